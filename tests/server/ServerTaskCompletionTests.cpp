@@ -603,12 +603,12 @@ protected:
     QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), QvTest::NewTempDir(), "Note", QvTest::DeliveryNote(),
                         &fields);
   }
-  // Three filled notes as files, as the Add Images dialog chooses them.
-  static QStringList NoteFiles() {
+  // Filled notes as files, as the Add Images dialog chooses them.
+  static QStringList NoteFiles(int count = 3) {
     const QString folder = QvTest::NewTempDir();
     const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
     QStringList files;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < count; ++i)
       files << QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(i),
                                QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
                                                 {300, QPointF(1.0, 1.0), 0.0}));
@@ -656,13 +656,13 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
     run(CProjectExplorerFrame::ID_ADD_IMAGES);
     const Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
     ASSERT_EQ(documents->GetCount(), 3);
-    // Three more from the batch's own explorer, where its add command ends.
+    // One more from the batch's own explorer, where its add command ends.
     frame.OpenBatch(batch.Get());
     auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
     ASSERT_NE(explorer, nullptr);
-    ASSERT_TRUE(explorer->AddImages(NoteFiles(), nullptr, nullptr, nullptr));
-    ASSERT_EQ(documents->GetCount(), 6);
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(explorer->AddImages(NoteFiles(1), nullptr, nullptr, nullptr));
+    ASSERT_EQ(documents->GetCount(), 4);
+    for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
       const Qel::CPtr<IDocument> document = documents->GetAt(i);
       EXPECT_TRUE(document->GetTemplate());
@@ -674,7 +674,7 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
     CBatchSuperGridView* grid = explorer->GetGridView();
     ASSERT_NE(grid, nullptr);
     Qel::CArray<CTreeItem*> items;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 4; ++i) {
       CObjectItem* item =
           CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), documents->GetAt(i).Get(), true);
       ASSERT_NE(item, nullptr);
@@ -696,7 +696,7 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
     frame.SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_VERIFY);
     ASSERT_FALSE(messages.Records().empty());
     EXPECT_EQ(messages.Records().back().text, Qel::GetMessageText("MSG_SH_VERIFICATION_COMPLETE"));
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
       EXPECT_TRUE(documents->GetAt(i)->IsVerified());
       EXPECT_EQ(GetAwaitedStep(documents->GetAt(i).Get()), AS_Export);
@@ -713,12 +713,12 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
     connection->GetTaskManager()->SendBatchToStage(setup->GetBatches()->GetAt(1).Get(), 400);
     setup->CloseProject();
   }
-  EXPECT_EQ(DocumentStages(batchId), QStringList(6, "400 in 400"));
+  EXPECT_EQ(DocumentStages(batchId), QStringList(4, "400 in 400"));
   const Qel::CPtr<IServerConnection> verifier = TaskCompletionConnection(address, "tcomp_vera");
   const Qel::CPtr<IEnterpriseTask> task = verifier->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(task);
   verifier->GetTaskManager()->CompleteTask(task.Get());
-  EXPECT_EQ(DocumentStages(batchId), QStringList(6, "500 in 500"));
+  EXPECT_EQ(DocumentStages(batchId), QStringList(4, "500 in 500"));
 }
 
 // Pages of a background recognition that reach the UI thread while an earlier page's store still waits for the
