@@ -90,10 +90,7 @@ CDocumentTemplateRootItem* RootItemOf(const CTreeItem* item) {
 
 }  // namespace
 
-// Explorer views rooted in a definition's sections or in a section show these items; the program and a test
-// that links them alike.
-namespace {
-const bool definitionTreeItemsRegistered = [] {
+void RegisterDefinitionTreeItems() {
   CPresentationManager::SetDefinitionTreeItemMaker([](Qel::IObject* object) -> std::unique_ptr<CTreeItem> {
     if (auto* nodes = dynamic_cast<ITemplateNodes*>(object))
       return std::make_unique<CDocumentTemplateRootItem>(nodes->GetDocumentTemplate().Get());
@@ -101,9 +98,7 @@ const bool definitionTreeItemsRegistered = [] {
       return std::make_unique<CSubdocumentTemplateItem>(section);
     return nullptr;
   });
-  return true;
-}();
-}  // namespace
+}
 
 bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) {
   if (nodes.IsEmpty()) Qel::GenerateInternalError(definitionTreeSource, __LINE__);

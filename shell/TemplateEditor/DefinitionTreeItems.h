@@ -26,6 +26,9 @@ public:
 // Deletes no node itself.
 bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<FormsController::ITemplateNode>>& nodes);
 
+// Explorer views rooted in a definition's sections or in a section show these items from then on.
+void RegisterDefinitionTreeItems();
+
 class CTemplateNodeItem : public CObjectItem {
 public:
   ~CTemplateNodeItem() override;

@@ -12,6 +12,7 @@
 #include "QelSetup.h"
 #include "ResourceLibrary.h"
 #include "TemplateEditor/CreateSectionLinkFrame.h"
+#include "TemplateEditor/DefinitionTreeItems.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
 #include "Tools/SelectionUndo.h"
@@ -707,6 +708,7 @@ CDocumentTemplateEditors& CDocumentTemplateEditors::Instance() {
 }
 
 void CDocumentTemplateEditors::Install() {
+  RegisterDefinitionTreeItems();
   // Whatever was put in place before the start stays.
   if (!GetDocumentTemplateEditor()) SetDocumentTemplateEditor(&Instance());
   CMainFrameServices& services = GetMainFrameServices();
