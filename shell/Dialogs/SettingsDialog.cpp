@@ -3,6 +3,8 @@
 #include "Dialogs/AdvancedRecognitionOptions.h"
 #include "Dialogs/BatchPropertyPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
+#include "Dialogs/FieldGeneralPage.h"
+#include "Dialogs/FieldVerificationPage.h"
 #include "Dialogs/PagePropertyPages.h"
 #include "Dialogs/ProjectScriptPages.h"
 #include "Dialogs/ProjectPropertyPages.h"
@@ -103,6 +105,8 @@ void RegisterSettingsPages() {
   RegisterProjectWorkflowPages();
   RegisterDocumentTemplateRecognitionPage();
   RegisterTextBlockRecognitionPage();
+  RegisterFieldGeneralPage();
+  RegisterFieldVerificationPage();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})
