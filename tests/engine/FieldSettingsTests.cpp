@@ -85,7 +85,7 @@ struct CFieldSettingsFixture : CProjectFixture {
     s->SetUsageCode(FUC_NotRecognized);
     s->SetVerify(false);
     s->SetGroupVerificationMode(2);
-    s->SetFieldVerificationMode(1);
+    s->SetFieldVerificationMode(0);
     s->SetGroupVerificationCharset("9870");
   }
 
@@ -95,7 +95,7 @@ struct CFieldSettingsFixture : CProjectFixture {
 };
 
 const QString FieldDefaults = "note '' single 0 general 0 usage 0 verify 1 modes 11 charset '0123456789'";
-const QString FieldAllSet = "note 'Ask the office' single 1 general 1 usage 1 verify 0 modes 21 charset '0789'";
+const QString FieldAllSet = "note 'Ask the office' single 1 general 1 usage 1 verify 0 modes 20 charset '0789'";
 
 }  // namespace
 

@@ -407,10 +407,14 @@ TEST(EngineVerification, AFieldNotVerifiedIsNeverHandedOutAndLeavesItsDocumentDo
   GetTemplateNodeSettings(amount.Get())->SetVerify(false);
   Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("Monday");
   f.Claim(batch.Get(), "Both", {{f.amount, "12O", {95, 90, 20}}, {f.name, "Ann", {10, 99, 99}}});
-  Qel::CPtr<IDocument> amountOnly = f.Claim(batch.Get(), "Amount only", {{f.amount, "7", {5}}});
   EXPECT_EQ(CVerificationFixture::Groups(batch->CreateVerificationSession({Qel::CPtr<IBatchItem>(batch.Get())}).Get()),
             QStringList{"Monday\\Both: Name"});
-  EXPECT_TRUE(amountOnly->IsVerified()) << "nothing of it is verified";
+  Qel::CPtr<IBatch> tuesday = f.workspace->GetBatches()->AddNew("Tuesday");
+  Qel::CPtr<IDocument> amountOnly = f.Claim(tuesday.Get(), "Amount only", {{f.amount, "7", {5}}});
+  EXPECT_TRUE(
+      CVerificationFixture::Groups(tuesday->CreateVerificationSession({Qel::CPtr<IBatchItem>(tuesday.Get())}).Get())
+          .isEmpty());
+  EXPECT_TRUE(amountOnly->IsVerified()) << "nothing of it is verified, so it is done";
   // Switched on again, the field is handed out.
   GetTemplateNodeSettings(amount.Get())->SetVerify(true);
   Qel::CPtr<IDocument> later = f.Claim(batch.Get(), "Later", {{f.amount, "8", {5}}});
