@@ -1418,6 +1418,16 @@
         <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
         <translation>All val&amp;ues</translation>
     </message>
+    <message id="DLG_SH_PROP_PICTURE_RECOGNITION_TITLE">
+        <source>Recognition</source>
+        <extracomment>dialog IDD_SH_PROP_PICTURE_RECOGNITION</extracomment>
+        <translation>Recognition</translation>
+    </message>
+    <message id="DLG_SH_PROP_PICTURE_RECOGNITION_CTL1945">
+        <source>&amp;Straighten the picture before it is kept</source>
+        <extracomment>dialog IDD_SH_PROP_PICTURE_RECOGNITION</extracomment>
+        <translation>&amp;Straighten the picture before it is kept</translation>
+    </message>
     <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_MARKING_GROUP">
         <source>Characters on the form</source>
         <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>

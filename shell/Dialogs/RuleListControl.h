@@ -4,6 +4,7 @@
 // the owning page's sheet then offers Close instead of Cancel.
 
 #include "EngineDefinitions.h"
+#include "WexDialog.h"
 #include "EngineRules.h"
 #include "Views/MultiSelTreeView.h"
 

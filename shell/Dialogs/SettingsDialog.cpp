@@ -6,6 +6,7 @@
 #include "Dialogs/FieldGeneralPage.h"
 #include "Dialogs/FieldVerificationPage.h"
 #include "Dialogs/PagePropertyPages.h"
+#include "Dialogs/PictureRecognitionPage.h"
 #include "Dialogs/ProjectScriptPages.h"
 #include "Dialogs/ProjectPropertyPages.h"
 #include "Dialogs/ProjectWorkflowPages.h"
@@ -107,6 +108,7 @@ void RegisterSettingsPages() {
   RegisterTextBlockRecognitionPage();
   RegisterFieldGeneralPage();
   RegisterFieldVerificationPage();
+  RegisterPictureFieldRecognitionPage();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})
@@ -228,6 +230,10 @@ bool CSettingsDialog::RebuildPages(const CSettingsObjects& objects, bool applyFi
 }
 
 void CSettingsDialog::ClearSelection(bool applyFirst) {
+  if (m_applying) {
+    m_clearAfterApply = true;
+    return;
+  }
   if (!RebuildPages({}, applyFirst)) Qel::GenerateInternalError();
 }
 
@@ -266,6 +272,11 @@ bool CSettingsDialog::ApplyChanges() {
     }
   }
   if (step) step->Commit(objects, false);
+  if (m_clearAfterApply && !m_applying) {
+    m_clearAfterApply = false;
+    // The pages' objects are gone: nothing of theirs is left to write.
+    RebuildPages({}, false);
+  }
   return applied;
 }
 

@@ -30,7 +30,8 @@ public:
 
   // Shows a new selection in the open sheet; false when no page accepts it (the sheet is then unchanged).
   bool RebuildPages(const CSettingsObjects& objects, bool applyFirst);
-  // Shows the empty page.
+  // Shows the empty page. Asked while the pages are being written (an object of theirs went meanwhile), it
+  // waits until they are done: a page is never taken down under its own Apply.
   void ClearSelection(bool applyFirst);
   // Writes every page the user has opened into its objects, the active page first; false when a page refuses.
   bool ApplyChanges();
@@ -73,4 +74,5 @@ private:
   Qel::CPtr<Qel::IObject> m_context;
   bool m_applying = false;
   bool m_rebuilding = false;
+  bool m_clearAfterApply = false;
 };

@@ -5,6 +5,7 @@
 
 #include "Dialogs/FieldGeneralPage.h"
 #include "Dialogs/FieldVerificationPage.h"
+#include "Dialogs/PictureRecognitionPage.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineDataTypes.h"
 #include "EngineDefinitionEdits.h"
@@ -344,6 +345,65 @@ TEST_F(FieldPagesTest, WhatThePagesApplyIsKeptAfterReopeningTheProjectFile) {
     EXPECT_EQ(Settings(field.Get())->GetGroupVerificationCharset().Q(), "0789");
   }
   EXPECT_TRUE(messages.Records().empty());
+}
+
+namespace {
+
+// Another writer: once the first field's caption changes it deletes the second field.
+class CDeleteOnCaption : public FormsController::ICollectionNotifySink<ITemplateNode> {
+public:
+  CDeleteOnCaption(ITemplateNode* watched, ITemplateNode* victim) : m_watched(watched), m_victim(victim) {}
+  void OnCollectionChanged(Qel::IObject*, const CElements*, const CElements*, const CElements* changed) override {
+    if (!m_victim || !changed) return;
+    for (const Qel::CPtr<ITemplateNode>& node : *changed)
+      if (node.Get() == m_watched && node->GetTitle().Q() == "Sum") {
+        const Qel::CPtr<ITemplateNode> victim = m_victim;
+        m_victim = nullptr;
+        victim->GetParent()->GetChildNodes()->DeleteNodes({victim});
+        return;
+      }
+  }
+  void OnCollectionReset(Qel::IObject*) override {}
+
+private:
+  ITemplateNode* m_watched;
+  Qel::CPtr<ITemplateNode> m_victim;
+};
+
+}  // namespace
+
+TEST_F(FieldPagesTest, AFieldRemovedWhileThePagesAreWrittenClearsTheSheetAfterwards) {
+  const Qel::CPtr<ITemplateNodes> siblings = fields[0]->GetParent()->GetChildNodes();
+  const Qel::CPtr<CDeleteOnCaption> other(new CDeleteOnCaption(fields[0].Get(), fields[1].Get()));
+  siblings->Advise(other.Get(), 0);
+  General* page = Open<General>(Objects({fields[0].Get(), fields[1].Get()}));
+  ASSERT_TRUE(page);
+  Control<QLineEdit>(page, General::IDC_CAPTION)->setText("Sum");
+  sheet->ApplyChanges();
+  siblings->Unadvise(other.Get());
+  EXPECT_EQ(fields[0]->GetTitle().Q(), "Sum");
+  EXPECT_TRUE(fields[1]->IsDeleted());
+  ASSERT_EQ(sheet->GetPageCount(), 1);
+  EXPECT_TRUE(dynamic_cast<CEmptySettingsPage*>(sheet->GetSettingsPage(0))) << "the selection is cleared";
+}
+
+TEST_F(FieldPagesTest, PicturesShareTheirOptionWhereTheyAgreeAndABlockOpensItsPicture) {
+  using Picture = CPictureFieldRecognitionPage;
+  const Qel::CPtr<ITemplateBlock> second = blocks->CreateField(TNT_Picture, {Qel::CRect(20, 190, 200, 240)}, "Sign");
+  Settings(second->GetField().Get())->SetPictureOption(true);
+  undo->Clear();
+  EXPECT_FALSE(Shows<Picture>({photo.Get(), fields[0].Get()})) << "a text field is no picture";
+  Picture* page = Open<Picture>(Objects({photo.Get(), second.Get()}));
+  ASSERT_TRUE(page) << "a picture's block stands for its picture";
+  EXPECT_EQ(Control<QCheckBox>(page, Picture::IDC_OPTION)->checkState(), Qt::PartiallyChecked);
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_FALSE(undo->CanUndo());
+  Control<QCheckBox>(page, Picture::IDC_OPTION)->setCheckState(Qt::Unchecked);
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_FALSE(Settings(photo.Get())->GetPictureOption());
+  EXPECT_FALSE(Settings(second->GetField().Get())->GetPictureOption());
+  undo->Undo();
+  EXPECT_TRUE(Settings(second->GetField().Get())->GetPictureOption());
 }
 
 }  // namespace QV_FILE_NS
