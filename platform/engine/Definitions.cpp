@@ -3655,7 +3655,7 @@ public:
   explicit CFieldNodeSettings(CFieldNode* field) : m_field(field) {}
   Qel::CUnicodeString GetNote() const override { return Qel::CUnicodeString(Read().note); }
   void SetNote(const Qel::CUnicodeString& note) override {
-    if (note.Q().size() > 4096) throw Qel::CError("ERR_EN_NAME_TOO_LONG", {QString::number(4096)});
+    if (note.Q().size() > 4096) throw Qel::CError("ERR_EN_NOTE_TOO_LONG", {QString::number(4096)});
     Edit([&](CFieldSettingsData& d) { d.note = note.Q(); });
   }
   bool GetSingleValueTextOption() const override { return Read().singleValueTextOption; }

@@ -326,6 +326,11 @@
         <extracomment>%1: the most characters</extracomment>
         <translation>A field's caption may have at most %1 characters.</translation>
     </message>
+    <message id="ERR_EN_NOTE_TOO_LONG">
+        <source>A field's note may have at most %1 characters.</source>
+        <extracomment>%1: the most characters</extracomment>
+        <translation>A field's note may have at most %1 characters.</translation>
+    </message>
     <message id="ERR_EN_FONT_FACE_TOO_LONG">
         <source>A font name may have at most %1 characters.</source>
         <extracomment>%1: the most characters</extracomment>
