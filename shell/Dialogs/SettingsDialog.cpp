@@ -2,6 +2,7 @@
 
 #include "Dialogs/AdvancedRecognitionOptions.h"
 #include "Dialogs/BatchPropertyPages.h"
+#include "Dialogs/DefinitionPages/DefinitionPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/PagePropertyPages.h"
 #include "Dialogs/ProjectScriptPages.h"
@@ -103,6 +104,7 @@ void RegisterSettingsPages() {
   RegisterProjectWorkflowPages();
   RegisterDocumentTemplateRecognitionPage();
   RegisterTextBlockRecognitionPage();
+  RegisterDefinitionPages();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})
