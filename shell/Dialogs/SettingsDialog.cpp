@@ -4,6 +4,8 @@
 #include "Dialogs/BatchPropertyPages.h"
 #include "Dialogs/DefinitionPages/DefinitionPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
+#include "Dialogs/FieldGeneralPage.h"
+#include "Dialogs/FieldVerificationPage.h"
 #include "Dialogs/PagePropertyPages.h"
 #include "Dialogs/ProjectScriptPages.h"
 #include "Dialogs/ProjectPropertyPages.h"
@@ -105,6 +107,8 @@ void RegisterSettingsPages() {
   RegisterDocumentTemplateRecognitionPage();
   RegisterTextBlockRecognitionPage();
   RegisterDefinitionPages();
+  RegisterFieldGeneralPage();
+  RegisterFieldVerificationPage();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})
