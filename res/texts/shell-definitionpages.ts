@@ -179,6 +179,50 @@
         <source>&amp;Advanced...</source>
         <translation>&amp;Advanced...</translation>
     </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_FORM_TITLE">
+        <source>Data Form</source>
+        <translation>Data Form</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_FORM_LABEL1645">
+        <source>Fields: &amp;font:</source>
+        <translation>Fields: &amp;font:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_FORM_LABEL1647">
+        <source>Si&amp;ze:</source>
+        <translation>Si&amp;ze:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_FORM_LABEL1646">
+        <source>Captions: fo&amp;nt:</source>
+        <translation>Captions: fo&amp;nt:</translation>
+    </message>
+    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_FORM_LABEL1648">
+        <source>Siz&amp;e:</source>
+        <translation>Siz&amp;e:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LABEL_BOX_CONTROL_FORMAT_TITLE">
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message id="DLG_SH_PROP_LABEL_BOX_CONTROL_FORMAT_LABEL1263">
+        <source>&amp;Text:</source>
+        <translation>&amp;Text:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LABEL_BOX_CONTROL_FORMAT_LABEL1819">
+        <source>&amp;Font:</source>
+        <translation>&amp;Font:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LABEL_BOX_CONTROL_FORMAT_LABEL1818">
+        <source>&amp;Size:</source>
+        <translation>&amp;Size:</translation>
+    </message>
+    <message id="MSG_SH_FORM_LAYOUT_SAVE">
+        <source>Saving the data form...</source>
+        <translation>Saving the data form...</translation>
+    </message>
+    <message id="MSG_SH_LABEL_BOX_BLOCK">
+        <source>Label</source>
+        <translation>Label</translation>
+    </message>
     <message id="MSG_SH_NO_LANGUAGE">
         <source>No language</source>
         <translation>No language</translation>

@@ -7,10 +7,12 @@
 #include "AppTestSupport.h"
 #include "Dialogs/AdvancedRecognitionOptions.h"
 #include "Dialogs/DefinitionPages/DefinitionPages.h"
+#include "Dialogs/DefinitionPages/FormPages.h"
 #include "Dialogs/DefinitionPages/SequencePage.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineDefinitionSettings.h"
 #include "EngineDefinitions.h"
+#include "EngineForms.h"
 #include "EngineFlexibleDescription.h"
 #include "EngineObjects.h"
 #include "EngineTemplateImages.h"
@@ -29,6 +31,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTest>
 #include <QLineEdit>
@@ -775,6 +778,90 @@ TEST_F(DefinitionPages, SettingsAreKeptInTheFileAndADamagedStoredValueIsRefusedN
     invoice = nullptr;
     project->CloseProject();
   }
+}
+
+
+// ---------------------------------------------------------------------------------------------- fonts and labels
+
+TEST_F(DefinitionPages, FormFontsShowTheDefaultUnsetWriteOnlyWhatChangedAndTakeSizesWithOrWithoutPt) {
+  // Only a definition held for editing has its form fonts edited.
+  CSyncPotentialWriter held(invoice.Get(), 1);
+  CDefinitionSettings stored;
+  stored.formFonts[1] = {"No Such Face Anywhere", 12};
+  SetDefinitionSettings(invoice.Get(), stored);
+  auto* page = Show<CDocumentTemplateFormPage>(Objects({invoice.Get()}), "IDD_SH_PROP_DOCUMENT_TEMPLATE_FORM");
+  ASSERT_TRUE(page);
+  auto* face1 = qobject_cast<QComboBox*>(page->GetDlgItem(CDocumentTemplateFormPage::IDC_FACE_1));
+  auto* face2 = qobject_cast<QComboBox*>(page->GetDlgItem(CDocumentTemplateFormPage::IDC_FACE_2));
+  auto* size1 = qobject_cast<QComboBox*>(page->GetDlgItem(CDocumentTemplateFormPage::IDC_SIZE_1));
+  auto* size2 = qobject_cast<QComboBox*>(page->GetDlgItem(CDocumentTemplateFormPage::IDC_SIZE_2));
+  // The unset first font shows the default family at 10 points; the stored face the display lacks is offered.
+  EXPECT_EQ(face1->currentText(), DefaultFormFontFace());
+  EXPECT_EQ(size1->currentText(), "10pt");
+  EXPECT_EQ(face2->currentText(), "No Such Face Anywhere");
+  EXPECT_EQ(size2->currentText(), "12pt");
+  EXPECT_EQ(face1->findText(DefaultFormFontFace()), face1->findText(DefaultFormFontFace(), Qt::MatchExactly));
+  // Unchanged: nothing is written, the unset font stays unset.
+  invoice->GetUndoStack()->Clear();
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_TRUE(GetDefinitionSettings(invoice.Get()) == stored);
+  EXPECT_FALSE(invoice->GetUndoStack()->CanUndo());
+  // 14 typed into the first size box gets its unit on leaving; the second keeps what was typed; both take 14.
+  size1->setFocus();
+  size1->lineEdit()->setText("14");
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(size1->lineEdit(), &out);
+  EXPECT_EQ(size1->lineEdit()->text(), "14pt");
+  size2->lineEdit()->setText("14");
+  QApplication::sendEvent(size2->lineEdit(), &out);
+  EXPECT_EQ(size2->lineEdit()->text(), "14");
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_EQ(GetDefinitionSettings(invoice.Get()).formFonts[0].size, 14);
+  EXPECT_EQ(GetDefinitionSettings(invoice.Get()).formFonts[0].face, "") << "the face was left as shown";
+  EXPECT_EQ(GetDefinitionSettings(invoice.Get()).formFonts[1].size, 14);
+  EXPECT_EQ(GetDefinitionSettings(invoice.Get()).formFonts[1].face, "No Such Face Anywhere");
+  // 73 points is refused on its box.
+  size2->lineEdit()->setText("73pt");
+  boxes.Clear();
+  EXPECT_FALSE(sheet->ApplyChanges());
+  EXPECT_FALSE(boxes.Records().empty());
+  EXPECT_EQ(GetDefinitionSettings(invoice.Get()).formFonts[1].size, 14);
+}
+
+TEST_F(DefinitionPages, ALabelsTextIsEditedAloneAndSeveralLabelsShareOnlyTheirFont) {
+  const Qel::CPtr<IFormControl> form = invoice->GetFormLayouts()->GetSectionForm(head.Get());
+  ASSERT_TRUE(form);
+  const Qel::CPtr<IFormControls> controls = form->GetChildControls();
+  const Qel::CPtr<IFormControl> first =
+      controls->AddControl(FCK_StaticText, Qel::CRect(10, 10, 100, 30), int32_t(FormKeyFreeTextBits | 1));
+  const Qel::CPtr<IFormControl> second =
+      controls->AddControl(FCK_StaticText, Qel::CRect(10, 40, 100, 60), int32_t(FormKeyFreeTextBits | 2));
+  dynamic_cast<IStaticTextControl*>(first.Get())->SetText("Total");
+  dynamic_cast<IStaticTextControl*>(second.Get())->SetText("Date");
+  auto* page = Show<CLabelBoxControlFormatPage>(Objects({first.Get()}), "IDD_SH_PROP_LABEL_BOX_CONTROL_FORMAT");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->GetDlgItemText(CLabelBoxControlFormatPage::IDC_TEXT), "Total");
+  auto* size = qobject_cast<QComboBox*>(page->GetDlgItem(CLabelBoxControlFormatPage::IDC_SIZE));
+  EXPECT_EQ(size->currentText(), "10pt");
+  page->SetDlgItemText(CLabelBoxControlFormatPage::IDC_TEXT, "Grand total");
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_EQ(dynamic_cast<IStaticTextControl*>(first.Get())->GetText(), "Grand total");
+  EXPECT_EQ(first->GetStyle()->GetFont()->GetSize(), FontSizeNotSet) << "an unchanged shown default is not written";
+
+  // Two labels: the text box is off and shows several; 0 points is refused, 9 is taken without its unit.
+  page = Show<CLabelBoxControlFormatPage>(Objects({first.Get(), second.Get()}), "IDD_SH_PROP_LABEL_BOX_CONTROL_FORMAT");
+  ASSERT_TRUE(page);
+  page->DoUpdateUI();
+  EXPECT_FALSE(page->GetDlgItem(CLabelBoxControlFormatPage::IDC_TEXT)->isEnabled());
+  EXPECT_EQ(page->GetDlgItemText(CLabelBoxControlFormatPage::IDC_TEXT), Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION));
+  size = qobject_cast<QComboBox*>(page->GetDlgItem(CLabelBoxControlFormatPage::IDC_SIZE));
+  size->lineEdit()->setText("0");
+  EXPECT_FALSE(sheet->ApplyChanges());
+  size->lineEdit()->setText("9");
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_EQ(first->GetStyle()->GetFont()->GetSize(), 9);
+  EXPECT_EQ(second->GetStyle()->GetFont()->GetSize(), 9);
+  EXPECT_EQ(dynamic_cast<IStaticTextControl*>(second.Get())->GetText(), "Date");
 }
 
 }  // namespace QV_FILE_NS

@@ -1,5 +1,6 @@
 #include "Dialogs/DefinitionPages/DefinitionPages.h"
 
+#include "Dialogs/DefinitionPages/FormPages.h"
 #include "Dialogs/DefinitionPages/SequencePage.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineFlexibleDescription.h"
@@ -85,6 +86,8 @@ void RegisterDefinitionPages() {
   RegisterDefinitionPage<CLayoutTemplateImagesPage>("LayoutTemplateImagesPage");
   RegisterDefinitionPage<CPageLayoutGeneralPage>("PageLayoutGeneralPage");
   RegisterDefinitionPage<CDocumentTemplatePageSequencePage>("DocumentTemplatePageSequencePage");
+  RegisterDefinitionPage<CDocumentTemplateFormPage>("DocumentTemplateFormPage");
+  RegisterDefinitionPage<CLabelBoxControlFormatPage>("LabelBoxControlFormatPage");
 }
 
 // ---------------------------------------------------------------------------------------------- locks and names
