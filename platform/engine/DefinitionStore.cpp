@@ -54,7 +54,8 @@ template <>
 struct CRowTable<CDefinitionRow> {
   static constexpr const char* Columns =
       "version, published_version, pending_version, disabled, flagged, form_root_type, languages, page_analysis, "
-      "rules_module, rules_module_language, export_module, export_module_language, export_profiles, export_flag";
+      "rules_module, rules_module_language, export_module, export_module_language, export_profiles, export_flag, "
+      "settings";
   static QVariantList Values(const CDefinitionRow& r) {
     return {r.version,
             r.publishedVersion,
@@ -69,13 +70,14 @@ struct CRowTable<CDefinitionRow> {
             NotNull(r.exportModule),
             NotNull(r.exportModuleLanguage),
             NotNull(r.exportProfiles),
-            int(r.exportFlag)};
+            int(r.exportFlag),
+            NotNull(r.settings)};
   }
   static CDefinitionRow Read(const QSqlQuery& q) {
     return {q.value(0).toLongLong(),  q.value(1).toInt(),       q.value(2).toInt(),       q.value(3).toInt(),
             q.value(4).toInt() != 0,  q.value(5).toInt() != 0,  q.value(6).toInt(),      q.value(7).toString(),
             q.value(8).toString(),    q.value(9).toString(),    q.value(10).toString(),   q.value(11).toString(),
-            q.value(12).toString(),   q.value(13).toString(),   q.value(14).toInt() != 0};
+            q.value(12).toString(),   q.value(13).toString(),   q.value(14).toInt() != 0, q.value(15).toString()};
   }
   template <class F>
   static void Keys(CDefinitionRow&, F&&) {}
@@ -142,7 +144,8 @@ struct CRowTable<CNodeRow> {
 
 template <>
 struct CRowTable<CPageTemplateRow> {
-  static constexpr const char* Columns = "definition_id, section_id, position, image_id, frame, width, height";
+  static constexpr const char* Columns =
+      "definition_id, section_id, position, image_id, frame, width, height, repeat_limit, key_block_id";
   static QVariantList Values(const CPageTemplateRow& r) {
     return {qlonglong(r.definitionId),
             qlonglong(r.sectionId),
@@ -150,16 +153,23 @@ struct CRowTable<CPageTemplateRow> {
             Key(r.imageId),
             r.frame,
             r.size.width(),
-            r.size.height()};
+            r.size.height(),
+            r.repeatLimit,
+            Key(r.keyBlockId)};
   }
   static CPageTemplateRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(),
-            q.value(1).toLongLong(),
-            q.value(2).toLongLong(),
-            q.value(3).toInt(),
-            ReadKey(q.value(4)),
-            q.value(5).toInt(),
-            QSize(q.value(6).toInt(), q.value(7).toInt())};
+    CPageTemplateRow r{q.value(0).toLongLong(),
+                       q.value(1).toLongLong(),
+                       q.value(2).toLongLong(),
+                       q.value(3).toInt(),
+                       ReadKey(q.value(4)),
+                       q.value(5).toInt(),
+                       QSize(q.value(6).toInt(), q.value(7).toInt())};
+    r.repeatLimit = q.value(8).toInt();
+    r.keyBlockId = ReadKey(q.value(9));
+    // A file is outside input: a limit this engine never writes makes the definition unreadable.
+    if (r.repeatLimit < 1) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {QString::number(r.id)});
+    return r;
   }
   template <class F>
   static void Keys(CPageTemplateRow& r, F&& f) {
@@ -555,6 +565,28 @@ void CExportProfileSchema::CreateTables(CSqlProjectStore& store) {
   }
 }
 
+void CDefinitionSettingsSchema::CreateTables(CSqlProjectStore& store) {
+  const char* const tables[][3] = {{"qv_definitions", "settings", "TEXT NOT NULL DEFAULT ''"},
+                                   {"qv_page_templates", "repeat_limit", "INTEGER NOT NULL DEFAULT 1"},
+                                   {"qv_page_templates", "key_block_id", "INTEGER"}};
+  // As with the profiles' step: a project set back to before this step keeps what it already has.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    for (const auto& [table, column, type] : tables) {
+      QStringList present;
+      QSqlQuery existing = store.Exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
+      while (existing.next()) present << existing.value(1).toString();
+      existing.finish();
+      if (!present.contains(QLatin1String(column)))
+        store.Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                       .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type)));
+    }
+  } else {
+    for (const auto& [table, column, type] : tables)
+      store.Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 %3")
+                     .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type)));
+  }
+}
+
 void CDefinitionStore::CreateTableTemplateTables(CSqlProjectStore& store) {
   // The block is a plain key: a splitter goes with its block, while undoing a deletion brings the block back under
   // its key.
@@ -570,13 +602,13 @@ std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
   QSqlQuery q = m_store.Exec(
       "SELECT d.id, d.version, d.published_version, d.pending_version, d.disabled, d.flagged, d.form_root_type, "
       "d.languages, d.page_analysis, d.rules_module, d.rules_module_language, d.export_module, "
-      "d.export_module_language, d.export_profiles, d.export_flag, n.name, n.identity FROM qv_named n "
+      "d.export_module_language, d.export_profiles, d.export_flag, d.settings, n.name, n.identity FROM qv_named n "
       "JOIN qv_definitions d ON d.id = n.id "
       "WHERE n.list = 0 ORDER BY n.position, n.id");
   while (q.next()) {
     CDefinitionListRow row;
     row.definition = CRowTable<CDefinitionRow>::Read(q);
-    row.named = {row.definition.id, q.value(15).toString(), q.value(16).toString()};
+    row.named = {row.definition.id, q.value(16).toString(), q.value(17).toString()};
     rows.push_back(row);
   }
   return rows;

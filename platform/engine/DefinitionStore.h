@@ -38,6 +38,8 @@ struct CDefinitionRow {
   // The export profiles (see ExportProfilesToText) and the definition's export flag.
   QString exportProfiles;
   bool exportFlag = false;
+  // The definition's other settings (EngineDefinitionSettings.h) as JSON; empty: the defaults.
+  QString settings;
   bool operator==(const CDefinitionRow&) const = default;
 };
 
@@ -89,6 +91,8 @@ struct CPageTemplateRow {
   int64_t imageId = 0;  // 0: no image yet
   int frame = 0;
   QSize size;
+  int repeatLimit = 1;
+  int64_t keyBlockId = 0;  // a block of this page whose field is the section's key; 0: none
   bool operator==(const CPageTemplateRow&) const = default;
 };
 
@@ -259,6 +263,11 @@ struct CScriptModuleSchema {
 
 // The schema step that stores the definitions' export profiles and export flag.
 struct CExportProfileSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// The schema step that stores a definition's further settings and a page template's repeat limit and key block.
+struct CDefinitionSettingsSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

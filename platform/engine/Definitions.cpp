@@ -15,6 +15,7 @@
 #include "EngineDefinitionInstances.h"
 #include "EngineDetection.h"
 #include "EngineFlexibleDescription.h"
+#include "DefinitionSettingsText.h"
 #include "EngineFieldFlags.h"
 #include "EngineFieldSettings.h"
 #include "EngineArchive.h"
@@ -3935,6 +3936,8 @@ int64_t CDefinition::CopySection(const CSectionSource& source, int64_t sectionId
       row.definitionId = GetId();
       row.sectionId = nodeKeys.at(sectionId);
       if (row.imageId) row.imageId = source.imageHere(row.imageId, change);
+      // The key block is a block of the source; the copy's key field is chosen again.
+      row.keyBlockId = 0;
       change.Insert(row);
     }
   for (const auto& [id, block] : source.blocks)
@@ -4133,6 +4136,7 @@ void CDefinition::AddFlexibleDescription(CDefinitionChange& change, int64_t sect
   }
   CNodeRow marked = section;
   marked.flags |= SF_FlexibleDescription;
+  marked.dataTypeParams = WithSectionDescription(section.dataTypeParams, description);
   change.Update(section, marked);
 }
 
@@ -4155,6 +4159,142 @@ void ApplyFlexibleDescriptions(const Qel::CArray<Qel::CPtr<ISectionTemplate>>& s
   }
   definition.Change(change);
   for (CSectionNode* node : nodes) node->DropLoadedDescription();
+}
+
+// ---- settings of definitions, sections and page templates
+
+namespace {
+
+CDefinition& OwnDefinition(IDocumentTemplate* definition) {
+  auto* own = dynamic_cast<CDefinition*>(definition);
+  if (!own) Qel::GenerateInternalError();
+  if (own->IsDeleted()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return *own;
+}
+
+CSectionNode& OwnSection(ISectionTemplate* section) {
+  auto* own = dynamic_cast<CSectionNode*>(section);
+  if (!own) Qel::GenerateInternalError();
+  return *own;
+}
+
+CPageTemplate& OwnPage(IPageTemplate* page) {
+  auto* own = dynamic_cast<CPageTemplate*>(page);
+  if (!own) Qel::GenerateInternalError();
+  return *own;
+}
+
+}  // namespace
+
+CDefinitionSettings GetDefinitionSettings(IDocumentTemplate* definition) {
+  CDefinition& own = OwnDefinition(definition);
+  const std::optional<CDefinitionSettings> settings = DefinitionSettingsFromText(own.DefinitionRow().settings);
+  if (!settings) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {own.GetName()});
+  return *settings;
+}
+
+void SetDefinitionSettings(IDocumentTemplate* definition, const CDefinitionSettings& settings) {
+  CDefinition& own = OwnDefinition(definition);
+  if (!AreDefinitionSettingsValid(settings))
+    throw Qel::CError("ERR_EN_BAD_DEFINITION_SETTING", {own.GetName()});
+  CDefinitionRow row = own.DefinitionRow();
+  row.settings = DefinitionSettingsToText(settings);
+  // Settings read the same as stored keep their stored text: an old definition changes nothing.
+  const std::optional<CDefinitionSettings> stored = DefinitionSettingsFromText(own.DefinitionRow().settings);
+  if (stored && *stored == settings) return;
+  own.ChangeDefinitionRow(row);
+}
+
+void SetFormModelRootType(IDocumentTemplate* definition, int type) {
+  CDefinition& own = OwnDefinition(definition);
+  if (type != FMI_RootSequence && type != FMI_RootAny) Qel::GenerateInternalError();
+  CDefinitionRow row = own.DefinitionRow();
+  row.formRootType = type;
+  if (row == own.DefinitionRow()) return;
+  own.ChangeDefinitionRow(row);
+}
+
+int GetDefinitionNumber(IDocumentTemplate* definition) {
+  auto* list = dynamic_cast<IDocumentTemplatesDB*>(OwnDefinition(definition).GetDatabase().Get());
+  for (int i = 0; list && i < list->GetCount(); ++i)
+    if (list->GetAt(i).Get() == definition) return i + 1;
+  return 0;
+}
+
+CSectionSettings GetSectionSettings(ISectionTemplate* section) {
+  CSectionNode& own = OwnSection(section);
+  if (own.IsDeleted()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  std::optional<CSectionSettings> settings = SectionSettingsOf(own.Row().dataTypeParams);
+  if (!settings) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {own.GetName()});
+  if (!own.HasFlexibleDescription()) {
+    settings->descriptionName.clear();
+    settings->descriptionNumber = 0;
+    settings->descriptionComment.clear();
+  }
+  return *settings;
+}
+
+void SetSectionSettings(ISectionTemplate* section, const CSectionSettings& settings) {
+  CSectionNode& own = OwnSection(section);
+  CDefinition& definition = own.Owner();
+  if (settings.note.size() > MaxDefinitionNoteLength)
+    throw Qel::CError("ERR_EN_BAD_DEFINITION_SETTING", {own.GetName()});
+  CNodeRow row = own.Row();
+  row.dataTypeParams = WithSectionSettings(row.dataTypeParams, settings);
+  CDefinitionChange change;
+  change.Update(own.Row(), row);
+  definition.Change(change);
+}
+
+void UnloadFlexibleDescription(ISectionTemplate* section) {
+  CSectionNode& own = OwnSection(section);
+  CDefinition& definition = own.Owner();
+  own.DropLoadedDescription();
+  CNodeRow row = own.Row();
+  row.flags &= ~SF_FlexibleDescription;
+  row.dataTypeParams = WithoutSectionDescription(row.dataTypeParams);
+  CDefinitionChange change;
+  change.Update(own.Row(), row);
+  definition.Change(change);
+}
+
+int GetRepeatLimit(IPageTemplate* page) { return OwnPage(page).Row().repeatLimit; }
+
+void SetRepeatLimit(IPageTemplate* page, int limit) {
+  CPageTemplate& own = OwnPage(page);
+  if (limit < 1) throw Qel::CError("ERR_EN_BAD_OCCURRENCE_COUNT", {Qel::CUnicodeString::FromInt(limit)});
+  CDefinition& definition = own.Definition();
+  CPageTemplateRow row = own.Row();
+  row.repeatLimit = limit;
+  CDefinitionChange change;
+  change.Update(own.Row(), row);
+  definition.Change(change);
+}
+
+Qel::CPtr<ITemplateBlock> GetKeyBlock(IPageTemplate* page) {
+  CPageTemplate& own = OwnPage(page);
+  if (!own.Row().keyBlockId || own.IsDeleted()) return {};
+  CTemplateBlock* block = own.Definition().Block(own.Row().keyBlockId);
+  // A block that went, or one that lies on another page (a copy's), is no key of this page.
+  if (!block || block->IsDeleted() || block->Row().pageTemplateId != own.GetId()) return {};
+  return Qel::CPtr<ITemplateBlock>(block);
+}
+
+void SetKeyBlock(IPageTemplate* page, ITemplateBlock* block) {
+  CPageTemplate& own = OwnPage(page);
+  CDefinition& definition = own.Definition();
+  int64_t key = 0;
+  if (block) {
+    auto* ownBlock = dynamic_cast<CTemplateBlock*>(block);
+    if (!ownBlock || ownBlock->IsDeleted() || ownBlock->Row().pageTemplateId != own.GetId())
+      Qel::GenerateInternalError();
+    key = ownBlock->GetId();
+  }
+  CPageTemplateRow row = own.Row();
+  row.keyBlockId = key;
+  CDefinitionChange change;
+  change.Update(own.Row(), row);
+  definition.Change(change);
 }
 
 }  // namespace FormsController

@@ -878,16 +878,6 @@
         <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION</extracomment>
         <translation>Recognition</translation>
     </message>
-    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION_ADVANCED_LABEL">
-        <source>How the pages of documents of this definition are analysed before their fields are read.</source>
-        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION</extracomment>
-        <translation>How the pages of documents of this definition are analysed before their fields are read.</translation>
-    </message>
-    <message id="DLG_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION_CTL1900">
-        <source>&amp;Advanced...</source>
-        <extracomment>dialog IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION</extracomment>
-        <translation>&amp;Advanced...</translation>
-    </message>
     <message id="DLG_SH_PROP_EMPTY_TITLE">
         <source>General</source>
         <extracomment>dialog IDD_SH_PROP_EMPTY</extracomment>

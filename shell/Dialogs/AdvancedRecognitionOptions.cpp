@@ -1,6 +1,12 @@
 #include "Dialogs/AdvancedRecognitionOptions.h"
 
+#include "Dialogs/DefinitionPages/DefinitionPages.h"
+#include "EngineDefinitionSettings.h"
 #include "EnginePageAnalysis.h"
+#include "Tools/LocalesComboBox.h"
+#include "QelSetup.h"
+#include "WexApp.h"
+#include "Linvo.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
@@ -198,10 +204,34 @@ void RegisterDocumentTemplateRecognitionPage() {
 
 WEX_MESSAGE_MAP(CDocumentTemplateRecognitionPage, CSettingsItemPage<IDocumentTemplate>,
                 {Wex::MapControl(Wex::BN_CLICKED, CDocumentTemplateRecognitionPage::IDC_ADVANCED,
-                                 &CDocumentTemplateRecognitionPage::OnAdvanced)})
+                                 &CDocumentTemplateRecognitionPage::OnAdvanced),
+                 Wex::MapControl(Wex::BN_CLICKED, CDocumentTemplateRecognitionPage::IDC_ALL_LANGUAGES,
+                                 &CDocumentTemplateRecognitionPage::OnAllLanguages)})
+
+namespace {
+
+// The printed text types in the order the list offers them (4, handprinted, has its own buttons).
+const std::pair<int, const char*> kPrintedTextTypes[] = {
+    {0, "MSG_SH_TEXT_TYPE_NORMAL"}, {1, "MSG_SH_TEXT_TYPE_TYPEWRITER"}, {2, "MSG_SH_TEXT_TYPE_MATRIX"},
+    {3, "MSG_SH_TEXT_TYPE_INDEX"},  {5, "MSG_SH_TEXT_TYPE_OCR_A"},      {6, "MSG_SH_TEXT_TYPE_OCR_B"},
+    {7, "MSG_SH_TEXT_TYPE_MICR_E13B"}, {8, "MSG_SH_TEXT_TYPE_MICR_CMC7"}};
+constexpr int kHandprinted = 4;
+
+// Whether the list shows that very language (a language it lacks leaves another entry selected).
+bool SelectedLanguageIs(const CLocalesComboBox& list, Linvo::TLanguageId wanted) {
+  if (!list.HasSelection()) return false;
+  bool single = false;
+  Linvo::TLanguageId id = 0;
+  list.GetSelection(id, single);
+  return single && id == wanted;
+}
+
+}  // namespace
 
 CDocumentTemplateRecognitionPage::CDocumentTemplateRecognitionPage()
     : CSettingsItemPage<IDocumentTemplate>("IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION") {}
+
+CDocumentTemplateRecognitionPage::~CDocumentTemplateRecognitionPage() = default;
 
 CAdvancedRecognitionOptions::CDefinitions CDocumentTemplateRecognitionPage::Definitions() const {
   CAdvancedRecognitionOptions::CDefinitions definitions;
@@ -209,13 +239,187 @@ CAdvancedRecognitionOptions::CDefinitions CDocumentTemplateRecognitionPage::Defi
   return definitions;
 }
 
+Qel::CPtr<IRecognitionLanguages> CDocumentTemplateRecognitionPage::Languages() {
+  if (m_languages) return m_languages;
+  // Every language the language library knows; the list then shows those the installed recognition reads.
+  Qel::CArray<Qel::CPtr<ILanguage>> all;
+  for (Linvo::TLanguageId id : Linvo::Languages::GetValidIds())
+    all.Add(Qel::CPtr<ILanguage>(CreateSimpleLanguage(Linvo::Languages::GetDisplayName(id), id).Get()));
+  m_languages = CreateRecognitionLanguages(all);
+  return m_languages;
+}
+
+uint16_t CDocumentTemplateRecognitionPage::LanguageOf(IDocumentTemplate* definition) {
+  const Qel::CArray<uint16_t> languages = definition->GetRecognitionLanguages();
+  return languages.GetSize() == 1 ? languages[0] : 0;
+}
+
 void CDocumentTemplateRecognitionPage::LoadFromObjects() {
-  if (!GetEditedObjects().IsEmpty()) m_options.LoadFromDefinitions(Definitions());
+  const auto& definitions = GetEditedObjects();
+  if (definitions.IsEmpty()) Qel::GenerateInternalError();
+  m_options.LoadFromDefinitions(Definitions());
+  bool first = true;
+  for (const Qel::CPtr<IDocumentTemplate>& definition : definitions) {
+    const CDefinitionSettings s = GetDefinitionSettings(definition.Get());
+    const uint16_t language = LanguageOf(definition.Get());
+    const int style = HandprintStyleIndex(s.handprintStyle);
+    const bool switches[3] = {s.switchA, s.switchB, s.switchC};
+    const bool handprinted = s.textType == kHandprinted;
+    if (first) {
+      m_languageId = language;
+      // A definition read in several languages, or in none, shows no language; it stays so unless changed.
+      m_languageDefined = language != 0;
+      m_writingStyle = style;
+      m_writingStyleDefined = true;
+      for (int i = 0; i < 3; ++i) {
+        m_switches[i] = switches[i];
+        m_switchesDefined[i] = true;
+      }
+      m_handprinted = handprinted;
+      m_handprintedDefined = true;
+      m_textType = handprinted ? 0 : s.textType;
+      m_textTypeDefined = true;
+      first = false;
+      continue;
+    }
+    if (language != m_languageId) m_languageDefined = false;
+    if (style != m_writingStyle) m_writingStyleDefined = false;
+    for (int i = 0; i < 3; ++i)
+      if (switches[i] != m_switches[i]) m_switchesDefined[i] = false;
+    if (handprinted != m_handprinted) m_handprintedDefined = false;
+    if (!handprinted && s.textType != m_textType) m_textTypeDefined = false;
+  }
+}
+
+bool CDocumentTemplateRecognitionPage::OnInitDialog() {
+  m_allLanguages = Qel::CCacheSetup<bool>("Shell\\Languages", "FullLocaleList", false).Get();
+  CheckDlgButton(IDC_ALL_LANGUAGES, m_allLanguages ? 1 : 0);
+  m_commit = std::make_unique<CDefinitionCommitSet>();
+  m_commit->Take(GetEditedObjects(), !IsReadOnly());
+  m_languageList = std::make_unique<CLocalesComboBox>();
+  if (!m_languageList->SubclassDlgItem(IDC_LANGUAGE, this)) Qel::GenerateInternalError();
+  m_languageList->FillLanguages(Languages());
+  m_languageList->FillItems(m_allLanguages);
+  auto* types = qobject_cast<QComboBox*>(GetDlgItem(IDC_TEXT_TYPE));
+  auto* styles = qobject_cast<QComboBox*>(GetDlgItem(IDC_WRITING_STYLE));
+  if (!types || !styles) Qel::GenerateInternalError();
+  types->clear();
+  for (const auto& [value, key] : kPrintedTextTypes) types->addItem(Qel::GetMessageText(key).Q(), qlonglong(value));
+  styles->clear();
+  const std::vector<CHandprintStyle>& table = GetHandprintStyles();
+  for (size_t i = 0; i < table.size(); ++i) styles->addItem(Qel::GetMessageText(table[i].nameKey).Q(), qlonglong(i));
+  return CSettingsItemPage<IDocumentTemplate>::OnInitDialog();
+}
+
+void CDocumentTemplateRecognitionPage::ShowNoLanguage() {
+  m_languageList->SetSelection(0, false);
+  auto* combo = qobject_cast<QComboBox*>(m_languageList->GetSafeHwnd());
+  const int special = m_languageList->FindItemData(MultipleSelectionItemData);
+  if (combo && special >= 0 && GetEditedObjects().GetSize() == 1)
+    combo->setItemText(special, Qel::GetMessageText("MSG_SH_NO_LANGUAGE").Q());
+}
+
+void CDocumentTemplateRecognitionPage::DoDataExchange(Wex::CDataExchange& dx) {
+  if (dx.IsLoading()) {
+    bool known = m_languageDefined;
+    if (known) {
+      m_languageList->SelectLanguage(m_languageId);
+      known = SelectedLanguageIs(*m_languageList, m_languageId);
+    }
+    // A language the project lacks stays as it is, shown as none.
+    if (!known) ShowNoLanguage();
+  } else if (dx.IsSaving() && m_languageList->HasSelection()) {
+    bool single = false;
+    uint16_t id = m_languageId;
+    Linvo::TLanguageId chosen = id;
+    m_languageList->GetSelection(chosen, single);
+    if (single) {
+      m_languageId = chosen;
+      m_languageDefined = true;
+    }
+  }
+  ExchangeMultiListData(dx, IDC_WRITING_STYLE, m_writingStyle, m_writingStyleDefined);
+  ExchangeMultiCheck(dx, IDC_SWITCH_A, m_switches[0], m_switchesDefined[0]);
+  ExchangeMultiCheck(dx, IDC_SWITCH_B, m_switches[1], m_switchesDefined[1]);
+  ExchangeMultiCheck(dx, IDC_SWITCH_C, m_switches[2], m_switchesDefined[2]);
+  ExchangeMultiRadioBool(dx, IDC_HANDPRINTED_YES, IDC_HANDPRINTED_NO, m_handprinted, m_handprintedDefined);
+  ExchangeMultiListData(dx, IDC_TEXT_TYPE, m_textType, m_textTypeDefined);
+  if (!dx.IsValidating() || !IsDlgButtonChecked(IDC_HANDPRINTED_YES)) return;
+  bool defined = m_languageDefined;
+  uint16_t id = m_languageId;
+  if (m_languageList->HasSelection()) {
+    bool single = false;
+    Linvo::TLanguageId chosen = id;
+    m_languageList->GetSelection(chosen, single);
+    if (single) {
+      id = chosen;
+      defined = true;
+    }
+  }
+  const auto refuse = [&](uint16_t language) {
+    dx.Fail(IDC_LANGUAGE, Qel::CMessage("MSG_SH_HANDPRINTED_IS_NOT_SUPPORTED",
+                                        Qel::CUnicodeString(Linvo::Languages::GetDisplayName(language))));
+  };
+  if (defined) {
+    if (!Languages()->SupportsHandprint(id)) refuse(id);
+    return;
+  }
+  for (const Qel::CPtr<IDocumentTemplate>& definition : GetEditedObjects()) {
+    const uint16_t language = LanguageOf(definition.Get());
+    if (language && !Languages()->SupportsHandprint(language)) refuse(language);
+  }
+}
+
+void CDocumentTemplateRecognitionPage::DoUpdateUI() {
+  const bool editable = !IsReadOnly();
+  for (Wex::UINT id : {IDC_GROUP_1, IDC_GROUP_2})
+    if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(editable);
+  if (Wex::HWND types = GetDlgItem(IDC_TEXT_TYPE)) types->setEnabled(editable && IsDlgButtonChecked(IDC_HANDPRINTED_NO));
+  if (Wex::HWND styles = GetDlgItem(IDC_WRITING_STYLE))
+    styles->setEnabled(editable && IsDlgButtonChecked(IDC_HANDPRINTED_YES));
+}
+
+void CDocumentTemplateRecognitionPage::OnAllLanguages() {
+  m_allLanguages = !m_allLanguages;
+  CheckDlgButton(IDC_ALL_LANGUAGES, m_allLanguages ? 1 : 0);
+  bool single = false;
+  Linvo::TLanguageId id = m_languageId;
+  if (m_languageList->HasSelection()) m_languageList->GetSelection(id, single);
+  m_languageList->FillItems(m_allLanguages);
+  if (single) m_languageList->SelectLanguage(id);
+  if (!single || !SelectedLanguageIs(*m_languageList, id)) ShowNoLanguage();
 }
 
 bool CDocumentTemplateRecognitionPage::Apply() {
-  if (!CSettingsItemPage<IDocumentTemplate>::Apply()) return false;
-  m_options.ApplyToDefinitions(Definitions());
+  if (!ValidateData() || !SaveData()) return false;
+  const auto& definitions = GetEditedObjects();
+  try {
+    const Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_DOCUMENT_TEMPLATE_UPDATE"));
+    RefuseLockedElsewhere(definitions);
+    for (const Qel::CPtr<IDocumentTemplate>& definition : definitions) {
+      if (m_languageDefined && LanguageOf(definition.Get()) != m_languageId) {
+        Qel::CArray<uint16_t> languages;
+        languages.Add(m_languageId);
+        definition->SetRecognitionLanguages(languages);
+      }
+      CDefinitionSettings settings = GetDefinitionSettings(definition.Get());
+      if (m_writingStyleDefined && HandprintStyleIndex(settings.handprintStyle) != int(m_writingStyle))
+        settings.handprintStyle = GetHandprintStyles().at(size_t(m_writingStyle)).value;
+      if (m_switchesDefined[0]) settings.switchA = m_switches[0];
+      if (m_switchesDefined[1]) settings.switchB = m_switches[1];
+      if (m_switchesDefined[2]) settings.switchC = m_switches[2];
+      if (m_handprintedDefined && m_handprinted) settings.textType = kHandprinted;
+      if (m_handprintedDefined && !m_handprinted && m_textTypeDefined) settings.textType = int(m_textType);
+      SetDefinitionSettings(definition.Get(), settings);
+    }
+    m_options.ApplyToDefinitions(Definitions());
+    m_commit->Commit();
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+    return false;
+  }
   return true;
 }
 

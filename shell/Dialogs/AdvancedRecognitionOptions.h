@@ -5,9 +5,11 @@
 
 #include "Dialogs/SettingsPage.h"
 #include "EngineDefinitions.h"
+#include "Languages.h"
 #include "WexDialog.h"
 
 #include <list>
+#include <memory>
 
 class CAdvancedRecognitionOptions {
 public:
@@ -70,19 +72,63 @@ private:
 // Registers the page under its catalogue name.
 void RegisterDocumentTemplateRecognitionPage();
 
-// The recognition page of the definition's properties: here, the advanced page-analysis options.
+// The recognition page of the definition's properties: the definitions' recognition language, whether their text
+// is handprinted (with its writing style) or which printed type it is, three page-analysis switches and, through
+// its dialog, the advanced page-analysis options.
 class CDocumentTemplateRecognitionPage : public CSettingsItemPage<FormsController::IDocumentTemplate> {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_ADVANCED = 1900 };
+  enum : Wex::UINT {
+    IDC_ADVANCED = 1845,
+    IDC_ALL_LANGUAGES = 1900,
+    IDC_LANGUAGE = 1097,
+    IDC_WRITING_STYLE = 1098,
+    IDC_SWITCH_A = 1822,
+    IDC_SWITCH_B = 1846,
+    IDC_SWITCH_C = 1847,
+    IDC_HANDPRINTED_YES = 1289,
+    IDC_HANDPRINTED_NO = 1290,
+    IDC_TEXT_TYPE = 1025,
+    IDC_GROUP_1 = 1934,
+    IDC_GROUP_2 = 1935,
+  };
   CDocumentTemplateRecognitionPage();
+  ~CDocumentTemplateRecognitionPage() override;
 
   void LoadFromObjects() override;
+  bool OnInitDialog() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+  void DoUpdateUI() override;
   bool Apply() override;
   void OnAdvanced();
+  void OnAllLanguages();
   const CAdvancedRecognitionOptions& GetOptions() const { return m_options; }
+  // The language the page would write; 0 and false when it is undecided.
+  uint16_t GetLanguageId(bool& defined) const {
+    defined = m_languageDefined;
+    return m_languageId;
+  }
 
 private:
   CAdvancedRecognitionOptions::CDefinitions Definitions() const;
+  Qel::CPtr<FormsController::IRecognitionLanguages> Languages();
+  // A definition's one language; 0 for none or several (a group).
+  static uint16_t LanguageOf(FormsController::IDocumentTemplate* definition);
+  void ShowNoLanguage();
+
+  bool m_allLanguages = false;
+  uint16_t m_languageId = 0;
+  bool m_languageDefined = true;
+  std::intptr_t m_writingStyle = 0;
+  bool m_writingStyleDefined = true;
+  bool m_switches[3] = {false, false, false};
+  bool m_switchesDefined[3] = {true, true, true};
+  bool m_handprinted = false;
+  bool m_handprintedDefined = true;
+  std::intptr_t m_textType = 0;
+  bool m_textTypeDefined = true;
   CAdvancedRecognitionOptions m_options;
+  std::unique_ptr<class CDefinitionCommitSet> m_commit;
+  Qel::CPtr<FormsController::IRecognitionLanguages> m_languages;
+  std::unique_ptr<class CLocalesComboBox> m_languageList;
 };

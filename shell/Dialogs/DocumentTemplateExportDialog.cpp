@@ -11,6 +11,7 @@
 #include "Views/ContainerDialog.h"
 #include "WexApp.h"
 
+#include <QHeaderView>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>

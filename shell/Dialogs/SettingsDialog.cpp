@@ -2,6 +2,7 @@
 
 #include "Dialogs/AdvancedRecognitionOptions.h"
 #include "Dialogs/BatchPropertyPages.h"
+#include "Dialogs/DefinitionPages/DefinitionPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/FieldGeneralPage.h"
 #include "Dialogs/FieldVerificationPage.h"
@@ -106,6 +107,7 @@ void RegisterSettingsPages() {
   RegisterProjectWorkflowPages();
   RegisterDocumentTemplateRecognitionPage();
   RegisterTextBlockRecognitionPage();
+  RegisterDefinitionPages();
   RegisterFieldGeneralPage();
   RegisterFieldVerificationPage();
   RegisterPictureFieldRecognitionPage();
