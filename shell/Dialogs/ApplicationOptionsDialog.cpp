@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +36,8 @@ CProjectOptionsWizard::CProjectOptionsWizard(QWidget* parent, int stationType)
   setWindowTitle(Qel::GetMessageText("MSG_SH_OPTIONS").Q());
   auto* layout = new QVBoxLayout(this);
   m_tabs = new QTabWidget(this);
+  // Every page's tab in sight: the sheet is as wide as its tabs.
+  m_tabs->tabBar()->setUsesScrollButtons(false);
   layout->addWidget(m_tabs);
   if (!IsVerifyingStation(stationType)) {
     m_tabs->addTab(MakeProcessWindowPage(), Qel::GetMessageText("MSG_SH_OPTIONS_PAGE_PROCESS_WINDOW").Q());

@@ -494,8 +494,13 @@ void CMainFrame::OnOpenProjectFile() {
 
 void CMainFrame::OnNewProject() {
   CShellSettings& settings = GetShellSettings();
-  const QString start =
+  QString start =
       ProjectDialogStartFolder(PDM_Create, settings.m_lastProjectDirectory.Q(), settings.m_lastOpenDirectory.Q());
+  // A new project goes beside the open one (however it was opened), never into its folder.
+  if (m_project && m_project->IsOpen()) {
+    const QFileInfo open(m_project->GetWorkspace()->GetPath().Q());
+    if (open.isAbsolute()) start = QFileInfo(open.absolutePath()).absolutePath();
+  }
   QString proposed = QDir(start).filePath(Qel::GetMessageText("MSG_SH_DEFAULT_NEW_PROJECT_NAME").Q());
   QString folder, name;
   for (;;) {
