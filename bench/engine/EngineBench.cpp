@@ -7,6 +7,7 @@
 #include "QelMessage.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QDir>
 #include <QElapsedTimer>
@@ -416,7 +417,9 @@ BENCHMARK(BM_MoveDocuments100Versus1000)->Unit(benchmark::kMillisecond)->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The PDF benchmark writes its fixture with Qt's PDF writer, which needs the GUI side of Qt (no display).
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   // The program's texts, as the program has them: the engine's messages are formatted from them.
   Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
   RegisterEngineClasses();
@@ -432,7 +435,8 @@ int main(int argc, char** argv) {
                                {"BM_Import", 1.3},
                                {"BM_MoveDocuments", 5.0},
                                {"BM_DocumentTreeOpen", 12.0},
-                               {"BM_DocumentTreeBatchOpen", 1.2}});
+                               {"BM_DocumentTreeBatchOpen", 1.2},
+                               {"BM_PdfImport", 2.0}});
   // Rules: every core checks at least four fifths as fast as one worker alone.
   reporter.PrintFloorCounter("BM_CheckRules", "parallel_efficiency", 0.8);
   benchmark::Shutdown();

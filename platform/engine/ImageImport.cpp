@@ -1,4 +1,5 @@
 #include "ImageImport.h"
+#include "PdfImport.h"
 
 #include "PagePreview.h"
 #include "QelError.h"
@@ -123,13 +124,22 @@ int GetImageAllocationLimitMB() {
 
 void ApplyImageAllocationLimit() { QImageReader::setAllocationLimit(GetImageAllocationLimitMB()); }
 
-CNewImageFile ReadImageFile(const QString& path, TPreviews previews) {
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews) { return ReadImageFile(path, previews, {}); }
+
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword) {
   const QString name = QFileInfo(path).fileName();
   QFile file;
   OpenRegularFile(file, path);
   if (file.size() == 0) throw Qel::CError("ERR_EN_IMAGE_FILE_EMPTY", {path});
   CNewImageFile result;
   result.sourceName = name;
+  if (LooksLikePdf(file.peek(HeadSize))) {
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) RaiseUnreadable(path, file.errorString());
+    file.close();
+    ApplyImageAllocationLimit();
+    return ReadPdfData(path, std::move(data), pdfPassword);
+  }
   {
     // Whatever is not an image is refused from its head, before the rest of it is read.
     QByteArray head = file.peek(HeadSize);

@@ -17,6 +17,8 @@ void ApplyImageAllocationLimit();
 // keep until then.
 enum class TPreviews { Now, Later };
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews = TPreviews::Now);
+// The same with the password of a protected PDF file, which goes to the PDF reader and nowhere else.
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword);
 // Decoded images of one file kept for their previews at most (bytes).
 inline constexpr qint64 MaxKeptDecodedBytes = 64 * 1024 * 1024;
 

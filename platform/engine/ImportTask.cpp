@@ -1,5 +1,6 @@
 #include "ImportTask.h"
 
+#include "EngineImageLoading.h"
 #include "ImageImport.h"
 #include "QelMessage.h"
 
@@ -56,6 +57,48 @@ int PagesOf(const std::vector<CNewDocument>& documents) {
   int pages = 0;
   for (const CNewDocument& document : documents) pages += int(document.pages.size());
   return pages;
+}
+
+enum class TProtectedFile { Added, Skipped, Cancelled, Failed };
+
+// Asks for a protected file's password until the file opens, is skipped or the run is cancelled; a file that opens is
+// committed at once. The password lives here and in the reader only.
+TProtectedFile AddProtectedFile(CBatch* batch, CDocument* target, const QString& path,
+                                const CFolderImportOptions& options, Qel::CArray<Qel::CPtr<IPage>>* addedPages,
+                                Qel::IObject*& finished, std::optional<Qel::CError>& failed) {
+  IImageLoadingCallback* callback = GetImageLoadingCallback();
+  QString password;
+  for (;;) {
+    const int answer = callback->AskPassword(path, password);
+    if (answer == IImageLoadingCallback::IL_Cancel) return TProtectedFile::Cancelled;
+    if (answer != IImageLoadingCallback::IL_Retry) return TProtectedFile::Skipped;
+    std::vector<CFolderDocument> documents;
+    try {
+      documents = FolderDocuments(path, ReadImageFile(path, TPreviews::Now, password), options);
+    } catch (const Qel::CError& e) {
+      // A wrong password is asked for again; anything else is the file's fault.
+      if (e.Key() == "ERR_EN_PDF_PASSWORD_REQUIRED") continue;
+      failed = e;
+      return TProtectedFile::Failed;
+    } catch (const Qel::CException& e) {
+      failed = AsImportError(e);
+      return TProtectedFile::Failed;
+    }
+    password.fill(QChar(0));
+    std::vector<CNewDocument> committed;
+    try {
+      committed = batch->Context()->Store().InsertFiles(batch->GetId(), target ? target->GetId() : 0, documents);
+    } catch (const Qel::CError& e) {
+      failed = e;
+      return TProtectedFile::Failed;
+    }
+    finished = target ? static_cast<Qel::IObject*>(target) : static_cast<Qel::IObject*>(batch);
+    for (size_t d = 0; d < committed.size(); ++d) {
+      ShowCommitted(batch, target, committed[d], addedPages);
+      if (!target && d == 0) finished = batch->Documents()->FindById(committed[d].document.id);
+    }
+    return TProtectedFile::Added;
+  }
 }
 
 }  // namespace
@@ -191,7 +234,27 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
         dialog->SetText(name);
         dialog->SetProgress(i * 100 / count);
       }
-      const std::optional<Qel::CError>& error = read.error ? read.error : failure;
+      std::optional<Qel::CError> error = read.error ? read.error : failure;
+      // A protected file is asked for its password here, on this thread, and goes in on its own once it opens.
+      if (read.error && !failure && read.error->Key() == "ERR_EN_PDF_PASSWORD_REQUIRED" && GetImageLoadingCallback()) {
+        Qel::IObject* finished = nullptr;
+        std::optional<Qel::CError> failed;
+        const TProtectedFile outcome = AddProtectedFile(batch, target, read.path, options, addedPages, finished, failed);
+        if (outcome != TProtectedFile::Failed) {
+          if (outcome == TProtectedFile::Added && progress) {
+            progress->SetItemProgress(batch, 100);
+            progress->OnItemFinished(finished);
+          } else if (progress) {
+            progress->OnItemSkipped(batch);
+          }
+          if (outcome == TProtectedFile::Cancelled) {
+            stopped = true;
+            break;
+          }
+          continue;
+        }
+        error = failed;
+      }
       if (error) {
         if (progress) {
           progress->OnItemSkipped(batch);

@@ -205,6 +205,11 @@
         <source>The name must not be empty.</source>
         <translation>The name must not be empty.</translation>
     </message>
+    <message id="ERR_EN_PDF_PASSWORD_REQUIRED">
+        <source>The PDF file "%1" is protected by a password and was not added.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>The PDF file "%1" is protected by a password and was not added.</translation>
+    </message>
     <message id="ERR_EN_CANT_READ_IMAGE">
         <source>The image file "%1" cannot be read: %2</source>
         <extracomment>%1: path, %2: reason</extracomment>

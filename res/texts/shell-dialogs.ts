@@ -288,6 +288,230 @@
         <extracomment>character picker: %1 the number of chosen characters</extracomment>
         <translation>%1 chosen</translation>
     </message>
+    <message id="MSG_SH_REGIONS_CAPTION">
+        <source>Regions</source>
+        <extracomment>caption of the dialog that chooses locales</extracomment>
+        <translation>Regions</translation>
+    </message>
+    <message id="MSG_SH_REGIONS_OFFERED">
+        <source>&amp;Regions:</source>
+        <extracomment>label of the list of locales that can be chosen</extracomment>
+        <translation>&amp;Regions:</translation>
+    </message>
+    <message id="MSG_SH_REGIONS_CHOSEN">
+        <source>&amp;Chosen regions:</source>
+        <extracomment>label of the list of chosen locales</extracomment>
+        <translation>&amp;Chosen regions:</translation>
+    </message>
+    <message id="MSG_SH_REGIONS_ADD">
+        <source>&amp;Add &gt;</source>
+        <translation>&amp;Add &gt;</translation>
+    </message>
+    <message id="MSG_SH_REGIONS_REMOVE">
+        <source>&lt; R&amp;emove</source>
+        <translation>&lt; R&amp;emove</translation>
+    </message>
+    <message id="MSG_SH_REGIONS_FULL_LIST">
+        <source>&amp;Show regions without an installed dictionary</source>
+        <extracomment>check box: the full list of locales instead of those with a spelling dictionary</extracomment>
+        <translation>&amp;Show regions without an installed dictionary</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_NEUTRAL">
+        <source>Neutral</source>
+        <extracomment>text of an empty set of locales</extracomment>
+        <translation>Neutral</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS">
+        <source>Options</source>
+        <extracomment>caption of the program's options</extracomment>
+        <translation>Options</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_PAGE_PROCESS_WINDOW">
+        <source>Process Window</source>
+        <translation>Process Window</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_PAGE_FORMAT">
+        <source>Colours</source>
+        <translation>Colours</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_PAGE_PROCESSING">
+        <source>Document Processing</source>
+        <translation>Document Processing</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_PAGE_DIALOGS">
+        <source>Dialogs</source>
+        <translation>Dialogs</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_LOG_ERRORS">
+        <source>Log &amp;errors</source>
+        <translation>Log &amp;errors</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_LOG_WARNINGS">
+        <source>Log &amp;warnings</source>
+        <translation>Log &amp;warnings</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_LOG_INFO">
+        <source>Log &amp;information</source>
+        <translation>Log &amp;information</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_LEAVE_ON_ERRORS">
+        <source>Keep the window open after e&amp;rrors</source>
+        <translation>Keep the window open after e&amp;rrors</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_LEAVE_ON_WARNINGS">
+        <source>Keep the window open after w&amp;arnings</source>
+        <translation>Keep the window open after w&amp;arnings</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_LEAVE_ON_INFO">
+        <source>Keep the window open after i&amp;nformation</source>
+        <translation>Keep the window open after i&amp;nformation</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_RECOGNIZE_AFTER_ADDING">
+        <source>&amp;Recognise documents after adding them</source>
+        <translation>&amp;Recognise documents after adding them</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_RECOGNIZE_IN_BACKGROUND">
+        <source>Run recognition in the &amp;background</source>
+        <translation>Run recognition in the &amp;background</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_SKIP_ERRONEOUS_EXPORT">
+        <source>&amp;Skip documents with errors when exporting</source>
+        <translation>&amp;Skip documents with errors when exporting</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_DISABLE_SCRIPT_DEBUGGING">
+        <source>&amp;Disable script debugging</source>
+        <translation>&amp;Disable script debugging</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_SHOW_STARTUP">
+        <source>Show the &amp;start dialog</source>
+        <translation>Show the &amp;start dialog</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_SHOW_UNPUBLISH">
+        <source>Ask about &amp;unpublished document definitions</source>
+        <translation>Ask about &amp;unpublished document definitions</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_SHOW_ERRONEOUS_EXPORT">
+        <source>Ask before exporting documents with &amp;errors</source>
+        <translation>Ask before exporting documents with &amp;errors</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_PROMPT_SAVE">
+        <source>Ask to &amp;save changes</source>
+        <translation>Ask to &amp;save changes</translation>
+    </message>
+    <message id="MSG_SH_OPTIONS_AUTO_TASK_CONFIRMATION">
+        <source>Ask before &amp;receiving tasks automatically</source>
+        <translation>Ask before &amp;receiving tasks automatically</translation>
+    </message>
+    <message id="MSG_SH_COLOR_TEXT_BLOCK_COLOR">
+        <source>Text block</source>
+        <translation>Text block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_IMAGE_BLOCK_COLOR">
+        <source>Picture block</source>
+        <translation>Picture block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_GROUP_BLOCK_COLOR">
+        <source>Group block</source>
+        <translation>Group block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_TABLE_BLOCK_COLOR">
+        <source>Table block</source>
+        <translation>Table block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_STATIC_TEXTBLOCK_COLOR">
+        <source>Static text block</source>
+        <translation>Static text block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_SEPARATOR_BLOCK_COLOR">
+        <source>Separator block</source>
+        <translation>Separator block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_ANCHOR_BLOCK_COLOR">
+        <source>Anchor block</source>
+        <translation>Anchor block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_BARCODE_BLOCK_COLOR">
+        <source>Barcode block</source>
+        <translation>Barcode block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_SINGLE_CHECKMARK_BLOCK_COLOR">
+        <source>Checkmark block</source>
+        <translation>Checkmark block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_CHECKMARK_GROUP_BLOCK_COLOR">
+        <source>Checkmark group block</source>
+        <translation>Checkmark group block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_HIGHLIGHT_BLOCK_COLOR">
+        <source>Highlighted block</source>
+        <translation>Highlighted block</translation>
+    </message>
+    <message id="MSG_SH_COLOR_HIGHLIGHT_COLOR">
+        <source>Highlight</source>
+        <translation>Highlight</translation>
+    </message>
+    <message id="MSG_SH_COLOR_HIGHLIGHT_BORDER_COLOR">
+        <source>Highlight border</source>
+        <translation>Highlight border</translation>
+    </message>
+    <message id="MSG_SH_COLOR_ERROR_FIELD_MARK_COLOR">
+        <source>Error mark of a field</source>
+        <translation>Error mark of a field</translation>
+    </message>
+    <message id="MSG_SH_COLOR_WARNING_FIELD_MARK_COLOR">
+        <source>Warning mark of a field</source>
+        <translation>Warning mark of a field</translation>
+    </message>
+    <message id="MSG_SH_COLOR_UNCERTAIN_SYMBOL_COLOR">
+        <source>Uncertain character</source>
+        <translation>Uncertain character</translation>
+    </message>
+    <message id="MSG_SH_OPEN_PROJECT_DLG_TITLE">
+        <source>Open Project</source>
+        <extracomment>caption of the dialog that opens a project file</extracomment>
+        <translation>Open Project</translation>
+    </message>
+    <message id="MSG_SH_PROJECT_FILE_TYPE">
+        <source>Quorvant projects</source>
+        <translation>Quorvant projects</translation>
+    </message>
+    <message id="MSG_SH_PROJECT_TYPE">
+        <source>Project folders</source>
+        <translation>Project folders</translation>
+    </message>
+    <message id="ERR_SH_NEW_PROJECT_BAD_NAME">
+        <source>&quot;%1&quot; cannot be the name of a project.</source>
+        <extracomment>%1 the name typed</extracomment>
+        <translation>&quot;%1&quot; cannot be the name of a project.</translation>
+    </message>
+    <message id="ERR_SH_NEW_PROJECT_FOLDER_NOT_WRITABLE">
+        <source>A project cannot be created in &quot;%1&quot;: the folder does not exist or cannot be written to.</source>
+        <extracomment>%1 the folder</extracomment>
+        <translation>A project cannot be created in &quot;%1&quot;: the folder does not exist or cannot be written to.</translation>
+    </message>
+    <message id="ERR_SH_NEW_PROJECT_FOLDER_NOT_EMPTY">
+        <source>The folder &quot;%1&quot; already holds files. Choose a new or empty folder for the project.</source>
+        <extracomment>%1 the folder</extracomment>
+        <translation>The folder &quot;%1&quot; already holds files. Choose a new or empty folder for the project.</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_PASSWORD_CAPTION">
+        <source>Protected File</source>
+        <translation>Protected File</translation>
+    </message>
+    <message id="MSG_SH_PROHIBITION_ON_COPYING">
+        <source>The file &quot;%1&quot; is protected by a password. Type the password to add its pages:</source>
+        <extracomment>%1 the file's name</extracomment>
+        <translation>The file &quot;%1&quot; is protected by a password. Type the password to add its pages:</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_PASSWORD_WRONG">
+        <source>The password does not open &quot;%1&quot;. Type it again, or skip the file:</source>
+        <extracomment>%1 the file's name</extracomment>
+        <translation>The password does not open &quot;%1&quot;. Type it again, or skip the file:</translation>
+    </message>
+    <message id="MSG_SH_DOCUMENT_PASSWORD_SKIP">
+        <source>&amp;Skip File</source>
+        <translation>&amp;Skip File</translation>
+    </message>
     <message id="MSG_SH_IMAGE_PREPROCESSING_CAPTION">
         <source>Image Preprocessing</source>
         <translation>Image Preprocessing</translation>

@@ -542,6 +542,16 @@
         <extracomment>status bar text; %1: pages added, %2: files chosen, %3: batch</extracomment>
         <translation>Adding images ended: %1 page(s) from %2 file(s) went into batch "%3".</translation>
     </message>
+    <message id="MSG_SH_PROTECTED_FILES_SKIPPED">
+        <source>Protected files skipped: %1.</source>
+        <extracomment>added to the end of the adding-images text; %1: the names of the files, separated by commas</extracomment>
+        <translation>Protected files skipped: %1.</translation>
+    </message>
+    <message id="MSG_SH_PROTECTED_FILE_SKIPPED">
+        <source>The protected file "%1" was skipped.</source>
+        <extracomment>%1: the file's name</extracomment>
+        <translation>The protected file "%1" was skipped.</translation>
+    </message>
     <message id="MSG_SH_ADDING_IMAGES_CANCELLED">
         <source>Adding images cancelled: %1 page(s) from %2 file(s) went into batch "%3".</source>
         <extracomment>status bar text; %1: pages added, %2: files chosen, %3: batch</extracomment>

@@ -94,6 +94,49 @@
         <extracomment>operation caption</extracomment>
         <translation>Processing Page Images</translation>
     </message>
+    <message id="MSG_SH_TEST_CONNECTION_BUTTON">
+        <source>&amp;Test</source>
+        <translation>&amp;Test</translation>
+    </message>
+    <message id="MSG_SH_SERVER_LOGIN_GROUP">
+        <source>Login</source>
+        <translation>Login</translation>
+    </message>
+    <message id="MSG_SH_SERVER_NO_LOGIN">
+        <source>&amp;No login kept for this server</source>
+        <translation>&amp;No login kept for this server</translation>
+    </message>
+    <message id="MSG_SH_SERVER_WITH_LOGIN">
+        <source>&amp;Log in with this user name and password:</source>
+        <translation>&amp;Log in with this user name and password:</translation>
+    </message>
+    <message id="MSG_SH_SERVER_USER_LABEL">
+        <source>&amp;User name:</source>
+        <translation>&amp;User name:</translation>
+    </message>
+    <message id="MSG_SH_SERVER_PASSWORD_LABEL">
+        <source>&amp;Password:</source>
+        <translation>&amp;Password:</translation>
+    </message>
+    <message id="MSG_SH_TEST_CONNECTION_SUCCEED">
+        <source>The processing server answered and accepted the login.</source>
+        <translation>The processing server answered and accepted the login.</translation>
+    </message>
+    <message id="MSG_SH_TEST_CONNECTION_REFUSED">
+        <source>The processing server answered but refused the user name or password: %1</source>
+        <extracomment>%1 the server's answer</extracomment>
+        <translation>The processing server answered but refused the user name or password: %1</translation>
+    </message>
+    <message id="MSG_SH_LOGIN_STRING_EXCEED">
+        <source>The user name is longer than %1 characters.</source>
+        <extracomment>%1 the greatest length</extracomment>
+        <translation>The user name is longer than %1 characters.</translation>
+    </message>
+    <message id="MSG_SH_PASSWORD_STRING_EXCEED">
+        <source>The password is longer than %1 characters.</source>
+        <extracomment>%1 the greatest length</extracomment>
+        <translation>The password is longer than %1 characters.</translation>
+    </message>
     <message id="MSG_SH_PAGE_RESOLUTION_PROMPT">
         <source>Resolution in dots per inch (72 to 1200):</source>
         <extracomment>label of the resolution asked for</extracomment>

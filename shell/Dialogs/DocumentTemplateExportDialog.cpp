@@ -13,6 +13,7 @@
 
 #include <QHeaderView>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 

@@ -4,6 +4,7 @@
 #include "BatchExport.h"
 #include "BatchScanSink.h"
 #include "Dialogs/AddImagesDialog.h"
+#include "Dialogs/ImageLoadingCallback.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/PropertyPageTools.h"
 #include "Explorer/BatchExplorerFrame.h"
@@ -156,10 +157,17 @@ bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target, const 
     if (task && task->GetState() != BTS_Cancelled) RecognizeAddedDocuments(*batch, before, target);
     return task != nullptr;
   }
+  // A protected file asks for its password over this window; the run's messages name the files skipped.
+  CImageLoadingCallback passwords(GetSafeHwnd());
   const bool added =
       RunInForeground("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
         Qel::CArray<Qel::CPtr<IPage>> pages;
-        FormsController::AddImageFiles(*batch, list, &pages, &run, target, grouping, loading);
+        {
+          FormsController::CImageLoadingCallbackScope scope(&passwords);
+          FormsController::AddImageFiles(*batch, list, &pages, &run, target, grouping, loading);
+        }
+        for (const QString& name : passwords.SkippedFiles())
+          run.AddMessage(Qel::CMessage("MSG_SH_PROTECTED_FILE_SKIPPED", name), PMS_Warning);
         return pages.GetSize() > 0;
       });
   if (added) RecognizeAddedDocuments(*batch, before, target);

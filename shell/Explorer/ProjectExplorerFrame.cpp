@@ -3,6 +3,7 @@
 #include "BatchProcessing.h"
 #include "BatchScanSink.h"
 #include "Dialogs/AddImagesDialog.h"
+#include "Dialogs/ImageLoadingCallback.h"
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "Dialogs/CreateTaskDlg.h"
 #include "EngineAddImages.h"
@@ -658,6 +659,8 @@ void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& fi
   const std::set<int64_t> before = BatchExplorer::DocumentIdsOf(*batch);
   const int pagesBefore = batch->GetPageCount();
   bool cancelled = false;
+  // A protected file asks for its password over this window; the end message names the files skipped.
+  CImageLoadingCallback passwords(OwnerWindow());
   if (BatchExplorer::RunBackgroundTasks()) {
     const Qel::CPtr<IBackgroundTask> task = StartAddImageFiles(*batch, list, nullptr, grouping, loading);
     WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
@@ -665,14 +668,20 @@ void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& fi
   } else {
     CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     Qel::CArray<Qel::CPtr<IPage>> added;
-    FormsController::AddImageFiles(*batch, list, &added, &run.process, nullptr, grouping, loading);
-    cancelled = run.process.IsCancelled();
+    {
+      FormsController::CImageLoadingCallbackScope scope(&passwords);
+      FormsController::AddImageFiles(*batch, list, &added, &run.process, nullptr, grouping, loading);
+    }
+    cancelled = run.process.IsCancelled() || passwords.IsCancelled();
     run.Finish(!added.IsEmpty());
   }
   // Like every run, adding ends with what it did; the pages the batch gained are what it did, whoever added them.
   const int added = batch->IsDeleted() ? 0 : std::max(0, batch->GetPageCount() - pagesBefore);
-  ReportRunEnd(Qel::CMessage(cancelled ? "MSG_SH_ADDING_IMAGES_CANCELLED" : "MSG_SH_ADDING_IMAGES_ENDED", Number(added),
-                             Number(int(files.size())), batch->GetName()));
+  Qel::CUnicodeString end = Qel::CMessage(cancelled ? "MSG_SH_ADDING_IMAGES_CANCELLED" : "MSG_SH_ADDING_IMAGES_ENDED",
+                                          Number(added), Number(int(files.size())), batch->GetName());
+  if (!passwords.SkippedFiles().isEmpty())
+    end += " " + Qel::CMessage("MSG_SH_PROTECTED_FILES_SKIPPED", passwords.SkippedFiles().join(", "));
+  ReportRunEnd(end);
   if (cancelled) return;
   // Recognition after adding is a run of its own, and says how far it got.
   const auto recognized = BatchExplorer::RecognizeAddedDocuments(*batch, before, nullptr);

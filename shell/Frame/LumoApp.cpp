@@ -4,6 +4,7 @@
 #include "BatchProcessing.h"
 #include "BlockRereading.h"
 #include "TemplateAnalysis.h"
+#include "Dialogs/ApplicationOptionsDialog.h"
 #include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Dialogs/StartWorkingDialog.h"
@@ -159,6 +160,11 @@ bool CLumoApp::InitInstance() {
       return true;
     };
   }
+  // Tools ▸ Options.
+  if (!services.applicationOptions)
+    services.applicationOptions = [](Wex::CWindow* parent) {
+      ShowApplicationOptions(parent ? parent->GetSafeHwnd() : nullptr);
+    };
   // The definition editor: the main window's one and the explorers' modal ones.
   CDocumentTemplateEditors::Install();
   if (!services.definitionList) {

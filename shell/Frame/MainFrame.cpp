@@ -1,6 +1,7 @@
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameCommandIds.h"
 
+#include "Dialogs/OpenProjectDialog.h"
 #include "Explorer/ProjectExplorerFrame.h"
 
 #include "Services/CommandHiding.h"
@@ -482,34 +483,40 @@ bool CMainFrame::IsTestBatch(FormsController::IBatch* batch) {
 
 void CMainFrame::OnOpenProjectFile() {
   CShellSettings& settings = GetShellSettings();
-  const QString file = Wex::GetOpenFileName(GetSafeHwnd(), QString(), settings.m_lastProjectDirectory.Q(),
-                                            QStringLiteral("Quorvant projects (*.qvproj)"));
+  const QString file = Wex::GetOpenFileName(
+      GetSafeHwnd(), Qel::GetMessageText("MSG_SH_OPEN_PROJECT_DLG_TITLE").Q(),
+      ProjectDialogStartFolder(PDM_Open, settings.m_lastProjectDirectory.Q(), settings.m_lastOpenDirectory.Q()),
+      Qel::GetMessageText("MSG_SH_PROJECT_FILE_TYPE").Q() + QStringLiteral(" (*.qvproj)"));
   if (file.isEmpty()) return;
-  settings.m_lastProjectDirectory = QFileInfo(file).absolutePath();
+  RememberProjectFolders(PDM_Open, file, settings.m_lastProjectDirectory, settings.m_lastOpenDirectory);
   OpenProjectByPath(file);
 }
 
 void CMainFrame::OnNewProject() {
   CShellSettings& settings = GetShellSettings();
-  // A new project goes beside the open (or last) one, never into its folder.
-  QString folder = settings.m_lastProjectDirectory.Q();
+  QString start =
+      ProjectDialogStartFolder(PDM_Create, settings.m_lastProjectDirectory.Q(), settings.m_lastOpenDirectory.Q());
+  // A new project goes beside the open one (however it was opened), never into its folder.
   if (m_project && m_project->IsOpen()) {
     const QFileInfo open(m_project->GetWorkspace()->GetPath().Q());
-    if (open.isAbsolute()) folder = open.absolutePath();
+    if (open.isAbsolute()) start = QFileInfo(open.absolutePath()).absolutePath();
   }
-  if (folder.isEmpty()) folder = QDir::homePath();
-  QDir start(folder);
-  if (!start.entryList({"*.qvproj"}, QDir::Files).isEmpty()) start.cdUp();
-  const QString proposed = start.filePath(Qel::GetMessageText("MSG_SH_DEFAULT_NEW_PROJECT_NAME").Q());
-  const QString file = Wex::GetSaveFileName(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q(),
-                                            proposed, QStringLiteral("Quorvant projects (*.qvproj)"));
-  if (file.isEmpty()) return;
-  const QFileInfo info(file);
-  settings.m_lastProjectDirectory = info.absolutePath();
-  // The dialog answers with or without the extension; the name is what the user typed.
-  QString name = info.fileName();
-  if (name.endsWith(QStringLiteral(".qvproj"), Qt::CaseInsensitive)) name.chop(7);
-  CreateNewProject(info.absolutePath(), name);
+  QString proposed = QDir(start).filePath(Qel::GetMessageText("MSG_SH_DEFAULT_NEW_PROJECT_NAME").Q());
+  QString folder, name;
+  for (;;) {
+    const QString chosen = Wex::GetSaveFileName(
+        GetSafeHwnd(), Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q(), proposed,
+        Qel::GetMessageText("MSG_SH_PROJECT_TYPE").Q() + QStringLiteral(" (*)"));
+    if (chosen.isEmpty()) return;
+    // The name is the new project's folder: it is checked, never made and removed again to find out.
+    SplitNewProjectPath(chosen, folder, name);
+    const Qel::CUnicodeString refusal = CheckNewProjectFolder(folder);
+    if (refusal.IsEmpty()) break;
+    Qel::MessageBoxW(refusal, Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+    proposed = folder;
+  }
+  RememberProjectFolders(PDM_Create, folder, settings.m_lastProjectDirectory, settings.m_lastOpenDirectory);
+  CreateNewProject(QFileInfo(folder).path(), name);
 }
 
 void CMainFrame::OnCloseProject() { CloseProject(); }

@@ -1,5 +1,6 @@
 #include "Project/EnterServerPassword.h"
 
+#include "Project/EnterServerAddressDialog.h"
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"
 
@@ -23,6 +24,12 @@ bool CEnterServerPassword::OnInitDialog() {
 void CEnterServerPassword::DoDataExchange(Wex::CDataExchange& dx) {
   dx.NotEmptyText(IDC_USER_NAME, m_userName);
   dx.Text(IDC_PASSWORD, m_password);
+  // As the address dialog: a login the keyring entry is not meant for is refused by name, its text never shown.
+  if (dx.IsLoading()) return;
+  if (GetDlgItemText(IDC_USER_NAME).Q().size() > kServerLoginMaxLength)
+    dx.Fail(IDC_USER_NAME, Qel::CMessage("MSG_SH_LOGIN_STRING_EXCEED", QString::number(kServerLoginMaxLength)));
+  if (GetDlgItemText(IDC_PASSWORD).Q().size() > kServerLoginMaxLength)
+    dx.Fail(IDC_PASSWORD, Qel::CMessage("MSG_SH_PASSWORD_STRING_EXCEED", QString::number(kServerLoginMaxLength)));
 }
 
 void CEnterServerPassword::OnOK() {

@@ -78,6 +78,15 @@ void SaveServerCredentials(const Qel::CUnicodeString& serverName, const Qel::CUn
                           QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
 }
 
+void DeleteServerCredentials(const Qel::CUnicodeString& serverName) {
+  RunLogins().erase(NormalizeServerName(serverName).Q());
+  try {
+    CKeyring::DeletePassword(KeyringKey(serverName));
+  } catch (const Qel::CError& e) {
+    if (e.Key() != "ERR_SH_KEYRING_UNAVAILABLE") throw;
+  }
+}
+
 int StationToServerClientType(int stationType) {
   switch (stationType) {
   case ST_Validator:

@@ -25,6 +25,9 @@ void LoadServerCredentials(const Qel::CUnicodeString& serverName, CServerCredent
 void SaveServerCredentials(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,
                            const Qel::CUnicodeString& password);
 
+// Forgets the login kept for the server, in the keyring and for this run; nothing to forget is no error.
+void DeleteServerCredentials(const Qel::CUnicodeString& serverName);
+
 // Keeps a login in memory for the rest of the run, for a desktop without a keyring; LoadServerCredentials finds it
 // when the keyring has nothing for the server.
 void KeepServerCredentialsForThisRun(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,

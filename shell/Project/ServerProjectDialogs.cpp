@@ -3,6 +3,7 @@
 #include "Services/MainFrameServices.h"
 #include "Services/StationState.h"
 #include "Services/StationType.h"
+#include "Project/EnterServerAddressDialog.h"
 #include "Project/EnterServerPassword.h"
 #include "Project/ProjectView.h"
 #include "Project/ServerLogin.h"
@@ -13,7 +14,6 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QIcon>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QUrl>
@@ -53,28 +53,11 @@ Qel::CPtr<FormsController::IServerConnection> ConnectWithSavedLogin(const Qel::C
 
 Qel::CUnicodeString AskServerAddress(Wex::CWindow* parent, const Qel::CUnicodeString& caption) {
   QWidget* owner = parent ? parent->GetSafeHwnd() : nullptr;
-  QString text;
-  for (;;) {
-    QInputDialog dialog(owner);
-    dialog.setWindowTitle(caption.IsEmpty() ? Qel::GetMessageText("MSG_SH_OPEN_SERVER_PROJECT_CAPTION").Q()
-                                            : caption.Q());
-    dialog.setLabelText(Qel::GetMessageText("MSG_SH_SERVER_ADDRESS_PROMPT").Q());
-    dialog.setTextValue(text);
-    Wex::CModalState modal(&dialog, owner);
-    if (dialog.exec() != QDialog::Accepted) return {};
-    text = dialog.textValue().trimmed();
-    if (text.isEmpty()) return {};
-    // The connection checks the form and refuses an address with a password in it, naming what is wrong.
-    try {
-      if (!ServerConnections()->IsServerPath(text))
-        Qel::ThrowError(Qel::CError("ERR_EN_BAD_SERVER_ADDRESS").Param(text));
-      ServerConnections()->CreateConnection()->SetAddress(text);
-      return text;
-    } catch (const Qel::CException& e) {
-      e.Warning();
-      if (!QUrl(text).password().isEmpty()) text = QUrl(text).toString(QUrl::RemovePassword);
-    }
-  }
+  // The verifier station keeps its login with the address; the others are asked when the server refuses them.
+  CEnterServerAddressDialog dialog(owner, caption, StationType() == ST_Verificator);
+  Wex::CModalState modal(&dialog, owner);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.GetAddress();
 }
 
 Qel::CUnicodeString ChooseServerProject(Wex::CWindow* parent, const Qel::CUnicodeString& serverAddress) {

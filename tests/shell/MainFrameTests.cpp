@@ -658,19 +658,29 @@ TEST(MainFrame, ANewProjectThatCannotBeCreatedLeavesTheOpenOneOpen) {
     QvTest::CScriptedMessages messages;
     QString title;
     QString directory;
-    QTimer::singleShot(0, [&] {
+    int dialogs = 0;
+    // The name is taken: the project folder "Claims" exists already and holds files. The refusal names it and the
+    // dialog comes back for another name, which the user cancels.
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
+      if (!dialog || dialog->property("answered").toBool()) return;
+      dialog->setProperty("answered", true);
+      if (++dialogs > 1) return static_cast<QDialog*>(dialog)->reject();
       title = dialog->windowTitle();
       directory = dialog->directory().absolutePath();
-      // The name is taken: the project folder "Claims" exists already.
       dialog->selectFile(QDir(folder).filePath("Claims.qvproj"));
       static_cast<QDialog*>(dialog)->accept();
     });
+    answer.start();
     frame.SendMessage(Wex::WM_COMMAND, 40021);  // Project ▸ New
+    answer.stop();
     EXPECT_EQ(title, Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q());
     EXPECT_EQ(directory, QDir(folder).absolutePath());
+    EXPECT_EQ(dialogs, 2);
     ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_TRUE(messages.Records()[0].text.Q().contains(QDir(folder).filePath("Claims")));
     EXPECT_EQ(GetCurrentProject(), open.Get());
     EXPECT_TRUE(open->IsOpen());
     EXPECT_TRUE(frame.GetWorkAreaWindow() != nullptr);
