@@ -118,11 +118,47 @@ public:
   virtual void SetFormatOption21(bool value) = 0;
 };
 
+// "Pellomar7Controller.DatabaseExportOptions": records written into the tables of a database, page images beside
+// them in a folder or into the database. The connection text holds no password: the export asks for it.
+class IDatabaseExportOptions : public virtual IExportOptions {
+public:
+  virtual Qel::CUnicodeString GetConnectionString() const = 0;
+  virtual void SetConnectionString(const Qel::CUnicodeString& connection) = 0;
+  virtual Qel::CUnicodeString GetSchema() const = 0;
+  virtual void SetSchema(const Qel::CUnicodeString& schema) = 0;
+  virtual bool ExportsImages() const = 0;
+  virtual void SetExportsImages(bool exports) = 0;
+  virtual Qel::CPtr<IImageSavingOptions> GetImageOptions() = 0;
+};
+
+// "Pellomar7Controller.ScriptExportOptions": an export script of the definition, in its language.
+class IScriptExportOptions : public virtual IExportOptions {
+public:
+  virtual Qel::CUnicodeString GetScriptLanguage() const = 0;
+  virtual void SetScriptLanguage(const Qel::CUnicodeString& language) = 0;
+  virtual Qel::CUnicodeString GetScriptText() const = 0;
+  virtual void SetScriptText(const Qel::CUnicodeString& text) = 0;
+};
+
+// "Pellomar7Controller.SharePointExportOptions": files uploaded to a folder of a document-management web service.
+// The user name is kept; the password never is.
+class ISharePointExportOptions : public virtual IExportOptions {
+public:
+  virtual Qel::CUnicodeString GetServerUrl() const = 0;
+  virtual void SetServerUrl(const Qel::CUnicodeString& url) = 0;
+  virtual Qel::CUnicodeString GetFolder() const = 0;
+  virtual void SetFolder(const Qel::CUnicodeString& folder) = 0;
+  virtual Qel::CUnicodeString GetUserName() const = 0;
+  virtual void SetUserName(const Qel::CUnicodeString& user) = 0;
+  virtual Qel::CPtr<IFileNamingOptions> GetFileNaming() = 0;
+  virtual Qel::CPtr<IImageSavingOptions> GetImageOptions() = 0;
+};
+
 Qel::CPtr<IFileExportOptions> CreateFileExportOptions();
 Qel::CPtr<IFileNamingOptions> CreateFileNamingOptions();
 
-// Registers "Pellomar7Controller.FileExportOptions", "Pellomar7Controller.FileNamingOptions" and
-// "Pellomar7Controller.ImageSavingOptions".
+// Registers the four options classes, "Pellomar7Controller.FileNamingOptions",
+// "Pellomar7Controller.ImageSavingOptions", the field mapping's and the export target ("ExportTarget").
 void RegisterExportClasses();
 
 }  // namespace FormsController

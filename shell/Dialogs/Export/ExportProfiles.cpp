@@ -14,23 +14,6 @@ using namespace FormsController;
 
 namespace ExportSettings {
 
-int GetExportTypeIndex(const IExportOptions& options) {
-  switch (options.GetKind()) {
-  case EK_File: {
-    auto* file = dynamic_cast<const IFileExportOptions*>(&options);
-    if (!file) Qel::GenerateInternalError();
-    return file->ExportsData() ? ET_DataFile : ET_ImageFile;
-  }
-  case EK_Database:
-    return ET_Database;
-  case EK_Script:
-    return ET_Script;
-  case EK_WebService:
-    return ET_WebService;
-  }
-  Qel::GenerateInternalError();
-}
-
 Qel::CUnicodeString GetExportDestinationTypeName(int type) {
   static const char* const keys[] = {"MSG_SH_EXPORT_DESTINATION_TYPE_FILE", "MSG_SH_EXPORT_DESTINATION_TYPE_DATABASE",
                                      "MSG_SH_EXPORT_DESTINATION_TYPE_SCRIPT",

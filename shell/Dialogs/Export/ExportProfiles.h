@@ -17,8 +17,6 @@ namespace ExportSettings {
 
 using CExportProfileArray = std::vector<Qel::CPtr<FormsController::IExportOptions>>;
 
-// TExportType of a profile: the engine kind, and a file profile that writes no data is an image-file profile.
-int GetExportTypeIndex(const FormsController::IExportOptions& options);
 // The type's word in lists of profiles (MSG_SH_EXPORT_DESTINATION_TYPE_*), and its caption (MSG_SH_EXPORT_TO_*).
 Qel::CUnicodeString GetExportDestinationTypeName(int type);
 Qel::CUnicodeString GetExportTypeCaption(int type);
