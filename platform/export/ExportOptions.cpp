@@ -189,7 +189,8 @@ protected:
     ExchangeInt(archive, m_allowed);
   }
   void ExchangeExtras(Qel::CArchive& archive, int32_t version) {
-    if (archive.IsLoading() && version < 2) {
+    if (version < 2) {
+      if (archive.IsStoring()) return;
       m_redacted.RemoveAll();
       m_mappings = Qel::MakeObject<CFieldMappingList>();
       m_properties = Qel::MakeObject<CExportProperties>();
