@@ -486,12 +486,27 @@ private:
   Qel::CPtr<CImageSavingOptions> m_images;
 };
 
+// The connection text less its password entries ("Password=…", "PWD=…"): a password is asked for, never kept.
+QString WithoutPassword(const QString& connection) {
+  QStringList kept;
+  for (const QString& part : connection.split(QLatin1Char(';'))) {
+    const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
+    if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0 ||
+        key.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
+      continue;
+    kept << part;
+  }
+  return kept.join(QLatin1Char(';'));
+}
+
 class CDatabaseExportOptions : public CExportOptionsBase<IDatabaseExportOptions, EK_Database> {
 public:
   CDatabaseExportOptions() : m_images(Qel::MakeObject<CImageSavingOptions>()) {}
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.DatabaseExportOptions"; }
   Qel::CUnicodeString GetConnectionString() const override { return m_connection; }
-  void SetConnectionString(const Qel::CUnicodeString& connection) override { m_connection = connection; }
+  void SetConnectionString(const Qel::CUnicodeString& connection) override {
+    m_connection = WithoutPassword(connection.Q());
+  }
   Qel::CUnicodeString GetSchema() const override { return m_schema; }
   void SetSchema(const Qel::CUnicodeString& schema) override { m_schema = schema; }
   bool ExportsImages() const override { return m_exportsImages; }
@@ -501,6 +516,7 @@ public:
     const int32_t version = ExchangeOptionsVersion(archive, HasExtras());
     ExchangeCommon(archive);
     Exchange(archive, m_connection);
+    if (archive.IsLoading()) m_connection = WithoutPassword(m_connection.Q());
     Exchange(archive, m_schema);
     ExchangeBool(archive, m_exportsImages);
     m_images->Serialize(archive);
