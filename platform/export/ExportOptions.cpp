@@ -270,10 +270,21 @@ public:
   void SetPdfA(bool pdfA) override { m_pdfA = pdfA; }
   bool IsSearchablePdf() const override { return m_searchable; }
   void SetSearchablePdf(bool searchable) override { m_searchable = searchable; }
+  int GetSearchArea() const override { return m_searchArea; }
+  void SetSearchArea(int area) override {
+    if (area < ESA_AnnexesOnly || area > ESA_Everywhere) Qel::GenerateInternalError();
+    m_searchArea = area;
+  }
+  Qel::CArray<Qel::CUnicodeString> GetRecognitionLanguages() const override { return m_languages; }
+  void SetRecognitionLanguages(const Qel::CArray<Qel::CUnicodeString>& languages) override {
+    if (languages.GetSize() > MaxLanguages) Qel::GenerateInternalError();
+    m_languages = languages;
+  }
   int GetCompression() const override { return m_compression; }
   void SetCompression(int compression) override { m_compression = compression; }
   int GetQuality() const override { return m_quality; }
-  void SetQuality(int quality) override { m_quality = std::clamp(quality, 1, 100); }
+  // 0 for formats without a quality choice.
+  void SetQuality(int quality) override { m_quality = std::clamp(quality, 0, 100); }
   int GetColourMode() const override { return m_colourMode; }
   void SetColourMode(int mode) override { m_colourMode = mode; }
   int GetResolution() const override { return m_resolution; }
@@ -311,10 +322,13 @@ public:
     Qel::GenerateInternalError();
   }
   void Serialize(Qel::CArchive& archive) override {
-    // Version 2 added the searchable flag at the end; version 1 is read as not searchable.
-    int32_t version = 2;
+    // Version 2 added the searchable flag at the end, version 3 the text area and the languages after it; older
+    // versions are read as not searchable, everywhere, in the definition's languages. Options that keep the
+    // defaults of version 3 are written as version 2, which older readers take.
+    const bool defaultText = m_searchArea == ESA_Everywhere && m_languages.IsEmpty();
+    int32_t version = defaultText ? 2 : 3;
     Exchange(archive, version);
-    if (archive.IsLoading() && version != 1 && version != 2) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
+    if (archive.IsLoading() && (version < 1 || version > 3)) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
     ExchangeInt(archive, m_format);
     ExchangeBool(archive, m_pdfA);
     ExchangeInt(archive, m_compression);
@@ -330,20 +344,43 @@ public:
       ExchangeBool(archive, m_searchable);
     else
       m_searchable = false;
+    if (version >= 3) {
+      ExchangeInt(archive, m_searchArea);
+      int32_t count = m_languages.GetSize();
+      Exchange(archive, count);
+      if (archive.IsLoading()) {
+        if (count < 0 || count > MaxLanguages) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
+        m_languages.RemoveAll();
+        for (int32_t i = 0; i < count; ++i) {
+          Qel::CUnicodeString name;
+          archive >> name;
+          m_languages.Add(name);
+        }
+      } else {
+        for (const auto& name : m_languages) archive << name;
+      }
+    } else if (archive.IsLoading()) {
+      m_searchArea = ESA_Everywhere;
+      m_languages.RemoveAll();
+    }
     if (archive.IsLoading()) {
       // A file may say anything: values outside the known ones fall back to the defaults.
       if (!IsImageFormat(m_format)) m_format = EIF_Tif;
       if (m_pageGrouping != EPG_FilePerPage && m_pageGrouping != EPG_FilePerDocument && m_pageGrouping != EPG_Database)
         m_pageGrouping = EPG_FilePerDocument;
-      m_quality = std::clamp(m_quality, 1, 100);
+      m_quality = std::clamp(m_quality, 0, 100);
       m_resolution = std::max(0, m_resolution);
+      if (m_searchArea < ESA_AnnexesOnly || m_searchArea > ESA_Everywhere) m_searchArea = ESA_Everywhere;
     }
   }
 
 private:
+  static constexpr int32_t MaxLanguages = 256;
   int m_format = EIF_Tif;
   bool m_pdfA = false;
   bool m_searchable = false;
+  int m_searchArea = ESA_Everywhere;
+  Qel::CArray<Qel::CUnicodeString> m_languages;
   int m_compression = 0;
   int m_quality = 75;
   int m_colourMode = 0;

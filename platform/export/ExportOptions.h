@@ -28,6 +28,8 @@ inline constexpr int ExportTiffLossless = 6;
 inline constexpr int ExportTiffBlackWhite = 7;
 // IImageSavingOptions::GetColourMode.
 enum TExportColourMode { ECM_BlackWhite = 0, ECM_Gray = 1, ECM_Color = 2 };
+// IImageSavingOptions::GetSearchArea.
+enum TSearchArea { ESA_AnnexesOnly = 0, ESA_FormsOnly = 1, ESA_Everywhere = 2 };
 // IImageSavingOptions::GetPageGrouping.
 enum TPageGrouping { EPG_FilePerPage = 0, EPG_FilePerDocument = 1, EPG_Database = 3 };
 
@@ -52,9 +54,15 @@ public:
   // hidden under the page image, so that the file can be searched and its text copied.
   virtual bool IsSearchablePdf() const = 0;
   virtual void SetSearchablePdf(bool searchable) = 0;
+  // Which pages of a searchable PDF carry text (TSearchArea), and the languages its text is read in (engine
+  // names; empty: the definition's).
+  virtual int GetSearchArea() const = 0;
+  virtual void SetSearchArea(int area) = 0;
+  virtual Qel::CArray<Qel::CUnicodeString> GetRecognitionLanguages() const = 0;
+  virtual void SetRecognitionLanguages(const Qel::CArray<Qel::CUnicodeString>& languages) = 0;
   virtual int GetCompression() const = 0;
   virtual void SetCompression(int compression) = 0;
-  virtual int GetQuality() const = 0;  // JPEG quality, 1 to 100
+  virtual int GetQuality() const = 0;  // JPEG quality, 1 to 100; 0 for a format without one
   virtual void SetQuality(int quality) = 0;
   virtual int GetColourMode() const = 0;
   virtual void SetColourMode(int mode) = 0;

@@ -308,5 +308,80 @@
         <extracomment>tooltip of the languages button</extracomment>
         <translation>Languages are chosen once the region list is there.</translation>
     </message>
+    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_TITLE">
+        <source>Image Format Options</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Image Format Options</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_LABEL0">
+        <source>&amp;Format:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Format:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_LABEL1">
+        <source>&amp;Quality:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Quality:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_LABEL2">
+        <source>&amp;Colour:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Colour:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_W4">
+        <source>Fixed &amp;resolution (dpi):</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Fixed &amp;resolution (dpi):</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_W6">
+        <source>&amp;Searchable PDF (text under the page image)</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Searchable PDF (text under the page image)</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_LABEL5">
+        <source>Languages:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Languages:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_W7">
+        <source></source>
+        <extracomment>dialog text</extracomment>
+        <translation></translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_W8">
+        <source>&amp;Languages...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Languages...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_LABEL6">
+        <source>Text &amp;area:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Text &amp;area:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_FIELDS_TO_REDACTION_TITLE">
+        <source>Fields to Black Out</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Fields to Black Out</translation>
+    </message>
+    <message id="DLG_SH_SELECT_FIELDS_TO_REDACTION_W3">
+        <source>&amp;Add</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Add</translation>
+    </message>
+    <message id="DLG_SH_SELECT_FIELDS_TO_REDACTION_W4">
+        <source>Add A&amp;ll</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Add A&amp;ll</translation>
+    </message>
+    <message id="DLG_SH_SELECT_FIELDS_TO_REDACTION_W5">
+        <source>&amp;Remove</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Remove</translation>
+    </message>
+    <message id="DLG_SH_SELECT_FIELDS_TO_REDACTION_W6">
+        <source>Remove All</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Remove All</translation>
+    </message>
 </context>
 </TS>

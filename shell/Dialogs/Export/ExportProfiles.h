@@ -49,6 +49,9 @@ public:
     IDC_EXISTING_FILE = 1504,
     IDC_EXPORT_IMAGES = 1505,
     IDC_IMAGE_FORMAT = 1506,
+    IDC_IMAGE_OPTIONS = 1507,
+    IDC_REDACTION = 1508,
+    IDC_REDACTION_TEXT = 1509,
     IDC_CORRECT_DOCUMENTS = 2214,
     IDC_ERRONEOUS_DOCUMENTS = 2215,
   };
@@ -67,9 +70,15 @@ public:
   void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;
 
+  void OnImageOptions();
+  void OnRedaction();
+
 private:
   void OnBrowse();
   void OnDocumentsClicked();
+  // The format row chosen in the list, written into the image options.
+  void ApplyImageFormatRow();
+  void ShowRedaction();
 
   Wex::HWND m_parent;
   Qel::CPtr<FormsController::IExportOptions> m_options;
