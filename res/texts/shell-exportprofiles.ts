@@ -314,19 +314,19 @@
         <translation>Image Format Options</translation>
     </message>
     <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_LABEL0">
-        <source>&amp;Format:</source>
+        <source>Format:</source>
         <extracomment>dialog text</extracomment>
-        <translation>&amp;Format:</translation>
+        <translation>Format:</translation>
     </message>
     <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_LABEL1">
-        <source>&amp;Quality:</source>
+        <source>Quality:</source>
         <extracomment>dialog text</extracomment>
-        <translation>&amp;Quality:</translation>
+        <translation>Quality:</translation>
     </message>
     <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_LABEL2">
-        <source>&amp;Colour:</source>
+        <source>Colour:</source>
         <extracomment>dialog text</extracomment>
-        <translation>&amp;Colour:</translation>
+        <translation>Colour:</translation>
     </message>
     <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_W4">
         <source>Fixed &amp;resolution (dpi):</source>
@@ -354,9 +354,9 @@
         <translation>&amp;Languages...</translation>
     </message>
     <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_LABEL6">
-        <source>Text &amp;area:</source>
+        <source>Text area:</source>
         <extracomment>dialog text</extracomment>
-        <translation>Text &amp;area:</translation>
+        <translation>Text area:</translation>
     </message>
     <message id="DLG_SH_SELECT_FIELDS_TO_REDACTION_TITLE">
         <source>Fields to Black Out</source>
