@@ -288,6 +288,39 @@
         <extracomment>character picker: %1 the number of chosen characters</extracomment>
         <translation>%1 chosen</translation>
     </message>
+    <message id="MSG_SH_REGIONS_CAPTION">
+        <source>Regions</source>
+        <extracomment>caption of the dialog that chooses locales</extracomment>
+        <translation>Regions</translation>
+    </message>
+    <message id="MSG_SH_REGIONS_OFFERED">
+        <source>&amp;Regions:</source>
+        <extracomment>label of the list of locales that can be chosen</extracomment>
+        <translation>&amp;Regions:</translation>
+    </message>
+    <message id="MSG_SH_REGIONS_CHOSEN">
+        <source>&amp;Chosen regions:</source>
+        <extracomment>label of the list of chosen locales</extracomment>
+        <translation>&amp;Chosen regions:</translation>
+    </message>
+    <message id="MSG_SH_REGIONS_ADD">
+        <source>&amp;Add &gt;</source>
+        <translation>&amp;Add &gt;</translation>
+    </message>
+    <message id="MSG_SH_REGIONS_REMOVE">
+        <source>&lt; R&amp;emove</source>
+        <translation>&lt; R&amp;emove</translation>
+    </message>
+    <message id="MSG_SH_REGIONS_FULL_LIST">
+        <source>&amp;Show regions without an installed dictionary</source>
+        <extracomment>check box: the full list of locales instead of those with a spelling dictionary</extracomment>
+        <translation>&amp;Show regions without an installed dictionary</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_NEUTRAL">
+        <source>Neutral</source>
+        <extracomment>text of an empty set of locales</extracomment>
+        <translation>Neutral</translation>
+    </message>
     <message id="MSG_SH_IMAGE_PREPROCESSING_CAPTION">
         <source>Image Preprocessing</source>
         <translation>Image Preprocessing</translation>
