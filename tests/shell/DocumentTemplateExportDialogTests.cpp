@@ -7,6 +7,7 @@
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
+#include "Dialogs/SelectRegionDialog.h"
 #include "ExportTarget.h"
 #include "QelSetup.h"
 #include "EngineDefinitions.h"
@@ -561,6 +562,37 @@ TEST_F(ExportImageOptions, StoredOptionsLoadAsTheirRowAndCancelOrABadResolutionW
     EXPECT_TRUE(options->IsPdfA());
     EXPECT_EQ(options->GetSearchArea(), ESA_FormsOnly);
   }
+}
+
+TEST_F(ExportImageOptions, SearchablePdfLanguagesAreShownByNameAndChosenInTheRegionChooser) {
+  const Qel::CPtr<IImageSavingOptions> options = CreateFileExportOptions()->GetImageOptions();
+  options->SetFormat(EIF_Pdf);
+  options->SetSearchablePdf(true);
+  options->SetRecognitionLanguages({"English", "GermanStandard", "Klingon"});
+  CExportImageFormatOptionsDialog dialog(nullptr, options.Get(), 0, false);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  dialog.UpdateControls();
+  EXPECT_TRUE(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_LANGUAGES)->isEnabled());
+  const QString shown = dialog.GetDlgItemText(CExportImageFormatOptionsDialog::IDC_LANGUAGES_TEXT).Q();
+  EXPECT_TRUE(shown.startsWith(Qel::GetMessageText("MSG_SH_LANUAGE_ENGLISH").Q() + ", ")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(Linvo::Languages::GetDisplayName(Linvo::Languages::GetId("GermanStandard")).Q()));
+  // The chooser confirmed as it opens: the languages the program knows, by id; a name it does not know is gone.
+  int opened = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* chooser = qobject_cast<CSelectRegionDialog*>(QApplication::activeModalWidget())) {
+      ++opened;
+      chooser->accept();
+    }
+  });
+  answer.start(5);
+  dialog.OnLanguages();
+  answer.stop();
+  EXPECT_EQ(opened, 1);
+  dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+  QStringList saved;
+  for (const auto& name : options->GetRecognitionLanguages()) saved << name.Q();
+  EXPECT_EQ(saved, (QStringList{"GermanStandard", "English"}));
 }
 
 TEST_F(ExportImageOptions, MultiPageOnlyListsTifAndPdfAndUnrecognisedDocumentsOfferTheWholePage) {

@@ -1,5 +1,7 @@
 #include "Dialogs/Export/ImageFormatOptions.h"
 
+#include "Dialogs/SelectRegionDialog.h"
+
 #include "QelError.h"
 #include "QelMessage.h"
 
@@ -75,9 +77,15 @@ void EnableControl(const Wex::CDialog& dialog, Wex::UINT id, bool enabled) {
   if (Wex::HWND control = dialog.GetDlgItem(id)) control->setEnabled(enabled);
 }
 
-CExportImageFormatOptionsDialog::CLanguageChooser& LanguageChooser() {
-  static CExportImageFormatOptionsDialog::CLanguageChooser chooser;
-  return chooser;
+// The options keep languages by their engine names; English (United States) is "English" there.
+Linvo::TLanguageId LanguageIdOfEngineName(const QString& name) {
+  if (name == QLatin1String("English")) return Linvo::Languages::GetId("EnglishUnitedStates");
+  return Linvo::Languages::HasLanguageNamed(name) ? Linvo::Languages::GetId(name) : Linvo::TLanguageId(0);
+}
+
+QString EngineNameOfLanguage(Linvo::TLanguageId id) {
+  if (id == Linvo::Languages::GetId("EnglishUnitedStates")) return QStringLiteral("English");
+  return Linvo::Languages::GetName(id).Q();
 }
 
 constexpr int minResolution = 72;
@@ -107,10 +115,6 @@ CExportImageFormatOptionsDialog::CExportImageFormatOptionsDialog(Wex::HWND paren
 
 CExportImageFormatOptionsDialog::~CExportImageFormatOptionsDialog() = default;
 
-void CExportImageFormatOptionsDialog::SetLanguageChooser(CLanguageChooser chooser) {
-  LanguageChooser() = std::move(chooser);
-}
-
 bool CExportImageFormatOptionsDialog::OnInitDialog() {
   const bool multiPageOnly = m_multiPageOnly || m_options->GetPageGrouping() == EPG_Database;
   for (int row = 0; row < IFR_Count; ++row) {
@@ -125,9 +129,6 @@ bool CExportImageFormatOptionsDialog::OnInitDialog() {
     AddComboItem(*this, IDC_AREA, "MSG_SH_SEARCH_PDF_FORMS_ONLY", 1);
     AddComboItem(*this, IDC_AREA, "MSG_SH_SEARCH_PDF_ANNEXES_ONLY", 0);
   }
-  if (!LanguageChooser())
-    if (Wex::HWND button = GetDlgItem(IDC_LANGUAGES))
-      button->setToolTip(Qel::GetMessageText("MSG_SH_EXPORT_LANGUAGES_NOT_AVAILABLE").Q());
   return Wex::CDialog::OnInitDialog();
 }
 
@@ -172,9 +173,15 @@ void CExportImageFormatOptionsDialog::OnColourChanged() {
 }
 
 void CExportImageFormatOptionsDialog::ShowLanguages() {
-  SetDlgItemText(IDC_LANGUAGES_TEXT, m_languages.isEmpty()
-                                         ? Qel::GetMessageText("MSG_SH_TEMPLATE_DEFAULT_LANGUAGE").Q()
-                                         : m_languages.join(QStringLiteral(", ")));
+  QStringList names;
+  for (const QString& name : m_languages) {
+    const Linvo::TLanguageId id = LanguageIdOfEngineName(name);
+    names << (name == QLatin1String("English") ? Qel::GetMessageText("MSG_SH_LANUAGE_ENGLISH").Q()
+              : id                              ? Linvo::Languages::GetDisplayName(id).Q()
+                                                : name);
+  }
+  SetDlgItemText(IDC_LANGUAGES_TEXT, names.isEmpty() ? Qel::GetMessageText("MSG_SH_TEMPLATE_DEFAULT_LANGUAGE").Q()
+                                                     : names.join(QStringLiteral(", ")));
 }
 
 void CExportImageFormatOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
@@ -252,8 +259,7 @@ void CExportImageFormatOptionsDialog::DoUpdateUI() {
   if (row == IFR_PdfA) CheckDlgButton(IDC_SEARCHABLE, 1);
   EnableControl(*this, IDC_SEARCHABLE, row == IFR_Pdf);
   const bool text = (row == IFR_Pdf || row == IFR_PdfA) && IsDlgButtonChecked(IDC_SEARCHABLE);
-  EnableControl(*this, IDC_LANGUAGES, text && bool(LanguageChooser()));
-  for (Wex::UINT id : {IDC_LANGUAGES_TEXT, IDC_LANGUAGES_LABEL, IDC_AREA_LABEL, IDC_AREA}) EnableControl(*this, id, text);
+  for (Wex::UINT id : {IDC_LANGUAGES, IDC_LANGUAGES_TEXT, IDC_LANGUAGES_LABEL, IDC_AREA_LABEL, IDC_AREA}) EnableControl(*this, id, text);
 }
 
 void CExportImageFormatOptionsDialog::OnOK() {
@@ -261,11 +267,16 @@ void CExportImageFormatOptionsDialog::OnOK() {
   CloseDialog(1);
 }
 
+// The region chooser over the working set; names no language of the program has are dropped once it is used.
 void CExportImageFormatOptionsDialog::OnLanguages() {
-  if (!LanguageChooser()) return;
-  QStringList chosen = m_languages;
-  if (!LanguageChooser()(GetSafeHwnd(), chosen)) return;
-  m_languages = chosen;
+  CLocaleSet set;
+  for (const QString& name : m_languages)
+    if (const Linvo::TLanguageId id = LanguageIdOfEngineName(name)) set.insert(id);
+  if (!ChooseLocales(GetSafeHwnd(), set, true)) return;
+  QList<Linvo::TLanguageId> ids(set.begin(), set.end());
+  std::sort(ids.begin(), ids.end());
+  m_languages.clear();
+  for (const Linvo::TLanguageId id : ids) m_languages << EngineNameOfLanguage(id);
   ShowLanguages();
 }
 

@@ -64,11 +64,6 @@ public:
   ~CExportImageFormatOptionsDialog() override;
 
   int DoModal() { return Wex::CDialog::DoModal(m_parent); }
-  // The recognition languages of a searchable PDF are chosen with the project's region chooser; until the program
-  // has one the languages stay as stored and the button is disabled. The chooser edits the language names.
-  using CLanguageChooser = std::function<bool(Wex::HWND parent, QStringList& languages)>;
-  static void SetLanguageChooser(CLanguageChooser chooser);
-
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;
@@ -76,9 +71,10 @@ public:
 
   void OnFormatChanged();
   void OnColourChanged();
+  // The recognition languages of a searchable PDF, chosen in the region chooser.
+  void OnLanguages();
 
 private:
-  void OnLanguages();
   int SelectedRow() const;
   void ShowLanguages();
 
