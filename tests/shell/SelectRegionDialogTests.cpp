@@ -56,7 +56,7 @@ protected:
         !QFileInfo(QStringLiteral("/usr/share/hunspell/de_DE.dic")).isFile())
       GTEST_SKIP() << "the English and German hunspell dictionaries are not installed";
     m_oldDicPath = qgetenv("DICPATH");
-    const QString folder = QvTest::NewTempDir("dictionaries");
+    const QString folder = QvTest::NewTempDir();
     for (const char* name : {"ru_RU.dic", "ru_RU.aff", "ja_JP.aff"}) {
       QFile file(folder + "/" + name);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
