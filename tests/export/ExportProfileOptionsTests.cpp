@@ -124,7 +124,9 @@ TEST(FileNameTemplateCheck, EveryFaultHasItsMessageAndEveryFileStaysInsideTheFol
     } else {
       EXPECT_TRUE(problem.parameter.isNull());
     }
-    if (!problem.IsEmpty()) EXPECT_FALSE(problem.Text().isEmpty());
+    if (!problem.IsEmpty()) {
+      EXPECT_FALSE(problem.Text().isEmpty());
+    }
   }
 }
 
@@ -275,7 +277,9 @@ TEST(ExportOptionsKinds, EveryKindKeepsItsValuesRedactedFieldsMappingsAndTargetT
       database->SetSchema("sales");
       database->GetImageOptions()->SetPageGrouping(EPG_Database);
     }
-    if (auto script = Qel::QueryInterface<IScriptExportOptions>(options)) script->SetScriptText("Export();");
+    if (auto script = Qel::QueryInterface<IScriptExportOptions>(options)) {
+      script->SetScriptText("Export();");
+    }
     if (auto service = Qel::QueryInterface<ISharePointExportOptions>(options)) {
       service->SetServerUrl("https://docs.example");
       service->SetUserName("dora");

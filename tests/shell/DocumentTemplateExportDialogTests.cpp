@@ -491,15 +491,17 @@ TEST_F(ExportImageOptions, EachFormatAndColourOffersItsListsAndSavesItsCodes) {
     dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
     EXPECT_EQ(options->GetFormat(), GetImageFormatRow(c.row).format);
     EXPECT_EQ(options->GetCompression(), c.compression);
-    if (c.savedQuality >= 0) EXPECT_EQ(options->GetQuality(), c.savedQuality);
     // TIF kept lossless or black-and-white leaves the quality as it was.
-    else
-      EXPECT_EQ(options->GetQuality(), 77);
+    EXPECT_EQ(options->GetQuality(), c.savedQuality >= 0 ? c.savedQuality : 77);
     EXPECT_EQ(options->GetColourMode(), c.colour);
     EXPECT_EQ(options->GetPageGrouping(), c.grouping);
-    if (c.row == IFR_Pdf || c.row == IFR_PdfA) EXPECT_EQ(options->IsPdfA(), c.row == IFR_PdfA);
+    if (c.row == IFR_Pdf || c.row == IFR_PdfA) {
+      EXPECT_EQ(options->IsPdfA(), c.row == IFR_PdfA);
+    }
     // An archival PDF always carries its text.
-    if (c.row == IFR_PdfA) EXPECT_TRUE(options->IsSearchablePdf());
+    if (c.row == IFR_PdfA) {
+      EXPECT_TRUE(options->IsSearchablePdf());
+    }
   }
 }
 
@@ -737,8 +739,9 @@ TEST_F(ExportImageOptions, EachTypeKeepsItsOwnDefaultsWithoutMappingsInAPrivateF
       EXPECT_FALSE(database->ExportsImages());
       EXPECT_EQ(database->GetImageOptions()->GetPageGrouping(), EPG_Database);
     }
-    if (auto service = Qel::QueryInterface<ISharePointExportOptions>(fresh))
+    if (auto service = Qel::QueryInterface<ISharePointExportOptions>(fresh)) {
       EXPECT_EQ(service->GetFileNaming()->GetTemplate(), Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE"));
+    }
     // Confirmed options with a mapping are kept without it; the caller's keep theirs.
     fresh->SetName(c.section);
     fresh->GetFieldMappings()->AddNew()->SetTarget("COLUMN");
