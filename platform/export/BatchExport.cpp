@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
@@ -161,15 +162,85 @@ void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, 
   };
 }
 
-// What recognition read on a page: the value of each field whose text block lies on it, in the block's place. A
-// block inside a group or table counts as well; check marks and pictures carry no text.
-void CollectPageTexts(const FormsController::IDocument& document, FormsController::IBlocks* blocks,
-                      std::vector<Image::CPageText>& texts) {
+// The ids of the fields whose regions a document's exported images hide: the redacted fields of its definition
+// with everything inside them (a group or table hides its fields). A reference to a field of another definition,
+// or to one deleted since, hides nothing.
+QSet<int64_t> RedactedFieldIds(const FormsController::IDocument& document,
+                               const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& redacted) {
+  QSet<int64_t> ids;
+  const auto definition = document.GetTemplate();
+  if (redacted.IsEmpty() || !definition) return ids;
+  std::vector<Qel::CPtr<FormsController::ITemplateNode>> pending;
+  for (const auto& reference : redacted)
+    if (const auto field = Qel::QueryInterface<FormsController::ITemplateNode>(reference->ResolveIn(definition.Get())))
+      pending.push_back(field);
+  while (!pending.empty()) {
+    const Qel::CPtr<FormsController::ITemplateNode> node = pending.back();
+    pending.pop_back();
+    if (ids.contains(node->GetId())) continue;
+    ids.insert(node->GetId());
+    if (const auto children = node->GetChildNodes())
+      for (int i = 0; i < children->GetCount(); ++i) pending.push_back(children->GetAt(i));
+  }
+  return ids;
+}
+
+void CollectRedactedRegions(FormsController::IBlocks* blocks, const QSet<int64_t>& redacted, QVector<QRect>& regions) {
   for (int i = 0; blocks && i < blocks->GetCount(); ++i) {
     const Qel::CPtr<FormsController::IBlock> block = blocks->GetAt(i);
-    if (const auto children = block->GetChildBlocks()) CollectPageTexts(document, children.Get(), texts);
+    const auto field = block->GetTemplateNode();
+    const bool hidden = field && redacted.contains(field->GetId());
+    if (hidden && block->HasRegion())
+      for (const Qel::CRect& part : block->GetRegion()) regions << part.Q();
+    if (const auto children = block->GetChildBlocks()) CollectRedactedRegions(children.Get(), redacted, regions);
+  }
+}
+
+// The page with the regions of its redacted fields blacked out; the page itself when it has none. A black-and-white
+// page stays one (its bits are set), so that it is written as before.
+Qel::CPtr<Image::IImage> RedactedPage(const Qel::CPtr<Image::IImage>& page, FormsController::IPage& source,
+                                      const QSet<int64_t>& redacted) {
+  if (redacted.isEmpty()) return page;
+  QVector<QRect> regions;
+  CollectRedactedRegions(source.GetBlocks().Get(), redacted, regions);
+  if (regions.isEmpty()) return page;
+  QImage pixels = page->GetPixels();
+  const auto info = page->GetInfo();
+  if (pixels.format() == QImage::Format_Mono || pixels.format() == QImage::Format_MonoLSB) {
+    const uint black = pixels.colorCount() >= 2 && qGray(pixels.color(1)) < qGray(pixels.color(0)) ? 1 : 0;
+    const bool msb = pixels.format() == QImage::Format_Mono;
+    for (const QRect& region : regions) {
+      const QRect area = region.intersected(pixels.rect());
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        uchar* line = pixels.scanLine(y);
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const uchar bit = msb ? uchar(0x80 >> (x & 7)) : uchar(1 << (x & 7));
+          if (black)
+            line[x >> 3] |= bit;
+          else
+            line[x >> 3] &= uchar(~bit);
+        }
+      }
+    }
+  } else {
+    if (pixels.format() == QImage::Format_Indexed8)
+      pixels = pixels.convertToFormat(pixels.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    QPainter painter(&pixels);
+    for (const QRect& region : regions) painter.fillRect(region, Qt::black);
+  }
+  return Image::CreateImage(pixels, info->GetHorizontalResolution(), info->GetVerticalResolution());
+}
+
+// What recognition read on a page: the value of each field whose text block lies on it, in the block's place. A
+// block inside a group or table counts as well; check marks and pictures carry no text, nor do redacted fields.
+void CollectPageTexts(const FormsController::IDocument& document, FormsController::IBlocks* blocks,
+                      const QSet<int64_t>& redacted, std::vector<Image::CPageText>& texts) {
+  for (int i = 0; blocks && i < blocks->GetCount(); ++i) {
+    const Qel::CPtr<FormsController::IBlock> block = blocks->GetAt(i);
+    if (const auto children = block->GetChildBlocks()) CollectPageTexts(document, children.Get(), redacted, texts);
     const auto field = block->GetTemplateNode();
     if (block->GetBlockType() != FormsController::TBT_Text || !field || !block->HasRegion()) continue;
+    if (redacted.contains(field->GetId())) continue;
     const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(field->GetId());
     if (!value || value->GetText().Q().trimmed().isEmpty()) continue;
     QRect box;
@@ -178,9 +249,10 @@ void CollectPageTexts(const FormsController::IDocument& document, FormsControlle
   }
 }
 
-std::vector<Image::CPageText> PageTexts(const FormsController::IDocument& document, FormsController::IPage& page) {
+std::vector<Image::CPageText> PageTexts(const FormsController::IDocument& document, FormsController::IPage& page,
+                                        const QSet<int64_t>& redacted) {
   std::vector<Image::CPageText> texts;
-  CollectPageTexts(document, page.GetBlocks().Get(), texts);
+  CollectPageTexts(document, page.GetBlocks().Get(), redacted, texts);
   return texts;
 }
 
@@ -351,14 +423,16 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   CFileNameValues values = BatchValues(batch);
   std::vector<CImageFile> files;
   const auto indexFields = images->GetFileNaming()->GetIndexFields();
+  const auto redactedFields = options.GetRedactedFields();
   for (const auto& document : documents) {
     SetDocumentValues(values, batch, *document, indexFields);
     CImageFile file{ExpandFileNameTemplate(naming, values, true), {}, {}};
+    const QSet<int64_t> redacted = RedactedFieldIds(*document, redactedFields);
     const auto documentPages = document->GetPages();
     for (int i = 0; i < documentPages->GetCount(); ++i) {
       const Qel::CPtr<FormsController::IPage> page = documentPages->GetAt(i);
-      file.pages.push_back(PageImage(*page));
-      if (searchable) file.texts.push_back(PageTexts(*document, *page));
+      file.pages.push_back(RedactedPage(PageImage(*page), *page, redacted));
+      if (searchable) file.texts.push_back(PageTexts(*document, *page, redacted));
     }
     auto same = std::find_if(files.begin(), files.end(), [&](const auto& other) { return other.name == file.name; });
     if (images->GetFileGrouping() && same != files.end()) {

@@ -631,7 +631,7 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
         settings->SetSavingCode(code);
         break;
       }
-    if (type == Image::IFF_Jpeg || type == Image::IFF_Tiff) settings->SetJpegQuality(options.GetQuality());
+    if (type == Image::IFF_Jpeg || type == Image::IFF_Tiff) settings->SetJpegQuality(std::max(1, options.GetQuality()));
     if (type == Image::IFF_Pdf) settings->SetPdfA(options.IsPdfA());
     return settings;
   };

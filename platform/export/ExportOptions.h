@@ -28,6 +28,8 @@ inline constexpr int ExportTiffLossless = 6;
 inline constexpr int ExportTiffBlackWhite = 7;
 // IImageSavingOptions::GetColourMode.
 enum TExportColourMode { ECM_BlackWhite = 0, ECM_Gray = 1, ECM_Color = 2 };
+// IImageSavingOptions::GetSearchArea.
+enum TSearchArea { ESA_AnnexesOnly = 0, ESA_FormsOnly = 1, ESA_Everywhere = 2 };
 // IImageSavingOptions::GetPageGrouping.
 enum TPageGrouping { EPG_FilePerPage = 0, EPG_FilePerDocument = 1, EPG_Database = 3 };
 
@@ -52,9 +54,15 @@ public:
   // hidden under the page image, so that the file can be searched and its text copied.
   virtual bool IsSearchablePdf() const = 0;
   virtual void SetSearchablePdf(bool searchable) = 0;
+  // Which pages of a searchable PDF carry text (TSearchArea), and the languages its text is read in (engine
+  // names; empty: the definition's).
+  virtual int GetSearchArea() const = 0;
+  virtual void SetSearchArea(int area) = 0;
+  virtual Qel::CArray<Qel::CUnicodeString> GetRecognitionLanguages() const = 0;
+  virtual void SetRecognitionLanguages(const Qel::CArray<Qel::CUnicodeString>& languages) = 0;
   virtual int GetCompression() const = 0;
   virtual void SetCompression(int compression) = 0;
-  virtual int GetQuality() const = 0;  // JPEG quality, 1 to 100
+  virtual int GetQuality() const = 0;  // JPEG quality, 1 to 100; 0 for a format without one
   virtual void SetQuality(int quality) = 0;
   virtual int GetColourMode() const = 0;
   virtual void SetColourMode(int mode) = 0;
@@ -118,11 +126,47 @@ public:
   virtual void SetFormatOption21(bool value) = 0;
 };
 
+// "Pellomar7Controller.DatabaseExportOptions": records written into the tables of a database, page images beside
+// them in a folder or into the database. The connection text holds no password: the export asks for it.
+class IDatabaseExportOptions : public virtual IExportOptions {
+public:
+  virtual Qel::CUnicodeString GetConnectionString() const = 0;
+  virtual void SetConnectionString(const Qel::CUnicodeString& connection) = 0;
+  virtual Qel::CUnicodeString GetSchema() const = 0;
+  virtual void SetSchema(const Qel::CUnicodeString& schema) = 0;
+  virtual bool ExportsImages() const = 0;
+  virtual void SetExportsImages(bool exports) = 0;
+  virtual Qel::CPtr<IImageSavingOptions> GetImageOptions() = 0;
+};
+
+// "Pellomar7Controller.ScriptExportOptions": an export script of the definition, in its language.
+class IScriptExportOptions : public virtual IExportOptions {
+public:
+  virtual Qel::CUnicodeString GetScriptLanguage() const = 0;
+  virtual void SetScriptLanguage(const Qel::CUnicodeString& language) = 0;
+  virtual Qel::CUnicodeString GetScriptText() const = 0;
+  virtual void SetScriptText(const Qel::CUnicodeString& text) = 0;
+};
+
+// "Pellomar7Controller.SharePointExportOptions": files uploaded to a folder of a document-management web service.
+// The user name is kept; the password never is.
+class ISharePointExportOptions : public virtual IExportOptions {
+public:
+  virtual Qel::CUnicodeString GetServerUrl() const = 0;
+  virtual void SetServerUrl(const Qel::CUnicodeString& url) = 0;
+  virtual Qel::CUnicodeString GetFolder() const = 0;
+  virtual void SetFolder(const Qel::CUnicodeString& folder) = 0;
+  virtual Qel::CUnicodeString GetUserName() const = 0;
+  virtual void SetUserName(const Qel::CUnicodeString& user) = 0;
+  virtual Qel::CPtr<IFileNamingOptions> GetFileNaming() = 0;
+  virtual Qel::CPtr<IImageSavingOptions> GetImageOptions() = 0;
+};
+
 Qel::CPtr<IFileExportOptions> CreateFileExportOptions();
 Qel::CPtr<IFileNamingOptions> CreateFileNamingOptions();
 
-// Registers "Pellomar7Controller.FileExportOptions", "Pellomar7Controller.FileNamingOptions" and
-// "Pellomar7Controller.ImageSavingOptions".
+// Registers the four options classes, "Pellomar7Controller.FileNamingOptions",
+// "Pellomar7Controller.ImageSavingOptions", the field mapping's and the export target ("ExportTarget").
 void RegisterExportClasses();
 
 }  // namespace FormsController

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -184,6 +185,82 @@ TEST_F(SearchablePdf, WithoutTheOptionOrInAnotherFormatNoTextIsWritten) {
     else
       EXPECT_EQ(Image::ReadImageFile(target + "/note1.tif").GetSize(), 1);
   }
+}
+
+namespace {
+
+// The rectangle of the field's block on the page (empty when it has none there).
+QRect FieldBox(IPage& page, int64_t field) {
+  QRect box;
+  std::function<void(IBlocks*)> walk = [&](IBlocks* blocks) {
+    for (int i = 0; blocks && i < blocks->GetCount(); ++i) {
+      const auto block = blocks->GetAt(i);
+      if (const auto node = block->GetTemplateNode(); node && node->GetId() == field && block->HasRegion())
+        for (const Qel::CRect& part : block->GetRegion()) box |= part.Q();
+      if (const auto children = block->GetChildBlocks()) walk(children.Get());
+    }
+  };
+  walk(page.GetBlocks().Get());
+  return box;
+}
+
+// The share of dark pixels in the box of the image.
+double DarkShare(const QImage& image, const QRect& box) {
+  const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+  qint64 dark = 0, all = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x, ++all) dark += qGray(grey.pixel(x, y)) < 64 ? 1 : 0;
+  return all ? double(dark) / double(all) : 0;
+}
+
+}  // namespace
+
+TEST_F(SearchablePdf, RedactedFieldsAreBlackInEveryImageAndAbsentFromTheText) {
+  const auto definition = workspace->GetDocumentDefinitions()->GetAt(0);
+  const auto redactedNode = definition->GetTemplateNodes()->FindById(fields.at(0));
+  ASSERT_TRUE(redactedNode);
+  auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+  options->SetRedactedFields({Qel::QueryInterface<IPersistentObject>(redactedNode)->GetReference()});
+  const auto images = options->GetImageOptions();
+  images->GetFileNaming()->SetTemplate("<Source file>");
+  const Qel::CPtr<IPage> page = batch->GetDocuments()->GetAt(0)->GetPages()->GetAt(0);
+  const QRect hidden = FieldBox(*page, fields.at(0));
+  const QRect shown = FieldBox(*page, fields.at(1));
+  ASSERT_FALSE(hidden.isEmpty());
+  ASSERT_FALSE(shown.isEmpty());
+
+  // Read back from each format the field's box is black, the others' boxes are as they were.
+  struct CCase {
+    int format;
+    int colourMode;
+    int compression;
+  };
+  for (const CCase& c : {CCase{EIF_Tif, 1, 0}, CCase{EIF_Tif, ECM_BlackWhite, ExportTiffBlackWhite},
+                         CCase{EIF_Png, 2, 4}}) {
+    SCOPED_TRACE(c.format * 10 + c.colourMode);
+    images->SetFormat(c.format);
+    images->SetColourMode(c.colourMode);
+    images->SetCompression(c.compression);
+    const QString target = QvTest::NewTempDir();
+    Export::ExportDocumentImages(*options, *batch, Documents(), target);
+    const auto read = Image::ReadImageFile(target + "/note1." + images->GetFileExtension(c.format).Q());
+    ASSERT_EQ(read.GetSize(), 1);
+    const QImage& pixels = read[0]->GetPixels();
+    ASSERT_EQ(pixels.size(), page->GetImage().size());
+    EXPECT_GT(DarkShare(pixels, hidden), 0.99);
+    EXPECT_LT(DarkShare(pixels, shown), 0.5);
+  }
+
+  // The searchable PDF carries every other value but not the redacted one.
+  images->SetFormat(EIF_Pdf);
+  images->SetCompression(0);
+  images->SetSearchablePdf(true);
+  const QString target = QvTest::NewTempDir();
+  Export::ExportDocumentImages(*options, *batch, Documents(), target);
+  const QString text = PdfText(target + "/note1.pdf");
+  ASSERT_FALSE(Stored(0, 0).isEmpty());
+  EXPECT_FALSE(text.contains(Stored(0, 0))) << text.toStdString();
+  EXPECT_TRUE(text.contains(Stored(0, 1))) << text.toStdString();
 }
 
 namespace {

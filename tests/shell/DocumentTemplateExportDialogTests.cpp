@@ -4,6 +4,12 @@
 // definition editor's command that opens it.
 
 #include "Dialogs/DocumentTemplateExportDialog.h"
+#include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ImageFormatOptions.h"
+#include "Dialogs/SelectRegionDialog.h"
+#include "ExportTarget.h"
+#include "QelSetup.h"
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"
 #include "EngineObjects.h"
@@ -19,6 +25,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QSettings>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -376,6 +386,426 @@ TEST_F(DocumentTemplateExportDialog, TheEditorsCommandReportsADamagedListInstead
   EXPECT_EQ(sheet.Shown(), 0);
   ASSERT_EQ(Asked().size(), 1);
   EXPECT_TRUE(Asked()[0].contains("damaged")) << Asked()[0].toStdString();
+}
+
+
+// ---- The export settings a user sets beyond folder and name: the image format dialog over real image-saving
+// options (its lists by format and colour, what it saves, the resolution range), the chooser of redacted fields over
+// a real definition, the export settings dialog's template check and its buttons, and the defaults of each export
+// type kept in the user's settings file.
+
+
+using namespace ExportSettings;
+
+namespace {
+
+QStringList ExpImgComboTexts(Wex::CDialog& dialog, Wex::UINT id) {
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
+  QStringList texts;
+  for (int i = 0; combo && i < combo->count(); ++i) texts << combo->itemText(i);
+  return texts;
+}
+
+QStringList ExpImgTexts(std::initializer_list<const char*> keys) {
+  QStringList texts;
+  for (const char* key : keys) texts << Qel::GetMessageText(key).Q();
+  return texts;
+}
+
+void ExpImgChooseCombo(Wex::CDialog& dialog, Wex::UINT id, int value) {
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
+  ASSERT_TRUE(combo);
+  const int index = combo->findData(value);
+  ASSERT_GE(index, 0) << "value " << value;
+  combo->setCurrentIndex(index);
+  // As a user's choice: the list tells the dialog.
+  emit combo->activated(index);
+}
+
+class ExportImageOptions : public ::testing::Test {
+protected:
+  void SetUp() override {
+    settingsFile = AppTest::UseFreshSettings();
+    RegisterEngineClasses();
+    RegisterExportClasses();
+  }
+  void TearDown() override { Qel::SetUserSettingsFile({}); }
+  QStringList Told() {
+    QStringList texts;
+    for (const auto& r : boxes.Records()) texts << r.text.Q();
+    return texts;
+  }
+  QString settingsFile;
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use{&boxes};
+};
+
+}  // namespace
+
+TEST_F(ExportImageOptions, EachFormatAndColourOffersItsListsAndSavesItsCodes) {
+  struct CCase {
+    int row;
+    int colour;
+    int quality;  // chosen; -1: the list is empty
+    QStringList qualities;
+    QStringList colours;
+    int compression;
+    int savedQuality;
+    int grouping;
+  };
+  const QStringList all = ExpImgTexts({"MSG_SH_EXPORT_IMAGE_QUALITY_BEST", "MSG_SH_EXPORT_IMAGE_QUALITY_HIGH",
+                                 "MSG_SH_EXPORT_IMAGE_QUALITY_NORMAL", "MSG_SH_EXPORT_IMAGE_QUALITY_LOW"});
+  const QStringList lossy = all.mid(1);
+  const QStringList best = all.mid(0, 1);
+  const QStringList threeColours = ExpImgTexts({"MSG_SH_EXPORT_IMAGE_COLOR_TYPE_COLOR", "MSG_SH_EXPORT_IMAGE_COLOR_TYPE_GRAY",
+                                          "MSG_SH_EXPORT_IMAGE_COLOR_TYPE_BW"});
+  const QStringList noBw = threeColours.mid(0, 2);
+  const QStringList noColour = threeColours.mid(1);
+  const CCase cases[] = {
+      {IFR_Tif, ECM_Gray, 90, all, threeColours, 2, 90, EPG_FilePerDocument},
+      {IFR_Tif, ECM_Color, 100, all, threeColours, ExportTiffLossless, -1, EPG_FilePerDocument},
+      {IFR_Tif, ECM_BlackWhite, 100, best, threeColours, ExportTiffBlackWhite, -1, EPG_FilePerDocument},
+      {IFR_Jpg, ECM_Color, 30, lossy, noBw, 2, 30, EPG_FilePerPage},
+      {IFR_J2k, ECM_Gray, 60, lossy, noBw, 2, 60, EPG_FilePerPage},
+      {IFR_Pdf, ECM_Gray, 90, lossy, threeColours, 2, 90, EPG_FilePerDocument},
+      {IFR_Pdf, ECM_BlackWhite, 100, best, threeColours, 2, 100, EPG_FilePerDocument},
+      {IFR_PdfA, ECM_Color, 60, lossy, threeColours, 2, 60, EPG_FilePerDocument},
+      {IFR_Bmp, ECM_Color, -1, {}, threeColours, 5, 0, EPG_FilePerPage},
+      {IFR_Pcx, ECM_BlackWhite, -1, {}, noColour, 3, 0, EPG_FilePerPage},
+      {IFR_Png, ECM_Gray, -1, {}, threeColours, 4, 0, EPG_FilePerPage},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.row * 10 + c.colour);
+    const Qel::CPtr<IImageSavingOptions> options = CreateFileExportOptions()->GetImageOptions();
+    options->SetQuality(77);
+    CExportImageFormatOptionsDialog dialog(nullptr, options.Get(), 0, false);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_EQ(ExpImgComboTexts(dialog, CExportImageFormatOptionsDialog::IDC_FORMAT).size(), IFR_Count);
+    ExpImgChooseCombo(dialog, CExportImageFormatOptionsDialog::IDC_FORMAT, c.row);
+    EXPECT_EQ(ExpImgComboTexts(dialog, CExportImageFormatOptionsDialog::IDC_COLOUR), c.colours);
+    ExpImgChooseCombo(dialog, CExportImageFormatOptionsDialog::IDC_COLOUR, c.colour);
+    EXPECT_EQ(ExpImgComboTexts(dialog, CExportImageFormatOptionsDialog::IDC_QUALITY), c.qualities);
+    if (c.quality >= 0) ExpImgChooseCombo(dialog, CExportImageFormatOptionsDialog::IDC_QUALITY, c.quality);
+    dialog.UpdateControls();
+    EXPECT_EQ(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_QUALITY)->isEnabled(), c.quality >= 0);
+    dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+    EXPECT_EQ(options->GetFormat(), GetImageFormatRow(c.row).format);
+    EXPECT_EQ(options->GetCompression(), c.compression);
+    // TIF kept lossless or black-and-white leaves the quality as it was.
+    EXPECT_EQ(options->GetQuality(), c.savedQuality >= 0 ? c.savedQuality : 77);
+    EXPECT_EQ(options->GetColourMode(), c.colour);
+    EXPECT_EQ(options->GetPageGrouping(), c.grouping);
+    if (c.row == IFR_Pdf || c.row == IFR_PdfA) {
+      EXPECT_EQ(options->IsPdfA(), c.row == IFR_PdfA);
+    }
+    // An archival PDF always carries its text.
+    if (c.row == IFR_PdfA) {
+      EXPECT_TRUE(options->IsSearchablePdf());
+    }
+  }
+}
+
+TEST_F(ExportImageOptions, StoredOptionsLoadAsTheirRowAndCancelOrABadResolutionWritesNothing) {
+  const Qel::CPtr<IImageSavingOptions> options = CreateFileExportOptions()->GetImageOptions();
+  options->SetFormat(EIF_Pdf);
+  options->SetPdfA(true);
+  options->SetQuality(75);
+  options->SetColourMode(ECM_Gray);
+  options->SetSearchArea(ESA_FormsOnly);
+  const QByteArray before = [&] {
+    const auto copy = Qel::CheckedCast<IImageSavingOptions>(Qel::DuplicateObject(*options));
+    return QByteArray::number(Qel::IsEqualBySerialization(*copy, *options));
+  }();
+  const auto snapshot = Qel::CheckedCast<IImageSavingOptions>(Qel::DuplicateObject(*options));
+  {
+    CExportImageFormatOptionsDialog dialog(nullptr, options.Get(), 0, false);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    dialog.UpdateControls();
+    auto* format = qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_FORMAT));
+    EXPECT_EQ(format->currentData().toInt(), int(IFR_PdfA));
+    // A quality of 75 is shown as normal; the archival row's text box is set and cannot be cleared.
+    auto* quality = qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_QUALITY));
+    EXPECT_EQ(quality->currentData().toInt(), 60);
+    EXPECT_TRUE(dialog.IsDlgButtonChecked(CExportImageFormatOptionsDialog::IDC_SEARCHABLE));
+    EXPECT_FALSE(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_SEARCHABLE)->isEnabled());
+    // No resolution of its own: the box is clear and 300 is offered.
+    EXPECT_FALSE(dialog.IsDlgButtonChecked(CExportImageFormatOptionsDialog::IDC_FIXED_RESOLUTION));
+    EXPECT_EQ(qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_RESOLUTION))->currentText(),
+              "300");
+    EXPECT_EQ(dialog.GetDlgItemText(CExportImageFormatOptionsDialog::IDC_LANGUAGES_TEXT).Q(),
+              Qel::GetMessageText("MSG_SH_TEMPLATE_DEFAULT_LANGUAGE").Q());
+
+    // Each resolution typed, and whether OK takes it.
+    dialog.CheckDlgButton(CExportImageFormatOptionsDialog::IDC_FIXED_RESOLUTION, 1);
+    auto* resolution = qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_RESOLUTION));
+    for (const auto& [typed, taken] :
+         std::vector<std::pair<QString, bool>>{{"71", false}, {"1201", false}, {"dpi", false}, {"", false}}) {
+      SCOPED_TRACE(typed.toStdString());
+      boxes.Clear();
+      resolution->setCurrentText(typed);
+      EXPECT_FALSE(dialog.ValidateData());
+      ASSERT_EQ(Told().size(), 1);
+      EXPECT_EQ(Told()[0], Qel::CMessage("ERR_EN_RESOLUTION_OUT_OF_THE_RANGE", Qel::CUnicodeString("72"),
+                                         Qel::CUnicodeString("1200"))
+                               .Q());
+    }
+    EXPECT_TRUE(Qel::IsEqualBySerialization(*snapshot, *options)) << "a refused value wrote something";
+    dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDCANCEL, Wex::BN_CLICKED), 0);
+    EXPECT_TRUE(Qel::IsEqualBySerialization(*snapshot, *options)) << "Cancel wrote something";
+  }
+  for (const int dpi : {72, 1200}) {
+    CExportImageFormatOptionsDialog dialog(nullptr, options.Get(), 0, false);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    dialog.CheckDlgButton(CExportImageFormatOptionsDialog::IDC_FIXED_RESOLUTION, 1);
+    qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_RESOLUTION))
+        ->setCurrentText(QString::number(dpi));
+    dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+    EXPECT_EQ(options->GetResolution(), dpi);
+    EXPECT_TRUE(options->IsPdfA());
+    EXPECT_EQ(options->GetSearchArea(), ESA_FormsOnly);
+  }
+}
+
+TEST_F(ExportImageOptions, SearchablePdfLanguagesAreShownByNameAndChosenInTheRegionChooser) {
+  const Qel::CPtr<IImageSavingOptions> options = CreateFileExportOptions()->GetImageOptions();
+  options->SetFormat(EIF_Pdf);
+  options->SetSearchablePdf(true);
+  options->SetRecognitionLanguages({"English", "GermanStandard", "Klingon"});
+  CExportImageFormatOptionsDialog dialog(nullptr, options.Get(), 0, false);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  dialog.UpdateControls();
+  EXPECT_TRUE(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_LANGUAGES)->isEnabled());
+  const QString shown = dialog.GetDlgItemText(CExportImageFormatOptionsDialog::IDC_LANGUAGES_TEXT).Q();
+  EXPECT_TRUE(shown.startsWith(Qel::GetMessageText("MSG_SH_LANUAGE_ENGLISH").Q() + ", ")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(Linvo::Languages::GetDisplayName(Linvo::Languages::GetId("GermanStandard")).Q()));
+  // The chooser confirmed as it opens: the languages the program knows, by id; a name it does not know is gone.
+  int opened = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* chooser = qobject_cast<CSelectRegionDialog*>(QApplication::activeModalWidget())) {
+      ++opened;
+      chooser->accept();
+    }
+  });
+  answer.start(5);
+  dialog.OnLanguages();
+  answer.stop();
+  EXPECT_EQ(opened, 1);
+  dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+  QStringList saved;
+  for (const auto& name : options->GetRecognitionLanguages()) saved << name.Q();
+  EXPECT_EQ(saved, (QStringList{"GermanStandard", "English"}));
+}
+
+TEST_F(ExportImageOptions, MultiPageOnlyListsTifAndPdfAndUnrecognisedDocumentsOfferTheWholePage) {
+  const Qel::CPtr<IImageSavingOptions> options = CreateFileExportOptions()->GetImageOptions();
+  options->SetFormat(EIF_Jpg);
+  options->SetPageGrouping(EPG_Database);
+  const QStringList multiPage =
+      ExpImgTexts({"MSG_SH_EXPORT_IMAGE_FORMAT_TIF", "MSG_SH_EXPORT_IMAGE_FORMAT_PDF", "MSG_SH_EXPORT_IMAGE_FORMAT_PDFA"});
+  {
+    CExportImageFormatOptionsDialog dialog(nullptr, options.Get(), 0, false);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_EQ(ExpImgComboTexts(dialog, CExportImageFormatOptionsDialog::IDC_FORMAT), multiPage);
+    // A stored JPEG shows as TIFF.
+    EXPECT_EQ(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_FORMAT)->property("currentText").toString(),
+              multiPage[0]);
+    EXPECT_EQ(ExpImgComboTexts(dialog, CExportImageFormatOptionsDialog::IDC_AREA).size(), 3);
+  }
+  options->SetPageGrouping(EPG_FilePerPage);
+  options->SetFormat(EIF_Pdf);
+  options->SetSearchArea(ESA_AnnexesOnly);
+  CExportImageFormatOptionsDialog dialog(nullptr, options.Get(), 3, true);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  EXPECT_EQ(ExpImgComboTexts(dialog, CExportImageFormatOptionsDialog::IDC_FORMAT), multiPage);
+  EXPECT_EQ(ExpImgComboTexts(dialog, CExportImageFormatOptionsDialog::IDC_AREA), ExpImgTexts({"MSG_SH_SEARCH_PDF_EVERYWHERE"}));
+  dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+  // The only area offered is the one saved.
+  EXPECT_EQ(options->GetSearchArea(), ESA_Everywhere);
+}
+
+TEST_F(ExportImageOptions, TheRedactionChooserListsResolvingFieldsAndStoresTheListOnOkOnly) {
+  const Qel::CPtr<IProject> project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  project->CreateProject(QvTest::NewTempDir(), "Redaction", 0);
+  {
+    const auto definition = project->GetDocumentDefinitions()->AddNew("Invoice");
+    const auto section = definition->GetTemplateNodes()->CreateNode(TNT_Section, "Front");
+    const auto total = section->GetChildNodes()->CreateNode(TNT_Number, "Total");
+    const auto iban = section->GetChildNodes()->CreateNode(TNT_Text, "IBAN");
+    const auto gone = section->GetChildNodes()->CreateNode(TNT_Text, "Gone");
+    auto reference = [](const Qel::CPtr<ITemplateNode>& node) {
+      return Qel::QueryInterface<IPersistentObject>(node)->GetReference();
+    };
+    Qel::CArray<Qel::CPtr<IPersistentReference>> fields{reference(iban), reference(gone)};
+    definition->GetTemplateNodes()->DeleteNodes({gone});
+    const auto stored = fields;
+    {
+      CSelectFieldToRedactionDialog dialog(nullptr, definition.Get(), fields);
+      ASSERT_TRUE(dialog.Create(nullptr));
+      auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(CSelectFieldToRedactionDialog::IDC_LIST));
+      auto* tree = qobject_cast<QTreeWidget*>(dialog.GetDlgItem(CSelectFieldToRedactionDialog::IDC_TREE));
+      ASSERT_TRUE(list && tree);
+      // The field deleted since is not listed.
+      ASSERT_EQ(list->count(), 1);
+      EXPECT_EQ(list->item(0)->text(), "IBAN");
+      // A section is no field: Add does nothing for it, and a field already listed is not listed twice.
+      tree->setCurrentItem(tree->topLevelItem(0));
+      dialog.UpdateControls();
+      EXPECT_FALSE(dialog.GetDlgItem(CSelectFieldToRedactionDialog::IDC_ADD)->isEnabled());
+      dialog.OnAdd();
+      tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+      dialog.OnAdd();
+      EXPECT_EQ(list->count(), 1);
+      tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+      dialog.OnAdd();
+      EXPECT_EQ(list->count(), 2);
+      dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDCANCEL, Wex::BN_CLICKED), 0);
+    }
+    EXPECT_EQ(fields.GetSize(), stored.GetSize()) << "Cancel changed the caller's fields";
+    {
+      CSelectFieldToRedactionDialog dialog(nullptr, definition.Get(), fields);
+      ASSERT_TRUE(dialog.Create(nullptr));
+      dialog.OnAddAll();
+      dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+    }
+    ASSERT_EQ(fields.GetSize(), 2);
+    QStringList names;
+    for (const auto& field : fields)
+      names << Qel::QueryInterface<ITemplateNode>(field->ResolveIn(definition.Get()))->GetName().Q();
+    EXPECT_EQ(names, (QStringList{"IBAN", "Total"}));
+  }
+  project->CloseProject();
+}
+
+TEST_F(ExportImageOptions, TheSettingsDialogRefusesATemplateLeavingItsFolderAndKeepsImageOptionsAndRedaction) {
+  const Qel::CPtr<IProject> project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  project->CreateProject(QvTest::NewTempDir(), "Settings", 0);
+  {
+    const auto definition = project->GetDocumentDefinitions()->AddNew("Invoice");
+    const auto section = definition->GetTemplateNodes()->CreateNode(TNT_Section, "Front");
+    const auto iban = section->GetChildNodes()->CreateNode(TNT_Text, "IBAN");
+    const Qel::CPtr<IFileExportOptions> profile = CreateDefaultExportOptions(ET_DataFile);
+    profile->SetExportsImages(true);
+    profile->SetRedactedFields({Qel::QueryInterface<IPersistentObject>(iban)->GetReference()});
+    CExportSettingsDialog dialog(nullptr, profile.Get(), nullptr, definition.Get(), 0);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_EQ(dialog.GetDlgItemText(CExportSettingsDialog::IDC_REDACTION_TEXT).Q(),
+              Qel::GetMessageText("MSG_SH_REDACT_SENSITIVE_DATA").Q());
+    struct CCase {
+      const char* typed;
+      const char* key;
+      const char* parameter;
+    };
+    for (const CCase& c : {CCase{"..\\..\\x", "MSG_SH_TEMPLATE_OUTSIDE_EXPORT_FOLDER", nullptr},
+                           CCase{"<Index:Missing>", "MSG_SH_UNKNOWN_INDEX_FIELD", "Missing"},
+                           CCase{"<Batch", "MSG_SH_MISSING_RIGHT_BROKEN_BRACKET", nullptr}}) {
+      SCOPED_TRACE(c.typed);
+      boxes.Clear();
+      dialog.SetDlgItemText(CExportSettingsDialog::IDC_FILE_NAME, c.typed);
+      EXPECT_FALSE(dialog.ValidateData());
+      ASSERT_EQ(Told().size(), 1);
+      EXPECT_EQ(Told()[0], c.parameter ? Qel::CMessage(c.key, Qel::CUnicodeString(c.parameter)).Q()
+                                       : Qel::GetMessageText(c.key).Q());
+    }
+    // A field of the definition names the files.
+    dialog.SetDlgItemText(CExportSettingsDialog::IDC_FILE_NAME, "<Batch>\\<Index:IBAN>");
+    auto* format = qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportSettingsDialog::IDC_IMAGE_FORMAT));
+    format->setCurrentIndex(format->findData(int(IFR_PdfA)));
+    dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+    const auto saved = Qel::CheckedCast<IFileExportOptions>(dialog.GetOptions());
+    EXPECT_EQ(saved->GetFileNaming()->GetTemplate().Q(), "<Batch>\\<Index:IBAN>");
+    EXPECT_EQ(saved->GetImageOptions()->GetFormat(), EIF_Pdf);
+    EXPECT_TRUE(saved->GetImageOptions()->IsPdfA());
+    EXPECT_EQ(saved->GetRedactedFields().GetSize(), 1);
+  }
+  project->CloseProject();
+}
+
+TEST_F(ExportImageOptions, EachTypeKeepsItsOwnDefaultsWithoutMappingsInAPrivateFile) {
+  struct CCase {
+    int type;
+    const char* section;
+    int kind;
+  };
+  for (const CCase& c : {CCase{ET_DataFile, "FileExportOptions", EK_File}, CCase{ET_Database, "DatabaseExportOptions", EK_Database},
+                         CCase{ET_WebService, "sharePointExportOptions", EK_WebService},
+                         CCase{ET_ImageFile, "ImageFileExportOptions", EK_File}}) {
+    SCOPED_TRACE(c.section);
+    EXPECT_STREQ(GetExportSettingsSection(c.type), c.section);
+    const Qel::CPtr<IExportOptions> fresh = CreateDefaultExportOptionsOfType(c.type);
+    EXPECT_EQ(fresh->GetKind(), c.kind);
+    EXPECT_EQ(GetExportTypeIndex(*fresh), c.type);
+    if (auto database = Qel::QueryInterface<IDatabaseExportOptions>(fresh)) {
+      EXPECT_FALSE(database->ExportsImages());
+      EXPECT_EQ(database->GetImageOptions()->GetPageGrouping(), EPG_Database);
+    }
+    if (auto service = Qel::QueryInterface<ISharePointExportOptions>(fresh)) {
+      EXPECT_EQ(service->GetFileNaming()->GetTemplate(), Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE"));
+    }
+    // Confirmed options with a mapping are kept without it; the caller's keep theirs.
+    fresh->SetName(c.section);
+    fresh->GetFieldMappings()->AddNew()->SetTarget("COLUMN");
+    SaveExportOptionsAsDefault(*fresh, 7);
+    EXPECT_EQ(fresh->GetFieldMappings()->GetCount(), 1);
+    const Qel::CPtr<IExportOptions> read = ReadDefaultExportOptionsOfType(c.type);
+    EXPECT_EQ(read->GetName().Q(), c.section);
+    EXPECT_EQ(read->GetFieldMappings()->GetCount(), 0);
+  }
+  // Data-file and image-file defaults are the same kind of object and never mix.
+  EXPECT_EQ(ReadDefaultExportOptions(ET_DataFile)->GetName().Q(), "FileExportOptions");
+  EXPECT_EQ(ReadDefaultExportOptions(ET_ImageFile)->GetName().Q(), "ImageFileExportOptions");
+  EXPECT_TRUE(ReadDefaultExportOptions(ET_ImageFile)->ExportsImages());
+  EXPECT_FALSE(ReadDefaultExportOptions(ET_ImageFile)->ExportsData());
+  // Only its owner reads the file the settings are in.
+  const QFileDevice::Permissions permissions = QFile::permissions(settingsFile);
+  EXPECT_TRUE(permissions & QFileDevice::ReadOwner);
+  EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                              QFileDevice::WriteOther));
+
+  // The options an export starts from: the remembered batch type's are the user's defaults, another's are its own
+  // when of the type, else fresh ones; forgetting another batch type keeps the remembered one.
+  const Qel::CPtr<IExportOptions> own = CreateDefaultExportOptionsOfType(ET_DataFile);
+  own->SetName("Batch type's own");
+  EXPECT_EQ(GetExportOptionsOfType(7, own.Get(), ET_DataFile)->GetName().Q(), "FileExportOptions");
+  EXPECT_EQ(GetExportOptionsOfType(8, own.Get(), ET_DataFile)->GetName().Q(), "Batch type's own");
+  EXPECT_TRUE(GetExportOptionsOfType(8, own.Get(), ET_ImageFile)->GetName().IsEmpty());
+  ForgetDefaultExportOptionsOwner(8);
+  EXPECT_EQ(GetDefaultExportOptionsOwner(), 7);
+  ForgetDefaultExportOptionsOwner(7);
+  EXPECT_EQ(GetDefaultExportOptionsOwner(), -1);
+  EXPECT_EQ(GetExportOptionsOfType(7, own.Get(), ET_DataFile)->GetName().Q(), "Batch type's own");
+}
+
+TEST_F(ExportImageOptions, AnUnreadableStoredDefaultIsReportedAndFreshDefaultsAreUsed) {
+  const Qel::CPtr<IFileExportOptions> options = CreateDefaultExportOptions(ET_DataFile);
+  options->SetFolder("/srv/confirmed");
+  options->SetName("Confirmed");
+  SaveExportOptionsAsDefault(*options);
+  Qel::CRegistryKey key;
+  ASSERT_TRUE(key.Open(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Options\\Export\\"));
+  QByteArray bytes;
+  ASSERT_TRUE(key.QueryBinaryValue("FileExportOptions", bytes));
+  // Cut off half way, with the name already read: nothing of it may be used.
+  for (const QByteArray& broken : {bytes.left(bytes.size() / 2), bytes.left(bytes.size() - 3),
+                                   QByteArray("not an archive at all")}) {
+    boxes.Clear();
+    key.SetBinaryValue("FileExportOptions", broken);
+    const Qel::CPtr<IFileExportOptions> read = ReadDefaultExportOptions(ET_DataFile);
+    EXPECT_EQ(Told().size(), 1u);
+    EXPECT_TRUE(read->GetName().IsEmpty());
+    EXPECT_EQ(read->GetFolder(), Qel::GetMessageText("MSG_SH_EXPORT_DEFAULT_FOLDER_NAME"));
+  }
+  // Image-file settings stored under the data-file name are not taken for data-file defaults.
+  boxes.Clear();
+  const Qel::CPtr<IFileExportOptions> images = CreateDefaultExportOptions(ET_ImageFile);
+  SaveExportOptionsAsDefault(*images);
+  Qel::CRegistryKey again;
+  ASSERT_TRUE(again.Open(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Options\\Export\\"));
+  QByteArray imageBytes;
+  ASSERT_TRUE(again.QueryBinaryValue("ImageFileExportOptions", imageBytes));
+  again.SetBinaryValue("FileExportOptions", imageBytes);
+  EXPECT_TRUE(ReadDefaultExportOptions(ET_DataFile)->ExportsData());
+  EXPECT_EQ(Told().size(), 1u);
 }
 
 }  // namespace QV_FILE_NS

@@ -1,6 +1,8 @@
 #include "Dialogs/Export/ExportProfiles.h"
 
+#include "Dialogs/Export/ImageFormatOptions.h"
 #include "ExportOptions.h"
+#include "FileNameTemplate.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "WexCommonDialogs.h"
@@ -13,23 +15,6 @@
 using namespace FormsController;
 
 namespace ExportSettings {
-
-int GetExportTypeIndex(const IExportOptions& options) {
-  switch (options.GetKind()) {
-  case EK_File: {
-    auto* file = dynamic_cast<const IFileExportOptions*>(&options);
-    if (!file) Qel::GenerateInternalError();
-    return file->ExportsData() ? ET_DataFile : ET_ImageFile;
-  }
-  case EK_Database:
-    return ET_Database;
-  case EK_Script:
-    return ET_Script;
-  case EK_WebService:
-    return ET_WebService;
-  }
-  Qel::GenerateInternalError();
-}
 
 Qel::CUnicodeString GetExportDestinationTypeName(int type) {
   static const char* const keys[] = {"MSG_SH_EXPORT_DESTINATION_TYPE_FILE", "MSG_SH_EXPORT_DESTINATION_TYPE_DATABASE",
@@ -141,9 +126,10 @@ void KeepOneChecked(Wex::CDialog& dialog, Wex::UINT clicked, Wex::UINT other) {
   if (!dialog.IsDlgButtonChecked(clicked) && !dialog.IsDlgButtonChecked(other)) dialog.CheckDlgButton(other, 1);
 }
 
-const std::vector<std::pair<QString, int>>& ImageFormatItems() {
-  static const std::vector<std::pair<QString, int>> items = {
-      {"TIFF", EIF_Tif}, {"PDF", EIF_Pdf}, {"PNG", EIF_Png}, {"JPEG", EIF_Jpg}, {"BMP", EIF_Bmp}};
+// The rows of the image format table; PDF and PDF/A are two rows of one format code.
+std::vector<std::pair<QString, int>> ImageFormatItems() {
+  std::vector<std::pair<QString, int>> items;
+  for (int row = 0; row < IFR_Count; ++row) items.push_back({Qel::GetMessageText(GetImageFormatRow(row).caption).Q(), row});
   return items;
 }
 
@@ -156,7 +142,11 @@ WEX_MESSAGE_MAP(CExportSettingsDialog, Wex::CDialog,
                  Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_CORRECT_DOCUMENTS,
                                  &CExportSettingsDialog::OnDocumentsClicked),
                  Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_ERRONEOUS_DOCUMENTS,
-                                 &CExportSettingsDialog::OnDocumentsClicked)})
+                                 &CExportSettingsDialog::OnDocumentsClicked),
+                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_IMAGE_OPTIONS,
+                                 &CExportSettingsDialog::OnImageOptions),
+                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_REDACTION,
+                                 &CExportSettingsDialog::OnRedaction)})
 
 CExportSettingsDialog::CExportSettingsDialog(Wex::HWND parent, IExportOptions* options, IScriptUnit* scriptUnit,
                                              IDocumentTemplate* definition, int mode)
@@ -183,6 +173,7 @@ bool CExportSettingsDialog::OnInitDialog() {
                    {Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_APPEND").Q(), EFA_Append},
                    {Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_ADD_SUFFIX").Q(), EFA_AddSuffix}});
   FillExportCombo(*this, IDC_IMAGE_FORMAT, ImageFormatItems());
+  ShowRedaction();
   return Wex::CDialog::OnInitDialog();
 }
 
@@ -190,15 +181,20 @@ void CExportSettingsDialog::DoDataExchange(Wex::CDataExchange& dx) {
   Qel::CUnicodeString folder = m_file->GetFolder(), naming = m_file->GetFileNaming()->GetTemplate();
   dx.Text(IDC_FOLDER, folder);
   dx.Text(IDC_FILE_NAME, naming);
-  // An empty template names the files after the definition.
-  if (dx.IsValidating() && !naming.IsEmpty()) {
-    // The template is checked as it is typed.
-    const Qel::CPtr<IFileNamingOptions> probe = CreateFileNamingOptions();
-    probe->SetTemplate(naming);
-    if (!probe->IsTemplateValid()) dx.Fail(IDC_FILE_NAME, Qel::CMessage("MSG_EXP_NAME_TEMPLATE_INVALID", naming));
+  // The exchange reads texts only when it saves: the check reads what is typed. An empty template names the files
+  // after the definition.
+  if (dx.IsValidating()) naming = GetDlgItemText(IDC_FILE_NAME);
+  if (dx.IsValidating() && !naming.Q().trimmed().isEmpty()) {
+    // The template is checked as it is typed, its index fields against the definition's.
+    std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
+    if (m_definition) definitions.push_back(m_definition);
+    const Export::CFileNameProblem problem =
+        Export::CheckFileNameTemplate(naming.Q(), true, false, Export::CollectIndexFields(definitions));
+    if (!problem.IsEmpty()) dx.Fail(IDC_FILE_NAME, problem.Text());
   }
   int format = m_file->GetFileFormat(), existing = m_file->GetExistingFileAction();
-  int imageFormat = m_file->GetImageOptions()->GetFormat();
+  const Qel::CPtr<IImageSavingOptions> imageOptions = m_file->GetImageOptions();
+  int imageFormat = FindImageFormatRow(imageOptions->GetFormat(), imageOptions->IsPdfA());
   bool images = m_file->ExportsImages();
   ExchangeComboData(dx, IDC_DATA_FORMAT, format);
   ExchangeComboData(dx, IDC_EXISTING_FILE, existing);
@@ -209,7 +205,8 @@ void CExportSettingsDialog::DoDataExchange(Wex::CDataExchange& dx) {
     m_file->GetFileNaming()->SetTemplate(naming);
     m_file->SetFileFormat(format);
     m_file->SetExistingFileAction(existing);
-    m_file->GetImageOptions()->SetFormat(imageFormat);
+    imageOptions->SetFormat(GetImageFormatRow(imageFormat).format);
+    if (imageOptions->GetFormat() == EIF_Pdf) imageOptions->SetPdfA(imageFormat == IFR_PdfA);
     // An image-file profile always writes images; a data-file profile writes them as asked.
     m_file->SetExportsImages(m_type == ET_ImageFile || images);
   }
@@ -220,8 +217,42 @@ void CExportSettingsDialog::DoUpdateUI() {
   const bool data = m_type == ET_DataFile;
   for (Wex::UINT id : {IDC_DATA_FORMAT, IDC_EXISTING_FILE, IDC_EXPORT_IMAGES})
     if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(data);
-  if (Wex::HWND control = GetDlgItem(IDC_IMAGE_FORMAT))
-    control->setEnabled(!data || IsDlgButtonChecked(IDC_EXPORT_IMAGES));
+  const bool images = !data || IsDlgButtonChecked(IDC_EXPORT_IMAGES);
+  for (Wex::UINT id : {IDC_IMAGE_FORMAT, IDC_IMAGE_OPTIONS})
+    if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(images);
+  // Fields are chosen from the profile's definition.
+  if (Wex::HWND control = GetDlgItem(IDC_REDACTION)) control->setEnabled(images && bool(m_definition));
+}
+
+void CExportSettingsDialog::ApplyImageFormatRow() {
+  const int row = ExportCombo(*this, IDC_IMAGE_FORMAT)->currentData().toInt();
+  const Qel::CPtr<IImageSavingOptions> images = m_file->GetImageOptions();
+  images->SetFormat(GetImageFormatRow(row).format);
+  if (images->GetFormat() == EIF_Pdf) images->SetPdfA(row == IFR_PdfA);
+}
+
+void CExportSettingsDialog::OnImageOptions() {
+  ApplyImageFormatRow();
+  const Qel::CPtr<IImageSavingOptions> images = m_file->GetImageOptions();
+  CExportImageFormatOptionsDialog dialog(GetSafeHwnd(), images.Get(), 0, false);
+  if (dialog.DoModal() != 1) return;
+  QComboBox* combo = ExportCombo(*this, IDC_IMAGE_FORMAT);
+  combo->setCurrentIndex(combo->findData(FindImageFormatRow(images->GetFormat(), images->IsPdfA())));
+}
+
+void CExportSettingsDialog::OnRedaction() {
+  if (!m_definition) return;
+  Qel::CArray<Qel::CPtr<IPersistentReference>> fields = m_options->GetRedactedFields();
+  CSelectFieldToRedactionDialog dialog(GetSafeHwnd(), m_definition.Get(), fields);
+  if (dialog.DoModal() != 1) return;
+  m_options->SetRedactedFields(fields);
+  ShowRedaction();
+}
+
+void CExportSettingsDialog::ShowRedaction() {
+  SetDlgItemText(IDC_REDACTION_TEXT, Qel::GetMessageText(m_options->GetRedactedFields().IsEmpty()
+                                                             ? "MSG_SH_DONT_REDACT_SENSITIVE_DATA"
+                                                             : "MSG_SH_REDACT_SENSITIVE_DATA"));
 }
 
 void CExportSettingsDialog::OnBrowse() {
@@ -353,14 +384,14 @@ bool CDocumentTemplateExportToFileDialog::OnInitDialog() {
   if (Wex::HWND line = GetDlgItem(1003)) line->setVisible(data);
   SetDlgItemText(1003, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FORMAT", format));
   Qel::CUnicodeString images = Qel::GetMessageText("MSG_SH_EXPORT_SUMMARY_NONE");
-  if (m_options->ExportsImages()) {
-    for (const auto& [text, value] : ImageFormatItems())
-      if (value == m_options->GetImageOptions()->GetFormat()) images = text;
-  }
+  if (m_options->ExportsImages())
+    images = GetImageFormatCaption(m_options->GetImageOptions()->GetFormat(), m_options->GetImageOptions()->IsPdfA());
   SetDlgItemText(1004, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_IMAGES", images));
   static const char* const documents[] = {"MSG_SH_EXPORT_DOCUMENTS_CORRECT", "MSG_SH_EXPORT_DOCUMENTS_ERRONEOUS",
                                           "MSG_SH_EXPORT_DOCUMENTS_ALL"};
   const int filter = std::clamp(m_options->GetDocumentFilter(), 0, 2);
   SetDlgItemText(1005, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_DOCUMENTS", Qel::GetMessageText(documents[filter])));
+  SetDlgItemText(1006, Qel::GetMessageText(m_options->GetRedactedFields().IsEmpty() ? "MSG_SH_DONT_REDACT_SENSITIVE_DATA"
+                                                                                     : "MSG_SH_REDACT_SENSITIVE_DATA"));
   return CNestedDialog::OnInitDialog();
 }

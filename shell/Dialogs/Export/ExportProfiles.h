@@ -17,8 +17,6 @@ namespace ExportSettings {
 
 using CExportProfileArray = std::vector<Qel::CPtr<FormsController::IExportOptions>>;
 
-// TExportType of a profile: the engine kind, and a file profile that writes no data is an image-file profile.
-int GetExportTypeIndex(const FormsController::IExportOptions& options);
 // The type's word in lists of profiles (MSG_SH_EXPORT_DESTINATION_TYPE_*), and its caption (MSG_SH_EXPORT_TO_*).
 Qel::CUnicodeString GetExportDestinationTypeName(int type);
 Qel::CUnicodeString GetExportTypeCaption(int type);
@@ -51,6 +49,9 @@ public:
     IDC_EXISTING_FILE = 1504,
     IDC_EXPORT_IMAGES = 1505,
     IDC_IMAGE_FORMAT = 1506,
+    IDC_IMAGE_OPTIONS = 1507,
+    IDC_REDACTION = 1508,
+    IDC_REDACTION_TEXT = 1509,
     IDC_CORRECT_DOCUMENTS = 2214,
     IDC_ERRONEOUS_DOCUMENTS = 2215,
   };
@@ -69,9 +70,15 @@ public:
   void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;
 
+  void OnImageOptions();
+  void OnRedaction();
+
 private:
   void OnBrowse();
   void OnDocumentsClicked();
+  // The format row chosen in the list, written into the image options.
+  void ApplyImageFormatRow();
+  void ShowRedaction();
 
   Wex::HWND m_parent;
   Qel::CPtr<FormsController::IExportOptions> m_options;

@@ -1,0 +1,136 @@
+// Exporting page images with redacted fields: 200 pages, 20 fields blacked out on each, against the same export
+// with none. "ratio" is the redacted run's time over the plain one's; the limit is 1.3.
+
+#include "BatchExport.h"
+#include "BenchReport.h"
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "EngineResults.h"
+#include "ExportOptions.h"
+#include "QelMessage.h"
+
+#include <QGuiApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace FormsController;
+
+namespace {
+
+constexpr int kExportBenchPages = 200;
+constexpr int kExportBenchFields = 20;
+
+struct CExportBenchProject {
+  QTemporaryDir folder;
+  Qel::CPtr<IProject> workspace;
+  // Closed by main before the program's objects go.
+  Qel::CPtr<IBatch> batch;
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  Qel::CArray<Qel::CPtr<IPersistentReference>> redacted;
+};
+
+// A grey form of 20 boxed lines at 200 dpi, its page template's 20 fields on them, and 200 documents of one page
+// each matched to it.
+CExportBenchProject* g_exportBenchProject = nullptr;
+
+CExportBenchProject& ExportBenchProject() {
+  static CExportBenchProject p = [] {
+    CExportBenchProject made;
+    QImage form(1654, 2339, QImage::Format_Grayscale8);
+    form.fill(Qt::white);
+    form.setDotsPerMeterX(7874);
+    form.setDotsPerMeterY(7874);
+    std::vector<QRect> boxes;
+    {
+      QPainter painter(&form);
+      painter.setPen(Qt::black);
+      for (int i = 0; i < kExportBenchFields; ++i) {
+        const QRect box(200, 150 + i * 100, 900, 60);
+        painter.drawRect(box);
+        painter.drawText(box.adjusted(8, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("Value %1 of the form").arg(i));
+        boxes.push_back(box);
+      }
+    }
+    const QString image = made.folder.filePath("form.png");
+    form.save(image);
+    made.workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    made.workspace->CreateProject(made.folder.filePath("project"), "Redaction", 0);
+    const auto definition = made.workspace->GetDocumentDefinitions()->AddNew("Form");
+    const auto section = Qel::CheckedCast<ISectionTemplate>(definition->GetTemplateNodes()->CreateNode(TNT_Section));
+    const auto page = section->GetPageTemplates()->AddNew(image);
+    for (int i = 0; i < kExportBenchFields; ++i) {
+      const auto field = page->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(boxes[size_t(i)])}, {})->GetTemplateNode();
+      made.redacted.Add(Qel::QueryInterface<IPersistentObject>(field)->GetReference());
+    }
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int i = 0; i < kExportBenchPages; ++i) {
+      const QString copy = made.folder.filePath(QStringLiteral("page%1.png").arg(i, 3, 10, QLatin1Char('0')));
+      QFile::copy(image, copy);
+      files.Add(copy);
+    }
+    made.batch = made.workspace->GetBatches()->AddNew("Pages");
+    made.batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    const auto documents = made.batch->GetDocuments();
+    for (int i = 0; i < documents->GetCount(); ++i) {
+      const Qel::CPtr<IDocument> document = documents->GetAt(i);
+      document->SetTemplate(definition.Get(), 0, 0);
+      StorePageAnalysis(document->GetPages()->GetAt(0).Get(), section->GetId(), page->GetId());
+      made.documents.Add(document);
+    }
+    return made;
+  }();
+  g_exportBenchProject = &p;
+  return p;
+}
+
+double ExportOnce(IFileExportOptions& options, const CExportBenchProject& p) {
+  QTemporaryDir target;
+  QElapsedTimer timer;
+  timer.start();
+  Export::ExportDocumentImages(options, *p.batch, p.documents, target.path());
+  return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void BM_ExportImagesRedacted20FieldsVersusNone(benchmark::State& state) {
+  CExportBenchProject& p = ExportBenchProject();
+  const Qel::CPtr<IFileExportOptions> plain = CreateFileExportOptions();
+  plain->GetImageOptions()->SetFormat(EIF_Tif);
+  plain->GetImageOptions()->GetFileNaming()->SetTemplate("<Source file>");
+  const auto redacted = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*plain));
+  redacted->SetRedactedFields(p.redacted);
+  double plainTotal = 0, redactedTotal = 0;
+  // Each first in turn, so that neither gains by warm caches.
+  bool redactedFirst = false;
+  for (auto _ : state) {
+    if (redactedFirst) redactedTotal += ExportOnce(*redacted, p);
+    plainTotal += ExportOnce(*plain, p);
+    if (!redactedFirst) redactedTotal += ExportOnce(*redacted, p);
+    redactedFirst = !redactedFirst;
+  }
+  const double n = double(state.iterations());
+  state.counters["plain_ms"] = plainTotal / n;
+  state.counters["redacted_ms"] = redactedTotal / n;
+  state.counters["ratio"] = redactedTotal / plainTotal;
+}
+BENCHMARK(BM_ExportImagesRedacted20FieldsVersusNone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
+  RegisterEngineClasses();
+  RegisterExportClasses();
+  benchmark::Initialize(&argc, argv);
+  QvBench::AddBuildContext();
+  QvBench::CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatioCounters({{"BM_ExportImages", 1.3}});
+  if (g_exportBenchProject) g_exportBenchProject->workspace->CloseProject();
+  benchmark::Shutdown();
+  return 0;
+}
