@@ -40,7 +40,7 @@ public:
   void OnItemFinished(Qel::IObject*) override {}
   void OnItemSkipped(Qel::IObject*) override {}
   void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
-  void SetItemProgress(Qel::IObject*, int) override {}
+  void SetItemProgress(Qel::IObject*, int percent) override { m_progress = percent; }
   void ReportPageMessage(FormsController::IPage*, const Qel::CUnicodeString&) override {}
   bool ReportError(Qel::IObject*, const Qel::CException&) override { return true; }
   // Messages of the device thread are not shown from it: the scan's errors reach the user after the run.
@@ -60,10 +60,13 @@ public:
   }
   bool IsRunning() const { return m_running; }
   bool IsStopping() const { return m_stopping; }
+  // How far the page being read is, in percent.
+  int GetProgress() const { return m_progress; }
 
 private:
   std::atomic<bool> m_running{true};
   std::atomic<bool> m_stopping{false};
+  std::atomic<int> m_progress{0};
 };
 
 class CScanWrapper {
@@ -82,6 +85,8 @@ public:
   bool HasPreview() const { return m_capabilities->HasPreview(); }
   bool IsScanning() const { return m_process && m_process->IsRunning(); }
   bool IsStopping() const { return m_process && m_process->IsStopping(); }
+  // How far the running preview has read its page, in percent (0 before the first bytes).
+  int GetPreviewProgress() const { return m_process ? m_process->GetProgress() : 0; }
   // Asks the running preview scan to stop; the scan ends at its next look at the flag.
   void StopScan();
   // The source's defaults replace the working settings; the dialog loads its controls again.

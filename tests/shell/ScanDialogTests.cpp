@@ -214,10 +214,14 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(UseTestDevice(Slow()));
     RegisterEngineClasses();
+    ScanManager::RegisterScanClasses();
     Recognition::CProcessingOptions options;
     options.taskWorkers = 1;
     Recognition::InstallBatchProcessor(options);
     settings = std::make_unique<CShellSettings>();
+    settings->m_batchColumns->Load();
+    settings->m_batchExplorerLayout.Empty();
+    Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(false);
     settings->m_leaveOnErrors = settings->m_leaveOnWarnings = settings->m_leaveOnInfo = false;
     settings->m_runRecognitionInBackground = false;
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -383,56 +387,42 @@ TEST_F(ScanDialogDevice, DraggingTheAreaInThePreviewKeepsA4OrMakesItCustom) {
   EXPECT_EQ(kept->GetPaperSize(), PaperSizeCustom);
 }
 
+// Counts the pages a scan gives.
+class CCountPages : public ScanManager::IScanPageSink {
+public:
+  void AddPage(const Qel::CPtr<Image::IImage>&) override { ++pages; }
+  bool ScanAnotherPage(int) override { return true; }
+  int pages = 0;
+};
+
 TEST_F(ScanDialogDevice, APreviewWithTheFeederChosenLeavesTheStackInTheFeeder) {
+  // What the dialog's preview asks of the scan manager, with the feeder chosen: one page, not the stack.
+  const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
+  const auto feeder = manager->CreateDefaultSettings("test:0", ScanManager::SST_Sane);
+  feeder->SetFeederMode(1);
+  const auto caps = manager->GetSourceCapabilities("test:0", ScanManager::SST_Sane);
+  CCountPages preview;
+  manager->Scan("test:0", ScanManager::SST_Sane, ScanManager::SP_Preview, *MakePreviewSettings(*feeder, *caps), preview,
+                nullptr);
+  EXPECT_EQ(preview.pages, 1);
+
   CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
     Click(d, CScanDialog::IDC_FEEDER);
     d.OnPreviewButton();
-    EXPECT_TRUE(d.GetPreview()->HasImage());
+    EXPECT_TRUE(d.GetPreview()->HasImage()) << d.GetScanWrapper().LastError().Q().toStdString();
     EXPECT_EQ(d.GetScanSettings()->GetFeederMode(), 1) << "the preview leaves the choice as it was";
+    EXPECT_TRUE(d.GetDlgItem(CScanDialog::IDC_FEEDER)->property("checked").toBool());
     Click(d, CScanDialog::IDC_SCAN);
   });
   host.frame->RunAcquireImagesCommand("test:0");
-  // The test device's feeder holds ten sheets: all of them come, none went into the preview.
+  // The test device's feeder holds ten sheets: all of them come after the preview.
   EXPECT_EQ(Pages(), 10);
 }
 
-// Stops a scan once the sink holds n pages, as the user's Cancel does.
-class CStopAfter : public IBatchProcessCallback {
-public:
-  CStopAfter(const ScanManager::CPageFileSink& sink, int pages) : m_sink(sink), m_pages(pages) {}
-  bool IsAborted(Qel::IObject*) override { return m_sink.Files().size() >= m_pages; }
-  void OnItemStarted(Qel::IObject*, const Qel::CUnicodeString&, int, int) override {}
-  void OnRunStarted(Qel::IObject*) override {}
-  void OnRunFinished(Qel::IObject*) override {}
-  void OnItemFinished(Qel::IObject*) override {}
-  void OnItemSkipped(Qel::IObject*) override {}
-  void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
-  void SetItemProgress(Qel::IObject*, int) override {}
-  void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
-  bool ReportError(Qel::IObject*, const Qel::CException&) override { return true; }
-  int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&, unsigned) override {
-    return Qel::IDOK;
-  }
-  void SetUncancellableText(const Qel::CUnicodeString&) override {}
-
-private:
-  const ScanManager::CPageFileSink& m_sink;
-  int m_pages;
-};
-
-TEST_F(ScanDialogDevice, ThreeFeederPagesGiveThreeFilesForADefinition) {
+TEST_F(ScanDialogDevice, EveryFeederPageGivesAFileForADefinition) {
   Qel::CArray<ScanSourceRecord> sources;
   GetScanSourceList(sources);
   ASSERT_GE(sources.GetSize(), 2);
-  // Seven sheets of the ten go through a plain scan first: three stay in the feeder.
-  {
-    const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
-    const auto settings = manager->CreateDefaultSettings("test:0", ScanManager::SST_Sane);
-    settings->SetFeederMode(1);
-    ScanManager::CPageFileSink sink(QvTest::NewTempDir("spool"), *settings, 7);
-    CStopAfter seven(sink, 7);
-    EXPECT_EQ(manager->Scan("test:0", ScanManager::SST_Sane, ScanManager::SP_Scan, *settings, sink, &seven), 7);
-  }
   CDialogAnswer<CSelectScannerDialog> choose([&](CSelectScannerDialog& d) {
     qobject_cast<QComboBox*>(d.GetDlgItem(CSelectScannerDialog::IDC_SOURCES))->setCurrentIndex(0);
     Click(d, Qel::IDOK);
@@ -447,7 +437,8 @@ TEST_F(ScanDialogDevice, ThreeFeederPagesGiveThreeFilesForADefinition) {
   EXPECT_TRUE(ScanImagesForTemplate(nullptr, sources, out).isEmpty()) << "Close scans nothing";
   close = false;
   const QStringList files = ScanImagesForTemplate(nullptr, sources, out);
-  EXPECT_EQ(files.size(), 3);
+  // The test device's feeder holds ten sheets (each time the device is opened).
+  EXPECT_EQ(files.size(), 10);
   for (const QString& file : files) EXPECT_TRUE(QFileInfo(file).isFile());
 }
 
@@ -462,7 +453,9 @@ TEST_F(ScanDialogSlowDevice, StopAndCloseDuringASlowPreview) {
     CScanWrapper& wrapper = d.GetScanWrapper();
     // Stop: the preview ends, the dialog stays and leaves the scanning state.
     QTimer::singleShot(0, [&] {
-      ASSERT_TRUE(QvTest::WaitUntil([&] { return wrapper.IsScanning(); }, 10000));
+      // Stop comes while the device is sending the page.
+      ASSERT_TRUE(QvTest::WaitUntil([&] { return wrapper.GetPreviewProgress() > 0; }, 20000));
+      EXPECT_TRUE(wrapper.IsScanning());
       EXPECT_FALSE(Enabled(d, CScanDialog::IDC_PREVIEW));
       EXPECT_FALSE(Enabled(d, CScanDialog::IDC_RESOLUTION));
       EXPECT_EQ(qobject_cast<QPushButton*>(d.GetDlgItem(CScanDialog::IDC_SCAN))->text(), "&Stop");
@@ -477,8 +470,9 @@ TEST_F(ScanDialogSlowDevice, StopAndCloseDuringASlowPreview) {
     EXPECT_EQ(qobject_cast<QPushButton*>(d.GetDlgItem(CScanDialog::IDC_SCAN))->text(), "&Scan");
     // Close: the scan is asked to stop and the dialog ends once it has returned.
     QTimer::singleShot(0, [&] {
-      ASSERT_TRUE(QvTest::WaitUntil([&] { return wrapper.IsScanning(); }, 10000));
+      ASSERT_TRUE(QvTest::WaitUntil([&] { return wrapper.GetPreviewProgress() > 0; }, 20000));
       Click(d, CScanDialog::IDC_CLOSE);
+      EXPECT_TRUE(d.GetSafeHwnd()->isVisible()) << "the dialog waits for the scan to return";
     });
     d.OnPreviewButton();
   });
