@@ -4,6 +4,7 @@
 #include "BatchExplorerTestHost.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
+#include "ScanningProfiles.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "QelArchive.h"
 #include "QelFile.h"
@@ -186,6 +187,56 @@ TEST(ScanDialog, SettingsAreKeptPerSourceAndKindAndHostileValuesCountAsNone) {
     EXPECT_EQ(kept->GetResolution(), 222);
   }
   EXPECT_TRUE(messages.Records().empty());
+}
+
+// The custom size in the locale's unit: opened first without a stored unit, typed, switched, refused.
+TEST(ScanDialog, CustomSizeDialogWorksInTheLocalesUnit) {
+  QvTest::CScriptedMessages messages;
+  struct Case {
+    const char* locale;
+    int unit;
+    QString width;
+  };
+  const QLocale before;
+  for (const Case& c : {Case{"de_DE", MU_Millimetres, "210,0"}, Case{"en_US", MU_Inches, "8.27"}}) {
+    SCOPED_TRACE(c.locale);
+    QLocale::setDefault(QLocale(c.locale));
+    Qel::CSetup<int>("ScanDialog", "MeasureUnits", 0).Set(0);
+    QString shown;
+    CDialogAnswer<CCustomPaperSizeDialog> answer([&](CCustomPaperSizeDialog& d) {
+      auto* width = qobject_cast<QLineEdit*>(d.GetDlgItem(CCustomPaperSizeDialog::IDC_WIDTH));
+      shown = width->text();
+      // A letter never gets in.
+      QTest::keyClicks(width, "x");
+      EXPECT_EQ(width->text(), shown);
+      // Beyond the whole area: refused on its field, the dialog stays.
+      width->setText(c.unit == MU_Millimetres ? "400" : "16");
+      Click(d, Qel::IDOK);
+      EXPECT_EQ(messages.Records().size(), 1u);
+      EXPECT_TRUE(d.GetSafeHwnd()->isVisible());
+      width->setText(c.unit == MU_Millimetres ? "100" : "3,94");
+      if (c.unit == MU_Inches) width->setText("3.94");
+      QTest::keyClick(width, Qt::Key_End);
+      emit width->textEdited(width->text());
+      // Switching the unit shows the typed size in the other unit; back again without typing, as it was.
+      const Wex::UINT other = c.unit == MU_Millimetres ? CCustomPaperSizeDialog::IDC_INCHES : CCustomPaperSizeDialog::IDC_MILLIMETRES;
+      const Wex::UINT same = c.unit == MU_Millimetres ? CCustomPaperSizeDialog::IDC_MILLIMETRES : CCustomPaperSizeDialog::IDC_INCHES;
+      Click(d, other);
+      EXPECT_EQ(width->text(), c.unit == MU_Millimetres ? "3,94" : "100.1");
+      Click(d, same);
+      EXPECT_EQ(width->text(), c.unit == MU_Millimetres ? "100,0" : "3.94");
+      Click(d, Qel::IDOK);
+    });
+    CCustomPaperSizeDialog dialog(8268, 11693, 11811, 11811);
+    EXPECT_EQ(dialog.DoModal(nullptr), Qel::IDOK);
+    EXPECT_EQ(shown, c.width);
+    EXPECT_EQ(dialog.GetUnit(), c.unit);
+    EXPECT_EQ(Qel::CSetup<int>("ScanDialog", "MeasureUnits", 0).Get(), c.unit) << "the unit is kept";
+    EXPECT_EQ(dialog.GetWidth(), c.unit == MU_Millimetres ? 3937 : 3940);
+    EXPECT_EQ(dialog.GetHeight(), c.unit == MU_Millimetres ? 11692 : 11690);
+    messages.Handler().Clear();
+  }
+  QLocale::setDefault(before);
 }
 
 // ---- on the test device
@@ -440,6 +491,35 @@ TEST_F(ScanDialogDevice, EveryFeederPageGivesAFileForADefinition) {
   // The test device's feeder holds ten sheets (each time the device is opened).
   EXPECT_EQ(files.size(), 10);
   for (const QString& file : files) EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+TEST_F(ScanDialogDevice, ASettingsOnlyDialogEditsAScanningProfile) {
+  RegisterScanningProfileClasses();
+  const auto store = Qel::CreateObject<IScanningProfiles>("Pellomar7Controller.ScanningProfiles");
+  const auto profile = store->AddProfile(QStringLiteral("Desk %1").arg(QCoreApplication::applicationPid()), "test:1",
+                                         ScanManager::SST_Sane);
+  CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    EXPECT_TRUE(d.IsSettingsOnly());
+    EXPECT_FALSE(d.GetDlgItem(CScanDialog::IDC_SCAN)->isVisible()) << "nothing is scanned from here";
+    QComboBox* resolution = Combo(d, CScanDialog::IDC_RESOLUTION);
+    resolution->setCurrentIndex(resolution->findData(600));
+    // A pause that is no number is refused on its field.
+    Click(d, CScanDialog::IDC_PAUSE_CHECK);
+    qobject_cast<QLineEdit*>(d.GetDlgItem(CScanDialog::IDC_PAUSE))->setText("");
+    Click(d, CScanDialog::IDC_CLOSE);
+    EXPECT_TRUE(d.GetSafeHwnd()->isVisible());
+    EXPECT_EQ(messages.Records().size(), 1u);
+    qobject_cast<QLineEdit*>(d.GetDlgItem(CScanDialog::IDC_PAUSE))->setText("5");
+    Click(d, CScanDialog::IDC_CLOSE);
+  });
+  EXPECT_TRUE(EditScanningProfileSettings(nullptr, *profile));
+  EXPECT_EQ(answer.Count(), 1);
+  const auto kept = profile->GetScanSourceSettings();
+  EXPECT_EQ(kept->GetResolution(), 600);
+  EXPECT_EQ(kept->GetPageSettings()->GetPause(), 5);
+  EXPECT_EQ(kept->GetPageSettings()->GetPauseMode(), 1);
+  EXPECT_EQ(Pages(), 0);
+  store->DeleteProfile(profile);
 }
 
 class ScanDialogSlowDevice : public ScanDialogDevice {
