@@ -97,6 +97,12 @@ void CPreview::Reload() {
   update();
 }
 
+void CPreview::SetImage(const QImage& image) {
+  m_image = image;
+  Layout();
+  update();
+}
+
 void CPreview::Layout() {
   m_working = QRect();
   const QRect available = rect().adjusted(Border, Border, -Border, -Border);

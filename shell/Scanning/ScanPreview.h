@@ -55,6 +55,8 @@ public:
   void SetFile(const QString& path);
   const QString& GetFileName() const { return m_file; }
   void Reload();
+  // Shows an image just scanned (the file holds the same).
+  void SetImage(const QImage& image);
   bool HasImage() const { return !m_image.isNull(); }
 
   void SetSelection(const CDoubleRect& margins);

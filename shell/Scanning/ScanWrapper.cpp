@@ -12,8 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <cerrno>
-#include <cstdio>
+#include <QSaveFile>
+#include <QThreadPool>
+#include <QCoreApplication>
 #include <thread>
 
 using namespace ScanManager;
@@ -68,6 +69,15 @@ Qel::CPtr<IScanSourceSettings> MakePreviewSettings(const IScanSourceSettings& se
 
 namespace ScanWrapperLocal {
 
+QThreadPool& PreviewWriters() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool(qApp);
+    p->setMaxThreadCount(1);
+    return p;
+  }();
+  return *pool;
+}
+
 std::atomic<int> g_previewScans{0};
 
 // Counts a preview scan for as long as it reads.
@@ -93,22 +103,16 @@ public:
 bool WritePreviewFile(const QImage& image, const QString& path) {
   if (image.isNull() || path.isEmpty()) return false;
   QDir().mkpath(QFileInfo(path).absolutePath());
-  const QString temporary = path + QStringLiteral(".part");
-  if (!image.convertToFormat(QImage::Format_RGB32).save(temporary, "BMP")) {
-    QFile::remove(temporary);
-    return false;
-  }
-  if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-    QFile::remove(temporary);
-    return false;
-  }
-  return true;
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && image.save(&file, "BMP") && file.commit();
 }
 
 }  // namespace ScanWrapperLocal
 using namespace ScanWrapperLocal;
 
 bool IsPreviewScanRunning() { return g_previewScans > 0; }
+
+void WaitForPreviewFiles() { PreviewWriters().waitForDone(); }
 
 CScanWrapper::CScanWrapper(const Qel::CUnicodeString& sourceName, int type,
                            const Qel::CPtr<IScanSourceSettings>& settings, CScanDialog* dialog)
@@ -155,6 +159,7 @@ bool CScanWrapper::PreviewScan() {
   const int type = m_sourceType;
   // The device is read on a thread of its own: its reads block for as long as the device takes. The dialog's events
   // go on meanwhile in this loop; nothing in it is destroyed before the thread has been joined below.
+  const QString file = m_dialog->GetPreview() ? m_dialog->GetPreview()->GetFileName() : QString();
   std::thread reader([&] {
     try {
       manager.Scan(name, type, SP_Preview, previewSettings, sink, &process);
@@ -169,9 +174,13 @@ bool CScanWrapper::PreviewScan() {
   reader.join();
   m_process->End();
   m_lastError = error;
-  const bool shown = WritePreviewFile(sink.m_first, m_dialog->GetPreview() ? m_dialog->GetPreview()->GetFileName()
-                                                                             : QString());
-  if (shown) m_dialog->GetPreview()->Reload();
+  // The page just read is shown as it is; the file that keeps it for the next time the dialog opens is written
+  // off the UI thread (one writer at a time, so that the newest preview is the one kept).
+  const bool shown = !sink.m_first.isNull() && m_dialog->GetPreview();
+  if (shown) {
+    m_dialog->GetPreview()->SetImage(sink.m_first);
+    PreviewWriters().start([image = sink.m_first, file] { WritePreviewFile(image, file); });
+  }
   Wex::RequestIdleUpdate();
   return shown;
 }

@@ -17,6 +17,8 @@ class CScanDialog;
 
 // Whether a preview scan of a scan dialog is reading its device now (its wait lets timers and other events run).
 bool IsPreviewScanRunning();
+// Waits until the preview files being written are on disk.
+void WaitForPreviewFiles();
 
 // The value of the ascending values nearest to target within target × tolerance (the smaller one on a tie), or -1.
 // Values that are not ascending, a target below 1 or a tolerance outside 0..1 are internal errors.

@@ -399,7 +399,12 @@ TEST_F(ScanDialogDevice, DraggingTheAreaInThePreviewKeepsA4OrMakesItCustom) {
     d.OnPreviewButton();
     CPreview* preview = d.GetPreview();
     ASSERT_TRUE(preview->HasImage()) << d.GetScanWrapper().LastError().Q().toStdString();
+    WaitForPreviewFiles();
     EXPECT_TRUE(QFileInfo(preview->GetFileName()).isFile());
+    // The next dialog shows it from the file.
+    CPreview again;
+    again.SetFile(preview->GetFileName());
+    EXPECT_TRUE(again.HasImage());
     CPaperSizeComboBox* paper = d.GetPaperSizeList();
     const int a4 = paper->findText("A4");
     ASSERT_GE(a4, 0);
