@@ -527,6 +527,33 @@ TEST_F(ScanDialogDevice, ASettingsOnlyDialogEditsAScanningProfile) {
   store->DeleteProfile(profile);
 }
 
+TEST_F(ScanDialogDevice, ImportWithAScanningProfileShowsTheDialogWhenTheProfileAsksForIt) {
+  RegisterScanningProfileClasses();
+  const auto store = Qel::CreateObject<IScanningProfiles>("Pellomar7Controller.ScanningProfiles");
+  const auto profile = store->AddProfile(QStringLiteral("Counter %1").arg(QCoreApplication::applicationPid()), "test:0",
+                                         ScanManager::SST_Sane);
+  int shown = 0;
+  CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    ++shown;
+    QComboBox* resolution = Combo(d, CScanDialog::IDC_RESOLUTION);
+    resolution->setCurrentIndex(resolution->findData(600));
+    Click(d, CScanDialog::IDC_SCAN);
+  });
+  // Without the flag the profile scans at once with what it holds.
+  profile->SetSettingsDialogFlag(false);
+  host.frame->ImportWithProfile(profile.Get());
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(Pages(), 1);
+  profile->SetSettingsDialogFlag(true);
+  host.frame->ImportWithProfile(profile.Get());
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(Pages(), 2);
+  EXPECT_EQ(profile->GetScanSourceSettings()->GetResolution(), 600) << "the profile keeps what was chosen";
+  const auto none = ScanManager::CreateScanSourceSettings();
+  EXPECT_FALSE(LoadScanSourceSettings("test:0", ScanManager::SST_Sane, *none)) << "a profile's scan stores nothing per device";
+  store->DeleteProfile(profile);
+}
+
 class ScanDialogSlowDevice : public ScanDialogDevice {
 protected:
   bool Slow() const override { return true; }
