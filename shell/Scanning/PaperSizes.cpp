@@ -8,6 +8,8 @@
 #include "QelSetup.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
@@ -153,6 +155,19 @@ int LocaleMeasureUnit() {
   return QLocale().measurementSystem() == QLocale::MetricSystem ? MU_Millimetres : MU_Inches;
 }
 
+void SetAllowedCharacters(QLineEdit* edit, const QString& pattern) {
+  if (!edit) Qel::GenerateInternalError();
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+  edit->setToolTip(Qel::GetMessageText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q());
+  QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit] {
+    QApplication::beep();
+    const QString text = QStringLiteral("<b>%1</b><br>%2")
+                             .arg(Qel::GetMessageText("MSG_SH_SCAN_DIALOG_UNACCEPTABLE_CHAR").Q().toHtmlEscaped(),
+                                  Qel::GetMessageText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q().toHtmlEscaped());
+    QToolTip::showText(edit->mapToGlobal(edit->rect().bottomLeft()), text, edit);
+  });
+}
+
 // ---------------------------------------------------------------------------------------------- custom dialog
 
 WEX_MESSAGE_MAP(CCustomPaperSizeDialog, Wex::CDialog, {})
@@ -170,14 +185,13 @@ bool CCustomPaperSizeDialog::OnInitDialog() {
   m_unit = MeasureUnits().Get();
   const QString point = QLocale().decimalPoint();
   m_decimalPoint = point.size() == 1 ? point[0] : QLatin1Char('.');
-  // Digits and the locale's decimal point only; the validator refuses anything else as it is typed.
-  const QRegularExpression allowed(QStringLiteral("[0-9") + QRegularExpression::escape(QString(m_decimalPoint)) +
-                                   QStringLiteral("]{0,12}"));
+  // Digits and the locale's decimal point only.
+  const QString allowed =
+      QStringLiteral("[0-9") + QRegularExpression::escape(QString(m_decimalPoint)) + QStringLiteral("]{0,12}");
   for (Wex::UINT id : {IDC_WIDTH, IDC_HEIGHT}) {
     auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id));
     if (!edit) Qel::GenerateInternalError();
-    edit->setValidator(new QRegularExpressionValidator(allowed, edit));
-    edit->setToolTip(Qel::GetMessageText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q());
+    SetAllowedCharacters(edit, allowed);
     QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { m_modified = true; });
   }
   for (auto [id, unit] : {std::pair{IDC_MILLIMETRES, int(MU_Millimetres)}, std::pair{IDC_INCHES, int(MU_Inches)}}) {

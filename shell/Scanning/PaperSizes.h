@@ -13,6 +13,11 @@
 
 class CScanWrapper;
 class CPreview;
+class QLineEdit;
+
+// An edit that takes only characters of the pattern (a regular expression of the whole text): anything else never
+// gets in, and the edit beeps and shows a balloon at its bottom-left corner naming what it takes.
+void SetAllowedCharacters(QLineEdit* edit, const QString& pattern);
 
 // Display text of a paper id (1 the whole area, 65535 the custom area, a standard id its name); another id is an
 // internal error.

@@ -133,8 +133,7 @@ bool CScanDialog::OnInitDialog() {
 
   // The pause: at most two digits, nothing else.
   pause->setMaxLength(2);
-  pause->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), pause));
-  pause->setToolTip(ScanDialogText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q());
+  SetAllowedCharacters(pause, QStringLiteral("[0-9]{0,2}"));
 
   FillResolutionList();
   FillColorModeList();

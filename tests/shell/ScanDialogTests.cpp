@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -206,9 +207,12 @@ TEST(ScanDialog, CustomSizeDialogWorksInTheLocalesUnit) {
     CDialogAnswer<CCustomPaperSizeDialog> answer([&](CCustomPaperSizeDialog& d) {
       auto* width = qobject_cast<QLineEdit*>(d.GetDlgItem(CCustomPaperSizeDialog::IDC_WIDTH));
       shown = width->text();
-      // A letter never gets in.
+      // A letter never gets in; the edit says what it takes.
+      width->setFocus();
       QTest::keyClicks(width, "x");
       EXPECT_EQ(width->text(), shown);
+      EXPECT_TRUE(QToolTip::isVisible());
+      EXPECT_TRUE(QToolTip::text().contains(Qel::GetMessageText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q()));
       // Beyond the whole area: refused on its field, the dialog stays.
       width->setText(c.unit == MU_Millimetres ? "400" : "16");
       Click(d, Qel::IDOK);
