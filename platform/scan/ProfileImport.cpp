@@ -64,6 +64,10 @@ CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
   settings.deleteProcessed = profile.GetDeleteProcessedFiles();
   settings.processedFolder = profile.GetProcessedFolder().Q().trimmed();
   settings.exceptionsFolder = profile.GetExceptionsFolder().Q().trimmed();
+  // A relative folder lies below the watched one: one that climbs out of it ("..") could move files anywhere.
+  for (const QString& folder : {settings.processedFolder, settings.exceptionsFolder})
+    if (QDir::isRelativePath(folder) && QDir::fromNativeSeparators(folder).split(u'/').contains(QStringLiteral("..")))
+      Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FOLDER_OUTSIDE").Param(name).Param(folder));
   // A range from a damaged file is brought back into what the settings dialog accepts.
   settings.maxFiles = std::max(1, profile.GetMaxImagesPerBatch());
   settings.minFiles = std::clamp(profile.GetMinImagesPerBatch(), 0, settings.maxFiles);

@@ -356,6 +356,8 @@ TEST(ProfileImport, WhatAnImportCannotHonourIsRefusedBeforeAnyFileIsTouched) {
       {[](IHotFolderProfile& x) { x.SetFolder("ftp://user:secret@example.org/in"); },
        "MSG_SCN_PROFILE_FTP_NOT_SUPPORTED"},
       {[&](IHotFolderProfile& x) { x.SetFolder(p.folder + "/missing"); }, "MSG_SCN_HOT_FOLDER_MISSING"},
+      {[](IHotFolderProfile& x) { x.SetProcessedFolder("../elsewhere"); }, "MSG_SCN_PROFILE_FOLDER_OUTSIDE"},
+      {[](IHotFolderProfile& x) { x.SetExceptionsFolder("Errors/../../up"); }, "MSG_SCN_PROFILE_FOLDER_OUTSIDE"},
       {[](IHotFolderProfile& x) {
          x.GetImageGroupingOptions()->SetSeparationMode(SM_BarcodeSeparator);
          x.GetImageGroupingOptions()->SetSeparatorBarcodeType(0x10000);  // POSTNET
