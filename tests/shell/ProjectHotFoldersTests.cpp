@@ -3,6 +3,7 @@
 // others nor fills the log.
 
 #include "EngineObjects.h"
+#include "ImportProfiles/ImportProfileStore.h"
 #include "Project/HotFolderTaskManager.h"
 #include "Services/ShellSettings.h"
 #include "Project/ProjectHotFolders.h"
@@ -73,6 +74,9 @@ TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOn
       profile->SetTargetBatch("Inbox", batch->GetId());
       profile->SetDeleteProcessedFiles(true);
     }
+    // This user watches all three in this project.
+    for (const char* name : {"Good", "Broken", "Manual"})
+      ImportProfiles::SetHotFolderWatchEnabled(workspace->GetIdentifier().Q(), name, true);
     workspace->CloseProject();
   }
   DropImage(later, "manual.png");
