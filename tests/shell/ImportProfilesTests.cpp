@@ -14,11 +14,13 @@
 #include "Project/ProjectView.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "Services/ShellSettings.h"
 #include "Services/StationType.h"
 #include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -44,7 +46,8 @@ struct CNoOwner : IProjectOwner {
 // A project file of its own, open in the engine's workspace.
 struct CProjectFile {
   CProjectFile() {
-    root = QvTest::NewTempDir("importprofiles");
+    root = QvTest::NewTempDir();
+    RegisterEngineClasses();
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     workspace->CreateProject(root, "Profiles", 0);
     hotFolders = workspace->GetProjectProperties()->GetHotFolderProfiles();
@@ -467,6 +470,7 @@ TEST(ImportProfileWizard, ScannerABackBKeepsOneProfileAndCancelLeavesNone) {
 }
 
 TEST(ImportProfilesDialog, StationsWatchingAFailedTaskOpenFolderAndTheDeleteKey) {
+  CShellSettings settings;
   CProjectFile setup;
   const QString watched = QDir(setup.root).filePath("watched");
   ASSERT_TRUE(QDir().mkpath(watched));

@@ -46,6 +46,7 @@ int DocumentCount(FormsController::IProject* workspace, const QString& batchName
 
 TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOne) {
   Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+  FormsController::RegisterEngineClasses();
   CShellSettings settings;
   const QString root = QvTest::NewTempDir();
   const QString inbox = QDir(root).filePath("in");
