@@ -122,7 +122,7 @@ CImagePreprocessingDialog::CImagePreprocessingDialog(IImageLoadingOptions& loadi
 
 int CImagePreprocessingDialog::DoModal(QWidget* parent) {
   QDialog dialog(parent);
-  dialog.setObjectName("IDD_SH_PROP_IMPORT_PROFILE_HF_PROCESSING_PAGE");
+  dialog.setObjectName("PROP_IMPORT_PROFILE_HF_PROCESSING_PAGE");
   dialog.setWindowTitle(Qel::CMessage("MSG_SH_IMAGE_PREPROCESSING_CAPTION").Q());
   auto* layout = new QVBoxLayout(&dialog);
   // The sheet edits copies; OK copies them over the pane's options.

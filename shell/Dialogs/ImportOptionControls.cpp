@@ -232,7 +232,7 @@ const std::vector<CBarcodeKind>& SeparatorBarcodeKinds() {
 CBarcodePageSettingsDialog::CBarcodePageSettingsDialog(QWidget* parent, IImageGroupingOptions* options)
     : QDialog(parent), m_options(options) {
   if (!m_options) Qel::GenerateInternalError();
-  setObjectName("IDD_SH_SEPARATOR_PAGE_BARCODE_SETTINGS");
+  setObjectName("SEPARATOR_PAGE_BARCODE_SETTINGS");
   setWindowTitle(Qel::CMessage("MSG_SH_SEPARATOR_BARCODE_CAPTION").Q());
   auto* grid = new QGridLayout(this);
   m_typeCheck = new QCheckBox(Qel::CMessage("MSG_SH_SEPARATOR_BARCODE_TYPE").Q(), this);

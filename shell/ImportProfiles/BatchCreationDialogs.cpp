@@ -93,7 +93,7 @@ CBatchCreationSettingsSeveralFilesDialog::CBatchCreationSettingsSeveralFilesDial
                                                                                    IHotFolderProfile* profile)
     : QDialog(parent), m_profile(profile) {
   if (!m_profile) Qel::GenerateInternalError();
-  setObjectName("IDD_SH_BATCH_CREATION_SETTINGS_SEVERAL");
+  setObjectName("BATCH_CREATION_SETTINGS_SEVERAL");
   setWindowTitle(Qel::CMessage("MSG_SH_BATCH_CREATION_SEVERAL_CAPTION").Q());
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -122,8 +122,8 @@ CBatchCreationByDescriptionDialog::CBatchCreationByDescriptionDialog(QWidget* pa
                                                                      bool subfolders)
     : QDialog(parent), m_profile(profile), m_subfolders(subfolders) {
   if (!m_profile) Qel::GenerateInternalError();
-  setObjectName(subfolders ? "IDD_SH_BATCH_CREATION_SETTINGS_FROM_SUBFOLDER"
-                           : "IDD_SH_BATCH_CREATION_SETTINGS_ACCORDING_FILE");
+  setObjectName(subfolders ? "BATCH_CREATION_SETTINGS_FROM_SUBFOLDER"
+                           : "BATCH_CREATION_SETTINGS_ACCORDING_FILE");
   setWindowTitle(Qel::CMessage(subfolders ? "MSG_SH_BATCH_CREATION_SUBFOLDER_CAPTION"
                                           : "MSG_SH_BATCH_CREATION_DESCRIPTION_CAPTION")
                      .Q());
@@ -175,7 +175,7 @@ void CBatchCreationByDescriptionDialog::accept() {
 CFtpSettingDialog::CFtpSettingDialog(QWidget* parent, QString* user, QString* password)
     : QDialog(parent), m_user(user), m_password(password) {
   if (!m_user || !m_password) Qel::GenerateInternalError();
-  setObjectName("IDD_SH_FTP_SETTINGS");
+  setObjectName("FTP_SETTINGS");
   setWindowTitle(Qel::CMessage("MSG_SH_FTP_SETTINGS_CAPTION").Q());
   auto* layout = new QVBoxLayout(this);
   m_anonymous = new QCheckBox(Qel::CMessage("MSG_SH_FTP_ANONYMOUS").Q(), this);

@@ -104,8 +104,8 @@ CProfileGeneralPage::CProfileGeneralPage(IImagesImportProfile* profile, IScannin
       m_scanning(scanning),
       m_hotFolders(hotFolders) {
   if (!m_profile) Qel::GenerateInternalError();
-  setObjectName(m_profile->GetKind() == IPK_Scanning ? "IDD_SH_PROP_IMPORT_PROFILE_SCANNER_GENERAL_PAGE"
-                                                     : "IDD_SH_PROP_IMPORT_PROFILE_HF_GENERAL_PAGE");
+  setObjectName(m_profile->GetKind() == IPK_Scanning ? "PROP_IMPORT_PROFILE_SCANNER_GENERAL_PAGE"
+                                                     : "PROP_IMPORT_PROFILE_HF_GENERAL_PAGE");
   auto* form = new QFormLayout(this);
   m_name = new QLineEdit(this);
   m_name->setObjectName("profileName");
@@ -186,7 +186,7 @@ void CProfileGeneralPage::Save() {
 
 CScanningOptionsPage::CScanningOptionsPage(QWidget* parent)
     : CProfilePage(Qel::CMessage("MSG_SH_IMPORT_PROFILE_SCANNER_PAGE").Q(), parent) {
-  setObjectName("IDD_SH_PROP_IMPORT_PROFILE_SCANNER_OPTIONS_PAGE");
+  setObjectName("PROP_IMPORT_PROFILE_SCANNER_OPTIONS_PAGE");
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   m_style = new QComboBox(this);
@@ -269,7 +269,7 @@ void CScanningOptionsPage::EditScannerSettings() {
 
 CPreprocessingPage::CPreprocessingPage(QWidget* parent)
     : CProfilePage(Qel::CMessage("MSG_SH_IMPORT_PROFILE_PREPROCESSING_PAGE").Q(), parent) {
-  setObjectName("IDD_SH_PROP_IMPORT_PROFILE_HF_PROCESSING_PAGE");
+  setObjectName("PROP_IMPORT_PROFILE_HF_PROCESSING_PAGE");
   new QVBoxLayout(this);
 }
 
@@ -319,7 +319,7 @@ int HotFolderBatchMode(IHotFolderProfile& profile) {
 CHotFolderOptionsPage::CHotFolderOptionsPage(IProject* project, QWidget* parent)
     : CProfilePage(Qel::CMessage("MSG_SH_IMPORT_PROFILE_HF_OPTIONS_PAGE").Q(), parent), m_project(project) {
   if (!m_project) Qel::GenerateInternalError();
-  setObjectName("IDD_SH_PROP_IMPORT_PROFILE_HF_OPTIONS_PAGE");
+  setObjectName("PROP_IMPORT_PROFILE_HF_OPTIONS_PAGE");
   auto* layout = new QVBoxLayout(this);
   auto* destination = new QGroupBox(Qel::CMessage("MSG_SH_HF_DESTINATION_GROUP").Q(), this);
   auto* grid = new QGridLayout(destination);
@@ -625,7 +625,7 @@ void CHotFolderOptionsPage::EditBatchCreationSettings() {
 CPostProcessingPage::CPostProcessingPage(std::function<QString()> watchedFolder, QWidget* parent)
     : CProfilePage(Qel::CMessage("MSG_SH_IMPORT_PROFILE_PURGE_PAGE").Q(), parent),
       m_watchedFolder(std::move(watchedFolder)) {
-  setObjectName("IDD_SH_PROP_IMPORT_PROFILE_HF_PURGE_PAGE");
+  setObjectName("PROP_IMPORT_PROFILE_HF_PURGE_PAGE");
   auto* layout = new QVBoxLayout(this);
   auto* taken = new QGroupBox(Qel::CMessage("MSG_SH_HF_PROCESSED_GROUP").Q(), this);
   auto* takenGrid = new QGridLayout(taken);

@@ -56,7 +56,7 @@ CImportProfileWizard::CImportProfileWizard(IProject* project, int stationType, I
 
   // Source.
   auto* source = new QWidget;
-  source->setObjectName("IDD_SH_WIZ_IMPORT_PROFILE_SOURCE_PAGE");
+  source->setObjectName("WIZ_IMPORT_PROFILE_SOURCE_PAGE");
   auto* grid = new QGridLayout(source);
   grid->addWidget(new QLabel(Qel::CMessage("MSG_SH_IMPORT_WIZ_SOURCE_OPTIONS_SUBTITLE").Q(), source), 0, 0, 1, 4);
   m_scannerRadio = new QRadioButton(Qel::CMessage("MSG_SH_IMPORT_WIZ_SCANNER_SOURCE").Q(), source);
@@ -96,7 +96,7 @@ CImportProfileWizard::CImportProfileWizard(IProject* project, int stationType, I
   m_stack->addWidget(m_postProcessing);
 
   auto* namePage = new QWidget;
-  namePage->setObjectName("IDD_SH_WIZ_IMPORT_PROFILE_NAME_PAGE");
+  namePage->setObjectName("WIZ_IMPORT_PROFILE_NAME_PAGE");
   auto* form = new QFormLayout(namePage);
   m_name = new QLineEdit(namePage);
   m_name->setObjectName("profileName");

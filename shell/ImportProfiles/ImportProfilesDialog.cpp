@@ -345,7 +345,7 @@ void CImportProfilesListControl::OnTimer() {
 CImportProfilesDialog::CImportProfilesDialog(CImportProfilesContext context, bool management, QWidget* parent)
     : QDialog(parent), m_context(std::move(context)), m_management(management) {
   if (!m_context.project || !m_context.project->IsOpen()) Qel::GenerateInternalError();
-  setObjectName(management ? "IDD_SH_IMPORT_PROFILES" : "IDD_SH_SELECT_IMPORT_PROFILE_LIST");
+  setObjectName(management ? "IMPORT_PROFILES" : "SELECT_IMPORT_PROFILE_LIST");
   setWindowTitle(Qel::CMessage(management ? "MSG_SH_IMPORT_PROFILES_CAPTION" : "MSG_SH_SELECT_IMPORT_PROFILE").Q());
   m_scanning = UserScanningProfiles();
   m_hotFolders = m_context.project->GetProjectProperties()->GetHotFolderProfiles();
