@@ -2,7 +2,13 @@
 // store's name and watch rules, the property sheet, the wizard's life cycle, and the profile dialogs by station
 // with watching, a failed hot-folder task, Open Folder and the Delete key, on a real project file.
 
+#include "AppTestSupport.h"
 #include "Dialogs/AddImagesDialog.h"
+#include "Frame/LumoApp.h"
+#include "Frame/MainFrame.h"
+#include "Frame/MainFrameCommandIds.h"
+#include "Services/ApplicationServices.h"
+#include "WexApp.h"
 #include "Dialogs/EmptyPageSettingsDialog.h"
 #include "Dialogs/ImportOptionControls.h"
 #include "EngineObjects.h"
@@ -18,7 +24,9 @@
 #include "Services/StationType.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -577,6 +585,31 @@ TEST(ImportProfilesDialog, StationsWatchingAFailedTaskOpenFolderAndTheDeleteKey)
   }
   project->Close();
   EXPECT_EQ(GetHotFolderWatch(), nullptr);
+}
+
+TEST(ImportProfilesInTheProgram, ToolsImportProfilesOpensTheManagementDialogOverTheOpenProject) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Reach", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    workspace->GetProjectProperties()->GetHotFolderProfiles()->AddProfile("Inbox", folder);
+    int shown = 0, rows = -1, columns = -1;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<CImportProfilesDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++shown;
+      rows = dialog->List()->topLevelItemCount();
+      columns = dialog->List()->columnCount();
+      dialog->reject();
+    });
+    answer.start(5);
+    Wex::CCmdUI ui(ID_IMPORT_PROFILES);
+    ui.DoUpdate(&frame, true);
+    EXPECT_TRUE(ui.IsEnabled()) << "Tools > Import Profiles is open to a project";
+    frame.OnCmdMsg(ID_IMPORT_PROFILES, Wex::CN_COMMAND, nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_GE(rows, 1);
+    EXPECT_EQ(columns, 4) << "the administrator station watches hot folders";
+  }));
 }
 
 }  // namespace QV_FILE_NS
