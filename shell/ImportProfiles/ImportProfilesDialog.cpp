@@ -198,13 +198,18 @@ bool CImportProfilesListControl::RefillIfChanged(IScanningProfiles* scanning, IH
 void CImportProfilesListControl::Sort() {
   const int column = m_sortColumn;
   const int direction = m_directions[size_t(column)];
-  std::vector<QTreeWidgetItem*> items;
-  while (topLevelItemCount() > 0) items.push_back(takeTopLevelItem(0));
-  std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-    const int result = SortText(*ProfileOf(a), column).compare(SortText(*ProfileOf(b), column), Qt::CaseInsensitive);
-    return result * direction < 0;
+  // Each row's text is read from the engine once, not at every comparison.
+  std::vector<std::pair<QString, QTreeWidgetItem*>> items;
+  const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
+  items.reserve(size_t(taken.size()));
+  for (QTreeWidgetItem* item : taken) items.emplace_back(SortText(*ProfileOf(item), column), item);
+  std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
+    return a.first.compare(b.first, Qt::CaseInsensitive) * direction < 0;
   });
-  for (QTreeWidgetItem* item : items) addTopLevelItem(item);
+  QList<QTreeWidgetItem*> sorted;
+  sorted.reserve(taken.size());
+  for (const auto& [text, item] : items) sorted.push_back(item);
+  addTopLevelItems(sorted);
   header()->setSortIndicator(column, direction < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
