@@ -66,7 +66,7 @@ TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOn
       QString folder;
       int periodMs;
     };
-    for (const Profile& p : {Profile{"Good", inbox, 100}, Profile{"Broken", "ftp://scanner.example/in", 100},
+    for (const Profile& p : {Profile{"Good", inbox, 100}, Profile{"Broken", QDir(root).filePath("not-there"), 100},
                              Profile{"Manual", later, 0}}) {
       const auto profile = profiles->AddProfile(p.name, p.folder);
       profile->SetCheckPeriod(Qel::CTimeSpan(p.periodMs));
