@@ -4,7 +4,12 @@
 #include "PageSeparation.h"
 #include "QelError.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <curl/curl.h>
+#include <mutex>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -46,16 +51,100 @@ private:
   int m_files = 0;
 };
 
+// ---- FTP folders
+
+// The folder's address without its login (what messages may show), the login apart.
+struct CFtpFolder {
+  QString url;    // ends with "/", no user name or password
+  QString user;
+  QString password;
+};
+
+CFtpFolder FtpFolderOf(const QString& address) {
+  QUrl url(address);
+  CFtpFolder folder;
+  folder.user = url.userName(QUrl::FullyDecoded);
+  folder.password = url.password(QUrl::FullyDecoded);
+  url.setUserInfo(QString());
+  if (!url.path().endsWith(u'/')) url.setPath(url.path() + u'/');
+  folder.url = url.toString(QUrl::FullyEncoded);
+  return folder;
+}
+
+// What one transfer may bring: a listing of a few thousand names, an image of a few hundred megabytes.
+constexpr qsizetype MaxFtpListing = 4 * 1024 * 1024;
+constexpr qsizetype MaxFtpFile = 512 * 1024 * 1024;
+
+struct CFtpBuffer {
+  QByteArray bytes;
+  qsizetype limit;
+};
+
+size_t CollectFtpBytes(char* data, size_t size, size_t count, void* target) {
+  auto* buffer = static_cast<CFtpBuffer*>(target);
+  const size_t bytes = size * count;
+  if (buffer->bytes.size() + qsizetype(bytes) > buffer->limit) return 0;  // more than asked for: the transfer ends
+  buffer->bytes.append(data, qsizetype(bytes));
+  return bytes;
+}
+
+// One request to the folder's server: a file or listing fetched, or commands sent. The login goes to libcurl
+// apart from the address, TLS is tried first; an error names the address without the login.
+QByteArray FtpRequest(const CFtpFolder& folder, const QString& url, bool listOnly, const QStringList& commands,
+                      qsizetype limit) {
+  static std::once_flag init;
+  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  CURL* curl = curl_easy_init();
+  if (!curl) Qel::ThrowError(Qel::CError("MSG_SCN_FTP_FAILED").Param(folder.url).Param("libcurl"));
+  const QByteArray address = url.toUtf8(), user = folder.user.toUtf8(), password = folder.password.toUtf8();
+  CFtpBuffer buffer{{}, limit};
+  curl_slist* quote = nullptr;
+  std::vector<QByteArray> lines;
+  for (const QString& command : commands) lines.push_back(command.toUtf8());
+  for (const QByteArray& line : lines) quote = curl_slist_append(quote, line.constData());
+  curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  if (!folder.user.isEmpty()) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+  }
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectFtpBytes);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
+  if (listOnly) curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+  if (quote) {
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote);
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  }
+  const CURLcode result = curl_easy_perform(curl);
+  curl_slist_free_all(quote);
+  curl_easy_cleanup(curl);
+  if (result != CURLE_OK)
+    Qel::ThrowError(Qel::CError("MSG_SCN_FTP_FAILED").Param(folder.url).Param(QString::fromUtf8(curl_easy_strerror(result))));
+  return buffer.bytes;
+}
+
+// Moves a taken or failed file on the server into a folder below the watched one (made when missing).
+void FtpMoveInto(const CFtpFolder& folder, const QString& name, const QString& target) {
+  FtpRequest(folder, folder.url, false,
+             {QStringLiteral("*MKD ") + target, QStringLiteral("RNFR ") + name,
+              QStringLiteral("RNTO ") + target + u'/' + name},
+             0);
+}
+
 }  // namespace
 
 CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
   const QString name = profile.GetName().Q();
   const QString folder = profile.GetSourceName().Q().trimmed();
   if (folder.isEmpty()) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_NO_FOLDER").Param(name));
-  if (IsFtpAddress(folder)) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FTP_NOT_SUPPORTED").Param(name));
-
   CHotFolderSettings settings;
-  settings.folder = QDir::cleanPath(folder);
+  // An FTP folder is kept as its address; it is read through libcurl.
+  settings.folder = IsFtpAddress(folder) ? folder : QDir::cleanPath(folder);
   QStringList filters;
   for (const QString& part : profile.GetFileMask().Q().split(QLatin1Char(';'), Qt::SkipEmptyParts))
     if (!part.trimmed().isEmpty()) filters << part.trimmed();
@@ -64,11 +153,87 @@ CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
   settings.deleteProcessed = profile.GetDeleteProcessedFiles();
   settings.processedFolder = profile.GetProcessedFolder().Q().trimmed();
   settings.exceptionsFolder = profile.GetExceptionsFolder().Q().trimmed();
+  // A relative folder lies below the watched one: one that climbs out of it ("..") could move files anywhere.
+  for (const QString& folder : {settings.processedFolder, settings.exceptionsFolder})
+    if (QDir::isRelativePath(folder) && QDir::fromNativeSeparators(folder).split(u'/').contains(QStringLiteral("..")))
+      Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FOLDER_OUTSIDE").Param(name).Param(folder));
   // A range from a damaged file is brought back into what the settings dialog accepts.
   settings.maxFiles = std::max(1, profile.GetMaxImagesPerBatch());
   settings.minFiles = std::clamp(profile.GetMinImagesPerBatch(), 0, settings.maxFiles);
   return settings;
 }
+
+namespace {
+
+// The files of an FTP folder that match the mask, in name order, each fetched, committed with its key and then
+// deleted or moved on the server (failed ones into the exceptions folder), on the task's worker thread.
+Qel::CPtr<IBackgroundTask> StartFtpImport(const CHotFolderSettings& settings, const CFolderImportOptions& options,
+                                          IBatch& batch) {
+  const CFtpFolder ftp = FtpFolderOf(settings.folder);
+  return StartFolderTask(&batch, [ftp, settings, options](IFolderTaskContext& task) {
+    QStringList names;
+    for (const QByteArray& line : FtpRequest(ftp, ftp.url, true, {}, MaxFtpListing).split('\n')) {
+      const QString name = QString::fromUtf8(line).trimmed();
+      // A name with a path in it is no file of this folder.
+      if (!name.isEmpty() && !name.contains(u'/') && name != "." && name != ".." && QDir::match(settings.nameFilters, name))
+        names << name;
+    }
+    names.sort();
+    while (names.size() > settings.maxFiles) names.removeLast();
+    if (names.size() < settings.minFiles) names.clear();
+    const QString processed = settings.processedFolder.isEmpty() ? QStringLiteral("Done") : settings.processedFolder;
+    const QString exceptions = settings.exceptionsFolder.isEmpty() ? QStringLiteral("Errors") : settings.exceptionsFolder;
+    QTemporaryDir local;
+    if (!local.isValid()) Qel::ThrowError(Qel::CError("MSG_SCN_FTP_FAILED").Param(ftp.url).Param(local.errorString()));
+    int done = 0, imported = 0, failed = 0, pages = 0;
+    task.SetCounts(0, int(names.size()));
+    for (const QString& name : names) {
+      if (task.IsCancelled()) return false;
+      const QString url = ftp.url + QString::fromLatin1(QUrl::toPercentEncoding(name));
+      try {
+        const QByteArray bytes = FtpRequest(ftp, url, false, {}, MaxFtpFile);
+        const QString path = QDir(local.path()).filePath(QStringLiteral("%1-%2").arg(done).arg(name));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+          Qel::ThrowError(Qel::CError("MSG_SCN_FTP_FAILED").Param(ftp.url).Param(file.errorString()));
+        file.close();
+        const QString key = QStringLiteral("ftp:%1%2:%3:%4")
+                                .arg(ftp.url, name)
+                                .arg(bytes.size())
+                                .arg(QString::fromLatin1(
+                                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        int added = 0;
+        if (!task.IsImported(key)) added = task.Import(path, key, options);
+        pages += added;
+        QFile::remove(path);
+        // The file leaves the server's folder only after its pages were committed.
+        if (settings.deleteProcessed)
+          FtpRequest(ftp, ftp.url, false, {QStringLiteral("DELE ") + name}, 0);
+        else
+          FtpMoveInto(ftp, name, processed);
+        ++imported;
+        task.AddMessage(BTM_Information,
+                        Qel::CError("MSG_EN_FILE_IMPORTED", {name, Qel::CUnicodeString::FromInt(added)}));
+      } catch (const Qel::CException& e) {
+        ++failed;
+        task.AddMessage(BTM_Error, Qel::CError("MSG_SCN_FILE_SET_ASIDE", {name, e.GetMessageText()}));
+        try {
+          FtpMoveInto(ftp, name, exceptions);
+        } catch (const Qel::CException&) {
+          // The file stays in the folder for the next run.
+        }
+      }
+      task.SetCounts(++done, int(names.size()) - done);
+    }
+    task.AddMessage(BTM_Information,
+                    Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),
+                                                           Qel::CUnicodeString::FromInt(pages),
+                                                           Qel::CUnicodeString::FromInt(failed)}));
+    return failed == 0;
+  });
+}
+
+}  // namespace
 
 Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch& batch) {
   const CHotFolderSettings settings = ProfileImportSettings(profile);
@@ -78,6 +243,7 @@ Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch
   options.documentPerPage = grouping->GetSeparationMode() == SM_PagePerDocument;
   options.isSeparator = SeparatorTest(*grouping, profile.GetName().Q());
   options.keepSeparatorPages = grouping->GetSeparatorPageFlag();
+  if (IsFtpAddress(settings.folder)) return StartFtpImport(settings, options, batch);
   if (!QFileInfo(settings.folder).isDir())
     Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_MISSING").Param(settings.folder));
   return StartFolderTask(&batch, [settings, options](IFolderTaskContext& task) {

@@ -96,6 +96,16 @@
         <extracomment>%1: profile</extracomment>
         <translation>The import profile "%1" names no folder to import from.</translation>
     </message>
+    <message id="MSG_SCN_PROFILE_FOLDER_OUTSIDE">
+        <source>The import profile "%1" names the folder "%2" for its files. A relative folder must lie below the watched folder; ".." is not allowed.</source>
+        <extracomment>%1: profile; %2: the processed or exceptions folder</extracomment>
+        <translation>The import profile "%1" names the folder "%2" for its files. A relative folder must lie below the watched folder; ".." is not allowed.</translation>
+    </message>
+    <message id="MSG_SCN_FTP_FAILED">
+        <source>The FTP folder "%1" could not be read: %2</source>
+        <extracomment>%1: the folder's address, never with its login; %2: the reason</extracomment>
+        <translation>The FTP folder "%1" could not be read: %2</translation>
+    </message>
     <message id="MSG_SCN_PROFILE_FTP_NOT_SUPPORTED">
         <source>The import profile "%1" imports from an FTP address. Files can only be imported from local or mounted folders on this computer.</source>
         <extracomment>%1: profile</extracomment>

@@ -748,5 +748,150 @@
         <extracomment>%1 the name of the test batch that was chosen</extracomment>
         <translation>The test batch &quot;%1&quot; no longer exists.</translation>
     </message>
+    <message id="MSG_SH_IMPORT_SEPARATOR_SETTINGS">
+        <source>Settings...</source>
+        <extracomment>button that opens the settings of the chosen separator page kind</extracomment>
+        <translation>Settings...</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_PREPROCESSING_GROUP">
+        <source>Preprocessing</source>
+        <extracomment>group of the image preprocessing options</extracomment>
+        <translation>Preprocessing</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_PREPROCESSING_FLAG_A">
+        <source>Straighten skewed pages</source>
+        <extracomment>image loading option</extracomment>
+        <translation>Straighten skewed pages</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_PREPROCESSING_FLAG_B">
+        <source>Turn pages to the direction of their text</source>
+        <extracomment>image loading option</extracomment>
+        <translation>Turn pages to the direction of their text</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_PREPROCESSING_FLAG_C">
+        <source>Keep colour images in colour</source>
+        <extracomment>image loading option</extracomment>
+        <translation>Keep colour images in colour</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_PREPROCESSING_FLAG_D">
+        <source>Remove speckles</source>
+        <extracomment>image loading option</extracomment>
+        <translation>Remove speckles</translation>
+    </message>
+    <message id="MSG_SH_IMPORT_PREPROCESSING_FLAG_E">
+        <source>Keep the resolution of the images</source>
+        <extracomment>image loading option</extracomment>
+        <translation>Keep the resolution of the images</translation>
+    </message>
+    <message id="MSG_SH_SEPARATOR_BARCODE_CAPTION">
+        <source>Separator Barcode</source>
+        <extracomment>caption of the separator barcode dialog</extracomment>
+        <translation>Separator Barcode</translation>
+    </message>
+    <message id="MSG_SH_SEPARATOR_BARCODE_TYPE">
+        <source>Barcode &amp;type:</source>
+        <extracomment>check box before the list of barcode kinds</extracomment>
+        <translation>Barcode &amp;type:</translation>
+    </message>
+    <message id="MSG_SH_SEPARATOR_BARCODE_TEXT">
+        <source>Barcode te&amp;xt:</source>
+        <extracomment>check box before the barcode text</extracomment>
+        <translation>Barcode te&amp;xt:</translation>
+    </message>
+    <message id="MSG_SH_CODABAR">
+        <source>Codabar</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Codabar</translation>
+    </message>
+    <message id="MSG_SH_CODE39">
+        <source>Code 39</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Code 39</translation>
+    </message>
+    <message id="MSG_SH_CODE39_WITHOUT_ASTERISK">
+        <source>Code 39 without asterisks</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Code 39 without asterisks</translation>
+    </message>
+    <message id="MSG_SH_CHECK_CODE39">
+        <source>Code 39 with check digit</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Code 39 with check digit</translation>
+    </message>
+    <message id="MSG_SH_CODE93">
+        <source>Code 93</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Code 93</translation>
+    </message>
+    <message id="MSG_SH_CODE128">
+        <source>Code 128</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Code 128</translation>
+    </message>
+    <message id="MSG_SH_EAN8">
+        <source>EAN-8</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>EAN-8</translation>
+    </message>
+    <message id="MSG_SH_EAN13">
+        <source>EAN-13</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>EAN-13</translation>
+    </message>
+    <message id="MSG_SH_IATA25">
+        <source>IATA 2 of 5</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>IATA 2 of 5</translation>
+    </message>
+    <message id="MSG_SH_INTERLEAVED25">
+        <source>Interleaved 2 of 5</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Interleaved 2 of 5</translation>
+    </message>
+    <message id="MSG_SH_CHECK_INTERLEAVED25">
+        <source>Interleaved 2 of 5 with check digit</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Interleaved 2 of 5 with check digit</translation>
+    </message>
+    <message id="MSG_SH_PDF417">
+        <source>PDF417</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>PDF417</translation>
+    </message>
+    <message id="MSG_SH_UCC128">
+        <source>UCC-128</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>UCC-128</translation>
+    </message>
+    <message id="MSG_SH_UPCA">
+        <source>UPC-A</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>UPC-A</translation>
+    </message>
+    <message id="MSG_SH_UPCE">
+        <source>UPC-E</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>UPC-E</translation>
+    </message>
+    <message id="MSG_SH_INDUSTRIAL25">
+        <source>Industrial 2 of 5</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Industrial 2 of 5</translation>
+    </message>
+    <message id="MSG_SH_MATRIX25">
+        <source>Matrix 2 of 5</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Matrix 2 of 5</translation>
+    </message>
+    <message id="MSG_SH_POSTNET">
+        <source>POSTNET</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>POSTNET</translation>
+    </message>
+    <message id="MSG_SH_PATCH">
+        <source>Patch code</source>
+        <extracomment>barcode kind</extracomment>
+        <translation>Patch code</translation>
+    </message>
 </context>
 </TS>

@@ -1,4 +1,5 @@
 #include "Dialogs/AddImagesDialog.h"
+#include "Dialogs/ImportOptionControls.h"
 
 #include "EngineObjects.h"
 
@@ -121,85 +122,25 @@ CImagePreprocessingDialog::CImagePreprocessingDialog(IImageLoadingOptions& loadi
 
 int CImagePreprocessingDialog::DoModal(QWidget* parent) {
   QDialog dialog(parent);
+  dialog.setObjectName("PROP_IMPORT_PROFILE_HF_PROCESSING_PAGE");
   dialog.setWindowTitle(Qel::CMessage("MSG_SH_IMAGE_PREPROCESSING_CAPTION").Q());
   auto* layout = new QVBoxLayout(&dialog);
-
-  auto* separation = new QGroupBox(Qel::CMessage("MSG_SH_IMPORT_SEPARATION_GROUP").Q(), &dialog);
-  auto* separationLayout = new QVBoxLayout(separation);
-  auto* perFile = new QRadioButton(Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_PER_FILE").Q(), separation);
-  auto* perPage = new QRadioButton(Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_PER_PAGE").Q(), separation);
-  auto* bySeparator = new QRadioButton(Qel::CMessage("MSG_SH_IMPORT_SEPARATOR_PAGES").Q(), separation);
-  perFile->setObjectName("documentPerFile");
-  perPage->setObjectName("documentPerPage");
-  bySeparator->setObjectName("separatorPages");
-  auto* kind = new QComboBox(separation);
-  kind->setObjectName("separatorKind");
-  kind->addItem(Qel::CMessage("MSG_SH_IMPORT_PAGE_SEPARATOR_EMPTY_PAGE").Q(), SM_EmptyPageSeparator);
-  kind->addItem(Qel::CMessage("MSG_SH_IMPORT_PAGE_SEPARATOR_BARCODE").Q(), SM_BarcodeSeparator);
-  auto* keep = new QCheckBox(Qel::CMessage("MSG_SH_IMPORT_KEEP_SEPARATOR_PAGES").Q(), separation);
-  keep->setObjectName("keepSeparatorPages");
-  auto* separatorRow = new QHBoxLayout;
-  separatorRow->addWidget(bySeparator);
-  separatorRow->addWidget(kind, 1);
-  separationLayout->addWidget(perFile);
-  separationLayout->addWidget(perPage);
-  separationLayout->addLayout(separatorRow);
-  separationLayout->addWidget(keep);
-  layout->addWidget(separation);
-
-  auto* rotate = new QCheckBox(Qel::CMessage("MSG_SH_IMPORT_ROTATE_PAGES").Q(), &dialog);
-  rotate->setObjectName("rotatePages");
-  auto* rotation = new QComboBox(&dialog);
-  rotation->setObjectName("rotation");
-  rotation->addItem(Qel::CMessage("MSG_SH_IMPORT_WIZ_PREPROCESSING_ROTATE_CLOCKWISE").Q(), IR_Clockwise);
-  rotation->addItem(Qel::CMessage("MSG_SH_IMPORT_WIZ_PREPROCESSING_ROTATE_COUNTER_CLOCKWISE").Q(), IR_CounterClockwise);
-  rotation->addItem(Qel::CMessage("MSG_SH_IMPORT_WIZ_PREPROCESSING_ROTATE_UPSIDEDOWN").Q(), IR_UpsideDown);
-  auto* rotationRow = new QHBoxLayout;
-  rotationRow->addWidget(rotate);
-  rotationRow->addWidget(rotation, 1);
-  layout->addLayout(rotationRow);
-
+  // The sheet edits copies; OK copies them over the pane's options.
+  const Qel::CPtr<IImageLoadingOptions> loading = Qel::CheckedCast<IImageLoadingOptions>(Qel::DuplicateObject(m_loading));
+  const Qel::CPtr<IImageGroupingOptions> grouping =
+      Qel::CheckedCast<IImageGroupingOptions>(Qel::DuplicateObject(m_grouping));
+  auto* controls = new CImportOptionControls(grouping.Get(), loading.Get(), &dialog);
+  controls->SetSeparationEnabled(m_separationEnabled);
+  layout->addWidget(controls);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
-
-  // Both file modes are one choice: a document for each file.
-  const int mode = m_grouping.GetSeparationMode();
-  (mode == SM_PagePerDocument                                     ? perPage
-   : mode == SM_EmptyPageSeparator || mode == SM_BarcodeSeparator ? bySeparator
-                                                                  : perFile)
-      ->setChecked(true);
-  kind->setCurrentIndex(mode == SM_BarcodeSeparator ? 1 : 0);
-  keep->setChecked(m_grouping.GetSeparatorPageFlag());
-  rotate->setChecked(m_loading.GetRotation() != IR_None);
-  rotation->setCurrentIndex(std::max(0, rotation->findData(m_loading.GetRotation())));
-
-  const auto update = [&] {
-    separation->setEnabled(m_separationEnabled);
-    kind->setEnabled(bySeparator->isChecked());
-    keep->setEnabled(bySeparator->isChecked());
-    rotation->setEnabled(rotate->isChecked());
-  };
-  for (QAbstractButton* button : {static_cast<QAbstractButton*>(perFile), static_cast<QAbstractButton*>(perPage),
-                                  static_cast<QAbstractButton*>(bySeparator), static_cast<QAbstractButton*>(rotate)})
-    QObject::connect(button, &QAbstractButton::toggled, &dialog, update);
-  update();
   dialog.adjustSize();
   if (dialog.exec() != QDialog::Accepted) return Qel::IDCANCEL;
-
-  if (m_separationEnabled) {
-    if (perPage->isChecked()) {
-      m_grouping.SetSeparationMode(SM_PagePerDocument);
-    } else if (bySeparator->isChecked()) {
-      m_grouping.SetSeparationMode(kind->currentData().toInt());
-      m_grouping.SetSeparatorPageFlag(keep->isChecked());
-    } else {
-      m_grouping.SetSeparationMode(SM_FilePerDocument);
-      m_grouping.SetModeOneFlag(true);
-    }
-  }
-  m_loading.SetRotation(rotate->isChecked() ? rotation->currentData().toInt() : IR_None);
+  controls->Save();
+  Qel::CopyObject(m_loading, *loading);
+  Qel::CopyObject(m_grouping, *grouping);
   return Qel::IDOK;
 }
 

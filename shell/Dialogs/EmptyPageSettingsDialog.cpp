@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <algorithm>
+#include <limits>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -11,6 +12,18 @@
 #include <QVBoxLayout>
 
 using namespace FormsController;
+
+namespace {
+// v * num / den rounded to the nearest whole number, halves away from zero, in 64 bits.
+int ScaleRounded(int value, int64_t num, int64_t den) {
+  const int64_t product = int64_t(value) * num;
+  const int64_t rounded = product >= 0 ? (product + den / 2) / den : -((-product + den / 2) / den);
+  return int(std::clamp<int64_t>(rounded, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+int MarginToEngine(int dialogValue) { return ScaleRounded(dialogValue, 14400, 253); }
+int MarginToDialog(int engineValue) { return ScaleRounded(engineValue, 253, 14400); }
 
 CEmptyPageSettingsDialog::CEmptyPageSettingsDialog(Wex::HWND parent, IEmptyPageSettings* settings)
     : QDialog(parent), m_settings(settings) {
@@ -27,8 +40,8 @@ CEmptyPageSettingsDialog::CEmptyPageSettingsDialog(Wex::HWND parent, IEmptyPageS
                                       "MSG_SH_EMPTY_PAGE_MARGIN_RIGHT", "MSG_SH_EMPTY_PAGE_MARGIN_BOTTOM"};
   for (int i = 0; i < 4; ++i) {
     auto* box = new QSpinBox(this);
-    box->setRange(0, 10000);
-    box->setValue(values[i]);
+    box->setRange(0, 300);
+    box->setValue(std::clamp(MarginToDialog(values[i]), 0, 300));
     marginsForm->addRow(Qel::CMessage(sides[i]).Q(), box);
     m_marginBoxes[size_t(i)] = box;
   }
@@ -48,9 +61,10 @@ CEmptyPageSettingsDialog::CEmptyPageSettingsDialog(Wex::HWND parent, IEmptyPageS
   for (int i = 0; i < 4; ++i) {
     auto* check = new QCheckBox(Qel::CMessage(limitKeys[i]).Q(), limitsGroup);
     auto* box = new QSpinBox(limitsGroup);
-    box->setRange(0, 1000000);
-    check->setChecked(limits[i] >= 0);
-    box->setValue(std::max(limits[i], 0));
+    box->setRange(0, 100);
+    // Only -1 means "not set"; any other value counts as set.
+    check->setChecked(limits[i] != -1);
+    box->setValue(limits[i] != -1 ? std::clamp(limits[i], 0, 100) : 0);
     box->setEnabled(check->isChecked());
     connect(check, &QCheckBox::toggled, box, &QWidget::setEnabled);
     limitsForm->addRow(check, box);
@@ -68,10 +82,10 @@ CEmptyPageSettingsDialog::CEmptyPageSettingsDialog(Wex::HWND parent, IEmptyPageS
 void CEmptyPageSettingsDialog::ApplySettings() {
   m_settings->SetMarginsDisabled(!m_margins->isChecked());
   CPageMargins margins;
-  margins.left = m_marginBoxes[0]->value();
-  margins.top = m_marginBoxes[1]->value();
-  margins.right = m_marginBoxes[2]->value();
-  margins.bottom = m_marginBoxes[3]->value();
+  margins.left = MarginToEngine(m_marginBoxes[0]->value());
+  margins.top = MarginToEngine(m_marginBoxes[1]->value());
+  margins.right = MarginToEngine(m_marginBoxes[2]->value());
+  margins.bottom = MarginToEngine(m_marginBoxes[3]->value());
   m_settings->SetMargins(margins);
   auto limit = [this](int i) { return m_limitChecks[size_t(i)]->isChecked() ? m_limitBoxes[size_t(i)]->value() : -1; };
   m_settings->SetFirstLimit(limit(0));

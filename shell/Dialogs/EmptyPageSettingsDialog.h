@@ -11,6 +11,11 @@
 class QCheckBox;
 class QSpinBox;
 
+// The margins are shown in the dialog's unit, 253 of which make 14400 of the engine's; both ways round to the
+// nearest whole number (halves up), so every dialog value 0..300 comes back unchanged.
+int MarginToEngine(int dialogValue);
+int MarginToDialog(int engineValue);
+
 class CEmptyPageSettingsDialog : public QDialog {
   Q_OBJECT
 public:

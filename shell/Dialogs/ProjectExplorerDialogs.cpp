@@ -113,8 +113,18 @@ bool IProjectExplorerDialogs::ChooseDefinitionFile(Wex::HWND parent, int& kind, 
   return true;
 }
 
+namespace {
+TImportProfileChooser& InstalledImportProfileChooser() {
+  static TImportProfileChooser chooser;
+  return chooser;
+}
+}  // namespace
+
+void SetImportProfileChooser(TImportProfileChooser chooser) { InstalledImportProfileChooser() = std::move(chooser); }
+
 Qel::CPtr<IImagesImportProfile> IProjectExplorerDialogs::ChooseImportProfile(
     Wex::HWND parent, const std::vector<Qel::CPtr<IImagesImportProfile>>& profiles) {
+  if (const TImportProfileChooser& chooser = InstalledImportProfileChooser()) return chooser(parent);
   QStringList names;
   for (const auto& profile : profiles) names << profile->GetName().Q();
   bool ok = false;

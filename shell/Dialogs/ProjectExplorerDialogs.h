@@ -57,6 +57,11 @@ public:
       Wex::HWND parent, const std::vector<Qel::CPtr<FormsController::IImagesImportProfile>>& profiles);
 };
 
+// The program's own choice of an import profile (the profile dialog over the open project), put in place by the
+// application; unset, the standard answer is a plain list of the names.
+using TImportProfileChooser = std::function<Qel::CPtr<FormsController::IImagesImportProfile>(Wex::HWND parent)>;
+void SetImportProfileChooser(TImportProfileChooser chooser);
+
 // Installs the dialogs the project explorers use (null: the standard ones); answers the previous ones.
 IProjectExplorerDialogs* SetProjectExplorerDialogs(IProjectExplorerDialogs* dialogs);
 // The dialogs in use: the installed ones, else the standard ones (other windows ask the same questions).

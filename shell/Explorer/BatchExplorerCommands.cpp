@@ -8,6 +8,7 @@
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/PropertyPageTools.h"
 #include "Explorer/BatchExplorerFrame.h"
+#include "Dialogs/ProjectExplorerDialogs.h"
 #include "Explorer/DocumentFrame.h"
 #include "EngineAddImages.h"
 #include "EngineDefinitions.h"
@@ -127,12 +128,9 @@ void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
       Qel::MessageBoxW(Qel::CMessage("MSG_SH_NO_IMPORT_PROFILES"), Qel::MB_OK | Qel::MB_ICONINFORMATION);
       return;
     }
-    bool ok = false;
-    // The caption is the label too: the dialog is as wide as its question.
-    const QString caption = Text("MSG_SH_SELECT_IMPORT_PROFILE").Q();
-    const QString chosen = QInputDialog::getItem(GetSafeHwnd(), caption, caption, names, 0, false, &ok);
-    if (!ok) return;
-    ImportWithProfile(profiles[size_t(names.indexOf(chosen))].Get());
+    // The choice is the project explorer's: the profile dialog, where profiles may also be made and edited.
+    const Qel::CPtr<IImagesImportProfile> chosen = GetProjectExplorerDialogs().ChooseImportProfile(GetSafeHwnd(), profiles);
+    if (chosen) ImportWithProfile(chosen.Get());
     return;
   }
   default:

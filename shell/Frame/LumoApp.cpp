@@ -22,6 +22,8 @@
 #include "Frame/SelectModeDialog.h"
 #include "Frame/ShellUICallback.h"
 #include "Frame/SplashWnd.h"
+#include "Dialogs/ProjectExplorerDialogs.h"
+#include "ImportProfiles/ImportProfilesDialog.h"
 #include "Services/StartupServices.h"
 #include "Project/ProjectView.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
@@ -165,6 +167,22 @@ bool CLumoApp::InitInstance() {
     services.applicationOptions = [](Wex::CWindow* parent) {
       ShowApplicationOptions(parent ? parent->GetSafeHwnd() : nullptr);
     };
+  // The import profiles: managed from Tools, chosen for an import in the explorers.
+  if (!services.importProfiles) {
+    services.importProfiles = [](Wex::CWindow* parent) {
+      if (std::optional<ImportProfiles::CImportProfilesContext> context = GetLumoApp().ImportProfilesContext()) {
+        ImportProfiles::CImportProfilesDialog dialog(*context, true, parent ? parent->GetSafeHwnd() : nullptr);
+        dialog.exec();
+      }
+    };
+  }
+  SetImportProfileChooser([](Wex::HWND parent) -> Qel::CPtr<FormsController::IImagesImportProfile> {
+    std::optional<ImportProfiles::CImportProfilesContext> context = GetLumoApp().ImportProfilesContext();
+    if (!context) return nullptr;
+    ImportProfiles::CImportProfilesDialog dialog(*context, false, parent);
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    return Qel::CPtr<FormsController::IImagesImportProfile>(dialog.GetChosenProfile());
+  });
   // The definition editor: the main window's one and the explorers' modal ones.
   CDocumentTemplateEditors::Install();
   if (!services.definitionList) {
@@ -433,4 +451,19 @@ int RunApplication() {
   const Qel::CUnicodeString root = Qel::CUnicodeString("Software\\") + "Orvyn\\Quorvant\\9.0";
   CLumoApp app;
   return Wex::WexMain(root, root);
+}
+
+std::optional<ImportProfiles::CImportProfilesContext> CLumoApp::ImportProfilesContext() {
+  CMainFrame* frame = GetMainFrame();
+  CProject* project = frame ? frame->GetProject() : nullptr;
+  if (!project || !project->IsOpen()) return std::nullopt;
+  ImportProfiles::CImportProfilesContext context;
+  context.project = Qel::CPtr<FormsController::IProject>(project->GetWorkspace());
+  context.stationType = GetStationType();
+  context.ensurePassword = [] {
+    CMainFrame* main = GetLumoApp().GetMainFrame();
+    if (main) main->EnsureProjectPasswordEntered();
+    return true;
+  };
+  return context;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+#include "ImportProfiles/ImportProfilesDialog.h"
 // The application object: start-up, the station, the view settings, the recent projects and the main
 // frame; and the commands that belong to the program rather than a window.
 
@@ -39,6 +41,8 @@ public:
   int ExitInstance() override;
 
   CMainFrame* GetMainFrame() const { return m_mainFrame; }
+  // What the import profile dialogs need of the open project and the main frame; none without an open project.
+  std::optional<ImportProfiles::CImportProfilesContext> ImportProfilesContext();
   // The frame tells when its window is gone.
   void ForgetMainFrame() { m_mainFrame = nullptr; }
   CShellSettings* GetShellSettings() const { return m_shellSettings.get(); }

@@ -45,7 +45,37 @@ void HotFolderTimerProc(Wex::HWND, Wex::UINT, Wex::UINT_PTR timerId, Wex::DWORD)
   }
 }
 
+// An import that could not start (its folder gone, its batch missing): ended with not all work done, its reason
+// the one message, so that the profile screens see the failure as that of a task.
+class CFailedStart : public FormsController::IBackgroundTask {
+public:
+  explicit CFailedStart(const Qel::CError& reason)
+      : m_message(new FormsController::CTaskMessage(FormsController::BTM_Error, reason)) {}
+  bool IsValid() const override { return true; }
+  int GetState() const override { return FormsController::BTS_EndedNotAll; }
+  void Detach(bool) override {}
+  void SetDetachedOptions(int, int) override {}
+  void Cancel() override {}
+  void GetMessages(Qel::CArray<Qel::CPtr<FormsController::IBackgroundTaskMessage>>& messages, int first,
+                   int) const override {
+    messages.RemoveAll();
+    if (first <= 0) messages.Add(m_message);
+  }
+  int GetProgress() const override { return 100; }
+  int GetDoneCount() const override { return 0; }
+  int GetLeftCount() const override { return 0; }
+
+private:
+  Qel::CPtr<FormsController::IBackgroundTaskMessage> m_message;
+};
+
 }  // namespace
+
+Qel::CPtr<FormsController::IBackgroundTask> CHotFolderTaskManager::FindTask(const Qel::CUnicodeString& name) const {
+  for (auto run = m_runs.rbegin(); run != m_runs.rend(); ++run)
+    if (run->profile->GetName() == name) return run->task;
+  return nullptr;
+}
 
 CHotFolderTaskManager::CHotFolderTaskManager() { LiveManagers().push_back(this); }
 
@@ -149,7 +179,8 @@ void CHotFolderTaskManager::OnTimer(std::uintptr_t timerId) {
   const Qel::CPtr<IHotFolderProfile> profile = schedule->profile;
   const auto run =
       std::find_if(m_runs.begin(), m_runs.end(), [&](const CRun& r) { return r.profile.Get() == profile.Get(); });
-  if (run != m_runs.end() && IsRunning(run->task->GetState())) return;
+  // A start that failed is tried again at each tick; a real import is left to end first.
+  if (run != m_runs.end() && IsRunning(run->task->GetState()) && !dynamic_cast<CFailedStart*>(run->task.Get())) return;
   RunTask(profile.Get());
 }
 
@@ -177,12 +208,18 @@ void CHotFolderTaskManager::RunTask(IHotFolderProfile* profile) {
     task = profile->StartImport(m_workspace.Get(), target.Get(), IsRecognitionAfterAddingEnabled());
   } catch (const Qel::CException& e) {
     // A folder that cannot be imported now (gone, unreadable, the batch busy) is tried again at the next tick;
-    // the reason goes to the log once, not at every tick, and the other profiles go on.
+    // the reason goes to the log once, not at every tick, and the other profiles go on. The failed start is
+    // kept as a task that ended with an error, which the profile list shows and which ends the watching there.
     if (failing == m_failing.end()) {
       m_failing.push_back(name);
       qWarning("Hot folder \"%s\" could not be imported: %s", qUtf8Printable(name.Q()),
                qUtf8Printable(e.GetMessageText().Q()));
     }
+    std::erase_if(m_runs, [&](const CRun& run) { return run.profile.Get() == profile; });
+    const auto* error = dynamic_cast<const Qel::CError*>(&e);
+    m_runs.push_back({Qel::CPtr<IHotFolderProfile>(profile),
+                      Qel::CPtr<FormsController::IBackgroundTask>(new CFailedStart(
+                          error ? *error : Qel::CError("MSG_SCN_HOT_FOLDER_MISSING").Param(name)))});
     return;
   }
   if (failing != m_failing.end()) m_failing.erase(failing);

@@ -62,6 +62,9 @@ public:
   void SetShownBatchSource(std::function<FormsController::IBatch*()> source) { m_shownBatch = std::move(source); }
   // Imports started and not yet seen finished.
   int GetRunCount() const { return int(m_runs.size()); }
+  // The last import the manager started for the profile of that name, or the failed start it stands for (ended
+  // in state 4 with the reason as its message); null when none is kept.
+  Qel::CPtr<FormsController::IBackgroundTask> FindTask(const Qel::CUnicodeString& name) const;
 
 private:
   struct CSchedule {

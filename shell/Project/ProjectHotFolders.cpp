@@ -52,10 +52,21 @@ void CProjectHotFolders::Start() {
   m_profiles = workspace->GetProjectProperties()->GetHotFolderProfiles();
   if (!m_profiles) Qel::GenerateInternalError();
   m_profiles->Advise(this, 0);
+  m_projectIdentifier = workspace->GetIdentifier().Q();
+  ImportProfiles::SetHotFolderWatch(this);
   Update();
 }
 
+QString CProjectHotFolders::GetProjectIdentifier() const { return m_projectIdentifier; }
+
+bool CProjectHotFolders::IsScheduled(const QString& name) const { return m_watched.count(name) > 0; }
+
+Qel::CPtr<FormsController::IBackgroundTask> CProjectHotFolders::FindTask(const QString& name) const {
+  return m_manager.IsInitialized() ? m_manager.FindTask(Qel::CUnicodeString(name)) : nullptr;
+}
+
 void CProjectHotFolders::Stop() {
+  if (ImportProfiles::GetHotFolderWatch() == this) ImportProfiles::SetHotFolderWatch(nullptr);
   if (m_profiles) m_profiles->Unadvise(this);
   if (m_manager.IsInitialized()) {
     for (auto& [name, watched] : m_watched) m_manager.RemoveProfile(watched.adapter.Get());
@@ -69,7 +80,9 @@ void CProjectHotFolders::Update() {
   std::map<QString, Qel::CPtr<FormsController::IHotFolderProfile>> wanted;
   for (int i = 0; i < m_profiles->GetCount(); i++) {
     Qel::CPtr<FormsController::IHotFolderProfile> profile = m_profiles->GetProfile(i);
-    if (profile && IsWatchedHotFolder(*profile)) wanted[profile->GetName().Q()] = profile;
+    if (profile && IsWatchedHotFolder(*profile) &&
+        ImportProfiles::IsHotFolderWatchEnabled(m_projectIdentifier, profile->GetName().Q()))
+      wanted[profile->GetName().Q()] = profile;
   }
   for (auto it = m_watched.begin(); it != m_watched.end();) {
     if (wanted.count(it->first)) {

@@ -5,6 +5,7 @@
 
 #include "EngineNotify.h"
 #include "EngineObjects.h"
+#include "ImportProfiles/ImportProfileStore.h"
 #include "Project/HotFolderTaskManager.h"
 
 #include <map>
@@ -13,11 +14,13 @@
 // the batch the profile names or makes.
 Qel::CPtr<IHotFolderProfile> MakeHotFolderTaskProfile(const Qel::CPtr<FormsController::IHotFolderProfile>& profile);
 
-// Whether the manager watches the profile: it has a folder and its period is longer than zero.
+// Whether the manager may watch the profile: it has a folder and its period is longer than zero. It watches it when
+// this user also switched watching on for it in this project (ImportProfiles::IsHotFolderWatchEnabled).
 bool IsWatchedHotFolder(FormsController::IHotFolderProfile& profile);
 
 // A counted object (the profile list holds it as a listener): make it with Qel::MakeObject.
-class CProjectHotFolders : public FormsController::ICollectionNotifySink<FormsController::IImagesImportProfile> {
+class CProjectHotFolders : public FormsController::ICollectionNotifySink<FormsController::IImagesImportProfile>,
+                           public ImportProfiles::IHotFolderWatch {
 public:
   explicit CProjectHotFolders(CHotFolderTaskManager& manager) : m_manager(manager) {}
   // Watches the profiles of the manager's workspace; Stop before the manager shuts down.
@@ -30,6 +33,12 @@ public:
                            const CElements* changed) override;
   void OnCollectionReset(Qel::IObject* source) override;
 
+  // What the profile screens ask (ImportProfiles::GetHotFolderWatch answers this object while it is started).
+  QString GetProjectIdentifier() const override;
+  bool IsScheduled(const QString& name) const override;
+  Qel::CPtr<FormsController::IBackgroundTask> FindTask(const QString& name) const override;
+  void Refresh() override { Update(); }
+
 private:
   struct CWatched {
     Qel::CPtr<IHotFolderProfile> adapter;
@@ -39,4 +48,5 @@ private:
   CHotFolderTaskManager& m_manager;
   Qel::CPtr<FormsController::IHotFolderProfiles> m_profiles;
   std::map<QString, CWatched> m_watched;
+  QString m_projectIdentifier;
 };

@@ -230,6 +230,61 @@ TEST(ProfileImport, TakesTheFolderMaskedFilesInTheBackgroundAndSetsBrokenOnesAsi
   EXPECT_EQ(Files(p.folder + "/Taken"), (QStringList{"a (2).png", "a.png", "b.png"}));
 }
 
+TEST(ProfileImport, AnFtpFolderIsImportedThroughItsLoginWhichNoMessageShows) {
+  // A loopback FTP server with a login, serving a folder of its own.
+  const QString served = QvTest::NewTempDir();
+  WritePage(served + "/a.png", 1);
+  WritePage(served + "/b.png", 2);
+  {
+    QFile note(served + "/note.txt");
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("not an image, not in the mask");
+  }
+  const int port = QvTest::FreePort();
+  QProcess server;
+  server.start("/usr/bin/python3", {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port), "-w", "-d",
+                                    served, "-u", "anna", "-P", "s3cret"});
+  if (!server.waitForStarted(10000)) GTEST_SKIP() << "no pyftpdlib";
+  // The server says when it listens.
+  QByteArray said;
+  ASSERT_TRUE(QvTest::WaitUntil(
+      [&] {
+        said += server.readAllStandardError() + server.readAllStandardOutput();
+        return said.contains("starting FTP server");
+      },
+      20000))
+      << said.toStdString();
+  CProjectWithProfiles p;
+  const auto profile =
+      p.Profiles()->AddProfile("Remote", QStringLiteral("ftp://anna:s3cret@127.0.0.1:%1/").arg(port));
+  profile->SetFileMask("*.png");
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+  EXPECT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 2);
+  EXPECT_EQ(Files(served), QStringList{"note.txt"});
+  EXPECT_EQ(Files(served + "/Done"), (QStringList{"a.png", "b.png"}));
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+  task->GetMessages(messages, 0, -1);
+  for (const auto& m : messages) EXPECT_FALSE(m->GetText().Q().contains("s3cret")) << m->GetText().Q().toStdString();
+
+  // A wrong password: the run ends with an error that names the folder without any login.
+  profile->SetFolder(QStringLiteral("ftp://anna:wrong@127.0.0.1:%1/").arg(port));
+  try {
+    const auto refused = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+    EXPECT_EQ(refused->GetState(), BTS_EndedNotAll);
+    refused->GetMessages(messages, 0, -1);
+    ASSERT_FALSE(messages.IsEmpty());
+    for (const auto& m : messages) {
+      EXPECT_FALSE(m->GetText().Q().contains("wrong"));
+      EXPECT_FALSE(m->GetText().Q().contains("anna"));
+    }
+  } catch (const Qel::CException& e) {
+    EXPECT_FALSE(e.GetMessageText().Q().contains("wrong"));
+  }
+  server.kill();
+  server.waitForFinished(5000);
+}
+
 // A page of 120 x 80 pixels at 200 dpi, white with a black mark in its top left corner.
 QImage MarkedPage() {
   QImage image(120, 80, QImage::Format_Grayscale8);
@@ -353,9 +408,9 @@ TEST(ProfileImport, WhatAnImportCannotHonourIsRefusedBeforeAnyFileIsTouched) {
   };
   const CCase cases[] = {
       {[](IHotFolderProfile& x) { x.SetFolder(""); }, "MSG_SCN_PROFILE_NO_FOLDER"},
-      {[](IHotFolderProfile& x) { x.SetFolder("ftp://user:secret@example.org/in"); },
-       "MSG_SCN_PROFILE_FTP_NOT_SUPPORTED"},
       {[&](IHotFolderProfile& x) { x.SetFolder(p.folder + "/missing"); }, "MSG_SCN_HOT_FOLDER_MISSING"},
+      {[](IHotFolderProfile& x) { x.SetProcessedFolder("../elsewhere"); }, "MSG_SCN_PROFILE_FOLDER_OUTSIDE"},
+      {[](IHotFolderProfile& x) { x.SetExceptionsFolder("Errors/../../up"); }, "MSG_SCN_PROFILE_FOLDER_OUTSIDE"},
       {[](IHotFolderProfile& x) {
          x.GetImageGroupingOptions()->SetSeparationMode(SM_BarcodeSeparator);
          x.GetImageGroupingOptions()->SetSeparatorBarcodeType(0x10000);  // POSTNET

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QImage>
 #include <QInputDialog>
+#include <QTreeWidget>
+#include "ImportProfiles/ImportProfilesDialog.h"
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -26,11 +28,20 @@ using namespace FormsController;
 
 namespace {
 
-// Chooses the named entry in the program's own list question when it comes up.
+// Chooses the named entry in the program's own list question (or the profile dialog's row) when it comes up.
 class CAcquisitionListAnswer {
 public:
   explicit CAcquisitionListAnswer(const QString& answer) {
     QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
+      // The profile dialog: the row of that name is chosen.
+      if (auto* profiles = qobject_cast<ImportProfiles::CImportProfilesDialog*>(QApplication::activeModalWidget())) {
+        ++shown;
+        QTreeWidget* list = profiles->List();
+        for (int row = 0; row < list->topLevelItemCount(); ++row) list->topLevelItem(row)->setSelected(
+            list->topLevelItem(row)->text(0) == answer);
+        profiles->accept();
+        return;
+      }
       auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       ++shown;

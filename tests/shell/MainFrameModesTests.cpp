@@ -382,7 +382,8 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
     CMainFrame& frame = GetMainFrame();
     frame.CreateNewProject(folder, "Claims");
     ASSERT_NE(GetCurrentProject(), nullptr);
-    for (Wex::UINT id : {40003u, 40214u, 40960u}) EXPECT_FALSE(Enabled(frame, id)) << id;
+    for (Wex::UINT id : {40003u, 40960u}) EXPECT_FALSE(Enabled(frame, id)) << id;
+    EXPECT_TRUE(Enabled(frame, 40214)) << "the import profiles";
     EXPECT_TRUE(Enabled(frame, 40734)) << "the definition list";
     EXPECT_TRUE(Enabled(frame, 40916));
     EXPECT_TRUE(Enabled(frame, 40918));

@@ -3,6 +3,7 @@
 // others nor fills the log.
 
 #include "EngineObjects.h"
+#include "ImportProfiles/ImportProfileStore.h"
 #include "Project/HotFolderTaskManager.h"
 #include "Services/ShellSettings.h"
 #include "Project/ProjectHotFolders.h"
@@ -45,6 +46,7 @@ int DocumentCount(FormsController::IProject* workspace, const QString& batchName
 
 TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOne) {
   Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+  FormsController::RegisterEngineClasses();
   CShellSettings settings;
   const QString root = QvTest::NewTempDir();
   const QString inbox = QDir(root).filePath("in");
@@ -64,7 +66,7 @@ TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOn
       QString folder;
       int periodMs;
     };
-    for (const Profile& p : {Profile{"Good", inbox, 100}, Profile{"Broken", "ftp://scanner.example/in", 100},
+    for (const Profile& p : {Profile{"Good", inbox, 100}, Profile{"Broken", QDir(root).filePath("not-there"), 100},
                              Profile{"Manual", later, 0}}) {
       const auto profile = profiles->AddProfile(p.name, p.folder);
       profile->SetCheckPeriod(Qel::CTimeSpan(p.periodMs));
@@ -73,6 +75,9 @@ TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOn
       profile->SetTargetBatch("Inbox", batch->GetId());
       profile->SetDeleteProcessedFiles(true);
     }
+    // This user watches all three in this project.
+    for (const char* name : {"Good", "Broken", "Manual"})
+      ImportProfiles::SetHotFolderWatchEnabled(workspace->GetIdentifier().Q(), name, true);
     workspace->CloseProject();
   }
   DropImage(later, "manual.png");

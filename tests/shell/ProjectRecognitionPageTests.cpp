@@ -213,7 +213,7 @@ TEST_F(ProjectRecognitionPageTest, FlagAndEmptyPageSettingsAreWrittenOnApplyAndR
   Reopen();
   EXPECT_FALSE(DefaultType()->GetRecognitionFlag());
   EXPECT_EQ(DefaultType()->GetEmptyPageOptions()->GetThirdLimit(), 40);
-  EXPECT_EQ(DefaultType()->GetEmptyPageOptions()->GetMargins().top, 12);
+  EXPECT_EQ(DefaultType()->GetEmptyPageOptions()->GetMargins().top, MarginToEngine(12)) << "shown in the dialog's unit";
   EXPECT_EQ(DefaultType()->GetEmptyPageOptions()->GetFirstLimit(), -1);
 
   CSettingsDialog again({project}, false, nullptr);
