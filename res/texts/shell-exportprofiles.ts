@@ -48,11 +48,6 @@
         <extracomment>template check</extracomment>
         <translation>Files must stay inside the export folder: a name cannot begin with "\" or hold a level "..".</translation>
     </message>
-    <message id="MSG_SH_INDEX_FIELD_EMPTY">
-        <source>Please choose the index fields.</source>
-        <extracomment>index tag used without fields</extracomment>
-        <translation>Please choose the index fields.</translation>
-    </message>
     <message id="MSG_SH_EXPORT_TXT">
         <source>Text (TXT)</source>
         <extracomment>data format</extracomment>
@@ -128,11 +123,6 @@
         <extracomment>image format</extracomment>
         <translation>PNG</translation>
     </message>
-    <message id="MSG_SH_EXPORT_IMAGE_FORMAT_DCX">
-        <source>DCX</source>
-        <extracomment>image format (offered nowhere)</extracomment>
-        <translation>DCX</translation>
-    </message>
     <message id="MSG_SH_EXPORT_IMAGE_QUALITY_BEST">
         <source>Best (lossless)</source>
         <extracomment>image quality</extracomment>
@@ -203,110 +193,10 @@
         <extracomment>summary line</extracomment>
         <translation>No fields are blacked out</translation>
     </message>
-    <message id="MSG_SH_ALLOW_CORRECT_DOCUMENTS">
-        <source>Correct documents are exported</source>
-        <extracomment>summary line</extracomment>
-        <translation>Correct documents are exported</translation>
-    </message>
-    <message id="MSG_SH_ALLOW_ERRONEOUS_DOCUMENTS">
-        <source>Documents with errors are exported</source>
-        <extracomment>summary line</extracomment>
-        <translation>Documents with errors are exported</translation>
-    </message>
-    <message id="MSG_SH_ALLOW_CORRECT_AND_ERRONEOUS_DOCUMENTS">
-        <source>Correct documents and documents with errors are exported</source>
-        <extracomment>summary line</extracomment>
-        <translation>Correct documents and documents with errors are exported</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_TO_ONE_FILE">
-        <source>All documents into one file</source>
-        <extracomment>file layout</extracomment>
-        <translation>All documents into one file</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_TO_SEPRATE_FILES">
-        <source>Each document into a file of its own</source>
-        <extracomment>file layout</extracomment>
-        <translation>Each document into a file of its own</translation>
-    </message>
-    <message id="MSG_SH_RECREATE_HOTFOLDER_STRUCTURE">
-        <source>Recreate the folders of the imported images</source>
-        <extracomment>file layout</extracomment>
-        <translation>Recreate the folders of the imported images</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME">
-        <source>Files named by a template</source>
-        <extracomment>file layout</extracomment>
-        <translation>Files named by a template</translation>
-    </message>
-    <message id="MSG_SH_REWRITE_FILE">
-        <source>Replace the file</source>
-        <extracomment>existing-file action</extracomment>
-        <translation>Replace the file</translation>
-    </message>
-    <message id="MSG_SH_ADD_TO_END">
-        <source>Add to the end of the file</source>
-        <extracomment>existing-file action</extracomment>
-        <translation>Add to the end of the file</translation>
-    </message>
-    <message id="MSG_SH_ADD_SUFFIX">
-        <source>Add a number to the new file's name</source>
-        <extracomment>existing-file action</extracomment>
-        <translation>Add a number to the new file's name</translation>
-    </message>
-    <message id="MSG_SH_DIRECTORY_NAME_INVALID">
-        <source>This is no valid folder name.</source>
-        <extracomment>layout check</extracomment>
-        <translation>This is no valid folder name.</translation>
-    </message>
-    <message id="MSG_SH_SAMPLE">
-        <source>For example: %1</source>
-        <extracomment>%1: a sample path</extracomment>
-        <translation>For example: %1</translation>
-    </message>
-    <message id="MSG_SH_SIMPLE_VIEW">
-        <source>Simple</source>
-        <extracomment>naming view</extracomment>
-        <translation>Simple</translation>
-    </message>
-    <message id="MSG_SH_ADVANCED_VIEW">
-        <source>Advanced</source>
-        <extracomment>naming view</extracomment>
-        <translation>Advanced</translation>
-    </message>
-    <message id="MSG_SH_VIEW_CHANGE_TYPE_CONFIRM">
-        <source>The simple view cannot show every template: it starts from its defaults. Switch?</source>
-        <extracomment>question</extracomment>
-        <translation>The simple view cannot show every template: it starts from its defaults. Switch?</translation>
-    </message>
     <message id="MSG_SH_EXPORT_SETTINGS_NOT_SAVED">
         <source>The export settings could not be saved.</source>
         <extracomment>failed save of the user's export defaults</extracomment>
         <translation>The export settings could not be saved.</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_DEFAULT_NAME_PREFIX">
-        <source>Export</source>
-        <extracomment>default file-name prefix</extracomment>
-        <translation>Export</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_IMAGES_DEFAULT_NAME_PREFIX">
-        <source>Image</source>
-        <extracomment>default image-file prefix</extracomment>
-        <translation>Image</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_IMAGE_OPTIONS_CAPTION">
-        <source>Image Format Options</source>
-        <extracomment>caption</extracomment>
-        <translation>Image Format Options</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_REDACTION_CAPTION">
-        <source>Fields to Black Out</source>
-        <extracomment>caption</extracomment>
-        <translation>Fields to Black Out</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_LANGUAGES_NOT_AVAILABLE">
-        <source>Languages are chosen once the region list is there.</source>
-        <extracomment>tooltip of the languages button</extracomment>
-        <translation>Languages are chosen once the region list is there.</translation>
     </message>
     <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_TITLE">
         <source>Image Format Options</source>
