@@ -10,6 +10,11 @@
 #include "Dialogs/DefinitionPages/FormPages.h"
 #include "Dialogs/DefinitionPages/SequencePage.h"
 #include "Dialogs/SettingsDialog.h"
+#include "ImageServices.h"
+#include "Services/ShellSettings.h"
+#include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 #include "EngineDefinitionSettings.h"
 #include "EngineDefinitions.h"
 #include "EngineForms.h"
@@ -862,6 +867,40 @@ TEST_F(DefinitionPages, ALabelsTextIsEditedAloneAndSeveralLabelsShareOnlyTheirFo
   EXPECT_EQ(first->GetStyle()->GetFont()->GetSize(), 9);
   EXPECT_EQ(second->GetStyle()->GetFont()->GetSize(), 9);
   EXPECT_EQ(dynamic_cast<IStaticTextControl*>(second.Get())->GetText(), "Date");
+}
+
+
+// ---------------------------------------------------------------------------------------------- reach
+
+TEST_F(DefinitionPages, PropertiesOfASectionAndOfAPageInTheEditorsPagesTabShowTheirPages) {
+  const Qel::CPtr<IPageTemplate> pageTemplate = AddPage(head.Get(), QSize(200, 200));
+  // What the program has at start: the shell's settings and the image classes the page views use.
+  std::unique_ptr<CShellSettings> shellSettings;
+  if (!CShellSettings::Instance()) shellSettings = std::make_unique<CShellSettings>();
+  Image::RegisterImageClasses();
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(invoice.Get());
+  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  ASSERT_TRUE(editor);
+  CDocTemplateExplorerFrame* frame = editor->GetExplorerFrame();
+  ASSERT_TRUE(frame);
+  CTemplateThumbnailView* pagesTab = frame->GetPagesView();
+  ASSERT_TRUE(pagesTab);
+  const auto namesOf = [](CSettingsDialog* shown) {
+    QStringList names;
+    for (int i = 0; shown && i < shown->GetPageCount(); ++i) names << shown->GetSettingsPage(i)->GetName().Q();
+    return names;
+  };
+  for (const auto& [object, dialog] :
+       std::vector<std::pair<Qel::IObject*, QString>>{{head.Get(), "IDD_SH_PROP_LAYOUT_TEMPLATE"},
+                                                      {pageTemplate.Get(), "IDD_SH_PROP_PAGE_LAYOUT"}}) {
+    pagesTab->SelectObjects(Objects({object}));
+    frame->SetActiveView(pagesTab->GetSafeHwnd());
+    // The command of the tab's menus, as the frame routes it.
+    frame->OnCmdMsg(CExplorerFrame::ID_PROPERTIES, Wex::CN_COMMAND, nullptr);
+    EXPECT_TRUE(namesOf(frame->GetPropertiesDialog()).contains(dialog)) << dialog.toStdString();
+  }
+  CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+  QCoreApplication::processEvents();
 }
 
 }  // namespace QV_FILE_NS
