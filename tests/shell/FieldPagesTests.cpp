@@ -140,6 +140,12 @@ TEST_F(FieldPagesTest, BlocksOpenTheirFieldsPagesAGroupedCheckmarkItsGroupsAndFr
   verification->GetObjects(edited);
   EXPECT_EQ(edited[0].Get(), static_cast<Qel::IObject*>(choices->GetField().Get()));
 
+  const Qel::CPtr<ITemplateBlock> instance =
+      BlockInstances(blocks.Get())->CreateInstance(fields[0].Get(), {Qel::CRect(20, 260, 200, 280)});
+  page = Open<General>(Objects({instance->GetField().Get()}));
+  ASSERT_TRUE(page);
+  page->GetObjects(edited);
+  EXPECT_EQ(edited[0].Get(), static_cast<Qel::IObject*>(fields[0].Get())) << "an instance opens its field";
   EXPECT_FALSE(Shows<General>({anchor.Get()})) << "a block without field";
   EXPECT_FALSE(Shows<General>({blocks->GetAt(0).Get(), anchor.Get()})) << "mixed with a free block";
   EXPECT_TRUE(Shows<General>({photo.Get()}));
