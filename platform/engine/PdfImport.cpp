@@ -10,9 +10,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryFile>
+#include <QThread>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,7 +34,7 @@ thread_local IImageLoadingCallback* currentLoadingCallback = nullptr;
 }
 
 // The pages go into one TIFF as they are drawn: grey and colour pages deflated, so that a long file never holds
-// more than one drawn page.
+// more than one round of drawn pages.
 class CMultiPageTiff {
 public:
   explicit CMultiPageTiff(const QString& path) : m_path(path) {
@@ -47,31 +51,23 @@ public:
   ~CMultiPageTiff() {
     if (m_tif) TIFFClose(m_tif);
   }
-  void Add(const QImage& image, int dpi) {
-    const bool grey = image.format() == QImage::Format_Grayscale8;
-    TIFFSetField(m_tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
-    TIFFSetField(m_tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
+  // A page whose rows were deflated already (one strip, zlib format), so that drawers compress side by side.
+  void AddDeflated(QSize size, bool grey, int dpi, const QByteArray& strip) {
+    TIFFSetField(m_tif, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
+    TIFFSetField(m_tif, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
     TIFFSetField(m_tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(m_tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
     TIFFSetField(m_tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(grey ? 1 : 3));
     TIFFSetField(m_tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(m_tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    // The fastest level: drawn pages compress well at any level, and the import waits for it.
-    TIFFSetField(m_tif, TIFFTAG_ZIPQUALITY, 1);
-    TIFFSetField(m_tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(m_tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(m_tif, 0));
+    TIFFSetField(m_tif, TIFFTAG_ROWSPERSTRIP, uint32_t(size.height()));
     TIFFSetField(m_tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     TIFFSetField(m_tif, TIFFTAG_XRESOLUTION, float(dpi));
     TIFFSetField(m_tif, TIFFTAG_YRESOLUTION, float(dpi));
     TIFFSetField(m_tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    const tsize_t lineBytes = TIFFScanlineSize(m_tif);
-    bool ok = lineBytes > 0 && lineBytes <= image.bytesPerLine();
-    std::vector<uint8_t> line(size_t(std::max<tsize_t>(lineBytes, 1)));
-    for (int y = 0; y < image.height() && ok; ++y) {
-      std::memcpy(line.data(), image.constScanLine(y), size_t(lineBytes));
-      ok = TIFFWriteScanline(m_tif, line.data(), uint32_t(y), 0) >= 0;
-    }
-    if (!ok || !TIFFWriteDirectory(m_tif)) RaisePdfUnreadable(m_path, QStringLiteral("TIFF"));
+    if (TIFFWriteRawStrip(m_tif, 0, const_cast<char*>(strip.constData()), tmsize_t(strip.size())) < 0 ||
+        !TIFFWriteDirectory(m_tif))
+      RaisePdfUnreadable(m_path, QStringLiteral("TIFF"));
   }
   QByteArray Finish() {
     TIFFClose(m_tif);
@@ -99,6 +95,10 @@ std::unique_ptr<Poppler::Document> OpenPdf(const QByteArray& data, const QString
     const QByteArray latin1 = password.toLatin1();
     if (latin1 != utf8) document = Poppler::Document::loadFromData(data, latin1, latin1);
   }
+  if (document) {
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+  }
   return document;
 }
 
@@ -125,8 +125,6 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
   if (document->isLocked()) throw Qel::CError("ERR_EN_PDF_PASSWORD_REQUIRED", {path});
   const int count = document->numPages();
   if (count <= 0 || count > MaxPdfPages) RaisePdfUnreadable(path, QStringLiteral("PDF"));
-  document->setRenderHint(Poppler::Document::Antialiasing, true);
-  document->setRenderHint(Poppler::Document::TextAntialiasing, true);
 
   const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
   const int dpi = PdfDefaultDpi;
@@ -134,31 +132,76 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
   CNewImageFile result;
   result.sourceName = QFileInfo(path).fileName();
   result.format = QStringLiteral("tiff");
-  CMultiPageTiff tiff(path);
+  // Each page's size is checked before any is drawn, with the numbers a person can act on.
   for (int i = 0; i < count; ++i) {
     std::unique_ptr<Poppler::Page> page = document->page(i);
     if (!page) RaisePdfUnreadable(path, QStringLiteral("PDF"));
     const QSizeF points = page->pageSizeF();
     const double width = std::ceil(points.width() * dpi / 72.0), height = std::ceil(points.height() * dpi / 72.0);
-    // Refused before drawing, with the numbers a person can act on.
     if (!(width >= 1 && height >= 1) || width * height * 4 > double(limitBytes))
       throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE",
                         {path, Qel::CUnicodeString::FromInt(int(std::min(width, 1e9))),
                          Qel::CUnicodeString::FromInt(int(std::min(height, 1e9))),
                          Qel::CUnicodeString::FromInt(QImageReader::allocationLimit())});
-    QImage image = page->renderToImage(dpi, dpi);
-    if (image.isNull()) RaisePdfUnreadable(path, QStringLiteral("PDF"));
-    image = image.allGray() ? image.convertToFormat(QImage::Format_Grayscale8)
-                            : image.convertToFormat(QImage::Format_RGB888);
-    image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-    image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-    tiff.Add(image, dpi);
-    CNewImageFile::CPageImage entry;
-    entry.name = count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(i + 1);
-    entry.frame = i;
-    entry.size = image.size();
-    entry.preview = MakePagePreview(image);
-    result.pages.push_back(std::move(entry));
+  }
+  // Pages are drawn side by side, a few at a time (a document of its own per drawer: Poppler draws one page of a
+  // document at a time), and written in order; at most one round of drawn pages is held.
+  // Files read side by side share the cores: a file takes the drawers the others leave, and always one.
+  static std::atomic<int> busyDrawers{0};
+  const int drawers =
+      std::clamp(QThread::idealThreadCount() - busyDrawers.load(), 1, std::max(1, std::min(count, 8)));
+  busyDrawers += drawers;
+  struct CRelease {
+    int count;
+    ~CRelease() { busyDrawers -= count; }
+  } release{drawers};
+  CMultiPageTiff tiff(path);
+  for (int first = 0; first < count; first += drawers) {
+    const int round = std::min(drawers, count - first);
+    std::vector<QImage> drawn(static_cast<size_t>(round));
+    std::vector<QByteArray> previews(static_cast<size_t>(round));
+    std::vector<QString> failures(static_cast<size_t>(round));
+    std::vector<QByteArray> strips(static_cast<size_t>(round));
+    std::vector<std::thread> threads;
+    for (int d = 0; d < round; ++d) {
+      threads.emplace_back([&, d] {
+        std::unique_ptr<Poppler::Document> own = d == 0 ? nullptr : OpenPdf(data, password);
+        Poppler::Document* source = d == 0 ? document.get() : own.get();
+        std::unique_ptr<Poppler::Page> page = source && !source->isLocked() ? source->page(first + d) : nullptr;
+        QImage image = page ? page->renderToImage(dpi, dpi) : QImage();
+        if (image.isNull()) {
+          failures[size_t(d)] = QStringLiteral("PDF");
+          return;
+        }
+        image = image.allGray() ? image.convertToFormat(QImage::Format_Grayscale8)
+                                : image.convertToFormat(QImage::Format_RGB888);
+        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+        previews[size_t(d)] = MakePagePreview(image);
+        // The rows without their padding, deflated at the fastest level (zlib format, as TIFF keeps it).
+        const qsizetype rowBytes = qsizetype(image.width()) * (image.format() == QImage::Format_Grayscale8 ? 1 : 3);
+        QByteArray rows(rowBytes * image.height(), Qt::Uninitialized);
+        for (int y = 0; y < image.height(); ++y)
+          std::memcpy(rows.data() + rowBytes * y, image.constScanLine(y), size_t(rowBytes));
+        strips[size_t(d)] = qCompress(rows, 1).mid(4);
+        drawn[size_t(d)] = std::move(image);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int d = 0; d < round; ++d) {
+      if (!failures[size_t(d)].isEmpty()) RaisePdfUnreadable(path, failures[size_t(d)]);
+      const int i = first + d;
+      tiff.AddDeflated(drawn[size_t(d)].size(), drawn[size_t(d)].format() == QImage::Format_Grayscale8, dpi,
+                       strips[size_t(d)]);
+      strips[size_t(d)] = QByteArray();
+      CNewImageFile::CPageImage entry;
+      entry.name = count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(i + 1);
+      entry.frame = i;
+      entry.size = drawn[size_t(d)].size();
+      entry.preview = std::move(previews[size_t(d)]);
+      drawn[size_t(d)] = QImage();
+      result.pages.push_back(std::move(entry));
+    }
   }
   // The PDF itself is not kept: its pages are, as the program reads pages everywhere.
   data.clear();

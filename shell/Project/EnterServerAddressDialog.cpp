@@ -163,18 +163,21 @@ bool CEnterServerAddressDialog::TestConnection() {
   Qel::CUnicodeString response;
   int32_t status = 0;
   bool reached = false;
+  bool withLogin = false;
   try {
     const Qel::CPtr<FormsController::IServerConnection> connection = AddressConnections()->CreateConnection();
     connection->SetAddress(text);
     if (m_loginControls && m_withLogin->isChecked()) {
       connection->SetUserName(m_user->text());
       connection->SetPassword(m_password->text());
+      withLogin = true;
     } else {
       CServerCredentials saved;
       LoadServerCredentials(connection->GetServerName(), saved);
       if (saved.Found && saved.Usable) {
         connection->SetUserName(saved.UserName);
         connection->SetPassword(saved.Password);
+        withLogin = true;
       }
     }
     Wex::CWaitCursor wait;
@@ -187,9 +190,10 @@ bool CEnterServerAddressDialog::TestConnection() {
     Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TEST_CONNECTION_SUCCEED"), Qel::MB_OK | Qel::MB_ICONINFORMATION);
     return true;
   }
-  // The server's own text says why; a refused login is named as such.
-  const Qel::CUnicodeString reason =
-      status == 401 ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_TEST_CONNECTION_REFUSED", response)) : response;
+  // The server's own text says why; a login the server refused is named as such (without one, the text says so).
+  const Qel::CUnicodeString reason = status == 401 && withLogin
+                                         ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_TEST_CONNECTION_REFUSED", response))
+                                         : response;
   Qel::MessageBoxW(reason, Qel::MB_OK | Qel::MB_ICONERROR);
   return false;
 }
