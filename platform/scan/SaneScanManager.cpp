@@ -302,7 +302,9 @@ public:
       if (IsDuplexSource(source)) m_duplex = true;
     }
     if (sources.isEmpty()) m_flatbed = true;
-    m_preview = device.Find(SANE_NAME_PREVIEW).has_value();
+    // Every SANE device can make a preview: a quick grey scan of its whole area; the device's own preview
+    // option, where it has one, only makes it quicker.
+    m_preview = true;
     if (device.Find(SANE_NAME_BRIGHTNESS))
       m_brightnessModes = {SBM_Default, SBM_Manual};
     else

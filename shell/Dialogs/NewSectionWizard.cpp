@@ -1,5 +1,6 @@
 #include "Dialogs/NewSectionWizard.h"
 
+#include "Scanning/ScanningDialogCallback.h"
 #include "Dialogs/UpdateFlexibleDescriptionsDlg.h"
 #include "EngineDetection.h"
 #include "EngineSync.h"
@@ -327,22 +328,17 @@ bool CSectionTemplateWizard::ScanImages() {
   DropScannedImages();
   m_imageFiles.clear();
   if (m_scanSources.isEmpty()) return false;
-  const int chosen = m_scanSources.size() == 1 ? 0 : GetProjectExplorerDialogs().ChooseScanner(this, m_scanSources);
-  if (chosen < 0 || chosen >= m_scanSources.size()) return false;
   m_scanFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath("quorvant-section-XXXXXX"));
   if (!m_scanFolder->isValid()) {
     m_scanFolder.reset();
     return false;
   }
   try {
-    Wex::CWaitCursor wait;
-    const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
-    const Qel::CUnicodeString source(m_scanSources[chosen]);
-    const int type = m_scanSourceTypes[size_t(chosen)];
-    const auto settings = manager->CreateDefaultSettings(source, type);
-    ScanManager::CPageFileSink sink(m_scanFolder->path(), *settings);
-    manager->Scan(source, type, ScanManager::SP_Scan, *settings, sink, nullptr);
-    m_imageFiles = sink.Files();
+    // The scanner choice and the scan dialog come before every scan.
+    Qel::CArray<ScanSourceRecord> sources;
+    for (int i = 0; i < m_scanSources.size(); ++i)
+      sources.Add({Qel::CUnicodeString(m_scanSources[i]), m_scanSourceTypes[size_t(i)], false});
+    m_imageFiles = ScanImagesForTemplate(this, sources, m_scanFolder->path());
   } catch (const Qel::CException& e) {
     Qel::Warning(e);
   }

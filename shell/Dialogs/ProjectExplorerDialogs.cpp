@@ -1,4 +1,5 @@
 #include "Dialogs/ProjectExplorerDialogs.h"
+#include "Scanning/ScanSources.h"
 
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/CreateTaskDlg.h"
@@ -28,11 +29,11 @@ public:
     return dialog.GetSelectedFiles();
   }
   int ChooseScanner(Wex::HWND parent, const QStringList& sources) override {
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(parent, Qel::CMessage("MSG_SH_SELECT_SCANNER_CAPTION").Q(),
-                              Qel::CMessage("MSG_SH_SELECT_SCANNER_LABEL").Q(), sources, 0, false, &ok);
-    return ok ? int(sources.indexOf(chosen)) : -1;
+    // The scan manager lists SANE sources only.
+    Qel::CArray<ScanSourceRecord> records;
+    for (const QString& name : sources) records.Add({Qel::CUnicodeString(name), ScanManager::SST_Sane, false});
+    CSelectScannerDialog dialog(parent, records);
+    return dialog.DoModal() == Qel::IDOK ? dialog.GetChosenIndex() : -1;
   }
   bool ChooseBatchType(Wex::HWND parent, IBatchTypes* types, int64_t& type) override {
     QStringList names;

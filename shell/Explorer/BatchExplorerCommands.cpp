@@ -27,6 +27,7 @@
 #include "WexApp.h"
 #include "WexCommonDialogs.h"
 #include "ScanningProfiles.h"
+#include "Scanning/ScanningDialogCallback.h"
 #include "Tools/SelectionUndo.h"
 #include "EngineSync.h"
 
@@ -165,11 +166,9 @@ bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target, const 
 }
 
 bool CBatchExplorerFrame::ScanInto(IDocument* target) {
-  ScanManager::RegisterScanClasses();
-  const auto scanner = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
   Qel::CArray<ScanManager::CScanSourceRecord> sources;
   try {
-    sources = scanner->GetScanSources();
+    GetScanSourceList(sources);
   } catch (const Qel::CException& e) {
     e.Warning();
   }
@@ -180,22 +179,30 @@ bool CBatchExplorerFrame::ScanInto(IDocument* target) {
   int chosen = -1;
   for (int i = 0; i < sources.GetSize() && !m_pendingScanner.IsEmpty(); ++i)
     if (sources[i].name.Q() == m_pendingScanner.Q()) chosen = i;
-  if (chosen < 0 && sources.GetSize() == 1) chosen = 0;
   if (chosen < 0) {
-    QStringList names;
-    for (const auto& source : sources) names << source.name.Q();
-    bool ok = false;
-    const QString caption = Text("MSG_SH_SELECT_SCANNER").Q();
-    const QString name = QInputDialog::getItem(GetSafeHwnd(), caption, caption, names, 0, false, &ok);
-    if (!ok) return false;
-    chosen = int(names.indexOf(name));
+    CSelectScannerDialog dialog(GetSafeHwnd(), sources);
+    if (dialog.DoModal() != Qel::IDOK) return false;
+    chosen = dialog.GetChosenIndex();
   }
+  if (chosen < 0 || chosen >= sources.GetSize()) return false;
   SetLastAcquireCommand(ID_SCAN);
-  const ScanManager::CScanSourceRecord& source = sources[chosen];
+  const ScanManager::CScanSourceRecord source = sources[chosen];
+  ScanManager::RegisterScanClasses();
+  const auto scanner = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
+  Qel::CPtr<ScanManager::IScanSourceSettings> settings;
+  try {
+    settings = scanner->CreateDefaultSettings(source.name, source.type);
+    // The scan dialog comes before every scan; what the user sets there is kept for the scanner.
+    CScanningDialogCallback dialog(GetSafeHwnd(), true);
+    if (!dialog.ShowScanDialog(source.name, source.type, settings)) return false;
+  } catch (const Qel::CException& e) {
+    // A scanner that went away between the list and the scan is named by the scan manager's message.
+    Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, GetSafeHwnd());
+    return false;
+  }
   IBatch* batch = GetBatch();
   const std::set<int64_t> before = DocumentIdsOf(*batch);
-  const bool scanned =
-      ScanFromSource(batch, source.name, source.type, scanner->CreateDefaultSettings(source.name, source.type), target);
+  const bool scanned = ScanFromSource(batch, source.name, source.type, settings, target);
   // What the scan brought is recognised as what adding files brings, also when the device stopped half-way.
   RecognizeAddedDocuments(*batch, before, target);
   return scanned;
@@ -218,6 +225,15 @@ void CBatchExplorerFrame::ImportWithProfile(IImagesImportProfile* profile) {
   }
   auto* scanning = dynamic_cast<IScanningProfile*>(profile);
   if (!scanning) Qel::GenerateInternalError();
+  // A profile that asks for the dialog shows it over its own settings and keeps what the user chose there.
+  if (scanning->GetSettingsDialogFlag() && scanning->GetSettingsDialogStyle() == SDS_Program) {
+    try {
+      if (!CScanningDialogCallback(GetSafeHwnd(), false).ShowScanDialog(*scanning)) return;
+    } catch (const Qel::CException& e) {
+      Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, GetSafeHwnd());
+      return;
+    }
+  }
   // The scan works on a copy of the settings: what the run changes stays out of the stored profile.
   ScanFromSource(batch, scanning->GetSourceName(), scanning->GetSourceType(), scanning->GetScanSourceSettings(),
                  nullptr);

@@ -1,4 +1,5 @@
 #include "Explorer/ProjectExplorerFrame.h"
+#include "Scanning/ScanningDialogCallback.h"
 
 #include "BatchProcessing.h"
 #include "BatchScanSink.h"
@@ -589,6 +590,15 @@ void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile,
   }
   auto* scanning = dynamic_cast<IScanningProfile*>(profile);
   if (!scanning) Qel::GenerateInternalError();
+  // A profile that asks for the dialog shows it over its own settings and keeps what the user chose there.
+  if (scanning->GetSettingsDialogFlag() && scanning->GetSettingsDialogStyle() == SDS_Program) {
+    try {
+      if (!CScanningDialogCallback(OwnerWindow(), false).ShowScanDialog(*scanning)) return;
+    } catch (const Qel::CException& error) {
+      Qel::MessageBoxW(error.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+      return;
+    }
+  }
   EnsureTargetBatch(items);
   Qel::CPtr<IBatch> batch = SingleTarget(items);
   ScanManager::RegisterScanClasses();
@@ -690,7 +700,7 @@ void CProjectExplorerFrame::Scan(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
   const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
   Qel::CArray<ScanManager::CScanSourceRecord> sources;
   try {
-    sources = manager->GetScanSources();
+    GetScanSourceList(sources);
   } catch (const Qel::CException& error) {
     Qel::MessageBoxW(error.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
   }
@@ -712,9 +722,18 @@ void CProjectExplorerFrame::Scan(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {
   if (chosen < 0 || chosen >= names.size()) return;
   const ScanManager::CScanSourceRecord& source = sources[chosen];
 
+  Qel::CPtr<ScanManager::IScanSourceSettings> settings;
+  try {
+    settings = manager->CreateDefaultSettings(source.name, source.type);
+    // The scan dialog comes before every scan; what the user sets there is kept for the scanner.
+    if (!CScanningDialogCallback(OwnerWindow(), true).ShowScanDialog(source.name, source.type, settings)) return;
+  } catch (const Qel::CException& error) {
+    // A scanner that went away between the list and the scan is named by the scan manager's message.
+    Qel::MessageBoxW(error.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+    return;
+  }
   EnsureTargetBatch(items);
   Qel::CPtr<IBatch> batch = SingleTarget(items);
-  const auto settings = manager->CreateDefaultSettings(source.name, source.type);
   const std::set<int64_t> before = BatchExplorer::DocumentIdsOf(*batch);
   {
     CRunScope run("MSG_SH_PAGE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");

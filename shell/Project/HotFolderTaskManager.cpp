@@ -1,4 +1,5 @@
 #include "Project/HotFolderTaskManager.h"
+#include "Scanning/ScanWrapper.h"
 #include "Services/ApplicationServices.h"
 
 #include "QelError.h"
@@ -167,7 +168,8 @@ std::uintptr_t CHotFolderTaskManager::GetTimerId(const Qel::CUnicodeString& name
 }
 
 void CHotFolderTaskManager::OnTimer(std::uintptr_t timerId) {
-  if (m_busy) return;
+  // No import starts while the scan dialog reads a preview (its wait lets the timers tick): the next tick tries again.
+  if (m_busy || IsPreviewScanRunning()) return;
   if (!m_initialized) Qel::GenerateInternalError();
   CBusy busy(m_busy);
   std::erase_if(m_runs, [](const CRun& run) { return IsOver(run.task->GetState()); });

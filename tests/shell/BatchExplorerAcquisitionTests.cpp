@@ -10,6 +10,7 @@
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Services/ShellSettings.h"
+#include "ScanDialogTestSupport.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -58,6 +59,8 @@ private:
 }  // namespace
 
 TEST(BatchExplorerAcquisition, WhatTheBatchExplorerScansOrImportsWithAProfileIsRecognisedAfterwards) {
+  // Every scan shows the scan dialog first: Scan is pressed in it.
+  ScanDialogTest::CPressScan pressScan;
   ASSERT_TRUE(QvTest::UseSaneTestDevice());
   CBackgroundProcessDialog::SetPollInterval(20);
   EXPECT_TRUE(AppTest::RunWithNewProject("Scans", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {

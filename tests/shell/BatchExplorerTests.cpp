@@ -26,6 +26,7 @@
 #include "QelSetup.h"
 #include "RecognitionTestForms.h"
 #include "RecognitionTestProject.h"
+#include "ScanDialogTestSupport.h"
 #include "TestSupport.h"
 #include "WexFrame.h"
 
@@ -565,6 +566,8 @@ protected:
 };
 
 TEST_F(BatchExplorerScan, TheNamedScannerScansIntoTheBatchWithoutAsking) {
+  // Every scan shows the scan dialog first: Scan is pressed in it.
+  ScanDialogTest::CPressScan pressScan;
   AddPlainDocuments(1);
   OpenFrame();
   // The grid comes up with its first row selected, which would make that document the target.

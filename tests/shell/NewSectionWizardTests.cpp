@@ -2,6 +2,7 @@
 // SANE's test scanner, scanned images that never outlive the creation, and a failed creation that leaves the
 // definition as it was.
 
+#include "ScanDialogTestSupport.h"
 #include "Dialogs/NewSectionWizard.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "EngineDefinitions.h"
@@ -192,6 +193,10 @@ TEST(NewSectionWizard, ScansThePagesWithTheSaneTestDeviceAndNeverKeepsTheScanned
   Qel::CMessageHandlerSwitcher use(&boxes);
   CWizardProject p;
   CWizardScannerChoice choice;
+  // Each scan picks its scanner and shows the scan dialog first: OK and Scan are pressed in them.
+  ScanDialogTest::CDialogAnswer<CSelectScannerDialog> chooseScanner(
+      [](CSelectScannerDialog& d) { ScanDialogTest::Click(d, Qel::IDOK); });
+  ScanDialogTest::CPressScan pressScan;
   const QStringList before = p.SectionNames();
   {
     CSectionTemplateWizard wizard(nullptr, p.definition.Get());

@@ -14,6 +14,7 @@
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/SuperGridView.h"
 #include "Services/ShellSettings.h"
+#include "ScanDialogTestSupport.h"
 #include "TestSupport.h"
 
 #include "QelSetup.h"
@@ -403,6 +404,8 @@ TEST_F(ProjectExplorer, ADocumentDeletedSinceItWasCopiedPastesNothingNotTheDocum
 }
 
 TEST_F(ProjectExplorer, ScanningWithTheTestDeviceFillsTheSelectedBatch) {
+  // Every scan shows the scan dialog first: Scan is pressed in it.
+  ScanDialogTest::CPressScan pressScan;
   ASSERT_TRUE(QvTest::UseSaneTestDevice());
   auto batch = Add("Scans");
   Add("Else");
@@ -423,6 +426,8 @@ TEST_F(ProjectExplorer, ScanningWithTheTestDeviceFillsTheSelectedBatch) {
 }
 
 TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideUsesTheNamedScannerWithoutAsking) {
+  // Every scan shows the scan dialog first: Scan is pressed in it.
+  ScanDialogTest::CPressScan pressScan;
   ASSERT_TRUE(QvTest::UseSaneTestDevice());
   AppTest::UseFreshSettings();
   CScriptedDialogs dialogs;
@@ -636,6 +641,8 @@ TEST_F(ProjectExplorer, ImportWithAScanningProfileScansIntoTheOneSelectedBatch) 
 }
 
 TEST(ProjectExplorerAutomation, AScanAskedForFromOutsideGoesIntoTheShownBatch) {
+  // Every scan shows the scan dialog first: Scan is pressed in it.
+  ScanDialogTest::CPressScan pressScan;
   ASSERT_TRUE(QvTest::UseSaneTestDevice());
   AppTest::UseFreshSettings();
   const QString folder = QvTest::NewTempDir();

@@ -1,0 +1,392 @@
+#include "Scanning/PaperSizes.h"
+
+#include "Scanning/ScanPreview.h"
+#include "Scanning/ScanWrapper.h"
+
+#include "QelError.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <cmath>
+
+using namespace ScanManager;
+
+namespace PaperSizesLocal {
+
+struct CPaperRow {
+  int id;
+  const char* key;
+  int width;
+  int height;
+  int listPosition;  // 0: never listed as a standard size
+};
+
+// In matching order.
+constexpr CPaperRow kPaperTable[] = {
+    {12, "MSG_SH_A0_SIZE", 33110, 46811, 1},
+    {13, "MSG_SH_A1_SIZE", 23386, 33110, 2},
+    {14, "MSG_SH_A2_SIZE", 16535, 23386, 3},
+    {15, "MSG_SH_A3_SIZE", 11693, 16535, 4},
+    {16, "MSG_SH_A4_SIZE", 8268, 11693, 5},
+    {17, "MSG_SH_A5_SIZE", 5827, 8268, 6},
+    {2, "MSG_SH_TABLOID_SIZE", 11000, 17000, 7},
+    {4, "MSG_SH_LEGAL_SIZE", 8500, 14000, 8},
+    {6, "MSG_SH_LETTER_SIZE", 8500, 11000, 9},
+    {34, "MSG_SH_QUARTO_SIZE", 8465, 10118, 10},
+    {8, "MSG_SH_EXECUTIVE_SIZE", 7250, 10500, 11},
+    {9, "MSG_SH_STATEMENT_SIZE", 5500, 8500, 12},
+    {18, "MSG_SH_B1_ISO_SIZE", 27835, 39370, 13},
+    {19, "MSG_SH_B2_ISO_SIZE", 19685, 27835, 14},
+    {20, "MSG_SH_B3_ISO_SIZE", 13898, 19685, 15},
+    {21, "MSG_SH_B4_ISO_SIZE", 9843, 13898, 16},
+    {22, "MSG_SH_B5_ISO_SIZE", 6929, 9843, 17},
+    {23, "MSG_SH_B6_ISO_SIZE", 4921, 6929, 18},
+    {27, "MSG_SH_C3_SIZE", 12756, 18031, 19},
+    {28, "MSG_SH_C4_SIZE", 9016, 12756, 20},
+    {29, "MSG_SH_C5_SIZE", 6378, 9016, 21},
+    {30, "MSG_SH_C6_SIZE", 4488, 6378, 22},
+    {24, "MSG_SH_B4_JIS_SIZE", 10118, 14331, 23},
+    {25, "MSG_SH_B5_JIS_SIZE", 7165, 10118, 24},
+    {26, "MSG_SH_B6_JIS_SIZE", 5039, 7165, 25},
+    {3, "MSG_SH_FANFOLD_SIZE", 11000, 14880, 0},
+    {5, "MSG_SH_FOLIO_SIZE", 8500, 13000, 0},
+    {7, "MSG_SH_SLIDE_SIZE", 7330, 11000, 0},
+    {10, "MSG_SH_GERMAN_LEGAL_FANFOLD_SIZE", 8500, 13000, 0},
+    {11, "MSG_SH_GERMAN_FANFOLD_SIZE", 8500, 12000, 0},
+    {31, "MSG_SH_RA2_SIZE", 16929, 24016, 0},
+    {32, "MSG_SH_RA3_SIZE", 12008, 16929, 0},
+    {33, "MSG_SH_RA4_SIZE", 8465, 12008, 0},
+    {35, "MSG_SH_DL_SIZE", 4331, 8662, 0},
+    {36, "MSG_SH_ENVELOPE_14_SIZE", 5000, 11500, 0},
+    {37, "MSG_SH_ENVELOPE_12_SIZE", 4750, 11000, 0},
+    {38, "MSG_SH_ENVELOPE_11_SIZE", 4500, 10380, 0},
+    {39, "MSG_SH_ENVELOPE_10_SIZE", 4130, 9500, 0},
+    {40, "MSG_SH_ENVELOPE_9_SIZE", 3880, 8880, 0},
+    {41, "MSG_SH_ENVELOPE_CHECK_SIZE", 3880, 8580, 0},
+    {42, "MSG_SH_ENVELOPE_MONARCH_SIZE", 3880, 7500, 0},
+};
+
+const CPaperRow* FindPaperRow(int id) {
+  for (const CPaperRow& row : kPaperTable)
+    if (row.id == id) return &row;
+  return nullptr;
+}
+
+Qel::CSetup<int> MeasureUnits() { return Qel::CSetup<int>("ScanDialog", "MeasureUnits", 0); }
+
+}  // namespace PaperSizesLocal
+using namespace PaperSizesLocal;
+
+Qel::CUnicodeString GetPaperSizeName(int id) {
+  if (id == PaperSizeWholeArea) return Qel::GetMessageText("MSG_SH_SCAN_DIALOG_MAXSIZE");
+  if (id == PaperSizeCustom) return Qel::GetMessageText("MSG_SH_SCAN_DIALOG_SELECTION");
+  const CPaperRow* row = FindPaperRow(id);
+  if (!row) Qel::GenerateInternalError();
+  return Qel::GetMessageText(row->key);
+}
+
+Qel::CSize GetPaperSizeDimensions(int id) {
+  const CPaperRow* row = FindPaperRow(id);
+  if (!row) Qel::GenerateInternalError();
+  return {row->width, row->height};
+}
+
+bool IsStandardPaperSize(int id) { return FindPaperRow(id) != nullptr; }
+
+int MatchPaperSize(const Qel::CSize& size) {
+  for (const CPaperRow& row : kPaperTable)
+    if (std::abs(row.width - size.cx) <= 4 && std::abs(row.height - size.cy) <= 4) return row.id;
+  return PaperSizeCustom;
+}
+
+Qel::CArray<int> FilterStandardPaperSizes(const Qel::CArray<int>& supported) {
+  std::vector<const CPaperRow*> listed;
+  for (const CPaperRow& row : kPaperTable)
+    if (row.listPosition > 0 && std::find(supported.begin(), supported.end(), row.id) != supported.end())
+      listed.push_back(&row);
+  std::sort(listed.begin(), listed.end(),
+            [](const CPaperRow* a, const CPaperRow* b) { return a->listPosition < b->listPosition; });
+  Qel::CArray<int> ids;
+  for (const CPaperRow* row : listed) ids.Add(row->id);
+  return ids;
+}
+
+// ---------------------------------------------------------------------------------------------- custom numbers
+
+double UnitsPerInch(int unit) {
+  if (unit == MU_Millimetres) return 25.4;
+  if (unit == MU_Inches) return 1.0;
+  Qel::GenerateInternalError();
+}
+
+QString FormatPaperLength(int thousandths, int unit, int maximum, QChar decimalPoint) {
+  const double perInch = UnitsPerInch(unit);
+  const double value = thousandths * perInch * 0.001;
+  const double precision = unit == MU_Inches ? 100.0 : 10.0;
+  double shown = std::round(value * precision) / precision;  // std::round rounds halves away from zero
+  if (shown / perInch * 1000.0 > maximum) shown = std::floor(value * precision) / precision;
+  QString text = QString::asprintf(unit == MU_Inches ? "%.2f" : "%.1f", shown);
+  text.replace(QLatin1Char('.'), decimalPoint);
+  return text;
+}
+
+bool ParsePaperLength(const QString& text, int unit, int& thousandths, QChar decimalPoint) {
+  QString plain = text.trimmed();
+  if (plain.isEmpty()) plain = QStringLiteral("0");
+  if (decimalPoint != QLatin1Char('.')) {
+    if (plain.contains(QLatin1Char('.'))) return false;
+    plain.replace(decimalPoint, QLatin1Char('.'));
+  }
+  bool ok = false;
+  const double number = QLocale::c().toDouble(plain, &ok);
+  if (!ok || !std::isfinite(number) || std::abs(number) > 1e6) return false;
+  thousandths = std::max(0, int(number * 1000.0 / UnitsPerInch(unit)));
+  return true;
+}
+
+int LocaleMeasureUnit() {
+  return QLocale().measurementSystem() == QLocale::MetricSystem ? MU_Millimetres : MU_Inches;
+}
+
+// ---------------------------------------------------------------------------------------------- custom dialog
+
+WEX_MESSAGE_MAP(CCustomPaperSizeDialog, Wex::CDialog, {})
+
+CCustomPaperSizeDialog::CCustomPaperSizeDialog(int width, int height, int maxWidth, int maxHeight)
+    : CDialog("IDD_SH_CUSTOM_PAPER_SIZE_DIALOG"),
+      m_width(width),
+      m_height(height),
+      m_maxWidth(maxWidth),
+      m_maxHeight(maxHeight) {}
+
+bool CCustomPaperSizeDialog::OnInitDialog() {
+  if (MeasureUnits().Get() != MU_Millimetres && MeasureUnits().Get() != MU_Inches)
+    MeasureUnits().Set(LocaleMeasureUnit());
+  m_unit = MeasureUnits().Get();
+  const QString point = QLocale().decimalPoint();
+  m_decimalPoint = point.size() == 1 ? point[0] : QLatin1Char('.');
+  // Digits and the locale's decimal point only; the validator refuses anything else as it is typed.
+  const QRegularExpression allowed(QStringLiteral("[0-9") + QRegularExpression::escape(QString(m_decimalPoint)) +
+                                   QStringLiteral("]{0,12}"));
+  for (Wex::UINT id : {IDC_WIDTH, IDC_HEIGHT}) {
+    auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id));
+    if (!edit) Qel::GenerateInternalError();
+    edit->setValidator(new QRegularExpressionValidator(allowed, edit));
+    edit->setToolTip(Qel::GetMessageText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q());
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { m_modified = true; });
+  }
+  for (auto [id, unit] : {std::pair{IDC_MILLIMETRES, int(MU_Millimetres)}, std::pair{IDC_INCHES, int(MU_Inches)}}) {
+    auto* radio = qobject_cast<QRadioButton*>(GetDlgItem(id));
+    if (!radio) Qel::GenerateInternalError();
+    QObject::connect(radio, &QRadioButton::clicked, radio, [this, unit = unit] { OnUnitClicked(unit); });
+  }
+  return CDialog::OnInitDialog();
+}
+
+void CCustomPaperSizeDialog::ShowSize() {
+  SetDlgItemText(IDC_WIDTH, FormatPaperLength(m_width, m_unit, m_maxWidth, m_decimalPoint));
+  SetDlgItemText(IDC_HEIGHT, FormatPaperLength(m_height, m_unit, m_maxHeight, m_decimalPoint));
+}
+
+void CCustomPaperSizeDialog::OnUnitClicked(int unit) {
+  if (m_modified) {
+    int width = 0, height = 0;
+    if (ParsePaperLength(GetDlgItemText(IDC_WIDTH).Q(), m_unit, width, m_decimalPoint)) m_width = width;
+    if (ParsePaperLength(GetDlgItemText(IDC_HEIGHT).Q(), m_unit, height, m_decimalPoint)) m_height = height;
+  }
+  m_unit = unit;
+  ShowSize();
+  m_modified = false;
+}
+
+void CCustomPaperSizeDialog::DoDataExchange(Wex::CDataExchange& dx) {
+  const std::vector<std::pair<Wex::UINT, int>> radios = {{IDC_MILLIMETRES, MU_Millimetres}, {IDC_INCHES, MU_Inches}};
+  if (dx.IsLoading()) {
+    dx.Radio(radios, m_unit);
+    ShowSize();
+    m_modified = false;
+    return;
+  }
+  const auto check = [&](Wex::UINT id, int maximum, const char* key) {
+    int value = 0;
+    const QString text = GetDlgItemText(id).Q();
+    bool ok = false;
+    const double number = QLocale::c().toDouble(QString(text).replace(m_decimalPoint, QLatin1Char('.')), &ok);
+    if (ok) value = int(number / UnitsPerInch(m_unit) * 1000.0);
+    if (!ok || value <= 0 || value > maximum) {
+      const QString limit = QString::asprintf("%.2f", maximum * UnitsPerInch(m_unit) / 1000.0);
+      dx.Fail(id, Qel::CMessage(key, Qel::CUnicodeString(limit),
+                                Qel::GetMessageText(m_unit == MU_Inches ? "MSG_SH_SCAN_DIALOG_INCHES"
+                                                                        : "MSG_SH_SCAN_DIALOG_MM")));
+    }
+    return value;
+  };
+  check(IDC_WIDTH, m_maxWidth, "MSG_SH_SCAN_DIALOG_WIDTH_RESTRICTIONS");
+  check(IDC_HEIGHT, m_maxHeight, "MSG_SH_SCAN_DIALOG_HEIGHT_RESTRICTIONS");
+  if (!dx.IsSaving()) return;
+  ParsePaperLength(GetDlgItemText(IDC_WIDTH).Q(), m_unit, m_width, m_decimalPoint);
+  ParsePaperLength(GetDlgItemText(IDC_HEIGHT).Q(), m_unit, m_height, m_decimalPoint);
+  MeasureUnits().Set(m_unit);
+}
+
+// ---------------------------------------------------------------------------------------------- the list
+
+CPaperSizeComboBox::CPaperSizeComboBox(QWidget* parent) : QComboBox(parent) {
+  connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int row) { Choose(row); });
+}
+
+void CPaperSizeComboBox::SetScanContext(CScanWrapper* wrapper, CPreview* preview) {
+  if (!wrapper || !preview) Qel::GenerateInternalError();
+  m_wrapper = wrapper;
+  m_preview = preview;
+}
+
+void CPaperSizeComboBox::SetPaperSizes(const Qel::CArray<int>& supported) {
+  if (!m_wrapper) Qel::GenerateInternalError();
+  const auto has = [&](int id) { return std::find(supported.begin(), supported.end(), id) != supported.end(); };
+  m_items.clear();
+  if (has(PaperSizeCustom)) m_items.push_back({IK_PaperSize, PaperSizeCustom});
+  if (has(PaperSizeWholeArea)) {
+    m_items.push_back({IK_PaperSize, PaperSizeWholeArea});
+    if (supported.GetSize() == 1) m_wrapper->Settings()->SetPaperSize(PaperSizeWholeArea);
+  }
+  if (has(PaperSizeCustom)) m_items.push_back({IK_CustomButton, 0});
+  m_items.push_back({IK_Separator, 0});
+  for (int id : FilterStandardPaperSizes(supported)) m_items.push_back({IK_PaperSize, id});
+  m_lastItem = -1;
+  RebuildList(false);
+}
+
+void CPaperSizeComboBox::RebuildList(bool withSeparators) {
+  const int selectedItem = currentIndex() >= 0 ? currentData().toInt() : m_lastItem;
+  m_rebuilding = true;
+  clear();
+  for (int i = 0; i < int(m_items.size()); ++i) {
+    const CItem& item = m_items[size_t(i)];
+    if (item.kind == IK_Separator) {
+      if (withSeparators) {
+        insertSeparator(count());
+        setItemData(count() - 1, i);
+      }
+      continue;
+    }
+    addItem(item.kind == IK_CustomButton ? Qel::GetMessageText("MSG_SH_SCAN_DIALOG_CUSTOM").Q()
+                                         : GetPaperSizeName(item.id).Q(),
+            i);
+  }
+  setCurrentIndex(RowOfItem(selectedItem));
+  m_rebuilding = false;
+}
+
+int CPaperSizeComboBox::RowOfItem(int item) const {
+  if (item < 0) return -1;
+  for (int row = 0; row < count(); ++row)
+    if (itemData(row).toInt() == item && !itemText(row).isEmpty()) return row;
+  return -1;
+}
+
+void CPaperSizeComboBox::showPopup() {
+  RebuildList(true);
+  QComboBox::showPopup();
+}
+
+void CPaperSizeComboBox::hidePopup() {
+  QComboBox::hidePopup();
+  RebuildList(false);
+}
+
+void CPaperSizeComboBox::SelectPaperSize(int id) {
+  for (int i = 0; i < int(m_items.size()); ++i) {
+    if (m_items[size_t(i)].kind == IK_PaperSize && m_items[size_t(i)].id == id) {
+      setCurrentIndex(RowOfItem(i));
+      m_lastItem = i;
+      return;
+    }
+  }
+  setCurrentIndex(-1);
+}
+
+bool CPaperSizeComboBox::IsPaperSizeSelected() const {
+  const int item = currentIndex() >= 0 ? currentData().toInt() : -1;
+  return item >= 0 && item < int(m_items.size()) && m_items[size_t(item)].kind == IK_PaperSize;
+}
+
+bool CPaperSizeComboBox::IsCustomButtonSelected() const {
+  const int item = currentIndex() >= 0 ? currentData().toInt() : -1;
+  return item >= 0 && item < int(m_items.size()) && m_items[size_t(item)].kind == IK_CustomButton;
+}
+
+int CPaperSizeComboBox::GetSelectedPaperSize() const {
+  if (!IsPaperSizeSelected()) Qel::GenerateInternalError();
+  return m_items[size_t(currentData().toInt())].id;
+}
+
+void CPaperSizeComboBox::SetPreviewFromArea(const Qel::CRect& area) {
+  m_preview->SetSelection(MarginsFromArea(area, m_wrapper->Capabilities().GetMaxPaperSize()));
+}
+
+void CPaperSizeComboBox::Choose(int row) {
+  if (m_rebuilding || !m_wrapper || !m_preview) return;
+  if (m_items.empty()) Qel::GenerateInternalError();
+  if (row < 0 || row >= count()) {
+    setCurrentIndex(RowOfItem(m_lastItem));
+    return;
+  }
+  setCurrentIndex(row);
+  const int item = itemData(row).toInt();
+  if (item < 0 || item >= int(m_items.size())) Qel::GenerateInternalError();
+  const CItem chosen = m_items[size_t(item)];
+  IScanSourceSettings& settings = *m_wrapper->Settings();
+  if (chosen.kind == IK_PaperSize) {
+    const Qel::CSize whole = m_wrapper->Capabilities().GetMaxPaperSize();
+    Qel::CRect area;
+    if (chosen.id == PaperSizeWholeArea) {
+      area = Qel::CRect(0, 0, whole.cx, whole.cy);
+      settings.SetScanArea(area);
+      settings.SetPaperSize(PaperSizeWholeArea);
+    } else if (chosen.id == PaperSizeCustom) {
+      area = settings.GetScanArea();
+    } else {
+      const Qel::CSize size = GetPaperSizeDimensions(chosen.id);
+      area = Qel::CRect(0, 0, size.cx, size.cy);
+      settings.SetScanArea(area);
+      settings.SetPaperSize(chosen.id);
+    }
+    SetPreviewFromArea(area);
+    m_lastItem = item;
+  } else if (chosen.kind == IK_CustomButton) {
+    EditCustomSize();
+  } else {
+    setCurrentIndex(RowOfItem(m_lastItem));
+  }
+}
+
+void CPaperSizeComboBox::EditCustomSize() {
+  if (m_items.empty()) Qel::GenerateInternalError();
+  IScanSourceSettings& settings = *m_wrapper->Settings();
+  const Qel::CRect current = settings.GetScanArea();
+  const Qel::CSize whole = m_wrapper->Capabilities().GetMaxPaperSize();
+  CCustomPaperSizeDialog dialog(current.Width(), current.Height(), whole.cx, whole.cy);
+  if (dialog.DoModal(window()) != Qel::IDOK) {
+    SelectPaperSize(MatchPaperSize({current.Width(), current.Height()}));
+    return;
+  }
+  const Qel::CSize entered(dialog.GetWidth(), dialog.GetHeight());
+  const int id = MatchPaperSize(entered);
+  SelectPaperSize(id);
+  Qel::CPoint origin(0, 0);
+  if (settings.GetPaperSize() == PaperSizeCustom) origin = Qel::CPoint(current.left, current.top);
+  const Qel::CSize size = IsStandardPaperSize(id) ? GetPaperSizeDimensions(id) : entered;
+  Qel::CRect area(origin.x, origin.y, origin.x + size.cx, origin.y + size.cy);
+  // Kept inside the whole area, its size unchanged where it fits.
+  if (area.right > whole.cx) area = Qel::CRect(std::max(0, whole.cx - size.cx), area.top, whole.cx, area.bottom);
+  if (area.bottom > whole.cy) area = Qel::CRect(area.left, std::max(0, whole.cy - size.cy), area.right, whole.cy);
+  settings.SetPaperSize(id);
+  settings.SetScanArea(area);
+  SetPreviewFromArea(area);
+}

@@ -1,0 +1,597 @@
+// The scan dialog: its lists and rules as tables, the settings kept per scanner, and the dialog on SANE's test device
+// through Batch -> Scan of a batch explorer (ScanDialogDevice.*, each in a process of its own).
+
+#include "BatchExplorerTestHost.h"
+#include "EngineObjects.h"
+#include "EngineResults.h"
+#include "ScanningProfiles.h"
+#include "Explorer/BatchExplorerFrame.h"
+#include "QelArchive.h"
+#include "QelFile.h"
+#include "QelSetup.h"
+#include "ScanDialogTestSupport.h"
+#include "ScanManager.h"
+#include "Scanning/PaperSizes.h"
+#include "Scanning/ScanDialog.h"
+#include "Scanning/ScanPreview.h"
+#include "Scanning/ScanSources.h"
+#include "Scanning/ScanWrapper.h"
+#include "Scanning/ScanningDialogCallback.h"
+#include "Services/ShellSettings.h"
+#include "TestSupport.h"
+#include "BatchProcessing.h"
+#include "RecognitionTestProject.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using namespace ScanDialogTest;
+using ScanManager::PaperSizeCustom;
+using ScanManager::PaperSizeWholeArea;
+
+Qel::CArray<int> Ints(std::initializer_list<int> values) {
+  Qel::CArray<int> array;
+  for (int v : values) array.Add(v);
+  return array;
+}
+std::vector<int> Vec(const Qel::CArray<int>& array) { return std::vector<int>(array.begin(), array.end()); }
+
+// ---- the lists and numbers, as tables
+
+TEST(ScanDialog, ResolutionListAndNearestValues) {
+  struct Case {
+    std::vector<int> supported;
+    std::vector<int> listed;
+  };
+  // 200 looks from 140 to 260, 300 from 210 to 390, 600 from 420 to 780; each value once.
+  for (const Case& c : {Case{{100, 240, 1200}, {240}}, Case{{300, 600}, {300, 600}}, Case{{}, {}},
+                        Case{{50, 75, 100, 150, 200, 240, 300, 400, 600, 1200}, {200, 300, 600}}}) {
+    Qel::CArray<int> supported;
+    for (int v : c.supported) supported.Add(v);
+    EXPECT_EQ(Vec(BuildResolutionList(supported)), c.listed);
+  }
+  struct Nearest {
+    std::vector<int> values;
+    int target;
+    double tolerance;
+    int expected;
+  };
+  for (const Nearest& n : {Nearest{{50, 100, 150}, 75, 0.5, 50}, Nearest{{150, 300}, 75, 0.5, -1},
+                           Nearest{{140, 260}, 200, 0.3, 140}, Nearest{{}, 75, 0.5, -1},
+                           Nearest{{38, 112}, 75, 0.5, 38}, Nearest{{37, 113}, 75, 0.5, -1}}) {
+    Qel::CArray<int> values;
+    for (int v : n.values) values.Add(v);
+    EXPECT_EQ(FindNearestValue(values, n.target, n.tolerance), n.expected) << n.target;
+  }
+  EXPECT_ANY_THROW(FindNearestValue(Ints({300, 150}), 75, 0.5)) << "values that are not ascending";
+  EXPECT_ANY_THROW(FindNearestValue(Ints({150}), 75, 1.5));
+  EXPECT_ANY_THROW(FindNearestValue(Ints({150}), 0, 0.5));
+}
+
+TEST(ScanDialog, PaperSizesMatchWithinTheirTolerance) {
+  struct Case {
+    QString width, height;
+    int unit;
+    int id;
+  };
+  for (const Case& c : {Case{"210", "297", MU_Millimetres, 16}, Case{"211", "297", MU_Millimetres, PaperSizeCustom},
+                        Case{"8.5", "11", MU_Inches, 6}, Case{"8.5", "13", MU_Inches, 5},
+                        Case{"11", "14.88", MU_Inches, 3}, Case{"4.13", "9.5", MU_Inches, 39}}) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(ParsePaperLength(c.width, c.unit, w));
+    ASSERT_TRUE(ParsePaperLength(c.height, c.unit, h));
+    EXPECT_EQ(MatchPaperSize({w, h}), c.id) << c.width.toStdString() << " x " << c.height.toStdString();
+  }
+  int w = 0;
+  ASSERT_TRUE(ParsePaperLength("210", MU_Millimetres, w));
+  EXPECT_EQ(w, 8267);
+  ASSERT_TRUE(ParsePaperLength("211", MU_Millimetres, w));
+  EXPECT_EQ(w, 8307);
+  EXPECT_FALSE(ParsePaperLength("12a", MU_Millimetres, w));
+  ASSERT_TRUE(ParsePaperLength("", MU_Millimetres, w));
+  EXPECT_EQ(w, 0);
+  // Fanfold and envelopes are never offered as standard sizes.
+  EXPECT_EQ(Vec(FilterStandardPaperSizes(Ints({3, 16, 39, 6, 12}))), std::vector<int>({12, 16, 6}));
+}
+
+TEST(ScanDialog, CustomLengthsShowInTheUnitAndNeverPassTheMaximum) {
+  struct Case {
+    int thousandths, unit, maximum;
+    QChar point;
+    QString shown;
+  };
+  for (const Case& c : {Case{3937, MU_Inches, 99999, '.', "3.94"}, Case{3937, MU_Millimetres, 99999, '.', "100.0"},
+                        Case{8270, MU_Millimetres, 8270, '.', "210.0"}, Case{8270, MU_Millimetres, 99999, ',', "210,1"},
+                        Case{8268, MU_Inches, 99999, ',', "8,27"}})
+    EXPECT_EQ(FormatPaperLength(c.thousandths, c.unit, c.maximum, c.point), c.shown) << c.thousandths;
+  int back = 0;
+  ASSERT_TRUE(ParsePaperLength("210,1", MU_Millimetres, back, QLatin1Char(',')));
+  EXPECT_EQ(back, 8271);
+  EXPECT_FALSE(ParsePaperLength("210.1", MU_Millimetres, back, QLatin1Char(','))) << "not this locale's point";
+}
+
+TEST(ScanDialog, MarginsAreasAndPreviewNames) {
+  const CDoubleRect m = MarginsFromArea(Qel::CRect(0, 0, 8500, 11000), Qel::CSize(8500, 14000));
+  EXPECT_DOUBLE_EQ(m.left, 0);
+  EXPECT_DOUBLE_EQ(m.top, 0);
+  EXPECT_DOUBLE_EQ(m.right, 0);
+  EXPECT_DOUBLE_EQ(m.bottom, 3000.0 / 14000.0);
+  EXPECT_EQ(MarginsFromArea(Qel::CRect(10, 10, 20, 20), Qel::CSize(0, 100)), CDoubleRect());
+  // Stored areas are outside data: margins never go negative or beyond the page.
+  const CDoubleRect wild = MarginsFromArea(Qel::CRect(-500, 99999, 99999, -5), Qel::CSize(8500, 11000));
+  EXPECT_GE(wild.left, 0);
+  EXPECT_LE(wild.top, 1);
+  EXPECT_GE(wild.right, 0);
+  EXPECT_LE(wild.bottom, 1);
+  const Qel::CRect area = AreaFromMargins(m, Qel::CSize(8500, 14000));
+  EXPECT_EQ(area.right, 8500);
+  EXPECT_EQ(area.bottom, 11000);
+
+  CSelectionPositionHelper helper;
+  helper.SetMargins({0.1, 0.2, 0.3, 0.4}, QRect(20, 20, 200, 100));
+  CSelectionPositionHelper back;
+  back.SetFromRect(helper.PixelRect(), QRect(20, 20, 200, 100));
+  EXPECT_NEAR(back.Margins().left, 0.1, 1e-9);
+  EXPECT_NEAR(back.Margins().bottom, 0.4, 1e-9);
+  EXPECT_ANY_THROW(helper.SetMargins({-0.1, 0, 0, 0}, QRect(0, 0, 10, 10)));
+
+  EXPECT_EQ(MakeSafeFileName("HP 5 (TWAIN)"), "HP%32;5%32;%40;TWAIN%41;");
+  const QString path = PreviewFilePath("net:host/../../x", ScanManager::SST_Sane);
+  EXPECT_FALSE(QFileInfo(path).fileName().contains('/'));
+  EXPECT_TRUE(path.endsWith("net%58;host%47;%46;%46;%47;%46;%46;%47;x%32;%40;SANE%41;.bmp")) << path.toStdString();
+}
+
+// Names that the settings store would otherwise read as groups, separators or escapes.
+TEST(ScanDialog, SettingsAreKeptPerSourceAndKindAndHostileValuesCountAsNone) {
+  QvTest::CScriptedMessages messages;
+  const QStringList names = {"test:0", "net:host/dev/ice", "a\\b", "x=y", "50%", "Sc\xC3\xA4nner"};
+  for (const QString& name : names) {
+    const auto settings = ScanManager::CreateScanSourceSettings();
+    settings->SetResolution(int(300 + name.size()));
+    ASSERT_TRUE(SaveScanSourceSettings(name, ScanManager::SST_Sane, settings)) << name.toStdString();
+  }
+  // Another kind under the same name keeps a value of its own.
+  const auto twain = ScanManager::CreateScanSourceSettings();
+  twain->SetResolution(150);
+  ASSERT_TRUE(SaveScanSourceSettings("test:0", ScanManager::SST_Twain, twain));
+  for (const QString& name : names) {
+    const auto read = ScanManager::CreateScanSourceSettings();
+    ASSERT_TRUE(LoadScanSourceSettings(name, ScanManager::SST_Sane, *read)) << name.toStdString();
+    EXPECT_EQ(read->GetResolution(), 300 + name.size()) << name.toStdString();
+  }
+  const auto read = ScanManager::CreateScanSourceSettings();
+  ASSERT_TRUE(LoadScanSourceSettings("test:0", ScanManager::SST_Twain, *read));
+  EXPECT_EQ(read->GetResolution(), 150);
+  EXPECT_FALSE(LoadScanSourceSettings("never scanned", ScanManager::SST_Sane, *read));
+
+  // A damaged or oversized value is none: the settings stay as they were.
+  Qel::CRegistryKey key;
+  ASSERT_TRUE(key.Open(Qel::STT_User, ScanSourceSettingsKey(ScanManager::SST_Sane), true));
+  for (const QByteArray& bad : {QByteArray("\x01\x02garbage", 9), QByteArray(MaxStoredScanSettingsBytes + 1, '\7'),
+                                QByteArray(4, '\0')}) {
+    key.SetBinaryValue(ScanSourceSettingsValueName("broken"), bad);
+    const auto kept = ScanManager::CreateScanSourceSettings();
+    kept->SetResolution(222);
+    EXPECT_FALSE(LoadScanSourceSettings("broken", ScanManager::SST_Sane, *kept));
+    EXPECT_EQ(kept->GetResolution(), 222);
+  }
+  EXPECT_TRUE(messages.Records().empty());
+}
+
+// The custom size in the locale's unit: opened first without a stored unit, typed, switched, refused.
+TEST(ScanDialog, CustomSizeDialogWorksInTheLocalesUnit) {
+  QvTest::CScriptedMessages messages;
+  struct Case {
+    const char* locale;
+    int unit;
+    QString width;
+  };
+  const QLocale before;
+  for (const Case& c : {Case{"de_DE", MU_Millimetres, "210,0"}, Case{"en_US", MU_Inches, "8.27"}}) {
+    SCOPED_TRACE(c.locale);
+    QLocale::setDefault(QLocale(c.locale));
+    Qel::CSetup<int>("ScanDialog", "MeasureUnits", 0).Set(0);
+    QString shown;
+    CDialogAnswer<CCustomPaperSizeDialog> answer([&](CCustomPaperSizeDialog& d) {
+      auto* width = qobject_cast<QLineEdit*>(d.GetDlgItem(CCustomPaperSizeDialog::IDC_WIDTH));
+      shown = width->text();
+      // A letter never gets in.
+      QTest::keyClicks(width, "x");
+      EXPECT_EQ(width->text(), shown);
+      // Beyond the whole area: refused on its field, the dialog stays.
+      width->setText(c.unit == MU_Millimetres ? "400" : "16");
+      Click(d, Qel::IDOK);
+      EXPECT_EQ(messages.Records().size(), 1u);
+      EXPECT_TRUE(d.GetSafeHwnd()->isVisible());
+      width->setText(c.unit == MU_Millimetres ? "100" : "3,94");
+      if (c.unit == MU_Inches) width->setText("3.94");
+      QTest::keyClick(width, Qt::Key_End);
+      emit width->textEdited(width->text());
+      // Switching the unit shows the typed size in the other unit; back again without typing, as it was.
+      const Wex::UINT other = c.unit == MU_Millimetres ? CCustomPaperSizeDialog::IDC_INCHES : CCustomPaperSizeDialog::IDC_MILLIMETRES;
+      const Wex::UINT same = c.unit == MU_Millimetres ? CCustomPaperSizeDialog::IDC_MILLIMETRES : CCustomPaperSizeDialog::IDC_INCHES;
+      Click(d, other);
+      EXPECT_EQ(width->text(), c.unit == MU_Millimetres ? "3,94" : "100.1");
+      Click(d, same);
+      EXPECT_EQ(width->text(), c.unit == MU_Millimetres ? "100,0" : "3.94");
+      Click(d, Qel::IDOK);
+    });
+    CCustomPaperSizeDialog dialog(8268, 11693, 11811, 11811);
+    EXPECT_EQ(dialog.DoModal(nullptr), Qel::IDOK);
+    EXPECT_EQ(shown, c.width);
+    EXPECT_EQ(dialog.GetUnit(), c.unit);
+    EXPECT_EQ(Qel::CSetup<int>("ScanDialog", "MeasureUnits", 0).Get(), c.unit) << "the unit is kept";
+    EXPECT_EQ(dialog.GetWidth(), c.unit == MU_Millimetres ? 3937 : 3940);
+    EXPECT_EQ(dialog.GetHeight(), c.unit == MU_Millimetres ? 11692 : 11690);
+    messages.Handler().Clear();
+  }
+  QLocale::setDefault(before);
+}
+
+// ---- on the test device
+
+// SANE's test backend through a configuration of the test's own: two devices with flatbed and feeder, a whole area
+// of 300 x 300 mm (so that A4 fits), resolutions from a range, and optionally a read delay.
+bool UseTestDevice(bool slow = false) {
+  const QString folder = QvTest::NewTempDir(QStringLiteral("sane-scandialog"));
+  QFile dll(folder + "/dll.conf");
+  if (!dll.open(QIODevice::WriteOnly) || dll.write("test\n") != 5) return false;
+  dll.close();
+  QFile conf(folder + "/test.conf");
+  if (!conf.open(QIODevice::WriteOnly)) return false;
+  QByteArray text = "number_of_devices 2\nmode Gray\ndepth 8\nresolution_min 1.0\nresolution_max 1200.0\n"
+                    "resolution_quant 1.0\nresolution 50.0\ntest-picture \"Solid white\"\ngeometry_min 0.0\n"
+                    "geometry_max 300.0\ngeometry_quant 1.0\ntl_x 0.0\ntl_y 0.0\nbr_x 300.0\nbr_y 300.0\n";
+  if (slow) text += "read-limit true\nread-limit-size 1024\nread-delay true\nread-delay-duration 20000\n";
+  conf.write(text);
+  conf.close();
+  qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder));
+  return true;
+}
+
+class ScanDialogDevice : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(UseTestDevice(Slow()));
+    RegisterEngineClasses();
+    ScanManager::RegisterScanClasses();
+    Recognition::CProcessingOptions options;
+    options.taskWorkers = 1;
+    Recognition::InstallBatchProcessor(options);
+    settings = std::make_unique<CShellSettings>();
+    settings->m_batchColumns->Load();
+    settings->m_batchExplorerLayout.Empty();
+    Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(false);
+    settings->m_leaveOnErrors = settings->m_leaveOnWarnings = settings->m_leaveOnInfo = false;
+    settings->m_runRecognitionInBackground = false;
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(folder, "Scans", 0);
+    batch = workspace->GetBatches()->AddNew("Monday");
+    host.Open(batch.Get());
+  }
+  void TearDown() override {
+    host.Close();
+    batch = nullptr;
+    if (workspace->IsOpen()) workspace->CloseProject();
+    SetBatchProcessor(nullptr);
+  }
+  virtual bool Slow() const { return false; }
+  int Pages() const { return batch->GetPageCount(); }
+  static QComboBox* Combo(CScanDialog& d, Wex::UINT id) { return qobject_cast<QComboBox*>(d.GetDlgItem(id)); }
+  static bool Enabled(CScanDialog& d, Wex::UINT id) { return d.GetDlgItem(id)->isEnabled(); }
+  static QStringList Texts(QComboBox* combo) {
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+    return texts;
+  }
+
+  QString folder = QvTest::NewTempDir("scandialog");
+  std::unique_ptr<CShellSettings> settings;
+  Qel::CPtr<IProject> workspace;
+  Qel::CPtr<IBatch> batch;
+  BatchExplorerTest::CHost host;
+  QvTest::CScriptedMessages messages;
+};
+
+TEST_F(ScanDialogDevice, BatchScanShowsTheDialogAndKeepsWhatWasChosenPerDevice) {
+  const auto stored = [](const char* name) {
+    const auto s = ScanManager::CreateScanSourceSettings();
+    return LoadScanSourceSettings(name, ScanManager::SST_Sane, *s) ? s->GetResolution() : -1;
+  };
+  // A value of another kind under the same name is left as it is.
+  const auto twain = ScanManager::CreateScanSourceSettings();
+  twain->SetResolution(75);
+  ASSERT_TRUE(SaveScanSourceSettings("test:0", ScanManager::SST_Twain, twain));
+
+  {
+    // Close: nothing scanned, nothing stored.
+    CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+      // Resolutions come from the device's range: the usual steps, with their remarks.
+      EXPECT_EQ(Texts(Combo(d, CScanDialog::IDC_RESOLUTION)),
+                QStringList({"200 dpi", "300 dpi (for normal text)", "600 dpi (for small text)"}));
+      // The enabling table on a device with flatbed and feeder, no duplex.
+      EXPECT_TRUE(Enabled(d, CScanDialog::IDC_FEEDER));
+      EXPECT_FALSE(Enabled(d, CScanDialog::IDC_DUPLEX));
+      EXPECT_TRUE(Enabled(d, CScanDialog::IDC_PAUSE_CHECK));
+      EXPECT_FALSE(Enabled(d, CScanDialog::IDC_PAUSE)) << "the pause value waits for its check box";
+      EXPECT_TRUE(Enabled(d, CScanDialog::IDC_PREVIEW));
+      Click(d, CScanDialog::IDC_PAUSE_CHECK);
+      d.UpdateControls();
+      EXPECT_TRUE(Enabled(d, CScanDialog::IDC_PAUSE));
+      Click(d, CScanDialog::IDC_FEEDER);
+      d.UpdateControls();
+      EXPECT_FALSE(Enabled(d, CScanDialog::IDC_PAUSE_CHECK)) << "a feeder does not pause";
+      EXPECT_FALSE(Enabled(d, CScanDialog::IDC_PAUSE));
+      EXPECT_FALSE(Enabled(d, CScanDialog::IDC_DUPLEX)) << "the device has no duplex";
+      Click(d, CScanDialog::IDC_CLOSE);
+    });
+    host.frame->RunAcquireImagesCommand("test:0");
+    EXPECT_EQ(answer.Count(), 1);
+  }
+  EXPECT_EQ(Pages(), 0);
+  EXPECT_EQ(stored("test:0"), -1);
+
+  {
+    // Scan: the page comes, and what was chosen is kept for that device only.
+    CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+      QComboBox* resolution = Combo(d, CScanDialog::IDC_RESOLUTION);
+      resolution->setCurrentIndex(resolution->findData(300));
+      Click(d, CScanDialog::IDC_SCAN);
+    });
+    host.frame->RunAcquireImagesCommand("test:0");
+    EXPECT_EQ(answer.Count(), 1);
+  }
+  EXPECT_EQ(Pages(), 1);
+  EXPECT_EQ(stored("test:0"), 300);
+  EXPECT_EQ(stored("test:1"), -1);
+  const auto keptTwain = ScanManager::CreateScanSourceSettings();
+  ASSERT_TRUE(LoadScanSourceSettings("test:0", ScanManager::SST_Twain, *keptTwain));
+  EXPECT_EQ(keptTwain->GetResolution(), 75);
+
+  {
+    // The next scan starts from what was kept.
+    int shown = 0;
+    CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+      shown = Combo(d, CScanDialog::IDC_RESOLUTION)->currentData().toInt();
+      Click(d, CScanDialog::IDC_CLOSE);
+    });
+    host.frame->RunAcquireImagesCommand("test:0");
+    EXPECT_EQ(shown, 300);
+  }
+  EXPECT_TRUE(messages.Records().empty());
+}
+
+TEST_F(ScanDialogDevice, TheDeviceListRemembersTheLastChoice) {
+  Qel::CSetup<Qel::CUnicodeString>("Shell\\Import", "RecentScanner", {}).Set("gone away (SANE)");
+  QStringList offered;
+  int pick = 1;
+  CDialogAnswer<CSelectScannerDialog> choose([&](CSelectScannerDialog& d) {
+    auto* combo = qobject_cast<QComboBox*>(d.GetDlgItem(CSelectScannerDialog::IDC_SOURCES));
+    offered << combo->currentText();
+    if (pick >= 0) combo->setCurrentIndex(pick);
+    Click(d, Qel::IDOK);
+  });
+  CDialogAnswer<CScanDialog> close([&](CScanDialog& d) {
+    offered << d.GetScanWrapper().GetSourceName().Q();
+    Click(d, CScanDialog::IDC_CLOSE);
+  });
+  host.frame->RunAcquireImagesCommand();
+  pick = -1;
+  host.frame->RunAcquireImagesCommand();
+  // A remembered scanner that is gone offers the first; then the one chosen last, which is scanned with.
+  EXPECT_EQ(offered, QStringList({"test:0 (SANE)", "test:1", "test:1 (SANE)", "test:1"}));
+  EXPECT_EQ(Pages(), 0);
+}
+
+TEST_F(ScanDialogDevice, DraggingTheAreaInThePreviewKeepsA4OrMakesItCustom) {
+  CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    d.OnPreviewButton();
+    CPreview* preview = d.GetPreview();
+    ASSERT_TRUE(preview->HasImage()) << d.GetScanWrapper().LastError().Q().toStdString();
+    WaitForPreviewFiles();
+    EXPECT_TRUE(QFileInfo(preview->GetFileName()).isFile());
+    // The next dialog shows it from the file.
+    CPreview again;
+    again.SetFile(preview->GetFileName());
+    EXPECT_TRUE(again.HasImage());
+    CPaperSizeComboBox* paper = d.GetPaperSizeList();
+    const int a4 = paper->findText("A4");
+    ASSERT_GE(a4, 0);
+    paper->Choose(a4);
+    const auto settings = d.GetScanSettings();
+    EXPECT_EQ(settings->GetPaperSize(), 16);
+    // Drag the whole selection right and down.
+    const QRect before = preview->GetSelectionRect();
+    const QPoint grab = before.center();
+    QTest::mousePress(preview, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(preview, grab + QPoint(15, 10));
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, grab + QPoint(15, 10));
+    d.UpdateControls();
+    EXPECT_EQ(settings->GetPaperSize(), PaperSizeCustom);
+    EXPECT_GT(settings->GetScanArea().left, 0);
+    EXPECT_EQ(settings->GetScanArea().Size(), Qel::CSize(8268, 11693)) << "moved, A4 keeps its size";
+    EXPECT_EQ(paper->GetSelectedPaperSize(), 16) << "the list still says A4";
+    // Resize by the bottom-left corner.
+    const QRect moved = preview->GetSelectionRect();
+    const QPoint corner(moved.left() + 1, moved.top() + moved.height() - 2);
+    ASSERT_EQ(preview->HitTest(corner), CPreview::H_BottomLeft);
+    QTest::mousePress(preview, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(preview, corner + QPoint(10, -20));
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, corner + QPoint(10, -20));
+    d.UpdateControls();
+    EXPECT_EQ(paper->GetSelectedPaperSize(), PaperSizeCustom) << "resized becomes custom";
+    EXPECT_LT(settings->GetScanArea().Width(), 8268);
+    EXPECT_NE(Combo(d, CScanDialog::IDC_RESOLUTION)->currentIndex(), -1);
+    Click(d, CScanDialog::IDC_SCAN);
+  });
+  host.frame->RunAcquireImagesCommand("test:0");
+  EXPECT_EQ(answer.Count(), 1);
+  EXPECT_EQ(Pages(), 1);
+  const auto kept = ScanManager::CreateScanSourceSettings();
+  ASSERT_TRUE(LoadScanSourceSettings("test:0", ScanManager::SST_Sane, *kept));
+  EXPECT_EQ(kept->GetPaperSize(), PaperSizeCustom);
+}
+
+// Counts the pages a scan gives.
+class CCountPages : public ScanManager::IScanPageSink {
+public:
+  void AddPage(const Qel::CPtr<Image::IImage>&) override { ++pages; }
+  bool ScanAnotherPage(int) override { return true; }
+  int pages = 0;
+};
+
+TEST_F(ScanDialogDevice, APreviewWithTheFeederChosenLeavesTheStackInTheFeeder) {
+  // What the dialog's preview asks of the scan manager, with the feeder chosen: one page, not the stack.
+  const auto manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
+  const auto feeder = manager->CreateDefaultSettings("test:0", ScanManager::SST_Sane);
+  feeder->SetFeederMode(1);
+  const auto caps = manager->GetSourceCapabilities("test:0", ScanManager::SST_Sane);
+  CCountPages preview;
+  manager->Scan("test:0", ScanManager::SST_Sane, ScanManager::SP_Preview, *MakePreviewSettings(*feeder, *caps), preview,
+                nullptr);
+  EXPECT_EQ(preview.pages, 1);
+
+  CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    Click(d, CScanDialog::IDC_FEEDER);
+    d.OnPreviewButton();
+    EXPECT_TRUE(d.GetPreview()->HasImage()) << d.GetScanWrapper().LastError().Q().toStdString();
+    EXPECT_EQ(d.GetScanSettings()->GetFeederMode(), 1) << "the preview leaves the choice as it was";
+    EXPECT_TRUE(d.GetDlgItem(CScanDialog::IDC_FEEDER)->property("checked").toBool());
+    Click(d, CScanDialog::IDC_SCAN);
+  });
+  host.frame->RunAcquireImagesCommand("test:0");
+  // The test device's feeder holds ten sheets: all of them come after the preview.
+  EXPECT_EQ(Pages(), 10);
+}
+
+TEST_F(ScanDialogDevice, EveryFeederPageGivesAFileForADefinition) {
+  Qel::CArray<ScanSourceRecord> sources;
+  GetScanSourceList(sources);
+  ASSERT_GE(sources.GetSize(), 2);
+  CDialogAnswer<CSelectScannerDialog> choose([&](CSelectScannerDialog& d) {
+    qobject_cast<QComboBox*>(d.GetDlgItem(CSelectScannerDialog::IDC_SOURCES))->setCurrentIndex(0);
+    Click(d, Qel::IDOK);
+  });
+  bool close = true;
+  CDialogAnswer<CScanDialog> scan([&](CScanDialog& d) {
+    if (close) return Click(d, CScanDialog::IDC_CLOSE);
+    Click(d, CScanDialog::IDC_FEEDER);
+    Click(d, CScanDialog::IDC_SCAN);
+  });
+  const QString out = QvTest::NewTempDir("definition-scan");
+  EXPECT_TRUE(ScanImagesForTemplate(nullptr, sources, out).isEmpty()) << "Close scans nothing";
+  close = false;
+  const QStringList files = ScanImagesForTemplate(nullptr, sources, out);
+  // The test device's feeder holds ten sheets (each time the device is opened).
+  EXPECT_EQ(files.size(), 10);
+  for (const QString& file : files) EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+TEST_F(ScanDialogDevice, ASettingsOnlyDialogEditsAScanningProfile) {
+  RegisterScanningProfileClasses();
+  const auto store = Qel::CreateObject<IScanningProfiles>("Pellomar7Controller.ScanningProfiles");
+  const auto profile = store->AddProfile(QStringLiteral("Desk %1").arg(QCoreApplication::applicationPid()), "test:1",
+                                         ScanManager::SST_Sane);
+  CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    EXPECT_TRUE(d.IsSettingsOnly());
+    EXPECT_FALSE(d.GetDlgItem(CScanDialog::IDC_SCAN)->isVisible()) << "nothing is scanned from here";
+    QComboBox* resolution = Combo(d, CScanDialog::IDC_RESOLUTION);
+    resolution->setCurrentIndex(resolution->findData(600));
+    // A pause that is no number is refused on its field.
+    Click(d, CScanDialog::IDC_PAUSE_CHECK);
+    qobject_cast<QLineEdit*>(d.GetDlgItem(CScanDialog::IDC_PAUSE))->setText("");
+    Click(d, CScanDialog::IDC_CLOSE);
+    EXPECT_TRUE(d.GetSafeHwnd()->isVisible());
+    EXPECT_EQ(messages.Records().size(), 1u);
+    qobject_cast<QLineEdit*>(d.GetDlgItem(CScanDialog::IDC_PAUSE))->setText("5");
+    Click(d, CScanDialog::IDC_CLOSE);
+  });
+  EXPECT_TRUE(EditScanningProfileSettings(nullptr, *profile));
+  EXPECT_EQ(answer.Count(), 1);
+  const auto kept = profile->GetScanSourceSettings();
+  EXPECT_EQ(kept->GetResolution(), 600);
+  EXPECT_EQ(kept->GetPageSettings()->GetPause(), 5);
+  EXPECT_EQ(kept->GetPageSettings()->GetPauseMode(), 1);
+  EXPECT_EQ(Pages(), 0);
+  store->DeleteProfile(profile);
+}
+
+TEST_F(ScanDialogDevice, ImportWithAScanningProfileShowsTheDialogWhenTheProfileAsksForIt) {
+  RegisterScanningProfileClasses();
+  const auto store = Qel::CreateObject<IScanningProfiles>("Pellomar7Controller.ScanningProfiles");
+  const auto profile = store->AddProfile(QStringLiteral("Counter %1").arg(QCoreApplication::applicationPid()), "test:0",
+                                         ScanManager::SST_Sane);
+  int shown = 0;
+  CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    ++shown;
+    QComboBox* resolution = Combo(d, CScanDialog::IDC_RESOLUTION);
+    resolution->setCurrentIndex(resolution->findData(600));
+    Click(d, CScanDialog::IDC_SCAN);
+  });
+  // Without the flag the profile scans at once with what it holds.
+  profile->SetSettingsDialogFlag(false);
+  host.frame->ImportWithProfile(profile.Get());
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(Pages(), 1);
+  profile->SetSettingsDialogFlag(true);
+  host.frame->ImportWithProfile(profile.Get());
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(Pages(), 2);
+  EXPECT_EQ(profile->GetScanSourceSettings()->GetResolution(), 600) << "the profile keeps what was chosen";
+  const auto none = ScanManager::CreateScanSourceSettings();
+  EXPECT_FALSE(LoadScanSourceSettings("test:0", ScanManager::SST_Sane, *none)) << "a profile's scan stores nothing per device";
+  store->DeleteProfile(profile);
+}
+
+class ScanDialogSlowDevice : public ScanDialogDevice {
+protected:
+  bool Slow() const override { return true; }
+};
+
+TEST_F(ScanDialogSlowDevice, StopAndCloseDuringASlowPreview) {
+  bool stoppedWhileOpen = false;
+  CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    CScanWrapper& wrapper = d.GetScanWrapper();
+    // Stop: the preview ends, the dialog stays and leaves the scanning state.
+    QTimer::singleShot(0, [&] {
+      // Stop comes while the device is sending the page.
+      ASSERT_TRUE(QvTest::WaitUntil([&] { return wrapper.GetPreviewProgress() > 0; }, 20000));
+      EXPECT_TRUE(wrapper.IsScanning());
+      EXPECT_FALSE(Enabled(d, CScanDialog::IDC_PREVIEW));
+      EXPECT_FALSE(Enabled(d, CScanDialog::IDC_RESOLUTION));
+      EXPECT_EQ(qobject_cast<QPushButton*>(d.GetDlgItem(CScanDialog::IDC_SCAN))->text(), "&Stop");
+      Click(d, CScanDialog::IDC_SCAN);
+    });
+    d.OnPreviewButton();
+    stoppedWhileOpen = d.GetSafeHwnd() && d.GetSafeHwnd()->isVisible();
+    EXPECT_FALSE(wrapper.IsScanning());
+    EXPECT_FALSE(wrapper.IsStopping());
+    d.UpdateControls();
+    EXPECT_TRUE(Enabled(d, CScanDialog::IDC_PREVIEW));
+    EXPECT_EQ(qobject_cast<QPushButton*>(d.GetDlgItem(CScanDialog::IDC_SCAN))->text(), "&Scan");
+    // Close: the scan is asked to stop and the dialog ends once it has returned.
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(QvTest::WaitUntil([&] { return wrapper.GetPreviewProgress() > 0; }, 20000));
+      Click(d, CScanDialog::IDC_CLOSE);
+      EXPECT_TRUE(d.GetSafeHwnd()->isVisible()) << "the dialog waits for the scan to return";
+    });
+    d.OnPreviewButton();
+  });
+  host.frame->RunAcquireImagesCommand("test:0");
+  EXPECT_EQ(answer.Count(), 1);
+  EXPECT_TRUE(stoppedWhileOpen);
+  EXPECT_EQ(Pages(), 0) << "Close scans nothing";
+}
+
+}  // namespace QV_FILE_NS
