@@ -23,7 +23,9 @@
 #include "Frame/ShellUICallback.h"
 #include "Frame/SplashWnd.h"
 #include "Dialogs/ProjectExplorerDialogs.h"
+#include "ImportProfiles/ImportProfileSheet.h"
 #include "ImportProfiles/ImportProfilesDialog.h"
+#include "Scanning/ScanDialog.h"
 #include "Services/StartupServices.h"
 #include "Project/ProjectView.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
@@ -176,6 +178,10 @@ bool CLumoApp::InitInstance() {
       }
     };
   }
+  // A scanning profile's scanner settings: the scan dialog in its settings-only mode.
+  ImportProfiles::SetScannerSettingsEditor([](QWidget* parent, FormsController::IScanningProfile& profile) {
+    return EditScanningProfileSettings(parent, profile);
+  });
   SetImportProfileChooser([](Wex::HWND parent) -> Qel::CPtr<FormsController::IImagesImportProfile> {
     std::optional<ImportProfiles::CImportProfilesContext> context = GetLumoApp().ImportProfilesContext();
     if (!context) return nullptr;

@@ -345,9 +345,14 @@ CHotFolderOptionsPage::CHotFolderOptionsPage(IProject* project, QWidget* parent)
   grid->addWidget(m_batchEdit, 1, 1);
   grid->addWidget(m_chooseBatch, 1, 2);
   grid->addWidget(m_destination[2], 2, 0, 1, 3);
-  grid->addWidget(new QLabel(Qel::CMessage("MSG_SH_HF_BATCH_TYPE_LABEL").Q(), destination), 3, 0);
+  // The labels' mnemonics reach the lists they name.
+  auto* typeLabel = new QLabel(Qel::CMessage("MSG_SH_HF_BATCH_TYPE_LABEL").Q(), destination);
+  typeLabel->setBuddy(m_batchType);
+  auto* priorityLabel = new QLabel(Qel::CMessage("MSG_SH_HF_PRIORITY_LABEL").Q(), destination);
+  priorityLabel->setBuddy(m_priority);
+  grid->addWidget(typeLabel, 3, 0);
   grid->addWidget(m_batchType, 3, 1);
-  grid->addWidget(new QLabel(Qel::CMessage("MSG_SH_HF_PRIORITY_LABEL").Q(), destination), 4, 0);
+  grid->addWidget(priorityLabel, 4, 0);
   grid->addWidget(m_priority, 4, 1);
   grid->addWidget(m_parameters, 4, 2);
   grid->setColumnStretch(1, 1);

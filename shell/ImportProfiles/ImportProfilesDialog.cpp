@@ -453,7 +453,8 @@ void CImportProfilesDialog::UpdateControls() {
   enable("openFolder", selected.size() == 1 && IsHotFolder(*selected.front()));
   enable("viewLog", selected.size() == 1 && GetHotFolderWatch() &&
                         HotFolderTaskState(selected.front()->GetName().Q()) == BTS_EndedNotAll);
-  enable("ok", !selected.empty());
+  // Close ends the management dialog whatever is selected; OK needs a profile to answer.
+  enable("ok", m_management || !selected.empty());
 }
 
 bool CImportProfilesDialog::RefreshList() {

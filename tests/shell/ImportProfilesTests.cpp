@@ -568,6 +568,9 @@ TEST(ImportProfilesDialog, StationsWatchingAFailedTaskOpenFolderAndTheDeleteKey)
     CImportProfilesDialog dialog(context, true);
     EXPECT_EQ(dialog.List()->columnCount(), 3);
     EXPECT_FALSE(dialog.List()->HasTimer());
+    dialog.List()->clearSelection();
+    dialog.UpdateControls();
+    EXPECT_TRUE(dialog.Button("ok")->isEnabled()) << "Close needs no selection";
     // Deleting two selected profiles asks once.
     QvTest::CScriptedMessages messages;
     messages.Handler().PushAnswer(Qel::IDYES);
