@@ -23,6 +23,7 @@
 #include "EnginePageAnalysis.h"
 #include "EngineRules.h"
 #include "EngineScripts.h"
+#include "EngineFieldLanguages.h"
 #include "FieldDataTypes.h"
 #include "EngineModel.h"
 #include "ProjectStore.h"
@@ -358,6 +359,8 @@ public:
     return TextRecognitionOf(m_row.dataTypeParams).value_or(CTextRecognitionData());
   }
   void WriteTextRecognition(const CTextRecognitionData& data);
+  const QString& StoredRecord() const { return m_row.dataTypeParams; }
+  void WriteStoredRecord(const QString& record);
   Qel::CPtr<IRecognitionParams> GetBlockKind() override {
     return Qel::CPtr<IRecognitionParams>(static_cast<IRecognitionParams*>(this));
   }
@@ -2164,7 +2167,9 @@ void CFieldNode::WriteDataType(const CFieldDataType& type) {
   CDefinition& definition = Live();
   if (!HoldsText()) Qel::GenerateInternalError();
   CNodeRow row = m_row;
-  row.dataTypeParams = WithTextRecognition(PackDataType(type), ReadTextRecognition());
+  // The field's recognition language lives in the same record and stays as it is.
+  row.dataTypeParams =
+      KeepFieldLanguage(WithTextRecognition(PackDataType(type), ReadTextRecognition()), m_row.dataTypeParams);
   if (row == m_row) return;
   CDefinitionChange change;
   change.Update(m_row, row);
@@ -2246,6 +2251,16 @@ void CFieldNode::SetMarking(int marking) {
   CDefinitionChange change;
   change.Update(m_row, row);
   Live().Change(change);
+}
+
+void CFieldNode::WriteStoredRecord(const QString& record) {
+  CDefinition& definition = Live();
+  CNodeRow row = m_row;
+  row.dataTypeParams = record;
+  if (row == m_row) return;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  definition.Change(change);
 }
 
 void CFieldNode::WriteTextRecognition(const CTextRecognitionData& data) {
@@ -3562,6 +3577,22 @@ private:
 };
 
 }  // namespace
+
+QString ReadFieldRecord(ITemplateNode* node, bool& readsText) {
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* field = dynamic_cast<CFieldNode*>(node);
+  readsText = field && field->IsReadAsText();
+  return readsText ? field->StoredRecord() : QString();
+}
+
+void WriteFieldRecord(ITemplateNode* node, const QString& record) {
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* field = dynamic_cast<CFieldNode*>(node);
+  if (!field || !field->IsReadAsText()) Qel::GenerateInternalError();
+  field->WriteStoredRecord(record);
+}
 
 Qel::CPtr<ITextRecognitionParams> GetTextRecognitionParams(ITemplateNode* node) {
   if (!node) return nullptr;
