@@ -8,6 +8,7 @@
 #include "Dialogs/ProjectPropertyPages.h"
 #include "Dialogs/ProjectWorkflowPages.h"
 #include "Dialogs/RulePages.h"
+#include "Dialogs/TextFieldDataTypePage.h"
 #include "Dialogs/TextRecognitionPage.h"
 #include "Tools/SelectionUndo.h"
 #include "Unsup/TraceLog.h"
@@ -103,6 +104,7 @@ void RegisterSettingsPages() {
   RegisterProjectWorkflowPages();
   RegisterDocumentTemplateRecognitionPage();
   RegisterTextBlockRecognitionPage();
+  RegisterTextFieldDataTypePage();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})
