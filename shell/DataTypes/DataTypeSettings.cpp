@@ -692,7 +692,12 @@ QString CTextDataTypeSettings::GetGeneralDescription() const {
 bool CTextDataTypeSettings::NeedsNewTextLanguage(ITemplateNode* node) const {
   const std::optional<CFieldLanguage> language = GetFieldLanguage(node);
   const uint16_t id = FieldLanguageId(node);
-  if (!language) return true;
+  // A field without a language of its own reads plain text in its language ids already: it needs one only for
+  // another content, words of its own or the dictionary, not because the sheet was applied.
+  if (!language)
+    return m_contentType != LCT_Text || !m_userWords.empty() ||
+           (m_builtinDictionaryDefined &&
+            (m_useBuiltinDictionary || ParamsOf(node)->GetTextValueDef()->GetUseBuiltinDictionary()));
   if (language->contentType != m_contentType) return true;
   if (language->group) return !(m_contentType == LCT_Currency && id == EnglishUnitedStates());
   if (language->languageId != id &&

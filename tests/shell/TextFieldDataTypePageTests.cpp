@@ -444,6 +444,13 @@ TEST_F(DataTypePageTest, ATextFieldsLanguageIsBuiltAgainExactlyWhenItNoLongerMat
     settings.WriteToNode(Field(3), true);
     EXPECT_EQ(*GetFieldLanguage(Field(3)), made);
   }
+  CTextDataTypeSettings plain(none, locales, true, LCT_Text, true);
+  SetFieldLanguage(Field(3), std::nullopt);
+  EXPECT_TRUE(plain.UsesBuiltinDictionary()) << "English has a dictionary";
+  EXPECT_TRUE(plain.NeedsNewTextLanguage(Field(3))) << "a field without a language, to use the dictionary";
+  const CTextDataTypeSettings read({Qel::CPtr<ITemplateNode>(Field(3))});
+  EXPECT_FALSE(read.NeedsNewTextLanguage(Field(3))) << "plain text as the field reads it already";
+  SetFieldLanguage(Field(3), made);
   Field(3)->GetDataTypeParams()->GetTextValueDef()->SetUseBuiltinDictionary(true);
   EXPECT_TRUE(settings.NeedsNewTextLanguage(Field(3))) << "the field's own dictionary choice differs";
   CTextDataTypeSettings currency(none, locales, true, LCT_Currency, true);
