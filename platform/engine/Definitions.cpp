@@ -16,6 +16,8 @@
 #include "EngineDetection.h"
 #include "EngineFlexibleDescription.h"
 #include "EngineFieldFlags.h"
+#include "EngineFieldSettings.h"
+#include "EngineArchive.h"
 #include "EngineDefinitionTables.h"
 #include "EngineResults.h"
 #include "EngineTemplateImages.h"
@@ -361,6 +363,11 @@ public:
   void WriteTextRecognition(const CTextRecognitionData& data);
   const QString& StoredRecord() const { return m_row.dataTypeParams; }
   void WriteStoredRecord(const QString& record);
+  CFieldSettingsData ReadFieldSettings() const {
+    // The record was checked when the definition was read.
+    return FieldSettingsOf(m_row.dataTypeParams).value_or(CFieldSettingsData());
+  }
+  void WriteFieldSettings(const CFieldSettingsData& data);
   Qel::CPtr<IRecognitionParams> GetBlockKind() override {
     return Qel::CPtr<IRecognitionParams>(static_cast<IRecognitionParams*>(this));
   }
@@ -2168,8 +2175,9 @@ void CFieldNode::WriteDataType(const CFieldDataType& type) {
   if (!HoldsText()) Qel::GenerateInternalError();
   CNodeRow row = m_row;
   // The field's recognition language lives in the same record and stays as it is.
-  row.dataTypeParams =
-      KeepFieldLanguage(WithTextRecognition(PackDataType(type), ReadTextRecognition()), m_row.dataTypeParams);
+  row.dataTypeParams = KeepFieldLanguage(
+      WithFieldSettings(WithTextRecognition(PackDataType(type), ReadTextRecognition()), ReadFieldSettings()),
+      m_row.dataTypeParams);
   if (row == m_row) return;
   CDefinitionChange change;
   change.Update(m_row, row);
@@ -2268,6 +2276,16 @@ void CFieldNode::WriteTextRecognition(const CTextRecognitionData& data) {
   if (!IsReadAsText()) Qel::GenerateInternalError();
   CNodeRow row = m_row;
   row.dataTypeParams = WithTextRecognition(m_row.dataTypeParams, data);
+  if (row == m_row) return;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  definition.Change(change);
+}
+
+void CFieldNode::WriteFieldSettings(const CFieldSettingsData& data) {
+  CDefinition& definition = Live();
+  CNodeRow row = m_row;
+  row.dataTypeParams = WithFieldSettings(m_row.dataTypeParams, data);
   if (row == m_row) return;
   CDefinitionChange change;
   change.Update(m_row, row);
@@ -3564,6 +3582,30 @@ public:
     if (letterCase < RC_Auto || letterCase > RC_Capital) Qel::GenerateInternalError();
     Edit([&](CTextRecognitionData& d) { d.letterCase = letterCase; });
   }
+  Qel::CPtr<FormLayout::IImageProcessingParams> GetImageProcessingParams() const override {
+    const CTextRecognitionData data = Read();
+    Qel::CPtr<FormLayout::IImageProcessingParams> params =
+        Qel::CreateObject<FormLayout::IImageProcessingParams>(FormLayout::ImageProcessingParamsClassName);
+    params->SetPreprocessAmount(data.preprocessAmount);
+    params->SetPreprocessOption1(data.preprocessOption1);
+    params->SetPreprocessOption2(data.preprocessOption2);
+    params->SetTextOrientation(data.orientation);
+    return params;
+  }
+  void SetImageProcessingParams(FormLayout::IImageProcessingParams* params) override {
+    if (!params) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) {
+      d.preprocessAmount = params->GetPreprocessAmount();
+      d.preprocessOption1 = params->GetPreprocessOption1();
+      d.preprocessOption2 = params->GetPreprocessOption2();
+      d.orientation = params->GetTextOrientation();
+    });
+  }
+  int GetHighlightMode() const override { return Read().highlightMode; }
+  void SetHighlightMode(int mode) override {
+    if (mode < HM_None || mode > MaxHighlightMode) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.highlightMode = mode; });
+  }
 
 private:
   CTextRecognitionData Read() const { return m_field->ReadTextRecognition(); }
@@ -3592,6 +3634,128 @@ void WriteFieldRecord(ITemplateNode* node, const QString& record) {
   auto* field = dynamic_cast<CFieldNode*>(node);
   if (!field || !field->IsReadAsText()) Qel::GenerateInternalError();
   field->WriteStoredRecord(record);
+}
+
+namespace {
+
+// The image preprocessing of a field's reading as a value object.
+class CImageProcessingParams : public FormLayout::IImageProcessingParams {
+public:
+  Qel::CUnicodeString GetClassName() const override { return FormLayout::ImageProcessingParamsClassName; }
+  int GetPreprocessAmount() const override { return m_amount; }
+  void SetPreprocessAmount(int amount) override {
+    if (amount > FormLayout::MaxPreprocessAmount) Qel::GenerateInternalError();
+    m_amount = amount < 0 ? -1 : amount;
+  }
+  bool GetPreprocessOption1() const override { return m_option1; }
+  void SetPreprocessOption1(bool on) override { m_option1 = on; }
+  bool GetPreprocessOption2() const override { return m_option2; }
+  void SetPreprocessOption2(bool on) override { m_option2 = on; }
+  int GetTextOrientation() const override { return m_orientation; }
+  void SetTextOrientation(int orientation) override {
+    if (orientation < FormLayout::TO_Normal || orientation > FormLayout::MaxTextOrientation)
+      Qel::GenerateInternalError();
+    m_orientation = orientation;
+  }
+  void Serialize(Qel::CArchive& archive) override {
+    ExchangeVersion(archive, 1);
+    ExchangeInt(archive, m_amount);
+    ExchangeBool(archive, m_option1);
+    ExchangeBool(archive, m_option2);
+    ExchangeInt(archive, m_orientation);
+    // Bytes are outside input: what a setter refuses is read as the default.
+    if (archive.IsLoading()) {
+      if (m_amount < -1 || m_amount > FormLayout::MaxPreprocessAmount) m_amount = 0;
+      if (m_orientation < 0 || m_orientation > FormLayout::MaxTextOrientation) m_orientation = 0;
+    }
+  }
+
+private:
+  int m_amount = 0;
+  bool m_option1 = false;
+  bool m_option2 = false;
+  int m_orientation = FormLayout::TO_Normal;
+};
+
+const Qel::CObjectRegistrar<CImageProcessingParams> imageProcessingParamsRegistrar(
+    FormLayout::ImageProcessingParamsClassName);
+
+// A field's own settings as an object; each setter is one change of the field.
+class CFieldNodeSettings : public ITemplateNodeSettings {
+public:
+  explicit CFieldNodeSettings(CFieldNode* field) : m_field(field) {}
+  Qel::CUnicodeString GetNote() const override { return Qel::CUnicodeString(Read().note); }
+  void SetNote(const Qel::CUnicodeString& note) override {
+    if (note.Q().size() > 4096) throw Qel::CError("ERR_EN_NAME_TOO_LONG", {QString::number(4096)});
+    Edit([&](CFieldSettingsData& d) { d.note = note.Q(); });
+  }
+  bool GetSingleValueTextOption() const override { return Read().singleValueTextOption; }
+  void SetSingleValueTextOption(bool on) override {
+    Edit([&](CFieldSettingsData& d) { d.singleValueTextOption = on; });
+  }
+  bool GetGeneralOption() const override { return Read().generalOption; }
+  void SetGeneralOption(bool on) override {
+    Edit([&](CFieldSettingsData& d) { d.generalOption = on; });
+  }
+  int GetUsageCode() const override { return Read().usageCode; }
+  void SetUsageCode(int code) override {
+    if (code < FUC_Recognized || code > FUC_Service) Qel::GenerateInternalError();
+    Edit([&](CFieldSettingsData& d) { d.usageCode = code; });
+  }
+  bool GetVerify() const override { return Read().verify; }
+  void SetVerify(bool verify) override {
+    Edit([&](CFieldSettingsData& d) { d.verify = verify; });
+  }
+  int GetGroupVerificationMode() const override { return Read().groupVerificationMode; }
+  void SetGroupVerificationMode(int mode) override {
+    if (mode < 0 || mode > MaxVerificationMode) Qel::GenerateInternalError();
+    Edit([&](CFieldSettingsData& d) { d.groupVerificationMode = mode; });
+  }
+  int GetFieldVerificationMode() const override { return Read().fieldVerificationMode; }
+  void SetFieldVerificationMode(int mode) override {
+    if (mode < 0 || mode > MaxVerificationMode) Qel::GenerateInternalError();
+    Edit([&](CFieldSettingsData& d) { d.fieldVerificationMode = mode; });
+  }
+  Qel::CUnicodeString GetGroupVerificationCharset() const override {
+    return Qel::CUnicodeString(Read().groupVerificationCharset);
+  }
+  void SetGroupVerificationCharset(const Qel::CUnicodeString& charset) override {
+    const QString given = charset.Q();
+    std::vector<char16_t> chars;
+    for (QChar c : given) chars.push_back(c.unicode());
+    std::sort(chars.begin(), chars.end());
+    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+    if (chars.empty() || chars.size() > size_t(MaxVerificationCharset)) Qel::GenerateInternalError();
+    QString sorted;
+    for (char16_t c : chars) sorted.append(QChar(c));
+    Edit([&](CFieldSettingsData& d) { d.groupVerificationCharset = sorted; });
+  }
+  bool GetPictureOption() const override { return Read().pictureOption; }
+  void SetPictureOption(bool on) override {
+    if (m_field->GetNodeType() != TNT_Picture) Qel::GenerateInternalError();
+    Edit([&](CFieldSettingsData& d) { d.pictureOption = on; });
+  }
+
+private:
+  CFieldSettingsData Read() const { return m_field->ReadFieldSettings(); }
+  template <class F>
+  void Edit(F&& change) {
+    CFieldSettingsData data = Read();
+    change(data);
+    m_field->WriteFieldSettings(data);
+  }
+  Qel::CPtr<CFieldNode> m_field;
+};
+
+}  // namespace
+
+Qel::CPtr<ITemplateNodeSettings> GetTemplateNodeSettings(ITemplateNode* node) {
+  if (!node) return nullptr;
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* field = dynamic_cast<CFieldNode*>(node);
+  if (!field) return nullptr;
+  return Qel::CPtr<ITemplateNodeSettings>(new CFieldNodeSettings(field));
 }
 
 Qel::CPtr<ITextRecognitionParams> GetTextRecognitionParams(ITemplateNode* node) {

@@ -6,6 +6,7 @@
 // definition damaged.
 
 #include "EngineDefinitions.h"
+#include "EngineFieldSettings.h"
 
 #include <cstdint>
 
@@ -61,6 +62,12 @@ public:
   // TRecognitionCase.
   virtual int GetCharacterCase() const = 0;
   virtual void SetCharacterCase(int letterCase) = 0;
+  // A copy of the image preprocessing; changing it changes nothing until it is set back (one change).
+  virtual Qel::CPtr<FormLayout::IImageProcessingParams> GetImageProcessingParams() const = 0;
+  virtual void SetImageProcessingParams(FormLayout::IImageProcessingParams* params) = 0;
+  // THighlightMode (EngineFieldSettings.h).
+  virtual int GetHighlightMode() const = 0;
+  virtual void SetHighlightMode(int mode) = 0;
 };
 
 // Those of a text, number or date field of a definition; null for every other node. An instance of a repeating

@@ -1,5 +1,6 @@
 #include "FieldText.h"
 
+#include "EngineFieldSettings.h"
 #include "EngineObjects.h"
 #include "EngineTextRecognition.h"
 
@@ -675,6 +676,11 @@ QString WithTextRecognition(const QString& stored, const CTextRecognitionData& d
   if (data.option1) r["option1"] = true;
   if (data.option2) r["option2"] = true;
   if (data.letterCase) r["case"] = data.letterCase;
+  if (data.preprocessAmount) r["preprocess"] = data.preprocessAmount;
+  if (data.preprocessOption1) r["preprocess1"] = true;
+  if (data.preprocessOption2) r["preprocess2"] = true;
+  if (data.orientation) r["orientation"] = data.orientation;
+  if (data.highlightMode != CTextRecognitionData().highlightMode) r["highlight"] = data.highlightMode;
   if (r.isEmpty())
     o.remove(TextRecognitionKey);
   else
@@ -702,7 +708,66 @@ std::optional<CTextRecognitionData> TextRecognitionOf(const QString& stored) {
   r.Bool("option1", data.option1);
   r.Bool("option2", data.option2);
   r.Int("case", data.letterCase, RC_Auto, RC_Capital);
+  r.Int("preprocess", data.preprocessAmount, -1, FormLayout::MaxPreprocessAmount);
+  r.Bool("preprocess1", data.preprocessOption1);
+  r.Bool("preprocess2", data.preprocessOption2);
+  r.Int("orientation", data.orientation, 0, FormLayout::MaxTextOrientation);
+  r.Int("highlight", data.highlightMode, 0, MaxHighlightMode);
   if (!r.ok() || (data.textTypeSet & ~kTextTypeSetBits)) return std::nullopt;
+  return data;
+}
+
+namespace {
+
+constexpr const char* FieldSettingsKey = "field";
+// The longest note kept with a field.
+constexpr int MaxFieldNote = 4096;
+
+}  // namespace
+
+QString WithFieldSettings(const QString& stored, const CFieldSettingsData& data) {
+  QJsonObject o = StoredRecordObject(stored);
+  const CFieldSettingsData defaults;
+  QJsonObject f;
+  if (!data.note.isEmpty()) f["note"] = data.note;
+  if (data.singleValueTextOption) f["singleValue"] = true;
+  if (data.generalOption) f["general"] = true;
+  if (data.usageCode) f["usage"] = data.usageCode;
+  if (!data.verify) f["verify"] = false;
+  if (data.groupVerificationMode != defaults.groupVerificationMode) f["groupMode"] = data.groupVerificationMode;
+  if (data.fieldVerificationMode != defaults.fieldVerificationMode) f["fieldMode"] = data.fieldVerificationMode;
+  if (data.groupVerificationCharset != defaults.groupVerificationCharset) f["charset"] = data.groupVerificationCharset;
+  if (data.pictureOption) f["picture"] = true;
+  if (f.isEmpty())
+    o.remove(FieldSettingsKey);
+  else
+    o[FieldSettingsKey] = f;
+  if (o.isEmpty()) return {};
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+std::optional<CFieldSettingsData> FieldSettingsOf(const QString& stored) {
+  CFieldSettingsData data;
+  if (stored.isEmpty()) return data;
+  if (stored.size() > MaxDataTypeJson) return std::nullopt;
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  CDataTypeJsonReader outer(document.object());
+  QJsonObject o;
+  outer.Object(FieldSettingsKey, o);
+  if (!outer.ok()) return std::nullopt;
+  CDataTypeJsonReader r(o);
+  r.String("note", data.note, MaxFieldNote);
+  r.Bool("singleValue", data.singleValueTextOption);
+  r.Bool("general", data.generalOption);
+  r.Int("usage", data.usageCode, FUC_Recognized, FUC_Service);
+  r.Bool("verify", data.verify);
+  r.Int("groupMode", data.groupVerificationMode, 0, 2);
+  r.Int("fieldMode", data.fieldVerificationMode, 0, 2);
+  r.String("charset", data.groupVerificationCharset, MaxVerificationCharset);
+  r.Bool("picture", data.pictureOption);
+  if (!r.ok()) return std::nullopt;
   return data;
 }
 

@@ -135,12 +135,37 @@ struct CTextRecognitionData {
   bool option1 = false;
   bool option2 = false;
   int letterCase = 0;
+  // The image preprocessing before reading: 0 off, -1 automatic, 1 to 30 the amount; two options; the text's
+  // orientation (0 to 3).
+  int preprocessAmount = 0;
+  bool preprocessOption1 = false;
+  bool preprocessOption2 = false;
+  int orientation = 0;
+  // How uncertain characters are highlighted in verification (0 to 4).
+  int highlightMode = 2;
   friend bool operator==(const CTextRecognitionData&, const CTextRecognitionData&) = default;
 };
 // The stored record with the settings put in (nothing for the defaults).
 QString WithTextRecognition(const QString& stored, const CTextRecognitionData& data);
 // The settings a stored record holds (the defaults without any); nullopt for what the engine does not write.
 std::optional<CTextRecognitionData> TextRecognitionOf(const QString& stored);
+
+// What every field keeps beside its kind's settings (EngineFieldSettings.h), in the same stored record under a key
+// of its own, so that a node of any kind may carry it.
+struct CFieldSettingsData {
+  QString note;
+  bool singleValueTextOption = false;
+  bool generalOption = false;
+  int usageCode = 0;
+  bool verify = true;
+  int groupVerificationMode = 1;
+  int fieldVerificationMode = 1;
+  QString groupVerificationCharset = QStringLiteral("0123456789");
+  bool pictureOption = false;
+  friend bool operator==(const CFieldSettingsData&, const CFieldSettingsData&) = default;
+};
+QString WithFieldSettings(const QString& stored, const CFieldSettingsData& data);
+std::optional<CFieldSettingsData> FieldSettingsOf(const QString& stored);
 
 // Windows-style date and time pictures of a format as QLocale reads them ("dd.MM.yyyy", "HH:mm").
 QString DatePictureOf(const TDateTimeFormat& format);

@@ -5,6 +5,7 @@
 
 #include "DocumentTree.h"
 #include "EngineModel.h"
+#include "EngineFieldSettings.h"
 #include "EngineVerification.h"
 #include "FieldText.h"
 #include "QelError.h"
@@ -105,6 +106,15 @@ Qel::CUnicodeString VerificationFieldName(IDocument* document, int64_t fieldId) 
   if (Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate())
     if (Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->FindById(fieldId)) return node->GetName();
   return Qel::CUnicodeString::FromInt(int(fieldId));
+}
+
+// A field whose definition says it is not verified is never handed out; a field the definition no longer knows is.
+bool IsFieldVerified(IDocument* document, int64_t fieldId) {
+  if (Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate())
+    if (Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->FindById(fieldId))
+      if (Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(node.Get()))
+        return settings->GetVerify();
+  return true;
 }
 
 // One stored value of a document in a package: as collected, as last stored by this session, and what was decided
@@ -719,6 +729,7 @@ private:
       CVerificationDocument item{document, {}, false};
       bool uncertain = false;
       for (CFieldValueRow& row : document->Context()->Store().GetFieldValues(document->GetId())) {
+        if (!IsFieldVerified(document.Get(), row.fieldId)) continue;
         CTextData data = VerificationTextOf(document.Get(), row, m_threshold);
         uncertain = uncertain || UncertainCharCount(row, data, shared->rules) > 0;
         const Qel::CUnicodeString name = VerificationFieldName(document.Get(), row.fieldId);

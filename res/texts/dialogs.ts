@@ -1243,6 +1243,181 @@
         <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
         <translation>&amp;Text Types...</translation>
     </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1822">
+        <source>Do &amp;not recognize</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Do &amp;not recognize</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_ORIENTATION_LABEL">
+        <source>Text &amp;orientation:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Text &amp;orientation:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_PREPROCESSING_GROUP">
+        <source>Image preprocessing</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Image preprocessing</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1294">
+        <source>Clean the &amp;image before reading</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Clean the &amp;image before reading</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1923">
+        <source>&amp;Amount (1 to 30):</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>&amp;Amount (1 to 30):</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1295">
+        <source>Remove &amp;speckles</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Remove &amp;speckles</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_CTL1296">
+        <source>Remove &amp;lines</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>
+        <translation>Remove &amp;lines</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_GENERAL_TITLE">
+        <source>General</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_GENERAL</extracomment>
+        <translation>General</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_GENERAL_NAME_LABEL">
+        <source>&amp;Name:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_GENERAL</extracomment>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_GENERAL_CAPTION_LABEL">
+        <source>&amp;Caption:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_GENERAL</extracomment>
+        <translation>&amp;Caption:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_GENERAL_NOTE_LABEL">
+        <source>N&amp;ote:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_GENERAL</extracomment>
+        <translation>N&amp;ote:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_GENERAL_OPTIONS_GROUP">
+        <source>Options</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_GENERAL</extracomment>
+        <translation>Options</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_GENERAL_CTL1238">
+        <source>Show on the &amp;data form</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_GENERAL</extracomment>
+        <translation>Show on the &amp;data form</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_GENERAL_CTL1852">
+        <source>&amp;Read-only on the data form</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_GENERAL</extracomment>
+        <translation>&amp;Read-only on the data form</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_GENERAL_CTL1264">
+        <source>May name &amp;export files</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_GENERAL</extracomment>
+        <translation>May name &amp;export files</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_GENERAL_CTL1842">
+        <source>Keep the &amp;text as read</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_GENERAL</extracomment>
+        <translation>Keep the &amp;text as read</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_GENERAL_CTL1218">
+        <source>&amp;Mark as general field</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_GENERAL</extracomment>
+        <translation>&amp;Mark as general field</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_TITLE">
+        <source>Verification</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>Verification</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2357">
+        <source>&amp;Verify the fields</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>&amp;Verify the fields</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_HIGHLIGHT_GROUP">
+        <source>Highlight uncertain characters</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>Highlight uncertain characters</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2308">
+        <source>&amp;None</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>&amp;None</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2307">
+        <source>By &amp;level:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>By &amp;level:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2309">
+        <source>&amp;Every character</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>&amp;Every character</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_GROUP_GROUP">
+        <source>Characters</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>Characters</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2126">
+        <source>&amp;Group verification of characters</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>&amp;Group verification of characters</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2294">
+        <source>Uncertain characters &amp;only</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>Uncertain characters &amp;only</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2295">
+        <source>&amp;All characters</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>&amp;All characters</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2296">
+        <source>Character set:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>Character set:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2285">
+        <source>&amp;Digits</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>&amp;Digits</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2286">
+        <source>O&amp;wn set:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>O&amp;wn set:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2278">
+        <source>C&amp;haracters...</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>C&amp;haracters...</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_FIELD_GROUP">
+        <source>Values</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>Values</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2127">
+        <source>&amp;Field verification of values</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>&amp;Field verification of values</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2298">
+        <source>Uncertain &amp;values only</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>Uncertain &amp;values only</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_VERIFICATION_CTL2299">
+        <source>All val&amp;ues</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION</extracomment>
+        <translation>All val&amp;ues</translation>
+    </message>
     <message id="DLG_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION_MARKING_GROUP">
         <source>Characters on the form</source>
         <extracomment>dialog IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION</extracomment>

@@ -6,6 +6,7 @@
 #include "EngineDefinitions.h"
 #include "EngineRules.h"
 #include "Views/MultiSelTreeView.h"
+#include "WexDialog.h"
 
 class CRuleDefItem;
 class CRuleDefsItem;

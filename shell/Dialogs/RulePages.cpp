@@ -10,6 +10,9 @@
 #include "QelObject.h"
 #include "WexControls.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+
 using namespace FormsController;
 using namespace Wex;
 

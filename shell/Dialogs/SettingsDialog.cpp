@@ -3,6 +3,8 @@
 #include "Dialogs/AdvancedRecognitionOptions.h"
 #include "Dialogs/BatchPropertyPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
+#include "Dialogs/FieldGeneralPage.h"
+#include "Dialogs/FieldVerificationPage.h"
 #include "Dialogs/PagePropertyPages.h"
 #include "Dialogs/ProjectScriptPages.h"
 #include "Dialogs/ProjectPropertyPages.h"
@@ -104,6 +106,8 @@ void RegisterSettingsPages() {
   RegisterProjectWorkflowPages();
   RegisterDocumentTemplateRecognitionPage();
   RegisterTextBlockRecognitionPage();
+  RegisterFieldGeneralPage();
+  RegisterFieldVerificationPage();
   RegisterTextFieldDataTypePage();
 }
 

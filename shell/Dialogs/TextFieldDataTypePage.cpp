@@ -1,6 +1,7 @@
 #include "Dialogs/TextFieldDataTypePage.h"
 
 #include "EngineDefinitionInstances.h"
+#include "EngineFieldSettings.h"
 #include "EngineFieldLanguages.h"
 #include "EngineTextRecognition.h"
 #include "Linvo.h"
@@ -149,8 +150,10 @@ Qel::CPtr<Qel::IObject> CTextFieldDataTypePage::GetEditedObject(Qel::IObject* se
     if (Qel::CPtr<ITemplateNode> master = links->GetLinkedNode()) field = master;
   const int type = field->GetNodeType();
   if (type != TNT_Text && type != TNT_Number && type != TNT_Date && type != TNT_Barcode) return {};
-  // Only fields read as text have the page.
+  // Only fields read as text have the page; a service field's value comes from elsewhere.
   if (!GetTextRecognitionParams(field.Get()) || !field->GetDataTypeParams()) return {};
+  if (const Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(field.Get()))
+    if (settings->GetUsageCode() == FUC_Service) return {};
   return Qel::CPtr<Qel::IObject>(field.Get());
 }
 

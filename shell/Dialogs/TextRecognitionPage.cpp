@@ -15,38 +15,6 @@
 using namespace FormsController;
 using namespace Wex;
 
-// ---------------------------------------------------------------------------------------------- integer exchange
-
-void DDX_MultipleSelectionInt(CDataExchange& dx, UINT id, int& value, bool& defined, int min, int max) {
-  auto* dialog = static_cast<CDialog*>(dx.GetDialog());
-  dx.PrepareCtrl(id);
-  const Qel::CUnicodeString several = Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION);
-  if (dx.IsLoading()) {
-    dialog->SetDlgItemText(id, defined ? Qel::CUnicodeString::FromInt(value) : several);
-    return;
-  }
-  const Qel::CUnicodeString text = dialog->GetDlgItemText(id);
-  if (text == several) {
-    // The placeholder keeps values that differ; typed over an agreed value it is no number.
-    if (defined && dx.IsValidating()) dx.Fail(id, Qel::GetMessageText("MSG_WEX_INVALID_VALUE"));
-    return;
-  }
-  bool ok = false;
-  const int number = text.Q().toInt(&ok, 10);
-  if (!ok) {
-    dx.Fail(id, Qel::GetMessageText(text.IsEmpty() ? MSG_WEX_NEED_NOT_EMPTY_TEXT : "MSG_WEX_INVALID_VALUE"));
-  }
-  if (number < min || number > max) {
-    if (min == INT_MIN && max == INT_MAX) Qel::GenerateInternalError();
-    if (min == INT_MIN) dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MAX", Qel::CUnicodeString::FromInt(max)));
-    if (max == INT_MAX) dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MIN", Qel::CUnicodeString::FromInt(min)));
-    dx.Fail(id, Qel::CMessage(MSG_WEX_INT_RANGE, Qel::CUnicodeString::FromInt(min), Qel::CUnicodeString::FromInt(max)));
-  }
-  if (!dx.IsSaving()) return;
-  value = number;
-  defined = true;
-}
-
 // ---------------------------------------------------------------------------------------------- the page
 
 namespace {
@@ -114,7 +82,7 @@ void RegisterTextBlockRecognitionPage() {
                                       [] { return static_cast<Qel::IObject*>(new CTemplateTextBlockRecognitionPage); });
 }
 
-WEX_MESSAGE_MAP(CTemplateTextBlockRecognitionPage, CSettingsItemPage<ITemplateNode>,
+WEX_MESSAGE_MAP(CTemplateTextBlockRecognitionPage, CTemplateFieldRecognitionPage<ITextRecognitionParams>,
                 {MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_TEXT_TYPES,
                             &CTemplateTextBlockRecognitionPage::OnTextTypes),
                  MapControl(CBN_SELCHANGE, CTemplateTextBlockRecognitionPage::IDC_MARKING,
@@ -125,46 +93,21 @@ WEX_MESSAGE_MAP(CTemplateTextBlockRecognitionPage, CSettingsItemPage<ITemplateNo
                  MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_HANDPRINT,
                             &CTemplateTextBlockRecognitionPage::DoUpdateUI),
                  MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_SEVERAL_TYPES,
+                            &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+                 MapControl(BN_CLICKED, CUsageBox::IDC_USAGE, &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+                 MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_ENABLED,
+                            &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+                 MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_GIVEN,
                             &CTemplateTextBlockRecognitionPage::DoUpdateUI)})
 
 CTemplateTextBlockRecognitionPage::CTemplateTextBlockRecognitionPage()
-    : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION") {}
+    : CTemplateFieldRecognitionPage<ITextRecognitionParams>("IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION") {}
 
 int CTemplateTextBlockRecognitionPage::KindOf(int textType) {
   if (IsRegularTextType(textType)) return KIND_REGULAR;
   if (textType == TT_Handprint) return KIND_HANDPRINT;
   if (textType != TT_Several) Qel::GenerateInternalError();
   return KIND_SEVERAL;
-}
-
-Qel::CPtr<Qel::IObject> CTemplateTextBlockRecognitionPage::GetEditedObject(Qel::IObject* selected) {
-  auto* node = dynamic_cast<ITemplateNode*>(selected);
-  auto* block = dynamic_cast<ITemplateBlock*>(selected);
-  if (node && block) Qel::GenerateInternalError();
-  Qel::CPtr<ITemplateNode> field(node);
-  if (block) field = block->GetField();
-  if (!field) return {};
-  // An instance of a repeating field is read as its field is.
-  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(field.Get()))
-    if (Qel::CPtr<ITemplateNode> master = links->GetLinkedNode()) field = master;
-  if (!GetTextRecognitionParams(field.Get())) return {};
-  return Qel::CPtr<Qel::IObject>(field.Get());
-}
-
-Qel::CPtr<Qel::IObject> CTemplateTextBlockRecognitionPage::GetNotifySource(ITemplateNode* field) {
-  const Qel::CPtr<ITemplateNode> parent = field->GetParent();
-  if (!parent) return {};
-  return Qel::CPtr<Qel::IObject>(parent->GetChildNodes().Get());
-}
-
-Qel::CArray<Qel::CPtr<ITextRecognitionParams>> CTemplateTextBlockRecognitionPage::Params() const {
-  Qel::CArray<Qel::CPtr<ITextRecognitionParams>> params;
-  for (const Qel::CPtr<ITemplateNode>& field : GetEditedObjects()) {
-    Qel::CPtr<ITextRecognitionParams> own = GetTextRecognitionParams(field.Get());
-    if (!own) Qel::GenerateInternalError();
-    params.Add(own);
-  }
-  return params;
 }
 
 bool CTemplateTextBlockRecognitionPage::OnInitDialog() {
@@ -174,12 +117,14 @@ bool CTemplateTextBlockRecognitionPage::OnInitDialog() {
   for (const CTextPageEntry& entry : TextPageMarkings)
     m_markingList.AddItem(Qel::GetMessageText(entry.key), entry.bitmap, DWORD(entry.data));
   m_markingList.AdjustDroppedWidth();
-  return CSettingsItemPage<ITemplateNode>::OnInitDialog();
+  m_preprocessing.Init(*this);
+  return CTemplateFieldRecognitionPage<ITextRecognitionParams>::OnInitDialog();
 }
 
 void CTemplateTextBlockRecognitionPage::LoadFromObjects() {
   const Qel::CArray<Qel::CPtr<ITextRecognitionParams>> params = Params();
   if (params.IsEmpty()) return;
+  m_usage.Load(GetEditedObjects());
   ITextRecognitionParams& first = *params[0];
 
   m_kind = KindOf(first.GetTextType());
@@ -236,6 +181,7 @@ void CTemplateTextBlockRecognitionPage::LoadFromObjects() {
     if (p.GetCharacterCase() != m_case) m_caseDefined = false;
   }
   if (m_cellsDefined && (m_cells < 0 || m_cells > kMaxCellCount)) m_cells = 1;
+  m_preprocessing.LoadFrom(params);
 }
 
 std::intptr_t CTemplateTextBlockRecognitionPage::SelectedMarking() const {
@@ -245,6 +191,9 @@ std::intptr_t CTemplateTextBlockRecognitionPage::SelectedMarking() const {
 }
 
 void CTemplateTextBlockRecognitionPage::DoDataExchange(CDataExchange& dx) {
+  m_usage.Exchange(dx);
+  // Fields left unread keep the rest as loaded.
+  if (!dx.IsLoading() && !CUsageBox::IsOwn(*this)) return;
   ExchangeMultiRadio(dx,
                      {{IDC_HANDPRINT, KIND_HANDPRINT}, {IDC_REGULAR, KIND_REGULAR}, {IDC_SEVERAL_TYPES, KIND_SEVERAL}},
                      m_kind, m_kindDefined);
@@ -255,6 +204,7 @@ void CTemplateTextBlockRecognitionPage::DoDataExchange(CDataExchange& dx) {
   ExchangeMultiCheck(dx, IDC_OPTION1, m_option1, m_option1Defined);
   ExchangeMultiCheck(dx, IDC_OPTION2, m_option2, m_option2Defined);
   ExchangeMultiListData(dx, IDC_CASE, m_case, m_caseDefined);
+  m_preprocessing.Exchange(dx);
   if (dx.IsLoading()) SetDlgItemText(IDC_TEXT_TYPES_DESCRIPTION, m_textTypes.FormatTextTypesDescription());
   if (dx.IsValidating() && IsTextPageButtonChecked(*this, IDC_SEVERAL_TYPES) && IsGroupTextTypeEmpty())
     dx.Fail(IDC_TEXT_TYPES_DESCRIPTION, Qel::GetMessageText("MSG_SH_GROUP_TEXT_TYPE_EMPTY"));
@@ -269,16 +219,21 @@ bool CTemplateTextBlockRecognitionPage::IsGroupTextTypeEmpty() const {
 }
 
 void CTemplateTextBlockRecognitionPage::DoUpdateUI() {
-  CSettingsItemPage<ITemplateNode>::DoUpdateUI();
+  CTemplateFieldRecognitionPage<ITextRecognitionParams>::DoUpdateUI();
   if (IsReadOnly()) return;
   const auto enable = [this](UINT id, bool on) {
     if (QWidget* control = GetDlgItem(id)) control->setEnabled(on);
   };
+  const bool own = CUsageBox::IsOwn(*this);
   const std::intptr_t marking = SelectedMarking();
-  enable(IDC_REGULAR_TYPE, IsTextPageButtonChecked(*this, IDC_REGULAR));
-  enable(IDC_TEXT_TYPES, IsTextPageButtonChecked(*this, IDC_SEVERAL_TYPES));
-  enable(IDC_CELLS, IsCellMarking(marking));
-  enable(IDC_OPTION1, marking == MT_SimpleText);
+  enable(IDC_REGULAR_TYPE, own && IsTextPageButtonChecked(*this, IDC_REGULAR));
+  enable(IDC_TEXT_TYPES, own && IsTextPageButtonChecked(*this, IDC_SEVERAL_TYPES));
+  enable(IDC_CELLS, own && IsCellMarking(marking));
+  enable(IDC_OPTION1, own && marking == MT_SimpleText);
+  for (UINT id : {UINT(IDC_HANDPRINT), UINT(IDC_REGULAR), UINT(IDC_SEVERAL_TYPES), UINT(IDC_MARKING),
+                  UINT(IDC_OPTION2), UINT(IDC_CASE)})
+    enable(id, own);
+  m_preprocessing.UpdateUI(*this, own);
 }
 
 void CTemplateTextBlockRecognitionPage::OnTextTypes() {
@@ -302,8 +257,10 @@ bool CTemplateTextBlockRecognitionPage::Apply() {
   const CWaitCursor wait(Qel::GetMessageText("MSG_SH_TEMPLATE_BLOCK_SAVE"));
   const Qel::CArray<Qel::CPtr<ITextRecognitionParams>> params = Params();
   try {
+    m_usage.Write(GetEditedObjects());
     WriteTextType(params);
     WriteCharacterSettings(params);
+    m_preprocessing.Write(params);
     return true;
   } catch (const Qel::CInternalError&) {
     throw;

@@ -1,23 +1,24 @@
 #pragma once
 // The recognition page of text fields in the settings sheet: what kind of print the fields hold (one printed type,
 // handprint, or a set of types with a pattern file), how their characters are marked on the form and in how many
-// cells, two yes/no options and the case of the letters. Selected blocks stand for their fields, instances of a
-// repeating field for that field.
+// cells, two yes/no options, the case of the letters, the text's orientation and the image preprocessing, and the
+// usage box that leaves the fields unread. Selected blocks stand for their fields, instances of a repeating field
+// for that field.
 
+#include "Dialogs/MultipleSelectionExchange.h"
+#include "Dialogs/RecognitionOptionGroups.h"
+#include "Dialogs/RecognitionPageTemplates.h"
 #include "Dialogs/SelectTextTypesDialog.h"
 #include "Dialogs/SettingsPage.h"
 #include "EngineDefinitions.h"
 #include "EngineTextRecognition.h"
 #include "Tools/ImageComboBox.h"
 
-// An integer edit over several objects: the placeholder of several values stands while they differ and leaves
-// them as they are; anything else must be a number within min..max.
-void DDX_MultipleSelectionInt(Wex::CDataExchange& dx, Wex::UINT id, int& value, bool& defined, int min, int max);
-
 // Registers the page under its catalogue name.
 void RegisterTextBlockRecognitionPage();
 
-class CTemplateTextBlockRecognitionPage : public CSettingsItemPage<FormsController::ITemplateNode> {
+class CTemplateTextBlockRecognitionPage
+    : public CTemplateFieldRecognitionPage<FormsController::ITextRecognitionParams> {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
@@ -43,9 +44,6 @@ public:
   // Markings with a number of cells; the entry of several values (-1) is none.
   static bool IsCellMarking(std::intptr_t marking) { return marking > 10; }
 
-  Qel::CPtr<Qel::IObject> GetEditedObject(Qel::IObject* selected) override;
-  Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::ITemplateNode* field) override;
-
   bool OnInitDialog() override;
   void LoadFromObjects() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
@@ -66,9 +64,11 @@ public:
     if (defined) *defined = m_regularTypeDefined;
     return m_regularType;
   }
+  const CImagePreprocessingGroup& GetPreprocessing() const { return m_preprocessing; }
+  const CUsageBox& GetUsageBox() const { return m_usage; }
 
 private:
-  Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>> Params() const;
+  Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>> Params() const { return GetRecognitionParamsList(); }
   std::intptr_t SelectedMarking() const;
   void WriteTextType(const Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>>& params) const;
   void WriteCharacterSettings(const Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>>& params) const;
@@ -90,4 +90,6 @@ private:
   std::intptr_t m_case = FormsController::RC_Auto;
   bool m_caseDefined = true;
   CImageComboBox m_markingList;
+  CUsageBox m_usage;
+  CImagePreprocessingGroup m_preprocessing{true};
 };

@@ -1,5 +1,6 @@
 // Verification sessions over documents of a project file: what is handed out, what is told, and what saving keeps.
 
+#include "EngineFieldSettings.h"
 #include "EngineResults.h"
 #include "EngineTestSupport.h"
 #include "EngineVerification.h"
@@ -399,5 +400,26 @@ TEST(EngineVerification, ASaveOnAReadOnlyFileKeepsThePackageAndTellsAndTheReleas
 }
 
 }  // namespace
+
+TEST(EngineVerification, AFieldNotVerifiedIsNeverHandedOutAndLeavesItsDocumentDone) {
+  CVerificationFixture f;
+  Qel::CPtr<ITemplateNode> amount = f.definition->GetTemplateNodes()->FindById(f.amount);
+  GetTemplateNodeSettings(amount.Get())->SetVerify(false);
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("Monday");
+  f.Claim(batch.Get(), "Both", {{f.amount, "12O", {95, 90, 20}}, {f.name, "Ann", {10, 99, 99}}});
+  EXPECT_EQ(CVerificationFixture::Groups(batch->CreateVerificationSession({Qel::CPtr<IBatchItem>(batch.Get())}).Get()),
+            QStringList{"Monday\\Both: Name"});
+  Qel::CPtr<IBatch> tuesday = f.workspace->GetBatches()->AddNew("Tuesday");
+  Qel::CPtr<IDocument> amountOnly = f.Claim(tuesday.Get(), "Amount only", {{f.amount, "7", {5}}});
+  EXPECT_TRUE(
+      CVerificationFixture::Groups(tuesday->CreateVerificationSession({Qel::CPtr<IBatchItem>(tuesday.Get())}).Get())
+          .isEmpty());
+  EXPECT_TRUE(amountOnly->IsVerified()) << "nothing of it is verified, so it is done";
+  // Switched on again, the field is handed out.
+  GetTemplateNodeSettings(amount.Get())->SetVerify(true);
+  Qel::CPtr<IDocument> later = f.Claim(batch.Get(), "Later", {{f.amount, "8", {5}}});
+  EXPECT_EQ(CVerificationFixture::Groups(batch->CreateVerificationSession({Qel::CPtr<IBatchItem>(later.Get())}).Get()),
+            QStringList{"Monday\\Later: Amount"});
+}
 
 }  // namespace QV_FILE_NS

@@ -9,6 +9,7 @@
 #include "EngineDataTypes.h"
 #include "EngineDefinitions.h"
 #include "EngineFieldLanguages.h"
+#include "EngineFieldSettings.h"
 #include "EngineObjects.h"
 #include "EngineRegExp.h"
 #include "EngineResults.h"
@@ -302,6 +303,9 @@ TEST_F(DataTypePageTest, TextFieldsAndTheirBlocksGetThePageCheckMarksAndMixedSel
   EXPECT_TRUE(Open({stranger.Get()}));
   sheet.reset();
   EXPECT_FALSE(Open({Field(0), stranger.Get()})) << "fields of two definitions";
+  sheet.reset();
+  GetTemplateNodeSettings(Field(3))->SetUsageCode(FUC_Service);
+  EXPECT_FALSE(Open({Field(3)})) << "a service field";
   sheet.reset();
   page = OpenFields({0});
   ASSERT_TRUE(page);

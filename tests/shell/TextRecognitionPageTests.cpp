@@ -10,6 +10,7 @@
 #include "EngineDefinitions.h"
 #include "EngineDetection.h"
 #include "EngineObjects.h"
+#include "EngineFieldSettings.h"
 #include "EngineTextRecognition.h"
 #include "TestSupport.h"
 
@@ -333,6 +334,118 @@ TEST_F(TextRecognitionPageTest, AChangeMadeElsewhereWhileThePageIsShownIsLoadedA
   EXPECT_EQ(ComboData(page, Page::IDC_CASE), RC_Auto);
   Reading(2)->SetCharacterCase(RC_Small);
   EXPECT_EQ(ComboData(page, Page::IDC_CASE), RC_Auto) << "a field the page does not edit";
+}
+
+namespace {
+
+using Group = CImagePreprocessingGroup;
+
+void SetAmount(ITextRecognitionParams* p, int amount) {
+  Qel::CPtr<FormLayout::IImageProcessingParams> image = p->GetImageProcessingParams();
+  image->SetPreprocessAmount(amount);
+  p->SetImageProcessingParams(image.Get());
+}
+int AmountOf(ITextRecognitionParams* p) { return p->GetImageProcessingParams()->GetPreprocessAmount(); }
+
+}  // namespace
+
+TEST_F(TextRecognitionPageTest, PreprocessingAmountsShowAsTheyAgreeAndAreWrittenBackOrDecided) {
+  const QString several = Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION).Q();
+  struct {
+    const char* what;
+    int first, second;
+    Qt::CheckState enabled, given;
+    QString amountShown;
+    std::function<void(Page*)> edit;  // null: applied unchanged
+    int firstAfter, secondAfter;
+  } const cases[] = {
+      {"given and automatic, unchanged", 5, -1, Qt::Checked, Qt::PartiallyChecked, "5", nullptr, 5, -1},
+      {"two given amounts, unchanged", 5, 7, Qt::Checked, Qt::Checked, several, nullptr, 5, 7},
+      {"two given amounts, one typed", 5, 7, Qt::Checked, Qt::Checked, several,
+       [](Page* p) { Control<QLineEdit>(p, Group::IDC_AMOUNT)->setText("9"); }, 9, 9},
+      {"off and given, unchanged", 0, 4, Qt::PartiallyChecked, Qt::PartiallyChecked, "4", nullptr, 0, 4},
+      {"off and given, switched on", 0, 4, Qt::PartiallyChecked, Qt::PartiallyChecked, "4",
+       [](Page* p) { Control<QCheckBox>(p, Group::IDC_ENABLED)->setCheckState(Qt::Checked); }, -1, 4},
+      {"both switched off", 5, -1, Qt::Checked, Qt::PartiallyChecked, "5",
+       [](Page* p) { Control<QCheckBox>(p, Group::IDC_ENABLED)->setCheckState(Qt::Unchecked); }, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetAmount(Reading(0).Get(), c.first);
+    SetAmount(Reading(1).Get(), c.second);
+    Page* page = OpenFields({0, 1});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(Control<QCheckBox>(page, Group::IDC_ENABLED)->checkState(), c.enabled);
+    EXPECT_EQ(Control<QCheckBox>(page, Group::IDC_GIVEN)->checkState(), c.given);
+    EXPECT_EQ(Control<QLineEdit>(page, Group::IDC_AMOUNT)->text(), c.amountShown);
+    if (c.edit) c.edit(page);
+    page->DoUpdateUI();
+    ASSERT_TRUE(sheet->ApplyChanges());
+    EXPECT_EQ(AmountOf(Reading(0).Get()), c.firstAfter);
+    EXPECT_EQ(AmountOf(Reading(1).Get()), c.secondAfter);
+    sheet.reset();
+  }
+  EXPECT_TRUE(messages.Records().empty());
+}
+
+TEST_F(TextRecognitionPageTest, TheAmountKeepsItsRangeAndTheOrientationAndOptionsFollowTheirControls) {
+  SetAmount(Reading(0).Get(), 3);
+  Qel::CPtr<FormLayout::IImageProcessingParams> image = Reading(0)->GetImageProcessingParams();
+  image->SetTextOrientation(FormLayout::TO_UpsideDown);
+  Reading(0)->SetImageProcessingParams(image.Get());
+  Page* page = OpenFields({0});
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(Enabled(page, Group::IDC_AMOUNT));
+  EXPECT_EQ(ComboData(page, Group::IDC_ORIENTATION), 0) << "upside down reads as normal";
+  for (const char* bad : {"31", "0"}) {
+    Control<QLineEdit>(page, Group::IDC_AMOUNT)->setText(bad);
+    EXPECT_FALSE(sheet->ApplyChanges()) << bad;
+  }
+  ASSERT_EQ(messages.Records().size(), 2u);
+  EXPECT_EQ(messages.Records()[0].text, Qel::CMessage(Wex::MSG_WEX_INT_RANGE, "1", "30"));
+  EXPECT_EQ(AmountOf(Reading(0).Get()), 3) << "nothing written";
+  // Automatic: the amount is neither checked nor written.
+  Click(page, Group::IDC_GIVEN);
+  EXPECT_FALSE(Enabled(page, Group::IDC_AMOUNT));
+  Choose(page, Group::IDC_ORIENTATION, 1);
+  Click(page, Group::IDC_OPTION2);
+  ASSERT_TRUE(sheet->ApplyChanges());
+  image = Reading(0)->GetImageProcessingParams();
+  EXPECT_EQ(image->GetPreprocessAmount(), -1);
+  EXPECT_EQ(image->GetTextOrientation(), FormLayout::TO_UpDown);
+  EXPECT_TRUE(image->GetPreprocessOption2());
+  undo->Undo();
+  EXPECT_EQ(Reading(0)->GetImageProcessingParams()->GetTextOrientation(), FormLayout::TO_UpsideDown)
+      << "one undo step";
+}
+
+TEST_F(TextRecognitionPageTest, TheUsageBoxLeavesFieldsUnreadDisablesThePageAndNeverTouchesAServiceField) {
+  GetTemplateNodeSettings(fields[2].Get())->SetUsageCode(FUC_Service);
+  Reading(0)->SetCharacterCase(RC_Capital);
+  Page* page = OpenFields({0, 1, 2});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Control<QCheckBox>(page, CUsageBox::IDC_USAGE)->checkState(), Qt::Unchecked)
+      << "a service field counts as not left unread";
+  EXPECT_TRUE(Enabled(page, Page::IDC_CASE));
+  Click(page, CUsageBox::IDC_USAGE);
+  for (Wex::UINT id : {Wex::UINT(Page::IDC_CASE), Wex::UINT(Page::IDC_MARKING), Wex::UINT(Page::IDC_REGULAR),
+                       Wex::UINT(Group::IDC_ENABLED), Wex::UINT(Group::IDC_ORIENTATION)})
+    EXPECT_FALSE(Enabled(page, id)) << id;
+  // What the disabled controls show is not taken: the fields keep their values.
+  Choose(page, Page::IDC_CASE, RC_Small);
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_EQ(GetTemplateNodeSettings(fields[0].Get())->GetUsageCode(), FUC_NotRecognized);
+  EXPECT_EQ(GetTemplateNodeSettings(fields[1].Get())->GetUsageCode(), FUC_NotRecognized);
+  EXPECT_EQ(GetTemplateNodeSettings(fields[2].Get())->GetUsageCode(), FUC_Service);
+  EXPECT_EQ(Reading(0)->GetCharacterCase(), RC_Capital);
+  EXPECT_EQ(Reading(1)->GetCharacterCase(), RC_Auto);
+
+  Click(page, CUsageBox::IDC_USAGE);
+  EXPECT_TRUE(Enabled(page, Page::IDC_CASE));
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_EQ(GetTemplateNodeSettings(fields[0].Get())->GetUsageCode(), FUC_Recognized);
+  EXPECT_EQ(GetTemplateNodeSettings(fields[2].Get())->GetUsageCode(), FUC_Service) << "cleared, still a service field";
+  EXPECT_TRUE(messages.Records().empty());
 }
 
 }  // namespace QV_FILE_NS
