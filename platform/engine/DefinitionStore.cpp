@@ -1,5 +1,6 @@
 #include "DefinitionStore.h"
 #include "EngineDefinitions.h"
+#include "EngineFieldLanguages.h"
 #include "EngineForms.h"
 #include "FieldText.h"
 #include "ProjectStore.h"
@@ -128,7 +129,7 @@ struct CRowTable<CNodeRow> {
     // reaching the code that counts on it.
     const bool linked = r.linkedNodeId != 0;
     if (r.instanceIndex < -1 || linked != (r.instanceIndex >= 0) || r.linkedNodeId == r.id || r.checkmarkType < 0 ||
-        r.checkmarkType > 2 || !UnpackDataType(r.dataTypeParams, FVT_Text) || !TextRecognitionOf(r.dataTypeParams) ||
+        r.checkmarkType > 2 || !UnpackDataType(r.dataTypeParams, FVT_Text) || !TextRecognitionOf(r.dataTypeParams) || !FieldLanguageIn(r.dataTypeParams) ||
         !FieldSettingsOf(r.dataTypeParams) ||
         !IsStoredFontValid(r.font) || !IsStoredFontValid(r.captionFont) || r.pictureKind < PIK_Blank ||
         r.pictureKind > PIK_Grey || r.title.size() > MaxFieldTitleLength)

@@ -26,6 +26,7 @@
 #include "EnginePageAnalysis.h"
 #include "EngineRules.h"
 #include "EngineScripts.h"
+#include "EngineFieldLanguages.h"
 #include "FieldDataTypes.h"
 #include "EngineModel.h"
 #include "ProjectStore.h"
@@ -361,6 +362,8 @@ public:
     return TextRecognitionOf(m_row.dataTypeParams).value_or(CTextRecognitionData());
   }
   void WriteTextRecognition(const CTextRecognitionData& data);
+  const QString& StoredRecord() const { return m_row.dataTypeParams; }
+  void WriteStoredRecord(const QString& record);
   CFieldSettingsData ReadFieldSettings() const {
     // The record was checked when the definition was read.
     return FieldSettingsOf(m_row.dataTypeParams).value_or(CFieldSettingsData());
@@ -2172,8 +2175,10 @@ void CFieldNode::WriteDataType(const CFieldDataType& type) {
   CDefinition& definition = Live();
   if (!HoldsText()) Qel::GenerateInternalError();
   CNodeRow row = m_row;
-  row.dataTypeParams =
-      WithFieldSettings(WithTextRecognition(PackDataType(type), ReadTextRecognition()), ReadFieldSettings());
+  // The field's recognition language lives in the same record and stays as it is.
+  row.dataTypeParams = KeepFieldLanguage(
+      WithFieldSettings(WithTextRecognition(PackDataType(type), ReadTextRecognition()), ReadFieldSettings()),
+      m_row.dataTypeParams);
   if (row == m_row) return;
   CDefinitionChange change;
   change.Update(m_row, row);
@@ -2255,6 +2260,16 @@ void CFieldNode::SetMarking(int marking) {
   CDefinitionChange change;
   change.Update(m_row, row);
   Live().Change(change);
+}
+
+void CFieldNode::WriteStoredRecord(const QString& record) {
+  CDefinition& definition = Live();
+  CNodeRow row = m_row;
+  row.dataTypeParams = record;
+  if (row == m_row) return;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  definition.Change(change);
 }
 
 void CFieldNode::WriteTextRecognition(const CTextRecognitionData& data) {
@@ -3605,6 +3620,22 @@ private:
 };
 
 }  // namespace
+
+QString ReadFieldRecord(ITemplateNode* node, bool& readsText) {
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* field = dynamic_cast<CFieldNode*>(node);
+  readsText = field && field->IsReadAsText();
+  return readsText ? field->StoredRecord() : QString();
+}
+
+void WriteFieldRecord(ITemplateNode* node, const QString& record) {
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* field = dynamic_cast<CFieldNode*>(node);
+  if (!field || !field->IsReadAsText()) Qel::GenerateInternalError();
+  field->WriteStoredRecord(record);
+}
 
 namespace {
 

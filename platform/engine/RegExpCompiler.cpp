@@ -30,9 +30,19 @@ public:
       const QChar c = text[i];
       if (c == u'\\') {
         if (i + 1 >= text.size()) Fail(at(i), Qel::CError("ERR_EN_REGEXP_TRAILING_BACKSLASH"));
+        char16_t code = 0;
+        if (const int width = CodeEscape(text, i, code)) {
+          m_literals.Add(code);
+          Emit(QStringLiteral("\\x{%1}").arg(int(code), 0, 16), at(i));
+          i += width;
+          continue;
+        }
         if (!text[i + 1].isLetterOrNumber()) m_literals.Add(text[i + 1].unicode());
+        AddClassEscape(text[i + 1], m_literals);
         Emit(text.mid(i, 2), at(i));
         i += 2;
+      } else if (c == u'"') {
+        i = TranslateQuoted(text, i, at);
       } else if (c == u'[') {
         i = TranslateClass(text, i, at);
       } else if (c == u'{') {
@@ -66,6 +76,54 @@ private:
     m_positions.insert(m_positions.end(), size_t(s.size()), position);
   }
 
+  // "\\u" and one to four hexadecimal digits: the character of that code. Answers the width, 0 for no such escape.
+  // The characters of "\\s" and "\\d" belong to the values' alphabet like any other the expression names.
+  static void AddClassEscape(QChar escape, Qel::CUnicodeSet& set) {
+    if (escape == u's') {
+      for (char16_t c : {u' ', u'\t', u'\n', u'\v', u'\f', u'\r', u'\u00a0'}) set.Add(c);
+    } else if (escape == u'd') {
+      set.Add(u'0', u'9');
+    }
+  }
+  static bool IsHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  }
+  static int CodeEscape(const QString& text, int i, char16_t& code) {
+    if (i + 2 >= text.size() || text[i + 1] != u'u') return 0;
+    int end = i + 2;
+    uint value = 0;
+    while (end < text.size() && end < i + 6 && IsHexDigit(text[end])) {
+      value = value * 16 + uint(QString(text[end]).toUInt(nullptr, 16));
+      ++end;
+    }
+    if (end == i + 2) return 0;
+    code = char16_t(value);
+    return end - i;
+  }
+
+  // A quoted text stands for itself, character by character, as one unit that a repeat after it takes whole;
+  // inside it a backslash makes the next character plain (a quote, a backslash).
+  template <class TAt>
+  int TranslateQuoted(const QString& text, int start, const TAt& at) {
+    int i = start + 1;
+    Emit(QStringLiteral("(?:"), at(start));
+    while (i < text.size() && text[i] != u'"') {
+      int width = 1;
+      QChar c = text[i];
+      if (c == u'\\') {
+        if (i + 1 >= text.size()) break;
+        c = text[i + 1];
+        width = 2;
+      }
+      m_literals.Add(c.unicode());
+      Emit(QRegularExpression::escape(QString(c)), at(i));
+      i += width;
+    }
+    if (i >= text.size()) Fail(at(start), Qel::CError("ERR_EN_REGEXP_UNCLOSED_QUOTE"));
+    Emit(QStringLiteral(")"), at(i));
+    return i + 1;
+  }
+
   template <class TAt>
   int TranslateClass(const QString& text, int start, const TAt& at) {
     int i = start + 1;
@@ -76,13 +134,23 @@ private:
     bool first = true;
     QChar previous;
     bool rangePending = false;
+    Emit(text.mid(start, i - start), at(start));
     while (i < text.size() && (first || text[i] != u']')) {
       QChar member = text[i];
       int width = 1;
-      if (member == u'\\' && i + 1 < text.size()) {
+      char16_t code = 0;
+      if (member == u'\\' && (width = CodeEscape(text, i, code)) != 0) {
+        member = QChar(code);
+        Emit(QStringLiteral("\\x{%1}").arg(int(code), 0, 16), at(i));
+      } else if (member == u'\\' && i + 1 < text.size()) {
         member = text[i + 1];
         width = 2;
+        AddClassEscape(member, members);
         if (member.isLetterOrNumber()) member = QChar();
+        Emit(text.mid(i, 2), at(i));
+      } else {
+        width = 1;
+        Emit(QString(member), at(i));
       }
       if (!member.isNull()) {
         if (rangePending && !previous.isNull() && previous <= member) {
@@ -99,9 +167,9 @@ private:
       first = false;
     }
     // An unclosed class runs to the end; PCRE2 reports it there.
-    const int end = i < text.size() ? i + 1 : i;
-    for (int k = start; k < end; ++k) Emit(QString(text[k]), at(k));
-    return end;
+    if (i >= text.size()) return i;
+    Emit(QStringLiteral("]"), at(i));
+    return i + 1;
   }
 
   // {n}, {n-m}, {n-} and {-} become PCRE2's {n}, {n,m}, {n,} and *.

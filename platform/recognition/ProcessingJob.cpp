@@ -1,6 +1,7 @@
 // One run of analysis or recognition over batch items (ProcessingJob.h).
 
 #include "ProcessingJob.h"
+#include "EngineFieldLanguages.h"
 
 #include "BlockRereading.h"
 #include "EngineResults.h"
@@ -179,6 +180,12 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
         const Qel::CArray<uint16_t> own = field->GetRecognitionLanguages();
         const Qel::CArray<uint16_t>& languages = own.empty() ? definitionLanguages : own;
         request.languages.assign(languages.begin(), languages.end());
+        // A field given a recognition language of its own reads in that language's ids.
+        if (const std::optional<CFieldLanguage> language = GetFieldLanguage(field.Get())) {
+          std::vector<uint16_t> ids = language->LanguageIds();
+          std::erase(ids, uint16_t(0));
+          if (!ids.empty()) request.languages = ids;
+        }
         if (block->GetBlockType() == TBT_Checkmark && field->GetNodeType() == TNT_Checkmark)
           request.kind = EBlockKind::Checkmark;
         else if (block->GetBlockType() == TBT_Text && field->GetNodeType() == TNT_Barcode)

@@ -1858,5 +1858,45 @@
         <extracomment>dialog IDD_SH_ZOOM</extracomment>
         <translation>&amp;Zoom:</translation>
     </message>
+    <message id="DLG_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE_TITLE">
+        <source>Data Type</source>
+        <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
+        <translation>Data Type</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE_CONTENT_GROUP">
+        <source>Content</source>
+        <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
+        <translation>Content</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE_CTL2103">
+        <source>&amp;Process as text</source>
+        <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
+        <translation>&amp;Process as text</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE_CTL2055">
+        <source>Co&amp;ntent Settings...</source>
+        <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
+        <translation>Co&amp;ntent Settings...</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE_CONSTRAINTS_GROUP">
+        <source>Constraints</source>
+        <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
+        <translation>Constraints</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE_CTL2033">
+        <source>C&amp;onstraints...</source>
+        <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
+        <translation>C&amp;onstraints...</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE_PROCESSING_GROUP">
+        <source>Text processing</source>
+        <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
+        <translation>Text processing</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE_CTL2051">
+        <source>Text &amp;Processing...</source>
+        <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
+        <translation>Text &amp;Processing...</translation>
+    </message>
 </context>
 </TS>

@@ -475,6 +475,10 @@
         <source>A repetition must be written {n}, {n-m}, {n-} or {-}, with n not greater than m.</source>
         <translation>A repetition must be written {n}, {n-m}, {n-} or {-}, with n not greater than m.</translation>
     </message>
+    <message id="ERR_EN_REGEXP_UNCLOSED_QUOTE">
+        <source>A quoted text of the regular expression has no closing quote.</source>
+        <translation>A quoted text of the regular expression has no closing quote.</translation>
+    </message>
     <message id="ERR_EN_REGEXP_BAD_REFERENCE">
         <source>A dictionary reference must be written @(name).</source>
         <translation>A dictionary reference must be written @(name).</translation>

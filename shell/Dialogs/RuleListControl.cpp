@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
 
 #include <algorithm>
 #include <vector>

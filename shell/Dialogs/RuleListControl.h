@@ -7,6 +7,7 @@
 #include "WexDialog.h"
 #include "EngineRules.h"
 #include "Views/MultiSelTreeView.h"
+#include "WexDialog.h"
 
 class CRuleDefItem;
 class CRuleDefsItem;

@@ -12,6 +12,7 @@
 #include "Dialogs/ProjectPropertyPages.h"
 #include "Dialogs/ProjectWorkflowPages.h"
 #include "Dialogs/RulePages.h"
+#include "Dialogs/TextFieldDataTypePage.h"
 #include "Dialogs/TextRecognitionPage.h"
 #include "Tools/SelectionUndo.h"
 #include "Unsup/TraceLog.h"
@@ -111,6 +112,7 @@ void RegisterSettingsPages() {
   RegisterFieldGeneralPage();
   RegisterFieldVerificationPage();
   RegisterPictureFieldRecognitionPage();
+  RegisterTextFieldDataTypePage();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})

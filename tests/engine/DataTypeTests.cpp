@@ -264,6 +264,12 @@ TEST(FieldDataTypes, StoredSettingsThisEngineNeverWritesMakeTheDefinitionDamaged
       R"({"text":{"processing":{"capitalization":9}}})",
       R"({"text":{"processing":{"words":[["",  "x", 0]]}}})",
       R"({"language":70000})",
+      R"({"reading":5})",
+      R"({"reading":{"id":"x"}})",
+      R"({"reading":{"id":1033,"colour":"red"}})",
+      R"({"reading":{"group":true,"members":[{"id":1033,"members":[]}]}})",
+      R"({"reading":{"id":1033,"words":[""]}})",
+      R"({"reading":{"id":1033,"content":9}})",
   };
   for (const char* damage : damages) {
     SCOPED_TRACE(damage);

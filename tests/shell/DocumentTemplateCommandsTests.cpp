@@ -18,6 +18,7 @@
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "Dialogs/RulePages.h"
 #include "Dialogs/SettingsDialog.h"
+#include "Dialogs/TextFieldDataTypePage.h"
 #include "Explorer/ExplorerView.h"
 #include "Views/ObjectItem.h"
 #include "TemplateEditorTestSupport.h"
@@ -496,6 +497,43 @@ TEST_F(DocumentTemplateCommands, TheTreeOpensAFieldsRulePageAndUndoWaitsUntilThe
   editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
   EXPECT_EQ(definition->GetName().Q(), "D0");
   EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_REDO));
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+TEST_F(DocumentTemplateCommands, TheTreeOpensATextFieldsDataTypePageWhoseApplyMakesItANumber) {
+  RegisterSettingsPages();
+  CEdCmdProject p({1}, 0);
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  const Qel::CPtr<ITemplateNode> field =
+      definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Amount");
+  CDocumentTemplateFrame* editor = OpenEditor(definition);
+  ASSERT_TRUE(editor && editor->GetExplorerFrame());
+  CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
+  CExplorerView* tree = explorer->GetFieldsTreeView();
+  ASSERT_TRUE(tree);
+  CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(tree->GetRootItem()), field.Get(), true);
+  ASSERT_TRUE(item);
+  Qel::CArray<CTreeItem*> selection;
+  selection.Add(item);
+  tree->SelectItems(selection);
+  explorer->SetActiveView(tree->GetSafeHwnd());
+  editor->SendMessage(Wex::WM_COMMAND, CExplorerFrame::ID_PROPERTIES, 0);
+  ASSERT_TRUE(explorer->IsPropertiesDialogVisible());
+  CSettingsDialog* sheet = explorer->GetPropertiesDialog();
+  CTextFieldDataTypePage* page = nullptr;
+  for (int i = 0; i < sheet->GetPageCount() && !page; ++i)
+    if ((page = dynamic_cast<CTextFieldDataTypePage*>(sheet->GetSettingsPage(i)))) {
+      ASSERT_TRUE(sheet->SetActivePage(i));
+    }
+  ASSERT_TRUE(page) << "Properties of a text field shows its Data Type page";
+  auto* kinds = qobject_cast<QListWidget*>(page->GetDlgItem(CTextFieldDataTypePage::IDC_CONTENT_KIND));
+  ASSERT_TRUE(kinds);
+  for (int i = 0; i < kinds->count(); ++i)
+    if (kinds->item(i)->data(Qt::UserRole).toLongLong() == CTextFieldDataTypePage::TCK_Number) kinds->setCurrentRow(i);
+  EXPECT_TRUE(sheet->GetSafeHwnd()->grab().save(QvTest::ScreensDir() + "/DataTypePageNumber.png"));
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_EQ(field->GetDataTypeParams()->GetDataType(), FVT_Number);
+  ASSERT_TRUE(explorer->ClosePropertiesDialog());
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 

@@ -1,0 +1,309 @@
+#include "EngineFieldLanguages.h"
+
+#include "EngineDefinitions.h"
+#include "EngineTextRecognition.h"
+#include "Languages.h"
+#include "Linvo.h"
+
+#include "QelError.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+namespace FormsController {
+
+// The field's stored data-type record and one undoable change of it (Definitions.cpp).
+QString ReadFieldRecord(ITemplateNode* field, bool& readsText);
+void WriteFieldRecord(ITemplateNode* field, const QString& record);
+
+namespace {
+
+constexpr const char* FieldLanguageKey = "reading";
+constexpr int MaxLanguageRecordJson = 64 * 1024;
+constexpr int MaxLanguageText = 4096;
+
+bool CollectIds(const CFieldLanguage& language, std::vector<uint16_t>& ids) {
+  if (!language.group) {
+    if (std::find(ids.begin(), ids.end(), language.languageId) == ids.end()) ids.push_back(language.languageId);
+    return true;
+  }
+  for (const CFieldLanguage& member : language.members) CollectIds(member, ids);
+  return true;
+}
+
+bool WithinBounds(const CFieldLanguage& l, int depth) {
+  if (depth > MaxFieldLanguageDepth) return false;
+  if (l.name.size() > MaxLanguageText || l.description.size() > MaxLanguageText ||
+      l.alphabet.size() > MaxLanguageText || l.expression.size() > MaxLanguageText)
+    return false;
+  if (l.contentType < LCT_Text || l.contentType > LCT_Special) return false;
+  if (int(l.words.size()) > MaxFieldLanguageWords || int(l.members.size()) > MaxFieldLanguageMembers) return false;
+  for (const QString& w : l.words)
+    if (w.isEmpty() || w.size() > 1000) return false;
+  if (!l.group && !l.members.empty()) return false;
+  for (const CFieldLanguage& m : l.members)
+    if (!WithinBounds(m, depth + 1)) return false;
+  return true;
+}
+
+QJsonObject Pack(const CFieldLanguage& l) {
+  QJsonObject o;
+  if (l.group) o["group"] = true;
+  if (!l.name.isEmpty()) o["name"] = l.name;
+  if (!l.description.isEmpty()) o["description"] = l.description;
+  if (!l.fieldLanguage) o["preset"] = true;
+  if (!l.selectable) o["hidden"] = true;
+  if (l.contentType) o["content"] = l.contentType;
+  if (l.group) {
+    QJsonArray members;
+    for (const CFieldLanguage& m : l.members) members.append(Pack(m));
+    o["members"] = members;
+    return o;
+  }
+  o["id"] = l.languageId;
+  if (l.allLanguages) o["all"] = true;
+  if (!l.alphabet.isEmpty()) o["alphabet"] = l.alphabet;
+  if (!l.expression.isEmpty()) o["expression"] = l.expression;
+  if (l.derived) o["derived"] = true;
+  if (l.builtinDictionary) o["dictionary"] = true;
+  if (l.userDictionary) o["userDictionary"] = true;
+  if (!l.words.empty()) {
+    QJsonArray words;
+    for (const QString& w : l.words) words.append(w);
+    o["words"] = words;
+  }
+  return o;
+}
+
+// Reads a stored language key by key; any key the engine does not write, a value of the wrong kind or past its
+// bound fails it.
+bool Unpack(const QJsonObject& o, CFieldLanguage& l, int depth) {
+  if (depth > MaxFieldLanguageDepth) return false;
+  static const QStringList known = {"group", "name",     "description", "preset",     "hidden",         "content",
+                                    "members", "id",     "all",         "alphabet",   "expression",     "derived",
+                                    "dictionary", "userDictionary", "words"};
+  for (auto it = o.begin(); it != o.end(); ++it)
+    if (!known.contains(it.key())) return false;
+  const auto flag = [&](const char* key, bool& out) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) return true;
+    if (!v.isBool()) return false;
+    out = v.toBool();
+    return true;
+  };
+  const auto text = [&](const char* key, QString& out) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) return true;
+    if (!v.isString() || v.toString().size() > MaxLanguageText) return false;
+    out = v.toString();
+    return true;
+  };
+  const auto integer = [&](const char* key, int& out, int low, int high) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) return true;
+    if (!v.isDouble()) return false;
+    const double d = v.toDouble();
+    if (d != double(int(d)) || d < low || d > high) return false;
+    out = int(d);
+    return true;
+  };
+  bool preset = false, hidden = false;
+  int id = -1;
+  if (!flag("group", l.group) || !text("name", l.name) || !text("description", l.description) ||
+      !flag("preset", preset) || !flag("hidden", hidden) || !integer("content", l.contentType, LCT_Text, LCT_Special))
+    return false;
+  l.fieldLanguage = !preset;
+  l.selectable = !hidden;
+  if (l.group) {
+    const QJsonValue v = o.value(QLatin1String("members"));
+    if (!v.isArray() || v.toArray().size() > MaxFieldLanguageMembers) return false;
+    for (const char* key : {"id", "all", "alphabet", "expression", "derived", "dictionary", "userDictionary", "words"})
+      if (o.contains(QLatin1String(key))) return false;
+    for (const QJsonValue& m : v.toArray()) {
+      CFieldLanguage member;
+      if (!m.isObject() || !Unpack(m.toObject(), member, depth + 1)) return false;
+      l.members.push_back(std::move(member));
+    }
+    return true;
+  }
+  if (o.contains(QLatin1String("members")) || !integer("id", id, 0, 0xffff) || id < 0) return false;
+  l.languageId = uint16_t(id);
+  if (!flag("all", l.allLanguages) || !text("alphabet", l.alphabet) || !text("expression", l.expression) ||
+      !flag("derived", l.derived) || !flag("dictionary", l.builtinDictionary) ||
+      !flag("userDictionary", l.userDictionary))
+    return false;
+  const QJsonValue words = o.value(QLatin1String("words"));
+  if (!words.isUndefined()) {
+    if (!words.isArray() || words.toArray().size() > MaxFieldLanguageWords) return false;
+    for (const QJsonValue& w : words.toArray()) {
+      if (!w.isString() || w.toString().isEmpty() || w.toString().size() > 1000) return false;
+      l.words.push_back(w.toString());
+    }
+  }
+  return true;
+}
+
+QJsonObject RecordObject(const QString& stored) {
+  if (stored.isEmpty() || stored.size() > MaxLanguageRecordJson) return {};
+  const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
+  return document.isObject() ? document.object() : QJsonObject();
+}
+
+QString RecordText(const QJsonObject& o) {
+  if (o.isEmpty()) return {};
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+CFieldLanguage Preset(const QString& name, int content, uint16_t id, bool all, const QString& alphabet,
+                      const QString& expression, const QString& description) {
+  CFieldLanguage l;
+  l.name = name;
+  l.description = description;
+  l.fieldLanguage = false;
+  l.contentType = content;
+  l.languageId = id;
+  l.allLanguages = all;
+  l.alphabet = alphabet;
+  l.expression = expression;
+  return l;
+}
+
+std::vector<CFieldLanguage> MakeProjectLanguages() {
+  using namespace Linvo::Languages;
+  std::vector<CFieldLanguage> all;
+  for (uint16_t id : GetValidIds()) {
+    if (id == 0x0400) continue;
+    CFieldLanguage l = Preset(GetName(id).Q(), LCT_Text, id, false, {}, {}, GetDisplayName(id).Q());
+    l.builtinDictionary = HasBuiltinDictionary(id);
+    all.push_back(std::move(l));
+  }
+  const QString digits = QStringLiteral("0123456789");
+  // Amounts in digits: an optional sign, digit groups, at most two decimals, and the sign of the currency.
+  const QString amount = QStringLiteral("[+\\-]{-1}[\\s]{-}[0-9]{1-3}([.,'\\s]{-1}([0-9]{3})){-}([.,]([0-9]{2})){-1}");
+  struct CCurrencyRow {
+    const char* name;
+    const char* language;  // null: every language
+    const char* signs;
+  };
+  static const CCurrencyRow currencies[] = {
+      {"English_US_Currency_ByDigits", "EnglishUnitedStates", "$"},
+      {"English_UK_Currency_ByDigits", "EnglishUnitedKingdom", "\u00a3"},
+      {"Bulgarian_Currency_ByDigits", "Bulgarian", "\u043b\u0432."},
+      {"Croatian_Currency_ByDigits", "Croatian", "\u20ackn"},
+      {"Czech_Currency_ByDigits", "Czech", "K\u010d"},
+      {"French_Currency_ByDigits", "French", "\u20ac"},
+      {"German_Currency_ByDigits", "GermanStandard", "\u20ac"},
+      {"Greek_Currency_ByDigits", "Greek", "\u20ac"},
+      {"Hungarian_Currency_ByDigits", "Hungarian", "Ft"},
+      {"Italian_Currency_ByDigits", "Italian", "\u20ac"},
+      {"Polish_Currency", "Polish", "z\u0142"},
+      {"Russian_Currency_ByDigits", "Russian", "\u20bd\u0440\u0443\u0431."},
+      {"Slovak_Currency_ByDigits", "Slovak", "\u20ac"},
+      {"Ukrainian_Currency_ByDigits", "Ukrainian", "\u20b4\u0433\u0440\u043d."},
+      {"Neutral_Currency_International", nullptr, "$\u20ac\u00a3\u00a5"},
+  };
+  for (const CCurrencyRow& row : currencies) {
+    const QString signs = QString::fromUtf8(row.signs);
+    QString signClass;
+    for (QChar c : signs) signClass += (c == u'.' ? QStringLiteral("\\.") : QString(c));
+    const QString expression = QStringLiteral("([%1]{-}[\\s]{-})").arg(signClass) + amount +
+                               QStringLiteral("([\\s]{-}[%1]{-})").arg(signClass);
+    all.push_back(Preset(QString::fromLatin1(row.name), LCT_Currency, row.language ? GetId(row.language) : 0,
+                         row.language == nullptr, digits + QStringLiteral(".,'- ") + signs, expression,
+                         QStringLiteral("Amounts in digits")));
+  }
+  all.push_back(Preset(QStringLiteral("Number"), LCT_Number, 0, true, digits + QStringLiteral(".,'-= %+"),
+                       QStringLiteral("[+\\-]{-1}[0-9]{1-}([.,]([0-9]{1-})){-1}"), QStringLiteral("Numbers")));
+  all.push_back(Preset(QStringLiteral("Digits"), LCT_Special, 0, true, digits, QStringLiteral("[0-9]{1-}"),
+                       QStringLiteral("Digits only")));
+  all.push_back(Preset(QStringLiteral("Date"), LCT_Date, 0, true, digits + QStringLiteral("./- "),
+                       QStringLiteral("[0-9]{1-2}[./\\-][0-9]{1-2}[./\\-][0-9]{2-4}"),
+                       QStringLiteral("Dates in digits")));
+  return all;
+}
+
+}  // namespace
+
+bool CFieldLanguage::Covers(uint16_t id) const {
+  if (!group) return allLanguages || languageId == id;
+  return std::any_of(members.begin(), members.end(), [&](const CFieldLanguage& m) { return m.Covers(id); });
+}
+
+std::vector<uint16_t> CFieldLanguage::LanguageIds() const {
+  std::vector<uint16_t> ids;
+  CollectIds(*this, ids);
+  return ids;
+}
+
+QString WithFieldLanguage(const QString& stored, const std::optional<CFieldLanguage>& language) {
+  if (language && !WithinBounds(*language, 0)) Qel::GenerateInternalError();
+  QJsonObject o = RecordObject(stored);
+  if (language)
+    o[FieldLanguageKey] = Pack(*language);
+  else
+    o.remove(FieldLanguageKey);
+  return RecordText(o);
+}
+
+std::optional<std::optional<CFieldLanguage>> FieldLanguageIn(const QString& stored) {
+  if (stored.isEmpty()) return std::optional<CFieldLanguage>();
+  if (stored.size() > MaxLanguageRecordJson) return std::nullopt;
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonValue v = document.object().value(QLatin1String(FieldLanguageKey));
+  if (v.isUndefined()) return std::optional<CFieldLanguage>();
+  CFieldLanguage language;
+  if (!v.isObject() || !Unpack(v.toObject(), language, 0)) return std::nullopt;
+  return std::optional<CFieldLanguage>(std::move(language));
+}
+
+QString KeepFieldLanguage(const QString& into, const QString& from) {
+  const QJsonValue v = RecordObject(from).value(QLatin1String(FieldLanguageKey));
+  if (v.isUndefined()) return into;
+  QJsonObject o = RecordObject(into);
+  o[FieldLanguageKey] = v;
+  return RecordText(o);
+}
+
+std::optional<CFieldLanguage> GetFieldLanguage(ITemplateNode* field) {
+  if (!field) return std::nullopt;
+  bool readsText = false;
+  const QString record = ReadFieldRecord(field, readsText);
+  if (!readsText) return std::nullopt;
+  // The record was checked when the definition was read.
+  return FieldLanguageIn(record).value_or(std::nullopt);
+}
+
+void SetFieldLanguage(ITemplateNode* field, const std::optional<CFieldLanguage>& language) {
+  bool readsText = false;
+  const QString record = ReadFieldRecord(field, readsText);
+  if (!readsText) Qel::GenerateInternalError();
+  const QString changed = WithFieldLanguage(record, language);
+  if (changed != record) WriteFieldRecord(field, changed);
+}
+
+const std::vector<CFieldLanguage>& ProjectLanguages() {
+  static const std::vector<CFieldLanguage> languages = MakeProjectLanguages();
+  return languages;
+}
+
+const CFieldLanguage* FindProjectLanguageByName(const QString& name) {
+  for (const CFieldLanguage& l : ProjectLanguages())
+    if (l.name == name) return &l;
+  return nullptr;
+}
+
+const CFieldLanguage* FindProjectLanguageById(uint16_t id) {
+  for (const CFieldLanguage& l : ProjectLanguages())
+    if (!l.group && l.contentType == LCT_Text && !l.allLanguages && l.languageId == id) return &l;
+  return nullptr;
+}
+
+bool HasBuiltinDictionary(uint16_t id) { return !TesseractLanguageCode(id).IsEmpty(); }
+
+std::vector<CFieldLanguage> GetDefinitionUserLanguages(IDocumentTemplate*) { return {}; }
+
+}  // namespace FormsController

@@ -1,0 +1,134 @@
+// The Data Type page on a server project: the kind a station applies to two fields, with the recognition language
+// built for them, is what another station reads, and an unchanged Apply there writes nothing.
+
+#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/TextFieldDataTypePage.h"
+#include "EngineDefinitions.h"
+#include "EngineFieldLanguages.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "TestSupport.h"
+#include "server/PgConnection.h"
+
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+#include "ServerStation.h"
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+
+namespace {
+
+Qel::CPtr<IServerConnection> DataTypeStation(const QString& address) {
+  return QvServerTest::StationAs(address, "dora", "dora-pass");
+}
+
+class ServerInsideDataTypePage : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsSet("QV_SERVER_INSIDE"))
+      GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    RegisterSettingsPages();
+    QvServerTest::Admin();
+    static bool users = [] {
+      QvServerTest::Admin().ExecScript("CREATE ROLE dora LOGIN PASSWORD 'dora-pass' IN ROLE qv_setup;");
+      return true;
+    }();
+    (void)users;
+  }
+  // "data type, content type of the language, its language ids" of the field as another station reads it now.
+  static QString ReadBack(const QString& address, const char* field) {
+    Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    reader->OpenServerProject(DataTypeStation(address).Get());
+    const Qel::CPtr<ITemplateNode> node =
+        reader->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindByName(field);
+    const std::optional<CFieldLanguage> language = GetFieldLanguage(node.Get());
+    QString line = QString::number(node->GetDataTypeParams()->GetDataType());
+    if (language) {
+      line += QStringLiteral(" %1").arg(language->contentType);
+      for (uint16_t id : language->LanguageIds()) line += QStringLiteral(" %1").arg(id);
+    }
+    reader->CloseProject();
+    return line;
+  }
+  // Applies the page over both fields, choosing the kind first unless it is -1.
+  static bool ApplyPage(IDocumentTemplate* form, int kind) {
+    QWidget host;
+    CSettingsDialog sheet({Qel::CPtr<Qel::IObject>(form->GetTemplateNodes()->FindByName("Total").Get()),
+                           Qel::CPtr<Qel::IObject>(form->GetTemplateNodes()->FindByName("Tax").Get())},
+                          false, form->GetUndoStack().Get());
+    if (!sheet.Create(&host)) return false;
+    CTextFieldDataTypePage* page = nullptr;
+    for (int i = 0; i < sheet.GetPageCount() && !page; ++i)
+      if ((page = dynamic_cast<CTextFieldDataTypePage*>(sheet.GetSettingsPage(i)))) sheet.SetActivePage(i);
+    if (!page) return false;
+    if (kind >= 0) {
+      auto* list = qobject_cast<QListWidget*>(page->GetDlgItem(CTextFieldDataTypePage::IDC_CONTENT_KIND));
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toLongLong() == kind) list->setCurrentRow(i);
+    }
+    return sheet.ApplyChanges();
+  }
+};
+
+}  // namespace
+
+TEST_F(ServerInsideDataTypePage, TheKindAStationAppliesWithItsLanguageIsWhatAnotherStationReads) {
+  const QString folder = QvTest::NewTempDir();
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString file = QDir(folder).filePath("page.png");
+  ASSERT_TRUE(image.save(file));
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Amounts", 0);
+  {
+    Qel::CPtr<IDocumentTemplate> form = local->GetDocumentDefinitions()->AddNew("Invoice");
+    Qel::CPtr<ITemplateNodes> sections = form->GetTemplateNodes();
+    if (sections->GetCount() == 0) sections->CreateNode(TNT_Section, "S0");
+    auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get());
+    const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(file)->GetBlocks();
+    for (const char* name : {"Total", "Tax"}) {
+      const int top = name[1] == 'o' ? 20 : 60;
+      blocks->CreateField(TNT_Text, {Qel::CRect(10, top, 150, top + 20)}, name)
+          ->GetField()
+          ->GetDataTypeParams()
+          ->SetLanguageId(0x0407);
+    }
+  }
+  const QString address =
+      local
+          ->UploadToServer(
+              DataTypeStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Amounts")
+          .Q();
+  local->CloseProject();
+  EXPECT_EQ(ReadBack(address, "Tax"), "0");
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(DataTypeStation(address).Get());
+  Qel::CPtr<IDocumentTemplate> form = station->GetDocumentDefinitions()->GetAt(0);
+  Qel::CPtr<IUndoStack> undo = form->GetUndoStack();
+  undo->Clear();
+  ASSERT_TRUE(ApplyPage(form.Get(), CTextFieldDataTypePage::TCK_Currency));
+  EXPECT_EQ(ReadBack(address, "Total"), "6 3 1031") << "an amount in German, with the German currency language";
+  EXPECT_EQ(ReadBack(address, "Tax"), "6 3 1031");
+  ASSERT_TRUE(ApplyPage(form.Get(), -1));
+  // An unchanged Apply leaves no step of its own: one Undo takes back the first Apply.
+  ASSERT_TRUE(undo->CanUndo());
+  undo->Undo();
+  EXPECT_EQ(ReadBack(address, "Total"), "0") << "an unchanged Apply wrote nothing";
+  station->CloseProject();
+}
+
+}  // namespace QV_FILE_NS
