@@ -63,6 +63,8 @@ protected:
   void SetUp() override {
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
     RegisterEngineClasses();
+    // The program registers the definition tree's items when it installs its editors; these tests make no editor.
+    RegisterDefinitionTreeItems();
     m_project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     m_project->CreateProject(QvTest::NewTempDir(), "P", 0);
     m_definition = m_project->GetDocumentDefinitions()->AddNew("D");
