@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QXmlStreamReader>
+#include <climits>
 #include <curl/curl.h>
 #include <mutex>
 #include <QDir>
@@ -49,6 +51,19 @@ private:
   int m_pages = 0;
   int m_added = 0;
   int m_files = 0;
+};
+
+// The processed and exceptions folders of the watched folder, as absolute paths.
+struct CImportSettingsFolders {
+  explicit CImportSettingsFolders(const CHotFolderSettings& settings) {
+    const QDir watched(settings.folder);
+    processed = QDir::cleanPath(watched.absoluteFilePath(
+        settings.processedFolder.isEmpty() ? QStringLiteral("Done") : settings.processedFolder));
+    exceptions = QDir::cleanPath(watched.absoluteFilePath(
+        settings.exceptionsFolder.isEmpty() ? QStringLiteral("Errors") : settings.exceptionsFolder));
+  }
+  QString processed;
+  QString exceptions;
 };
 
 // ---- FTP folders
@@ -157,6 +172,11 @@ CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
   for (const QString& folder : {settings.processedFolder, settings.exceptionsFolder})
     if (QDir::isRelativePath(folder) && QDir::fromNativeSeparators(folder).split(u'/').contains(QStringLiteral("..")))
       Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FOLDER_OUTSIDE").Param(name).Param(folder));
+  // Two description formats are only configured: no layout of them is known here to read.
+  if (profile.GetBatchesByDescription() &&
+      (profile.GetDescriptionFormat() < HDF_Empty || profile.GetDescriptionFormat() > HDF_Subfolders ||
+       profile.GetDescriptionFormat() == HDF_Captiva || profile.GetDescriptionFormat() == HDF_Kodak))
+    Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_DESCRIPTION_FORMAT_NOT_SUPPORTED").Param(name));
   // A range from a damaged file is brought back into what the settings dialog accepts.
   settings.maxFiles = std::max(1, profile.GetMaxImagesPerBatch());
   settings.minFiles = std::clamp(profile.GetMinImagesPerBatch(), 0, settings.maxFiles);
@@ -223,7 +243,8 @@ Qel::CPtr<IBackgroundTask> StartFtpImport(const CHotFolderSettings& settings, co
           // The file stays in the folder for the next run.
         }
       }
-      task.SetCounts(++done, int(names.size()) - done);
+      ++done;
+      task.SetCounts(done, int(names.size()) - done);
     }
     task.AddMessage(BTM_Information,
                     Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),
@@ -231,6 +252,259 @@ Qel::CPtr<IBackgroundTask> StartFtpImport(const CHotFolderSettings& settings, co
                                                            Qel::CUnicodeString::FromInt(failed)}));
     return failed == 0;
   });
+}
+
+}  // namespace
+
+namespace {
+
+// What one run of a local folder took.
+struct CFolderRun {
+  int imported = 0;
+  int failed = 0;
+  int pages = 0;
+  CHotFolderPass pass;
+};
+
+// Takes the settled files of the settings' folder into the task's batch: the first look only notes the files; each
+// further one takes those that stayed the same meanwhile. The run fills one batch: it starts with at least the
+// least number of files and takes at most the most.
+CFolderRun RunFolder(IFolderTaskContext& task, const CHotFolderSettings& settings, const CFolderImportOptions& options) {
+  CTaskImporter importer(task, options);
+  CHotFolderWatcher watcher(settings, importer);
+  CFolderRun run;
+  int done = 0;
+  watcher.SetStopCheck([&task] { return task.IsCancelled(); });
+  watcher.SetReport([&](const QString& path, const QString& reason) {
+    ++done;
+    if (reason.isEmpty()) {
+      ++run.imported;
+      task.AddMessage(BTM_Information,
+                      Qel::CError("MSG_EN_FILE_IMPORTED",
+                                  {QFileInfo(path).fileName(), Qel::CUnicodeString::FromInt(importer.LastPages())}));
+    } else {
+      ++run.failed;
+      task.AddMessage(BTM_Error, Qel::CError("MSG_SCN_FILE_SET_ASIDE", {QFileInfo(path).fileName(), reason}));
+    }
+  });
+  CHotFolderPass& pass = run.pass;
+  pass = watcher.Poll();
+  task.SetCounts(done, pass.waiting);
+  const auto taken = [&importer] { return importer.FilesImported(); };
+  for (int round = 0; pass.waiting > 0 && round < MaxSettleRounds && taken() < settings.maxFiles; ++round) {
+    if (!task.Wait(settings.settleMs)) break;
+    watcher.SetFileRange(taken() > 0 ? 0 : settings.minFiles, settings.maxFiles - taken());
+    pass = watcher.Poll();
+    task.SetCounts(done, pass.waiting);
+  }
+  run.pages = importer.PagesAdded();
+  if (task.IsCancelled()) return run;
+  if (taken() >= settings.maxFiles) {
+    // What is left belongs in the next batch, not this one.
+    pass.deferred += pass.waiting;
+    pass.waiting = 0;
+  }
+  if (pass.waiting > 0)
+    task.AddMessage(BTM_Warning,
+                    Qel::CError("MSG_SCN_FILES_STILL_CHANGING", {Qel::CUnicodeString::FromInt(pass.waiting)}));
+  if (pass.deferred > 0)
+    task.AddMessage(BTM_Information,
+                    Qel::CError(taken() == 0 ? "MSG_SCN_FILES_BELOW_BATCH_MINIMUM" : "MSG_SCN_FILES_LEFT_FOR_NEXT_BATCH",
+                                {Qel::CUnicodeString::FromInt(pass.deferred),
+                                 Qel::CUnicodeString::FromInt(taken() == 0 ? settings.minFiles : settings.maxFiles)}));
+  return run;
+}
+
+void ReportFinished(IFolderTaskContext& task, const CFolderRun& run) {
+  task.AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(run.imported),
+                                                                          Qel::CUnicodeString::FromInt(run.pages),
+                                                                          Qel::CUnicodeString::FromInt(run.failed)}));
+}
+
+// The name filter of a profile's description files ("xml", ".xml" and "*.xml" alike).
+QString DescriptionPattern(const QString& extension) {
+  QString pattern = extension.trimmed();
+  if (pattern.startsWith(QLatin1String("*."))) pattern = pattern.mid(2);
+  if (pattern.startsWith(u'.')) pattern = pattern.mid(1);
+  return QStringLiteral("*.") + pattern;
+}
+
+// A file name as a name filter that matches only itself.
+QString LiteralFilter(const QString& name) {
+  QString filter;
+  for (const QChar c : name) {
+    if (c == u'*' || c == u'?' || c == u'[' || c == u']')
+      filter += u'[' + QString(c) + u']';
+    else
+      filter += c;
+  }
+  return filter;
+}
+
+bool IsBelowOrSame(const QString& path, const QString& folder) {
+  const QString canonical = QFileInfo(path).canonicalFilePath(), base = QFileInfo(folder).canonicalFilePath();
+  return !canonical.isEmpty() && !base.isEmpty() && (canonical == base || canonical.startsWith(base + u'/'));
+}
+
+// The image files a description names, as they stand in the watched folder. The description is outside input:
+// it is read only as a regular file of bounded size; an XML one may not declare a document type (no entities
+// to expand), and each name it gives is a plain file name of the watched folder, never a path.
+constexpr qint64 MaxDescriptionBytes = 1024 * 1024;
+
+QStringList DescribedFiles(const QString& path, int format, const CHotFolderSettings& watched) {
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.isFile())
+    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param("not a file"));
+  if (info.size() > MaxDescriptionBytes)
+    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param("too large"));
+  const QDir folder(watched.folder);
+  QStringList names;
+  if (format == HDF_Empty) {
+    // A plain description releases the images that stand beside it.
+    for (const QFileInfo& image : folder.entryInfoList(watched.nameFilters, QDir::Files | QDir::NoSymLinks, QDir::Name))
+      if (image.fileName() != info.fileName()) names << image.fileName();
+    return names;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param(file.errorString()));
+  const QByteArray bytes = file.read(MaxDescriptionBytes + 1);
+  if (bytes.size() > MaxDescriptionBytes)
+    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param("too large"));
+  QXmlStreamReader xml(bytes);
+  const auto refuse = [&](const QString& reason) {
+    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param(reason));
+  };
+  bool inBatch = false;
+  while (!xml.atEnd()) {
+    switch (xml.readNext()) {
+    case QXmlStreamReader::DTD:
+      refuse(QStringLiteral("a document type is not allowed"));
+      break;
+    case QXmlStreamReader::EntityReference:
+      refuse(QStringLiteral("entities are not allowed"));
+      break;
+    case QXmlStreamReader::StartElement:
+      if (!inBatch) {
+        if (xml.name() != QLatin1String("batch")) refuse(QStringLiteral("the root element is not <batch>"));
+        inBatch = true;
+      } else if (xml.name() == QLatin1String("image")) {
+        const QString name = xml.attributes().value(QLatin1String("file")).toString();
+        if (name.isEmpty() || name == u'.' || name == QLatin1String("..") || name.contains(u'/') ||
+            name.contains(u'\\') || name.contains(QChar(0)))
+          refuse(QStringLiteral("\"%1\" is no file name of the watched folder").arg(name.left(100)));
+        const QFileInfo image(folder.filePath(name));
+        if (image.isSymLink() || !image.isFile() || !IsBelowOrSame(image.absoluteFilePath(), watched.folder))
+          refuse(QStringLiteral("\"%1\" is missing").arg(name.left(100)));
+        if (image.fileName() == info.fileName() || names.contains(name))
+          refuse(QStringLiteral("\"%1\" is named twice").arg(name.left(100)));
+        names << name;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  if (xml.hasError()) refuse(xml.errorString());
+  if (!inBatch) refuse(QStringLiteral("no <batch> element"));
+  return names;
+}
+
+// Moves a description or an emptied subfolder's leftovers aside; a description set aside keeps its reason beside it.
+void PutDescriptionAway(const QString& path, const QString& folder, const QString& reason, bool remove) {
+  if (remove && reason.isEmpty()) {
+    QFile::remove(path);
+    return;
+  }
+  if (!QDir().mkpath(folder)) Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_CANNOT_CREATE").Param(folder));
+  QString target = QDir(folder).filePath(QFileInfo(path).fileName());
+  for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+    target = QDir(folder).filePath(QStringLiteral("%1 (%2)").arg(QFileInfo(path).fileName()).arg(n));
+  if (!reason.isEmpty()) {
+    QFile reasonFile(target + QLatin1String(".reason.txt"));
+    if (reasonFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) reasonFile.write(reason.toUtf8() + '\n');
+  }
+  QFile file(path);
+  if (!file.rename(target))
+    Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_CANNOT_MOVE").Param(path).Param(target).Param(file.errorString()));
+}
+
+// A batch per subfolder: the first subfolder (in name order) that matches the mask becomes this run's batch, all
+// its files or none; its files go to a folder of the same name below the processed and exceptions folders, and
+// the emptied subfolder goes. Links and the processed and exceptions folders are no batches.
+bool RunSubfolder(IFolderTaskContext& task, CHotFolderSettings settings, const CFolderImportOptions& options,
+                  const QString& mask) {
+  CImportSettingsFolders folders(settings);
+  QStringList masks;
+  for (const QString& part : mask.split(u';', Qt::SkipEmptyParts))
+    if (!part.trimmed().isEmpty()) masks << part.trimmed();
+  if (masks.isEmpty()) masks << QStringLiteral("*");
+  QString chosen;
+  for (const QFileInfo& info :
+       QDir(settings.folder).entryInfoList(masks, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+    const QString path = info.absoluteFilePath();
+    if (info.isSymLink() || IsBelowOrSame(folders.processed, path) || IsBelowOrSame(path, folders.processed) ||
+        IsBelowOrSame(folders.exceptions, path) || IsBelowOrSame(path, folders.exceptions))
+      continue;
+    if (QDir(path).entryInfoList(settings.nameFilters, QDir::Files | QDir::NoSymLinks).isEmpty()) continue;
+    chosen = path;
+    break;
+  }
+  CFolderRun run;
+  if (!chosen.isEmpty()) {
+    const QString name = QFileInfo(chosen).fileName();
+    const int count = int(QDir(chosen).entryInfoList(settings.nameFilters, QDir::Files | QDir::NoSymLinks).size());
+    settings.processedFolder = QDir(folders.processed).filePath(name);
+    settings.exceptionsFolder = QDir(folders.exceptions).filePath(name);
+    settings.folder = chosen;
+    settings.minFiles = count;
+    settings.maxFiles = INT_MAX;
+    run = RunFolder(task, settings, options);
+    // Only an emptied subfolder goes; one with other files stays for a person to look at.
+    if (run.pass.waiting == 0 && run.pass.deferred == 0) QDir().rmdir(chosen);
+  } else {
+    task.SetCounts(0, 0);
+  }
+  ReportFinished(task, run);
+  return run.pass.waiting == 0;
+}
+
+// A batch per description file: the first description (in name order) is this run's batch, all the files it
+// names or none; it follows its files into the processed folder, or goes to the exceptions folder with its reason
+// when it cannot be read or names what is not there (then no file is touched).
+bool RunDescription(IFolderTaskContext& task, CHotFolderSettings settings, const CFolderImportOptions& options,
+                    int format, const QString& extension) {
+  CImportSettingsFolders folders(settings);
+  const QString pattern = DescriptionPattern(extension);
+  CFolderRun run;
+  const QFileInfoList descriptions =
+      QDir(settings.folder).entryInfoList({pattern}, QDir::Files | QDir::NoSymLinks, QDir::Name);
+  if (!descriptions.isEmpty()) {
+    const QString path = descriptions.front().absoluteFilePath();
+    QStringList names;
+    try {
+      names = DescribedFiles(path, format, settings);
+    } catch (const Qel::CException& e) {
+      task.AddMessage(BTM_Error,
+                      Qel::CError("MSG_SCN_FILE_SET_ASIDE", {QFileInfo(path).fileName(), e.GetMessageText()}));
+      PutDescriptionAway(path, folders.exceptions, e.GetMessageText().Q(), false);
+      ReportFinished(task, run);
+      return false;
+    }
+    if (!names.isEmpty()) {
+      settings.nameFilters.clear();
+      for (const QString& name : names) settings.nameFilters << LiteralFilter(name);
+      settings.minFiles = int(names.size());
+      settings.maxFiles = int(names.size());
+      run = RunFolder(task, settings, options);
+    }
+    if (!task.IsCancelled() && run.pass.waiting == 0 && run.pass.deferred == 0)
+      PutDescriptionAway(path, folders.processed, QString(), settings.deleteProcessed);
+  } else {
+    task.SetCounts(0, 0);
+  }
+  ReportFinished(task, run);
+  return run.pass.waiting == 0;
 }
 
 }  // namespace
@@ -243,58 +517,53 @@ Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch
   options.documentPerPage = grouping->GetSeparationMode() == SM_PagePerDocument;
   options.isSeparator = SeparatorTest(*grouping, profile.GetName().Q());
   options.keepSeparatorPages = grouping->GetSeparatorPageFlag();
-  if (IsFtpAddress(settings.folder)) return StartFtpImport(settings, options, batch);
+  const bool byDescription = profile.GetBatchesByDescription();
+  const int format = profile.GetDescriptionFormat();
+  const QString extension = profile.GetDescriptionExtension().Q();
+  if (IsFtpAddress(settings.folder)) {
+    if (byDescription)
+      Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FTP_BY_DESCRIPTION").Param(profile.GetName()));
+    return StartFtpImport(settings, options, batch);
+  }
   if (!QFileInfo(settings.folder).isDir())
     Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_MISSING").Param(settings.folder));
-  return StartFolderTask(&batch, [settings, options](IFolderTaskContext& task) {
-    CTaskImporter importer(task, options);
-    CHotFolderWatcher watcher(settings, importer);
-    int done = 0, imported = 0, failed = 0;
-    watcher.SetStopCheck([&task] { return task.IsCancelled(); });
-    watcher.SetReport([&](const QString& path, const QString& reason) {
-      ++done;
-      if (reason.isEmpty()) {
-        ++imported;
-        task.AddMessage(BTM_Information,
-                        Qel::CError("MSG_EN_FILE_IMPORTED",
-                                    {QFileInfo(path).fileName(), Qel::CUnicodeString::FromInt(importer.LastPages())}));
-      } else {
-        ++failed;
-        task.AddMessage(BTM_Error, Qel::CError("MSG_SCN_FILE_SET_ASIDE", {QFileInfo(path).fileName(), reason}));
-      }
-    });
-    // The first look only notes the files; each further one takes those that stayed the same meanwhile. The
-    // run fills one batch: it starts with at least the least number of files and takes at most the most.
-    CHotFolderPass pass = watcher.Poll();
-    task.SetCounts(done, pass.waiting);
-    const auto taken = [&importer] { return importer.FilesImported(); };
-    for (int round = 0; pass.waiting > 0 && round < MaxSettleRounds && taken() < settings.maxFiles; ++round) {
-      if (!task.Wait(settings.settleMs)) break;
-      watcher.SetFileRange(taken() > 0 ? 0 : settings.minFiles, settings.maxFiles - taken());
-      pass = watcher.Poll();
-      task.SetCounts(done, pass.waiting);
-    }
+  return StartFolderTask(&batch, [settings, options, byDescription, format, extension](IFolderTaskContext& task) {
+    if (byDescription && format == HDF_Subfolders) return RunSubfolder(task, settings, options, extension);
+    if (byDescription) return RunDescription(task, settings, options, format, extension);
+    const CFolderRun run = RunFolder(task, settings, options);
     if (task.IsCancelled()) return false;
-    if (taken() >= settings.maxFiles) {
-      // What is left belongs in the next batch, not this one.
-      pass.deferred += pass.waiting;
-      pass.waiting = 0;
-    }
-    if (pass.waiting > 0)
-      task.AddMessage(BTM_Warning,
-                      Qel::CError("MSG_SCN_FILES_STILL_CHANGING", {Qel::CUnicodeString::FromInt(pass.waiting)}));
-    if (pass.deferred > 0)
-      task.AddMessage(
-          BTM_Information,
-          Qel::CError(taken() == 0 ? "MSG_SCN_FILES_BELOW_BATCH_MINIMUM" : "MSG_SCN_FILES_LEFT_FOR_NEXT_BATCH",
-                      {Qel::CUnicodeString::FromInt(pass.deferred),
-                       Qel::CUnicodeString::FromInt(taken() == 0 ? settings.minFiles : settings.maxFiles)}));
-    task.AddMessage(BTM_Information,
-                    Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),
-                                                           Qel::CUnicodeString::FromInt(importer.PagesAdded()),
-                                                           Qel::CUnicodeString::FromInt(failed)}));
-    return pass.waiting == 0;
+    ReportFinished(task, run);
+    return run.pass.waiting == 0;
   });
+}
+
+bool ProfileHasWork(IHotFolderProfile& profile) {
+  CHotFolderSettings settings;
+  try {
+    settings = ProfileImportSettings(profile);
+  } catch (const Qel::CException&) {
+    return true;
+  }
+  const QDir folder(settings.folder);
+  if (IsFtpAddress(settings.folder) || !folder.exists()) return true;
+  const auto images = [&](const QDir& dir) {
+    return int(dir.entryInfoList(settings.nameFilters, QDir::Files | QDir::NoSymLinks).size());
+  };
+  if (!profile.GetBatchesByDescription()) return images(folder) >= std::max(settings.minFiles, 1);
+  const QString extension = profile.GetDescriptionExtension().Q().trimmed();
+  if (profile.GetDescriptionFormat() == HDF_Subfolders) {
+    QStringList masks;
+    for (const QString& part : extension.split(u';', Qt::SkipEmptyParts))
+      if (!part.trimmed().isEmpty()) masks << part.trimmed();
+    if (masks.isEmpty()) masks << QStringLiteral("*");
+    const CImportSettingsFolders folders(settings);
+    for (const QFileInfo& info : folder.entryInfoList(masks, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+      if (QDir::cleanPath(info.absoluteFilePath()) != folders.processed &&
+          QDir::cleanPath(info.absoluteFilePath()) != folders.exceptions && images(QDir(info.absoluteFilePath())) > 0)
+        return true;
+    return false;
+  }
+  return !folder.entryList({DescriptionPattern(extension)}, QDir::Files | QDir::NoSymLinks).isEmpty();
 }
 
 Qel::CPtr<IBatch> ProfileTargetBatch(IProject& project, IHotFolderProfile& profile) {

@@ -24,6 +24,12 @@ CHotFolderSettings ProfileImportSettings(FormsController::IHotFolderProfile& pro
 Qel::CPtr<FormsController::IBackgroundTask> StartProfileImport(FormsController::IHotFolderProfile& profile,
                                                                FormsController::IBatch& batch);
 
+// Whether the profile's local folder holds what one import would make a batch of: enough files for its range, a
+// subfolder with files, or a description file. An FTP folder is not looked at here (answers true); a folder that
+// cannot be read answers true, so that the import tells why. For a watch tick that would otherwise make an empty
+// batch. UI thread.
+bool ProfileHasWork(FormsController::IHotFolderProfile& profile);
+
 // The batch a profile's files go into: its target batch; or, when the profile makes new batches, a new batch of
 // its batch type named after the profile and the time, with the profile's priority and registration values;
 // null when the profile names neither (the caller chooses). A target batch that is gone is refused

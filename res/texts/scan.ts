@@ -101,6 +101,21 @@
         <extracomment>%1: profile; %2: the processed or exceptions folder</extracomment>
         <translation>The import profile "%1" names the folder "%2" for its files. A relative folder must lie below the watched folder; ".." is not allowed.</translation>
     </message>
+    <message id="MSG_SCN_PROFILE_DESCRIPTION_FORMAT_NOT_SUPPORTED">
+        <source>The import profile "%1" makes batches by description files of a format that cannot be read here. Please choose the empty or the XML format, or another way of making batches.</source>
+        <extracomment>%1: profile</extracomment>
+        <translation>The import profile "%1" makes batches by description files of a format that cannot be read here. Please choose the empty or the XML format, or another way of making batches.</translation>
+    </message>
+    <message id="MSG_SCN_PROFILE_FTP_BY_DESCRIPTION">
+        <source>The import profile "%1" imports from an FTP folder and makes batches by description files or subfolders. Batches from an FTP folder can only be made from its files.</source>
+        <extracomment>%1: profile</extracomment>
+        <translation>The import profile "%1" imports from an FTP folder and makes batches by description files or subfolders. Batches from an FTP folder can only be made from its files.</translation>
+    </message>
+    <message id="MSG_SCN_DESCRIPTION_UNREADABLE">
+        <source>The description file "%1" cannot be used: %2</source>
+        <extracomment>%1: file name; %2: the reason</extracomment>
+        <translation>The description file "%1" cannot be used: %2</translation>
+    </message>
     <message id="MSG_SCN_FTP_FAILED">
         <source>The FTP folder "%1" could not be read: %2</source>
         <extracomment>%1: the folder's address, never with its login; %2: the reason</extracomment>

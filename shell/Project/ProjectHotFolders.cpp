@@ -25,6 +25,8 @@ public:
                                                           FormsController::IBatch* target, bool) override {
     if (!workspace) Qel::GenerateInternalError();
     Qel::CPtr<FormsController::IBatch> batch(target);
+    // A tick with nothing to take makes no empty batch.
+    if (!batch && m_profile->GetCreateNewBatch() && !ScanManager::ProfileHasWork(*m_profile)) return nullptr;
     if (!batch) batch = ScanManager::ProfileTargetBatch(*workspace, *m_profile);
     // A profile that names no batch and makes none has nowhere to put the files.
     if (!batch) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_BATCH_MISSING").Param(m_profile->GetName()).Param(""));

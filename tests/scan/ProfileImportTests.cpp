@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <climits>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
@@ -373,6 +374,177 @@ TEST(ProfileImport, ClosingTheProjectStopsTheImportAndWaitsForIt) {
   EXPECT_EQ(task->GetState(), BTS_Cancelled);
   EXPECT_EQ(Files(p.folder), QStringList{"late.png"});
   p.workspace->OpenProject(p.path);
+}
+
+// One run of the profile as its watch tick makes it: the batch it names or makes, then the import into it.
+// Answers the documents the run's batch got.
+int RunOnce(IProject& project, IHotFolderProfile& profile, QStringList* keys = nullptr) {
+  const auto batch = ScanManager::ProfileTargetBatch(project, profile);
+  EXPECT_TRUE(batch);
+  if (!batch) return -1;
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(profile, *batch));
+  if (keys) *keys << MessageKeys(task.Get());
+  return batch->GetDocuments()->GetCount();
+}
+
+struct CCreationCase {
+  const char* name;
+  // "p" profile settings: range, or by description with format and extension.
+  int minFiles, maxFiles;
+  bool byDescription;
+  int format;
+  const char* extension;
+  // Files made below the watched folder ("sub/x.png"; a ".png" is a page, anything else is written as text).
+  std::vector<std::pair<const char*, const char*>> files;
+  // Documents of the batch each run makes.
+  std::vector<int> batches;
+  // What stays in the watched folder afterwards (files, then folders), and what is in Done.
+  QStringList left, done;
+};
+
+TEST(ProfileImport, TheBatchesEachCreationModeMakes) {
+  const char* xml = "<?xml version=\"1.0\"?><batch><image file=\"c.png\"/><image file=\"a.png\"/></batch>";
+  const std::vector<CCreationCase> cases = {
+      {"a batch per file", 1, 1, false, 0, "", {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}}, {1, 1, 1, 0}, {"Done"}, {"a.png", "b.png", "c.png"}},
+      {"all files", 1, INT_MAX, false, 0, "", {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}}, {3, 0}, {"Done"}, {"a.png", "b.png", "c.png"}},
+      {"image ranges 2-2", 2, 2, false, 0, "", {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}}, {2, 0}, {"c.png", "Done"}, {"a.png", "b.png"}},
+      {"subfolders", 1, INT_MAX, true, HDF_Subfolders, "s*",
+       {{"s1/a.png", ""}, {"s1/b.png", ""}, {"s2/c.png", ""}, {"other/d.png", ""}, {"top.png", ""}},
+       {2, 1, 0}, {"top.png", "Done", "other"}, {"s1", "s2"}},
+      {"empty description", 1, INT_MAX, true, HDF_Empty, "go",
+       {{"a.png", ""}, {"b.png", ""}, {"ready.go", ""}}, {2, 0}, {"Done"}, {"a.png", "b.png", "ready.go"}},
+      {"XML description", 1, INT_MAX, true, HDF_Xml, "*.xml",
+       {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}, {"first.xml", xml}}, {2, 0}, {"b.png", "Done"}, {"a.png", "c.png", "first.xml"}},
+  };
+  for (const CCreationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CProjectWithProfiles p;
+    for (const auto& [name, text] : c.files) {
+      const QString path = QDir(p.folder).filePath(name);
+      QDir().mkpath(QFileInfo(path).path());
+      if (QString(name).endsWith(".png")) {
+        WritePage(path, int(qHash(QString(name)) % 5) + 1);
+      } else {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+      }
+    }
+    const auto profile = p.Profiles()->AddProfile("Mode", p.folder);
+    profile->SetFileMask("*.png");
+    profile->SetSettleTime(Qel::CTimeSpan(0));
+    profile->SetCreateNewBatch(true);
+    profile->SetMinImagesPerBatch(c.minFiles);
+    profile->SetMaxImagesPerBatch(c.maxFiles);
+    profile->SetBatchesByDescription(c.byDescription);
+    profile->SetDescriptionFormat(c.format);
+    profile->SetDescriptionExtension(c.extension);
+    std::vector<int> made;
+    QStringList keys;
+    for (size_t run = 0; run < c.batches.size(); ++run) made.push_back(RunOnce(*p.workspace, *profile, &keys));
+    EXPECT_EQ(made, c.batches) << keys.join(' ').toStdString();
+    EXPECT_FALSE(keys.contains("MSG_SCN_FILE_SET_ASIDE")) << keys.join(' ').toStdString();
+    EXPECT_EQ(QDir(p.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::DirsLast | QDir::Name), c.left);
+    QStringList done;
+    QDirIterator it(p.folder + "/Done", QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    for (; it.hasNext();) {
+      const QFileInfo info(it.next());
+      if (info.dir().absolutePath() == QDir(p.folder + "/Done").absolutePath()) done << info.fileName();
+    }
+    done.sort();
+    EXPECT_EQ(done, c.done);
+  }
+}
+
+TEST(ProfileImport, AHostileDescriptionIsSetAsideAndNoFileIsTouched) {
+  struct CCase {
+    const char* name;
+    QByteArray content;  // empty: see below
+  };
+  const QByteArray big = "<batch>" + QByteArray(1024 * 1024 + 10, ' ') + "</batch>";
+  const std::vector<CCase> cases = {
+      {"climbs out", "<batch><image file=\"../outside.png\"/></batch>"},
+      {"absolute path", "<batch><image file=\"/etc/passwd\"/></batch>"},
+      {"a path inside", "<batch><image file=\"sub/a.png\"/></batch>"},
+      {"missing file", "<batch><image file=\"a.png\"/><image file=\"gone.png\"/></batch>"},
+      {"a link", "<batch><image file=\"link.png\"/></batch>"},
+      {"entities", "<!DOCTYPE batch [<!ENTITY x \"a.png\">]><batch><image file=\"&x;\"/></batch>"},
+      {"not XML", "<batch><image file="},
+      {"other root", "<images><image file=\"a.png\"/></images>"},
+      {"too large", big},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CProjectWithProfiles p;
+    const QString outside = QvTest::NewTempDir();
+    WritePage(outside + "/outside.png");
+    WritePage(p.folder + "/a.png");
+    QDir().mkpath(p.folder + "/sub");
+    WritePage(p.folder + "/sub/a.png");
+    ASSERT_TRUE(QFile::link(outside + "/outside.png", p.folder + "/link.png"));
+    {
+      QFile file(p.folder + "/d.xml");
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.content);
+    }
+    const auto profile = p.Profiles()->AddProfile("Hostile", p.folder);
+    profile->SetFileMask("*.png");
+    profile->SetSettleTime(Qel::CTimeSpan(0));
+    profile->SetBatchesByDescription(true);
+    profile->SetDescriptionFormat(HDF_Xml);
+    profile->SetDescriptionExtension("xml");
+    const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+    EXPECT_EQ(task->GetState(), BTS_EndedNotAll);
+    EXPECT_EQ(MessageKeys(task.Get()).count("MSG_SCN_FILE_SET_ASIDE"), 1);
+    EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 0);
+    EXPECT_EQ(Files(p.folder), (QStringList{"a.png", "link.png"}));
+    EXPECT_EQ(Files(p.folder + "/sub"), QStringList{"a.png"});
+    EXPECT_EQ(Files(outside), QStringList{"outside.png"});
+    EXPECT_EQ(Files(p.folder + "/Errors"), (QStringList{"d.xml", "d.xml.reason.txt"}));
+  }
+  // A description that is a link, or a folder, is no description.
+  CProjectWithProfiles p;
+  const QString outside = QvTest::NewTempDir();
+  {
+    QFile file(outside + "/real.xml");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<batch/>");
+  }
+  ASSERT_TRUE(QFile::link(outside + "/real.xml", p.folder + "/a.xml"));
+  QDir().mkpath(p.folder + "/b.xml");
+  WritePage(p.folder + "/a.png");
+  const auto profile = p.Profiles()->AddProfile("Links", p.folder);
+  profile->SetSettleTime(Qel::CTimeSpan(0));
+  profile->SetBatchesByDescription(true);
+  profile->SetDescriptionFormat(HDF_Empty);
+  profile->SetDescriptionExtension("xml");
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+  EXPECT_EQ(task->GetState(), BTS_Done);
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 0);
+  EXPECT_EQ(Files(outside), QStringList{"real.xml"});
+  EXPECT_TRUE(QFileInfo::exists(p.folder + "/a.png"));
+}
+
+TEST(ProfileImport, DescriptionFormatsWithoutAKnownLayoutAreRefusedNamingTheProfile) {
+  CProjectWithProfiles p;
+  WritePage(p.folder + "/a.png");
+  for (const int format : {int(HDF_Captiva), int(HDF_Kodak)}) {
+    const auto profile = p.Profiles()->AddProfile(QStringLiteral("Station %1").arg(format), p.folder);
+    profile->SetBatchesByDescription(true);
+    profile->SetDescriptionFormat(format);
+    try {
+      ScanManager::StartProfileImport(*profile, *p.Batch());
+      ADD_FAILURE() << "accepted";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key().Q(), "MSG_SCN_PROFILE_DESCRIPTION_FORMAT_NOT_SUPPORTED");
+      EXPECT_TRUE(e.GetMessageText().Q().contains(QStringLiteral("Station %1").arg(format)));
+    }
+  }
+  EXPECT_EQ(Files(p.folder), QStringList{"a.png"});
+  const auto ftp = p.Profiles()->AddProfile("Remote", "ftp://example.invalid/in");
+  ftp->SetBatchesByDescription(true);
+  ftp->SetDescriptionFormat(HDF_Subfolders);
+  ExpectRefused([&] { ScanManager::StartProfileImport(*ftp, *p.Batch()); }, "MSG_SCN_PROFILE_FTP_BY_DESCRIPTION");
 }
 
 TEST(ProfileImport, TheProfileNamesItsBatchOrMakesANewOne) {

@@ -13,6 +13,7 @@
 #include "Frame/WaitForTaskDlg.h"
 #include "Project/ProjectView.h"
 #include "Project/ServerLogin.h"
+#include "ImportProfiles/ImportProfileStore.h"
 #include "ProfileImport.h"
 #include "ProjectStore.h"
 #include "QelMessage.h"
@@ -22,6 +23,7 @@
 #include "server/PgConnection.h"
 #include "server/ServerProjectStore.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -308,6 +310,8 @@ struct CNoOwner : IProjectOwner {
 };
 
 TEST_P(ServerInsideStores, AnOpenProjectsHotFolderImportsOnItsOwn) {
+  // This user watches the profile in this project.
+  ImportProfiles::SetHotFolderWatchEnabled(workspace->GetIdentifier().Q(), "Mail room", true);
   workspace->CloseProject();
   Qel::CUnicodeString serverName;
   if (GetParam() == TStore::Server) {
@@ -333,6 +337,62 @@ TEST_P(ServerInsideStores, AnOpenProjectsHotFolderImportsOnItsOwn) {
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
   Open();
   EXPECT_EQ(Inbox()->GetDocumentCount(), 1);
+}
+
+// The documents of each batch but the first ("Inbox"), in order.
+std::vector<int> MadeBatches(IProject* project) {
+  std::vector<int> counts;
+  const auto batches = project->GetBatches();
+  for (int i = 1; i < batches->GetCount(); ++i) counts.push_back(batches->GetAt(i)->GetDocumentCount());
+  std::sort(counts.begin(), counts.end());
+  return counts;
+}
+
+// The watcher of the open program, on a profile that makes a batch per subfolder: each subfolder delivered (moved
+// in whole, as a scanner station delivers one) becomes a batch of its own in either store, and ticks with nothing
+// to take make no empty batch.
+TEST_P(ServerInsideStores, AnOpenProjectsHotFolderMakesABatchPerSubfolder) {
+  {
+    const auto profile = workspace->GetProjectProperties()->GetHotFolderProfiles()->FindProfile("Mail room");
+    ASSERT_TRUE(profile);
+    profile->SetCreateNewBatch(true);
+    profile->SetBatchesByDescription(true);
+    profile->SetDescriptionFormat(HDF_Subfolders);
+    profile->SetDescriptionExtension("s*");
+  }
+  ImportProfiles::SetHotFolderWatchEnabled(workspace->GetIdentifier().Q(), "Mail room", true);
+  workspace->CloseProject();
+  Qel::CUnicodeString serverName;
+  if (GetParam() == TStore::Server) {
+    serverName = Connection(path, "store_operator")->GetServerName();
+    if (CKeyring::IsAvailable())
+      SaveServerCredentials(serverName, "store_operator", "store_operator-pass");
+    else
+      KeepServerCredentialsForThisRun(serverName, "store_operator", "store_operator-pass");
+  }
+  CShellSettings settings;
+  CNoOwner owner;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, ST_Operator);
+  project->Open(path);
+  IProject* opened = project->GetWorkspace();
+  const QString staging = QvTest::NewTempDir();
+  for (const QString& sub : {"s1", "s2", "other"}) ASSERT_TRUE(QDir(staging).mkdir(sub));
+  DropImage(staging + "/s1", "a.png", 1);
+  DropImage(staging + "/s1", "b.png", 2);
+  DropImage(staging + "/s2", "c.png", 3);
+  DropImage(staging + "/other", "d.png", 4);
+  for (const QString& sub : {"s1", "s2", "other"}) ASSERT_TRUE(QDir().rename(staging + "/" + sub, inbox + "/" + sub));
+  EXPECT_TRUE(QvTest::WaitUntil(
+      [&] { return !QFileInfo::exists(inbox + "/s1") && !QFileInfo::exists(inbox + "/s2"); }, 20000));
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return MadeBatches(opened) == std::vector<int>{1, 2}; }, 20000));
+  EXPECT_EQ(QDir(inbox + "/Taken/s1").entryList(QDir::Files, QDir::Name), (QStringList{"a.png", "b.png"}));
+  // A subfolder the mask leaves out is no batch.
+  EXPECT_EQ(QDir(inbox + "/other").entryList(QDir::Files), QStringList{"d.png"});
+  project->Close();
+  if (GetParam() == TStore::Server && CKeyring::IsAvailable())
+    CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
+  Open();
+  EXPECT_EQ(MadeBatches(workspace.Get()), (std::vector<int>{1, 2}));
 }
 
 // The store refuses every change of a document row (a trigger put in by another writer), or takes them again.
