@@ -67,6 +67,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CFormControlTextSchema::CreateTables, {}},
     {&CScriptModuleSchema::CreateTables, {}},
     {&CExportProfileSchema::CreateTables, {}},
+    {&CBlockParamsSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
