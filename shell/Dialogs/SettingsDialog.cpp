@@ -2,6 +2,7 @@
 
 #include "Dialogs/AdvancedRecognitionOptions.h"
 #include "Dialogs/BatchPropertyPages.h"
+#include "Dialogs/BlockGeneralPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/FieldGeneralPage.h"
 #include "Dialogs/FieldVerificationPage.h"
@@ -109,6 +110,7 @@ void RegisterSettingsPages() {
   RegisterFieldGeneralPage();
   RegisterFieldVerificationPage();
   RegisterPictureFieldRecognitionPage();
+  RegisterBlockGeneralPages();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})
