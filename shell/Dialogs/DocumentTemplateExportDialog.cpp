@@ -12,6 +12,7 @@
 #include "WexApp.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 
