@@ -139,9 +139,9 @@
         <translation>Compare the &amp;value</translation>
     </message>
     <message id="DLG_SH_PROP_ANCHOR_BARCODE_TEMPLATE_GENERAL_VALUE_LABEL">
-        <source>&amp;Value:</source>
+        <source>&amp;Value to find:</source>
         <extracomment>dialog IDD_SH_PROP_ANCHOR_BARCODE_TEMPLATE_GENERAL</extracomment>
-        <translation>&amp;Value:</translation>
+        <translation>&amp;Value to find:</translation>
     </message>
     <message id="DLG_SH_PROP_ANCHOR_BARCODE_TEMPLATE_GENERAL_CTL1851">
         <source>&amp;Read</source>
