@@ -1,4 +1,6 @@
 #include "DefinitionStore.h"
+
+#include "BlockSettings.h"
 #include "EngineDefinitions.h"
 #include "EngineFieldLanguages.h"
 #include "EngineForms.h"
@@ -182,7 +184,7 @@ struct CRowTable<CPageTemplateRow> {
 template <>
 struct CRowTable<CBlockRow> {
   static constexpr const char* Columns =
-      "definition_id, page_template_id, parent_block_id, node_id, block_type, position, region";
+      "definition_id, page_template_id, parent_block_id, node_id, block_type, position, region, params";
   static QVariantList Values(const CBlockRow& r) {
     return {qlonglong(r.definitionId),
             qlonglong(r.pageTemplateId),
@@ -190,12 +192,17 @@ struct CRowTable<CBlockRow> {
             Key(r.nodeId),
             r.blockType,
             r.position,
-            RegionText(r.region)};
+            RegionText(r.region),
+            NotNull(r.params)};
   }
   static CBlockRow Read(const QSqlQuery& q) {
-    return {
+    CBlockRow r{
         q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), ReadKey(q.value(3)),
         ReadKey(q.value(4)),     q.value(5).toInt(),      q.value(6).toInt(),      ParseRegion(q.value(7).toString())};
+    r.params = q.value(8).toString();
+    // Outside input, as the nodes' settings: what this engine never writes makes the definition unreadable.
+    if (!FreeBlockDataOf(r.params)) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {QString::number(r.id)});
+    return r;
   }
   template <class F>
   static void Keys(CBlockRow& r, F&& f) {
@@ -466,6 +473,19 @@ void CDataTypeParamsSchema::CreateTables(CSqlProjectStore& store) {
     store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN data_type_params TEXT NOT NULL DEFAULT ''");
   } else {
     store.Exec("ALTER TABLE qv_template_nodes ADD COLUMN IF NOT EXISTS data_type_params TEXT NOT NULL DEFAULT ''");
+  }
+}
+
+void CBlockParamsSchema::CreateTables(CSqlProjectStore& store) {
+  // As with the data types' step: a project set back to before this step keeps the settings it has.
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QSqlQuery columns = store.Exec("PRAGMA table_info(qv_template_blocks)");
+    while (columns.next())
+      if (columns.value(1).toString() == QLatin1String("params")) return;
+    columns.finish();
+    store.Exec("ALTER TABLE qv_template_blocks ADD COLUMN params TEXT NOT NULL DEFAULT ''");
+  } else {
+    store.Exec("ALTER TABLE qv_template_blocks ADD COLUMN IF NOT EXISTS params TEXT NOT NULL DEFAULT ''");
   }
 }
 

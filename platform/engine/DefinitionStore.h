@@ -106,6 +106,7 @@ struct CBlockRow {
   int blockType = 0;
   int position = 0;
   std::vector<QRect> region;
+  QString params;  // the settings of a block without field (BlockSettings.h); empty: the defaults
   bool operator==(const CBlockRow&) const = default;
 };
 
@@ -237,6 +238,11 @@ struct CDefinitionContent {
 
 // The schema step that lets definition nodes be instances of repeating fields and carry checkmark settings.
 struct CTemplateNodeLinkSchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// The schema step that stores the settings of blocks without field.
+struct CBlockParamsSchema {
   static void CreateTables(CSqlProjectStore& store);
 };
 

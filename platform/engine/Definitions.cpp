@@ -18,6 +18,8 @@
 #include "DefinitionSettingsText.h"
 #include "EngineFieldFlags.h"
 #include "EngineFieldSettings.h"
+#include "EngineBlockSettings.h"
+#include "BlockSettings.h"
 #include "EngineArchive.h"
 #include "EngineDefinitionTables.h"
 #include "EngineResults.h"
@@ -476,6 +478,11 @@ public:
   void MoveToGroup(ITemplateBlock* group) override;
   void MoveToPageTemplate(IPageTemplate* page) override;
   bool IsDeleted() const override { return Removed(); }
+  CFreeBlockData ReadFreeBlockData() const {
+    // The record was checked when the definition was read.
+    return FreeBlockDataOf(m_row.params).value_or(CFreeBlockData());
+  }
+  void WriteFreeBlockData(const CFreeBlockData& data);
 };
 
 class CTableSplitter : public CDefinitionPart<ITableTemplateSplitter, CTableSplitterRow> {
@@ -2543,7 +2550,9 @@ Qel::CPtr<ITemplateBlock> CTemplateBlocks::CreateCopy(ITemplateBlock* source, co
     change.Insert(node);
     nodeId = node.id;
   }
-  change.Insert(NewBlockRow(from.blockType, nodeId, region));
+  CBlockRow copy = NewBlockRow(from.blockType, nodeId, region);
+  if (!from.nodeId) copy.params = from.params;
+  change.Insert(copy);
   definition.Change(change);
   return Qel::CPtr<ITemplateBlock>(definition.Block(std::get<CRowChange<CBlockRow>>(change.rows.back()).after->id));
 }
@@ -2714,6 +2723,16 @@ void CTemplateBlock::SetRegion(const Qel::CArray<Qel::CRect>& region) {
       change.Update(column, moved);
     }
   }
+  definition.Change(change);
+}
+
+void CTemplateBlock::WriteFreeBlockData(const CFreeBlockData& data) {
+  CDefinition& definition = Live();
+  CBlockRow row = m_row;
+  row.params = PackFreeBlockData(data);
+  if (row == m_row) return;
+  CDefinitionChange change;
+  change.Update(m_row, row);
   definition.Change(change);
 }
 
@@ -3749,6 +3768,68 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// The settings of a block without field as an object; each setter is one change of the block.
+class CFreeBlockSettings : public IFreeBlockSettings {
+public:
+  explicit CFreeBlockSettings(CTemplateBlock* block) : m_block(block) {}
+  bool GetFirstOption() const override { return Read().firstOption; }
+  void SetFirstOption(bool on) override {
+    Edit([&](CFreeBlockData& d) { d.firstOption = on; });
+  }
+  bool GetTextCheck() const override { return Read().textCheck; }
+  void SetTextCheck(bool on) override {
+    Edit([&](CFreeBlockData& d) { d.textCheck = on; });
+  }
+  int GetAnchorType() const override { return Read().anchorType; }
+  void SetAnchorType(int type) override {
+    if (type < AT_BlackSquare || type > MaxAnchorType) Qel::GenerateInternalError();
+    Edit([&](CFreeBlockData& d) { d.anchorType = type; });
+  }
+  Qel::CUnicodeString GetText() const override { return Qel::CUnicodeString(Read().text); }
+  void SetText(const Qel::CUnicodeString& text) override {
+    if (text.Q().size() > MaxBlockText) throw Qel::CError("ERR_EN_BLOCK_TEXT_TOO_LONG", {QString::number(MaxBlockText)});
+    Edit([&](CFreeBlockData& d) { d.text = text.Q(); });
+  }
+  int GetLevel() const override { return Read().level; }
+  void SetLevel(int level) override {
+    if (level < 0 || level > MaxBlockLevel) Qel::GenerateInternalError();
+    Edit([&](CFreeBlockData& d) { d.level = level; });
+  }
+  Qel::CUnicodeString GetBarcodeValue() const override { return Qel::CUnicodeString(Read().barcodeValue); }
+  void SetBarcodeValue(const Qel::CUnicodeString& value) override {
+    if (value.Q().size() > MaxBlockText)
+      throw Qel::CError("ERR_EN_BLOCK_TEXT_TOO_LONG", {QString::number(MaxBlockText)});
+    Edit([&](CFreeBlockData& d) { d.barcodeValue = value.Q(); });
+  }
+  bool GetBarcodeOption() const override { return Read().barcodeOption; }
+  void SetBarcodeOption(bool on) override {
+    Edit([&](CFreeBlockData& d) { d.barcodeOption = on; });
+  }
+
+private:
+  CFreeBlockData Read() const { return m_block->ReadFreeBlockData(); }
+  template <class F>
+  void Edit(F&& change) {
+    CFreeBlockData data = Read();
+    change(data);
+    m_block->WriteFreeBlockData(data);
+  }
+  Qel::CPtr<CTemplateBlock> m_block;
+};
+
+}  // namespace
+
+Qel::CPtr<IFreeBlockSettings> GetFreeBlockSettings(ITemplateBlock* block) {
+  auto* own = dynamic_cast<CTemplateBlock*>(block);
+  const int type = own ? own->GetBlockType() : -1;
+  if (!own || own->Row().nodeId ||
+      (type != TBT_Separator && type != TBT_Anchor && type != TBT_StaticText && type != TBT_AnchorBarcode))
+    return nullptr;
+  return Qel::CPtr<IFreeBlockSettings>(new CFreeBlockSettings(own));
+}
 
 Qel::CPtr<ITemplateNodeSettings> GetTemplateNodeSettings(ITemplateNode* node) {
   if (!node) return nullptr;

@@ -72,6 +72,10 @@ public:
   // The inner rules that cross the rectangle from side to side: vertical ones (their x) or horizontal ones (their
   // y), ascending; the rectangle's own frame is not counted.
   virtual std::vector<int> FindRules(const QImage& image, const QRect& rect, bool vertical) = 0;
+  // What is printed in the rectangle: its words line by line, or (barcode) the value of the barcode there; empty
+  // when nothing is read.
+  virtual QString ReadBlockText(const QImage& image, const QRect& rect, bool barcode,
+                                const std::vector<uint16_t>& languages) = 0;
 };
 // Replaces the process's analyser (null: none). UI thread only.
 void SetTemplateImageAnalyzer(std::shared_ptr<ITemplateImageAnalyzer> analyzer);
@@ -101,6 +105,9 @@ public:
   // vertical splitters at the column borders, horizontal ones at the row borders.
   virtual void DetectVerticalSplitters(ITemplateBlock* table) = 0;
   virtual void DetectHorizontalSplitters(ITemplateBlock* table) = 0;
+  // The text printed in a static text block's region of the page image, or the value of the barcode in an anchor
+  // barcode's; refused (ERR_EN_BLOCK_TEXT_NOT_READ) when the page has no image or nothing is read there.
+  virtual Qel::CUnicodeString ReadBlockText(ITemplateBlock* block) = 0;
 };
 // The analysis of a page template of the definition model; anything else is an internal error.
 Qel::CPtr<IPageTemplateAnalysis> PageTemplateAnalysis(IPageTemplate* page);

@@ -68,6 +68,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CScriptModuleSchema::CreateTables, {}},
     {&CExportProfileSchema::CreateTables, {}},
     {&CDefinitionSettingsSchema::CreateTables, {}},
+    {&CBlockParamsSchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 

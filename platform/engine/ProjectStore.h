@@ -635,7 +635,7 @@ public:
   int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 26;
+  static constexpr int SchemaVersion = 27;
 
   ~CSqliteProjectStore() override;
 

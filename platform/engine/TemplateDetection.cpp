@@ -1,6 +1,7 @@
 // The analysis operations of a page template: the process's image analyser finds, the definition model creates and
 // changes, one undo step per operation.
 
+#include "EngineDefinitionEdits.h"
 #include "EngineDetection.h"
 #include "EngineNotify.h"
 #include "EngineObjects.h"
@@ -151,6 +152,21 @@ public:
     QRect bounds;
     for (const Qel::CRect& rect : region) bounds |= rect.Q();
     return NameOfCaption(RequiredAnalyzer().ReadCaption(image, bounds, Languages()));
+  }
+
+  Qel::CUnicodeString ReadBlockText(ITemplateBlock* block) override {
+    OwnBlock(block);
+    const int type = block->GetType();
+    if (type != TBT_StaticText && type != TBT_AnchorBarcode) Qel::GenerateInternalError();
+    const Qel::CArray<Qel::CRect> region = block->GetRegion();
+    const QImage image = Image();
+    QRect bounds;
+    for (const Qel::CRect& rect : region) bounds |= rect.Q().normalized();
+    if (image.isNull() || bounds.isEmpty()) throw Qel::CError("ERR_EN_BLOCK_TEXT_NOT_READ");
+    const QString text =
+        RequiredAnalyzer().ReadBlockText(image, bounds, type == TBT_AnchorBarcode, Languages()).trimmed();
+    if (text.isEmpty()) throw Qel::CError("ERR_EN_BLOCK_TEXT_NOT_READ");
+    return Qel::CUnicodeString(text);
   }
 
   void DetectMarking(ITemplateBlock* block) override {

@@ -490,6 +490,32 @@ std::vector<int> CTemplateImageAnalyzer::FindRules(const QImage& image, const QR
   return RulesIn(CInk(image), rect, vertical);
 }
 
+QString CTemplateImageAnalyzer::ReadBlockText(const QImage& image, const QRect& rect, bool barcode,
+                                              const std::vector<uint16_t>& languages) {
+  const QRect within = rect.intersected(image.rect());
+  if (image.isNull() || within.isEmpty()) return {};
+  if (barcode) {
+    const CBarcodeResult result = ReadBarcode(image, within, BT_All);
+    return result.found ? result.value : QString();
+  }
+  // Frames are not left out here: the block itself may be drawn inside one.
+  std::vector<CWord> words = WordsIn(Recognizer(), image, within, languages, {});
+  std::sort(words.begin(), words.end(),
+            [](const CWord& a, const CWord& b) { return a.rect.center().y() < b.rect.center().y(); });
+  QStringList lines;
+  std::vector<CWord> line;
+  for (const CWord& word : words) {
+    if (!line.empty() && std::abs(word.rect.center().y() - line.front().rect.center().y()) >
+                             line.front().rect.height() / 2) {
+      lines << JoinWords(line);
+      line.clear();
+    }
+    line.push_back(word);
+  }
+  if (!line.empty()) lines << JoinWords(line);
+  return lines.join(' ');
+}
+
 void InstallTemplateImageAnalyzer() { SetTemplateImageAnalyzer(std::make_shared<CTemplateImageAnalyzer>()); }
 
 }  // namespace Recognition

@@ -331,6 +331,15 @@
         <extracomment>%1: the most characters</extracomment>
         <translation>A field's caption may have at most %1 characters.</translation>
     </message>
+    <message id="ERR_EN_BLOCK_TEXT_TOO_LONG">
+        <source>A block's text may have at most %1 characters.</source>
+        <extracomment>%1: the most characters</extracomment>
+        <translation>A block's text may have at most %1 characters.</translation>
+    </message>
+    <message id="ERR_EN_BLOCK_TEXT_NOT_READ">
+        <source>No text could be read in the block's area of the page image.</source>
+        <translation>No text could be read in the block's area of the page image.</translation>
+    </message>
     <message id="ERR_EN_NOTE_TOO_LONG">
         <source>A field's note may have at most %1 characters.</source>
         <extracomment>%1: the most characters</extracomment>

@@ -2,6 +2,7 @@
 
 #include "Dialogs/AdvancedRecognitionOptions.h"
 #include "Dialogs/BatchPropertyPages.h"
+#include "Dialogs/BlockGeneralPages.h"
 #include "Dialogs/DefinitionPages/DefinitionPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/FieldGeneralPage.h"
@@ -113,6 +114,7 @@ void RegisterSettingsPages() {
   RegisterFieldVerificationPage();
   RegisterPictureFieldRecognitionPage();
   RegisterTextFieldDataTypePage();
+  RegisterBlockGeneralPages();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})

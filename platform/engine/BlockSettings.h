@@ -1,0 +1,25 @@
+#pragma once
+// How the settings of a block without field are stored: a JSON record in the block's "params" column.
+
+#include <QString>
+
+#include <optional>
+
+namespace FormsController {
+
+struct CFreeBlockData {
+  bool firstOption = false;
+  bool textCheck = false;
+  int anchorType = 0;
+  QString text;
+  int level = 80;
+  QString barcodeValue;
+  bool barcodeOption = false;
+  friend bool operator==(const CFreeBlockData&, const CFreeBlockData&) = default;
+};
+// The record (empty for the defaults).
+QString PackFreeBlockData(const CFreeBlockData& data);
+// The settings a stored record holds; nullopt for what the engine does not write.
+std::optional<CFreeBlockData> FreeBlockDataOf(const QString& stored);
+
+}  // namespace FormsController

@@ -1,0 +1,141 @@
+// The General page of an anchor text on a server project: the text one station reads from the page image and
+// applies is what another station reads of the block.
+
+#include "Dialogs/BlockGeneralPages.h"
+#include "Dialogs/SettingsDialog.h"
+#include "EngineBlockSettings.h"
+#include "EngineDefinitionEdits.h"
+#include "EngineDefinitions.h"
+#include "EngineDetection.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "TemplateAnalysis.h"
+#include "TestSupport.h"
+#include "server/PgConnection.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "ServerStation.h"
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+}
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using Page = CFreeBlockGeneralPage;
+
+namespace {
+
+Qel::CPtr<IServerConnection> BlockPagesStation(const QString& address) {
+  return QvServerTest::StationAs(address, "blox", "blox-pass");
+}
+
+Qel::CPtr<ITemplateBlock> FirstBlock(IProject* project) {
+  const Qel::CPtr<IDocumentTemplate> form = project->GetDocumentDefinitions()->GetAt(0);
+  return dynamic_cast<ISectionTemplate*>(form->GetTemplateNodes()->GetAt(0).Get())
+      ->GetPageTemplates()
+      ->GetAt(0)
+      ->GetBlocks()
+      ->GetAt(0);
+}
+
+class ServerInsideBlockPages : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsSet("QV_SERVER_INSIDE"))
+      GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    RegisterEngineClasses();
+    RegisterSettingsPages();
+    Recognition::InstallTemplateImageAnalyzer();
+    QvServerTest::Admin();
+    static bool users = [] {
+      QvServerTest::Admin().ExecScript("CREATE ROLE blox LOGIN PASSWORD 'blox-pass' IN ROLE qv_setup;");
+      return true;
+    }();
+    (void)users;
+  }
+  void TearDown() override { SetTemplateImageAnalyzer(nullptr); }
+  // What another station reads of the block now.
+  static QString ReadBack(const QString& address) {
+    Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    reader->OpenServerProject(BlockPagesStation(address).Get());
+    const Qel::CPtr<IFreeBlockSettings> s = GetFreeBlockSettings(FirstBlock(reader.Get()).Get());
+    const QString line = QString("check %1 text '%2'").arg(int(s->GetTextCheck())).arg(s->GetText().Q().toUpper());
+    reader->CloseProject();
+    return line;
+  }
+};
+
+}  // namespace
+
+TEST_F(ServerInsideBlockPages, TheAnchorTextAStationReadsAndAppliesIsReadByAnother) {
+  const QString folder = QvTest::NewTempDir();
+  QImage image(QSize(1240, 600), QImage::Format_Grayscale8);
+  image.fill(Qt::white);
+  image.setDotsPerMeterX(qRound(300 / 0.0254));
+  image.setDotsPerMeterY(qRound(300 / 0.0254));
+  {
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(60);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(100, 80, 700, 100), Qt::AlignLeft | Qt::AlignVCenter, "ORDER FORM");
+  }
+  const QString file = QDir(folder).filePath("page.png");
+  ASSERT_TRUE(image.save(file, "png"));
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Blocks", 0);
+  {
+    Qel::CPtr<IDocumentTemplate> form = local->GetDocumentDefinitions()->AddNew("Form");
+    Qel::CPtr<ITemplateNodes> sections = form->GetTemplateNodes();
+    if (sections->GetCount() == 0) sections->CreateNode(TNT_Section, "S0");
+    auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get());
+    const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(file)->GetBlocks();
+    BlockCreation(blocks.Get())->CreateBlock(TBT_StaticText, {Qel::CRect(90, 70, 810, 190)});
+    GetFreeBlockSettings(blocks->GetAt(0).Get())->SetText("draft");
+  }
+  const QString address =
+      local
+          ->UploadToServer(BlockPagesStation(QStringLiteral("postgresql://localhost:%1/qvserver")
+                                                 .arg(qEnvironmentVariableIntValue("PGPORT")))
+                               .Get(),
+                           "Blocks")
+          .Q();
+  local->CloseProject();
+  EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT'") << "the upload carries the settings";
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(BlockPagesStation(address).Get());
+  Qel::CPtr<IUndoStack> undo = station->GetDocumentDefinitions()->GetAt(0)->GetUndoStack();
+  undo->Clear();
+  {
+    QvTest::CScriptedMessages messages;
+    QWidget host;
+    CSettingsDialog sheet({Qel::CPtr<Qel::IObject>(FirstBlock(station.Get()).Get())}, false, undo.Get());
+    ASSERT_TRUE(sheet.Create(&host));
+    Page* page = nullptr;
+    for (int i = 0; i < sheet.GetPageCount() && !page; ++i)
+      if ((page = dynamic_cast<Page*>(sheet.GetSettingsPage(i)))) sheet.SetActivePage(i);
+    ASSERT_TRUE(page);
+    qobject_cast<QCheckBox*>(page->GetDlgItem(Page::IDC_TEXT_CHECK))->click();
+    qobject_cast<QPushButton*>(page->GetDlgItem(Page::IDC_READ))->click();
+    EXPECT_TRUE(messages.Records().empty());
+    ASSERT_TRUE(sheet.ApplyChanges());
+  }
+  EXPECT_EQ(ReadBack(address), "check 1 text 'ORDER FORM'");
+  ASSERT_TRUE(undo->CanUndo());
+  undo->Undo();
+  EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT'");
+  station->CloseProject();
+}
+
+}  // namespace QV_FILE_NS
