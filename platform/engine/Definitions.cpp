@@ -823,6 +823,16 @@ protected:
   IProjectStore* LockStore() const override { return m_context->IsOpen() ? &m_context->Store() : nullptr; }
   char LockKind() const override { return 'T'; }
 
+public:
+  // Lists ask this of every row as they fill themselves: it answers this process's locks without a call to the
+  // server, whose wait would run the event loop in the middle of the filling. Another station's hold is asked for
+  // where a write begins (IsLocked, taking a lock).
+  bool IsLockedForAccess(bool write) const override {
+    return CSharedObjectImpl<IDocumentTemplate>::IsLockedForAccess(write);
+  }
+
+protected:
+
 private:
   template <class T>
   std::map<int64_t, T>& RowsOf();

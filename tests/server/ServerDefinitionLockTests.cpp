@@ -62,8 +62,8 @@ protected:
     Admin();
     static bool users = [] {
       Admin().ExecScript(
-          "CREATE ROLE delia LOGIN PASSWORD 'delia-pass' IN ROLE qv_setup;"
-          "CREATE ROLE dorian LOGIN PASSWORD 'dorian-pass' IN ROLE qv_setup;");
+          "CREATE ROLE lena LOGIN PASSWORD 'lena-pass' IN ROLE qv_setup;"
+          "CREATE ROLE lorenz LOGIN PASSWORD 'lorenz-pass' IN ROLE qv_setup;");
       return true;
     }();
     (void)users;
@@ -96,14 +96,14 @@ TEST_F(ServerInsideDefinitionLocks, ADefinitionTheSecondStationHoldsIsNotCommitt
   local->GetDocumentDefinitions()->AddNew("Invoice");
   local->GetDocumentDefinitions()->AddNew("Letter");
   const QString address =
-      local->UploadToServer(QvServerTest::StationAs(LockServer(), "delia", "delia-pass").Get(), "Locked definitions")
+      local->UploadToServer(QvServerTest::StationAs(LockServer(), "lena", "lena-pass").Get(), "Locked definitions")
           .Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> first = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   Qel::CPtr<IProject> second = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  first->OpenServerProject(QvServerTest::StationAs(address, "delia", "delia-pass").Get());
-  second->OpenServerProject(QvServerTest::StationAs(address, "dorian", "dorian-pass").Get());
+  first->OpenServerProject(QvServerTest::StationAs(address, "lena", "lena-pass").Get());
+  second->OpenServerProject(QvServerTest::StationAs(address, "lorenz", "lorenz-pass").Get());
   const Qel::CPtr<IDocumentTemplate> invoice = Named(first.Get(), "Invoice");
   const Qel::CPtr<IDocumentTemplate> letter = Named(first.Get(), "Letter");
   const Qel::CPtr<IDocumentTemplate> letterThere = Named(second.Get(), "Letter");
@@ -151,8 +151,8 @@ TEST_F(ServerInsideDefinitionLocks, ADefinitionTheSecondStationHoldsIsNotCommitt
     Server::CPgConnection direct;
     QString message;
     ASSERT_EQ(direct.Connect(Server::CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
-                                              QStringLiteral("qvserver"), QStringLiteral("delia"),
-                                              QStringLiteral("delia-pass")},
+                                              QStringLiteral("qvserver"), QStringLiteral("lena"),
+                                              QStringLiteral("lena-pass")},
                              message),
               Server::TPgConnectResult::Connected)
         << message.toStdString();
@@ -183,7 +183,7 @@ TEST_F(ServerInsideDefinitionLocks, ADefinitionTheSecondStationHoldsIsNotCommitt
     direct.Exec("SELECT public.qv_unlock_object($1, $2, 'T', $3)", {ticket, projectId, objectId});
     EXPECT_EQ(direct.Exec("SELECT public.qv_lock_object($1, $2, 'T', $3, 'here')", {own, projectId, objectId})
                   .Text(0, 0),
-              QStringLiteral("dorian@") + QSysInfo::machineHostName());
+              QStringLiteral("lorenz@") + QSysInfo::machineHostName());
     EXPECT_EQ(Admin().Exec("SELECT ticket_id FROM public.qv_locks WHERE kind = 'T' AND object_id = $1", {objectId})
                   .Text(0, 0),
               ticket);
@@ -204,7 +204,7 @@ TEST_F(ServerInsideDefinitionLocks, ADefinitionTheSecondStationHoldsIsNotCommitt
   second->CloseProject();
 
   Qel::CPtr<IProject> reopened = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  reopened->OpenServerProject(QvServerTest::StationAs(address, "dorian", "dorian-pass").Get());
+  reopened->OpenServerProject(QvServerTest::StationAs(address, "lorenz", "lorenz-pass").Get());
   EXPECT_EQ(GetDefinitionSettings(Named(reopened.Get(), "Invoice").Get()).note, "checked");
   EXPECT_EQ(GetDefinitionSettings(Named(reopened.Get(), "Letter").Get()).note, "checked");
   reopened->CloseProject();
