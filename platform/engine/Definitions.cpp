@@ -699,7 +699,8 @@ private:
 };
 
 // The rows, objects and collections of one definition.
-class CDefinition : public CSharedObjectImpl<IDocumentTemplate>, public IScriptHost {
+// Held in the project's store under 'T' as well: on a server a second station sees the editor's and the pages' locks.
+class CDefinition : public CSharedBatchItem<IDocumentTemplate>, public IScriptHost {
 public:
   CDefinition(CDefinitionsDB* db, CProjectContext* context, const CDefinitionListRow& row)
       : m_db(db), m_context(context), m_named(row.named), m_row(row.definition) {}
@@ -733,7 +734,6 @@ public:
     return Collection<CRegistrationParameterDefs>({TCollection::Parameters, 0});
   }
   Qel::CPtr<IFormLayouts> GetFormLayouts() override;
-  bool IsDeleted() const override { return m_deleted; }
   Qel::CPtr<IDocument> GetTestDocument() override;
   void PrepareTestDocument(Qel::CArray<Qel::CUnicodeString>& errors,
                            Qel::CArray<Qel::CUnicodeString>& warnings) override;
@@ -830,9 +830,18 @@ public:
   }
 
 protected:
-  void CheckWritable() const override {
-    if (m_deleted) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  IProjectStore* LockStore() const override { return m_context->IsOpen() ? &m_context->Store() : nullptr; }
+  char LockKind() const override { return 'T'; }
+
+public:
+  // Lists ask this of every row as they fill themselves: it answers this process's locks without a call to the
+  // server, whose wait would run the event loop in the middle of the filling. Another station's hold is asked for
+  // where a write begins (IsLocked, taking a lock).
+  bool IsLockedForAccess(bool write) const override {
+    return CSharedObjectImpl<IDocumentTemplate>::IsLockedForAccess(write);
   }
+
+protected:
 
 private:
   template <class T>
@@ -871,7 +880,6 @@ private:
   Qel::CPtr<CProjectContext> m_context;
   CNamedRow m_named;
   CDefinitionRow m_row;
-  bool m_deleted = false;
   bool m_loaded = false;
   uint64_t m_generation = 1;
   int64_t m_newKey = 0;

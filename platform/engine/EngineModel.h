@@ -65,9 +65,10 @@ int64_t BatchIdOf(const CPage* page);
 // Names of batches and documents must say something.
 QString CheckedName(const Qel::CUnicodeString& name);
 
-// The ISharedObject half of a batch item: its lock, and no writing to an item that has been deleted. A batch or
-// document (a `kind` of 'B' or 'D') that this station holds for writing is held in the project's store as well, so
-// that on a shared project another station's writer is refused with the engine's lock message.
+// The ISharedObject half of a batch item (and of a definition): its lock, and no writing to an item that has been
+// deleted. A batch, document or definition (a `kind` of 'B', 'D' or 'T') that this station holds for writing is held
+// in the project's store as well, so that on a shared project another station's writer is refused with the engine's
+// lock message.
 template <class I>
 class CSharedBatchItem : public CSharedObjectImpl<I> {
   using Base = CSharedObjectImpl<I>;
@@ -97,6 +98,12 @@ public:
   void CommitWrite() override {
     Base::CommitWrite();
     ReleaseInStore();
+  }
+  // The writer lock when it is free for the caller now; another station's hold refuses it with the lock message.
+  bool TryLockWrite() {
+    if (!Base::TryLockWrite()) return false;
+    HoldInStore([&] { Base::UnlockWrite(); });
+    return true;
   }
 
 protected:

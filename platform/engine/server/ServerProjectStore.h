@@ -20,7 +20,7 @@ class CServerCallThread;
 bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString& project);
 // The online state that connection shares with the project store opened over it; null for any other object.
 std::shared_ptr<CServerLink> GetConnectionLink(IServerConnection* connection);
-// Batches ('B') and documents ('D') of the connection's project held for writing under its ticket: HoldObject
+// Batches ('B'), documents ('D') and definitions ('T') of the connection's project held for writing under its ticket: HoldObject
 // answers an empty text when the station holds it now, otherwise who does ("user@station"); ObjectHolder answers who
 // else holds it. A lock goes with its ticket.
 QString HoldObject(IServerConnection* connection, char kind, int64_t id);

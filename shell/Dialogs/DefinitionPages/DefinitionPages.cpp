@@ -98,8 +98,17 @@ void CDefinitionCommitSet::Take(const Qel::CArray<Qel::CPtr<IDocumentTemplate>>&
   for (const Qel::CPtr<IDocumentTemplate>& definition : definitions)
     if (!definition->IsLocked()) m_set.Add(definition);
   if (!editable) return;
-  for (const Qel::CPtr<IDocumentTemplate>& definition : m_set)
-    m_locks.push_back(std::make_unique<CSyncPotentialWriter>(definition.Get(), 1));
+  // Another station may take one between the look and the lock: it is left out as one locked before.
+  Qel::CArray<Qel::CPtr<IDocumentTemplate>> held;
+  for (const Qel::CPtr<IDocumentTemplate>& definition : m_set) {
+    try {
+      m_locks.push_back(std::make_unique<CSyncPotentialWriter>(definition.Get(), 1));
+      held.Add(definition);
+    } catch (const Qel::CError& error) {
+      if (error.Key() != "ERR_EN_OBJECT_LOCKED") throw;
+    }
+  }
+  m_set = held;
 }
 
 void CDefinitionCommitSet::Commit() {

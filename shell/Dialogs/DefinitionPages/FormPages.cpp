@@ -91,7 +91,7 @@ CDocumentTemplateFormPage::CDocumentTemplateFormPage()
 
 Qel::CPtr<Qel::IObject> CDocumentTemplateFormPage::GetEditedObject(Qel::IObject* selected) {
   auto* definition = dynamic_cast<IDocumentTemplate*>(selected);
-  if (!definition || !definition->IsLocked()) return {};
+  if (!definition || !definition->IsLockedByCaller()) return {};
   return Qel::CPtr<Qel::IObject>(selected);
 }
 

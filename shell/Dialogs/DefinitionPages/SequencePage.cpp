@@ -460,9 +460,10 @@ CDocumentTemplatePageSequencePage::CDocumentTemplatePageSequencePage()
     : CSettingsItemPage<IDocumentTemplate>("IDD_SH_PROP_DOCUMENT_TEMPLATE_PAGE_SEQUENCE") {}
 
 Qel::CPtr<Qel::IObject> CDocumentTemplatePageSequencePage::GetEditedObject(Qel::IObject* selected) {
-  // Only a definition held open for editing (the editor's lock) has its sequence edited.
+  // Only a definition this station holds open for editing (the editor's lock) has its sequence edited; one another
+  // station holds is locked too, but not for this one.
   auto* definition = dynamic_cast<IDocumentTemplate*>(selected);
-  if (!definition || !definition->IsLocked()) return {};
+  if (!definition || !definition->IsLockedByCaller()) return {};
   return Qel::CPtr<Qel::IObject>(selected);
 }
 

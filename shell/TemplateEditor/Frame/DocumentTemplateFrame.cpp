@@ -251,6 +251,8 @@ bool CDocumentTemplateFrame::SwitchDocumentTemplate(IDocumentTemplate* definitio
   if (definition && m_definition && definition->GetId() == m_definition->GetId() && !m_definition->IsDeleted())
     return true;
   if (definition && !dynamic_cast<IUndoable*>(definition)) Qel::GenerateInternalError();
+  // One another station holds is refused here, before the held one is let go.
+  const auto next = definition ? std::make_unique<CSyncPotentialWriter>(SharedOf(definition), 1) : nullptr;
   if (m_definition) {
     if (!skipQuestion && !QuerySaveChanges()) return false;
     if (m_testDocument) CloseTestMode();
