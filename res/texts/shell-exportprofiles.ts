@@ -48,11 +48,6 @@
         <extracomment>template check</extracomment>
         <translation>Files must stay inside the export folder: a name cannot begin with "\" or hold a level "..".</translation>
     </message>
-    <message id="MSG_SH_EXPORT_TXT">
-        <source>Text (TXT)</source>
-        <extracomment>data format</extracomment>
-        <translation>Text (TXT)</translation>
-    </message>
     <message id="MSG_SH_EXPORT_CSV">
         <source>Comma-separated (CSV)</source>
         <extracomment>data format</extracomment>
@@ -97,11 +92,6 @@
         <source>PDF</source>
         <extracomment>image format</extracomment>
         <translation>PDF</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_IMAGE_FORMAT_PDFA">
-        <source>PDF/A</source>
-        <extracomment>image format</extracomment>
-        <translation>PDF/A</translation>
     </message>
     <message id="MSG_SH_EXPORT_IMAGE_FORMAT_BMP">
         <source>BMP</source>
@@ -178,11 +168,6 @@
         <extracomment>no recognition language chosen</extracomment>
         <translation>The definition's languages</translation>
     </message>
-    <message id="MSG_SH_LANUAGE_ENGLISH">
-        <source>English</source>
-        <extracomment>display name of English</extracomment>
-        <translation>English</translation>
-    </message>
     <message id="MSG_SH_REDACT_SENSITIVE_DATA">
         <source>Sensitive fields are blacked out in the images</source>
         <extracomment>summary line</extracomment>
@@ -232,11 +217,6 @@
         <source>Languages:</source>
         <extracomment>dialog text</extracomment>
         <translation>Languages:</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_W7">
-        <source></source>
-        <extracomment>dialog text</extracomment>
-        <translation></translation>
     </message>
     <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_W8">
         <source>&amp;Languages...</source>
@@ -522,6 +502,16 @@
         <source>&amp;Naming...</source>
         <extracomment>dialog text</extracomment>
         <translation>&amp;Naming...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_IMAGE_OPTIONS">
+        <source>Image &amp;Options...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Image &amp;Options...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_REDACTION">
+        <source>Black &amp;Out Fields...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Black &amp;Out Fields...</translation>
     </message>
 </context>
 </TS>
