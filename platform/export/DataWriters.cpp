@@ -1,5 +1,6 @@
 #include "DataWriters.h"
 
+#include "ExportImageFormats.h"
 #include "ImageFileFormats.h"
 #include "QelError.h"
 
@@ -585,6 +586,11 @@ struct CImageFileSet::CData {
 CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileAction) {
   if (options.GetPageGrouping() == EPG_Database) Qel::ThrowError(Qel::CError("MSG_EXP_IMAGES_TO_DATABASE"));
   const Image::TImageFileFormatType type = ImageFormatType(options.GetFormat());
+  // PCX and JPEG 2000 are the export's own writers (ExportImageFormats.h).
+  if (type == Image::IFF_Pcx || type == Image::IFF_Jpeg2k) {
+    m_data.reset(new CData{options, existingFileAction, type, {}, {}, {}});
+    return;
+  }
   const auto format =
       Qel::QueryInterface<Image::ISavingImageFileFormat>(Image::GetInstalledFileFormats()->FindFormat(type));
   if (!format || !format->IsAvailable())
@@ -620,7 +626,7 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
   if (!QFileInfo(QFileInfo(path).path()).isDir())
     Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(QFileInfo(path).path()));
   const bool onePerPage = options.GetPageGrouping() == EPG_FilePerPage;
-  if (!onePerPage && pages.size() > 1 && !format->SupportsMode(Image::FM_MultiPageFile))
+  if (!onePerPage && pages.size() > 1 && (!format || !format->SupportsMode(Image::FM_MultiPageFile)))
     Qel::ThrowError(Qel::CError("MSG_IMG_FORMAT_HOLDS_ONE_IMAGE").Param(path));
 
   const QFileInfo info(path);
@@ -637,6 +643,23 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
   };
   const auto writeFile = [&](const QString& target, size_t first, size_t last) {
     m_data->files.push_back(std::make_unique<CPendingFile>(Reserve(target)));
+    if (!format) {
+      // One page per file (checked above).
+      const Qel::CPtr<Image::IImage> page = InColourMode(AtResolution(pages[first], options.GetResolution()), options);
+      const QString temporary = m_data->files.back()->Temporary();
+      if (type == Image::IFF_Jpeg2k) {
+        WriteJpeg2000(page->GetPixels(), options.GetQuality(), temporary);
+        return;
+      }
+      const auto info = page->GetInfo();
+      const QByteArray content =
+          EncodePcx(page->GetPixels(), info->GetHorizontalResolution(), info->GetVerticalResolution());
+      QFile file(temporary);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size() ||
+          !file.flush())
+        RaiseWriteFailed(target, errno ? errno : EIO);
+      return;
+    }
     Qel::CPtr<Image::IImageFileWriter> writer = format->CreateWriter(m_data->files.back()->Temporary());
     const auto textWriter = Qel::QueryInterface<Image::IPdfTextWriter>(writer);
     if (searchable && !textWriter) Qel::GenerateInternalError();

@@ -48,11 +48,6 @@
         <extracomment>template check</extracomment>
         <translation>Files must stay inside the export folder: a name cannot begin with "\" or hold a level "..".</translation>
     </message>
-    <message id="MSG_SH_EXPORT_TXT">
-        <source>Text (TXT)</source>
-        <extracomment>data format</extracomment>
-        <translation>Text (TXT)</translation>
-    </message>
     <message id="MSG_SH_EXPORT_CSV">
         <source>Comma-separated (CSV)</source>
         <extracomment>data format</extracomment>
@@ -97,11 +92,6 @@
         <source>PDF</source>
         <extracomment>image format</extracomment>
         <translation>PDF</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_IMAGE_FORMAT_PDFA">
-        <source>PDF/A</source>
-        <extracomment>image format</extracomment>
-        <translation>PDF/A</translation>
     </message>
     <message id="MSG_SH_EXPORT_IMAGE_FORMAT_BMP">
         <source>BMP</source>
@@ -178,11 +168,6 @@
         <extracomment>no recognition language chosen</extracomment>
         <translation>The definition's languages</translation>
     </message>
-    <message id="MSG_SH_LANUAGE_ENGLISH">
-        <source>English</source>
-        <extracomment>display name of English</extracomment>
-        <translation>English</translation>
-    </message>
     <message id="MSG_SH_REDACT_SENSITIVE_DATA">
         <source>Sensitive fields are blacked out in the images</source>
         <extracomment>summary line</extracomment>
@@ -233,11 +218,6 @@
         <extracomment>dialog text</extracomment>
         <translation>Languages:</translation>
     </message>
-    <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_W7">
-        <source></source>
-        <extracomment>dialog text</extracomment>
-        <translation></translation>
-    </message>
     <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_W8">
         <source>&amp;Languages...</source>
         <extracomment>dialog text</extracomment>
@@ -272,6 +252,266 @@
         <source>Remove All</source>
         <extracomment>dialog text</extracomment>
         <translation>Remove All</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG_SUBFOLDER">
+        <source>Put the files into a &amp;subfolder:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Put the files into a &amp;subfolder:</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG_IMPORT_SUBFOLDER">
+        <source>the &amp;import subfolder of the source image</source>
+        <extracomment>dialog text</extracomment>
+        <translation>the &amp;import subfolder of the source image</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG_BATCH_SUBFOLDER">
+        <source>a subfolder named after the &amp;batch</source>
+        <extracomment>dialog text</extracomment>
+        <translation>a subfolder named after the &amp;batch</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG_SOURCE_FILE">
+        <source>Name files after the source image &amp;file</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Name files after the source image &amp;file</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG_DEFINITION">
+        <source>Name files after the &amp;document definition</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Name files after the &amp;document definition</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG_PREFIX">
+        <source>Name files by a &amp;prefix:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Name files by a &amp;prefix:</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG_BARCODE">
+        <source>followed by the &amp;barcode</source>
+        <extracomment>dialog text</extracomment>
+        <translation>followed by the &amp;barcode</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG_INDEX">
+        <source>followed by the &amp;values of index fields:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>followed by the &amp;values of index fields:</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG_CHOOSE_INDEX">
+        <source>C&amp;hoose...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>C&amp;hoose...</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG_TITLE">
+        <source>Simple File Naming</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Simple File Naming</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_FOR_IMAGE_DIALOG_SOURCE_FILE">
+        <source>Name files after the source image &amp;file</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Name files after the source image &amp;file</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_FOR_IMAGE_DIALOG_DEFINITION">
+        <source>Name files after the &amp;document definition</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Name files after the &amp;document definition</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_FOR_IMAGE_DIALOG_PREFIX">
+        <source>Name files by a &amp;prefix:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Name files by a &amp;prefix:</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_FOR_IMAGE_DIALOG_BARCODE">
+        <source>followed by the &amp;barcode</source>
+        <extracomment>dialog text</extracomment>
+        <translation>followed by the &amp;barcode</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_FOR_IMAGE_DIALOG_INDEX">
+        <source>followed by the &amp;values of index fields:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>followed by the &amp;values of index fields:</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_FOR_IMAGE_DIALOG_CHOOSE_INDEX">
+        <source>C&amp;hoose...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>C&amp;hoose...</translation>
+    </message>
+    <message id="DLG_SH_SIMPLE_FILE_NAMING_OPTIONS_FOR_IMAGE_DIALOG_TITLE">
+        <source>Simple File Naming</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Simple File Naming</translation>
+    </message>
+    <message id="DLG_SH_ADVANCED_FILE_NAMING_OPTIONS_DIALOG_LABEL">
+        <source>File name &amp;template:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>File name &amp;template:</translation>
+    </message>
+    <message id="DLG_SH_ADVANCED_FILE_NAMING_OPTIONS_DIALOG_ADD_TAG">
+        <source>&amp;Add Tag...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Add Tag...</translation>
+    </message>
+    <message id="DLG_SH_ADVANCED_FILE_NAMING_OPTIONS_DIALOG_DELETE_TAG">
+        <source>&amp;Delete Tag</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Delete Tag</translation>
+    </message>
+    <message id="DLG_SH_ADVANCED_FILE_NAMING_OPTIONS_DIALOG_TITLE">
+        <source>Advanced File Naming</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Advanced File Naming</translation>
+    </message>
+    <message id="DLG_SH_FILE_NAMING_OPTIONS_DIALOG_VIEW">
+        <source>&amp;View:</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;View:</translation>
+    </message>
+    <message id="DLG_SH_FILE_NAMING_OPTIONS_DIALOG_TITLE">
+        <source>File Naming Options</source>
+        <extracomment>dialog text</extracomment>
+        <translation>File Naming Options</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_PROJECT">
+        <source>&amp;Project name</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Project name</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_BATCH">
+        <source>&amp;Batch name</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Batch name</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_DEFINITION">
+        <source>&amp;Document definition name</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Document definition name</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_IMPORT_SUBFOLDER">
+        <source>&amp;Import subfolder</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Import subfolder</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_SOURCE_FILE">
+        <source>&amp;Source file name</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Source file name</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_BARCODE">
+        <source>Bar&amp;code</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Bar&amp;code</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_BATCH_TYPE">
+        <source>Batch &amp;type</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Batch &amp;type</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_TIME">
+        <source>T&amp;ime</source>
+        <extracomment>dialog text</extracomment>
+        <translation>T&amp;ime</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_INDEX">
+        <source>Inde&amp;x fields...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Inde&amp;x fields...</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_REG_PARAM">
+        <source>&amp;Registration parameter</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Registration parameter</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_SEPARATOR">
+        <source>Subfolder separator (&amp;\)</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Subfolder separator (&amp;\)</translation>
+    </message>
+    <message id="DLG_SH_ADD_FILE_NAMING_TAG_TITLE">
+        <source>Add Tag</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Add Tag</translation>
+    </message>
+    <message id="DLG_SH_ADD_IMAGE_FILE_NAMING_TAG_PROJECT">
+        <source>&amp;Project name</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Project name</translation>
+    </message>
+    <message id="DLG_SH_ADD_IMAGE_FILE_NAMING_TAG_BATCH">
+        <source>&amp;Batch name</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Batch name</translation>
+    </message>
+    <message id="DLG_SH_ADD_IMAGE_FILE_NAMING_TAG_DEFINITION">
+        <source>&amp;Document definition name</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Document definition name</translation>
+    </message>
+    <message id="DLG_SH_ADD_IMAGE_FILE_NAMING_TAG_SOURCE_FILE">
+        <source>&amp;Source file name</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Source file name</translation>
+    </message>
+    <message id="DLG_SH_ADD_IMAGE_FILE_NAMING_TAG_BARCODE">
+        <source>Bar&amp;code</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Bar&amp;code</translation>
+    </message>
+    <message id="DLG_SH_ADD_IMAGE_FILE_NAMING_TAG_BATCH_TYPE">
+        <source>Batch &amp;type</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Batch &amp;type</translation>
+    </message>
+    <message id="DLG_SH_ADD_IMAGE_FILE_NAMING_TAG_TIME">
+        <source>T&amp;ime</source>
+        <extracomment>dialog text</extracomment>
+        <translation>T&amp;ime</translation>
+    </message>
+    <message id="DLG_SH_ADD_IMAGE_FILE_NAMING_TAG_INDEX">
+        <source>Inde&amp;x fields...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Inde&amp;x fields...</translation>
+    </message>
+    <message id="DLG_SH_ADD_IMAGE_FILE_NAMING_TAG_REG_PARAM">
+        <source>&amp;Registration parameter</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Registration parameter</translation>
+    </message>
+    <message id="DLG_SH_ADD_IMAGE_FILE_NAMING_TAG_TITLE">
+        <source>Add Tag</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Add Tag</translation>
+    </message>
+    <message id="MSG_SH_SIMPLE_VIEW">
+        <source>Simple</source>
+        <extracomment>view of the file naming dialog</extracomment>
+        <translation>Simple</translation>
+    </message>
+    <message id="MSG_SH_ADVANCED_VIEW">
+        <source>Advanced</source>
+        <extracomment>view of the file naming dialog</extracomment>
+        <translation>Advanced</translation>
+    </message>
+    <message id="MSG_SH_VIEW_CHANGE_TYPE_CONFIRM">
+        <source>The simple view starts from its own settings: the template of the advanced view is not kept. Switch the view?</source>
+        <extracomment>file naming dialog</extracomment>
+        <translation>The simple view starts from its own settings: the template of the advanced view is not kept. Switch the view?</translation>
+    </message>
+    <message id="MSG_SH_INDEX_FIELD_EMPTY">
+        <source>Please choose the index fields.</source>
+        <extracomment>file naming dialog</extracomment>
+        <translation>Please choose the index fields.</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_NAMING">
+        <source>&amp;Naming...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>&amp;Naming...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_IMAGE_OPTIONS">
+        <source>Image &amp;Options...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Image &amp;Options...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_REDACTION">
+        <source>Black &amp;Out Fields...</source>
+        <extracomment>dialog text</extracomment>
+        <translation>Black &amp;Out Fields...</translation>
     </message>
 </context>
 </TS>

@@ -20,6 +20,7 @@
 #include <map>
 #include <numeric>
 #include <gtest/gtest.h>
+#include <openjpeg.h>
 #include <sys/resource.h>
 
 #include <fcntl.h>
@@ -425,6 +426,163 @@ TEST(ImageExport, OnePageFormatsRefuseSeveralPagesInOneFile) {
   const QString folder = QvTest::NewTempDir();
   EXPECT_THROW(Export::WritePageImages(*options, EFA_Rewrite, Pages(2, 200), folder + "/doc.png"), Qel::CError);
   EXPECT_TRUE(Entries(folder).isEmpty());
+}
+
+namespace {
+
+// A PCX reader of our own for the check: header fields, run-length lines, planes and the grey palette, kept apart
+// from the writer. Answers a null image when the file is not what the writer promises.
+QImage ReadBackPcx(const QString& path, int& xDpi, int& yDpi) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray data = file.readAll();
+  if (data.size() < 128 || uchar(data[0]) != 0x0A || data[1] != 5 || data[2] != 1) return {};
+  auto word = [&](int at) { return int(uchar(data[at])) | int(uchar(data[at + 1])) << 8; };
+  const int bits = data[3], planes = data[65], bytesPerLine = word(66);
+  const int width = word(8) - word(4) + 1, height = word(10) - word(6) + 1;
+  xDpi = word(12);
+  yDpi = word(14);
+  if (bytesPerLine % 2 || bytesPerLine * 8 < width * bits) return {};
+  QByteArray lines;
+  int at = 128;
+  const int total = bytesPerLine * planes * height;
+  while (lines.size() < total && at < data.size()) {
+    const uchar b = uchar(data[at++]);
+    if ((b & 0xC0) == 0xC0) {
+      if (at >= data.size()) return {};
+      lines += QByteArray(b & 0x3F, data[at++]);
+    } else {
+      lines += char(b);
+    }
+  }
+  if (lines.size() != total) return {};
+  auto byte = [&](int y, int plane, int x) { return uchar(lines[(y * planes + plane) * bytesPerLine + x]); };
+  if (bits == 1 && planes == 1) {
+    QImage image(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) image.scanLine(y)[x] = (byte(y, 0, x / 8) & (0x80 >> (x % 8))) ? 255 : 0;
+    return image;
+  }
+  if (bits == 8 && planes == 1) {
+    // The grey palette follows a 0x0C after the lines.
+    if (data.size() != at + 769 || uchar(data[at]) != 0x0C) return {};
+    QImage image(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) image.scanLine(y)[x] = uchar(data[at + 1 + 3 * byte(y, 0, x)]);
+    return image;
+  }
+  if (bits == 8 && planes == 3) {
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) image.scanLine(y)[x * 3 + c] = byte(y, c, x);
+    return image;
+  }
+  return {};
+}
+
+// Decoded by OpenJPEG: one grey or three colour components of 8 bits.
+QImage ReadBackJpeg2000(const QString& path) {
+  std::unique_ptr<opj_codec_t, decltype(&opj_destroy_codec)> codec(opj_create_decompress(OPJ_CODEC_JP2),
+                                                                     &opj_destroy_codec);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)> stream(
+      opj_stream_create_default_file_stream(QFile::encodeName(path).constData(), OPJ_TRUE), &opj_stream_destroy);
+  opj_image_t* raw = nullptr;
+  if (!codec || !stream || !opj_setup_decoder(codec.get(), &parameters) ||
+      !opj_read_header(stream.get(), codec.get(), &raw))
+    return {};
+  std::unique_ptr<opj_image_t, decltype(&opj_image_destroy)> image(raw, &opj_image_destroy);
+  if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) return {};
+  const int components = int(image->numcomps), width = int(image->comps[0].w), height = int(image->comps[0].h);
+  if (components != 1 && components != 3) return {};
+  QImage out(width, height, components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < components; ++c)
+        out.scanLine(y)[x * components + c] = uchar(std::clamp(image->comps[c].data[y * width + x], 0, 255));
+  return out;
+}
+
+// The mean difference of two pictures' channels, -1 when their sizes or kinds differ.
+double MeanDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return -1;
+  const int channels = a.format() == QImage::Format_RGB888 ? 3 : 1;
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width() * channels; ++x) sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+  return sum / (double(a.width()) * a.height() * channels);
+}
+
+}  // namespace
+
+TEST(ImageExport, PcxAndJpeg2000PagesReadBackAsTheyWereWritten) {
+  // Pages of each kind, odd widths so that lines are padded.
+  QImage colour(101, 37, QImage::Format_RGB32);
+  colour.fill(Qt::white);
+  {
+    QPainter painter(&colour);
+    painter.fillRect(5, 5, 30, 20, QColor(200, 30, 40));
+    painter.fillRect(50, 10, 40, 20, QColor(20, 160, 60));
+    for (int x = 0; x < 101; ++x) painter.fillRect(x, 33, 1, 4, QColor(x * 2, 255 - x * 2, 128));
+  }
+  const QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+  const QImage mono = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+  struct CCase {
+    int format;
+    QImage page;
+    int quality;
+    double tolerance;  // mean difference allowed; 0: every pixel as written
+  };
+  const std::vector<CCase> cases = {
+      {EIF_Pcx, mono, 0, 0},     {EIF_Pcx, grey, 0, 0},        {EIF_Pcx, colour, 0, 0},
+      {EIF_J2k, mono, 0, 0},     {EIF_J2k, grey, 100, 0},      {EIF_J2k, colour, 0, 0},
+      {EIF_J2k, colour, 90, 8},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << " image format " << c.page.format() << " quality "
+                                    << c.quality);
+    auto options = CreateFileExportOptions()->GetImageOptions();
+    options->SetFormat(c.format);
+    options->SetPageGrouping(EPG_FilePerPage);
+    options->SetCompression(0);
+    options->SetQuality(c.quality);
+    options->SetResolution(0);
+    const QString folder = QvTest::NewTempDir();
+    const QString ext = options->GetFileExtension(c.format).Q();
+    const QStringList written =
+        Export::WritePageImages(*options, EFA_Rewrite, {Image::CreateImage(c.page, 150, 150)}, folder + "/doc." + ext);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(Entries(folder), QStringList{"doc_0001." + ext}) << "no half-written file is left";
+    const QImage expected = c.page.format() == QImage::Format_RGB32 ? c.page.convertToFormat(QImage::Format_RGB888)
+                                                                     : c.page.convertToFormat(QImage::Format_Grayscale8);
+    QImage read;
+    if (c.format == EIF_Pcx) {
+      int xDpi = 0, yDpi = 0;
+      read = ReadBackPcx(written[0], xDpi, yDpi);
+      EXPECT_EQ(xDpi, 150);
+      EXPECT_EQ(yDpi, 150);
+    } else {
+      read = ReadBackJpeg2000(written[0]);
+    }
+    ASSERT_FALSE(read.isNull()) << "unreadable: " << written[0].toStdString();
+    const double difference = MeanDifference(read, expected);
+    ASSERT_GE(difference, 0) << "size or kind changed";
+    if (c.tolerance == 0)
+      EXPECT_EQ(difference, 0);
+    else
+      EXPECT_LT(difference, c.tolerance);
+  }
+  // One file holds one page of either.
+  for (int format : {EIF_Pcx, EIF_J2k}) {
+    auto options = CreateFileExportOptions()->GetImageOptions();
+    options->SetFormat(format);
+    options->SetPageGrouping(EPG_FilePerDocument);
+    const QString folder = QvTest::NewTempDir();
+    EXPECT_THROW(Export::WritePageImages(*options, EFA_Rewrite, Pages(2, 200), folder + "/doc.x"), Qel::CError);
+    EXPECT_TRUE(Entries(folder).isEmpty());
+  }
 }
 
 // Run by the test below in a process of its own, whose files may not grow past a few kilobytes.

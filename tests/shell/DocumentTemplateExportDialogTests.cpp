@@ -6,7 +6,9 @@
 #include "Dialogs/DocumentTemplateExportDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
+#include "Dialogs/ValuePickers.h"
 #include "Dialogs/SelectRegionDialog.h"
 #include "ExportTarget.h"
 #include "QelSetup.h"
@@ -24,10 +26,12 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -806,6 +810,279 @@ TEST_F(ExportImageOptions, AnUnreadableStoredDefaultIsReportedAndFreshDefaultsAr
   again.SetBinaryValue("FileExportOptions", imageBytes);
   EXPECT_TRUE(ReadDefaultExportOptions(ET_DataFile)->ExportsData());
   EXPECT_EQ(Told().size(), 1u);
+}
+
+// ---- The file naming dialog over real naming options and a real definition: what the simple view writes for each
+// choice and what it refuses, switching views (what is kept, what is asked, what fails), tags added and deleted at
+// the caret through the real add-tag dialog, a stored bare index tag shown as its field, and the export settings
+// dialog's Naming button that opens it.
+
+namespace {
+
+class FileNamingOptions : public ExportImageOptions {
+protected:
+  void SetUp() override {
+    ExportImageOptions::SetUp();
+    project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    project->CreateProject(QvTest::NewTempDir(), "Naming", 0);
+    definition = project->GetDocumentDefinitions()->AddNew("Invoice");
+    const auto section = definition->GetTemplateNodes()->CreateNode(TNT_Section, "Front");
+    iban = section->GetChildNodes()->CreateNode(TNT_Text, "IBAN");
+    total = section->GetChildNodes()->CreateNode(TNT_Number, "Total");
+  }
+  void TearDown() override {
+    iban = total = nullptr;
+    definition = nullptr;
+    project->CloseProject();
+    ExportImageOptions::TearDown();
+  }
+  Qel::CPtr<IFileNamingOptions> Naming(const QString& text, std::vector<Qel::CPtr<ITemplateNode>> fields = {}) {
+    auto naming = CreateDefaultExportOptions(ET_DataFile)->GetFileNaming();
+    naming->SetTemplate(text);
+    Qel::CArray<Qel::CPtr<IPersistentReference>> references;
+    for (const auto& f : fields) references.Add(Qel::QueryInterface<IPersistentObject>(f)->GetReference());
+    naming->SetIndexFields(references);
+    return naming;
+  }
+  Qel::CPtr<CExportTarget> Target(int view) {
+    auto target = CreateExportTarget();
+    target->DataNamingView = target->ImageNamingView = view;
+    return target;
+  }
+  static void Press(Wex::CDialog& dialog, Wex::UINT id) {
+    dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(id, Wex::BN_CLICKED), 0);
+  }
+  QStringList FieldNames(IFileNamingOptions& naming) {
+    QStringList names;
+    for (const auto& r : naming.GetIndexFields())
+      names << Qel::QueryInterface<ITemplateNode>(r->ResolveIn(definition.Get()))->GetName().Q();
+    return names;
+  }
+  Qel::CPtr<IProject> project;
+  Qel::CPtr<IDocumentTemplate> definition;
+  Qel::CPtr<ITemplateNode> iban, total;
+};
+
+using Simple = ExportSettings::CSimpleFileNamingOptionsDialog;
+using Advanced = ExportSettings::CAdvancedFileNamingOptionsDialog;
+
+QLineEdit* NamingEdit(Wex::CDialog& dialog, Wex::UINT id) { return qobject_cast<QLineEdit*>(dialog.GetDlgItem(id)); }
+
+}  // namespace
+
+TEST_F(FileNamingOptions, TheSimpleViewWritesEachChoiceAndRefusesWhatNamesNoFile) {
+  struct CCase {
+    bool forData;
+    std::vector<Wex::UINT> checked;
+    const char* prefix;
+    bool withFields;
+    const char* expected;   // the template; nullptr: refused
+    const char* message;    // the refusal's message key
+  };
+  const QString index = "<Index:IBAN>";
+  const std::vector<CCase> cases = {
+      {true, {Simple::IDC_SOURCE_FILE}, "", false, "<Source file>", nullptr},
+      {true, {Simple::IDC_SUBFOLDER, Simple::IDC_IMPORT_SUBFOLDER, Simple::IDC_SOURCE_FILE}, "", false,
+       "<Import subfolder>\\<Source file>", nullptr},
+      {true, {Simple::IDC_SUBFOLDER, Simple::IDC_BATCH_SUBFOLDER, Simple::IDC_DEFINITION}, "", false,
+       "<Batch>\\<Definition>", nullptr},
+      {true, {Simple::IDC_PREFIX, Simple::IDC_BARCODE}, "Scan_", false, "Scan_<Barcode>", nullptr},
+      {true, {Simple::IDC_PREFIX, Simple::IDC_INDEX}, "", true, "@INDEX", nullptr},
+      // A "\" in the prefix is taken, also for image files.
+      {false, {Simple::IDC_PREFIX}, "out\\a", false, "out\\a", nullptr},
+      {true, {Simple::IDC_PREFIX}, "  ", false, nullptr, "MSG_SH_FILE_PREFIX_EMPTY"},
+      {true, {Simple::IDC_PREFIX}, "a*b", false, nullptr, "MSG_SH_FILE_PREFIX_INVALID"},
+      {true, {Simple::IDC_PREFIX}, "..\\..\\x", false, nullptr, "MSG_SH_TEMPLATE_OUTSIDE_EXPORT_FOLDER"},
+      // Index fields asked for but none chosen, whichever name is chosen.
+      {true, {Simple::IDC_INDEX, Simple::IDC_SOURCE_FILE}, "", false, nullptr, "MSG_SH_INDEX_FIELD_EMPTY"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.expected ? c.expected : c.message));
+    boxes.Clear();
+    const auto naming = Naming("stale");
+    CFileNamingOptionsDialog dialog(nullptr, naming.Get(), c.forData, *Target(ENV_Simple), definition.Get(), false);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    auto* view = dynamic_cast<Simple*>(dialog.GetView());
+    ASSERT_TRUE(view);
+    // Clicked as a user does: a radio unchecks the others of its group, a box enables what depends on it.
+    for (Wex::UINT id : c.checked) {
+      view->UpdateControls();
+      auto* button = qobject_cast<QAbstractButton*>(view->GetDlgItem(id));
+      ASSERT_TRUE(button && button->isEnabled()) << id;
+      button->click();
+    }
+    view->SetDlgItemText(Simple::IDC_PREFIX_TEXT, c.prefix);
+    if (c.withFields) view->SetIndexFields({iban});
+    Press(dialog, Qel::IDOK);
+    if (!c.expected) {
+      EXPECT_TRUE(dialog.IsWindow()) << "a refused view closed the dialog";
+      ASSERT_EQ(Told().size(), 1);
+      EXPECT_TRUE(Told()[0].startsWith(Qel::GetMessageText(c.message).Q().section('%', 0, 0))) << Told()[0].toStdString();
+      EXPECT_EQ(naming->GetTemplate().Q(), "stale") << "the caller's naming changed";
+      Press(dialog, Qel::IDCANCEL);
+      continue;
+    }
+    EXPECT_TRUE(Told().isEmpty()) << Told().join("|").toStdString();
+    const QString expected = QString(c.expected).replace("@INDEX", index);
+    EXPECT_EQ(dialog.GetNaming()->GetTemplate().Q(), expected);
+    EXPECT_EQ(FieldNames(*dialog.GetNaming()), c.withFields ? QStringList{"IBAN"} : QStringList{});
+    EXPECT_EQ(naming->GetTemplate().Q(), "stale") << "the dialog works on a copy";
+  }
+}
+
+TEST_F(FileNamingOptions, SwitchingViewsKeepsWhatTheSimpleViewWroteAsksBeforeLosingTheAdvancedTemplate) {
+  const auto naming = Naming("Scan_<Barcode>");
+  CFileNamingOptionsDialog dialog(nullptr, naming.Get(), true, *Target(ENV_Simple), definition.Get(), false);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  auto* simple = dynamic_cast<Simple*>(dialog.GetView());
+  ASSERT_TRUE(simple);
+  // Loaded as stored: prefix with barcode.
+  EXPECT_TRUE(simple->IsDlgButtonChecked(Simple::IDC_PREFIX));
+  EXPECT_TRUE(simple->IsDlgButtonChecked(Simple::IDC_BARCODE));
+  EXPECT_EQ(simple->GetDlgItemText(Simple::IDC_PREFIX_TEXT).Q(), "Scan_");
+  // An empty prefix without barcode or fields cannot be carried over: the simple view stays.
+  simple->SetDlgItemText(Simple::IDC_PREFIX_TEXT, "");
+  simple->CheckDlgButton(Simple::IDC_BARCODE, 0);
+  EXPECT_FALSE(dialog.SwitchView(ENV_Advanced));
+  EXPECT_EQ(dialog.GetView(), simple);
+  EXPECT_EQ(dialog.GetTarget().DataNamingView, ENV_Simple);
+  ASSERT_EQ(Told().size(), 1);
+  EXPECT_EQ(Told()[0], Qel::GetMessageText("MSG_SH_FILE_PREFIX_EMPTY").Q());
+  // Switched through the view list as a user does: the advanced view shows what the simple view wrote.
+  simple->SetDlgItemText(Simple::IDC_PREFIX_TEXT, "Doc_");
+  simple->CheckDlgButton(Simple::IDC_BARCODE, 1);
+  ExpImgChooseCombo(dialog, CFileNamingOptionsDialog::IDC_VIEW, ENV_Advanced);
+  auto* advanced = dynamic_cast<Advanced*>(dialog.GetView());
+  ASSERT_TRUE(advanced);
+  EXPECT_EQ(advanced->GetDlgItemText(Advanced::IDC_TEMPLATE).Q(), "Doc_<Barcode>");
+  EXPECT_EQ(dialog.GetTarget().DataNamingView, ENV_Advanced);
+  // Back to simple: asked; Cancel keeps the advanced view and its edit.
+  advanced->SetDlgItemText(Advanced::IDC_TEMPLATE, "<Batch>\\<Time>");
+  boxes.Clear();
+  boxes.PushAnswer(Qel::IDCANCEL);
+  ExpImgChooseCombo(dialog, CFileNamingOptionsDialog::IDC_VIEW, ENV_Simple);
+  ASSERT_EQ(Told().size(), 1);
+  EXPECT_EQ(Told()[0], Qel::GetMessageText("MSG_SH_VIEW_CHANGE_TYPE_CONFIRM").Q());
+  EXPECT_EQ(dialog.GetView(), advanced);
+  EXPECT_EQ(qobject_cast<QComboBox*>(dialog.GetDlgItem(CFileNamingOptionsDialog::IDC_VIEW))->currentData().toInt(),
+            int(ENV_Advanced));
+  // OK: the simple view starts from its defaults (source file, import subfolder), not from the advanced template.
+  boxes.Clear();
+  boxes.PushAnswer(Qel::IDOK);
+  ExpImgChooseCombo(dialog, CFileNamingOptionsDialog::IDC_VIEW, ENV_Simple);
+  simple = dynamic_cast<Simple*>(dialog.GetView());
+  ASSERT_TRUE(simple);
+  EXPECT_TRUE(simple->IsDlgButtonChecked(Simple::IDC_SOURCE_FILE));
+  EXPECT_TRUE(simple->IsDlgButtonChecked(Simple::IDC_IMPORT_SUBFOLDER));
+  EXPECT_FALSE(simple->IsDlgButtonChecked(Simple::IDC_SUBFOLDER));
+  Press(dialog, Qel::IDOK);
+  EXPECT_EQ(dialog.GetNaming()->GetTemplate().Q(), "<Source file>");
+  EXPECT_EQ(dialog.GetTarget().DataNamingView, ENV_Simple);
+  EXPECT_EQ(dialog.GetTarget().ImageNamingView, ENV_Simple) << "the image view was not the one shown";
+}
+
+TEST_F(FileNamingOptions, TagsAreAddedAfterTheTokenAtTheCaretAndDeletedWhole) {
+  const auto naming = Naming("A<Batch>B\\C.txt");
+  CFileNamingOptionsDialog dialog(nullptr, naming.Get(), true, *Target(ENV_Advanced), definition.Get(), false);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  auto* view = dynamic_cast<Advanced*>(dialog.GetView());
+  ASSERT_TRUE(view);
+  QLineEdit* edit = NamingEdit(*view, Advanced::IDC_TEMPLATE);
+  ASSERT_TRUE(edit);
+  // Each case: the text, the caret, the radio of the real add-tag dialog; the text and caret after.
+  struct CCase {
+    const char* text;
+    int caret;
+    Wex::UINT radio;
+    const char* after;
+    int caretAfter;
+  };
+  using Add = ExportSettings::CAddFileNamingTagDialog;
+  for (const CCase& c : {CCase{"A<Batch>B", 3, Add::IDC_TIME, "A<Batch><Time>B", 14},           // inside a tag
+                         CCase{"A<Batch>B", 8, Add::IDC_PROJECT, "A<Batch><Project>B", 17},      // just after it
+                         CCase{"AB", 1, Add::IDC_IMPORT_SUBFOLDER, "A<Import subfolder>\\B", 20},
+                         CCase{"AB", 2, Add::IDC_REGISTRATION_PARAMETER, "AB<Registration parameter:>", 26},
+                         CCase{"AB", 0, Add::IDC_SUBFOLDER_SEPARATOR, "\\AB", 1}}) {
+    SCOPED_TRACE(c.after);
+    edit->setText(c.text);
+    edit->setCursorPosition(c.caret);
+    CExpDlgModalAnswer<Add> answer([&](Add& add) {
+      add.CheckDlgButton(Add::IDC_PROJECT, 0);
+      add.CheckDlgButton(c.radio, 1);
+      Press(add, Qel::IDOK);
+    });
+    view->OnAddTag();
+    EXPECT_EQ(answer.Shown(), 1);
+    EXPECT_EQ(edit->text(), c.after);
+    EXPECT_EQ(edit->cursorPosition(), c.caretAfter);
+  }
+  // Delete: the whole tag the caret stands in or just after, a "\" just before the caret, nothing elsewhere.
+  struct CDelete {
+    const char* text;
+    int caret;
+    const char* after;
+    bool enabled;
+  };
+  for (const CDelete& d : {CDelete{"A<Batch>B", 4, "AB", true}, CDelete{"A<Batch>B", 8, "AB", true},
+                           CDelete{"x\\y", 2, "xy", true}, CDelete{"A<Batch>B", 9, "A<Batch>B", false},
+                           CDelete{"A<Batch>B", 1, "A<Batch>B", false}}) {
+    SCOPED_TRACE(d.after);
+    edit->setText(d.text);
+    edit->setCursorPosition(d.caret);
+    view->UpdateControls();
+    EXPECT_EQ(view->GetDlgItem(Advanced::IDC_DELETE_TAG)->isEnabled(), d.enabled);
+    Press(*view, Advanced::IDC_DELETE_TAG);
+    EXPECT_EQ(edit->text(), d.after);
+  }
+  // A typed index tag keeps its field.
+  edit->setText("N<Index:IBAN>");
+  Press(dialog, Qel::IDOK);
+  EXPECT_EQ(FieldNames(*dialog.GetNaming()), QStringList{"IBAN"});
+}
+
+TEST_F(FileNamingOptions, AStoredBareIndexTagShowsItsFieldOrGoesWithIt) {
+  {
+    const auto naming = Naming("N<Index>", {iban});
+    CFileNamingOptionsDialog dialog(nullptr, naming.Get(), true, *Target(ENV_Advanced), definition.Get(), false);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_EQ(dialog.GetView()->GetDlgItemText(Advanced::IDC_TEMPLATE).Q(), "N<Index:IBAN>");
+  }
+  const auto naming = Naming("N<Index>", {total});
+  definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->DeleteNodes({total});
+  CFileNamingOptionsDialog dialog(nullptr, naming.Get(), true, *Target(ENV_Advanced), definition.Get(), false);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  EXPECT_EQ(dialog.GetView()->GetDlgItemText(Advanced::IDC_TEMPLATE).Q(), "N");
+}
+
+TEST_F(FileNamingOptions, TheSettingsDialogsNamingButtonOpensTheTypedNameAndKeepsTheChosenView) {
+  const Qel::CPtr<IFileExportOptions> profile = CreateDefaultExportOptions(ET_DataFile);
+  CExportSettingsDialog settings(nullptr, profile.Get(), nullptr, definition.Get(), 0);
+  ASSERT_TRUE(settings.Create(nullptr));
+  settings.SetDlgItemText(CExportSettingsDialog::IDC_FILE_NAME, "<Batch>\\Scan_");
+  QString shown;
+  CExpDlgModalAnswer<CFileNamingOptionsDialog> answer([&](CFileNamingOptionsDialog& naming) {
+    // The typed name opens in the simple view, which can show it.
+    auto* simple = dynamic_cast<Simple*>(naming.GetView());
+    if (!simple) return naming.OnCancel();
+    shown = simple->GetDlgItemText(Simple::IDC_PREFIX_TEXT).Q();
+    simple->CheckDlgButton(Simple::IDC_INDEX, 1);
+    simple->SetIndexFields({iban});
+    Press(naming, Qel::IDOK);
+  });
+  Press(settings, CExportSettingsDialog::IDC_NAMING);
+  ASSERT_EQ(answer.Shown(), 1);
+  EXPECT_EQ(shown, "Scan_");
+  EXPECT_EQ(settings.GetDlgItemText(CExportSettingsDialog::IDC_FILE_NAME).Q(),
+            "<Batch>\\Scan_<Index:IBAN>");
+  Press(settings, Qel::IDOK);
+  const auto saved = Qel::CheckedCast<IFileExportOptions>(settings.GetOptions());
+  EXPECT_EQ(saved->GetFileNaming()->GetTemplate().Q(), "<Batch>\\Scan_<Index:IBAN>");
+  EXPECT_EQ(FieldNames(*saved->GetFileNaming()), QStringList{"IBAN"});
+  const auto target = GetExportTargetProperty(*saved);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->Kind, ETK_Template);
+  EXPECT_EQ(target->DataNamingView, ENV_Simple);
+  EXPECT_EQ(profile->GetFileNaming()->GetTemplate().Q(), "") << "the caller's profile changed";
 }
 
 }  // namespace QV_FILE_NS

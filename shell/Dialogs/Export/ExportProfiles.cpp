@@ -1,6 +1,8 @@
 #include "Dialogs/Export/ExportProfiles.h"
 
+#include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
+#include "ExportTarget.h"
 #include "ExportOptions.h"
 #include "FileNameTemplate.h"
 #include "QelError.h"
@@ -146,7 +148,9 @@ WEX_MESSAGE_MAP(CExportSettingsDialog, Wex::CDialog,
                  Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_IMAGE_OPTIONS,
                                  &CExportSettingsDialog::OnImageOptions),
                  Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_REDACTION,
-                                 &CExportSettingsDialog::OnRedaction)})
+                                 &CExportSettingsDialog::OnRedaction),
+                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_NAMING,
+                                 &CExportSettingsDialog::OnNaming)})
 
 CExportSettingsDialog::CExportSettingsDialog(Wex::HWND parent, IExportOptions* options, IScriptUnit* scriptUnit,
                                              IDocumentTemplate* definition, int mode)
@@ -203,6 +207,11 @@ void CExportSettingsDialog::DoDataExchange(Wex::CDataExchange& dx) {
   if (dx.IsSaving()) {
     m_file->SetFolder(folder);
     m_file->GetFileNaming()->SetTemplate(naming);
+    // The fields the typed index tags name, as the naming dialog's advanced view keeps them.
+    std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
+    if (m_definition) definitions.push_back(m_definition);
+    m_file->GetFileNaming()->SetIndexFields(
+        Export::CollectTemplateIndexFields(naming.Q(), Export::CollectIndexFields(definitions)));
     m_file->SetFileFormat(format);
     m_file->SetExistingFileAction(existing);
     imageOptions->SetFormat(GetImageFormatRow(imageFormat).format);
@@ -247,6 +256,25 @@ void CExportSettingsDialog::OnRedaction() {
   if (dialog.DoModal() != 1) return;
   m_options->SetRedactedFields(fields);
   ShowRedaction();
+}
+
+void CExportSettingsDialog::OnNaming() {
+  const Qel::CPtr<IFileNamingOptions> typed =
+      Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*m_file->GetFileNaming()));
+  typed->SetTemplate(GetDlgItemText(IDC_FILE_NAME));
+  const Qel::CPtr<CExportTarget> target = GetOrDeriveExportTarget(*m_file);
+  // Names of an image-file profile's files hold no subfolders.
+  CFileNamingOptionsDialog dialog(GetSafeHwnd(), typed.Get(), m_type == ET_DataFile, *target, m_definition.Get(),
+                                  false);
+  if (dialog.DoModal() != Qel::IDOK) return;
+  m_file->SetFileNaming(dialog.GetNaming());
+  // The names come from a template now, whatever layout wrote the settings before.
+  const Qel::CPtr<CExportTarget> kept = CreateExportTarget();
+  kept->Kind = ETK_Template;
+  kept->DataNamingView = dialog.GetTarget().DataNamingView;
+  kept->ImageNamingView = dialog.GetTarget().ImageNamingView;
+  SetExportTargetProperty(*m_options, *kept);
+  SetDlgItemText(IDC_FILE_NAME, dialog.GetNaming()->GetTemplate());
 }
 
 void CExportSettingsDialog::ShowRedaction() {

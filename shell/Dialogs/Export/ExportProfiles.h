@@ -52,6 +52,7 @@ public:
     IDC_IMAGE_OPTIONS = 1507,
     IDC_REDACTION = 1508,
     IDC_REDACTION_TEXT = 1509,
+    IDC_NAMING = 1510,
     IDC_CORRECT_DOCUMENTS = 2214,
     IDC_ERRONEOUS_DOCUMENTS = 2215,
   };
@@ -72,6 +73,9 @@ public:
 
   void OnImageOptions();
   void OnRedaction();
+  // The file naming dialog over the name typed so far; after OK the edit shows its template and the profile keeps
+  // its index fields and the view it was left in.
+  void OnNaming();
 
 private:
   void OnBrowse();
