@@ -198,8 +198,8 @@ struct CRowTable<CBlockRow> {
   static CBlockRow Read(const QSqlQuery& q) {
     CBlockRow r{
         q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(), ReadKey(q.value(3)),
-        ReadKey(q.value(4)),     q.value(5).toInt(),      q.value(6).toInt(),      ParseRegion(q.value(7).toString())};
-    r.params = q.value(8).toString();
+        ReadKey(q.value(4)),     q.value(5).toInt(),      q.value(6).toInt(),      ParseRegion(q.value(7).toString()),
+        q.value(8).toString()};
     // Outside input, as the nodes' settings: what this engine never writes makes the definition unreadable.
     if (!FreeBlockDataOf(r.params)) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {QString::number(r.id)});
     return r;

@@ -32,6 +32,7 @@
 #include "FieldDataTypes.h"
 #include "EngineModel.h"
 #include "ProjectStore.h"
+#include "QelMessage.h"
 #include "FormStorage.h"
 #include "ImageImport.h"
 #include "scripting/RuleEvaluation.h"

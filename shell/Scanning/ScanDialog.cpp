@@ -7,6 +7,8 @@
 #include "QelSetup.h"
 #include "WexApp.h"
 
+#include <QAbstractItemView>
+#include <QDialog>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>

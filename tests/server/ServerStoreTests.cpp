@@ -376,12 +376,12 @@ TEST_P(ServerInsideStores, AnOpenProjectsHotFolderMakesABatchPerSubfolder) {
   project->Open(path);
   IProject* opened = project->GetWorkspace();
   const QString staging = QvTest::NewTempDir();
-  for (const QString& sub : {"s1", "s2", "other"}) ASSERT_TRUE(QDir(staging).mkdir(sub));
+  for (const char* sub : {"s1", "s2", "other"}) ASSERT_TRUE(QDir(staging).mkdir(sub));
   DropImage(staging + "/s1", "a.png", 1);
   DropImage(staging + "/s1", "b.png", 2);
   DropImage(staging + "/s2", "c.png", 3);
   DropImage(staging + "/other", "d.png", 4);
-  for (const QString& sub : {"s1", "s2", "other"}) ASSERT_TRUE(QDir().rename(staging + "/" + sub, inbox + "/" + sub));
+  for (const char* sub : {"s1", "s2", "other"}) ASSERT_TRUE(QDir().rename(staging + "/" + sub, inbox + "/" + sub));
   EXPECT_TRUE(QvTest::WaitUntil(
       [&] { return !QFileInfo::exists(inbox + "/s1") && !QFileInfo::exists(inbox + "/s2"); }, 20000));
   EXPECT_TRUE(QvTest::WaitUntil([&] { return MadeBatches(opened) == std::vector<int>{1, 2}; }, 20000));

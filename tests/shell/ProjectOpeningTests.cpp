@@ -275,7 +275,6 @@ TEST_F(ApplicationOptions, ScriptDebuggingIsTheSetUpStationsToChangeAndOthersNev
 }
 
 TEST_F(ApplicationOptions, AColourChangeSurvivesChoosingAnotherEntryAndLandsOnOkOnly) {
-  using P = CProjectOptionsWizard;
   CBlockColorSettings& blocks = *settings->m_blockColorSettings;
   CMarkColorSettings& marks = *settings->m_markColorSettings;
   // The numbers every view reads are 0x00BBGGRR: three defaults by their colour.
