@@ -14,7 +14,7 @@
 
 CImageOpenPasswordDialog::CImageOpenPasswordDialog(const QString& prompt, const QString& password, QWidget* parent)
     : QDialog(parent) {
-  setObjectName(QStringLiteral("IDD_SH_DOCUMENT_PASSWORD"));
+  setObjectName(QStringLiteral("DocumentPasswordDialog"));
   setWindowTitle(Qel::GetMessageText("MSG_SH_DOCUMENT_PASSWORD_CAPTION").Q());
   auto* layout = new QVBoxLayout(this);
   m_prompt = new QLabel(prompt, this);

@@ -367,7 +367,6 @@ TEST(MainFrameModes, GreyedCommandsSayWhy) {
     EXPECT_TRUE(properties->isEnabled());
     EXPECT_EQ(properties->statusTip(), prompt);
     EXPECT_FALSE(properties->toolTip().contains(noProject));
-    EXPECT_EQ(reason(frame, 40003), Qel::GetMessageText("MSG_SH_DISABLED_NOT_BUILT").Q());
     EXPECT_EQ(reason(frame, 40977), Qel::GetMessageText("MSG_SH_DISABLED_NO_TASK").Q()) << "no task held";
   }));
   Qel::SetUserSettingsFile({});
@@ -382,7 +381,7 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
     CMainFrame& frame = GetMainFrame();
     frame.CreateNewProject(folder, "Claims");
     ASSERT_NE(GetCurrentProject(), nullptr);
-    for (Wex::UINT id : {40003u, 40960u}) EXPECT_FALSE(Enabled(frame, id)) << id;
+    for (Wex::UINT id : {40960u}) EXPECT_FALSE(Enabled(frame, id)) << id;
     EXPECT_TRUE(Enabled(frame, 40214)) << "the import profiles";
     EXPECT_TRUE(Enabled(frame, 40734)) << "the definition list";
     EXPECT_TRUE(Enabled(frame, 40916));

@@ -300,7 +300,7 @@ protected:
     return texts;
   }
 
-  QString folder = QvTest::NewTempDir("scandialog");
+  QString folder = QvTest::NewTempDir();
   std::unique_ptr<CShellSettings> settings;
   Qel::CPtr<IProject> workspace;
   Qel::CPtr<IBatch> batch;
