@@ -664,10 +664,35 @@ QJsonObject StoredRecordObject(const QString& stored) {
   return document.isObject() ? document.object() : QJsonObject();
 }
 
+// The stored record with one keyed part replaced (an empty part removed); the record's other parts stay as they are.
+QString WithRecordPart(const QString& stored, const char* key, const QJsonObject& part) {
+  QJsonObject o = StoredRecordObject(stored);
+  if (part.isEmpty())
+    o.remove(key);
+  else
+    o[key] = part;
+  if (o.isEmpty()) return {};
+  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// One keyed part of a stored record (empty when the record has none); nothing when the record is not what this engine
+// writes.
+std::optional<QJsonObject> RecordPartOf(const QString& stored, const char* key) {
+  if (stored.isEmpty()) return QJsonObject();
+  if (stored.size() > MaxDataTypeJson) return std::nullopt;
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  CDataTypeJsonReader outer(document.object());
+  QJsonObject part;
+  outer.Object(key, part);
+  if (!outer.ok()) return std::nullopt;
+  return part;
+}
+
 }  // namespace
 
 QString WithTextRecognition(const QString& stored, const CTextRecognitionData& data) {
-  QJsonObject o = StoredRecordObject(stored);
   QJsonObject r;
   if (data.textType) r["type"] = data.textType;
   if (data.textTypeSet) r["types"] = qint64(data.textTypeSet);
@@ -681,26 +706,14 @@ QString WithTextRecognition(const QString& stored, const CTextRecognitionData& d
   if (data.preprocessOption2) r["preprocess2"] = true;
   if (data.orientation) r["orientation"] = data.orientation;
   if (data.highlightMode != CTextRecognitionData().highlightMode) r["highlight"] = data.highlightMode;
-  if (r.isEmpty())
-    o.remove(TextRecognitionKey);
-  else
-    o[TextRecognitionKey] = r;
-  if (o.isEmpty()) return {};
-  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  return WithRecordPart(stored, TextRecognitionKey, r);
 }
 
 std::optional<CTextRecognitionData> TextRecognitionOf(const QString& stored) {
   CTextRecognitionData data;
-  if (stored.isEmpty()) return data;
-  if (stored.size() > MaxDataTypeJson) return std::nullopt;
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-  CDataTypeJsonReader outer(document.object());
-  QJsonObject o;
-  outer.Object(TextRecognitionKey, o);
-  if (!outer.ok()) return std::nullopt;
-  CDataTypeJsonReader r(o);
+  const std::optional<QJsonObject> part = RecordPartOf(stored, TextRecognitionKey);
+  if (!part) return std::nullopt;
+  CDataTypeJsonReader r(*part);
   r.Int("type", data.textType, TT_Normal, TT_Several);
   r.Int("types", data.textTypeSet, 0, kTextTypeSetBits);
   r.String("pattern", data.patternFile, kMaxPatternFilePath);
@@ -726,7 +739,6 @@ constexpr int MaxFieldNote = 4096;
 }  // namespace
 
 QString WithFieldSettings(const QString& stored, const CFieldSettingsData& data) {
-  QJsonObject o = StoredRecordObject(stored);
   const CFieldSettingsData defaults;
   QJsonObject f;
   if (!data.note.isEmpty()) f["note"] = data.note;
@@ -738,26 +750,14 @@ QString WithFieldSettings(const QString& stored, const CFieldSettingsData& data)
   if (data.fieldVerificationMode != defaults.fieldVerificationMode) f["fieldMode"] = data.fieldVerificationMode;
   if (data.groupVerificationCharset != defaults.groupVerificationCharset) f["charset"] = data.groupVerificationCharset;
   if (data.pictureOption) f["picture"] = true;
-  if (f.isEmpty())
-    o.remove(FieldSettingsKey);
-  else
-    o[FieldSettingsKey] = f;
-  if (o.isEmpty()) return {};
-  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  return WithRecordPart(stored, FieldSettingsKey, f);
 }
 
 std::optional<CFieldSettingsData> FieldSettingsOf(const QString& stored) {
   CFieldSettingsData data;
-  if (stored.isEmpty()) return data;
-  if (stored.size() > MaxDataTypeJson) return std::nullopt;
-  QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-  CDataTypeJsonReader outer(document.object());
-  QJsonObject o;
-  outer.Object(FieldSettingsKey, o);
-  if (!outer.ok()) return std::nullopt;
-  CDataTypeJsonReader r(o);
+  const std::optional<QJsonObject> part = RecordPartOf(stored, FieldSettingsKey);
+  if (!part) return std::nullopt;
+  CDataTypeJsonReader r(*part);
   r.String("note", data.note, MaxFieldNote);
   r.Bool("singleValue", data.singleValueTextOption);
   r.Bool("general", data.generalOption);
