@@ -103,8 +103,9 @@ TEST(ImportOptionControls, SeparationAndPreprocessingFollowTheirTable) {
     grouping->SetModeOneFlag(false);
     CImportOptionControls controls(grouping.Get(), loading.Get());
     EXPECT_TRUE(Child<QRadioButton>(&controls, c.radio)->isChecked());
-    if (c.kind >= 0)
+    if (c.kind >= 0) {
       EXPECT_EQ(Child<QComboBox>(&controls, CImportOptionControls::SeparatorKindCombo)->currentData().toInt(), c.kind);
+    }
     controls.Save();
     EXPECT_EQ(grouping->GetSeparationMode(), c.saved);
     EXPECT_EQ(grouping->GetModeOneFlag(), c.saved == SM_FilePerDocument) << "mode 1 is saved with its flag";
