@@ -134,6 +134,9 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
   CNewImageFile result;
   result.sourceName = name;
   if (LooksLikePdf(file.peek(HeadSize))) {
+    // A PDF is read whole before its pages are drawn: one larger than what an image may take is refused unread.
+    if (file.size() > qint64(GetImageAllocationLimitMB()) * 1024 * 1024)
+      RaiseUnreadable(path, QStringLiteral("larger than %1 MB").arg(GetImageAllocationLimitMB()));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) RaiseUnreadable(path, file.errorString());
     file.close();

@@ -329,6 +329,14 @@ TEST(EngineImport, HostileFilesAreRefusedForWhatTheyAreNotForTheirNames) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(qint64(1536) * 1024 * 1024));
   }
+  // The same behind a PDF's head: a PDF is read whole, so its size is what refuses it.
+  const QString hugePdf = QDir(images).filePath("huge.pdf");
+  {
+    QFile file(hugePdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write("%PDF-1.7\n"), 9);
+    ASSERT_TRUE(file.resize(qint64(1536) * 1024 * 1024));
+  }
   const struct {
     QString path;
     const char* key;
@@ -340,6 +348,7 @@ TEST(EngineImport, HostileFilesAreRefusedForWhatTheyAreNotForTheirNames) {
       {pipe, "ERR_EN_IMAGE_NOT_A_FILE"},
       {folder, "ERR_EN_IMAGE_NOT_A_FILE"},
       {huge, "ERR_EN_CANT_READ_IMAGE"},
+      {hugePdf, "ERR_EN_CANT_READ_IMAGE"},
       {WriteBytes(images, "whole.jpg", jpeg), "MSG_EN_FILE_IMPORTED"},
   };
   Qel::CArray<Qel::CUnicodeString> files;
