@@ -123,6 +123,8 @@ public:
   void ShowObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects);
   // Whether the definition may be saved without asking; the definition check answers it.
   bool CheckDocumentTemplate();
+  // An undone or redone step may bring a field back before its blocks: the tree's marks are read again after it.
+  void RefreshFieldMarks() { OnSectionsChanged(true); }
   // Lists what another step found (preparing the test document) in the check-error pane.
   void ShowCheckResults(const Qel::CArray<Qel::CUnicodeString>& errors,
                         const Qel::CArray<Qel::CUnicodeString>& warnings) {

@@ -24,6 +24,7 @@
 #include <QWizard>
 #include <QPainter>
 #include "TemplateEditor/TemplateErrorView.h"
+#include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 #include "BoxViews/Views/TemplateBoxViewFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "TestSupport.h"
@@ -301,6 +302,62 @@ TEST_F(DocumentTemplateFrame, FinishingTheWizardFromTheLinkClosesItAndShowsTheNe
   const QString noSearch = Qel::CMessage("MSG_SH_NOT_ENOUGH_ANCHORS_DETECTED", "").Q().trimmed();
   for (const auto& box : boxes.Records())
     if (!box.text.Q().startsWith(noSearch)) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+// Deleting a page takes the fields placed only on it; one undo brings both back, and the tree must not go on marking
+// the fields as having no region: the fields come back a moment before their blocks do.
+TEST_F(DocumentTemplateFrame, AFieldBroughtBackWithItsPageIsNotMarkedAsHavingNoRegion) {
+  CDefWinProject p({1});
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get());
+  ASSERT_TRUE(section);
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString file = QvTest::NewTempDir() + "/page.png";
+  ASSERT_TRUE(image.save(file, "PNG"));
+  const Qel::CPtr<IPageTemplate> page = section->GetPageTemplates()->AddNew(Qel::CUnicodeString(file));
+  page->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(10, 10, 90, 40)}, "A");
+  page->GetBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(10, 60, 30, 80)}, "B");
+  definition->GetUndoStack()->Clear();
+
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
+  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  ASSERT_TRUE(editor);
+  editor->GetSafeHwnd()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor->GetSafeHwnd()));
+  CDocTemplateExplorerFrame* frame = editor->GetExplorerFrame();
+  ASSERT_TRUE(frame);
+  CExplorerView* tree = frame->GetFieldsTreeView();
+  CTemplateThumbnailView* pagesTab = frame->GetPagesView();
+  ASSERT_TRUE(tree && pagesTab);
+  const auto marks = [&] {
+    std::vector<int> widths;
+    auto* root = dynamic_cast<CObjectItem*>(tree->GetRootItem());
+    for (const char* name : {"A", "B"}) {
+      const Qel::CPtr<ITemplateNode> node = sections->FindByName(name);
+      auto* item = node ? dynamic_cast<CTemplateFieldItem*>(CObjectItem::FindItemByObject(root, node.Get(), true))
+                        : nullptr;
+      widths.push_back(item ? item->GetStateMarkWidth() : -1);
+    }
+    return widths;
+  };
+  ASSERT_EQ(marks(), (std::vector<int>{0, 0}));
+
+  // The page chosen on the pages tab and deleted by key, then brought back by the editor's undo key.
+  editor->SendMessage(Wex::WM_COMMAND, CDocTemplateExplorerFrame::ID_SHOW_PAGES_TAB, 0);
+  pagesTab->SelectObjects({Qel::CPtr<Qel::IObject>(page.Get())});
+  pagesTab->GetSafeHwnd()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  ASSERT_TRUE(page->IsDeleted());
+  EXPECT_FALSE(sections->FindByName("A")) << "a field placed only on the page goes with it";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_FALSE(page->IsDeleted());
+  editor->SendMessage(Wex::WM_COMMAND, CDocTemplateExplorerFrame::ID_SHOW_FIELDS_TAB, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(marks(), (std::vector<int>{0, 0})) << "both fields have their blocks again";
+  CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+  QCoreApplication::processEvents();
 }
 
 TEST_F(DocumentTemplateFrame, TheJoinedFrameShowsTheTreeThePageLayoutAndTheCheckErrorsOfTheDefinition) {

@@ -660,7 +660,9 @@ void CDocumentTemplateFrame::OnUndo() {
     return;
   }
   if (!m_undoStack) Qel::GenerateInternalError();
-  if (m_undoStack->CanUndo()) m_undoStack->Undo();
+  if (!m_undoStack->CanUndo()) return;
+  m_undoStack->Undo();
+  if (m_explorerFrame) m_explorerFrame->RefreshFieldMarks();
 }
 
 void CDocumentTemplateFrame::OnUpdateUndo(Wex::CCmdUI* ui) {
@@ -678,7 +680,9 @@ void CDocumentTemplateFrame::OnRedo() {
     return;
   }
   if (!m_undoStack) Qel::GenerateInternalError();
-  if (m_undoStack->CanRedo()) m_undoStack->Redo();
+  if (!m_undoStack->CanRedo()) return;
+  m_undoStack->Redo();
+  if (m_explorerFrame) m_explorerFrame->RefreshFieldMarks();
 }
 
 void CDocumentTemplateFrame::OnUpdateRedo(Wex::CCmdUI* ui) {
