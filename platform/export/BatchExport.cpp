@@ -5,6 +5,8 @@
 #include "ImageTypes.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "Linvo.h"
+#include "TextRecognizer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +18,16 @@
 #include <algorithm>
 
 namespace Export {
+
+uint16_t SearchableLanguageId(const QString& engineName) {
+  if (engineName == QLatin1String("English")) return Linvo::Languages::GetId("EnglishUnitedStates");
+  return Linvo::Languages::HasLanguageNamed(engineName) ? Linvo::Languages::GetId(engineName) : uint16_t(0);
+}
+
+QString SearchableLanguageName(uint16_t id) {
+  if (id == Linvo::Languages::GetId("EnglishUnitedStates")) return QStringLiteral("English");
+  return Linvo::Languages::GetName(id).Q();
+}
 
 void AppendDefinitionColumns(FormsController::ITemplateNodes* nodes, std::vector<CExportColumn>& columns) {
   if (!nodes) return;
@@ -256,6 +268,33 @@ std::vector<Image::CPageText> PageTexts(const FormsController::IDocument& docume
   return texts;
 }
 
+// The text of a page no form describes (an annex, or a page of no definition): every word the recogniser finds on
+// the page as it is written, redacted regions already black, in the languages asked for.
+std::vector<Image::CPageText> ReadPageWords(Recognition::CTextRecognizer& recognizer, const Image::IImage& page,
+                                            const std::vector<uint16_t>& languages) {
+  std::vector<Image::CPageText> texts;
+  for (const Recognition::CWord& word : recognizer.ReadWords(Recognition::GreyImage(page.GetPixels()), languages))
+    if (!word.text.trimmed().isEmpty()) texts.push_back({word.text.trimmed(), word.rect.toAlignedRect()});
+  return texts;
+}
+
+// The languages a searchable PDF's annex text is read in: the options' own, else the document definition's, else
+// English. A name the language library does not know is refused naming it, before anything is written.
+std::vector<uint16_t> SearchLanguages(const FormsController::IImageSavingOptions& images,
+                                      const FormsController::IDocument& document) {
+  std::vector<uint16_t> ids;
+  for (const Qel::CUnicodeString& name : images.GetRecognitionLanguages()) {
+    const uint16_t id = SearchableLanguageId(name.Q());
+    if (!id) Qel::ThrowError(Qel::CError("MSG_EXP_UNKNOWN_LANGUAGE").Param(name.Q()));
+    ids.push_back(id);
+  }
+  if (ids.empty())
+    if (const auto definition = document.GetTemplate())
+      for (const uint16_t id : definition->GetRecognitionLanguages()) ids.push_back(id);
+  if (ids.empty()) ids.push_back(Linvo::Languages::GetId("EnglishUnitedStates"));
+  return ids;
+}
+
 // Folders an export makes for its files; those it made go again when the export fails.
 class CExportFolders {
 public:
@@ -415,6 +454,8 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
 
   // The files by name, each with its documents' pages (and, for a searchable PDF, their texts) in their order.
   const bool searchable = images->GetFormat() == FormsController::EIF_Pdf && images->IsSearchablePdf();
+  const int area = images->GetSearchArea();
+  std::unique_ptr<Recognition::CTextRecognizer> recognizer;
   struct CImageFile {
     QString name;
     std::vector<Qel::CPtr<Image::IImage>> pages;
@@ -432,7 +473,18 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
     for (int i = 0; i < documentPages->GetCount(); ++i) {
       const Qel::CPtr<FormsController::IPage> page = documentPages->GetAt(i);
       file.pages.push_back(RedactedPage(PageImage(*page), *page, redacted));
-      if (searchable) file.texts.push_back(PageTexts(*document, *page, redacted));
+      if (!searchable) continue;
+      // A form page carries what recognition read in its fields; a page no form describes is read here. The
+      // area leaves one kind or the other without text.
+      const bool form = page->GetPageTemplate() != 0;
+      if (form ? area == FormsController::ESA_AnnexesOnly : area == FormsController::ESA_FormsOnly) {
+        file.texts.emplace_back();
+      } else if (form) {
+        file.texts.push_back(PageTexts(*document, *page, redacted));
+      } else {
+        if (!recognizer) recognizer = std::make_unique<Recognition::CTextRecognizer>();
+        file.texts.push_back(ReadPageWords(*recognizer, *file.pages.back(), SearchLanguages(*images, *document)));
+      }
     }
     auto same = std::find_if(files.begin(), files.end(), [&](const auto& other) { return other.name == file.name; });
     if (images->GetFileGrouping() && same != files.end()) {

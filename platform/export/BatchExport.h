@@ -56,6 +56,11 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
                             const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                             std::vector<CExportColumn> columns, const QString& folder = {});
 
+// The languages of a searchable PDF's text are kept by engine name ("English" for English (United States), the
+// language library's names for the rest); an unknown name is 0.
+uint16_t SearchableLanguageId(const QString& engineName);
+QString SearchableLanguageName(uint16_t id);
+
 // Writes the page images of documents of the batch in the options' image settings (format, page grouping,
 // resolution, quality) into the folder (empty: the image options' folder), one file or one file per page for
 // each document, named by the image naming template (empty: the definition's name, else the document's);

@@ -50,8 +50,9 @@ public:
   virtual void SetFormat(int format) = 0;
   virtual bool IsPdfA() const = 0;
   virtual void SetPdfA(bool pdfA) = 0;
-  // PDF only: each page carries the text recognition read on it (the values of its fields where their blocks lie),
-  // hidden under the page image, so that the file can be searched and its text copied.
+  // PDF only: each page carries its text hidden under the page image, so that the file can be searched and its
+  // text copied: a form page the values recognition read in its fields where their blocks lie, a page no form
+  // describes the words Tesseract finds on it when it is written.
   virtual bool IsSearchablePdf() const = 0;
   virtual void SetSearchablePdf(bool searchable) = 0;
   // Which pages of a searchable PDF carry text (TSearchArea), and the languages its text is read in (engine

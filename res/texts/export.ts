@@ -61,6 +61,11 @@
         <extracomment>%1: format number</extracomment>
         <translation>Data files of the format %1 cannot be written on this computer.</translation>
     </message>
+    <message id="MSG_EXP_UNKNOWN_LANGUAGE">
+        <source>The searchable PDF's text cannot be read in "%1": no such language is known.</source>
+        <extracomment>%1: language name</extracomment>
+        <translation>The searchable PDF's text cannot be read in "%1": no such language is known.</translation>
+    </message>
     <message id="MSG_EXP_FOLDER_MISSING">
         <source>The export folder "%1" does not exist.</source>
         <extracomment>%1: folder</extracomment>

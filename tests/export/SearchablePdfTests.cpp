@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -184,6 +185,73 @@ TEST_F(SearchablePdf, WithoutTheOptionOrInAnotherFormatNoTextIsWritten) {
       EXPECT_TRUE(PdfText(target + "/note1.pdf").isEmpty());
     else
       EXPECT_EQ(Image::ReadImageFile(target + "/note1.tif").GetSize(), 1);
+  }
+}
+
+// A page no form describes is read when it is written; the area leaves the forms' or the annexes' text out.
+TEST_F(SearchablePdf, TheAreaDecidesWhichPagesCarryTextAndAPageOfNoFormIsReadInTheLanguagesAsked) {
+  QImage letter(2480, 1200, QImage::Format_Grayscale8);
+  letter.fill(Qt::white);
+  letter.setDotsPerMeterX(11811);
+  letter.setDotsPerMeterY(11811);
+  {
+    QPainter painter(&letter);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(90);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(200, 400), "Parcel handed over at the depot");
+  }
+  batch->AddImageFiles({Qel::CUnicodeString(QvTest::SavePng(folder, "letter.png", letter))}, nullptr, nullptr,
+                       nullptr, 0);
+  ASSERT_EQ(batch->GetDocuments()->GetCount(), 4);
+  auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+  const auto images = options->GetImageOptions();
+  images->SetFormat(EIF_Pdf);
+  images->SetSearchablePdf(true);
+  images->SetPageGrouping(EPG_FilePerDocument);
+  images->SetFileGrouping(true);
+  images->GetFileNaming()->SetTemplate("<Batch>");
+
+  struct CCase {
+    int area;
+    bool formText, letterText;
+  };
+  for (const CCase& c : {CCase{ESA_Everywhere, true, true}, CCase{ESA_FormsOnly, true, false},
+                         CCase{ESA_AnnexesOnly, false, true}}) {
+    SCOPED_TRACE(c.area);
+    images->SetSearchArea(c.area);
+    const QString target = QvTest::NewTempDir();
+    ASSERT_EQ(Export::ExportDocumentImages(*options, *batch, Documents(), target), QStringList{target + "/Post.pdf"});
+    ASSERT_EQ(PdfPageCount(target + "/Post.pdf"), 4);
+    EXPECT_EQ(PdfText(target + "/Post.pdf", 1).contains("QV-58213"), c.formText);
+    const QString letterText = PdfText(target + "/Post.pdf", 4);
+    EXPECT_EQ(letterText.contains("depot"), c.letterText) << letterText.toStdString();
+    EXPECT_TRUE(PdfText(target + "/Post.pdf", 3).isEmpty()) << "the blank page has nothing to read";
+  }
+
+  // Languages: those asked for, refused before anything is written when unknown or not installed. The forms'
+  // text needs no reading, so forms only asks for no language.
+  for (const auto& [language, area, written] :
+       std::vector<std::tuple<QString, int, bool>>{{"English", ESA_Everywhere, true},
+                                                   {"Klingon", ESA_Everywhere, false},
+                                                   {"French", ESA_AnnexesOnly, false},
+                                                   {"Klingon", ESA_FormsOnly, true}}) {
+    SCOPED_TRACE(language.toStdString());
+    images->SetSearchArea(area);
+    images->SetRecognitionLanguages({Qel::CUnicodeString(language)});
+    const QString target = QvTest::NewTempDir();
+    if (written) {
+      EXPECT_EQ(Export::ExportDocumentImages(*options, *batch, Documents(), target).size(), 1);
+      continue;
+    }
+    try {
+      Export::ExportDocumentImages(*options, *batch, Documents(), target);
+      ADD_FAILURE() << "exported";
+    } catch (const Qel::CException& e) {
+      EXPECT_TRUE(e.GetMessageText().Q().contains(language)) << e.GetMessageText().Q().toStdString();
+    }
+    EXPECT_TRUE(QDir(target).isEmpty());
   }
 }
 

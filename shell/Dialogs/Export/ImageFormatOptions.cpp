@@ -1,6 +1,7 @@
 #include "Dialogs/Export/ImageFormatOptions.h"
 
 #include "Dialogs/SelectRegionDialog.h"
+#include "BatchExport.h"
 
 #include "QelError.h"
 #include "QelMessage.h"
@@ -78,15 +79,9 @@ void EnableControl(const Wex::CDialog& dialog, Wex::UINT id, bool enabled) {
 }
 
 // The options keep languages by their engine names; English (United States) is "English" there.
-Linvo::TLanguageId LanguageIdOfEngineName(const QString& name) {
-  if (name == QLatin1String("English")) return Linvo::Languages::GetId("EnglishUnitedStates");
-  return Linvo::Languages::HasLanguageNamed(name) ? Linvo::Languages::GetId(name) : Linvo::TLanguageId(0);
-}
+Linvo::TLanguageId LanguageIdOfEngineName(const QString& name) { return Export::SearchableLanguageId(name); }
 
-QString EngineNameOfLanguage(Linvo::TLanguageId id) {
-  if (id == Linvo::Languages::GetId("EnglishUnitedStates")) return QStringLiteral("English");
-  return Linvo::Languages::GetName(id).Q();
-}
+QString EngineNameOfLanguage(Linvo::TLanguageId id) { return Export::SearchableLanguageName(id); }
 
 constexpr int minResolution = 72;
 constexpr int maxResolution = 1200;
