@@ -164,9 +164,11 @@ CWindow* CReBar::GetBandChild(int index) const {
   return m_bands[index].child;
 }
 
-int CReBar::GetBarHeight() const {
+int CReBar::GetBarHeight() const { return GetBarHeight(GetSafeHwnd()->width()); }
+
+int CReBar::GetBarHeight(int width) const {
   if (m_vertical) return GetSafeHwnd()->height();
-  return const_cast<CReBar*>(this)->Layout(GetSafeHwnd()->width(), false);
+  return const_cast<CReBar*>(this)->Layout(width, false);
 }
 
 int CReBar::GetBarWidth() const {

@@ -46,8 +46,10 @@ public:
   // The band's place in the bar's client coordinates (empty while hidden).
   Qel::CRect GetBandRect(int index) const;
   CWindow* GetBandChild(int index) const;
-  // The height the bar needs for its visible bands at its current width.
+  // The height the bar needs for its visible bands at its current width, or at the width it is about to be given:
+  // a frame that lays the bar out asks for the new width, or the bar keeps a row that its bands no longer fill.
   int GetBarHeight() const;
+  int GetBarHeight(int width) const;
   bool IsVertical() const { return m_vertical; }
   // The width an upright bar needs for its visible bands at its current height.
   int GetBarWidth() const;

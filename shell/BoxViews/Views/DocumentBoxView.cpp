@@ -670,7 +670,7 @@ void CDocumentBoxViewFrame::ShowLayoutToolBar() {
 
 int CDocumentBoxViewFrame::LayoutTopPanes(const Qel::CRect& client) {
   if (!m_reBar.IsWindow()) return 0;
-  const int height = m_reBar.GetBarHeight();
+  const int height = m_reBar.GetBarHeight(client.Width());
   m_reBar.MoveWindow(client.left, client.top, client.Width(), height);
   return height;
 }

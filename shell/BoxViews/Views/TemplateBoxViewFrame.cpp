@@ -105,7 +105,7 @@ void CTemplateBoxViewFrame::UpdateToolBarBands() {
 
 int CTemplateBoxViewFrame::LayoutTopPanes(const Qel::CRect& client) {
   if (!m_horizontal || !m_reBar || !m_reBar->IsWindow()) return 0;
-  const int height = m_reBar->GetBarHeight();
+  const int height = m_reBar->GetBarHeight(client.Width());
   m_reBar->MoveWindow(client.left, client.top, client.Width(), height);
   return height;
 }

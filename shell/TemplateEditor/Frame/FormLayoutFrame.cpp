@@ -297,7 +297,7 @@ void CFormLayoutFrame::DoRecalcLayout() {
   if (!IsWindow()) return;
   QRect client = GetSafeHwnd()->rect();
   if (m_rebar.IsWindow()) {
-    const int height = IsSwitcherShown() ? m_rebar.GetBarHeight() : 0;
+    const int height = IsSwitcherShown() ? m_rebar.GetBarHeight(client.width()) : 0;
     m_rebar.GetSafeHwnd()->setGeometry(0, 0, client.width(), height);
     m_rebar.GetSafeHwnd()->setVisible(height > 0);
     client.setTop(height);
