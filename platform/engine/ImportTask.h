@@ -145,10 +145,6 @@ private:
   // A question waiting for its answer is given up (cancel, the project closes).
   void AbandonQuestion();
 
-  std::shared_ptr<CImageLoadingLink> m_passwordLink;
-  std::mutex m_questionMutex;
-  std::shared_ptr<CPasswordQuestion> m_question;
-
   Qel::CPtr<CProjectContext> m_context;
   int64_t m_batchId;
   int64_t m_targetId;
@@ -158,6 +154,10 @@ private:
   std::function<std::unique_ptr<IProjectStore>()> m_connect;
   std::vector<QString> m_files;
   CFolderImportOptions m_options;
+  // The prompt a protected file is asked through, and the question the worker waits on.
+  std::shared_ptr<CImageLoadingLink> m_passwordLink;
+  std::mutex m_questionMutex;
+  std::shared_ptr<CPasswordQuestion> m_question;
 };
 
 }  // namespace FormsController
