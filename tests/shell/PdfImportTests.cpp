@@ -258,7 +258,9 @@ TEST_F(PdfPages, ABackgroundRunAsksForThePasswordOnTheInterfaceThreadAndWaits) {
     EXPECT_EQ(task->GetState(), c.state);
     EXPECT_EQ(int(answers.shown.size()), c.prompts);
     EXPECT_EQ(batch->GetPageCount() - before, c.pagesAdded);
-    if (c.prompts > 1) EXPECT_EQ(answers.shown[1].password, "nope");
+    if (c.prompts > 1) {
+      EXPECT_EQ(answers.shown[1].password, "nope");
+    }
     Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
     task->GetMessages(messages, 0, -1);
     bool named = false;
@@ -268,7 +270,9 @@ TEST_F(PdfPages, ABackgroundRunAsksForThePasswordOnTheInterfaceThreadAndWaits) {
       if (c.messageKey && message->GetError().Key() == Qel::CUnicodeString(c.messageKey) && text.contains("three"))
         named = true;
     }
-    if (c.messageKey) EXPECT_TRUE(named) << c.messageKey;
+    if (c.messageKey) {
+      EXPECT_TRUE(named) << c.messageKey;
+    }
     EXPECT_EQ(passwords.SkippedFiles().size(), c.answers == QStringList{"skip"} ? 1 : 0);
   }
 }
