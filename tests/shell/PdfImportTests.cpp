@@ -3,6 +3,7 @@
 // go in. Protected fixtures are made with qpdf.
 
 #include "Dialogs/ImageLoadingCallback.h"
+#include "Frame/ShellUICallback.h"
 #include "EngineAddImages.h"
 #include "EngineObjects.h"
 #include "EngineTasks.h"
@@ -275,6 +276,30 @@ TEST_F(PdfPages, ABackgroundRunAsksForThePasswordOnTheInterfaceThreadAndWaits) {
     }
     EXPECT_EQ(passwords.SkippedFiles().size(), c.answers == QStringList{"skip"} ? 1 : 0);
   }
+}
+
+// A run sent to the background outlives the window's prompt: it then asks over the program's main window, through the
+// program's own answer to the engine (its IUICallback), and the window's prompt is never used again.
+TEST_F(PdfPages, ARunSentToTheBackgroundAsksThroughTheProgramOnceItsWindowsPromptIsGone) {
+  Qel::CPtr<CShellUICallback> ui(new CShellUICallback);
+  ui->CreateUserSession();
+  CImageLoadingCallback passwords(nullptr);
+  CPromptAnswers answers({"s3cret-ü"});
+  Qel::CPtr<IBackgroundTask> task;
+  {
+    CImageLoadingCallbackScope scope(&passwords);
+    Qel::CArray<Qel::CUnicodeString> list{protectedPdf};
+    task = StartAddImageFiles(*batch, list, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(task);
+  }
+  // The question reaches this thread only now, after the scope has ended.
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; },
+                                60000));
+  ui->RestorePreviousCallback();
+  EXPECT_EQ(task->GetState(), BTS_Done);
+  EXPECT_EQ(answers.shown.size(), 1u);
+  EXPECT_EQ(batch->GetPageCount(), 3);
+  EXPECT_TRUE(passwords.SkippedFiles().isEmpty() && !passwords.IsCancelled());
 }
 
 // Once the call that started it has gone (the run was sent to the background and nobody took its prompt over), a
