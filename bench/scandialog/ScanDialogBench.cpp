@@ -2,6 +2,10 @@
 // same preview read straight from the scan manager (limit 1.3); and 20 feeder pages (two loads of the test
 // device's ten-sheet feeder) through the Scan command's path (the scan dialog, Scan pressed, the settings kept)
 // against the direct scan of the scan manager into files (limit 1.1).
+//
+// The Preview button is pressed on a dialog that stands drawn, as a person sees it before pressing: a press at the
+// instant the window shows would time the dialog's own first layout and painting, which the user-interface thread
+// does while the device is read and which then holds back the showing of the preview.
 
 #include "BenchReport.h"
 #include "QelMessage.h"
@@ -75,9 +79,15 @@ void ScanDialogPreview(benchmark::State& state) {
     double seconds = 0;
     {
       CScanDialogAnswer answer([&](CScanDialog& d) {
+        // The window is laid out and drawn, and its update pass has run.
+        QCoreApplication::sendPostedEvents();
+        d.GetSafeHwnd()->repaint();
+        QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
-        d.OnPreviewButton();
+        Click(d, CScanDialog::IDC_PREVIEW);
+        // Shown: the preview has drawn the page.
+        d.GetPreview()->repaint();
         seconds = clock.nsecsElapsed() / 1e9;
         if (!d.GetPreview()->HasImage()) state.SkipWithError("no preview shown");
         Click(d, CScanDialog::IDC_CLOSE);

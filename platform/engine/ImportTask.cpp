@@ -101,6 +101,67 @@ TProtectedFile AddProtectedFile(CBatch* batch, CDocument* target, const QString&
   }
 }
 
+// The user-interface thread's side of the questions of background imports: they are asked one at a time, in the
+// order they came, also when one arrives while a prompt is open.
+std::deque<std::shared_ptr<CPasswordQuestion>>& WaitingQuestions() {
+  static std::deque<std::shared_ptr<CPasswordQuestion>> questions;
+  return questions;
+}
+
+}  // namespace
+
+struct CPasswordQuestion {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::shared_ptr<CImageLoadingLink> link;
+  QString path;
+  QString password;
+  int answer = -1;
+  bool answered = false;
+  bool abandoned = false;
+};
+
+namespace {
+
+void AnswerWaitingQuestions() {
+  static bool asking = false;
+  if (asking) return;
+  asking = true;
+  while (!WaitingQuestions().empty()) {
+    const std::shared_ptr<CPasswordQuestion> question = WaitingQuestions().front();
+    WaitingQuestions().pop_front();
+    QString password;
+    {
+      std::lock_guard guard(question->mutex);
+      if (question->abandoned) continue;
+      password = question->password;
+    }
+    // The run's own prompt while the call that started it is there; once that is gone (the run was sent to the
+    // background), the program's prompt over its main window when it has one.
+    IImageLoadingCallback* callback = question->link ? question->link->Callback() : nullptr;
+    Qel::CPtr<IUICallback> ui;
+    if (!callback && question->link) {
+      ui = GetRegisteredUICallback();
+      callback = dynamic_cast<IImageLoadingCallback*>(ui.Get());
+    }
+    int answer = -1;
+    try {
+      if (callback) answer = callback->AskPassword(question->path, password);
+    } catch (...) {
+      answer = -1;
+    }
+    {
+      std::lock_guard guard(question->mutex);
+      question->password = password;
+      question->answer = answer;
+      question->answered = true;
+    }
+    password.fill(QChar(0));
+    question->changed.notify_all();
+  }
+  asking = false;
+}
+
 }  // namespace
 
 CFileReadAhead::CFileReadAhead(std::vector<QString> paths, CFolderImportOptions options,
@@ -302,12 +363,69 @@ CImportTask::CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel
       m_targetId(target ? target->GetId() : 0),
       m_targetName(target ? target->GetName().Q() : batch->GetName().Q()),
       m_connect(batch->Context()->Store().ConnectionMaker()),
-      m_options(std::move(options)) {
+      m_options(std::move(options)),
+      m_passwordLink(CurrentImageLoadingLink()) {
   for (const auto& f : files) m_files.push_back(f.Q());
   m_left = int(m_files.size());
 }
 
 CImportTask::~CImportTask() = default;
+
+void CImportTask::Cancel() {
+  CBackgroundTaskBase::Cancel();
+  AbandonQuestion();
+}
+
+void CImportTask::StopForClose() {
+  // The worker may be waiting for an answer: it is let go before the close waits for it.
+  m_cancel = true;
+  AbandonQuestion();
+  CBackgroundTaskBase::StopForClose();
+}
+
+void CImportTask::AbandonQuestion() {
+  std::lock_guard guard(m_questionMutex);
+  if (!m_question) return;
+  {
+    std::lock_guard questionGuard(m_question->mutex);
+    m_question->abandoned = true;
+  }
+  m_question->changed.notify_all();
+}
+
+int CImportTask::AskPassword(const QString& path, QString& password) {
+  if (!m_passwordLink) return -1;
+  auto question = std::make_shared<CPasswordQuestion>();
+  question->link = m_passwordLink;
+  question->path = path;
+  question->password = password;
+  {
+    std::lock_guard guard(m_questionMutex);
+    if (m_cancel) return -1;
+    m_question = question;
+  }
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [question] {
+        WaitingQuestions().push_back(question);
+        AnswerWaitingQuestions();
+      },
+      Qt::QueuedConnection);
+  // The question stays open for as long as the user reads it; a cancel or the project's close lets the worker go.
+  int answer = -1;
+  {
+    std::unique_lock guard(question->mutex);
+    question->changed.wait(guard, [&] { return question->answered || question->abandoned; });
+    if (question->answered && !question->abandoned) {
+      answer = question->answer;
+      password = question->password;
+    }
+    question->password.fill(QChar(0));
+  }
+  std::lock_guard guard(m_questionMutex);
+  m_question.reset();
+  return answer;
+}
 
 void CImportTask::Start() {
   if (m_context->m_workspace) m_context->m_workspace->AddTask(this);
@@ -373,7 +491,7 @@ void CBackgroundTaskBase::StopForClose() {
 void CImportTask::Run() {
   m_state = BTS_Running;
   const int count = int(m_files.size());
-  int imported = 0, pages = 0, errors = 0;
+  int imported = 0, pages = 0, errors = 0, skipped = 0;
   bool cancelled = false;
   // A second thread commits the groups while this one takes the files read on; no file is reported imported
   // before its group is committed.
@@ -382,6 +500,8 @@ void CImportTask::Run() {
     QString path;
     std::optional<std::vector<CFolderDocument>> documents;
     std::optional<Qel::CError> error;
+    // The user skipped the protected file.
+    bool skipped = false;
   };
   struct CGroup {
     std::vector<CEntry> entries;
@@ -426,6 +546,11 @@ void CImportTask::Run() {
     size_t next = 0;
     for (size_t e = 0; e < group.entries.size(); ++e) {
       const CEntry& entry = group.entries[e];
+      if (entry.skipped) {
+        ++skipped;
+        AddMessage(BTM_Warning, Qel::CError("MSG_EN_PROTECTED_FILE_SKIPPED", {entry.path}));
+        continue;
+      }
       if (entry.error) {
         ++errors;
         AddMessage(BTM_Error, *entry.error);
@@ -521,7 +646,47 @@ void CImportTask::Run() {
       cancelled = true;
       break;
     }
-    if (read.documents) {
+    bool skippedByUser = false;
+    // A protected file is asked for on the user-interface thread; the files after it keep being read meanwhile,
+    // and it goes in at its place.
+    if (read.error && read.error->Key() == "ERR_EN_PDF_PASSWORD_REQUIRED" && m_passwordLink) {
+      hand();
+      QString password;
+      for (;;) {
+        const int answer = AskPassword(path, password);
+        if (answer == IImageLoadingCallback::IL_Cancel || (answer < 0 && m_cancel)) {
+          cancelled = true;
+          break;
+        }
+        if (answer < 0) break;  // nobody to ask: reported as it is
+        if (answer != IImageLoadingCallback::IL_Retry) {
+          skippedByUser = true;
+          read.error.reset();
+          break;
+        }
+        try {
+          read.documents = FolderDocuments(path, ReadImageFile(path, TPreviews::Now, password), m_options);
+          read.error.reset();
+          break;
+        } catch (const Qel::CError& e) {
+          // A wrong password is asked for again; anything else is the file's fault.
+          if (e.Key() == "ERR_EN_PDF_PASSWORD_REQUIRED") continue;
+          read.error = e;
+          break;
+        } catch (const Qel::CException& e) {
+          read.error = AsImportError(e);
+          break;
+        }
+      }
+      password.fill(QChar(0));
+      if (cancelled) {
+        m_cancel = true;
+        break;
+      }
+    }
+    if (skippedByUser) {
+      group.entries.push_back({path, std::nullopt, std::nullopt, true});
+    } else if (read.documents) {
       groupBytes += BytesKept(*read.documents);
       group.entries.push_back({path, std::move(read.documents), std::nullopt});
     } else {
@@ -548,7 +713,7 @@ void CImportTask::Run() {
   AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED",
                                           {Qel::CUnicodeString::FromInt(imported), Qel::CUnicodeString::FromInt(pages),
                                            Qel::CUnicodeString::FromInt(errors)}));
-  const int finalState = cancelled ? BTS_Cancelled : (errors > 0 ? BTS_EndedNotAll : BTS_Done);
+  const int finalState = cancelled ? BTS_Cancelled : (errors + skipped > 0 ? BTS_EndedNotAll : BTS_Done);
   // The state changes on the UI thread after the documents it announced, so that a caller who sees the end
   // also sees every document in the batch.
   if (count == 0) m_progress = 100;

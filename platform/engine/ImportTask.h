@@ -2,6 +2,7 @@
 // Import of image files into a batch, in the foreground and as a background task.
 
 #include "EngineHotFolder.h"
+#include "EngineImageLoading.h"
 #include "EngineModel.h"
 #include "EngineResults.h"
 #include "QelError.h"
@@ -118,19 +119,31 @@ private:
   QPointer<QThread> m_thread;
 };
 
+// One question of a background import's worker, answered on the user-interface thread.
+struct CPasswordQuestion;
+
 // The worker reads and commits one file at a time through its own database connection; each committed
 // document is handed to the UI thread, which shows it and tells the listeners.
 class CImportTask : public CBackgroundTaskBase {
 public:
+  // A protected file is asked for through the image-loading scope current here (EngineImageLoading.h), on the UI
+  // thread, while the worker waits; without one it is reported as unreadable.
   CImportTask(CBatch* batch, CDocument* target, const Qel::CArray<Qel::CUnicodeString>& files,
               CFolderImportOptions options);
   ~CImportTask() override;
 
   void Start();
+  void Cancel() override;
+  void StopForClose() override;
 
 private:
   void Run();
   void Finish(int state);
+  // The answer of the user-interface thread's prompt (IImageLoadingCallback::TAnswer), or -1 when nobody can be
+  // asked or the task was cancelled meanwhile. The password is in and out as AskPassword has it.
+  int AskPassword(const QString& path, QString& password);
+  // A question waiting for its answer is given up (cancel, the project closes).
+  void AbandonQuestion();
 
   Qel::CPtr<CProjectContext> m_context;
   int64_t m_batchId;
@@ -141,6 +154,10 @@ private:
   std::function<std::unique_ptr<IProjectStore>()> m_connect;
   std::vector<QString> m_files;
   CFolderImportOptions m_options;
+  // The prompt a protected file is asked through, and the question the worker waits on.
+  std::shared_ptr<CImageLoadingLink> m_passwordLink;
+  std::mutex m_questionMutex;
+  std::shared_ptr<CPasswordQuestion> m_question;
 };
 
 }  // namespace FormsController

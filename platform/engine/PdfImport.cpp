@@ -28,6 +28,7 @@ namespace {
 constexpr int MaxPdfPages = 5000;
 
 thread_local IImageLoadingCallback* currentLoadingCallback = nullptr;
+thread_local std::shared_ptr<CImageLoadingLink> currentLoadingLink;
 
 [[noreturn]] void RaisePdfUnreadable(const QString& path, const QString& reason) {
   throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reason});
@@ -105,13 +106,25 @@ std::unique_ptr<Poppler::Document> OpenPdf(const QByteArray& data, const QString
 }  // namespace
 
 CImageLoadingCallbackScope::CImageLoadingCallbackScope(IImageLoadingCallback* callback)
-    : m_previous(currentLoadingCallback) {
+    : m_previous(currentLoadingCallback), m_link(std::make_shared<CImageLoadingLink>()),
+      m_previousLink(currentLoadingLink) {
+  m_link->m_callback = callback;
   currentLoadingCallback = callback;
+  currentLoadingLink = m_link;
 }
 
-CImageLoadingCallbackScope::~CImageLoadingCallbackScope() { currentLoadingCallback = m_previous; }
+CImageLoadingCallbackScope::~CImageLoadingCallbackScope() {
+  // A background run that still holds the link asks nobody through it from now on.
+  m_link->m_callback = nullptr;
+  currentLoadingCallback = m_previous;
+  currentLoadingLink = m_previousLink;
+}
 
 IImageLoadingCallback* GetImageLoadingCallback() { return currentLoadingCallback; }
+
+std::shared_ptr<CImageLoadingLink> CurrentImageLoadingLink() {
+  return currentLoadingCallback ? currentLoadingLink : nullptr;
+}
 
 bool LooksLikePdf(const QByteArray& head) {
   // The signature may follow a little junk; readers accept it within the first kilobyte.

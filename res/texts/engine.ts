@@ -316,6 +316,11 @@
         <extracomment>%1: file, %2: page count</extracomment>
         <translation>%1: %2 page(s) added.</translation>
     </message>
+    <message id="MSG_EN_PROTECTED_FILE_SKIPPED">
+        <source>The protected file "%1" was skipped.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>The protected file "%1" was skipped.</translation>
+    </message>
     <message id="MSG_EN_IMPORT_CANCELLED">
         <source>The import was cancelled: %1 file(s) done, %2 left.</source>
         <extracomment>%1: done, %2: left</extracomment>

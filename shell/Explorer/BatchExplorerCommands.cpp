@@ -150,14 +150,18 @@ bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target, const 
   if (target && !QueryCanModifyObjects({Qel::CPtr<Qel::IObject>(target)})) return false;
   IBatch* batch = GetBatch();
   const std::set<int64_t> before = DocumentIdsOf(*batch);
+  // A protected file asks for its password over this window; the run's messages name the files skipped.
+  CImageLoadingCallback passwords(GetSafeHwnd());
   if (RunBackgroundTasks()) {
-    const Qel::CPtr<IBackgroundTask> task = StartAddImageFiles(*batch, list, target, grouping, loading);
-    WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+    Qel::CPtr<IBackgroundTask> task;
+    {
+      FormsController::CImageLoadingCallbackScope scope(&passwords);
+      task = StartAddImageFiles(*batch, list, target, grouping, loading);
+      WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+    }
     if (task && task->GetState() != BTS_Cancelled) RecognizeAddedDocuments(*batch, before, target);
     return task != nullptr;
   }
-  // A protected file asks for its password over this window; the run's messages name the files skipped.
-  CImageLoadingCallback passwords(GetSafeHwnd());
   const bool added =
       RunInForeground("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
         Qel::CArray<Qel::CPtr<IPage>> pages;

@@ -672,6 +672,8 @@ void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& fi
   // A protected file asks for its password over this window; the end message names the files skipped.
   CImageLoadingCallback passwords(OwnerWindow());
   if (BatchExplorer::RunBackgroundTasks()) {
+    // The task's worker asks through this window's prompt while the task is watched here.
+    FormsController::CImageLoadingCallbackScope scope(&passwords);
     const Qel::CPtr<IBackgroundTask> task = StartAddImageFiles(*batch, list, nullptr, grouping, loading);
     WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     cancelled = task && task->GetState() == BTS_Cancelled;

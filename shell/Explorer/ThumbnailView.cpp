@@ -1,6 +1,7 @@
 #include "Explorer/ThumbnailView.h"
 
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "Dialogs/ImageLoadingCallback.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "FrameBase/BatchPartDataSource.h"
 #include "Explorer/BatchEditor.h"
@@ -1874,6 +1875,9 @@ void CThumbnailView::AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files
   const int documentsBefore = m_batch->GetDocuments()->GetCount();
   const int pagesBefore = target ? target->GetPages()->GetCount() : 0;
   const bool background = !(m_editor && m_editor->IsTaskExplorer()) && BatchExplorer::RunBackgroundTasks();
+  // A protected file dropped asks for its password over this window.
+  CImageLoadingCallback passwords(GetTopLevelParent());
+  FormsController::CImageLoadingCallbackScope scope(&passwords);
   if (background) {
     const Qel::CPtr<IBackgroundTask> task = m_batch->StartAddImageFiles(files, target, 0);
     if (task) {
@@ -1887,6 +1891,8 @@ void CThumbnailView::AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files
                       Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS"), {});
     Qel::CArray<Qel::CPtr<IPage>> added;
     m_batch->AddImageFiles(files, &added, &run, target, 0);
+    for (const QString& name : passwords.SkippedFiles())
+      run.AddMessage(Qel::CMessage("MSG_SH_PROTECTED_FILE_SKIPPED", name), PMS_Warning);
     run.Finish(true);
   }
   if (target) {

@@ -1,5 +1,7 @@
 #include "Frame/ShellUICallback.h"
 
+#include "Dialogs/ImageLoadingCallback.h"
+
 #include "QelObject.h"
 
 // ---------------------------------------------------------------------------------------------- popup handler
@@ -107,4 +109,8 @@ void CShellSimpleProgressDialog::SetText(const Qel::CUnicodeString& text) {
 
 void CShellSimpleProgressDialog::SetProgress(int percent) {
   if (m_dialog->IsWindow()) m_dialog->SetProgress(percent);
+}
+
+int CShellUICallback::AskPassword(const QString& path, QString& password) {
+  return CImageLoadingCallback(Qel::GetMainWindow()).AskPassword(path, password);
 }

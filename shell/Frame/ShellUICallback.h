@@ -5,6 +5,7 @@
 #include "Dialogs/ForegroundProcessDialog.h"
 
 #include "EngineCallbacks.h"
+#include "EngineImageLoading.h"
 #include "QelMessage.h"
 
 #include <memory>
@@ -24,7 +25,9 @@ private:
   Qel::CMessageHandler* m_previousHandler;
 };
 
-class CShellUICallback : public FormsController::IUICallback {
+// Also the prompt of last resort for a protected image file: an add-images run sent to the background outlives the
+// window's own prompt and then asks over the main window.
+class CShellUICallback : public FormsController::IUICallback, public FormsController::IImageLoadingCallback {
 public:
   CShellUICallback();
   ~CShellUICallback() override;
@@ -39,6 +42,7 @@ public:
   void EndWaitCursor() override;
   Qel::CPtr<FormsController::ISimpleProgressDialog> CreateSimpleProgressDialog(
       const Qel::CUnicodeString& text) override;
+  int AskPassword(const QString& path, QString& password) override;
 
   int GetWaitCursorCount() const { return int(m_waitCursors.size()); }
   FormsController::IUserSession* GetUserSession() const { return m_userSession.Get(); }

@@ -1,5 +1,6 @@
 #include "Scanning/PaperSizes.h"
 
+#include "Scanning/ScanControls.h"
 #include "Scanning/ScanPreview.h"
 #include "Scanning/ScanWrapper.h"
 
@@ -9,11 +10,23 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 #include <cmath>
 
 using namespace ScanManager;
@@ -155,17 +168,16 @@ int LocaleMeasureUnit() {
   return QLocale().measurementSystem() == QLocale::MetricSystem ? MU_Millimetres : MU_Inches;
 }
 
-void SetAllowedCharacters(QLineEdit* edit, const QString& pattern) {
-  if (!edit) Qel::GenerateInternalError();
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
-  edit->setToolTip(Qel::GetMessageText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q());
-  QObject::connect(edit, &QLineEdit::inputRejected, edit, [edit] {
-    QApplication::beep();
-    const QString text = QStringLiteral("<b>%1</b><br>%2")
-                             .arg(Qel::GetMessageText("MSG_SH_SCAN_DIALOG_UNACCEPTABLE_CHAR").Q().toHtmlEscaped(),
-                                  Qel::GetMessageText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q().toHtmlEscaped());
-    QToolTip::showText(edit->mapToGlobal(edit->rect().bottomLeft()), text, edit);
-  });
+CSpecialEdit* MakeNumberEdit(QLineEdit* standIn, const QString& allowed) {
+  if (!standIn) Qel::GenerateInternalError();
+  auto* edit = new CSpecialEdit;
+  edit->setMaxLength(standIn->maxLength());
+  edit->setText(standIn->text());
+  edit->setAlignment(standIn->alignment());
+  Wex::ReplaceTemplateStandIn(standIn, edit);
+  edit->SetAllowedChars(allowed, Qel::GetMessageText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q(),
+                        Qel::GetMessageText("MSG_SH_SCAN_DIALOG_UNACCEPTABLE_CHAR").Q(), CBallonEdit::TI_Error);
+  return edit;
 }
 
 // ---------------------------------------------------------------------------------------------- custom dialog
@@ -186,12 +198,12 @@ bool CCustomPaperSizeDialog::OnInitDialog() {
   const QString point = QLocale().decimalPoint();
   m_decimalPoint = point.size() == 1 ? point[0] : QLatin1Char('.');
   // Digits and the locale's decimal point only.
-  const QString allowed =
-      QStringLiteral("[0-9") + QRegularExpression::escape(QString(m_decimalPoint)) + QStringLiteral("]{0,12}");
+  const QString allowed = QStringLiteral("0123456789") + m_decimalPoint;
   for (Wex::UINT id : {IDC_WIDTH, IDC_HEIGHT}) {
-    auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id));
-    if (!edit) Qel::GenerateInternalError();
-    SetAllowedCharacters(edit, allowed);
+    auto* standIn = qobject_cast<QLineEdit*>(GetDlgItem(id));
+    if (!standIn) Qel::GenerateInternalError();
+    standIn->setMaxLength(12);
+    CSpecialEdit* edit = MakeNumberEdit(standIn, allowed);
     QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { m_modified = true; });
   }
   for (auto [id, unit] : {std::pair{IDC_MILLIMETRES, int(MU_Millimetres)}, std::pair{IDC_INCHES, int(MU_Inches)}}) {
@@ -250,7 +262,7 @@ void CCustomPaperSizeDialog::DoDataExchange(Wex::CDataExchange& dx) {
 
 // ---------------------------------------------------------------------------------------------- the list
 
-CPaperSizeComboBox::CPaperSizeComboBox(QWidget* parent) : QComboBox(parent) {
+CPaperSizeComboBox::CPaperSizeComboBox(QWidget* parent) : CCustomComboBoxExt(QString(), 0x1F, parent) {
   connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int row) { Choose(row); });
 }
 
@@ -306,7 +318,7 @@ int CPaperSizeComboBox::RowOfItem(int item) const {
 
 void CPaperSizeComboBox::showPopup() {
   RebuildList(true);
-  QComboBox::showPopup();
+  CCustomComboBoxExt::showPopup();
 }
 
 void CPaperSizeComboBox::hidePopup() {
@@ -403,4 +415,340 @@ void CPaperSizeComboBox::EditCustomSize() {
   settings.SetPaperSize(id);
   settings.SetScanArea(area);
   SetPreviewFromArea(area);
+}
+
+// ---------------------------------------------------------------------------------------------- edits and combos
+// (ScanControls.h; kept in this unit, which already holds the edits' character rules)
+
+namespace PaperSizesLocal {
+
+// The icon of a balloon: none, information, warning, error.
+QIcon BalloonIcon(const QWidget* widget, int icon) {
+  switch (icon) {
+  case CBallonEdit::TI_Info: return widget->style()->standardIcon(QStyle::SP_MessageBoxInformation);
+  case CBallonEdit::TI_Warning: return widget->style()->standardIcon(QStyle::SP_MessageBoxWarning);
+  case CBallonEdit::TI_Error: return widget->style()->standardIcon(QStyle::SP_MessageBoxCritical);
+  default: return QIcon();
+  }
+}
+
+// Draws the rows of a CCustomComboBoxExt's list (separators as an etched line).
+class CInkItemDelegate : public QStyledItemDelegate {
+public:
+  explicit CInkItemDelegate(CCustomComboBoxExt* combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (IsSeparator(index)) return QSize(option.rect.width(), 5);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    return QSize(QFontMetrics(m_combo->ItemFont()).horizontalAdvance(text) + 8, m_combo->MeasureItem(index.row()));
+  }
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (IsSeparator(index)) {
+      painter->fillRect(option.rect, option.palette.brush(QPalette::Base));
+      // An etched line 5 pixels inside each side, at half the row's height.
+      const int y = option.rect.bottom() - option.rect.height() / 2 - (option.rect.height() > 3 ? 1 : 0);
+      painter->setPen(option.palette.color(QPalette::Dark));
+      painter->drawLine(option.rect.left() + 5, y, option.rect.right() - 5, y);
+      painter->setPen(option.palette.color(QPalette::Light));
+      painter->drawLine(option.rect.left() + 5, y + 1, option.rect.right() - 5, y + 1);
+      return;
+    }
+    m_combo->DrawItem(*painter, option.rect, index.row(), option.state & QStyle::State_Selected,
+                      option.state & QStyle::State_HasFocus);
+  }
+  static bool IsSeparator(const QModelIndex& index) {
+    return index.data(Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator");
+  }
+
+private:
+  CCustomComboBoxExt* m_combo;
+};
+
+}  // namespace PaperSizesLocal
+
+CBallonEdit::CBallonEdit(QWidget* parent) : QLineEdit(parent) {
+  m_timer.setInterval(100);
+  QObject::connect(&m_timer, &QTimer::timeout, this, [this] { CheckBalloon(); });
+}
+
+CBallonEdit::~CBallonEdit() { delete m_balloon; }
+
+QRect CBallonEdit::ScreenRect() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
+
+void CBallonEdit::ShowBalloon(const QString& title, const QString& text, int icon) {
+  if (!m_balloon) {
+    m_balloon = new QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    m_balloon->setObjectName(QStringLiteral("balloon"));
+    m_balloon->setFrameShape(QFrame::Box);
+    m_balloon->setAutoFillBackground(true);
+    m_balloon->setBackgroundRole(QPalette::ToolTipBase);
+    m_balloon->setForegroundRole(QPalette::ToolTipText);
+    auto* layout = new QHBoxLayout(m_balloon);
+    layout->setContentsMargins(6, 4, 6, 4);
+    auto* iconLabel = new QLabel(m_balloon);
+    iconLabel->setObjectName(QStringLiteral("icon"));
+    auto* textLabel = new QLabel(m_balloon);
+    textLabel->setObjectName(QStringLiteral("text"));
+    textLabel->setTextFormat(Qt::RichText);
+    layout->addWidget(iconLabel);
+    layout->addWidget(textLabel);
+  }
+  auto* iconLabel = m_balloon->findChild<QLabel*>(QStringLiteral("icon"));
+  auto* textLabel = m_balloon->findChild<QLabel*>(QStringLiteral("text"));
+  const QIcon shown = BalloonIcon(this, icon);
+  iconLabel->setVisible(!shown.isNull());
+  if (!shown.isNull()) iconLabel->setPixmap(shown.pixmap(16, 16));
+  textLabel->setText(title.isEmpty() ? text.toHtmlEscaped()
+                                     : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped()));
+  m_balloon->adjustSize();
+  m_balloon->move(mapToGlobal(rect().bottomLeft()));
+  m_balloon->show();
+  m_shownRect = ScreenRect();
+  m_shownText = QLineEdit::text();
+  if (!m_timer.isActive()) m_timer.start();
+}
+
+void CBallonEdit::HideBalloon() {
+  m_timer.stop();
+  if (m_balloon) m_balloon->hide();
+}
+
+bool CBallonEdit::IsBalloonShown() const { return m_balloon && m_balloon->isVisible(); }
+
+QWidget* CBallonEdit::Balloon() const { return IsBalloonShown() ? m_balloon.data() : nullptr; }
+
+void CBallonEdit::CheckBalloon() {
+  if (!m_balloon) return m_timer.stop();
+  // The balloon points at the edit as it was: a move of the window or another text takes it away.
+  if (ScreenRect() != m_shownRect || QLineEdit::text() != m_shownText) HideBalloon();
+}
+
+void CBallonEdit::focusOutEvent(QFocusEvent* event) {
+  HideBalloon();
+  QLineEdit::focusOutEvent(event);
+}
+
+void CBallonEdit::hideEvent(QHideEvent* event) {
+  HideBalloon();
+  QLineEdit::hideEvent(event);
+}
+
+CSpecialEdit::CSpecialEdit(QWidget* parent) : CBallonEdit(parent) {}
+
+void CSpecialEdit::SetAllowedChars(const QString& allowed, const QString& balloonText, const QString& balloonTitle,
+                                   int icon) {
+  m_allowed = allowed;
+  m_balloonText = balloonText;
+  m_balloonTitle = balloonTitle;
+  m_icon = icon;
+}
+
+bool CSpecialEdit::IsAllowed(const QString& text) const {
+  if (m_allowed.isEmpty()) return true;
+  return std::all_of(text.begin(), text.end(), [this](QChar c) { return m_allowed.contains(c); });
+}
+
+bool CSpecialEdit::event(QEvent* event) {
+  // Every way text comes in from the user: keys (and the paste key), the input method, the context menu's paste,
+  // the middle button's paste of the selection, a drop.
+  switch (event->type()) {
+  case QEvent::KeyPress:
+  case QEvent::InputMethod:
+  case QEvent::ContextMenu:
+  case QEvent::MouseButtonRelease:
+  case QEvent::Drop:
+    break;
+  default:
+    return CBallonEdit::event(event);
+  }
+  if (m_allowed.isEmpty()) return CBallonEdit::event(event);
+  const QString before = QLineEdit::text();
+  const int cursor = cursorPosition();
+  const int selectionFrom = selectionStart();
+  const int selectionLength = int(selectedText().size());
+  // Nothing of a refused text is ever drawn; drawing comes back however the input ends.
+  setUpdatesEnabled(false);
+  struct CRedraw {
+    QWidget* widget;
+    ~CRedraw() {
+      widget->setUpdatesEnabled(true);
+      widget->update();
+    }
+  } redraw{this};
+  const bool handled = CBallonEdit::event(event);
+  if (QLineEdit::text() != before && !IsAllowed(QLineEdit::text())) {
+    setText(before);
+    if (selectionFrom >= 0 && selectionLength > 0) {
+      // A selection made backwards keeps its cursor at its start.
+      if (cursor == selectionFrom)
+        setSelection(selectionFrom + selectionLength, -selectionLength);
+      else
+        setSelection(selectionFrom, selectionLength);
+    } else {
+      setCursorPosition(cursor);
+    }
+    ShowBalloon(m_balloonTitle, m_balloonText, m_icon);
+    QApplication::beep();
+  }
+  return handled;
+}
+
+CComboBoxExt::CComboBoxExt(const QString& text, QWidget* parent) : QComboBox(parent), m_text(text) {}
+
+void CComboBoxExt::SetWindowText(const QString& text) {
+  if (isEditable()) return setEditText(text);
+  for (int row = 0; row < count(); ++row) {
+    if (itemText(row).startsWith(text, Qt::CaseInsensitive)) {
+      setCurrentIndex(row);
+      return;
+    }
+  }
+  setCurrentIndex(-1);
+}
+
+QString CComboBoxExt::GetWindowText() const {
+  if (isEditable()) return currentText();
+  return currentIndex() >= 0 ? itemText(currentIndex()) : QString();
+}
+
+int CComboBoxExt::GetWindowText(QString& into, int bufferSize) const {
+  into = GetWindowText().left(std::max(0, bufferSize - 1));
+  return int(into.size());
+}
+
+int CComboBoxExt::GetWindowTextLength() const { return int(GetWindowText().size()); }
+
+void CComboBoxExt::showPopup() {
+  view()->setMinimumWidth(GetComboDroppedWidth(this));
+  QComboBox::showPopup();
+}
+
+CCustomComboBoxExt::CCustomComboBoxExt(const QString& text, unsigned style, QWidget* parent)
+    : CComboBoxExt(text, parent), m_style(style) {
+  if (((style & CS_Ascent) && !(style & CS_TallLetters)) || ((style & CS_Descent) && !(style & CS_Descender)))
+    Qel::GenerateInternalError();
+  setItemDelegate(new CInkItemDelegate(this));
+}
+
+void CCustomComboBoxExt::SetCustomText(const QString& text) {
+  if (text == m_customText) return;
+  m_customText = text;
+  update();
+}
+
+void CCustomComboBoxExt::SetItemFont(const QFont& font) {
+  m_font = font;
+  m_hasFont = true;
+  update();
+}
+
+QFont CCustomComboBoxExt::ItemFont() const { return m_hasFont ? m_font : font(); }
+
+void CCustomComboBoxExt::SetWindowText(const QString& text) {
+  if (m_style & CS_CustomText) return SetCustomText(text);
+  CComboBoxExt::SetWindowText(text);
+}
+
+QString CCustomComboBoxExt::GetWindowText() const {
+  return (m_style & CS_CustomText) ? m_customText : CComboBoxExt::GetWindowText();
+}
+
+int CCustomComboBoxExt::GetWindowTextLength() const { return int(GetWindowText().size()); }
+
+int CCustomComboBoxExt::GetInkHeight(const QFont& font, const QString& text) {
+  QPainterPath path;
+  path.addText(0, 0, font, text);
+  const QRectF box = path.boundingRect();
+  if (box.isEmpty()) return 0;
+  return int(std::ceil(box.bottom()) - std::floor(box.top()));
+}
+
+int CCustomComboBoxExt::GetItemTextHeight(const QFont& font, unsigned style) {
+  const int base = GetInkHeight(font, QStringLiteral("x"));
+  if (base == 0) return 0;
+  const QFontMetrics metrics(font);
+  int upper = base;
+  if (style & CS_TallLetters) upper = (style & CS_Ascent) ? metrics.ascent() : GetInkHeight(font, QStringLiteral("Ll"));
+  int lower = 0;
+  if (style & CS_Descender)
+    lower = (style & CS_Descent) ? metrics.descent() : GetInkHeight(font, QStringLiteral("y")) - base;
+  if (style & CS_HalfDescender) lower /= 2;
+  return upper + lower + ((style & CS_Padding) ? 2 : 0);
+}
+
+int CCustomComboBoxExt::GetItemTextOffset(const QFont& font, unsigned style) {
+  const int padding = (style & CS_Padding) ? 1 : 0;
+  if (style & CS_Ascent) return padding;
+  const int ink = GetInkHeight(font, (style & CS_TallLetters) ? QStringLiteral("Ll") : QStringLiteral("x"));
+  return ink + padding - QFontMetrics(font).ascent();
+}
+
+unsigned CCustomComboBoxExt::RowStyle(int row) const {
+  if (!m_variableRows || row < 0 || (m_style & CS_ListRows)) return m_style;
+  return 0x1F;
+}
+
+int CCustomComboBoxExt::MeasureItem(int row) const { return GetItemTextHeight(ItemFont(), RowStyle(row)); }
+
+void CCustomComboBoxExt::DrawItem(QPainter& painter, const QRect& rect, int row, bool selected, bool focused) const {
+  const unsigned rowStyle = RowStyle(row);
+  const QFont font = ItemFont();
+  const QPalette& colours = palette();
+  QColor text = colours.color(QPalette::WindowText), back = colours.color(QPalette::Base);
+  if (!isEnabled()) {
+    text = colours.color(QPalette::Disabled, QPalette::WindowText);
+    back = colours.color(QPalette::Button);
+  } else if (selected) {
+    text = colours.color(QPalette::HighlightedText);
+    back = colours.color(QPalette::Highlight);
+  }
+  painter.save();
+  painter.fillRect(rect, back);
+  const QRect inner = rect.adjusted(2, 0, -2, 0);
+  const int height = GetItemTextHeight(font, rowStyle);
+  if (height == 0) {
+    // A font without ink for "x" cannot be placed: the control is drawn again whole.
+    const_cast<CCustomComboBoxExt*>(this)->update();
+    painter.restore();
+    return;
+  }
+  const QString shown = row < 0 ? GetWindowText() : itemText(row);
+  const int top = inner.top() + (inner.height() - height) / 2 + GetItemTextOffset(font, rowStyle);
+  painter.setFont(font);
+  painter.setPen(text);
+  const QFontMetrics metrics(font);
+  painter.drawText(QRect(inner.left(), top, inner.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   metrics.elidedText(shown, Qt::ElideRight, inner.width()));
+  if (focused && row >= 0 && view()->isVisible()) {
+    QStyleOptionFocusRect option;
+    option.rect = inner;
+    option.backgroundColor = back;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+  painter.restore();
+}
+
+void CCustomComboBoxExt::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  option.currentText.clear();
+  option.currentIcon = QIcon();
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  DrawItem(painter, field, -1, hasFocus() && !view()->isVisible(), false);
+}
+
+int GetComboDroppedWidth(const QComboBox* combo, const QFont* font) {
+  if (!combo) Qel::GenerateInternalError();
+  const QFontMetrics metrics(font ? *font : combo->font());
+  // Two borders and three pixels.
+  const int margin = 2 * 1 + 3;
+  int widest = 0;
+  for (int row = 0; row < combo->count(); ++row)
+    widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(row)));
+  int width = widest + margin;
+  if (combo->count() > combo->maxVisibleItems()) width += combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QScreen* screen = combo->screen() ? combo->screen() : QGuiApplication::primaryScreen();
+  const int limit = screen ? screen->geometry().width() * 2 / 5 : width;
+  return std::min(width, limit);
 }

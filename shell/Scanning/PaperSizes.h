@@ -2,6 +2,7 @@
 // Paper sizes of the scan dialog: the table of standard sizes, matching a size back to its id, the list that
 // offers them, and the dialog in which a custom size is typed in millimetres or inches.
 
+#include "Scanning/ScanControls.h"
 #include "ScanManager.h"
 #include "WexDialog.h"
 
@@ -15,9 +16,13 @@ class CScanWrapper;
 class CPreview;
 class QLineEdit;
 
-// An edit that takes only characters of the pattern (a regular expression of the whole text): anything else never
-// gets in, and the edit beeps and shows a balloon at its bottom-left corner naming what it takes.
-void SetAllowedCharacters(QLineEdit* edit, const QString& pattern);
+class CSpecialEdit;
+class CCustomComboBoxExt;
+
+// Puts an edit that takes only the allowed characters in the place of the template's edit: anything else never gets
+// in, and the edit beeps and shows a balloon at its bottom-left corner naming what it takes. The text, length limit
+// and tab order of the template's edit are kept.
+CSpecialEdit* MakeNumberEdit(QLineEdit* standIn, const QString& allowed);
 
 // Display text of a paper id (1 the whole area, 65535 the custom area, a standard id its name); another id is an
 // internal error.
@@ -66,7 +71,7 @@ private:
 // The paper-size list of the scan dialog. Picking a size writes the paper id and the scan area into the wrapper's
 // working settings and moves the preview's selection; the custom entry opens the custom-size dialog. The separator
 // between the custom entry and the standard sizes is there only while the list is open.
-class CPaperSizeComboBox : public QComboBox {
+class CPaperSizeComboBox : public CCustomComboBoxExt {
 public:
   enum TItemKind { IK_PaperSize, IK_CustomButton, IK_Separator };
   struct CItem {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QWindow>
 
 using namespace ScanManager;
 
@@ -89,7 +90,9 @@ Qel::CArray<int> BuildResolutionList(const Qel::CArray<int>& supported) {
   return list;
 }
 
-WEX_MESSAGE_MAP(CScanDialog, Wex::CDialog, {Wex::MapMessage(Wex::WM_CLOSE, &CScanDialog::OnCloseMessage)})
+WEX_MESSAGE_MAP(CScanDialog, Wex::CDialog,
+                {Wex::MapMessage(Wex::WM_CLOSE, &CScanDialog::OnCloseMessage),
+                 Wex::MapCommand(CScanDialog::ID_FOCUS_CHANGE, &CScanDialog::OnFocusChange)})
 
 CScanDialog::CScanDialog(const Qel::CUnicodeString& sourceName, int type, const Qel::CPtr<IScanSourceSettings>& settings,
                          bool settingsOnly)
@@ -117,12 +120,23 @@ void CScanDialog::Create(const Qel::CUnicodeString& caption, Wex::HWND parent) {
 int CScanDialog::DoModal() { return CDialog::DoModal(m_parent); }
 
 bool CScanDialog::OnInitDialog() {
-  m_resolution = qobject_cast<QComboBox*>(GetDlgItem(IDC_RESOLUTION));
-  m_colorMode = qobject_cast<QComboBox*>(GetDlgItem(IDC_COLOR_MODE));
-  m_brightnessMode = qobject_cast<QComboBox*>(GetDlgItem(IDC_BRIGHTNESS_MODE));
-  m_compression = qobject_cast<QComboBox*>(GetDlgItem(IDC_COMPRESSION));
+  // The lists answer for their window text with the selected item, and open as wide as their items.
+  const auto list = [this](Wex::UINT id) -> QComboBox* {
+    QWidget* standIn = GetDlgItem(id);
+    if (!qobject_cast<QComboBox*>(standIn)) return nullptr;
+    auto* combo = new CComboBoxExt;
+    Wex::ReplaceTemplateStandIn(standIn, combo);
+    return combo;
+  };
+  m_resolution = list(IDC_RESOLUTION);
+  m_colorMode = list(IDC_COLOR_MODE);
+  m_brightnessMode = list(IDC_BRIGHTNESS_MODE);
+  m_compression = list(IDC_COMPRESSION);
   m_brightness = qobject_cast<QSlider*>(GetDlgItem(IDC_BRIGHTNESS));
-  auto* pause = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PAUSE));
+  auto* pauseStandIn = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PAUSE));
+  // The pause: at most two digits, nothing else.
+  if (pauseStandIn) pauseStandIn->setMaxLength(2);
+  QLineEdit* pause = pauseStandIn ? MakeNumberEdit(pauseStandIn, QStringLiteral("0123456789")) : nullptr;
   QWidget* paperStandIn = GetDlgItem(IDC_PAPER_SIZE);
   QWidget* previewStandIn = GetDlgItem(IDC_PREVIEW_AREA);
   if (!m_resolution || !m_colorMode || !m_brightnessMode || !m_compression || !m_brightness || !pause ||
@@ -132,10 +146,6 @@ bool CScanDialog::OnInitDialog() {
   QWidget* dialog = GetSafeHwnd();
   if (!m_caption.IsEmpty()) dialog->setWindowTitle(m_caption.Q());
   dialog->setWindowTitle(dialog->windowTitle() + QStringLiteral(" - ") + m_wrapper->GetSourceName().Q());
-
-  // The pause: at most two digits, nothing else.
-  pause->setMaxLength(2);
-  SetAllowedCharacters(pause, QStringLiteral("[0-9]{0,2}"));
 
   FillResolutionList();
   FillColorModeList();
@@ -191,6 +201,7 @@ bool CScanDialog::OnInitDialog() {
   if (stored.Width() > 0 && stored.Height() > 0)
     dialog->resize(std::min(stored.Width(), 4000), std::min(stored.Height(), 4000));
 
+  LoadAccelerators("IDR_PM_FOCUS_CHANGE_ACCEL");
   const bool result = CDialog::OnInitDialog();
   (m_settingsOnly ? static_cast<QWidget*>(close) : scan)->setFocus();
   return result;
@@ -321,6 +332,8 @@ void CScanDialog::DoUpdateUI() {
   const bool scanning = m_wrapper->IsScanning();
   const bool stopping = m_wrapper->IsStopping();
   const bool busy = scanning || stopping;
+  // The focus is remembered before the controls that may hold it are disabled.
+  if (busy && !m_wasBusy) OnScanStarted();
   const auto enable = [this](Wex::UINT id, bool on) {
     if (QWidget* control = GetDlgItem(id)) control->setEnabled(on);
   };
@@ -349,7 +362,6 @@ void CScanDialog::DoUpdateUI() {
   ApplyPreviewSelection();
   UpdateSizeText();
 
-  if (busy && !m_wasBusy) OnScanStarted();
   if (!busy && m_wasBusy) OnScanFinished();
   m_wasBusy = busy;
 }
@@ -422,6 +434,33 @@ void CScanDialog::UpdateSizeText() {
 
 void CScanDialog::OnScanStarted() {
   m_rememberedFocus = QApplication::focusWidget();
+  OfferClose(false);
+}
+
+void CScanDialog::OfferClose(bool offered) {
+  QWidget* dialog = GetSafeHwnd();
+  if (!dialog) return;
+  Qt::WindowFlags flags = dialog->windowFlags();
+  // The window manager leaves out the close of a window that names the parts of its frame itself.
+  flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+  flags.setFlag(Qt::WindowCloseButtonHint, offered);
+  if (flags == dialog->windowFlags()) return;
+  // Told to the window that stands, not by making it anew: a dialog hidden for that would end its modal run.
+  dialog->overrideWindowFlags(flags);
+  if (QWindow* window = dialog->windowHandle()) window->setFlags(flags);
+}
+
+bool CScanDialog::IsCloseOffered() const {
+  const QWidget* dialog = GetSafeHwnd();
+  return dialog && dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+}
+
+void CScanDialog::OnFocusChange() {
+  if (!m_preview || !m_preview->isVisible()) return;
+  if (m_preview->hasFocus())
+    m_preview->RestoreFocus();
+  else
+    m_preview->FocusPreview();
 }
 
 void CScanDialog::OnScanFinished() {
@@ -429,8 +468,11 @@ void CScanDialog::OnScanFinished() {
     static_cast<QPushButton*>(scan)->setText(ScanDialogText("MSG_SH_SCAN_DIALOG_SCAN").Q());
     if (m_settingsOnly) scan->hide();
   }
-  if (m_rememberedFocus) m_rememberedFocus->setFocus();
+  OfferClose(true);
+  GetSafeHwnd()->show();
+  GetSafeHwnd()->raise();
   GetSafeHwnd()->activateWindow();
+  if (m_rememberedFocus) m_rememberedFocus->setFocus();
   Wex::RequestIdleUpdate();
 }
 

@@ -44,6 +44,8 @@ public:
     IDC_CLOSE = 2181,
     IDC_PREVIEW_AREA = 2182,
     IDC_PREVIEW = 2183,
+    // The focus-change key (accelerator table "IDR_PM_FOCUS_CHANGE_ACCEL").
+    ID_FOCUS_CHANGE = 41001,
   };
   enum { ResultScan = 1, ResultClosed = 2 };
 
@@ -71,6 +73,10 @@ public:
   void OnCloseButton();
   void OnPreviewButton();
   void OnDefaults();
+  // The focus-change key: into the preview, or back where the focus was.
+  void OnFocusChange();
+  // Whether the window's Close is offered (grey while a preview scan runs).
+  bool IsCloseOffered() const;
 
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
@@ -87,6 +93,7 @@ private:
   void OnScanStarted();
   void OnScanFinished();
   void EndDialog(int result);
+  void OfferClose(bool offered);
   Wex::LRESULT OnCloseMessage(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
 
   bool m_settingsOnly;

@@ -4,6 +4,7 @@
 
 #include "QelError.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -284,7 +285,22 @@ void CPreview::mouseReleaseEvent(QMouseEvent* event) {
   Commit();
 }
 
+void CPreview::FocusPreview() {
+  m_focusMode = true;
+  QWidget* focused = QApplication::focusWidget();
+  m_focusBefore = focused != this ? focused : nullptr;
+  setFocus(Qt::ShortcutFocusReason);
+}
+
+void CPreview::RestoreFocus() {
+  m_focusMode = false;
+  QWidget* back = m_focusBefore;
+  if (!back || back == QApplication::focusWidget() || !back->isVisible() || !back->isEnabled()) back = window();
+  if (back) back->setFocus(Qt::ShortcutFocusReason);
+}
+
 void CPreview::focusOutEvent(QFocusEvent* event) {
+  m_focusMode = false;
   if (m_dragging) Cancel();
   QWidget::focusOutEvent(event);
 }

@@ -7,6 +7,7 @@
 #include "QelString.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -67,6 +68,11 @@ public:
   QRect GetSelectionRect() const { return m_selection.PixelRect(); }
   THit HitTest(const QPoint& point) const;
   void SetSizing(bool sizing);
+  // The focus-change key: the preview takes the focus, remembering where it was; and gives it back there (to the
+  // dialog when that window has it already or is gone).
+  void FocusPreview();
+  void RestoreFocus();
+  bool IsInFocusMode() const { return m_focusMode; }
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -94,4 +100,6 @@ private:
   bool m_changedByUser = false;
   int m_dragKind = DK_None;
   bool m_sizing = false;
+  bool m_focusMode = false;
+  QPointer<QWidget> m_focusBefore;
 };

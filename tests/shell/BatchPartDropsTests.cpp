@@ -4,6 +4,16 @@
 #include "BatchPartTestSupport.h"
 
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "Dialogs/ImageLoadingCallback.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
 
 namespace QV_FILE_NS {
 
@@ -100,6 +110,51 @@ TEST_F(BatchPartDrops, DroppedImageFilesAreAddedInNameOrderAsNewDocuments) {
   auto one = DragData({}, {WriteImage("d")});
   EXPECT_EQ(DropAt(one.get(), BatchRow(target.Get())), Wex::DROPEFFECT_COPY);
   EXPECT_EQ(Contents(target.Get()), "k:k B:B a:a b:b c:c g:g h:h d:d");
+}
+
+// A protected PDF dropped with background tasks on: the task's worker asks for the password through the prompt over
+// the window it was dropped on, and the file goes in after the one before it.
+TEST_F(BatchPartDrops, AProtectedPdfDroppedAsABackgroundTaskAsksForItsPassword) {
+  const QString qpdf = QStandardPaths::findExecutable("qpdf");
+  if (qpdf.isEmpty()) GTEST_SKIP() << "qpdf is not installed (Debian package qpdf)";
+  const QString plain = QDir(m_images).filePath("p-plain.pdf");
+  {
+    QPdfWriter writer(plain);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A6));
+    QPainter painter(&writer);
+    painter.drawText(QRect(0, 0, 100, 100), Qt::AlignCenter, "1");
+    writer.newPage();
+    painter.drawText(QRect(0, 0, 100, 100), Qt::AlignCenter, "2");
+  }
+  const QString locked = QDir(m_images).filePath("p-locked.pdf");
+  QProcess process;
+  process.start(qpdf, {"--encrypt", "pa55", "owner-pa55", "256", "--", plain, locked});
+  ASSERT_TRUE(process.waitForFinished(30000) && process.exitCode() == 0);
+  Qel::CPtr<IBatch> target = MakeBatch("T", {});
+  OpenBatches();
+  // The prompt is answered as a person does, on each turn of its own modal loop.
+  QStringList prompts;
+  QTimer answer;
+  answer.setInterval(0);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* prompt = qobject_cast<CImageOpenPasswordDialog*>(QApplication::activeModalWidget());
+    if (!prompt || prompt->property("answered").toBool()) return;
+    prompt->setProperty("answered", true);
+    prompts << prompt->Prompt()->text();
+    prompt->PasswordEdit()->setText(prompts.size() == 1 ? "wrong" : "pa55");
+    prompt->OkButton()->click();
+  });
+  answer.start();
+  Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true) = true;
+  CBackgroundProcessDialog::SetPollInterval(5);
+  auto files = DragData({}, {WriteImage("a"), locked});
+  EXPECT_EQ(DropAt(files.get(), BatchRow(target.Get())), Wex::DROPEFFECT_COPY);
+  CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
+  ASSERT_EQ(prompts.size(), 2) << "asked, then asked again after the wrong password";
+  EXPECT_TRUE(prompts[0].contains("p-locked.pdf"));
+  EXPECT_EQ(target->GetDocumentCount(), 2);
+  EXPECT_EQ(target->GetPageCount(), 1 + 2);
 }
 
 TEST_F(BatchPartDrops, BelowTheRowsOfASortedBatchGridADropIsRefusedWithAMessage) {

@@ -3,8 +3,10 @@
 // go in. Protected fixtures are made with qpdf.
 
 #include "Dialogs/ImageLoadingCallback.h"
+#include "Frame/ShellUICallback.h"
 #include "EngineAddImages.h"
 #include "EngineObjects.h"
+#include "EngineTasks.h"
 #include "QelMessage.h"
 #include "TestSupport.h"
 
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -217,6 +220,105 @@ TEST_F(PdfPages, ADamagedPdfIsNamedAndTheOtherFilesGoIn) {
   ASSERT_TRUE(error.has_value());
   EXPECT_TRUE(error->GetMessageText().Q().contains("cut.pdf")) << error->GetMessageText().Q().toStdString();
   EXPECT_EQ(batch->GetPageCount(), 2);
+}
+
+// With "RunBackgroundTasks" on, Add Images and drops run as a background task: its worker asks through the prompt of
+// the call that started it, on the user-interface thread, and waits for the answer; the file goes in at its place.
+TEST_F(PdfPages, ABackgroundRunAsksForThePasswordOnTheInterfaceThreadAndWaits) {
+  struct Case {
+    const char* name;
+    QStringList answers;
+    int prompts;
+    int pagesAdded;
+    int state;
+    const char* messageKey;  // one message of the task, naming the protected file
+  };
+  const Case cases[] = {
+      {"right at once", {"s3cret-ü"}, 1, 2 + 3 + 1, BTS_Done, "MSG_EN_FILE_IMPORTED"},
+      {"wrong, then right", {"nope", "s3cret-ü"}, 2, 2 + 3 + 1, BTS_Done, "MSG_EN_FILE_IMPORTED"},
+      {"skip", {"skip"}, 1, 2 + 1, BTS_EndedNotAll, "MSG_EN_PROTECTED_FILE_SKIPPED"},
+      // The file before is kept; the one after never goes in.
+      {"cancel", {"cancel"}, 1, 2, BTS_Cancelled, nullptr},
+  };
+  const QString after = MakePdf(folder + "/z-after.pdf", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = batch->GetPageCount();
+    CImageLoadingCallback passwords(nullptr);
+    CPromptAnswers answers(c.answers);
+    Qel::CPtr<IBackgroundTask> task;
+    {
+      CImageLoadingCallbackScope scope(&passwords);
+      Qel::CArray<Qel::CUnicodeString> list{plain, protectedPdf, after};
+      task = StartAddImageFiles(*batch, list, nullptr, nullptr, nullptr);
+      ASSERT_TRUE(task);
+      // The caller watches the task while the scope lives, as the explorers' progress dialog does.
+      ASSERT_TRUE(QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; },
+                                    60000));
+    }
+    EXPECT_EQ(task->GetState(), c.state);
+    EXPECT_EQ(int(answers.shown.size()), c.prompts);
+    EXPECT_EQ(batch->GetPageCount() - before, c.pagesAdded);
+    if (c.prompts > 1) {
+      EXPECT_EQ(answers.shown[1].password, "nope");
+    }
+    Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+    task->GetMessages(messages, 0, -1);
+    bool named = false;
+    for (const auto& message : messages) {
+      const QString text = message->GetText().Q();
+      EXPECT_FALSE(text.contains("s3cret") || text.contains("nope")) << "a password in a message: " << text.toStdString();
+      if (c.messageKey && message->GetError().Key() == Qel::CUnicodeString(c.messageKey) && text.contains("three"))
+        named = true;
+    }
+    if (c.messageKey) {
+      EXPECT_TRUE(named) << c.messageKey;
+    }
+    EXPECT_EQ(passwords.SkippedFiles().size(), c.answers == QStringList{"skip"} ? 1 : 0);
+  }
+}
+
+// A run sent to the background outlives the window's prompt: it then asks over the program's main window, through the
+// program's own answer to the engine (its IUICallback), and the window's prompt is never used again.
+TEST_F(PdfPages, ARunSentToTheBackgroundAsksThroughTheProgramOnceItsWindowsPromptIsGone) {
+  Qel::CPtr<CShellUICallback> ui(new CShellUICallback);
+  ui->CreateUserSession();
+  CImageLoadingCallback passwords(nullptr);
+  CPromptAnswers answers({"s3cret-ü"});
+  Qel::CPtr<IBackgroundTask> task;
+  {
+    CImageLoadingCallbackScope scope(&passwords);
+    Qel::CArray<Qel::CUnicodeString> list{protectedPdf};
+    task = StartAddImageFiles(*batch, list, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(task);
+  }
+  // The question reaches this thread only now, after the scope has ended.
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; },
+                                60000));
+  ui->RestorePreviousCallback();
+  EXPECT_EQ(task->GetState(), BTS_Done);
+  EXPECT_EQ(answers.shown.size(), 1u);
+  EXPECT_EQ(batch->GetPageCount(), 3);
+  EXPECT_TRUE(passwords.SkippedFiles().isEmpty() && !passwords.IsCancelled());
+}
+
+// Once the call that started it has gone (the run was sent to the background and nobody took its prompt over), a
+// protected file is reported as unreadable, as a hot folder reports it.
+TEST_F(PdfPages, ABackgroundRunWithNobodyToAskReportsTheProtectedFile) {
+  CPromptAnswers answers({});
+  Qel::CArray<Qel::CUnicodeString> list{protectedPdf, plain};
+  const Qel::CPtr<IBackgroundTask> task = StartAddImageFiles(*batch, list, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(task);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; },
+                                60000));
+  EXPECT_TRUE(answers.shown.empty());
+  EXPECT_EQ(task->GetState(), BTS_EndedNotAll);
+  EXPECT_EQ(batch->GetPageCount(), 2);
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+  task->GetMessages(messages, 0, -1);
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const Qel::CPtr<IBackgroundTaskMessage>& m) {
+    return m->GetError().Key() == Qel::CUnicodeString("ERR_EN_PDF_PASSWORD_REQUIRED");
+  }));
 }
 
 TEST_F(PdfPages, WithoutAPromptAProtectedFileIsReportedAndNoPasswordIsAsked) {

@@ -12,6 +12,7 @@
 #include "ScanDialogTestSupport.h"
 #include "ScanManager.h"
 #include "Scanning/PaperSizes.h"
+#include "Scanning/ScanControls.h"
 #include "Scanning/ScanDialog.h"
 #include "Scanning/ScanPreview.h"
 #include "Scanning/ScanSources.h"
@@ -22,7 +23,9 @@
 #include "BatchProcessing.h"
 #include "RecognitionTestProject.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -30,7 +33,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -211,8 +216,11 @@ TEST(ScanDialog, CustomSizeDialogWorksInTheLocalesUnit) {
       width->setFocus();
       QTest::keyClicks(width, "x");
       EXPECT_EQ(width->text(), shown);
-      EXPECT_TRUE(QToolTip::isVisible());
-      EXPECT_TRUE(QToolTip::text().contains(Qel::GetMessageText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q()));
+      auto* special = dynamic_cast<CSpecialEdit*>(width);
+      ASSERT_TRUE(special);
+      ASSERT_TRUE(special->IsBalloonShown());
+      EXPECT_TRUE(special->Balloon()->findChild<QLabel*>("text")->text().contains(
+          Qel::GetMessageText("MSG_SH_SCAN_DIALOG_ONLY_NUMBER").Q()));
       // Beyond the whole area: refused on its field, the dialog stays.
       width->setText(c.unit == MU_Millimetres ? "400" : "16");
       Click(d, Qel::IDOK);
@@ -241,6 +249,115 @@ TEST(ScanDialog, CustomSizeDialogWorksInTheLocalesUnit) {
     messages.Handler().Clear();
   }
   QLocale::setDefault(before);
+}
+
+// The edit that takes only its characters, as a user types and pastes into it.
+TEST(ScanDialog, AnEditTakesOnlyItsCharactersAndSaysSoInABalloon) {
+  QWidget window;
+  window.setGeometry(100, 100, 300, 120);
+  auto* edit = new CSpecialEdit(&window);
+  edit->setGeometry(10, 10, 120, 24);
+  auto* other = new QLineEdit(&window);
+  other->setGeometry(10, 50, 120, 24);
+  edit->SetAllowedChars("0123456789", "Digits only.", "Not here", CBallonEdit::TI_Error);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  edit->setFocus();
+  edit->setText("12");
+  edit->setCursorPosition(1);
+  QTest::keyClick(edit, Qt::Key_X);
+  EXPECT_EQ(edit->text(), "12");
+  EXPECT_EQ(edit->cursorPosition(), 1) << "the caret stays where it was";
+  ASSERT_TRUE(edit->IsBalloonShown());
+  EXPECT_EQ(edit->Balloon()->pos(), edit->mapToGlobal(edit->rect().bottomLeft()));
+  EXPECT_EQ(edit->Balloon()->findChild<QLabel*>("text")->text(), "<b>Not here</b><br>Digits only.");
+  // A digit is taken, and the balloon goes with the text it was shown for.
+  QTest::keyClick(edit, Qt::Key_5);
+  EXPECT_EQ(edit->text(), "152");
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return !edit->IsBalloonShown(); }, 5000));
+  // Moving the window takes it away too.
+  QTest::keyClick(edit, Qt::Key_Y);
+  ASSERT_TRUE(edit->IsBalloonShown());
+  window.move(window.pos() + QPoint(30, 20));
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return !edit->IsBalloonShown(); }, 5000));
+  // A paste of two digits and a letter over a selection leaves text and selection as they were.
+  QApplication::clipboard()->setText("34a");
+  edit->setSelection(1, 2);
+  QTest::keySequence(edit, QKeySequence::Paste);
+  EXPECT_EQ(edit->text(), "152");
+  EXPECT_EQ(edit->selectionStart(), 1);
+  EXPECT_EQ(edit->selectedText(), "52");
+  EXPECT_TRUE(edit->IsBalloonShown());
+  // Leaving the edit hides it.
+  other->setFocus();
+  EXPECT_FALSE(edit->IsBalloonShown());
+  // Digits pasted go in; with no set every character does.
+  QApplication::clipboard()->setText("34");
+  edit->setFocus();
+  edit->setCursorPosition(3);
+  QTest::keySequence(edit, QKeySequence::Paste);
+  EXPECT_EQ(edit->text(), "15234");
+  edit->SetAllowedChars("", "", "");
+  QTest::keyClick(edit, Qt::Key_Z);
+  EXPECT_EQ(edit->text(), "15234z");
+}
+
+TEST(ScanDialog, ListsAnswerForTheirTextWithTheSelectedItem) {
+  CComboBoxExt combo("kept");
+  combo.addItems({"Letter", "legal", "A4"});
+  EXPECT_EQ(combo.GetText(), "kept");
+  struct Case {
+    const char* text;
+    int row;
+  };
+  for (const Case& c : {Case{"LE", 0}, Case{"leg", 1}, Case{"a", 2}, Case{"zz", -1}, Case{"Letter", 0}}) {
+    combo.SetWindowText(c.text);
+    EXPECT_EQ(combo.currentIndex(), c.row) << c.text;
+  }
+  QString text;
+  EXPECT_EQ(combo.GetWindowText(text, 4), 3);
+  EXPECT_EQ(text, "Let");
+  EXPECT_EQ(combo.GetWindowText(text, 100), 6);
+  EXPECT_EQ(combo.GetWindowTextLength(), 6);
+  combo.SetWindowText("none such");
+  EXPECT_EQ(combo.GetWindowText(text, 4), 0);
+  EXPECT_EQ(combo.GetWindowTextLength(), 0);
+
+  // The list opens as wide as its widest item, never wider than two fifths of the screen.
+  const int screen = combo.screen()->geometry().width();
+  CComboBoxExt wide;
+  wide.addItem("short");
+  EXPECT_EQ(GetComboDroppedWidth(&wide), QFontMetrics(wide.font()).horizontalAdvance("short") + 5);
+  wide.addItem(QString(2000, QLatin1Char('W')));
+  EXPECT_EQ(GetComboDroppedWidth(&wide), screen * 2 / 5);
+  EXPECT_THROW(GetComboDroppedWidth(nullptr), Qel::CInternalError);
+
+  // Rows measured by ink: the paper list's 0x1F makes room for capitals and descenders that 0 does not.
+  QFont font;
+  font.setPixelSize(20);
+  const int x = CCustomComboBoxExt::GetInkHeight(font, "x");
+  EXPECT_GT(x, 0);
+  EXPECT_GT(CCustomComboBoxExt::GetInkHeight(font, "Ll"), x);
+  EXPECT_EQ(CCustomComboBoxExt::GetItemTextHeight(font, 0), x);
+  EXPECT_EQ(CCustomComboBoxExt::GetItemTextHeight(font, 0x10), x + 2);
+  EXPECT_EQ(CCustomComboBoxExt::GetItemTextHeight(font, 0x1F),
+            QFontMetrics(font).ascent() + QFontMetrics(font).descent() + 2);
+  EXPECT_EQ(CCustomComboBoxExt::GetItemTextOffset(font, 0x1F), 1);
+  EXPECT_EQ(CCustomComboBoxExt::GetItemTextOffset(font, 0), x - QFontMetrics(font).ascent());
+  EXPECT_THROW(CCustomComboBoxExt("", 0x2), Qel::CInternalError);
+  EXPECT_THROW(CCustomComboBoxExt("", 0x8), Qel::CInternalError);
+  // With 0x100 the closed field shows a text of its own, which is its window text.
+  CCustomComboBoxExt custom("", 0x1F | 0x100);
+  custom.addItems({"A4", "A5"});
+  custom.setCurrentIndex(1);
+  custom.SetWindowText("Custom 10 x 20");
+  EXPECT_EQ(custom.GetWindowText(), "Custom 10 x 20");
+  EXPECT_EQ(custom.currentIndex(), 1);
+  CCustomComboBoxExt plain("", 0x1F);
+  plain.addItems({"A4", "A5"});
+  plain.SetWindowText("a5");
+  EXPECT_EQ(plain.GetWindowText(), "A5");
 }
 
 // ---- on the test device
@@ -558,6 +675,36 @@ TEST_F(ScanDialogDevice, ImportWithAScanningProfileShowsTheDialogWhenTheProfileA
   store->DeleteProfile(profile);
 }
 
+// The focus-change key (F6) takes the focus into the preview, where the arrow keys move the area, and back.
+TEST_F(ScanDialogDevice, TheFocusKeyMovesIntoThePreviewAndBack) {
+  bool checked = false;
+  CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    QWidget* resolution = d.GetDlgItem(CScanDialog::IDC_RESOLUTION);
+    d.GetSafeHwnd()->activateWindow();
+    resolution->setFocus();
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return resolution->hasFocus(); }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(d.GetPreview()->hasFocus());
+    EXPECT_TRUE(d.GetPreview()->IsInFocusMode());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(resolution->hasFocus()) << "back where it was";
+    EXPECT_FALSE(d.GetPreview()->IsInFocusMode());
+    // From the Close button and back to it.
+    QWidget* close = d.GetDlgItem(CScanDialog::IDC_CLOSE);
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_F6);
+    EXPECT_TRUE(d.GetPreview()->hasFocus());
+    QTest::keyClick(d.GetPreview(), Qt::Key_F6);
+    EXPECT_TRUE(close->hasFocus());
+    checked = true;
+    Click(d, CScanDialog::IDC_CLOSE);
+  });
+  host.frame->RunAcquireImagesCommand("test:0");
+  EXPECT_EQ(answer.Count(), 1);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(Pages(), 0);
+}
+
 class ScanDialogSlowDevice : public ScanDialogDevice {
 protected:
   bool Slow() const override { return true; }
@@ -568,12 +715,21 @@ TEST_F(ScanDialogSlowDevice, StopAndCloseDuringASlowPreview) {
   CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
     CScanWrapper& wrapper = d.GetScanWrapper();
     // Stop: the preview ends, the dialog stays and leaves the scanning state.
+    QWidget* resolution = d.GetDlgItem(CScanDialog::IDC_RESOLUTION);
+    d.GetSafeHwnd()->activateWindow();
+    resolution->setFocus();
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return resolution->hasFocus(); }, 5000));
+    EXPECT_TRUE(d.IsCloseOffered());
     QTimer::singleShot(0, [&] {
       // Stop comes while the device is sending the page.
       ASSERT_TRUE(QvTest::WaitUntil([&] { return wrapper.GetPreviewProgress() > 0; }, 20000));
       EXPECT_TRUE(wrapper.IsScanning());
       EXPECT_FALSE(Enabled(d, CScanDialog::IDC_PREVIEW));
       EXPECT_FALSE(Enabled(d, CScanDialog::IDC_RESOLUTION));
+      // The window offers no Close while the device reads, to the window manager too.
+      EXPECT_FALSE(d.IsCloseOffered());
+      EXPECT_FALSE(d.GetSafeHwnd()->windowHandle()->flags().testFlag(Qt::WindowCloseButtonHint));
+      EXPECT_TRUE(d.GetSafeHwnd()->isVisible());
       EXPECT_EQ(qobject_cast<QPushButton*>(d.GetDlgItem(CScanDialog::IDC_SCAN))->text(), "&Stop");
       Click(d, CScanDialog::IDC_SCAN);
     });
@@ -584,6 +740,10 @@ TEST_F(ScanDialogSlowDevice, StopAndCloseDuringASlowPreview) {
     d.UpdateControls();
     EXPECT_TRUE(Enabled(d, CScanDialog::IDC_PREVIEW));
     EXPECT_EQ(qobject_cast<QPushButton*>(d.GetDlgItem(CScanDialog::IDC_SCAN))->text(), "&Scan");
+    // Close is offered again, and the focus is back where it was when the preview began.
+    EXPECT_TRUE(d.IsCloseOffered());
+    EXPECT_TRUE(d.GetSafeHwnd()->windowHandle()->flags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(resolution->hasFocus());
     // Close: the scan is asked to stop and the dialog ends once it has returned.
     QTimer::singleShot(0, [&] {
       ASSERT_TRUE(QvTest::WaitUntil([&] { return wrapper.GetPreviewProgress() > 0; }, 20000));

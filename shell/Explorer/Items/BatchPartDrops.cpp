@@ -9,6 +9,7 @@
 #include "FrameBase/PersistentObjectDataSource.h"
 #include "Project/BatchProcess.h"
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "Dialogs/ImageLoadingCallback.h"
 
 #include "EngineSync.h"
 #include "QelError.h"
@@ -151,6 +152,9 @@ void AddDroppedFiles(CTreeItem* item, IBatch* batch, IDocument* target, CFileDat
   IBatchEditor* editor = FindBatchEditor(item->GetView());
   const Qel::CUnicodeString progress = Qel::GetMessageText("MSG_SH_FILE_PROCESS_PROGRESS");
   const Qel::CUnicodeString title = Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS");
+  // A protected file dropped asks for its password over the window it was dropped on.
+  CImageLoadingCallback passwords(TopLevelOf(item));
+  FormsController::CImageLoadingCallbackScope scope(&passwords);
   if (!(editor && editor->IsTaskExplorer()) && runBackgroundTasks.Get()) {
     Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(names, target, 0);
     if (!task) return;
@@ -160,6 +164,8 @@ void AddDroppedFiles(CTreeItem* item, IBatch* batch, IDocument* target, CFileDat
   }
   CBatchProcess process(progress, title, title);
   batch->AddImageFiles(names, nullptr, &process, target, 0);
+  for (const QString& name : passwords.SkippedFiles())
+    process.AddMessage(Qel::CMessage("MSG_SH_PROTECTED_FILE_SKIPPED", name), PMS_Warning);
   process.Finish(true);
 }
 
