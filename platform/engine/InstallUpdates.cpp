@@ -350,6 +350,8 @@ std::optional<qlonglong> SnapshotOf(CSqlProjectStore& store, qlonglong definitio
 QString KeyMapsText(const CInstaller::CKeyMaps& maps) {
   QJsonObject all;
   for (const auto& [kind, keys] : maps) {
+    // Rows of no kind of key are given new keys and referred to by nothing.
+    if (kind == TKey::None) continue;
     QJsonObject one;
     for (const auto& [from, to] : keys) one.insert(QString::number(to), QString::number(from));
     all.insert(QString::number(int(kind)), one);
@@ -401,7 +403,7 @@ void CheckOutDefinitionWithin(CSqlProjectStore& store, int64_t definition) {
   CRow row = found.front().row;
   const qlonglong key = store.InsertReturningKey(
       "INSERT INTO qv_named (list, name, identity, position) VALUES (?, ?, ?, 0)",
-      {SnapshotList, QString::number(definition), QString()});
+      {SnapshotList, QString::number(definition), QStringLiteral("{}")});
   row["id"] = key;
   QStringList columns, marks;
   QVariantList values;

@@ -301,8 +301,12 @@ TEST_F(ServerInsideDefinitionList, PublishAndDiscardWaitForASecondStationsHoldAn
     // Let go: the changes are discarded from the context menu.
     hold.reset();
     messages.Handler().PushAnswer(Qel::IDYES);
+    const size_t told = messages.Records().size();
     ChooseFromServerDefListMenu(list, CTemplateListDlg::ID_DISCARD);
     EXPECT_FALSE(definitions->IsCheckedOut(0));
+    for (size_t i = told; i < messages.Records().size(); ++i)
+      EXPECT_EQ(messages.Records()[i].text.Q(), Qel::CMessage("MSG_SH_DISCARD_TEMPLATE_CHANGES_CONFIRM").Q())
+          << "only the question is asked";
     dialog.hide();
   }
   EXPECT_EQ(ServerDefFields(definitions->GetAt(0).Get()), QStringList{"Total"});

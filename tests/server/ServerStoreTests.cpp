@@ -583,8 +583,21 @@ TEST_P(ServerInsideStores, TheVerificationWindowHandsOutWhatEachFieldsModesAndCh
   QStringList shown;
   std::set<IVerificationGroup*> seen;
   int steps = 0;
+  // A server call waits in an event loop of its own, where this timer fires too (a person's keys do not): a step
+  // taken inside another step's command is taken again once that command is done.
+  bool inStep = false;
   std::function<void()> step = [&] {
-    if (!dialog->IsWindow() || ++steps > 500) return;
+    if (!dialog->IsWindow()) return;
+    if (inStep) {
+      QTimer::singleShot(1, step);
+      return;
+    }
+    if (++steps > 500) return;
+    inStep = true;
+    struct CLeave {
+      bool& flag;
+      ~CLeave() { flag = false; }
+    } leave{inStep};
     if (IVerificationGroup* group = dialog->GetSession()->GetCurrentGroup()) {
       const bool characters = GetVerificationGroupKind(group) == VGK_Group;
       if (seen.insert(group).second)

@@ -551,7 +551,8 @@ TEST(DocumentDefinitionList, OpenChecksOutAndDiscardOrPublishFromTheMenuAndButto
     EXPECT_TRUE(disabled.contains(Qel::CMessage("MNU_SH_TEMPLATE_LIST_DISCARD").Q()));
     EXPECT_TRUE(dialog.CommandButton(CTemplateListDlg::ID_PUBLISH)->isEnabled());
     // No at the question leaves it as it is.
-    ClickDefListRow(list, 0);
+    ClickDefListRow(list, 1, Qt::ControlModifier);
+    ASSERT_EQ(list->GetSelectedTemplates().GetSize(), 1u);
     messages.Handler().PushAnswer(Qel::IDNO);
     ChooseFromDefListMenu(list, CTemplateListDlg::ID_DISCARD);
     EXPECT_TRUE(definitions->IsCheckedOut(0));
@@ -624,7 +625,9 @@ TEST(DocumentDefinitionList, ACheckOutKeptInTheFileIsDiscardedByASecondProgramAn
     dialog.show();
     ClickDefListRow(dialog.GetList(), 0);
     messages.Handler().PushAnswer(Qel::IDYES);
+    EXPECT_TRUE(dialog.CommandButton(CTemplateListDlg::ID_DISCARD)->isEnabled());
     QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_DISCARD), Qt::LeftButton);
+    ASSERT_EQ(messages.Records().size(), 1u) << "only the question: " << messages.Records().back().text.Q().toStdString();
     dialog.hide();
   }
   second->CloseProject();
