@@ -103,5 +103,54 @@
         <extracomment>warning of the definition check; %1 the locale's name, %2 the field's name</extracomment>
         <translation>Handprint in %1 cannot be read: the field "%2" is read as handprint, and its formats are written as this locale writes them.</translation>
     </message>
+    <message id="PROMPT_1873">
+        <source>Makes the changes of the selected checked-out document definitions the version documents are processed by.
+Publish</source>
+        <extracomment>status bar prompt of Publish</extracomment>
+        <translation>Makes the changes of the selected checked-out document definitions the version documents are processed by.
+Publish</translation>
+    </message>
+    <message id="PROMPT_1872">
+        <source>Puts the selected checked-out document definitions back as they were when they were opened for editing.
+Discard Changes</source>
+        <extracomment>status bar prompt of Discard Changes</extracomment>
+        <translation>Puts the selected checked-out document definitions back as they were when they were opened for editing.
+Discard Changes</translation>
+    </message>
+    <message id="PROMPT_2058">
+        <source>Adds a copy of each selected document definition.
+Copy</source>
+        <extracomment>status bar prompt of Copy</extracomment>
+        <translation>Adds a copy of each selected document definition.
+Copy</translation>
+    </message>
+    <message id="PROMPT_2091">
+        <source>Moves the selected document definitions one place up.
+Move Up</source>
+        <extracomment>status bar prompt of Move Up</extracomment>
+        <translation>Moves the selected document definitions one place up.
+Move Up</translation>
+    </message>
+    <message id="PROMPT_2092">
+        <source>Moves the selected document definitions one place down.
+Move Down</source>
+        <extracomment>status bar prompt of Move Down</extracomment>
+        <translation>Moves the selected document definitions one place down.
+Move Down</translation>
+    </message>
+    <message id="PROMPT_40849">
+        <source>Enables the selected document definitions.
+Enable</source>
+        <extracomment>status bar prompt of Enable</extracomment>
+        <translation>Enables the selected document definitions.
+Enable</translation>
+    </message>
+    <message id="PROMPT_40858">
+        <source>Disables the selected document definitions.
+Disable</source>
+        <extracomment>status bar prompt of Disable</extracomment>
+        <translation>Disables the selected document definitions.
+Disable</translation>
+    </message>
 </context>
 </TS>
