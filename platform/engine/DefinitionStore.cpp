@@ -682,6 +682,7 @@ std::vector<CDefinitionStore::CSectionName> CDefinitionStore::LoadSectionNames(q
   std::vector<CSectionName> sections;
   QSqlQuery q = m_store.Exec(
       "SELECT definition_id, id, name FROM qv_template_nodes WHERE parent_id IS NULL AND node_type = ? "
+      "AND definition_id IN (SELECT id FROM qv_named WHERE list = 0) "
       "ORDER BY definition_id, position, id LIMIT ?",
       {int(TNT_Section), qlonglong(limit + 1)});
   while (q.next()) sections.push_back({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()});

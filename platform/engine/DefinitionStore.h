@@ -336,4 +336,12 @@ private:
 int64_t CopyDefinitionWithin(CSqlProjectStore& store, int64_t definition, const QString& name,
                              const QString& identity);
 
+// Check-out of a definition, each in one transaction of the store (InstallUpdates.cpp). Checking out keeps the
+// definition as it stands (its state as published) in a snapshot and gives it a pending version; publishing makes
+// the pending version the published one and lets the snapshot go; discarding puts the snapshot back, every row
+// under the key it had, and ends the check-out. A definition that is gone raises ERR_EN_OBJECT_DELETED.
+void CheckOutDefinitionWithin(CSqlProjectStore& store, int64_t definition);
+void PublishDefinitionWithin(CSqlProjectStore& store, int64_t definition);
+void DiscardDefinitionChangesWithin(CSqlProjectStore& store, int64_t definition);
+
 }  // namespace FormsController

@@ -763,6 +763,8 @@ public:
   void EnsureLoaded();
   const CDefinitionRow& DefinitionRow() const { return m_row; }
   void ChangeDefinitionRow(const CDefinitionRow& row);
+  // The row was written by a whole-definition operation of the store (check-out, publishing): taken as it stands.
+  void DefinitionRowStored(const CDefinitionRow& row) { m_row = row; }
   std::vector<int64_t> Members(const CCollectionKey& key);
   uint64_t Generation() const { return m_generation; }
   template <class T>
@@ -1087,6 +1089,28 @@ public:
     for (const auto& d : m_definitions)
       if (names.contains(d->GetName().Q()) && d->IsLocked() && !d->IsLockedByCaller())
         throw Qel::CError("ERR_EN_OBJECT_LOCKED", {d->GetName()});
+  }
+  // Check-out, publishing and discarding: written by the store in one transaction each, refused while another
+  // holder has the definition.
+  void CheckOutStep(IDocumentTemplate* definition, int step) {
+    CDefinition* own = Own(definition);
+    if (own->IsDeleted()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    if (own->IsLocked() && !own->IsLockedByCaller()) throw Qel::CError("ERR_EN_OBJECT_LOCKED", {own->GetName()});
+    auto* store = dynamic_cast<CSqlProjectStore*>(&m_context->Store());
+    if (!store) Qel::GenerateInternalError();
+    if (step == 0) CheckOutDefinitionWithin(*store, own->GetId());
+    if (step == 1) PublishDefinitionWithin(*store, own->GetId());
+    if (step == 2) {
+      DiscardDefinitionChangesWithin(*store, own->GetId());
+      // Everything of it may have changed: a new object in its place, read afresh.
+      CInstalledUpdates updates;
+      updates.replacedDefinitions.push_back(own->GetId());
+      Reload(updates);
+      return;
+    }
+    for (const CDefinitionListRow& row : m_context->Store().Definitions().LoadDefinitions())
+      if (row.named.id == own->GetId()) own->DefinitionRowStored(row.definition);
+    NotifyChanged(own);
   }
   // The stored list was changed underneath: replaced definitions get new objects in their places, added ones
   // follow; one report.
@@ -3410,6 +3434,24 @@ Qel::CPtr<IDocumentTemplate> CopyDefinition(IDocumentTemplatesDB& definitions, c
   auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
   if (!own) Qel::GenerateInternalError();
   return own->AddTemplate(name, source);
+}
+
+void CheckOutDefinition(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
+  if (!own) Qel::GenerateInternalError();
+  own->CheckOutStep(definition, 0);
+}
+
+void PublishDefinition(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
+  if (!own) Qel::GenerateInternalError();
+  own->CheckOutStep(definition, 1);
+}
+
+void DiscardDefinitionChanges(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
+  if (!own) Qel::GenerateInternalError();
+  own->CheckOutStep(definition, 2);
 }
 
 void MoveDefinition(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition, int index) {

@@ -15,4 +15,17 @@ Qel::CPtr<IDocumentTemplate> CopyDefinition(IDocumentTemplatesDB& definitions, c
 // list reports the definitions whose places changed.
 void MoveDefinition(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition, int index);
 
+// Check-out (IDocumentTemplatesDB::IsCheckedOut): a definition checked out keeps its state as last published, so
+// that its changes can be published or given up as a whole. Each is one transaction; each is refused while another
+// holder has the definition (ERR_EN_OBJECT_LOCKED), and for a deleted one (ERR_EN_OBJECT_DELETED). The list reports
+// the definition changed.
+// Checking out a definition already checked out keeps the state it was checked out from.
+void CheckOutDefinition(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition);
+// The changes become the version documents are processed by; the check-out ends.
+void PublishDefinition(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition);
+// The definition is put back as it was checked out, every part under its key again (documents stay bound to their
+// fields), and the check-out ends. The list then holds a new object in its place (reported removed and added); the
+// one given answers as deleted.
+void DiscardDefinitionChanges(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition);
+
 }  // namespace FormsController

@@ -7,11 +7,15 @@
 #include "QelError.h"
 #include "EngineForms.h"
 
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonObject>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <optional>
 
 namespace FormsController {
 
@@ -88,14 +92,24 @@ class CInstaller {
 public:
   CInstaller(CSqlProjectStore& source, CSqlProjectStore& target) : m_source(source), m_target(target) {}
 
-  // Writes the definition's rows of the source under the target definition's key.
-  void CopyContent(qlonglong sourceDefinition, qlonglong targetDefinition) {
-    std::map<TKey, std::map<qlonglong, qlonglong>> keys;
+  using CKeyMaps = std::map<TKey, std::map<qlonglong, qlonglong>>;
+
+  // Writes the definition's rows of the source under the target definition's key. `given` names the keys the rows
+  // take back (a snapshot put back over its definition, within one store: the images stay where they are); `made`
+  // receives the keys the rows were given.
+  void CopyContent(qlonglong sourceDefinition, qlonglong targetDefinition, const CKeyMaps* given = nullptr,
+                   CKeyMaps* made = nullptr) {
+    CKeyMaps keys;
     for (const CCopiedTable& copied : DefinitionTables) {
       const QString table = QLatin1String(copied.table);
       const QStringList columns = SharedColumns(table);
       std::vector<CRow> rows = ReadRows(m_source, table, columns, sourceDefinition);
-      if (copied.kind == TKey::PageTemplate) CopyImages(rows, keys[TKey::Image]);
+      if (copied.kind == TKey::PageTemplate) {
+        if (given)
+          KeepImages(rows, keys[TKey::Image]);
+        else
+          CopyImages(rows, keys[TKey::Image]);
+      }
       std::map<qlonglong, qlonglong>& own = keys[copied.kind];
       // A node's link to the node it is an instance of may point forwards: it is set once every node is written.
       std::vector<std::pair<qlonglong, qlonglong>> links;
@@ -116,6 +130,13 @@ public:
           if (copied.kind == TKey::Control) RemapControlKey(row, keys[TKey::Node]);
           const qlonglong oldKey = row["id"].toLongLong();
           row.erase("id");
+          if (given && copied.kind != TKey::None) {
+            const auto kind = given->find(copied.kind);
+            const auto back = kind == given->end() ? std::map<qlonglong, qlonglong>::const_iterator()
+                                                   : kind->second.find(oldKey);
+            if (kind == given->end() || back == kind->second.end()) RaiseDamaged(m_source);
+            row["id"] = back->second;
+          }
           row["definition_id"] = targetDefinition;
           qlonglong linked = 0;
           if (auto link = row.find(QStringLiteral("linked_node_id")); link != row.end()) {
@@ -136,6 +157,7 @@ public:
                       {found->second, node});
       }
     }
+    if (made) *made = std::move(keys);
   }
 
   // Takes the definition's parts away, with the fingerprints of its page templates and the images only it shows.
@@ -206,6 +228,14 @@ private:
     if (uint64_t(found->second) > FormKeyNumberMask)
       throw Qel::CError("ERR_EN_DATABASE_ERROR", {m_target.Location(), "field key too large"});
     it->second = qlonglong(int32_t((key & ~FormKeyNumberMask) | uint32_t(found->second)));
+  }
+
+  // Within one store the images a snapshot shows are the ones its definition shows again.
+  static void KeepImages(const std::vector<CRow>& pages, std::map<qlonglong, qlonglong>& images) {
+    for (const CRow& page : pages) {
+      auto it = page.find(QStringLiteral("image_id"));
+      if (it != page.end() && !IsNoKey(it->second)) images[it->second.toLongLong()] = it->second.toLongLong();
+    }
   }
 
   void CopyImages(const std::vector<CRow>& pages, std::map<qlonglong, qlonglong>& images) {
@@ -303,6 +333,141 @@ int64_t CopyDefinitionWithin(CSqlProjectStore& store, int64_t definition, const 
   return key;
 }
 
+namespace {
+
+// A checked-out definition keeps its state as last published in a snapshot: a definition of its own in a list no
+// window shows, named by the definition's key, whose identity holds which key of the snapshot stands for which of
+// the definition (so that putting it back gives every row its key again, and documents stay bound to their fields).
+constexpr int SnapshotList = 3;
+
+std::optional<qlonglong> SnapshotOf(CSqlProjectStore& store, qlonglong definition) {
+  QSqlQuery q = store.Exec("SELECT id FROM qv_named WHERE list = ? AND name = ? ORDER BY id",
+                           {SnapshotList, QString::number(definition)});
+  if (!q.next()) return std::nullopt;
+  return q.value(0).toLongLong();
+}
+
+QString KeyMapsText(const CInstaller::CKeyMaps& maps) {
+  QJsonObject all;
+  for (const auto& [kind, keys] : maps) {
+    // Rows of no kind of key are given new keys and referred to by nothing.
+    if (kind == TKey::None) continue;
+    QJsonObject one;
+    for (const auto& [from, to] : keys) one.insert(QString::number(to), QString::number(from));
+    all.insert(QString::number(int(kind)), one);
+  }
+  return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+}
+
+// Snapshot key to definition key, per kind; anything else than what KeyMapsText writes is damage.
+CInstaller::CKeyMaps KeyMapsOf(CSqlProjectStore& store, const QString& text) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) RaiseDamaged(store);
+  CInstaller::CKeyMaps maps;
+  const QJsonObject all = document.object();
+  for (auto kind = all.begin(); kind != all.end(); ++kind) {
+    bool ok = false;
+    const int code = kind.key().toInt(&ok);
+    if (!ok || code <= int(TKey::None) || code > int(TKey::Control) || !kind.value().isObject()) RaiseDamaged(store);
+    std::map<qlonglong, qlonglong>& keys = maps[TKey(code)];
+    const QJsonObject one = kind.value().toObject();
+    for (auto key = one.begin(); key != one.end(); ++key) {
+      bool fromOk = false, toOk = false;
+      const qlonglong from = key.key().toLongLong(&fromOk);
+      const qlonglong to = key.value().toString().toLongLong(&toOk);
+      if (!fromOk || !toOk || from <= 0 || to <= 0) RaiseDamaged(store);
+      keys[from] = to;
+    }
+  }
+  return maps;
+}
+
+void DeleteSnapshot(CSqlProjectStore& store, CInstaller& installer, qlonglong snapshot) {
+  installer.RemoveContent(snapshot);
+  store.Exec("DELETE FROM qv_definitions WHERE id = ?", {snapshot});
+  store.Exec("DELETE FROM qv_named WHERE list = ? AND id = ?", {SnapshotList, snapshot});
+}
+
+}  // namespace
+
+void CheckOutDefinitionWithin(CSqlProjectStore& store, int64_t definition) {
+  CInstaller installer(store, store);
+  CSqlProjectStore::CTransaction t(store);
+  store.Exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+  const std::vector<CSourceDefinition> found = ReadSourceDefinitions(store, installer, definition);
+  if (found.size() != 1) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  // Already checked out (by another station, say): its snapshot stays the state last published.
+  if (found.front().row.at("pending_version").toInt() != 0 && SnapshotOf(store, definition)) return;
+  if (const std::optional<qlonglong> stale = SnapshotOf(store, definition)) DeleteSnapshot(store, installer, *stale);
+  CRow row = found.front().row;
+  const qlonglong key = store.InsertReturningKey(
+      "INSERT INTO qv_named (list, name, identity, position) VALUES (?, ?, ?, 0)",
+      {SnapshotList, QString::number(definition), QStringLiteral("{}")});
+  row["id"] = key;
+  QStringList columns, marks;
+  QVariantList values;
+  for (const auto& [column, value] : row) {
+    columns << column;
+    marks << QStringLiteral("?");
+    values << value;
+  }
+  store.Exec(QStringLiteral("INSERT INTO qv_definitions (%1) VALUES (%2)").arg(columns.join(", "), marks.join(", ")),
+             values);
+  CInstaller::CKeyMaps made;
+  installer.CopyContent(definition, key, nullptr, &made);
+  store.Exec("UPDATE qv_named SET identity = ? WHERE id = ?", {KeyMapsText(made), key});
+  store.Exec("UPDATE qv_definitions SET pending_version = version + 1 WHERE id = ?", {qlonglong(definition)});
+  t.Commit();
+}
+
+void PublishDefinitionWithin(CSqlProjectStore& store, int64_t definition) {
+  CInstaller installer(store, store);
+  CSqlProjectStore::CTransaction t(store);
+  store.Exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+  if (ReadSourceDefinitions(store, installer, definition).size() != 1) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  // What was edited becomes the version documents are processed by.
+  store.Exec(
+      "UPDATE qv_definitions SET version = pending_version, published_version = pending_version, "
+      "pending_version = 0 WHERE id = ? AND pending_version <> 0",
+      {qlonglong(definition)});
+  if (const std::optional<qlonglong> snapshot = SnapshotOf(store, definition))
+    DeleteSnapshot(store, installer, *snapshot);
+  t.Commit();
+}
+
+void DiscardDefinitionChangesWithin(CSqlProjectStore& store, int64_t definition) {
+  CInstaller installer(store, store);
+  CSqlProjectStore::CTransaction t(store);
+  store.Exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+  if (ReadSourceDefinitions(store, installer, definition).size() != 1) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  const std::optional<qlonglong> snapshot = SnapshotOf(store, definition);
+  // Without a snapshot (checked out by an older program) there is no earlier state to go back to: only the
+  // check-out ends.
+  if (snapshot) {
+    QSqlQuery q = store.Exec("SELECT identity FROM qv_named WHERE id = ?", {*snapshot});
+    if (!q.next()) RaiseDamaged(store);
+    const CInstaller::CKeyMaps keys = KeyMapsOf(store, q.value(0).toString());
+    q.finish();
+    const QStringList columns = installer.SharedColumns(QLatin1String(CDefinitionRow::Table), false);
+    QStringList sets;
+    QStringList selected;
+    for (const QString& column : columns)
+      if (column != "id" && column != "version" && column != "published_version" && column != "pending_version")
+        sets << QStringLiteral("%1 = (SELECT s.%1 FROM qv_definitions s WHERE s.id = ?)").arg(column);
+    QVariantList values;
+    for (int i = 0; i < sets.size(); ++i) values << *snapshot;
+    values << qlonglong(definition);
+    if (!sets.isEmpty())
+      store.Exec(QStringLiteral("UPDATE qv_definitions SET %1 WHERE id = ?").arg(sets.join(", ")), values);
+    installer.RemoveContent(definition);
+    installer.CopyContent(*snapshot, definition, &keys);
+    DeleteSnapshot(store, installer, *snapshot);
+  }
+  store.Exec("UPDATE qv_definitions SET pending_version = 0 WHERE id = ?", {qlonglong(definition)});
+  t.Commit();
+}
+
 CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectStore& target,
                                         const std::function<void(int)>& progress, const CUpdateSelection& selection) {
   CInstalledUpdates result;
@@ -337,6 +502,8 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
         const auto [key, version] = sameName.front();
         sameName.erase(sameName.begin());
         installer.RemoveContent(key);
+        // Its waiting version goes with it, and so does the state it was checked out from.
+        if (const std::optional<qlonglong> snapshot = SnapshotOf(target, key)) DeleteSnapshot(target, installer, *snapshot);
         // The replaced definition keeps its key, identity, name and mark, so that documents stay bound to it; its
         // edited version moves on so that documents bound to an older one can be told.
         row.erase("flagged");

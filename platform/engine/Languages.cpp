@@ -107,6 +107,10 @@ public:
     const QString file = DataFile(languageId);
     return !file.isEmpty() && HasLstmModel(file);
   }
+  QString GetHandprintCharacters(uint16_t languageId) const override {
+    const QString file = DataFile(languageId);
+    return file.isEmpty() ? QString() : ReadHandprintCharacters(file);
+  }
 
 private:
   QString DataFile(uint16_t languageId) const {

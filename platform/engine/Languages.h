@@ -53,6 +53,8 @@ public:
   virtual bool IsSupported(uint16_t languageId, int flags) const = 0;
   // Whether the installed data has the line recogniser that reads hand-printed letters.
   virtual bool SupportsHandprint(uint16_t languageId) const = 0;
+  // The characters that recogniser reads, in ascending order; empty without one.
+  virtual QString GetHandprintCharacters(uint16_t languageId) const = 0;
 };
 
 // The languages the user defined in a project, beside the predefined ones.
@@ -81,6 +83,9 @@ Qel::CPtr<IRecognitionLanguages> CreateRecognitionLanguages(const Qel::CArray<Qe
                                                             const Qel::CUnicodeString& tessdataFolder = {});
 // The folder of the installed Tesseract data, empty when there is none.
 Qel::CUnicodeString FindTessdataFolder();
+// The characters of the character table of a data file's line recogniser, in ascending order; empty when the file
+// is no regular file, has no line recogniser or does not hold together (HandprintCharacters.cpp).
+QString ReadHandprintCharacters(const QString& path);
 // Tesseract's code of a Windows language identifier ("eng", "chi_sim"), empty when Tesseract has none.
 Qel::CUnicodeString TesseractLanguageCode(uint16_t languageId);
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace FormsController {
@@ -108,13 +109,66 @@ Qel::CUnicodeString VerificationFieldName(IDocument* document, int64_t fieldId) 
   return Qel::CUnicodeString::FromInt(int(fieldId));
 }
 
-// A field whose definition says it is not verified is never handed out; a field the definition no longer knows is.
-bool IsFieldVerified(IDocument* document, int64_t fieldId) {
+// How the definition wants a field verified. Group verification takes the field's characters that lie in its
+// character set: mode 1 those recognition was unsure of, mode 2 every one, so that a person sees each of them.
+// Field verification takes the field's value: mode 1 when something in it is still uncertain once the characters
+// were decided, mode 2 always. Mode 0 leaves the field out of that kind of verification; what that kind alone would
+// have handed out is then nobody's to decide, and does not keep its document from being verified.
+struct CFieldVerificationRules {
+  int groupMode = 1;
+  int fieldMode = 1;
+  // Empty: every character (a field the definition no longer knows).
+  QString charset;
+  bool Covers(QChar c) const { return charset.isEmpty() || charset.contains(c); }
+};
+
+// Null when the definition says the field is not verified: it is never handed out. A field the definition no longer
+// knows is verified as before it had settings of its own: every uncertain character, then the value.
+std::optional<CFieldVerificationRules> FieldVerificationRulesOf(IDocument* document, int64_t fieldId) {
   if (Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate())
     if (Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->FindById(fieldId))
-      if (Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(node.Get()))
-        return settings->GetVerify();
-  return true;
+      if (Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(node.Get())) {
+        if (!settings->GetVerify()) return std::nullopt;
+        CFieldVerificationRules rules;
+        rules.groupMode = settings->GetGroupVerificationMode();
+        rules.fieldMode = settings->GetFieldVerificationMode();
+        rules.charset = settings->GetGroupVerificationCharset().Q();
+        // Stored values are checked as they are read; a set that came back empty covers nothing, not everything.
+        if (rules.charset.isEmpty()) rules.groupMode = 0;
+        return rules;
+      }
+  return CFieldVerificationRules{};
+}
+
+// A character group verification hands out: one shown as a picture, in the field's set, unsure or (mode 2) any.
+bool IsGroupChar(const CTextData& data, int i, const CVerificationRules& rules, const CFieldVerificationRules& field) {
+  if (field.groupMode == 0 || !(rules.flags & VF_Characters)) return false;
+  const CCharData& c = data.chars[size_t(i)];
+  if (c.page < 0 || c.rect.isNull() || data.text[i].isSurrogate()) return false;
+  const QChar character = data.text[i];
+  if (!field.Covers(character)) return false;
+  if (field.groupMode == 2) return !character.isSpace() && !rules.excluded.contains(character);
+  return IsUncertainChar(data, i, rules);
+}
+
+// What of a value still waits for a person: with field verification, every uncertain character (and, in mode 2, a
+// value no one vouched for yet counts one); without it, only the uncertain characters group verification takes.
+int CharsLeftOf(const CFieldValueRow& row, const CTextData& data, const CVerificationRules& rules,
+                const CFieldVerificationRules& field) {
+  if (field.fieldMode != 0) return std::max(UncertainCharCount(row, data, rules), field.fieldMode == 2 ? 1 : 0);
+  int count = 0;
+  for (int i = 0; i < data.text.size(); ++i)
+    if (IsUncertainChar(data, i, rules) && IsGroupChar(data, i, rules, field)) ++count;
+  return count;
+}
+
+// Whether a package has anything of the value to hand out.
+bool HasWorkFor(const CFieldValueRow& row, const CTextData& data, const CVerificationRules& rules,
+                const CFieldVerificationRules& field) {
+  if (field.fieldMode == 2 || (field.fieldMode == 1 && UncertainCharCount(row, data, rules) > 0)) return true;
+  for (int i = 0; i < data.text.size(); ++i)
+    if (IsGroupChar(data, i, rules, field)) return true;
+  return false;
 }
 
 // One stored value of a document in a package: as collected, as last stored by this session, and what was decided
@@ -125,11 +179,13 @@ public:
     int state = VS_Initial;
     char16_t character = 0;
   };
-  CVerificationValue(Qel::CPtr<CDocument> document, CFieldValueRow row, CTextData data, Qel::CUnicodeString name)
+  CVerificationValue(Qel::CPtr<CDocument> document, CFieldValueRow row, CTextData data, Qel::CUnicodeString name,
+                     CFieldVerificationRules rules)
       : document(std::move(document)),
         collected(std::move(row)),
         data(std::move(data)),
         fieldName(std::move(name)),
+        fieldRules(std::move(rules)),
         stored(collected) {}
 
   // The value as the character decisions make it.
@@ -168,6 +224,7 @@ public:
   CFieldValueRow collected;
   CTextData data;
   Qel::CUnicodeString fieldName;
+  CFieldVerificationRules fieldRules;
   CFieldValueRow stored;
   std::map<int, CCharDecision> chars;
   // The field as handed out in field verification (the characters' decisions applied), and what became of it.
@@ -588,8 +645,9 @@ private:
       bool settled = false;
       CFieldValueRow row = value->Final(settled);
       if (!settled) {
-        const int left = UncertainCharCount(
-            row, VerificationTextOf(work.document.Get(), row, m_shared->rules.threshold), m_shared->rules);
+        const int left =
+            CharsLeftOf(row, VerificationTextOf(work.document.Get(), row, m_shared->rules.threshold), m_shared->rules,
+                        value->fieldRules);
         outcome.charsLeft += left;
         if (left) outcome.verified = false;
       }
@@ -605,10 +663,8 @@ private:
     for (const CVerificationDocument& work : m_documents)
       for (const Qel::CPtr<CVerificationValue>& value : work.values)
         for (int i = 0; i < value->data.text.size(); ++i) {
-          const CCharData& c = value->data.chars[size_t(i)];
           // Only what can be shown as a picture goes to a group; the rest waits for the field.
-          if (c.page < 0 || c.rect.isNull() || value->data.text[i].isSurrogate()) continue;
-          if (!IsUncertainChar(value->data, i, m_shared->rules)) continue;
+          if (!IsGroupChar(value->data, i, m_shared->rules, value->fieldRules)) continue;
           groups[value->data.text[i].unicode()].emplace_back(new CCharacterObject(value, m_shared, i));
         }
     if (groups.empty()) return nullptr;
@@ -621,8 +677,10 @@ private:
   Qel::CPtr<IVerificationGroupSet> MakeFieldSet(CVerificationDocument& work) {
     std::vector<Qel::CPtr<CFieldObject>> objects;
     for (const Qel::CPtr<CVerificationValue>& value : work.values) {
+      const int fieldMode = value->fieldRules.fieldMode;
+      if (fieldMode == 0) continue;
       CTextData data = value->WithCharDecisions();
-      if (!UncertainCharCount(value->collected, data, m_shared->rules)) continue;
+      if (fieldMode == 1 && !UncertainCharCount(value->collected, data, m_shared->rules)) continue;
       value->fieldData = std::move(data);
       value->fieldHandedOut = true;
       objects.emplace_back(new CFieldObject(value, m_shared));
@@ -729,11 +787,13 @@ private:
       CVerificationDocument item{document, {}, false};
       bool uncertain = false;
       for (CFieldValueRow& row : document->Context()->Store().GetFieldValues(document->GetId())) {
-        if (!IsFieldVerified(document.Get(), row.fieldId)) continue;
+        std::optional<CFieldVerificationRules> fieldRules = FieldVerificationRulesOf(document.Get(), row.fieldId);
+        if (!fieldRules) continue;
         CTextData data = VerificationTextOf(document.Get(), row, m_threshold);
-        uncertain = uncertain || UncertainCharCount(row, data, shared->rules) > 0;
+        uncertain = uncertain || HasWorkFor(row, data, shared->rules, *fieldRules);
         const Qel::CUnicodeString name = VerificationFieldName(document.Get(), row.fieldId);
-        item.values.emplace_back(new CVerificationValue(document, std::move(row), std::move(data), name));
+        item.values.emplace_back(
+            new CVerificationValue(document, std::move(row), std::move(data), name, std::move(*fieldRules)));
       }
       item.nothingToVerify = !uncertain;
       if (!uncertain) m_log->documentsDone.insert(document->GetId());

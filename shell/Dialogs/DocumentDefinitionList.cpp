@@ -1,5 +1,6 @@
 #include "Dialogs/DocumentDefinitionList.h"
 
+#include "Dialogs/DefinitionPages/DefinitionPages.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineDefinitionFiles.h"
 #include "EngineDefinitionList.h"
@@ -8,10 +9,14 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "WexApp.h"
+#include "WexMenu.h"
 
 #include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -390,7 +395,44 @@ void CTemplateListCtrl::keyPressEvent(QKeyEvent* event) {
     EditName();
     return;
   }
+  // The dialog's keys for moving rows and for the properties.
+  if (auto* dialog = qobject_cast<CTemplateListDlg*>(window()); dialog && !IsEditingName() &&
+                                                                 event->modifiers() == Qt::AltModifier) {
+    const int id = event->key() == Qt::Key_Up                                   ? CTemplateListDlg::ID_MOVE_UP
+                   : event->key() == Qt::Key_Down                               ? CTemplateListDlg::ID_MOVE_DOWN
+                   : event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ? CTemplateListDlg::ID_PROPERTIES
+                                                                                : 0;
+    if (id) {
+      dialog->RunCommand(id);
+      return;
+    }
+  }
   QTreeWidget::keyPressEvent(event);
+}
+
+void CTemplateListCtrl::contextMenuEvent(QContextMenuEvent* event) {
+  auto* dialog = qobject_cast<CTemplateListDlg*>(window());
+  if (!dialog || selectedItems().isEmpty() || IsEditingName()) return;
+  setFocus();
+  Wex::CMenu menu;
+  menu.LoadPopup("IDR_PM_DOCUMENTTEMPLATE_SHORT_LOCAL");
+  const Qel::CArray<Qel::CPtr<IDocumentTemplate>> selected = GetSelectedTemplates();
+  for (QAction* action : menu.GetQMenu()->actions()) {
+    const int id = int(Wex::GetActionCommand(action));
+    if (!id) continue;
+    action->setEnabled(dialog->IsCommandEnabled(id));
+    // Enable and Disable show whether the selection already is so.
+    if (id == CTemplateListDlg::ID_ENABLE || id == CTemplateListDlg::ID_DISABLE) {
+      const bool disabled = id == CTemplateListDlg::ID_DISABLE;
+      action->setCheckable(true);
+      action->setChecked(!selected.IsEmpty() && std::all_of(selected.begin(), selected.end(), [&](const auto& d) {
+        return d->IsDisabled() == disabled;
+      }));
+    }
+  }
+  const QPoint at = event->globalPos();
+  const Wex::UINT id = Wex::TrackPopupMenu(menu.GetQMenu(), Wex::TPM_RETURNCMD, Qel::CPoint(at.x(), at.y()), nullptr);
+  if (id) dialog->RunCommand(int(id));
 }
 
 // ---------------------------------------------------------------------------------------------- dialog
@@ -411,6 +453,8 @@ CTemplateListDlg::CTemplateListDlg(IDocumentTemplatesDB* definitions, QWidget* p
       {ID_IMPORT, "MSG_SH_TEMPLATE_LIST_IMPORT", 5},
       {ID_COPY, "MSG_SH_TEMPLATE_LIST_COPY", 5},
       {ID_OPEN, "MSG_SH_TEMPLATE_LIST_OPEN", 10},
+      {ID_PUBLISH, "MSG_SH_TEMPLATE_LIST_PUBLISH", 5},
+      {ID_DISCARD, "MSG_SH_TEMPLATE_LIST_DISCARD", 5},
       {ID_DELETE, "MSG_SH_TEMPLATE_LIST_DELETE", 5},
       {ID_RENAME, "MSG_SH_TEMPLATE_LIST_RENAME", 5},
       {ID_MOVE_UP, "MSG_SH_TEMPLATE_LIST_MOVE_UP", 10},
@@ -473,6 +517,12 @@ bool CTemplateListDlg::IsCommandEnabled(int id) const {
   case ID_DELETE:
   case ID_COPY:
     return !selected.IsEmpty();
+  case ID_PUBLISH:
+    return any(CTemplateListCtrl::SF_CheckedOut);
+  case ID_DISCARD:
+    return !selected.IsEmpty() && std::all_of(selected.begin(), selected.end(), [&](const auto& d) {
+      return (m_list->GetStateFlags(d.Get()) & CTemplateListCtrl::SF_CheckedOut) != 0;
+    });
   case ID_MOVE_UP:
   case ID_MOVE_DOWN:
     return m_list->CanMoveSelected();
@@ -516,6 +566,10 @@ void CTemplateListDlg::RunCommand(int id) {
     break;
   case ID_OPEN:
     OnOpen();
+    break;
+  case ID_PUBLISH:
+  case ID_DISCARD:
+    OnCheckIn(id == ID_PUBLISH);
     break;
   case ID_DELETE:
     m_list->DeleteSelected();
@@ -596,9 +650,57 @@ void CTemplateListDlg::OnImport() {
 void CTemplateListDlg::OnOpen() {
   const Qel::CArray<Qel::CPtr<IDocumentTemplate>> selected = m_list->GetSelectedTemplates();
   if (selected.GetSize() != 1) return;
+  // What is edited from here on can be published or given up as a whole: the definition is checked out first
+  // (refused while another station has it; the list then stays open with nothing to open).
+  try {
+    const int index = IndexInDatabase(m_definitions.Get(), selected[0].Get());
+    if (index < 0) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    if (!m_definitions->IsCheckedOut(index)) CheckOutDefinition(*m_definitions, selected[0].Get());
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    m_templateToOpen = nullptr;
+    Qel::Warning(e);
+    return;
+  }
   m_templateToOpen = selected[0];
   m_closeChecked = true;
   accept();
+}
+
+void CTemplateListDlg::OnCheckIn(bool publish) {
+  Wex::CWaitCursor wait(Qel::GetMessageText(publish ? "MSG_SH_CHECKINING" : "MSG_SH_UNDO_CHECKOUTING"));
+  if (Qel::MessageBoxW(Qel::CMessage(publish ? "MSG_SH_PUBLISH_TEMPLATE_CONFIRM" : "MSG_SH_DISCARD_TEMPLATE_CHANGES_CONFIRM"),
+                       Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, this) != Qel::IDYES)
+    return;
+  Qel::CArray<Qel::CPtr<IDocumentTemplate>> checkedOut;
+  for (const auto& definition : m_list->GetSelectedTemplates())
+    if (m_list->GetStateFlags(definition.Get()) & CTemplateListCtrl::SF_CheckedOut) checkedOut.Add(definition);
+  try {
+    // A definition another station (or an open editor) holds is not published or put back: nothing is, and the
+    // message names it.
+    RefuseLockedElsewhere(checkedOut);
+    CDefinitionCommitSet held;
+    held.Take(checkedOut, true);
+    if (held.Definitions().GetSize() != checkedOut.GetSize()) {
+      RefuseLockedElsewhere(checkedOut);
+      throw Qel::CError("ERR_EN_OBJECT_LOCKED", {checkedOut[0]->GetName()});
+    }
+    for (const auto& definition : held.Definitions()) {
+      CSyncWriter writer(definition.Get(), 1);
+      if (publish) {
+        PublishDefinition(*m_definitions, definition.Get());
+        writer.CommitWrite();
+      } else {
+        // The definition is read afresh as a new object; the one the lock is on is let go unchanged.
+        DiscardDefinitionChanges(*m_definitions, definition.Get());
+      }
+    }
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
 }
 
 void CTemplateListDlg::OnProperties() {

@@ -1,6 +1,7 @@
 #pragma once
 // The document definitions of a project as one list an administrator manages: new, import from a definition file,
-// copy, open, delete, rename, reorder, enable and disable. The list follows every change of the engine's definitions, whoever
+// copy, open (checking the definition out), publish or discard its changes, delete, rename, reorder, enable and
+// disable. The list follows every change of the engine's definitions, whoever
 // made it; the commands only call the engine.
 
 #include "EngineDefinitions.h"
@@ -68,6 +69,8 @@ signals:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // The rows' context menu runs the dialog's commands.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
   void Fill();
@@ -95,6 +98,8 @@ public:
     ID_MOVE_UP = 2091,
     ID_MOVE_DOWN = 2092,
     ID_OPEN = 40128,
+    ID_PUBLISH = 1873,
+    ID_DISCARD = 1872,
     ID_DELETE = 0xE120,
     ID_RENAME = 40503,
     ID_ENABLE = 40849,
@@ -127,6 +132,8 @@ private:
   void OnImport();
   void OnOpen();
   void OnProperties();
+  // Publishes or discards the changes of the selected checked-out definitions, after asking.
+  void OnCheckIn(bool publish);
 
   Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitions;
   CTemplateListCtrl* m_list = nullptr;

@@ -2,6 +2,7 @@
 
 #include "EngineDefinitionCheck.h"
 #include "EngineTextRecognition.h"
+#include "FieldDataTypes.h"
 #include "Languages.h"
 #include "Linvo.h"
 #include "PageAnalysis.h"
@@ -11,6 +12,7 @@
 #include "WexApp.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QWidget>
 
@@ -98,6 +100,62 @@ bool IsReadAsHandprint(ITextRecognitionParams* params) {
   return type == TT_Handprint || (type == TT_Several && (params->GetTextTypeSet() & (1u << TT_Handprint)) != 0);
 }
 
+// The characters of a date or number field's formats that no handprint recogniser of the field's languages reads,
+// and whether the formats depend on a locale handprint cannot read.
+struct CHandprintFormatFindings {
+  QString unsupported;
+  bool localeProblem = false;
+};
+
+class CHandprintReader {
+public:
+  CHandprintReader(IRecognitionLanguages* languages, const Qel::CArray<uint16_t>& ids) : m_languages(languages) {
+    for (uint16_t id : ids) m_characters += languages->GetHandprintCharacters(id);
+  }
+  bool Reads(QChar c) const { return m_characters.contains(c); }
+  bool ReadsLocale(uint16_t locale) const { return m_languages->SupportsHandprint(locale); }
+  // A separator that is there and is not read joins the findings once.
+  void CheckSeparator(char16_t separator, CHandprintFormatFindings& findings) const {
+    const QChar c(separator);
+    if (separator != 0 && !Reads(c) && !findings.unsupported.contains(c)) findings.unsupported.append(c);
+  }
+
+private:
+  IRecognitionLanguages* m_languages;
+  QString m_characters;
+};
+
+// Format bits of a date that name its parts, its time parts, and those a locale spells (weekday and month names,
+// the part of the day).
+constexpr uint32_t kHandprintDateParts = DTF_Year | DTF_Month | DTF_Day | DTF_Weekday;
+constexpr uint32_t kHandprintTimeParts = DTF_Hours | DTF_Minutes | DTF_Seconds | DTF_AmPm;
+constexpr uint32_t kHandprintLocaleParts = DTF_Weekday | DTF_MonthName | DTF_AmPm;
+
+CHandprintFormatFindings CheckHandprintedDates(const CFieldDataType& type, uint16_t locale,
+                                               const CHandprintReader& reader) {
+  CHandprintFormatFindings findings;
+  // No format of its own: the locale's, which the locale spells.
+  if (type.date.formats.empty()) findings.localeProblem = !reader.ReadsLocale(locale);
+  for (const TDateTimeFormat& format : type.date.formats) {
+    if (format.flags & kHandprintDateParts) reader.CheckSeparator(format.dateSeparator, findings);
+    if (format.flags & kHandprintTimeParts) reader.CheckSeparator(format.timeSeparator, findings);
+    if ((format.flags & kHandprintLocaleParts) && !findings.localeProblem) findings.localeProblem = !reader.ReadsLocale(locale);
+  }
+  return findings;
+}
+
+// A number is written with its locale's decimal sign and, when it groups digits, its group separator.
+CHandprintFormatFindings CheckHandprintedNumbers(const CFieldDataType& type, uint16_t locale,
+                                                 const CHandprintReader& reader) {
+  CHandprintFormatFindings findings;
+  const QLocale numbers = locale && Linvo::Languages::IsValidId(locale) ? Linvo::Languages::GetLocale(locale)
+                                                                         : QLocale::c();
+  if (!type.number.integer) reader.CheckSeparator(numbers.decimalPoint().front().unicode(), findings);
+  if (!(numbers.numberOptions() & QLocale::OmitGroupSeparator))
+    reader.CheckSeparator(numbers.groupSeparator().front().unicode(), findings);
+  return findings;
+}
+
 void CheckHandprintedField(ITemplateNode* node, IDocumentTemplate* definition, IRecognitionLanguages* languages,
                            Qel::CArray<Qel::CUnicodeString>& warnings) {
   const Qel::CPtr<ITextRecognitionParams> params = GetTextRecognitionParams(node);
@@ -108,6 +166,23 @@ void CheckHandprintedField(ITemplateNode* node, IDocumentTemplate* definition, I
   if (ids.empty()) ids = definition->GetRecognitionLanguages();
   if (ids.empty())
     for (uint16_t id : Recognition::CAnalysisOptions().languages) ids.Add(id);
+  const CFieldDataType type = FieldDataTypeOf(node);
+  const int kind = DataTypeKindOf(node->GetNodeType(), type.kind);
+  if (kind == FVT_Date || kind == FVT_Number) {
+    // A date or a number is checked for what its formats are written with; its locale is the data type's, else
+    // the field's first language.
+    const uint16_t locale = type.languageId ? type.languageId : (ids.empty() ? uint16_t(0) : ids[0]);
+    const CHandprintReader reader(languages, ids);
+    const CHandprintFormatFindings findings = kind == FVT_Date ? CheckHandprintedDates(type, locale, reader)
+                                                               : CheckHandprintedNumbers(type, locale, reader);
+    if (!findings.unsupported.isEmpty())
+      warnings.Add(Qel::CMessage("MSG_SH_NO_HANDPRINTED_SUPPORT_FOR_FORMATS_IN_FIELD", findings.unsupported,
+                                 HandprintFieldName(node)));
+    if (findings.localeProblem)
+      warnings.Add(Qel::CMessage("MSG_SH_NO_HANDPRINTED_SUPPORT_FOR_LOCALE_IN_FIELD", HandprintLanguageName(locale),
+                                 HandprintFieldName(node)));
+    return;
+  }
   for (uint16_t id : ids)
     if (!languages->SupportsHandprint(id)) {
       warnings.Add(Qel::CMessage("MSG_SH_NO_HANDPRINTED_SUPPORT_FOR_LANGUAGE_IN_FIELD", HandprintLanguageName(id),

@@ -3,6 +3,7 @@
 // page), and the exported data file holds the corrected values.
 
 #include "AppTestSupport.h"
+#include "EngineFieldSettings.h"
 #include "E2eSupport.h"
 #include "EngineObjects.h"
 #include "Explorer/BatchExplorerFrame.h"
@@ -88,6 +89,13 @@ TEST(EndToEnd, ASmudgedNoteIsVerifiedByKeyboardAndTheDataFileHoldsTheCorrections
     Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Delivery note");
     std::vector<int64_t> fields;
     QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), root, "Note", QvTest::DeliveryNote(), &fields);
+    // Group verification takes the note's letters and signs too, not only its digits.
+    QString everyCharacter;
+    for (char16_t c = 0x21; c < 0x7F; ++c) everyCharacter.append(QChar(c));
+    for (int64_t field : fields)
+      if (Qel::CPtr<ITemplateNodeSettings> settings =
+              GetTemplateNodeSettings(definition->GetTemplateNodes()->FindById(field).Get()))
+        settings->SetGroupVerificationCharset(everyCharacter);
 
     auto run = [&](Wex::UINT id) {
       Wex::CCmdUI ui(id);

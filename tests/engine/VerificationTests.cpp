@@ -27,6 +27,11 @@ struct CVerificationFixture : CProjectFixture {
     amount = section->GetFields()->CreateNode(TNT_Text, "Amount")->GetId();
     name = section->GetFields()->CreateNode(TNT_Text, "Name")->GetId();
     date = section->GetFields()->CreateNode(TNT_Text, "Date")->GetId();
+    // Letters and signs go to group verification as well as digits.
+    QString all;
+    for (char16_t c = 0x21; c < 0x7F; ++c) all.append(QChar(c));
+    for (int64_t field : {amount, name, date})
+      GetTemplateNodeSettings(definition->GetTemplateNodes()->FindById(field).Get())->SetGroupVerificationCharset(all);
   }
   // A recognised document with the readings given (confidence per character).
   Qel::CPtr<IDocument> Claim(IBatch* batch, const QString& documentName,

@@ -5,6 +5,7 @@
 #include "BlockRereading.h"
 #include "DocumentTree.h"
 #include "EngineDefinitions.h"
+#include "EngineFieldSettings.h"
 #include "EngineResults.h"
 #include "EngineTextRecognition.h"
 #include "EngineVerification.h"
@@ -467,8 +468,14 @@ TEST_F(BatchProcessing, ABarcodeThatDecodesNothingIsKeptEmptyAndShownForVerifica
 }
 
 TEST_F(BatchProcessing, CharactersOfARecognisedPageAreVerifiedAsGroupsOfWhatTheyWereReadAs) {
-  // Every character Tesseract was not wholly sure of is uncertain.
+  // Every character Tesseract was not wholly sure of is uncertain, and group verification takes every character.
   workspace->GetProjectProperties()->SetConfidenceThreshold(100);
+  QString everyCharacter;
+  for (char16_t c = 0x21; c < 0x7F; ++c) everyCharacter.append(QChar(c));
+  for (int64_t field : delivery.fields)
+    if (Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(
+            workspace->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindById(field).Get()))
+      settings->SetGroupVerificationCharset(everyCharacter);
   const std::vector<Qel::CPtr<IBatchItem>> note{Qel::CPtr<IBatchItem>(Doc(1).Get())};
   ASSERT_EQ(AnalyzeItems(note, pool, fingerprints, nullptr), 1);
   ASSERT_EQ(RecognizeItems(note, pool, fingerprints, nullptr), 1);

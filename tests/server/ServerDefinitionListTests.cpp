@@ -5,20 +5,28 @@
 #include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/NewSectionWizard.h"
 #include "EngineDefinitionFiles.h"
+#include "EngineDefinitionList.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "EngineSync.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "QelMessage.h"
 #include "TestSupport.h"
+#include "WexCmdTarget.h"
+#include "WexMenu.h"
 #include "server/PgConnection.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -218,5 +226,120 @@ TEST_F(ServerInsideDefinitionList, ACopyAndANewOrderMadeInTheListAreWhatAnotherS
   reader->CloseProject();
   station->CloseProject();
 }
+
+
+// The rows' context menu, as a right click opens it, choosing the command's item.
+void ChooseFromServerDefListMenu(CTemplateListCtrl* list, Wex::UINT command) {
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    for (QAction* action : menu->actions())
+      if (Wex::GetActionCommand(action) == command && action->isEnabled()) return action;
+    return nullptr;
+  });
+  const QPoint at = list->visualItemRect(list->selectedItems().front()).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &event);
+  Wex::SetPopupMenuDriver(previous);
+}
+
+QStringList ServerDefFields(IDocumentTemplate* definition) {
+  QStringList names;
+  auto* section = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->FindByName("Front").Get());
+  if (!section) return {"no section"};
+  for (int i = 0; i < section->GetFields()->GetCount(); i++) names << section->GetFields()->GetAt(i)->GetName().Q();
+  return names;
+}
+
+TEST_F(ServerInsideDefinitionList, PublishAndDiscardWaitForASecondStationsHoldAndAreWhatAReaderReads) {
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(QvTest::NewTempDir(), "CheckOut", 0);
+  {
+    const Qel::CPtr<IDocumentTemplate> invoice = local->GetDocumentDefinitions()->AddNew("Invoice");
+    Qel::CPtr<ITemplateNodes> sections = invoice->GetTemplateNodes();
+    if (sections->GetCount() == 0) sections->CreateNode(TNT_Section, "Front");
+    sections->GetAt(0)->SetName("Front");
+    dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get())->GetFields()->CreateNode(TNT_Text, "Total");
+    local->GetDocumentDefinitions()->AddNew("Claim");
+  }
+  const QString address =
+      local->UploadToServer(DefListStation(DefListServer(), "delia", "delia-pass").Get(), "CheckOut").Q();
+  local->CloseProject();
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  IDocumentTemplatesDB* definitions = station->GetDocumentDefinitions().Get();
+  const int64_t total = definitions->GetAt(0)->GetTemplateNodes()->FindByName("Total")->GetId();
+  const auto openFirst = [&] {
+    CTemplateListDlg dialog(definitions, nullptr, true);
+    dialog.show();
+    CTemplateListCtrl* list = dialog.GetList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_OPEN), Qt::LeftButton);
+    EXPECT_EQ(dialog.GetTemplateToOpen().Get(), definitions->GetAt(0).Get());
+  };
+  openFirst();
+  ASSERT_TRUE(definitions->IsCheckedOut(0));
+  dynamic_cast<ISectionTemplate*>(definitions->GetAt(0)->GetTemplateNodes()->FindByName("Front").Get())
+      ->GetFields()
+      ->CreateNode(TNT_Text, "Tax");
+
+  // A second station sees it checked out and holds it, as its editor or its pages do.
+  Qel::CPtr<IProject> second = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  second->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  EXPECT_TRUE(second->GetDocumentDefinitions()->IsCheckedOut(0));
+  auto hold = std::make_unique<CSyncPotentialWriter>(second->GetDocumentDefinitions()->GetAt(0).Get(), 1);
+  {
+    CTemplateListDlg dialog(definitions, nullptr, false);
+    dialog.show();
+    CTemplateListCtrl* list = dialog.GetList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    messages.Handler().PushAnswer(Qel::IDYES);
+    QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_PUBLISH), Qt::LeftButton);
+    ASSERT_FALSE(messages.Records().empty());
+    EXPECT_TRUE(messages.Records().back().text.Q().contains("Invoice"))
+        << "the message names the held definition: " << messages.Records().back().text.Q().toStdString();
+    EXPECT_TRUE(definitions->IsCheckedOut(0)) << "nothing published while the other station holds it";
+    // Let go: the changes are discarded from the context menu.
+    hold.reset();
+    messages.Handler().PushAnswer(Qel::IDYES);
+    const size_t told = messages.Records().size();
+    ChooseFromServerDefListMenu(list, CTemplateListDlg::ID_DISCARD);
+    EXPECT_FALSE(definitions->IsCheckedOut(0));
+    for (size_t i = told; i < messages.Records().size(); ++i)
+      EXPECT_EQ(messages.Records()[i].text.Q(), Qel::CMessage("MSG_SH_DISCARD_TEMPLATE_CHANGES_CONFIRM").Q())
+          << "only the question is asked";
+    dialog.hide();
+  }
+  EXPECT_EQ(ServerDefFields(definitions->GetAt(0).Get()), QStringList{"Total"});
+  EXPECT_EQ(definitions->GetAt(0)->GetTemplateNodes()->FindByName("Total")->GetId(), total);
+
+  // Opened again, changed and published.
+  openFirst();
+  dynamic_cast<ISectionTemplate*>(definitions->GetAt(0)->GetTemplateNodes()->FindByName("Front").Get())
+      ->GetFields()
+      ->CreateNode(TNT_Text, "Note");
+  {
+    CTemplateListDlg dialog(definitions, nullptr, false);
+    dialog.show();
+    CTemplateListCtrl* list = dialog.GetList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    messages.Handler().PushAnswer(Qel::IDYES);
+    ChooseFromServerDefListMenu(list, CTemplateListDlg::ID_PUBLISH);
+    dialog.hide();
+  }
+  EXPECT_FALSE(definitions->IsCheckedOut(0));
+
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  IDocumentTemplatesDB* read = reader->GetDocumentDefinitions().Get();
+  EXPECT_EQ(ServerDefNames(read), (QStringList{"Invoice", "Claim"}));
+  EXPECT_FALSE(read->IsCheckedOut(0));
+  EXPECT_GT(read->GetAt(0)->GetPublishedVersion(), 0);
+  EXPECT_EQ(ServerDefFields(read->GetAt(0).Get()), (QStringList{"Total", "Note"}));
+  EXPECT_EQ(read->GetAt(0)->GetTemplateNodes()->FindByName("Total")->GetId(), total);
+  reader->CloseProject();
+  second->CloseProject();
+  station->CloseProject();
+}
+
 
 }  // namespace QV_FILE_NS

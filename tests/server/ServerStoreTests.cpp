@@ -2,12 +2,17 @@
 // project whose connection is cut, whose server stops answering, and whose schema is one step old.
 
 #include "../shell/AppTestSupport.h"
+#include "EngineFieldSettings.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
 #include "EngineServer.h"
 #include "EngineUndo.h"
 #include "EngineVerification.h"
 #include "Frame/MainFrame.h"
+#include "Verification/FieldVerificationView.h"
+#include "Verification/GroupVerificationView.h"
+#include "Verification/VerificationDialog.h"
+#include "Verification/VerificationSession.h"
 #include "Services/ShellSettings.h"
 #include "Services/StationType.h"
 #include "Frame/WaitForTaskDlg.h"
@@ -40,6 +45,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <set>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -461,6 +468,9 @@ TEST_P(ServerInsideStores, VerificationDataKeepAPackageWhoseSaveFailsAndSaveWhat
       dynamic_cast<ISectionTemplate*>((nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section)).Get());
   ASSERT_TRUE(section);
   const int64_t amount = section->GetFields()->CreateNode(TNT_Text, "Amount")->GetId();
+  // Group verification takes the letter O as well as the digits.
+  GetTemplateNodeSettings(definition->GetTemplateNodes()->FindById(amount).Get())
+      ->SetGroupVerificationCharset("0123456789O");
   const QString folder = QvTest::NewTempDir();
   DropImage(folder, "claim.png", 4);
   Qel::CArray<Qel::CPtr<IPage>> pages;
@@ -520,6 +530,107 @@ TEST_P(ServerInsideStores, VerificationDataKeepAPackageWhoseSaveFailsAndSaveWhat
   Qel::CPtr<IDocument> saved = Inbox()->GetDocuments()->GetAt(0);
   EXPECT_TRUE(saved->IsVerified());
   EXPECT_EQ(saved->GetFieldValue(amount)->GetText().Q(), "121");
+}
+
+TEST_P(ServerInsideStores, TheVerificationWindowHandsOutWhatEachFieldsModesAndCharacterSetAsk) {
+  // Fields with the modes and sets the Verification page stores, read back after reopening.
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+  Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  auto* section =
+      dynamic_cast<ISectionTemplate*>((nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section)).Get());
+  ASSERT_TRUE(section);
+  struct CModes {
+    const char* name;
+    QString text;
+    std::vector<int> confidence;
+    int groupMode, fieldMode;
+  };
+  const std::vector<CModes> table{
+      {"Code", "A1B2", {40, 40, 40, 40}, 1, 1},  // digits to groups, the letters left to the field
+      {"Sure", "77", {99, 99}, 2, 1},            // every digit to groups, nothing left for the field
+      {"Total", "5", {99}, 1, 2},                // nothing unsure, but the value is shown
+      {"Note", "x9", {10, 10}, 1, 0},            // the digit to groups, the letter to nobody
+      {"Skip", "3", {10}, 0, 1},                 // its digit goes to the field
+  };
+  std::vector<CFieldReading> readings;
+  for (const CModes& row : table) {
+    Qel::CPtr<ITemplateNode> field = section->GetFields()->CreateNode(TNT_Text, row.name);
+    Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(field.Get());
+    settings->SetGroupVerificationMode(row.groupMode);
+    settings->SetFieldVerificationMode(row.fieldMode);
+    std::vector<QRect> rects;
+    for (int i = 0; i < row.text.size(); ++i) rects.emplace_back(2 + 10 * i, 10, 8, 12);
+    readings.push_back(CFieldReading{field->GetId(), row.text, FVT_Text, true, row.confidence, {}, rects, {}, {}});
+  }
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "claim.png", 4);
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  Inbox()->AddImageFiles({QDir(folder).filePath("claim.png")}, &pages, nullptr, nullptr, 0);
+  ASSERT_EQ(pages.GetSize(), 1);
+  pages[0]->GetDocument()->SetTemplate(definition.Get(), 0, 0);
+  StorePageReading(pages[0].Get(), readings, 60);
+  MarkDocumentsRecognized({pages[0]->GetDocument()});
+  pages.RemoveAll();
+  definition = nullptr;
+  Reopen();
+
+  CShellSettings shellSettings;
+  QvTest::CScriptedMessages messages;
+  Qel::CPtr<IDocument> claim = Inbox()->GetDocuments()->GetAt(0);
+  Qel::CPtr<IEngineVerificationSession> data = Inbox()->CreateVerificationData({claim});
+  auto dialog = std::make_unique<CVerificationDialog>(data.Get());
+  std::map<QString, QString> grouped;
+  QStringList shown;
+  std::set<IVerificationGroup*> seen;
+  int steps = 0;
+  // A server call waits in an event loop of its own, where this timer fires too (a person's keys do not): a step
+  // taken inside another step's command is taken again once that command is done.
+  bool inStep = false;
+  std::function<void()> step = [&] {
+    if (!dialog->IsWindow()) return;
+    if (inStep) {
+      QTimer::singleShot(1, step);
+      return;
+    }
+    if (++steps > 500) return;
+    inStep = true;
+    struct CLeave {
+      bool& flag;
+      ~CLeave() { flag = false; }
+    } leave{inStep};
+    if (IVerificationGroup* group = dialog->GetSession()->GetCurrentGroup()) {
+      const bool characters = GetVerificationGroupKind(group) == VGK_Group;
+      if (seen.insert(group).second)
+        for (int i = 0; i < group->GetObjectCount(); ++i) {
+          IVerificationObject* object = group->GetObject(i);
+          if (auto* character = dynamic_cast<IGroupVerificationObject*>(object))
+            grouped[object->GetFieldName().Q()].append(QChar(character->GetCharacter()));
+          else
+            shown << object->GetFieldName().Q();
+        }
+      // The page command and the field's confirm command, as their keys send them.
+      dialog->OnCmdMsg(characters ? Wex::UINT(CGroupVerificationView::ID_CONFIRM_PAGE)
+                                  : Wex::UINT(CFieldVerificationView::ID_CONFIRM),
+                       Wex::CN_COMMAND, nullptr);
+    }
+    QTimer::singleShot(0, step);
+  };
+  QTimer::singleShot(0, step);
+  EXPECT_EQ(dialog->Run(nullptr), CVerificationDialog::RR_Completed);
+  for (auto& [field, chars] : grouped) std::sort(chars.begin(), chars.end());
+  EXPECT_EQ(grouped, (std::map<QString, QString>{{"Code", "12"}, {"Sure", "77"}, {"Note", "9"}}));
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"Code", "Skip", "Total"}));
+  dialog.reset();
+  data = nullptr;
+  claim = nullptr;
+  Reopen();
+  Qel::CPtr<IDocument> saved = Inbox()->GetDocuments()->GetAt(0);
+  EXPECT_TRUE(saved->IsVerified()) << "what the modes leave to nobody does not hold it back";
+  const Qel::CPtr<ITemplateNode> note = saved->GetTemplate()->GetTemplateNodes()->FindByName("Note");
+  Qel::CPtr<IFieldValue> noteValue = saved->GetFieldValue(note->GetId());
+  EXPECT_EQ(noteValue->GetCharConfidence(0), 10) << "the letter stays as read";
+  EXPECT_EQ(noteValue->GetCharConfidence(1), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerInside, ServerInsideStores, testing::Values(TStore::File, TStore::Server),

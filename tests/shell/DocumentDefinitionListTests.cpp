@@ -7,6 +7,7 @@
 #include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/NewSectionWizard.h"
 #include "EngineDefinitionFiles.h"
+#include "EngineDefinitionList.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "Explorer/ProjectExplorerFrame.h"
@@ -14,9 +15,13 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "TestSupport.h"
+#include "WexCmdTarget.h"
+#include "WexMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -465,6 +470,172 @@ TEST(DocumentDefinitionList, CopyAndMoveFromTheirButtonsAreStoredInTheProject) {
   copied[0].replace("[Total]", "[Total,Tax]");
   EXPECT_EQ(DefListContent(reopened->GetAt(2).Get()), copied);
   project->CloseProject();
+}
+
+// The list's context menu, opened on the rows as a right click opens it, choosing the command's item.
+void ChooseFromDefListMenu(CTemplateListCtrl* list, Wex::UINT command, QStringList* disabled = nullptr) {
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator() && !action->isEnabled() && disabled) *disabled << action->text();
+      if (Wex::GetActionCommand(action) == command && action->isEnabled()) chosen = action;
+    }
+    return chosen;
+  });
+  const QPoint at = list->visualItemRect(list->selectedItems().front()).center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &event);
+  Wex::SetPopupMenuDriver(previous);
+}
+
+int DefListSnapshotRows(const QString& path) {
+  int count = -1;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "deflist-snapshots");
+    db.setDatabaseName(path);
+    db.setConnectOptions("QSQLITE_OPEN_READONLY");
+    if (db.open()) {
+      QSqlQuery q(db);
+      if (q.exec("SELECT COUNT(*) FROM qv_named WHERE list NOT IN (0, 1, 2)") && q.next()) count = q.value(0).toInt();
+    }
+  }
+  QSqlDatabase::removeDatabase("deflist-snapshots");
+  return count;
+}
+
+TEST(DocumentDefinitionList, OpenChecksOutAndDiscardOrPublishFromTheMenuAndButtonEndItKeptInTheFile) {
+  QvTest::CScriptedMessages messages;
+  const QString folder = QvTest::NewTempDir();
+  const Qel::CPtr<IProject> project = NewDefListProject({"Invoice", "Claim"});
+  const QString path = project->GetPath().Q();
+  IDocumentTemplatesDB* definitions = project->GetDocumentDefinitions().Get();
+  Qel::CPtr<IDocumentTemplate> invoice = definitions->GetAt(0);
+  FillDefListDefinition(invoice.Get(), folder);
+  const QStringList content = DefListContent(invoice.Get());
+  const int64_t total = invoice->GetTemplateNodes()->FindByName("Total")->GetId();
+  // A document read by the definition: its value stays bound to the field through it all.
+  const Qel::CPtr<IDocument> document = project->GetBatches()->AddNew("Monday")->GetDocuments()->AddNew("One");
+  document->SetTemplate(invoice.Get(), 0, 0);
+  document->SetFieldValue(total, "12", FVT_Text, true, {});
+
+  // Nothing checked out: neither command is offered.
+  const auto open = [&] {
+    CTemplateListDlg dialog(definitions, nullptr, true);
+    dialog.show();
+    ClickDefListRow(dialog.GetList(), 0);
+    EXPECT_FALSE(dialog.CommandButton(CTemplateListDlg::ID_PUBLISH)->isEnabled());
+    EXPECT_FALSE(dialog.CommandButton(CTemplateListDlg::ID_DISCARD)->isEnabled());
+    QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_OPEN), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.GetTemplateToOpen().Get(), definitions->GetAt(0).Get());
+  };
+  open();
+  ASSERT_TRUE(definitions->IsCheckedOut(0)) << "opening checks it out";
+  EXPECT_FALSE(definitions->IsCheckedOut(1));
+  // What the editor does to it.
+  invoice->GetTemplateNodes()->FindById(total)->SetName("Sum");
+  invoice->GetTemplateNodes()->FindByName("Front")->GetChildNodes()->CreateNode(TNT_Number, "Tax");
+  ASSERT_NE(DefListContent(invoice.Get()), content);
+
+  {
+    CTemplateListDlg dialog(definitions, nullptr, true);
+    dialog.show();
+    CTemplateListCtrl* list = dialog.GetList();
+    EXPECT_EQ(list->topLevelItem(0)->text(CTemplateListCtrl::COL_EDITED),
+              Qel::CMessage("MSG_SH_TEMPLATE_CHECKED_OUT").Q());
+    // Both rows: publishing is offered (one is checked out), discarding is not (the other is not).
+    ClickDefListRow(list, 0);
+    ClickDefListRow(list, 1, Qt::ControlModifier);
+    QStringList disabled;
+    ChooseFromDefListMenu(list, CTemplateListDlg::ID_DISCARD, &disabled);
+    EXPECT_TRUE(disabled.contains(Qel::CMessage("MNU_SH_TEMPLATE_LIST_DISCARD").Q()));
+    EXPECT_TRUE(dialog.CommandButton(CTemplateListDlg::ID_PUBLISH)->isEnabled());
+    // No at the question leaves it as it is.
+    ClickDefListRow(list, 1, Qt::ControlModifier);
+    ASSERT_EQ(list->GetSelectedTemplates().GetSize(), 1u);
+    messages.Handler().PushAnswer(Qel::IDNO);
+    ChooseFromDefListMenu(list, CTemplateListDlg::ID_DISCARD);
+    EXPECT_TRUE(definitions->IsCheckedOut(0));
+    messages.Handler().PushAnswer(Qel::IDYES);
+    ChooseFromDefListMenu(list, CTemplateListDlg::ID_DISCARD);
+    EXPECT_FALSE(definitions->IsCheckedOut(0));
+    EXPECT_TRUE(list->topLevelItem(0)->text(CTemplateListCtrl::COL_EDITED).isEmpty());
+    dialog.hide();
+  }
+  EXPECT_TRUE(invoice->IsDeleted()) << "the list holds the definition read afresh";
+  invoice = definitions->GetAt(0);
+  EXPECT_EQ(DefListContent(invoice.Get()), content) << "as it was when it was opened";
+  ASSERT_TRUE(invoice->GetTemplateNodes()->FindById(total));
+  EXPECT_EQ(invoice->GetTemplateNodes()->FindById(total)->GetName().Q(), "Total") << "under its own key";
+  EXPECT_EQ(document->GetFieldValue(total)->GetText().Q(), "12");
+
+  // Opened again, changed, published with the button: the change stays, the check-out ends.
+  open();
+  ASSERT_TRUE(definitions->IsCheckedOut(0));
+  invoice->GetTemplateNodes()->FindByName("Front")->GetChildNodes()->CreateNode(TNT_Number, "Tax");
+  {
+    CTemplateListDlg dialog(definitions, nullptr, true);
+    dialog.show();
+    ClickDefListRow(dialog.GetList(), 0);
+    messages.Handler().PushAnswer(Qel::IDYES);
+    QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_PUBLISH), Qt::LeftButton);
+    EXPECT_FALSE(dialog.CommandButton(CTemplateListDlg::ID_PUBLISH)->isEnabled());
+    dialog.hide();
+  }
+  EXPECT_FALSE(definitions->IsCheckedOut(0));
+  EXPECT_FALSE(invoice->IsDeleted());
+  EXPECT_GT(invoice->GetPublishedVersion(), 0);
+  EXPECT_EQ(invoice->GetPublishedVersion(), invoice->GetVersion());
+  for (const auto& record : messages.Records())
+    EXPECT_TRUE(record.text.Q() == Qel::CMessage("MSG_SH_DISCARD_TEMPLATE_CHANGES_CONFIRM").Q() ||
+                record.text.Q() == Qel::CMessage("MSG_SH_PUBLISH_TEMPLATE_CONFIRM").Q())
+        << record.text.Q().toStdString();
+
+  // Reopened: published, nothing checked out, the change there, no snapshot left behind.
+  project->CloseProject();
+  EXPECT_EQ(DefListSnapshotRows(path), 0);
+  project->OpenProject(Qel::CUnicodeString(path));
+  IDocumentTemplatesDB* reopened = project->GetDocumentDefinitions().Get();
+  EXPECT_FALSE(reopened->IsCheckedOut(0));
+  EXPECT_GT(reopened->GetAt(0)->GetPublishedVersion(), 0);
+  ASSERT_TRUE(reopened->GetAt(0)->GetTemplateNodes()->FindByName("Tax"));
+  EXPECT_EQ(project->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->GetFieldValue(total)->GetText().Q(), "12");
+  project->CloseProject();
+}
+
+TEST(DocumentDefinitionList, ACheckOutKeptInTheFileIsDiscardedByASecondProgramAndTheFirstReadsItBack) {
+  QvTest::CScriptedMessages messages;
+  const QString folder = QvTest::NewTempDir();
+  const Qel::CPtr<IProject> first = NewDefListProject({"Invoice"});
+  const QString path = first->GetPath().Q();
+  FillDefListDefinition(first->GetDocumentDefinitions()->GetAt(0).Get(), folder);
+  const QStringList content = DefListContent(first->GetDocumentDefinitions()->GetAt(0).Get());
+  CheckOutDefinition(*first->GetDocumentDefinitions(), first->GetDocumentDefinitions()->GetAt(0).Get());
+  // Checked out twice: the state it was first checked out from stays the one to go back to.
+  first->GetDocumentDefinitions()->GetAt(0)->GetRegistrationParameterDefs()->Add("Later");
+  CheckOutDefinition(*first->GetDocumentDefinitions(), first->GetDocumentDefinitions()->GetAt(0).Get());
+  first->CloseProject();
+
+  // The second program finds it checked out in the file and discards its changes from the list.
+  const Qel::CPtr<IProject> second = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  second->OpenProject(Qel::CUnicodeString(path));
+  ASSERT_TRUE(second->GetDocumentDefinitions()->IsCheckedOut(0));
+  {
+    CTemplateListDlg dialog(second->GetDocumentDefinitions().Get(), nullptr, false);
+    dialog.show();
+    ClickDefListRow(dialog.GetList(), 0);
+    messages.Handler().PushAnswer(Qel::IDYES);
+    EXPECT_TRUE(dialog.CommandButton(CTemplateListDlg::ID_DISCARD)->isEnabled());
+    QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_DISCARD), Qt::LeftButton);
+    ASSERT_EQ(messages.Records().size(), 1u) << "only the question: " << messages.Records().back().text.Q().toStdString();
+    dialog.hide();
+  }
+  second->CloseProject();
+  first->OpenProject(Qel::CUnicodeString(path));
+  EXPECT_FALSE(first->GetDocumentDefinitions()->IsCheckedOut(0));
+  EXPECT_EQ(DefListContent(first->GetDocumentDefinitions()->GetAt(0).Get()), content);
+  first->CloseProject();
+  EXPECT_EQ(DefListSnapshotRows(path), 0);
 }
 
 TEST(DocumentDefinitionList, ToolsDocumentDefinitionsShowsTheListOfTheOpenProject) {

@@ -9,6 +9,7 @@
 #include "DocumentEditor/ErrorView.h"
 #include "DocumentEditor/FieldControl.h"
 #include "DocumentEditor/FormView.h"
+#include "EngineDataTypes.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
 #include <QShortcut>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -373,8 +375,10 @@ TEST_F(DocumentTemplateTestDocument, HandprintedFieldsAreWarnedOfWhereTheRecogni
   } const cases[] = {
       // Printed fields and fields of printed types only are never named; one text per field, the first language
       // that cannot be read naming it; a group's field is named with its group.
+      // A number is checked for the signs it is written with (its locale's decimal sign and group separator).
       {"data without a handprint reader", withoutHandprint,
-       {HandprintWarning(english, "Signature"), HandprintWarning(english, "Sum - Box"),
+       {HandprintWarning(english, "Signature"),
+        Qel::CMessage("MSG_SH_NO_HANDPRINTED_SUPPORT_FOR_FORMATS_IN_FIELD", ".,", "Sum - Box").Q(),
         HandprintWarning(thai, "Thai")}},
       {"the installed data", installed, thaiInstalled ? QStringList() : QStringList{HandprintWarning(thai, "Thai")}},
   };
@@ -385,6 +389,90 @@ TEST_F(DocumentTemplateTestDocument, HandprintedFieldsAreWarnedOfWhereTheRecogni
     EXPECT_EQ(HandprintTexts(warnings), QStringList{"kept"} + c.expected) << c.name;
   }
   EXPECT_FALSE(p.note->GetUndoStack()->CanUndo()) << "the check changes nothing";
+}
+
+// Dates and numbers read as handprint: the signs their formats are written with, and the locale that spells their
+// names, against what the handprint reader of the installed data reads (its own character table).
+TEST_F(DocumentTemplateTestDocument, HandprintedDatesAndNumbersAreWarnedOfTheSignsAndLocalesTheReaderCannotRead) {
+  CTestDocProject p;
+  p.note->SetRecognitionLanguages({0x0409});
+  Qel::CPtr<ITemplateNodes> fields = QvTest::FirstSection(p.note.Get())->GetChildNodes();
+  const auto handprinted = [&](int type, const char* name) {
+    const Qel::CPtr<ITemplateNode> field = fields->CreateNode(type, name);
+    GetTextRecognitionParams(field.Get())->SetTextType(TT_Handprint);
+    return field;
+  };
+  const auto format = [](uint32_t flags, char16_t date, char16_t time = u':') {
+    TDateTimeFormat f;
+    f.flags = flags;
+    f.dateSeparator = date;
+    f.timeSeparator = time;
+    return f;
+  };
+  constexpr uint32_t numeric = DTF_Day | DTF_Month | DTF_Year;
+  // Separators '.', '年' and '/', a time with '·', and a format that spells the month in Thai.
+  const Qel::CPtr<IFieldDataTypeParams> due = handprinted(TNT_Date, "Due")->GetDataTypeParams();
+  due->SetLanguageId(0x041E);
+  due->GetDateTimeValueDef()->SetFormats({format(numeric, u'.'), format(numeric, u'\u5E74'),
+                                          format(numeric | DTF_Hours | DTF_Minutes, u'.', u'\u00B7'),
+                                          format(DTF_Day | DTF_MonthName | DTF_Year, u' ')});
+  // Only '.' and digits: nothing spelled, nothing the reader cannot read.
+  handprinted(TNT_Date, "Plain")->GetDataTypeParams()->GetDateTimeValueDef()->SetFormats({format(numeric, u'.')});
+  // A date with no format of its own is written as its locale writes it.
+  handprinted(TNT_Date, "Stamp")->GetDataTypeParams()->SetLanguageId(0x041E);
+  // A German amount: decimal comma and group point; a whole number has no decimal sign.
+  handprinted(TNT_Number, "Amount")->GetDataTypeParams()->SetLanguageId(0x0407);
+  const Qel::CPtr<IFieldDataTypeParams> count = handprinted(TNT_Number, "Count")->GetDataTypeParams();
+  count->SetLanguageId(0x0411);
+  count->GetNumericValueDef()->SetIsInteger(true);
+  p.note->GetUndoStack()->Clear();
+
+  const QString thai = Linvo::Languages::GetDisplayName(0x041E).Q();
+  const auto formats = [](const QString& signs, const QString& field) {
+    return Qel::CMessage("MSG_SH_NO_HANDPRINTED_SUPPORT_FOR_FORMATS_IN_FIELD", signs, field).Q();
+  };
+  const auto locale = [](const QString& name, const QString& field) {
+    return Qel::CMessage("MSG_SH_NO_HANDPRINTED_SUPPORT_FOR_LOCALE_IN_FIELD", name, field).Q();
+  };
+  const QString installed = FindTessdataFolder().Q();
+  ASSERT_FALSE(installed.isEmpty()) << "tesseract-ocr-eng is not installed";
+  const Qel::CPtr<IRecognitionLanguages> data = CreateRecognitionLanguages({}, installed);
+  ASSERT_TRUE(data->SupportsHandprint(0x0409));
+  const QString read = data->GetHandprintCharacters(0x0409);
+  ASSERT_TRUE(read.contains('.') && read.contains(',') && read.contains('7')) << read.toStdString();
+  ASSERT_FALSE(read.contains(QChar(0x5E74)));
+  const bool thaiRead = data->SupportsHandprint(0x041E);
+  const bool middleDotRead = read.contains(QChar(0x00B7));
+  struct {
+    const char* name;
+    QString folder;
+    QStringList expected;
+  } const cases[] = {
+      // The signs in the order the formats give them, each once; the locale text after the formats text.
+      {"data without a handprint reader", TessdataWithoutHandprint(),
+       {formats(QString(".\u5E74\u00B7 "), "Due"), locale(thai, "Due"), formats(".", "Plain"), locale(thai, "Stamp"),
+        formats(",.", "Amount"), formats(QString(QLocale(QLocale::Japanese).groupSeparator()), "Count")}},
+      {"the installed data", installed,
+       QStringList{formats(middleDotRead ? QString("\u5E74") : QString("\u5E74\u00B7"), "Due")} +
+           (thaiRead ? QStringList() : QStringList{locale(thai, "Due"), locale(thai, "Stamp")})},
+  };
+  for (const auto& c : cases) {
+    Qel::CArray<Qel::CUnicodeString> warnings;
+    CheckHandprintedSupport(p.note.Get(), CreateRecognitionLanguages({}, c.folder).Get(), warnings);
+    EXPECT_EQ(HandprintTexts(warnings), c.expected) << c.name;
+  }
+  EXPECT_FALSE(p.note->GetUndoStack()->CanUndo()) << "the check changes nothing";
+
+  // Check Definition from the editor's menu lists them first, as warnings.
+  CDocumentTemplateFrame* editor = OpenEditor(p.note.Get());
+  ASSERT_TRUE(editor);
+  CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
+  ASSERT_TRUE(explorer);
+  ASSERT_TRUE(MenuTest::ChooseFromMenuBar(editor->GetMenuBar(), CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE));
+  const QStringList listed = HandprintTexts(explorer->GetDefinitionCheck().GetWarnings());
+  EXPECT_EQ(listed.mid(0, cases[1].expected.size()), cases[1].expected);
+  EXPECT_TRUE(HandprintTexts(explorer->GetDefinitionCheck().GetErrors()).filter("Due").isEmpty())
+      << "warnings, not errors";
 }
 
 // Check Definition and Test Document chosen from the editor's menus, on recognition data that has English (which

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "BatchProcessing.h"
 #include "Dialogs/LogDialog.h"
+#include "EngineFieldSettings.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
 #include "EngineVerification.h"
@@ -20,6 +21,7 @@
 #include "Unsup/UnicodeTextFile.h"
 #include "Verification/ContextImageBitmap.h"
 #include "Verification/ContextPopupFrame.h"
+#include "Verification/FieldVerificationView.h"
 #include "Verification/GroupVerificationView.h"
 #include "Verification/VerificationDialog.h"
 #include "Verification/VerificationFrame.h"
@@ -33,12 +35,15 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <map>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -98,6 +103,9 @@ protected:
     batch = workspace->GetBatches()->AddNew("Monday");
     definition = workspace->GetDocumentDefinitions()->AddNew("Delivery note");
     QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), folder, "Note", QvTest::DeliveryNote(), &fields);
+    // The note's letters and signs go to group verification as well as its digits.
+    for (int64_t field : fields)
+      if (Qel::CPtr<ITemplateNodeSettings> s = Settings(field)) s->SetGroupVerificationCharset(PrintableAscii());
     batch->AddImageFiles({QvTest::SavePng(folder, "smudged.png", GvSmudgedNote(0))}, nullptr, nullptr, nullptr, 0);
     const std::vector<Qel::CPtr<IBatchItem>> items{Qel::CPtr<IBatchItem>(Doc().Get())};
     ASSERT_EQ(Recognition::AnalyzeItems(items, pool, fingerprints, nullptr), 1);
@@ -112,6 +120,14 @@ protected:
   }
 
   Qel::CPtr<IDocument> Doc() const { return batch->GetDocuments()->GetAt(0); }
+  Qel::CPtr<ITemplateNodeSettings> Settings(int64_t field) const {
+    return GetTemplateNodeSettings(definition->GetTemplateNodes()->FindById(field).Get());
+  }
+  static QString PrintableAscii() {
+    QString all;
+    for (char16_t c = 0x21; c < 0x7F; ++c) all.append(QChar(c));
+    return all;
+  }
   Qel::CPtr<IEngineVerificationSession> NewData() { return batch->CreateVerificationData({Doc()}); }
 
   // The verification window over fresh data, of the given client size, with its first group shown.
@@ -326,6 +342,91 @@ TEST_F(GroupVerification, AFailedSaveKeepsThePackageSaysSoAndTheRunIsNeverReport
   data->SaveResults();
   data = nullptr;
   EXPECT_TRUE(Doc()->IsVerified());
+}
+
+// The field's tree node, whose value the document editor would confirm.
+Qel::CPtr<IDocumentNode> GvNodeOfField(IDocumentNode* node, int64_t field) {
+  if (Qel::CPtr<ITemplateNode> made = node->GetTemplateNode(); made && made->GetId() == field)
+    return Qel::CPtr<IDocumentNode>(node);
+  Qel::CPtr<IDocumentNodes> children = node->GetChildren();
+  for (int i = 0; children && i < children->GetCount(); ++i)
+    if (Qel::CPtr<IDocumentNode> found = GvNodeOfField(children->GetAt(i).Get(), field)) return found;
+  return nullptr;
+}
+
+TEST_F(GroupVerification, EachFieldsVerificationModesAndCharacterSetDecideWhatTheWindowHandsOut) {
+  // Fields 0 to 6 of the note: Customer, Street, Town, Order number, Delivery date, Amount due, Remarks.
+  const int64_t customer = fields[0], street = fields[1], town = fields[2], order = fields[3], date = fields[4],
+                amount = fields[5];
+  Settings(customer)->SetGroupVerificationMode(0);          // its characters wait for the field
+  Settings(street)->SetGroupVerificationCharset("9870");    // only its digits go to groups (stored "0789")
+  Settings(town)->SetGroupVerificationCharset("0123456789");
+  Settings(town)->SetFieldVerificationMode(0);              // never a field; its letters are nobody's
+  Settings(order)->SetGroupVerificationMode(2);             // every character, sure or not
+  Settings(amount)->SetFieldVerificationMode(2);            // the value always, once its characters are decided
+  EXPECT_EQ(Settings(street)->GetGroupVerificationCharset().Q(), "0789");
+  // The order number, the date and the amount read surely now (as a document editor's Confirm leaves them): in
+  // mode 1 the date goes nowhere, in group mode 2 the order number's characters still go to groups, in field mode 2
+  // the amount is still shown.
+  for (int64_t field : {order, date, amount}) {
+    Qel::CPtr<IDocumentNode> node = GvNodeOfField(Doc()->GetRootNode().Get(), field);
+    ASSERT_TRUE(node && node->GetValue());
+    node->GetValue()->Confirm();
+  }
+  const QString orderText = Doc()->GetFieldValue(order)->GetText().Q();
+  ASSERT_FALSE(Doc()->GetFieldValue(order)->IsUncertain());
+
+  // The whole run in the window: every page of characters confirmed with the page command, every field with the
+  // confirm command, as the keys send them.
+  data = NewData();
+  auto dialog = std::make_unique<CVerificationDialog>(data.Get());
+  std::map<int64_t, QString> grouped;
+  std::set<int64_t> fieldsShown;
+  std::set<IVerificationGroup*> seen;
+  int steps = 0;
+  std::function<void()> step = [&] {
+    if (!dialog->IsWindow() || ++steps > 3000) return;
+    CVerificationSession& session = *dialog->GetSession();
+    if (IVerificationGroup* group = session.GetCurrentGroup()) {
+      if (seen.insert(group).second)
+        for (int i = 0; i < group->GetObjectCount(); ++i) {
+          IVerificationObject* object = group->GetObject(i);
+          if (auto* character = dynamic_cast<IGroupVerificationObject*>(object))
+            grouped[object->GetFieldId()].append(QChar(character->GetCharacter()));
+          else
+            fieldsShown.insert(object->GetFieldId());
+        }
+      dialog->OnCmdMsg(GetVerificationGroupKind(group) == VGK_Group ? Wex::UINT(CGroupVerificationView::ID_CONFIRM_PAGE)
+                                                                    : Wex::UINT(CFieldVerificationView::ID_CONFIRM),
+                       Wex::CN_COMMAND, nullptr);
+    }
+    QTimer::singleShot(0, step);
+  };
+  QTimer::singleShot(0, step);
+  EXPECT_EQ(dialog->Run(nullptr), CVerificationDialog::RR_Completed);
+  EXPECT_LT(steps, 3000) << "the run came to its end";
+
+  EXPECT_FALSE(grouped.count(customer)) << "group verification off";
+  EXPECT_TRUE(fieldsShown.count(customer)) << "its uncertain characters go to the field";
+  ASSERT_TRUE(grouped.count(street));
+  for (QChar c : grouped[street]) EXPECT_TRUE(QString("0789").contains(c)) << QString(c).toStdString();
+  EXPECT_TRUE(fieldsShown.count(street)) << "its letters were left to the field";
+  EXPECT_FALSE(fieldsShown.count(town)) << "field verification off";
+  for (QChar c : grouped[town]) EXPECT_TRUE(c.isDigit()) << QString(c).toStdString();
+  QString orderChars = orderText;
+  orderChars.remove(QRegularExpression("\\s"));
+  std::sort(orderChars.begin(), orderChars.end());
+  std::sort(grouped[order].begin(), grouped[order].end());
+  EXPECT_EQ(grouped[order], orderChars) << "mode 2 hands out the sure characters too";
+  EXPECT_FALSE(grouped.count(date)) << "mode 1: nothing of it is unsure";
+  EXPECT_FALSE(fieldsShown.count(date));
+  EXPECT_FALSE(grouped.count(amount));
+  EXPECT_TRUE(fieldsShown.count(amount)) << "mode 2: the value is shown though nothing in it is unsure";
+  // What the modes left to nobody does not hold the document back.
+  dialog.reset();
+  data = nullptr;
+  EXPECT_TRUE(Doc()->IsVerified());
+  EXPECT_TRUE(Doc()->GetFieldValue(town)->IsUncertain()) << "the town's letters stay as read";
 }
 
 // ---- the window and its frame
