@@ -1,4 +1,5 @@
 #include "BatchExport.h"
+#include "DataWriters.h"
 #include "EngineArchive.h"
 #include "EngineDocumentTree.h"
 #include "ExportFormats.h"
@@ -300,6 +301,46 @@ TEST(MappedExport, ACsvReadsBackColumnByColumnInTheMappingsOrderNamesAndFormats)
   for (const char* fieldName : {"Name", "Amount", "Due", "Note"})
     CMappingFixture::Map(*none, f.definition->GetTemplateNodes()->FindByName(fieldName), "x", {}, true);
   EXPECT_THROW(Export::MappedColumns(*none, f.definition.Get()), Qel::CException);
+}
+
+
+TEST(MappedExport, XmlFlagsLeaveOutEmptyFieldsIndentationAndTheDeclarationAndAddAByteOrderMark) {
+  RegisterEngineClasses();
+  RegisterExportClasses();
+  class CRows : public Export::IExportRowSource {
+  public:
+    QStringList GetColumns() const override { return {"A", "B"}; }
+    int GetRowCount() const override { return 2; }
+    QStringList GetRow(int index) const override { return index == 0 ? QStringList{"x", ""} : QStringList{"", "y"}; }
+  } rows;
+  struct CCase {
+    int flags;
+    bool bom, declaration, indented, empties;
+  } cases[] = {{0, false, true, true, true}, {1, false, true, true, false}, {2 | 4, false, false, false, true},
+               {8, true, true, true, true}, {1 | 2 | 4 | 8, true, false, false, false}};
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+    options->SetFileFormat(DFF_Xml);
+    options->SetEncodingType(EET_Unicode);
+    options->SetUnicodeForm(EUF_Utf8);
+    options->SetXmlFlags(c.flags);
+    const QString path = QvTest::NewTempDir() + "/out.xml";
+    Export::WriteDataFile(*options, rows, path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), c.bom);
+    EXPECT_EQ(bytes.contains("<?xml"), c.declaration);
+    EXPECT_EQ(bytes.contains("\n    <Document"), c.indented);
+    EXPECT_EQ(bytes.count("<Field"), c.empties ? 4 : 2);
+    // What was written is read back when the next export appends to it.
+    options->SetExistingFileAction(EFA_Append);
+    Export::WriteDataFile(*options, rows, path);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("<Document"), 4);
+  }
 }
 
 }  // namespace QV_FILE_NS
