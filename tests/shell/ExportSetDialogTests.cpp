@@ -3,6 +3,7 @@
 
 #include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportProfiles.h"
 #include "Dialogs/Export/PreExportCheck.h"
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"
@@ -416,6 +417,46 @@ TEST_F(ExportSetDialogs, ThePreExportCheckAsksOnceNarrowsAndCancels) {
   EXPECT_FALSE(settings->m_dialogFlags.ShowErroneousDocumentExportDialog);
   EXPECT_TRUE(filter.HasErroneousDocuments());
   EXPECT_EQ(documents.GetSize(), 2);
+}
+
+
+TEST_F(ExportSetDialogs, AProfilesFormatSettingsOpenTheDataFormatDialogOnACopyAndOkKeepsWhatItChose) {
+  const Qel::CPtr<IFileExportOptions> profile = CreateDefaultExportOptions(ET_DataFile);
+  profile->SetFileFormat(DFF_Csv);
+  ApplyDataFileFormatDefaults(*profile);
+  CExportSettingsDialog settings(nullptr, profile.Get(), nullptr, definition.Get(), 0);
+  ASSERT_TRUE(settings.Create(nullptr));
+  // The data format dialog answered as a user would: Cancel first, then UTF-16 and OK.
+  const auto answer = [](bool ok) {
+    QTimer::singleShot(0, [ok] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() != "IDD_SH_EXPORT_DATA_FORMAT_OPTIONS" || !top->isVisible()) continue;
+        auto* dialog = dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(top));
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->GetDlgItem(CExportDataFormatOptions::IDC_MAPPING)->isVisibleTo(top)) << "a profile's fields";
+        auto* encoding = qobject_cast<QComboBox*>(dialog->GetDlgItem(CExportDataFormatOptions::IDC_ENCODING));
+        encoding->setCurrentIndex(encoding->findData(1));
+        dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(ok ? Qel::IDOK : Qel::IDCANCEL, Wex::BN_CLICKED), 0);
+      }
+    });
+  };
+  answer(false);
+  Press(settings, CExportSettingsDialog::IDC_FORMAT_SETTINGS);
+  Press(settings, Qel::IDOK);
+  EXPECT_EQ(settings.GetOptions()->GetKind(), EK_File);
+  auto file = Qel::CheckedCast<IFileExportOptions>(settings.GetOptions());
+  EXPECT_EQ(file->GetEncodingType(), EET_Ansi) << "Cancel changed nothing";
+
+  CExportSettingsDialog again(nullptr, profile.Get(), nullptr, definition.Get(), 0);
+  ASSERT_TRUE(again.Create(nullptr));
+  answer(true);
+  Press(again, CExportSettingsDialog::IDC_FORMAT_SETTINGS);
+  Press(again, Qel::IDOK);
+  file = Qel::CheckedCast<IFileExportOptions>(again.GetOptions());
+  EXPECT_EQ(file->GetEncodingType(), EET_Unicode);
+  EXPECT_EQ(file->GetUnicodeForm(), EUF_Utf16LittleEndian);
+  EXPECT_EQ(file->GetFileFormat(), DFF_Csv);
+  EXPECT_EQ(profile->GetEncodingType(), EET_Ansi) << "the caller's profile changes only when it takes the result";
 }
 
 }  // namespace QV_FILE_NS
