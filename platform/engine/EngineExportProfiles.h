@@ -12,10 +12,18 @@ namespace FormsController {
 // IExportOptions::GetKind.
 enum TExportKind { EK_File = 0, EK_Database = 1, EK_Script = 2, EK_WebService = 3 };
 
+// IFieldMapping::GetKind: a definition field, or the key column a database table is given.
+enum TFieldMappingKind { FMK_Field = 0, FMK_PrimaryKey = 4, FMK_ForeignKey = 5 };
+
 // One definition field and where its value goes: a column of a file or table, a web-service column, in the format
-// given (empty: as the field holds it).
+// given (empty: as the field holds it). The list's order is the order of the columns.
 class IFieldMapping : public virtual Qel::IObject {
 public:
+  virtual int GetKind() const = 0;  // TFieldMappingKind
+  virtual void SetKind(int kind) = 0;
+  // Not exported: the field has no column.
+  virtual bool IsExcluded() const = 0;
+  virtual void SetExcluded(bool excluded) = 0;
   virtual Qel::CPtr<IPersistentReference> GetField() const = 0;
   virtual void SetField(IPersistentReference* field) = 0;
   virtual Qel::CUnicodeString GetTarget() const = 0;
@@ -31,6 +39,8 @@ public:
   // A new empty entry at the end.
   virtual Qel::CPtr<IFieldMapping> AddNew() = 0;
   virtual void Remove(int index) = 0;
+  // The entry at from goes to to; the others keep their order.
+  virtual void Move(int from, int to) = 0;
 };
 
 // Named objects the program keeps with a profile (the file layout that wrote its settings, "ExportTargetProperty").

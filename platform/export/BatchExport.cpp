@@ -1,6 +1,8 @@
 #include "BatchExport.h"
 #include "EngineDefinitions.h"
+#include "EngineDocumentTree.h"
 #include "EngineExport.h"
+#include "ExportFormats.h"
 #include "FileNaming.h"
 #include "ImageTypes.h"
 #include "QelError.h"
@@ -111,31 +113,53 @@ Qel::CPtr<FormsController::ITemplateNode> FindField(FormsController::IDocumentTe
   return nullptr;
 }
 
+// The value in the export format: dates by a date format, numbers and currency by a number format; anything
+// else (an invalid or empty value, a format of the other kind) as it stands.
+QString FormattedValue(const FormsController::IFieldValue& value, const QString& format) {
+  if (format.isEmpty()) return value.GetText().Q();
+  if (format.contains(QLatin1Char('%'))) {
+    if (const auto date = value.GetDateValue())
+      if (const auto text = FormatDateValue(format, date->GetTime())) return *text;
+    return value.GetText().Q();
+  }
+  if (const auto number = value.GetNumberValue())
+    if (const auto text = FormatNumberValue(format, number->GetDouble())) return *text;
+  if (const auto currency = value.GetCurrencyValue())
+    if (const auto text = FormatNumberValue(format, double(currency->GetCurrency()) / 10000.0)) return *text;
+  return value.GetText().Q();
+}
+
 // Collects the texts of a field's nodes in tree order: every instance of what repeats above it.
-void CollectFieldTexts(FormsController::IDocumentNode* node, int64_t fieldId, QStringList& texts, bool& found) {
+void CollectFieldTexts(FormsController::IDocumentNode* node, int64_t fieldId, const QString& format,
+                       QStringList& texts, bool& found) {
   const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
   if (field && field->GetId() == fieldId && !node->GetInstances()) {
     found = true;
     const Qel::CPtr<FormsController::IFieldValue> value = node->GetValue();
-    texts << (value ? value->GetText().Q() : QString());
+    texts << (value ? FormattedValue(*value, format) : QString());
     return;
   }
   const Qel::CPtr<FormsController::IDocumentNodes> list =
       node->GetInstances() ? node->GetInstances() : node->GetChildren();
-  for (int i = 0; list && i < list->GetCount(); ++i) CollectFieldTexts(list->GetAt(i).Get(), fieldId, texts, found);
+  for (int i = 0; list && i < list->GetCount(); ++i)
+    CollectFieldTexts(list->GetAt(i).Get(), fieldId, format, texts, found);
 }
 
 }  // namespace
 
 QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId) {
+  return ExportedFieldText(document, fieldId, QString());
+}
+
+QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId, const QString& format) {
   // A field of the document's tree gives the values of all its instances, one line each (a table's column: a line
   // per row); a value of a field the definition no longer has is exported as it is stored.
   QStringList texts;
   bool found = false;
-  CollectFieldTexts(document.GetRootNode().Get(), fieldId, texts, found);
+  CollectFieldTexts(document.GetRootNode().Get(), fieldId, format, texts, found);
   if (!found) {
     const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fieldId);
-    return value ? value->GetText().Q() : QString();
+    return value ? FormattedValue(*value, format) : QString();
   }
   while (!texts.isEmpty() && texts.back().isEmpty()) texts.removeLast();
   return texts.join(QLatin1Char('\n'));
@@ -353,7 +377,7 @@ CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsControll
   m_rows.reserve(size_t(documents.GetSize()));
   for (const auto& document : documents) {
     QStringList row;
-    for (const CExportColumn& column : columns) row << ExportedFieldText(*document, column.fieldId);
+    for (const CExportColumn& column : columns) row << ExportedFieldText(*document, column.fieldId, column.format);
     m_rows.push_back(std::move(row));
   }
 }

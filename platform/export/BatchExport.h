@@ -12,6 +12,8 @@ namespace Export {
 struct CExportColumn {
   QString name;
   int64_t fieldId = 0;
+  // Empty: the value as the field holds it; else a date or number export format (ExportFormats.h).
+  QString format{};
 };
 
 // Appends the fields of a definition's tree that hold a value, in the order of the tree; a field already among
@@ -21,6 +23,9 @@ void AppendDefinitionColumns(FormsController::ITemplateNodes* nodes, std::vector
 // What a document's field exports: the values of all its instances in the document's tree, one line each (a table's
 // column: a line per row; trailing empty ones left out). A field its definition lacks: the value stored for it.
 QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId);
+// The same with every value written in the export format (a value that is no date or number, or is not valid,
+// as it stands).
+QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId, const QString& format);
 
 // The documents' field values, one row per document in the given order, read when the source is made so that
 // the file shows one moment of the batch. A field without a stored value is an empty cell.

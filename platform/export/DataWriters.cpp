@@ -222,14 +222,18 @@ std::vector<CXmlDocument> ReadXmlDocuments(const QString& path, const QByteArray
   return documents;
 }
 
-QByteArray XmlContent(const std::vector<CXmlDocument>& documents, const CEncoder& encoder) {
+// IFileExportOptions::GetXmlFlags: what the XML file leaves out or adds.
+enum : int { XmlNoEmptyFields = 1, XmlNoIndentation = 2, XmlNoDeclaration = 4, XmlUtf8ByteOrderMark = 8 };
+
+QByteArray XmlContent(const std::vector<CXmlDocument>& documents, const CEncoder& encoder, int flags) {
   QString text;
   QXmlStreamWriter writer(&text);
-  writer.setAutoFormatting(true);
+  writer.setAutoFormatting(!(flags & XmlNoIndentation));
   writer.writeStartElement(QStringLiteral("Export"));
   for (const CXmlDocument& document : documents) {
     writer.writeStartElement(QStringLiteral("Document"));
     for (const auto& [name, value] : document) {
+      if ((flags & XmlNoEmptyFields) && value.isEmpty()) continue;
       CheckXmlText(name);
       CheckXmlText(value);
       writer.writeStartElement(QStringLiteral("Field"));
@@ -245,8 +249,12 @@ QByteArray XmlContent(const std::vector<CXmlDocument>& documents, const CEncoder
     writer.writeEndElement();
   }
   writer.writeEndElement();
-  const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(encoder.XmlName());
-  return encoder.ByteOrderMark() + encoder.Encode(declaration + text + QLatin1Char('\n'));
+  const QString declaration = flags & XmlNoDeclaration
+                                  ? QString()
+                                  : QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(encoder.XmlName());
+  QByteArray mark = encoder.ByteOrderMark();
+  if ((flags & XmlUtf8ByteOrderMark) && encoder.XmlName() == QLatin1String("UTF-8")) mark = QByteArray("\xEF\xBB\xBF", 3);
+  return mark + encoder.Encode(declaration + text + QLatin1Char('\n'));
 }
 
 // ---- DBF (dBASE III)
@@ -564,7 +572,7 @@ QString WriteDataFile(const IFileExportOptions& options, const IExportRowSource&
       for (int c = 0; c < columns.size(); ++c) document.emplace_back(columns[c], row[c]);
       documents.push_back(std::move(document));
     }
-    CommitFile(target, XmlContent(documents, encoder));
+    CommitFile(target, XmlContent(documents, encoder, options.GetXmlFlags()));
     break;
   }
   case DFF_Dbf:

@@ -46,6 +46,13 @@ constexpr int32_t MaxStoredFieldReferences = 4096;
 class CFieldMapping : public IFieldMapping {
 public:
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.FieldMapping"; }
+  int GetKind() const override { return m_kind; }
+  void SetKind(int kind) override {
+    if (kind != FMK_Field && kind != FMK_PrimaryKey && kind != FMK_ForeignKey) Qel::GenerateInternalError();
+    m_kind = kind;
+  }
+  bool IsExcluded() const override { return m_excluded; }
+  void SetExcluded(bool excluded) override { m_excluded = excluded; }
   Qel::CPtr<IPersistentReference> GetField() const override { return m_field; }
   void SetField(IPersistentReference* field) override { m_field = Qel::CPtr<IPersistentReference>(field); }
   Qel::CUnicodeString GetTarget() const override { return m_target; }
@@ -53,7 +60,11 @@ public:
   Qel::CUnicodeString GetFormat() const override { return m_format; }
   void SetFormat(const Qel::CUnicodeString& format) override { m_format = format; }
   void Serialize(Qel::CArchive& archive) override {
-    ExchangeVersion(archive, 1);
+    // Version 2 added the kind and the not-exported flag at the end; an entry of a field that is exported is
+    // still written as version 1, which older readers take.
+    int32_t version = m_kind != FMK_Field || m_excluded ? 2 : 1;
+    Exchange(archive, version);
+    if (archive.IsLoading() && version != 1 && version != 2) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
     bool hasField = bool(m_field);
     ExchangeBool(archive, hasField);
     if (archive.IsLoading())
@@ -62,9 +73,22 @@ public:
     if (m_field) m_field->Serialize(archive);
     Exchange(archive, m_target);
     Exchange(archive, m_format);
+    if (archive.IsLoading()) {
+      m_kind = FMK_Field;
+      m_excluded = false;
+    }
+    if (version < 2) return;
+    int32_t kind = m_kind;
+    Exchange(archive, kind);
+    ExchangeBool(archive, m_excluded);
+    if (kind != FMK_Field && kind != FMK_PrimaryKey && kind != FMK_ForeignKey)
+      Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
+    m_kind = kind;
   }
 
 private:
+  int m_kind = FMK_Field;
+  bool m_excluded = false;
   Qel::CPtr<IPersistentReference> m_field;
   Qel::CUnicodeString m_target;
   Qel::CUnicodeString m_format;
@@ -86,6 +110,12 @@ public:
   void Remove(int index) override {
     if (index < 0 || index >= GetCount()) Qel::GenerateInternalError();
     m_entries.erase(m_entries.begin() + index);
+  }
+  void Move(int from, int to) override {
+    if (from < 0 || from >= GetCount() || to < 0 || to >= GetCount()) Qel::GenerateInternalError();
+    const Qel::CPtr<IFieldMapping> entry = m_entries[size_t(from)];
+    m_entries.erase(m_entries.begin() + from);
+    m_entries.insert(m_entries.begin() + to, entry);
   }
   void Serialize(Qel::CArchive& archive) override {
     int32_t count = GetCount();

@@ -1898,5 +1898,149 @@
         <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
         <translation>Text &amp;Processing...</translation>
     </message>
+    <message id="DLG_SH_DATE_FORMAT_STRING_TITLE">
+        <source>Date Format</source>
+        <translation>Date Format</translation>
+    </message>
+    <message id="DLG_SH_DATE_FORMAT_STRING_ORDER">
+        <source>&amp;Order:</source>
+        <translation>&amp;Order:</translation>
+    </message>
+    <message id="DLG_SH_DATE_FORMAT_STRING_YEAR">
+        <source>&amp;Year digits:</source>
+        <translation>&amp;Year digits:</translation>
+    </message>
+    <message id="DLG_SH_DATE_FORMAT_STRING_DATE_SEPARATOR">
+        <source>&amp;Date separator:</source>
+        <translation>&amp;Date separator:</translation>
+    </message>
+    <message id="DLG_SH_DATE_FORMAT_STRING_TIME">
+        <source>&amp;Time:</source>
+        <translation>&amp;Time:</translation>
+    </message>
+    <message id="DLG_SH_DATE_FORMAT_STRING_TIME_SEPARATOR">
+        <source>T&amp;ime separator:</source>
+        <translation>T&amp;ime separator:</translation>
+    </message>
+    <message id="DLG_SH_NUMBER_FORMAT_STRING_TITLE">
+        <source>Number Format</source>
+        <translation>Number Format</translation>
+    </message>
+    <message id="DLG_SH_NUMBER_FORMAT_STRING_PRECISION">
+        <source>&amp;Decimal places:</source>
+        <translation>&amp;Decimal places:</translation>
+    </message>
+    <message id="DLG_SH_NUMBER_FORMAT_STRING_SEPARATOR">
+        <source>Decimal &amp;separator:</source>
+        <translation>Decimal &amp;separator:</translation>
+    </message>
+    <message id="DLG_SH_MAPPING_EXPORT_FIELDS_TITLE">
+        <source>Field Mapping</source>
+        <translation>Field Mapping</translation>
+    </message>
+    <message id="DLG_SH_MAPPING_EXPORT_FIELDS_AUTO_NEW">
+        <source>Map to &amp;New</source>
+        <translation>Map to &amp;New</translation>
+    </message>
+    <message id="DLG_SH_MAPPING_EXPORT_FIELDS_AUTO">
+        <source>&amp;Automatic</source>
+        <translation>&amp;Automatic</translation>
+    </message>
+    <message id="DLG_SH_MAPPING_EXPORT_FIELDS_EXCLUDE">
+        <source>&amp;Do Not Export</source>
+        <translation>&amp;Do Not Export</translation>
+    </message>
+    <message id="DLG_SH_MAPPING_EXPORT_FIELDS_UP">
+        <source>Move &amp;Up</source>
+        <translation>Move &amp;Up</translation>
+    </message>
+    <message id="DLG_SH_MAPPING_EXPORT_FIELDS_DOWN">
+        <source>Move Do&amp;wn</source>
+        <translation>Move Do&amp;wn</translation>
+    </message>
+    <message id="DLG_SH_MAPPING_EXPORT_FIELDS_FORMAT">
+        <source>&amp;Format...</source>
+        <translation>&amp;Format...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_TITLE">
+        <source>Data Format</source>
+        <translation>Data Format</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_FORMAT">
+        <source>&amp;Format:</source>
+        <translation>&amp;Format:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_ENCODING">
+        <source>&amp;Encoding:</source>
+        <translation>&amp;Encoding:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_CODE_PAGE">
+        <source>&amp;Code page:</source>
+        <translation>&amp;Code page:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_TEXT_GROUP">
+        <source>Text file</source>
+        <translation>Text file</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_SEPARATOR">
+        <source>Cell &amp;separator:</source>
+        <translation>Cell &amp;separator:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_XML_GROUP">
+        <source>XML file</source>
+        <translation>XML file</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_XML_EMPTY">
+        <source>Leave out &amp;empty fields</source>
+        <translation>Leave out &amp;empty fields</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_XML_ONE_LINE">
+        <source>Write without &amp;indentation</source>
+        <translation>Write without &amp;indentation</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_XML_NO_DECLARATION">
+        <source>Leave out the XML &amp;declaration</source>
+        <translation>Leave out the XML &amp;declaration</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_XML_BOM">
+        <source>&amp;Byte order mark in UTF-8 files</source>
+        <translation>&amp;Byte order mark in UTF-8 files</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_EXCEL_GROUP">
+        <source>Excel file</source>
+        <translation>Excel file</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_EXCEL_REFUSED">
+        <source>Legacy Excel files cannot be written here: an export with these settings is refused. Please choose another format.</source>
+        <translation>Legacy Excel files cannot be written here: an export with these settings is refused. Please choose another format.</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_MAPPING">
+        <source>Field &amp;Mapping...</source>
+        <translation>Field &amp;Mapping...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_FORMAT_SETTINGS">
+        <source>Format &amp;Settings...</source>
+        <translation>Format &amp;Settings...</translation>
+    </message>
+    <message id="DLG_SH_ERROR_DOCUMENTS_EXPORT_DIALOG_TITLE">
+        <source>Erroneous Documents</source>
+        <translation>Erroneous Documents</translation>
+    </message>
+    <message id="DLG_SH_ERROR_DOCUMENTS_EXPORT_DIALOG_QUESTION">
+        <source>Some of the documents to export have errors. Do you want to leave them out of the export?</source>
+        <translation>Some of the documents to export have errors. Do you want to leave them out of the export?</translation>
+    </message>
+    <message id="DLG_SH_ERROR_DOCUMENTS_EXPORT_DIALOG_KEEP_ASKING">
+        <source>&amp;Ask again next time</source>
+        <translation>&amp;Ask again next time</translation>
+    </message>
+    <message id="DLG_SH_ERROR_DOCUMENTS_EXPORT_DIALOG_YES">
+        <source>&amp;Leave Out</source>
+        <translation>&amp;Leave Out</translation>
+    </message>
+    <message id="DLG_SH_ERROR_DOCUMENTS_EXPORT_DIALOG_NO">
+        <source>&amp;Export Them</source>
+        <translation>&amp;Export Them</translation>
+    </message>
 </context>
 </TS>

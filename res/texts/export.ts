@@ -85,5 +85,9 @@
         <extracomment>%1: template</extracomment>
         <translation>The file-name template "%1" cannot be used: a tag is unknown or not closed, or the name holds a character file names cannot hold, or a folder where none is allowed.</translation>
     </message>
+    <message id="MSG_EXP_NOTHING_MAPPED">
+        <source>The field mapping of this export leaves every field out, so there is nothing to write. Please map at least one field to a column.</source>
+        <translation>The field mapping of this export leaves every field out, so there is nothing to write. Please map at least one field to a column.</translation>
+    </message>
 </context>
 </TS>

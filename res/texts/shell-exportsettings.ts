@@ -155,5 +155,143 @@ Keep the profiles anyway?</translation>
         <extracomment>what an export does with a file that exists</extracomment>
         <translation>Write another file beside it</translation>
     </message>
+    <message id="MSG_SH_UTF8">
+        <source>Unicode (UTF-8)</source>
+        <translation>Unicode (UTF-8)</translation>
+    </message>
+    <message id="MSG_SH_UTF16_LITTLE_ENDIAN">
+        <source>Unicode (UTF-16, little-endian)</source>
+        <translation>Unicode (UTF-16, little-endian)</translation>
+    </message>
+    <message id="MSG_SH_UTF16_BIG_ENDIAN">
+        <source>Unicode (UTF-16, big-endian)</source>
+        <translation>Unicode (UTF-16, big-endian)</translation>
+    </message>
+    <message id="MSG_SH_ANSI">
+        <source>Windows code page (ANSI)</source>
+        <translation>Windows code page (ANSI)</translation>
+    </message>
+    <message id="MSG_SH_OEM">
+        <source>DOS code page (OEM)</source>
+        <translation>DOS code page (OEM)</translation>
+    </message>
+    <message id="MSG_SH_CP_AUTO">
+        <source>Automatic</source>
+        <translation>Automatic</translation>
+    </message>
+    <message id="MSG_SH_TAB">
+        <source>Tab</source>
+        <translation>Tab</translation>
+    </message>
+    <message id="MSG_SH_COMMA">
+        <source>Comma (,)</source>
+        <translation>Comma (,)</translation>
+    </message>
+    <message id="MSG_SH_SEMICOLON">
+        <source>Semicolon (;)</source>
+        <translation>Semicolon (;)</translation>
+    </message>
+    <message id="MSG_SH_SPACE">
+        <source>Space</source>
+        <translation>Space</translation>
+    </message>
+    <message id="MSG_SH_EXCEL_FORMAT_DOUBLE_STREAM">
+        <source>Excel 97 and 5.0/95 (two streams)</source>
+        <translation>Excel 97 and 5.0/95 (two streams)</translation>
+    </message>
+    <message id="MSG_SH_EXCEL_FORMAT_BIFF8">
+        <source>Excel 97-2003</source>
+        <translation>Excel 97-2003</translation>
+    </message>
+    <message id="MSG_SH_EXCEL_FORMAT_BIFF5">
+        <source>Excel 5.0/95</source>
+        <translation>Excel 5.0/95</translation>
+    </message>
+    <message id="MSG_SH_SELECT_CELL_SEPARATOR">
+        <source>Please choose a cell separator or type one character.</source>
+        <translation>Please choose a cell separator or type one character.</translation>
+    </message>
+    <message id="MSG_SH_SEPARATOR_TOO_LONG">
+        <source>A separator is one character. Please type a single character.</source>
+        <translation>A separator is one character. Please type a single character.</translation>
+    </message>
+    <message id="MSG_SH_SELECT_DECIMAL_SEPARATOR">
+        <source>Please choose a decimal separator: one or more characters, the last of which is not a digit.</source>
+        <translation>Please choose a decimal separator: one or more characters, the last of which is not a digit.</translation>
+    </message>
+    <message id="MSG_SH_DATE_FORMAT1">
+        <source>Day, month, year</source>
+        <translation>Day, month, year</translation>
+    </message>
+    <message id="MSG_SH_DATE_FORMAT2">
+        <source>Month, day, year</source>
+        <translation>Month, day, year</translation>
+    </message>
+    <message id="MSG_SH_DATE_FORMAT3">
+        <source>Year, month, day</source>
+        <translation>Year, month, day</translation>
+    </message>
+    <message id="MSG_SH_DATE_FORMAT4">
+        <source>Year, day, month</source>
+        <translation>Year, day, month</translation>
+    </message>
+    <message id="MSG_SH_TIME_FORMAT1">
+        <source>No time</source>
+        <translation>No time</translation>
+    </message>
+    <message id="MSG_SH_TIME_FORMAT2">
+        <source>Hours and minutes</source>
+        <translation>Hours and minutes</translation>
+    </message>
+    <message id="MSG_SH_TIME_FORMAT3">
+        <source>Hours, minutes and seconds</source>
+        <translation>Hours, minutes and seconds</translation>
+    </message>
+    <message id="MSG_SH_MAPPING_DIALOG_CAPTION_FILE">
+        <source>Choose the column of the data file each field is written to, the order of the columns and the format of dates and numbers.</source>
+        <translation>Choose the column of the data file each field is written to, the order of the columns and the format of dates and numbers.</translation>
+    </message>
+    <message id="MSG_SH_MAPPING_DIALOG_CAPTION_DATABASE">
+        <source>Choose the table column each field is written to and the format of dates and numbers written as text.</source>
+        <translation>Choose the table column each field is written to and the format of dates and numbers written as text.</translation>
+    </message>
+    <message id="MSG_SH_MAPPING_FIELD_COLUMN">
+        <source>Field</source>
+        <translation>Field</translation>
+    </message>
+    <message id="MSG_SH_MAPPING_TARGET_COLUMN">
+        <source>Column</source>
+        <translation>Column</translation>
+    </message>
+    <message id="MSG_SH_MAPPING_FORMAT_COLUMN">
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message id="MSG_SH_AUTO_EXPORT_FIELD">
+        <source>%1 (automatic)</source>
+        <extracomment>%1: the column name the field is given</extracomment>
+        <translation>%1 (automatic)</translation>
+    </message>
+    <message id="MSG_SH_NEW_EXPORT_FIELD">
+        <source>%1 (new)</source>
+        <extracomment>%1: the column name typed</extracomment>
+        <translation>%1 (new)</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_NOT_EXPORTED_FIELD">
+        <source>(not exported)</source>
+        <translation>(not exported)</translation>
+    </message>
+    <message id="MSG_SH_PRIMARY_KEY_FIELD">
+        <source>Record key</source>
+        <translation>Record key</translation>
+    </message>
+    <message id="ERR_SH_EXPORT_NOTHING_TO_EXPORT">
+        <source>Every field is left out, so the export would write nothing. Please give at least one field a column.</source>
+        <translation>Every field is left out, so the export would write nothing. Please give at least one field a column.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_DATA_FORMAT_SETTINGS">
+        <source>Format Settings...</source>
+        <translation>Format Settings...</translation>
+    </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/ImageLoadingCallback.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/PreExportCheck.h"
 #include "Dialogs/PropertyPageTools.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Dialogs/ProjectExplorerDialogs.h"
@@ -546,10 +547,17 @@ Qel::CArray<Qel::CPtr<IDocument>> CBatchExplorerFrame::DocumentsToExport() {
 // No wait cursor before the run: the questions and the folder dialog need the normal one, and the run shows its
 // own.
 bool CBatchExplorerFrame::ExportWithBatchSettings() {
-  const Qel::CArray<Qel::CPtr<IDocument>> documents = DocumentsToExport();
+  Qel::CArray<Qel::CPtr<IDocument>> documents = DocumentsToExport();
   if (documents.IsEmpty()) return false;
   // The batch exports with the data-file settings the user last confirmed; their folder is made when missing.
   const Qel::CPtr<IFileExportOptions> options = ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile);
+  CWarningDocumentsFilter filter(GetSafeHwnd(), false, options->GetAllowedDocuments());
+  if (!filter.Filter(documents)) return false;
+  if (documents.IsEmpty()) {
+    Qel::MessageBoxW(Text("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
+    return false;
+  }
+  options->SetAllowedDocuments(filter.NarrowAllowedDocuments(options->GetAllowedDocuments()));
   const QString folder = ResolvedFolder(*options, *GetBatch());
   options->SetFolder(folder.isEmpty() ? FallbackFolder() : folder);
   QDir().mkpath(options->GetFolder().Q());
@@ -570,19 +578,14 @@ bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
   if (!ChooseExportFolder(*options, *batch, images, GetSafeHwnd())) return false;
   ExportSettings::SaveExportOptionsAsDefault(*options);
 
-  // Documents exported before go again only when the user says so.
-  if (std::any_of(documents.begin(), documents.end(), [](const auto& d) { return d->IsExported(); })) {
-    const int answer = Qel::MessageBoxW(Text("MSG_SH_EXPORT_ALREADY_EXPORTED_DOCUMENTS"),
-                                        Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd());
-    if (answer == Qel::IDCANCEL) return false;
-    if (answer == Qel::IDNO)
-      documents.erase(std::remove_if(documents.begin(), documents.end(), [](const auto& d) { return d->IsExported(); }),
-                      documents.end());
-  }
+  // Already exported and erroneous documents go only as the user says; the answers narrow what the options allow.
+  CWarningDocumentsFilter filter(GetSafeHwnd(), images && !options->ExportsData(), options->GetAllowedDocuments());
+  if (!filter.Filter(documents)) return false;
   if (documents.IsEmpty()) {
     Qel::MessageBoxW(Text("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
     return false;
   }
+  options->SetAllowedDocuments(filter.NarrowAllowedDocuments(options->GetAllowedDocuments()));
   return RunExport(*options, documents);
 }
 

@@ -688,6 +688,10 @@ protected:
     BatchExplorer::SetUp();
     Qel::CRegistryKey::DeleteKey(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Options\\Export");
     Qel::CSetup<int>("Shell\\Frames\\MainToolBar", "SARGExport", 40057).Set(40057);
+    // The documents these tests export are analysed or recognised, not all of them assembled: they count as
+    // erroneous, and the user's standing answer exports them without a question.
+    settings->m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+    settings->m_skipErroneousDocumentsExport = false;
   }
   QString ProjectFolder() const { return QFileInfo(workspace->GetPath().Q()).absolutePath(); }
   // The message pane of the window that holds the explorer, as its status bar shows it.

@@ -1,5 +1,7 @@
 #include "Dialogs/Export/ExportProfiles.h"
 
+#include "Dialogs/Export/DataFormatOptions.h"
+
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
 #include "ExportTarget.h"
@@ -150,7 +152,9 @@ WEX_MESSAGE_MAP(CExportSettingsDialog, Wex::CDialog,
                  Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_REDACTION,
                                  &CExportSettingsDialog::OnRedaction),
                  Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_NAMING,
-                                 &CExportSettingsDialog::OnNaming)})
+                                 &CExportSettingsDialog::OnNaming),
+                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_FORMAT_SETTINGS,
+                                 &CExportSettingsDialog::OnFormatSettings)})
 
 CExportSettingsDialog::CExportSettingsDialog(Wex::HWND parent, IExportOptions* options, IScriptUnit* scriptUnit,
                                              IDocumentTemplate* definition, int mode)
@@ -212,7 +216,11 @@ void CExportSettingsDialog::DoDataExchange(Wex::CDataExchange& dx) {
     if (m_definition) definitions.push_back(m_definition);
     m_file->GetFileNaming()->SetIndexFields(
         Export::CollectTemplateIndexFields(naming.Q(), Export::CollectIndexFields(definitions)));
-    m_file->SetFileFormat(format);
+    // Another format starts from its own encoding, and the mapping of the old one goes.
+    if (format != m_file->GetFileFormat()) {
+      m_file->SetFileFormat(format);
+      ApplyDataFileFormatDefaults(*m_file);
+    }
     m_file->SetExistingFileAction(existing);
     imageOptions->SetFormat(GetImageFormatRow(imageFormat).format);
     if (imageOptions->GetFormat() == EIF_Pdf) imageOptions->SetPdfA(imageFormat == IFR_PdfA);
@@ -224,7 +232,7 @@ void CExportSettingsDialog::DoDataExchange(Wex::CDataExchange& dx) {
 
 void CExportSettingsDialog::DoUpdateUI() {
   const bool data = m_type == ET_DataFile;
-  for (Wex::UINT id : {IDC_DATA_FORMAT, IDC_EXISTING_FILE, IDC_EXPORT_IMAGES})
+  for (Wex::UINT id : {IDC_DATA_FORMAT, IDC_FORMAT_SETTINGS, IDC_EXISTING_FILE, IDC_EXPORT_IMAGES})
     if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(data);
   const bool images = !data || IsDlgButtonChecked(IDC_EXPORT_IMAGES);
   for (Wex::UINT id : {IDC_IMAGE_FORMAT, IDC_IMAGE_OPTIONS})
@@ -275,6 +283,22 @@ void CExportSettingsDialog::OnNaming() {
   kept->ImageNamingView = dialog.GetTarget().ImageNamingView;
   SetExportTargetProperty(*m_options, *kept);
   SetDlgItemText(IDC_FILE_NAME, dialog.GetNaming()->GetTemplate());
+}
+
+void CExportSettingsDialog::OnFormatSettings() {
+  // The dialog works on a copy in the format chosen in the list; Cancel leaves the profile as it was.
+  const auto copy = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*m_file));
+  const int chosen = ExportCombo(*this, IDC_DATA_FORMAT)->currentData().toInt();
+  if (ExportCombo(*this, IDC_DATA_FORMAT)->currentIndex() >= 0 && chosen != copy->GetFileFormat()) {
+    copy->SetFileFormat(chosen);
+    ApplyDataFileFormatDefaults(*copy);
+  }
+  CExportDataFormatOptions dialog(GetSafeHwnd(), copy.Get(), m_definition.Get());
+  if (dialog.DoModal() != Qel::IDOK) return;
+  Qel::CopyObject(*m_file, *copy);
+  QComboBox* combo = ExportCombo(*this, IDC_DATA_FORMAT);
+  const QSignalBlocker quiet(combo);
+  combo->setCurrentIndex(combo->findData(m_file->GetFileFormat()));
 }
 
 void CExportSettingsDialog::ShowRedaction() {

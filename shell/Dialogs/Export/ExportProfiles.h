@@ -53,6 +53,7 @@ public:
     IDC_REDACTION = 1508,
     IDC_REDACTION_TEXT = 1509,
     IDC_NAMING = 1510,
+    IDC_FORMAT_SETTINGS = 2219,
     IDC_CORRECT_DOCUMENTS = 2214,
     IDC_ERRONEOUS_DOCUMENTS = 2215,
   };
@@ -76,6 +77,8 @@ public:
   // The file naming dialog over the name typed so far; after OK the edit shows its template and the profile keeps
   // its index fields and the view it was left in.
   void OnNaming();
+  // The data format dialog over the format chosen so far: encoding, separator, XML flags and the field mapping.
+  void OnFormatSettings();
 
 private:
   void OnBrowse();

@@ -1,0 +1,167 @@
+#pragma once
+// What is particular to a data file's format: the format itself, its text encoding and code page, the cell
+// separator of text files, the content flags of XML files and the Excel file format; and, from here, the mapping of
+// the definition's fields to the file's columns with the export formats of dates and numbers.
+
+#include "EngineDefinitions.h"
+#include "ExportFormats.h"
+#include "ExportOptions.h"
+#include "FieldMapper.h"
+#include "WexDialog.h"
+
+#include <vector>
+
+namespace ExportSettings {
+
+// The rows of the encoding list: UTF-8, UTF-16 LE, UTF-16 BE, ANSI, OEM.
+struct CEncodingRow {
+  const char* caption;
+  int encodingType;
+  int unicodeForm;
+};
+const CEncodingRow& GetEncodingRow(int row);
+inline constexpr int EncodingRowCount = 5;
+// The rows the format offers, in the list's order (the XLS row follows the Excel file format).
+std::vector<int> EncodingRowsOfFormat(int format, int excelFormat);
+// The first row of the options' encoding among the rows; -1 when none is.
+int FindEncodingRow(const std::vector<int>& rows, int encodingType, int unicodeForm);
+// The Windows code pages of the type (0 OEM, 1 ANSI) this computer can write, with their names.
+std::vector<std::pair<int, QString>> CodePagesOfType(int encodingType);
+
+}  // namespace ExportSettings
+
+// The date format of a mapped date field: order of day, month and year, the year's digits, the separators and the
+// time. After OK GetFormat holds what was built.
+class CDateFormatStringDlg : public Wex::CDialog {
+public:
+  enum : Wex::UINT { IDC_ORDER = 2365, IDC_YEAR = 2366, IDC_DATE_SEPARATOR = 2367, IDC_TIME = 2295, IDC_TIME_SEPARATOR = 2368 };
+  CDateFormatStringDlg(Wex::HWND parent, const QString& format);
+  int DoModal() { return Wex::CDialog::DoModal(m_parent); }
+  QString GetFormat() const { return m_format; }
+  bool OnInitDialog() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+  void DoUpdateUI() override;
+
+private:
+  Wex::HWND m_parent;
+  Export::CDateFormatParts m_parts;
+  QString m_format;
+};
+
+// The number format of a mapped number or currency field: decimal separator and precision (0 to 5, currency 0 to 4).
+class CNumberFormatStringDlg : public Wex::CDialog {
+public:
+  enum : Wex::UINT { IDC_PRECISION = 2370, IDC_SEPARATOR = 2371 };
+  CNumberFormatStringDlg(Wex::HWND parent, const QString& format, bool currency);
+  int DoModal() { return Wex::CDialog::DoModal(m_parent); }
+  QString GetFormat() const { return m_separator + QString::number(m_precision); }
+  bool OnInitDialog() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+  void DoUpdateUI() override;
+
+private:
+  Wex::HWND m_parent;
+  int m_precision = 3;
+  QString m_separator = QStringLiteral(",");
+  bool m_currency;
+};
+
+// The fields of a definition and the columns they go to, edited on a copy of the options. Each row a field: its
+// column (typed, automatic, or not exported), and for dates and numbers the export format. After OK GetOptions
+// holds the edited copy.
+class CFieldMappingDlg : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT {
+    IDC_CAPTION = 2279,
+    IDC_TREE = 2288,
+    IDC_AUTO_NEW = 2278,
+    IDC_AUTO = 2285,
+    IDC_EXCLUDE = 2243,
+    IDC_UP = 2289,
+    IDC_DOWN = 2286,
+    IDC_FORMAT = 2287,
+  };
+  enum { ColumnField = 0, ColumnTarget = 1, ColumnFormat = 2 };
+  CFieldMappingDlg(Wex::HWND parent, FormsController::IExportOptions* options,
+                   FormsController::IDocumentTemplate* definition, const Export::CSchema& schema = {});
+  ~CFieldMappingDlg() override;
+  int DoModal() { return Wex::CDialog::DoModal(m_parent); }
+  Qel::CPtr<FormsController::IExportOptions> GetOptions() const { return m_options; }
+  const std::vector<Export::CMappedTarget>& GetTargets() const { return m_targets; }
+
+  bool OnInitDialog() override;
+  void DoUpdateUI() override;
+  void OnOK() override;
+
+  void OnAutoMapNew() { AutoMapSelected(true); }
+  void OnAutoMap() { AutoMapSelected(false); }
+  void OnExclude();
+  void OnMoveUp() { MoveSelected(false); }
+  void OnMoveDown() { MoveSelected(true); }
+  void OnEditFormat();
+  // A column typed or chosen for the row; empty text: not exported; the automatic entry's text: automatic.
+  void SetRowTarget(int row, const QString& text);
+  bool CanEditFormat() const;
+
+private:
+  void AutoMapSelected(bool createNew);
+  void MoveSelected(bool down);
+  void Rebuild();
+  std::vector<int> SelectedRows() const;
+  // The field's kind for its format: 1 date, 2 number, 10 currency, 0 none.
+  int FormatKind(int row) const;
+
+  Wex::HWND m_parent;
+  Qel::CPtr<FormsController::IExportOptions> m_options;
+  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
+  Export::CSchema m_schema;
+  std::unique_ptr<Export::CFieldMapper> m_mapper;
+  std::vector<Export::CMappedTarget> m_targets;
+  bool m_formatShown = false;
+  bool m_updating = false;
+};
+
+// The format settings of a data file, on the options given (the caller's copy), written on OK.
+class CExportDataFormatOptions : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT {
+    IDC_FORMAT = 1455,
+    IDC_ENCODING = 1570,
+    IDC_CODE_PAGE = 1571,
+    IDC_MAPPING = 2313,
+    IDC_SEPARATOR = 1476,
+    IDC_XML_EMPTY = 1574,
+    IDC_XML_ONE_LINE = 1579,
+    IDC_XML_NO_DECLARATION = 1577,
+    IDC_XML_BOM = 1578,
+    IDC_EXCEL_FORMAT = 1580,
+    IDC_TEXT_GROUP = 1581,
+    IDC_XML_GROUP = 1582,
+    IDC_EXCEL_GROUP = 1583,
+    IDC_EXCEL_REFUSED = 1584,
+  };
+  CExportDataFormatOptions(Wex::HWND parent, FormsController::IFileExportOptions* options,
+                           FormsController::IDocumentTemplate* definition);
+  int DoModal() { return Wex::CDialog::DoModal(m_parent); }
+
+  bool OnInitDialog() override;
+  void DoDataExchange(Wex::CDataExchange& dx) override;
+  void DoUpdateUI() override;
+
+  void OnFormatChanged();
+  void OnEncodingChanged();
+  void OnFieldMapping();
+
+private:
+  int SelectedFormat() const;
+  int SelectedExcelFormat() const;
+  void FillEncodings(int format);
+  void FillCodePages();
+  void ShowFormatPart(int format);
+
+  Wex::HWND m_parent;
+  Qel::CPtr<FormsController::IFileExportOptions> m_options;
+  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
+};

@@ -1,0 +1,346 @@
+#include "BatchExport.h"
+#include "DataWriters.h"
+#include "EngineArchive.h"
+#include "EngineDocumentTree.h"
+#include "ExportFormats.h"
+#include "ExportOptions.h"
+#include "FieldMapper.h"
+#include "QelArchive.h"
+#include "QelError.h"
+#include "QelFile.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+
+namespace {
+
+constexpr uint16_t kGerman = 0x0407;
+
+// A definition of four fields (a name, an amount, a date and a note) in a project of its own, and documents of it.
+struct CMappingFixture {
+  CMappingFixture() {
+    RegisterEngineClasses();
+    RegisterExportClasses();
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(QvTest::NewTempDir(), "Mapping", 0);
+    definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
+    const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> head =
+        sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    const Qel::CPtr<ITemplateNodes> fields = head->GetChildNodes();
+    const auto add = [&](const char* fieldName, int dataType) {
+      const Qel::CPtr<ITemplateNode> node = fields->CreateNode(TNT_Text, fieldName);
+      node->SetRecognitionLanguages({kGerman});
+      if (dataType != FVT_Text) node->SetDataType(dataType);
+      return node;
+    };
+    name = add("Name", FVT_Text);
+    amount = add("Amount", FVT_Number);
+    due = add("Due", FVT_Date);
+    note = add("Note", FVT_Text);
+    batch = workspace->GetBatches()->AddNew("Monday");
+    path = workspace->GetPath();
+  }
+  ~CMappingFixture() { workspace->CloseProject(); }
+
+  Qel::CPtr<IDocument> AddDocument(const QStringList& values) {
+    const Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(QStringLiteral("Doc"));
+    document->SetTemplate(definition.Get(), 0, 0);
+    const Qel::CPtr<ITemplateNode> nodes[] = {name, amount, due, note};
+    const int types[] = {FVT_Text, FVT_Number, FVT_Date, FVT_Text};
+    for (int i = 0; i < 4; ++i) document->SetFieldValue(nodes[i]->GetId(), values.value(i), types[i], true, {});
+    return document;
+  }
+  static Qel::CPtr<IPersistentReference> Reference(const Qel::CPtr<ITemplateNode>& node) {
+    return Qel::QueryInterface<IPersistentObject>(node)->GetReference();
+  }
+  // An entry for the field with the stored target and format.
+  static void Map(IExportOptions& options, const Qel::CPtr<ITemplateNode>& field, const QString& target,
+                  const QString& format = {}, bool excluded = false) {
+    const Qel::CPtr<IFieldMapping> entry = options.GetFieldMappings()->AddNew();
+    entry->SetField(Reference(field).Get());
+    entry->SetTarget(Qel::CUnicodeString(target));
+    entry->SetFormat(Qel::CUnicodeString(format));
+    entry->SetExcluded(excluded);
+  }
+
+  Qel::CPtr<IProject> workspace;
+  Qel::CPtr<IDocumentTemplate> definition;
+  Qel::CPtr<ITemplateNode> name, amount, due, note;
+  Qel::CPtr<IBatch> batch;
+  QString path;
+};
+
+// The stored targets joined by "|", "-" for an entry not exported.
+QString StoredTargets(IExportOptions& options) {
+  QStringList targets;
+  const auto list = options.GetFieldMappings();
+  for (int i = 0; i < list->GetCount(); ++i)
+    targets << (list->GetAt(i)->IsExcluded() ? QStringLiteral("-") : list->GetAt(i)->GetTarget().Q());
+  return targets.join(QLatin1Char('|'));
+}
+
+}  // namespace
+
+TEST(FieldMapper, TargetsAreRebuiltAgainstASchemaAndForFiles) {
+  CMappingFixture f;
+  // A database table: a key column found by what its name holds, a text column, a number column, a date column.
+  const Export::CSchema schema{{"Invoices",
+                                0,
+                                {{"InvoiceRecordID", 6, 2},
+                                 {"Name", 0, 0},
+                                 {"Amount", 1, 0},
+                                 {"Due", 2, 0},
+                                 {"Note", 0, 0}}}};
+  struct CCase {
+    const char* what;
+    int kind;  // options kind
+    std::vector<std::pair<QString, QString>> stored;  // field name → stored target
+    QStringList expected;                              // stored targets after the rebuild, in list order
+  } cases[] = {
+      {"file: plain names become new columns, automatic ones are named by the field",
+       EK_File,
+       {{"Name", "Customer"}, {"Amount", Export::AutoNameMarker}, {"Due", "Due date"}, {"Note", "Remark"}},
+       {"Customer<New>", "Amount<Auto>", "Due date<New>", "Remark<New>"}},
+      {"file: a column another field took is given up for a name of the field's own",
+       EK_File,
+       {{"Name", "Value"}, {"Amount", "Value"}, {"Due", "Name"}, {"Note", "Name"}},
+       {"Value<New>", "Amount<New>", "Name<New>", "Note<New>"}},
+      {"database: the key is found by what its name holds, existing columns are reused, a column another field "
+       "took is given up for the field's own",
+       EK_Database,
+       {{"Name", "Name"}, {"Amount", "Amount"}, {"Due", "Amount"}, {"Note", "Missing"}},
+       {"InvoiceRecordID", "Name", "Amount", "Due", "Note<Auto>"}},
+      {"database: a column of a type the field does not fit makes the field not exported",
+       EK_Database,
+       {{"Name", "Amount"}, {"Amount", "Due"}, {"Due", "Due"}, {"Note", "Note"}},
+       {"InvoiceRecordID", "-", "-", "Due", "Note"}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Qel::CPtr<IExportOptions> options =
+        c.kind == EK_File ? Qel::CPtr<IExportOptions>(CreateFileExportOptions())
+                          : Qel::CreateObject<IExportOptions>("Pellomar7Controller.DatabaseExportOptions");
+    for (const auto& [field, target] : c.stored)
+      CMappingFixture::Map(*options, f.definition->GetTemplateNodes()->FindByName(Qel::CUnicodeString(field)),
+                           target, "%d.%m.%Y");
+    Export::CFieldMapper mapper(f.definition.Get(), *options);
+    mapper.PrepareFieldMappings();
+    const auto targets = mapper.RebuildTargets("Invoices", schema);
+    EXPECT_EQ(StoredTargets(*options).toStdString(), c.expected.join('|').toStdString());
+    ASSERT_EQ(targets.size(), size_t(c.expected.size()));
+    // A typed column takes the value as it is: the text format goes.
+    for (int i = 0; i < options->GetFieldMappings()->GetCount(); ++i) {
+      if (targets[size_t(i)].columnType == 0) continue;
+      EXPECT_TRUE(options->GetFieldMappings()->GetAt(i)->GetFormat().IsEmpty()) << i;
+    }
+    // Every column is given once.
+    QSet<QString> columns;
+    for (const auto& target : targets) {
+      if (!target.Exported()) continue;
+      EXPECT_FALSE(columns.contains(target.column)) << target.column.toStdString();
+      columns.insert(target.column);
+    }
+  }
+}
+
+TEST(FieldMapper, PreparingKeepsTheUsersOrderDropsFieldsGoneAndAddsNewOnesAutomaticallyNamed) {
+  CMappingFixture f;
+  const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+  options->SetFileFormat(DFF_Xml);
+  CMappingFixture::Map(*options, f.note, "Remark");
+  CMappingFixture::Map(*options, f.due, "When", "%Y", true);
+  // A field deleted since, and a field given twice.
+  const Qel::CPtr<ITemplateNode> gone = f.definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Gone");
+  CMappingFixture::Map(*options, gone, "Gone");
+  CMappingFixture::Map(*options, f.note, "Again");
+  f.definition->GetTemplateNodes()->DeleteNodes({gone});
+  f.name->SetName("Customer name/short");
+  Export::CFieldMapper mapper(f.definition.Get(), *options);
+  mapper.PrepareFieldMappings();
+  mapper.RebuildTargets({}, {});
+  // XML takes no blank or slash in a name.
+  EXPECT_EQ(StoredTargets(*options).toStdString(), "Remark<New>|-|Customer_name_short<Auto>|Amount<Auto>");
+  // Stored and read back: the kind and the not-exported flag travel with the entries; an exported field's entry
+  // is written as before.
+  const auto copy = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*options));
+  EXPECT_EQ(StoredTargets(*copy), StoredTargets(*options));
+  EXPECT_EQ(copy->GetFieldMappings()->GetAt(1)->GetFormat().Q(), "%Y");
+}
+
+TEST(FieldMapper, StoredEntriesOfAnUnknownKindOrVersionAreDamage) {
+  RegisterEngineClasses();
+  RegisterExportClasses();
+  for (int32_t version : {1, 2, 3}) {
+    for (int32_t kind : {0, 4, 7}) {
+      SCOPED_TRACE(QStringLiteral("version %1 kind %2").arg(version).arg(kind).toStdString());
+      Qel::CMemoryFile out;
+      {
+        Qel::CArchive archive(&out, Qel::CArchive::store);
+        int32_t v = version;
+        Exchange(archive, v);
+        bool hasField = false;
+        ExchangeBool(archive, hasField);
+        Qel::CUnicodeString target("Column"), format;
+        Exchange(archive, target);
+        Exchange(archive, format);
+        if (version >= 2) {
+          int32_t k = kind;
+          bool excluded = true;
+          Exchange(archive, k);
+          ExchangeBool(archive, excluded);
+        }
+        archive.Close();
+      }
+      const auto entry = Qel::CreateObject<IFieldMapping>("Pellomar7Controller.FieldMapping");
+      Qel::CMemoryFile in(out.GetData());
+      Qel::CArchive archive(&in, Qel::CArchive::load);
+      const bool good = version == 1 || (version == 2 && kind != 7);
+      if (good) {
+        entry->Serialize(archive);
+        EXPECT_EQ(entry->GetKind(), version == 1 ? 0 : kind);
+        EXPECT_EQ(entry->IsExcluded(), version == 2);
+      } else {
+        EXPECT_THROW(entry->Serialize(archive), Qel::CException);
+      }
+    }
+  }
+}
+
+TEST(ExportFormats, DateAndNumberFormatsRoundTripThroughTheirPartsAndWriteValues) {
+  struct CDateCase {
+    QString format;
+    Export::CDateFormatParts parts;
+  } dates[] = {
+      {"%Y-%m-%d %#H.%M", {2, true, "-", 1, "."}},
+      {"%d.%m.%y %#H:%M:%S", {0, false, ".", 2, ":"}},
+      {"%m/%d/%Y", {1, true, "/", 0, ":"}},
+      {"%y.%d.%m", {3, false, ".", 0, ":"}},
+  };
+  for (const CDateCase& c : dates) {
+    SCOPED_TRACE(c.format.toStdString());
+    EXPECT_EQ(Export::SplitDateFormat(c.format), c.parts);
+    EXPECT_EQ(Export::BuildDateFormat(c.parts), c.format);
+    EXPECT_TRUE(Export::IsDateExportFormat(c.format));
+  }
+  const QDateTime when(QDate(2026, 3, 7), QTime(9, 5, 4));
+  EXPECT_EQ(Export::FormatDateValue("%Y-%m-%d %#H.%M", when), "2026-03-07 9.05");
+  EXPECT_EQ(Export::FormatDateValue("%#d.%#m.%y", when), "7.3.26");
+  EXPECT_EQ(Export::FormatDateValue("%d %B %Y, %A, day %#j", when), "07 March 2026, Saturday, day 66");
+  // No day, an unknown code, a lone percent sign: no date format.
+  for (const char* bad : {"%m.%Y", "%d.%m.%Q", "%d.%m.%Y %", "%d.%m.%y%#"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(Export::IsDateExportFormat(bad));
+    EXPECT_FALSE(Export::FormatDateValue(bad, when));
+  }
+  struct CNumberCase {
+    QString format;
+    double value;
+    bool currency;
+    std::optional<QString> text;
+  } numbers[] = {
+      {",3", 1234.5, false, "1234,500"}, {".0", 2.5, false, "3"},     {"; 2", -0.001, false, "0; 00"},
+      {",5", 1.0, true, std::nullopt},   {",4", 1.0, true, "1,0000"}, {"3", 1.0, false, std::nullopt},
+      {",x", 1.0, false, std::nullopt},
+  };
+  for (const CNumberCase& c : numbers) {
+    SCOPED_TRACE(c.format.toStdString());
+    const bool valid = Export::IsNumberExportFormat(c.format, c.currency);
+    EXPECT_EQ(valid, c.text.has_value());
+    if (valid) {
+      EXPECT_EQ(Export::FormatNumberValue(c.format, c.value), c.text);
+    }
+  }
+}
+
+TEST(MappedExport, ACsvReadsBackColumnByColumnInTheMappingsOrderNamesAndFormats) {
+  CMappingFixture f;
+  f.AddDocument({"Smith", "1234,5", "28.02.2026", "first"});
+  f.AddDocument({"Dupont", "7", "01.03.2026", ""});
+  // Not a number: written as it stands.
+  f.AddDocument({"Meyer", "n/a", "", "third"});
+  const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+  options->SetFileFormat(DFF_Csv);
+  options->SetCellSeparator(";");
+  options->SetEncodingType(EET_Unicode);
+  options->SetUnicodeForm(EUF_Utf8);
+  CMappingFixture::Map(*options, f.due, "Date due", "%Y-%m-%d");
+  CMappingFixture::Map(*options, f.note, Export::AutoNameMarker);
+  CMappingFixture::Map(*options, f.amount, "Total", ".2");
+  CMappingFixture::Map(*options, f.name, "Customer", {}, true);
+  const std::vector<Export::CExportColumn> columns = Export::MappedColumns(*options, f.definition.Get());
+  // The stored options are not changed by the run.
+  EXPECT_EQ(StoredTargets(*options).toStdString(), "Date due|<Auto>|Total|-");
+  const QString folder = QvTest::NewTempDir();
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < f.batch->GetDocuments()->GetCount(); ++i) documents.Add(f.batch->GetDocuments()->GetAt(i));
+  const QString file = Export::ExportDocumentData(*options, *f.batch, documents, columns, folder + "/out.csv");
+  QFile read(file);
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(read.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4);
+  const std::vector<QStringList> expected{{"Date due", "Note", "Total"},
+                                          {"2026-02-28", "first", "1234.50"},
+                                          {"2026-03-01", "", "7.00"},
+                                          {"", "third", "n/a"}};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i].split(';'), expected[size_t(i)]) << i;
+  // Marked only once the file is there, as the project file keeps it.
+  f.workspace->CloseProject();
+  f.workspace->OpenProject(f.path);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.workspace->GetBatches()->GetAt(0)->GetDocuments()->GetAt(i)->IsExported());
+
+  // Every field left out: nothing to write, refused before a file is made.
+  const Qel::CPtr<IFileExportOptions> none = CreateFileExportOptions();
+  f.definition = f.workspace->GetDocumentDefinitions()->GetAt(0);
+  for (const char* fieldName : {"Name", "Amount", "Due", "Note"})
+    CMappingFixture::Map(*none, f.definition->GetTemplateNodes()->FindByName(fieldName), "x", {}, true);
+  EXPECT_THROW(Export::MappedColumns(*none, f.definition.Get()), Qel::CException);
+}
+
+
+TEST(MappedExport, XmlFlagsLeaveOutEmptyFieldsIndentationAndTheDeclarationAndAddAByteOrderMark) {
+  RegisterEngineClasses();
+  RegisterExportClasses();
+  class CRows : public Export::IExportRowSource {
+  public:
+    QStringList GetColumns() const override { return {"A", "B"}; }
+    int GetRowCount() const override { return 2; }
+    QStringList GetRow(int index) const override { return index == 0 ? QStringList{"x", ""} : QStringList{"", "y"}; }
+  } rows;
+  struct CCase {
+    int flags;
+    bool bom, declaration, indented, empties;
+  } cases[] = {{0, false, true, true, true}, {1, false, true, true, false}, {2 | 4, false, false, false, true},
+               {8, true, true, true, true}, {1 | 2 | 4 | 8, true, false, false, false}};
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+    options->SetFileFormat(DFF_Xml);
+    options->SetEncodingType(EET_Unicode);
+    options->SetUnicodeForm(EUF_Utf8);
+    options->SetXmlFlags(c.flags);
+    const QString path = QvTest::NewTempDir() + "/out.xml";
+    Export::WriteDataFile(*options, rows, path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), c.bom);
+    EXPECT_EQ(bytes.contains("<?xml"), c.declaration);
+    EXPECT_EQ(bytes.contains("\n    <Document"), c.indented);
+    EXPECT_EQ(bytes.count("<Field"), c.empties ? 4 : 2);
+    // What was written is read back when the next export appends to it.
+    options->SetExistingFileAction(EFA_Append);
+    Export::WriteDataFile(*options, rows, path);
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("<Document"), 4);
+  }
+}
+
+}  // namespace QV_FILE_NS
