@@ -1898,5 +1898,61 @@
         <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
         <translation>Text &amp;Processing...</translation>
     </message>
+    <message id="DLG_SH_PROP_LANGUAGE_GENERAL_TITLE">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_GENERAL_NAME">
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_GENERAL_TYPE">
+        <source>Type:</source>
+        <translation>Type:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_GENERAL_LOCALE">
+        <source>Region:</source>
+        <translation>Region:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_GENERAL_DESCRIPTION">
+        <source>&amp;Description:</source>
+        <translation>&amp;Description:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_APLHABET_TITLE">
+        <source>Alphabet</source>
+        <translation>Alphabet</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_APLHABET_LETTERS">
+        <source>&amp;Letters of the language:</source>
+        <translation>&amp;Letters of the language:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_TITLE">
+        <source>Dictionaries</source>
+        <translation>Dictionaries</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_USE_WORDS">
+        <source>Use &amp;user words (one a line):</source>
+        <translation>Use &amp;user words (one a line):</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_USE_EXPRESSION">
+        <source>Words follow a regular &amp;expression:</source>
+        <translation>Words follow a regular &amp;expression:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_LANGUAGE_TITLE">
+        <source>Select Language</source>
+        <translation>Select Language</translation>
+    </message>
+    <message id="DLG_SH_SELECT_LANGUAGE_REGIONS">
+        <source>Regions:</source>
+        <translation>Regions:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_LANGUAGE_CHOOSE_REGIONS">
+        <source>&amp;Regions...</source>
+        <translation>&amp;Regions...</translation>
+    </message>
+    <message id="DLG_SH_SELECT_LANGUAGE_PROPERTIES">
+        <source>&amp;Properties...</source>
+        <translation>&amp;Properties...</translation>
+    </message>
 </context>
 </TS>
