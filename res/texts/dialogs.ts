@@ -1954,5 +1954,33 @@
         <source>&amp;Properties...</source>
         <translation>&amp;Properties...</translation>
     </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_TITLE">
+        <source>Further Character Sets</source>
+        <translation>Further Character Sets</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_PROHIBITED">
+        <source>&amp;Prohibited characters:</source>
+        <translation>&amp;Prohibited characters:</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_IGNORABLE">
+        <source>&amp;Ignorable characters:</source>
+        <translation>&amp;Ignorable characters:</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_SEPARATORS">
+        <source>&amp;Separators:</source>
+        <translation>&amp;Separators:</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_PREFIXES">
+        <source>P&amp;refixes:</source>
+        <translation>P&amp;refixes:</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_SUFFIXES">
+        <source>S&amp;uffixes:</source>
+        <translation>S&amp;uffixes:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_APLHABET_ADVANCED">
+        <source>&amp;Further Character Sets...</source>
+        <translation>&amp;Further Character Sets...</translation>
+    </message>
 </context>
 </TS>

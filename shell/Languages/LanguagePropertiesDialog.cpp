@@ -53,8 +53,61 @@ bool CLettersRichEdit::PreTranslateMessage(MSG* msg) {
 
 LRESULT CLettersRichEdit::OnLettersKillFocus(UINT, WPARAM, LPARAM, bool& handled) {
   if (!m_readOnly) NormalizeLetters();
+  if (m_onLeave) m_onLeave();
   handled = false;
   return 0;
+}
+
+// ---- the further character sets
+
+CSimpleLanguageAdvancedPropDlg::CSimpleLanguageAdvancedPropDlg(HWND parent, CFieldLanguage& edited, bool readOnly)
+    : CDialog("IDD_SH_LANG_SIMPLE_ADVANCED"), m_parent(parent), m_edited(edited), m_readOnly(readOnly) {
+  if (edited.group) Qel::GenerateInternalError();
+}
+
+bool CSimpleLanguageAdvancedPropDlg::OnInitDialog() {
+  static constexpr UINT kIds[5] = {IDC_PROHIBITED, IDC_IGNORABLE, IDC_SEPARATORS, IDC_PREFIXES, IDC_SUFFIXES};
+  for (int i = 0; i < 5; ++i) {
+    CLettersRichEdit& edit = m_edits[size_t(i)];
+    edit.Attach(kIds[i], this);
+    m_saved[size_t(i)] = GetCharSet(m_edited, kSets[i]);
+    edit.SetUnicodeText(Qel::CUnicodeString(m_saved[size_t(i)]));
+    edit.SetLettersReadOnly(m_readOnly);
+    if (!m_readOnly) {
+      edit.NormalizeLetters();
+      edit.SetOnLeave([this, i] { Commit(i); });
+      // The language holds the sets sorted and each character once from the start.
+      Commit(i);
+    }
+  }
+  CDialog::OnInitDialog();
+  if (m_readOnly)
+    if (QWidget* ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(false);
+  return true;
+}
+
+void CSimpleLanguageAdvancedPropDlg::Commit(int index) {
+  // Closing moves the focus out of an edit too: what the dialog ends with is written by OK or Cancel alone.
+  if (m_readOnly || m_closing || !m_edits[size_t(index)].IsWindow()) return;
+  const QString text = m_edits[size_t(index)].GetUnicodeText().Q();
+  if (text != GetCharSet(m_edited, kSets[index])) SetCharSet(m_edited, kSets[index], text);
+}
+
+void CSimpleLanguageAdvancedPropDlg::OnOK() {
+  if (!m_readOnly)
+    for (int i = 0; i < 5; ++i) {
+      m_edits[size_t(i)].NormalizeLetters();
+      Commit(i);
+    }
+  m_closing = true;
+  CDialog::OnOK();
+}
+
+void CSimpleLanguageAdvancedPropDlg::OnCancel() {
+  m_closing = true;
+  CDialog::OnCancel();
+  if (!m_readOnly)
+    for (int i = 0; i < 5; ++i) SetCharSet(m_edited, kSets[i], m_saved[size_t(i)]);
 }
 
 // ---- General page
@@ -116,8 +169,17 @@ bool CLanguagePropertiesGeneralPage::OnApply() {
 
 // ---- Alphabet page
 
+WEX_MESSAGE_MAP(CLanguagePropertiesAlphabetPage, CPropertyPage,
+                {MapCommand(IDC_ADVANCED, &CLanguagePropertiesAlphabetPage::OnAdvanced)})
+
 CLanguagePropertiesAlphabetPage::CLanguagePropertiesAlphabetPage(CLanguagePropertiesDialog* sheet)
     : CPropertyPage("IDD_SH_PROP_LANGUAGE_APLHABET"), m_sheet(sheet) {}
+
+void CLanguagePropertiesAlphabetPage::OnAdvanced() {
+  TakeLetters();
+  CSimpleLanguageAdvancedPropDlg dialog(GetSafeHwnd(), m_sheet->Copy(), m_sheet->IsReadOnly());
+  dialog.DoModal();
+}
 
 bool CLanguagePropertiesAlphabetPage::OnInitDialog() {
   m_letters.Attach(IDC_LETTERS, this);

@@ -8,6 +8,9 @@
 #include "WexControls.h"
 #include "WexDialog.h"
 
+#include <array>
+#include <functional>
+
 // The rich edit in which a character set is typed: on leaving it the letters are sorted and each kept once.
 class CLettersRichEdit : public Wex::CRichEditCtrl {
   WEX_DECLARE_MESSAGE_MAP()
@@ -17,10 +20,40 @@ public:
   bool IsReadOnly() const { return m_readOnly; }
   void SetLettersReadOnly(bool readOnly);
   bool PreTranslateMessage(Wex::MSG* msg) override;
+  // Called when the edit has lost the focus (after normalising an editable set).
+  void SetOnLeave(std::function<void()> onLeave) { m_onLeave = std::move(onLeave); }
 
 private:
   Wex::LRESULT OnLettersKillFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
   bool m_readOnly = false;
+  std::function<void()> m_onLeave;
+};
+
+// The five further character sets of a simple language: each is written to the edited language as soon as its
+// edit loses the focus, all five again on OK, and Cancel puts back what the dialog found.
+class CSimpleLanguageAdvancedPropDlg : public Wex::CDialog {
+public:
+  // Edits, their sets: prohibited 7, ignorable 3, separators 4, prefixes 1, suffixes 2.
+  enum : Wex::UINT { IDC_PROHIBITED = 1108, IDC_IGNORABLE = 1060, IDC_SEPARATORS = 1066, IDC_PREFIXES = 1019,
+                     IDC_SUFFIXES = 1013 };
+  CSimpleLanguageAdvancedPropDlg(Wex::HWND parent, FormsController::CFieldLanguage& edited, bool readOnly);
+  int DoModal() { return CDialog::DoModal(m_parent); }
+  Wex::HWND Create() { return CDialog::Create(m_parent); }
+  CLettersRichEdit& Edit(int index) { return m_edits[size_t(index)]; }
+  static constexpr int kSets[5] = {7, 3, 4, 1, 2};
+
+  bool OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+
+private:
+  void Commit(int index);
+  Wex::HWND m_parent;
+  FormsController::CFieldLanguage& m_edited;
+  bool m_readOnly;
+  bool m_closing = false;
+  std::array<CLettersRichEdit, 5> m_edits;
+  std::array<QString, 5> m_saved;
 };
 
 // The letters sorted and each once.
@@ -43,9 +76,12 @@ private:
 };
 
 class CLanguagePropertiesAlphabetPage : public Wex::CPropertyPage {
+  WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_LETTERS = 1363 };
+  enum : Wex::UINT { IDC_LETTERS = 1363, IDC_ADVANCED = 1365 };
   explicit CLanguagePropertiesAlphabetPage(CLanguagePropertiesDialog* sheet);
+  // Button 1365: the further character sets of the copy.
+  void OnAdvanced();
   bool OnInitDialog() override;
   bool OnSetActive() override;
   bool OnKillActive() override;

@@ -393,6 +393,41 @@ TEST_F(LanguageWindows, ThePropertiesSheetCommitsOnOkOnlyAndShowsAPredefinedLang
   EXPECT_THROW(sheet.OnOK(), Qel::CInternalError);
 }
 
+TEST_F(LanguageWindows, FurtherCharacterSetsAreStoredAtOnceAndPutBackOnCancel) {
+  CFieldLanguage copy = Simple("Sets", 0x0409);
+  SetCharSet(copy, 7, "#!#");
+  SetCharSet(copy, 4, "-/");
+  {
+    CSimpleLanguageAdvancedPropDlg dialog(host.GetSafeHwnd(), copy, false);
+    ASSERT_TRUE(dialog.Create());
+    // Opening stores the sets sorted and each character once.
+    EXPECT_EQ(GetCharSet(copy, 7), "!#");
+    // The separators' edit is third; leaving it writes the set at once.
+    dialog.Edit(2).SetUnicodeText("; ,");
+    dialog.Edit(2).SendMessage(Wex::WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(GetCharSet(copy, 4), " ,;");
+    dialog.OnCancel();
+  }
+  EXPECT_EQ(GetCharSet(copy, 7), "#!#") << "as it was read";
+  EXPECT_EQ(GetCharSet(copy, 4), "-/");
+  {
+    CSimpleLanguageAdvancedPropDlg dialog(host.GetSafeHwnd(), copy, false);
+    ASSERT_TRUE(dialog.Create());
+    dialog.Edit(3).SetUnicodeText("cab");
+    dialog.OnOK();
+  }
+  EXPECT_EQ(GetCharSet(copy, 1), "abc");
+  // Read-only: nothing is written, not even the sorted sets.
+  SetCharSet(copy, 2, "zy");
+  CSimpleLanguageAdvancedPropDlg shown(host.GetSafeHwnd(), copy, true);
+  ASSERT_TRUE(shown.Create());
+  EXPECT_FALSE(shown.GetDlgItem(Qel::IDOK)->isEnabled());
+  shown.Edit(4).SendMessage(Wex::WM_KILLFOCUS, 0, 0);
+  EXPECT_EQ(GetCharSet(copy, 2), "zy");
+  shown.OnCancel();
+  EXPECT_EQ(GetCharSet(copy, 2), "zy");
+}
+
 TEST_F(LanguageWindows, TheSelectionDialogStartsAtTheLanguagesRegionAndWantsALanguage) {
   Qel::CPtr<ILanguage> mine = languages->AddLanguage(Simple("Mine", 0x0407));
   CSelectLanguageDialog dialog(host.GetSafeHwnd(), mine.Get(), GetPredefinedLanguages().Get(), languages.Get());
