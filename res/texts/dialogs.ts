@@ -1982,5 +1982,33 @@
         <source>&amp;Further Character Sets...</source>
         <translation>&amp;Further Character Sets...</translation>
     </message>
+    <message id="DLG_SH_PROP_LANGUAGE_SOURCE_TYPES_TITLE">
+        <source>Source Types</source>
+        <translation>Source Types</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_SOURCE_TYPES_LIST">
+        <source>The languages this one is made of:</source>
+        <translation>The languages this one is made of:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_SOURCE_TYPES_PROPERTIES">
+        <source>&amp;Properties...</source>
+        <translation>&amp;Properties...</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_SOURCE_TYPES_EDIT">
+        <source>&amp;Change...</source>
+        <translation>&amp;Change...</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_SELECT_SOURCES_TITLE">
+        <source>Source Languages</source>
+        <translation>Source Languages</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_SELECT_SOURCES_ADD">
+        <source>&amp;Add &gt;</source>
+        <translation>&amp;Add &gt;</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_SELECT_SOURCES_REMOVE">
+        <source>&lt; &amp;Remove</source>
+        <translation>&lt; &amp;Remove</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "Languages/LanguagePropertiesDialog.h"
 
+#include "Languages/CompoundLanguageSources.h"
 #include "Tools/RegularExpressionCheck.h"
 
 #include "Linvo.h"
@@ -301,6 +302,9 @@ CLanguagePropertiesDialog::CLanguagePropertiesDialog(HWND parent, IRecognitionLa
     m_dictionaries = std::make_unique<CLanguagePropertiesDictionariesPage>(this);
     AddPage(m_alphabet.get());
     AddPage(m_dictionaries.get());
+  } else {
+    m_sources = std::make_unique<CLanguagePropertiesSourceTypesPage>(this);
+    AddPage(m_sources.get());
   }
 }
 

@@ -60,6 +60,7 @@ private:
 QString NormalizedLetters(const QString& letters);
 
 class CLanguagePropertiesDialog;
+class CLanguagePropertiesSourceTypesPage;
 
 class CLanguagePropertiesGeneralPage : public Wex::CPropertyPage {
 public:
@@ -120,6 +121,9 @@ public:
   bool IsReadOnly() const { return m_readOnly; }
   FormsController::ILanguage* GetLanguage() const { return m_language.Get(); }
   FormsController::IDefinitionUserLanguages* GetUserLanguages() const { return m_userLanguages.Get(); }
+  FormsController::IRecognitionLanguages* GetPredefined() const { return m_predefined.Get(); }
+  // The Source types page of a compound language, null for a simple one.
+  CLanguagePropertiesSourceTypesPage* GetSourcesPage() const { return m_sources.get(); }
   // The copy the pages edit (the language's own value when read-only).
   FormsController::CFieldLanguage& Copy() { return m_copy; }
   bool IsSimple() const { return !m_copy.group; }
@@ -137,4 +141,5 @@ private:
   std::unique_ptr<CLanguagePropertiesGeneralPage> m_general;
   std::unique_ptr<CLanguagePropertiesAlphabetPage> m_alphabet;
   std::unique_ptr<CLanguagePropertiesDictionariesPage> m_dictionaries;
+  std::unique_ptr<CLanguagePropertiesSourceTypesPage> m_sources;
 };

@@ -200,6 +200,7 @@ TEST_F(UserLanguages, AStoredListTheEngineDoesNotWriteMakesTheDefinitionDamaged)
 
 // ---------------------------------------------------------------------------------------------- the windows
 
+#include "Languages/CompoundLanguageSources.h"
 #include "Languages/LanguagePropertiesDialog.h"
 #include "Languages/LanguagesListControl.h"
 #include "Languages/SelectLanguageDialog.h"
@@ -426,6 +427,46 @@ TEST_F(LanguageWindows, FurtherCharacterSetsAreStoredAtOnceAndPutBackOnCancel) {
   EXPECT_EQ(GetCharSet(copy, 2), "zy");
   shown.OnCancel();
   EXPECT_EQ(GetCharSet(copy, 2), "zy");
+}
+
+TEST_F(LanguageWindows, ACompoundLanguagesSourcesArePickedFromTheTreeAndCommittedWithTheSheet) {
+  const CFieldLanguage a = Simple("A", 0x0409), b = Simple("B", 0x0409);
+  Qel::CPtr<ILanguage> first = languages->AddLanguage(a);
+  Qel::CPtr<ILanguage> second = languages->AddLanguage(b);
+  Qel::CPtr<ILanguage> both = languages->AddLanguage(Compound("Both", {a}));
+  CLanguageSources sources{first};
+  {
+    CGroupLanguagesSelectDlg dialog(host.GetSafeHwnd(), GetPredefinedLanguages().Get(), languages.Get(), &sources);
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.Tree().GetLanguageIds(), CLanguageIdSet{0x0409}) << "the regions of the sources";
+    EXPECT_FALSE(dialog.CanChoose(first.Get())) << "a source already";
+    EXPECT_FALSE(dialog.CanChoose(both.Get())) << "compound languages are no sources";
+    EXPECT_TRUE(dialog.CanChoose(second.Get()));
+    dialog.Tree().SelectLanguage(second.Get());
+    dialog.AddSelected();
+    EXPECT_EQ(dialog.List().GetItemCount(), 2);
+    dialog.OnOK();
+  }
+  ASSERT_EQ(sources.GetSize(), 2);
+  {
+    CLanguagePropertiesDialog sheet(host.GetSafeHwnd(), GetPredefinedLanguages().Get(), languages.Get(), both.Get(),
+                                    false);
+    ASSERT_TRUE(sheet.Create());
+    ASSERT_EQ(sheet.GetPageCount(), 2);
+    ASSERT_TRUE(sheet.GetSourcesPage());
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    EXPECT_EQ(sheet.GetSourcesPage()->List().GetItemCount(), 1);
+    sheet.GetSourcesPage()->SetSources(sources);
+    EXPECT_EQ(sheet.GetSourcesPage()->List().GetItemCount(), 2);
+    sheet.OnOK();
+    EXPECT_FALSE(sheet.IsWindow());
+  }
+  Reopen();
+  const std::vector<CFieldLanguage> stored = GetDefinitionUserLanguages(definition.Get());
+  ASSERT_EQ(stored.size(), 3u);
+  ASSERT_EQ(stored[2].members.size(), 2u);
+  EXPECT_EQ(stored[2].members[1].name, "B");
+  EXPECT_EQ(stored[2].LanguageIds(), std::vector<uint16_t>{0x0409});
 }
 
 TEST_F(LanguageWindows, TheSelectionDialogStartsAtTheLanguagesRegionAndWantsALanguage) {
