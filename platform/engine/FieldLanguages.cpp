@@ -380,6 +380,9 @@ void SetDefinitionUserLanguages(IDocumentTemplate* definition, const std::vector
     names.insert(l.name.toLower());
   }
   const QString stored = ReadDefinitionSettingsText(definition);
+  // The languages share the text with the definition's other settings: a text that is no object is not written
+  // over, or those settings would be lost with it.
+  if (!UserLanguagesIn(stored)) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {DefinitionNameOf(definition)});
   QJsonObject o = stored.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(stored.toUtf8()).object();
   if (languages.empty()) {
     o.remove(UserLanguagesKey);

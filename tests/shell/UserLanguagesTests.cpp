@@ -186,6 +186,7 @@ TEST_F(UserLanguages, AStoredListTheEngineDoesNotWriteMakesTheDefinitionDamaged)
       {"a field's own language", R"({"userLanguages":[{"name":"X","id":1033}]})"},
       {"two of one name", R"({"userLanguages":[{"name":"X","preset":true,"id":1},{"name":"x","preset":true,"id":2}]})"},
       {"six character sets", R"({"userLanguages":[{"name":"X","preset":true,"id":1,"sets":["","","","","",""]}]})"},
+      {"no object at all", R"({"note":"cut short)"},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,6 +194,9 @@ TEST_F(UserLanguages, AStoredListTheEngineDoesNotWriteMakesTheDefinitionDamaged)
     Reopen();
     EXPECT_THROW(GetDefinitionUserLanguages(definition.Get()), Qel::CError);
     EXPECT_THROW(OpenUserLanguages(definition.Get()), Qel::CError);
+    // Nothing is written over what is there.
+    EXPECT_THROW(SetDefinitionUserLanguages(definition.Get(), {Simple("New", 0x0409)}), Qel::CError);
+    EXPECT_EQ(ReadDefinitionSettingsText(definition.Get()), c.settings);
   }
 }
 
