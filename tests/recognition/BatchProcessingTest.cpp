@@ -9,6 +9,9 @@
 #include "EngineResults.h"
 #include "EngineTextRecognition.h"
 #include "EngineVerification.h"
+#include "EngineUserLanguages.h"
+#include "ProcessingJob.h"
+#include "TextRecognizer.h"
 #include "PageAnalysis.h"
 #include "EngineObjects.h"
 #include "QelError.h"
@@ -377,6 +380,47 @@ TEST_F(BatchProcessing, FieldsAreReadInTheirOwnOrTheirDefinitionsLanguages) {
   EXPECT_EQ(reopened->GetTemplateNodes()->FindById(fieldId)->GetRecognitionLanguages(),
             (Qel::CArray<uint16_t>{kEnglish}));
   delivery.definition = reopened;
+}
+
+// A user language given to the fields is read with its words after the project is opened again: the job hands
+// them to the recogniser, which loads Tesseract with a word list of them.
+TEST_F(BatchProcessing, AUserLanguagesWordsReachTesseractAfterTheProjectIsOpenedAgain) {
+  AnalyzeItems(Whole(), pool, fingerprints, nullptr);
+  ISectionTemplate* section = QvTest::FirstSection(delivery.definition.Get());
+  CFieldLanguage parts;
+  parts.name = QStringLiteral("Parts");
+  parts.fieldLanguage = false;
+  parts.languageId = kEnglish;
+  parts.userDictionary = true;
+  parts.words = {QStringLiteral("Quorvex"), QStringLiteral("Velmora")};
+  Qel::CPtr<ILanguage> made = OpenUserLanguages(delivery.definition.Get())->AddLanguage(parts);
+  for (size_t f = 0; f < QvTest::DeliveryNote().fields.size(); ++f)
+    SetFieldLanguage(section->GetFields()->FindById(delivery.fields[f]).Get(), LanguageValueOf(made.Get()));
+  const int64_t definitionId = delivery.definition->GetId(), batchId = batch->GetId();
+  const QString path = workspace->GetPath();
+  made = nullptr;
+  delivery = {};
+  claim = {};
+  batch = nullptr;
+  workspace->CloseProject();
+  workspace->OpenProject(path);
+  delivery.definition = workspace->GetDocumentDefinitions()->FindById(definitionId);
+  ASSERT_TRUE(delivery.definition);
+  EXPECT_EQ(GetDefinitionUserLanguages(delivery.definition.Get()).at(0).name, "Parts");
+  batch = workspace->GetBatches()->FindBatchById(batchId);
+  ASSERT_TRUE(batch);
+  CTemplateFingerprints again;
+  CProcessingJob job(CProcessingJob::EKind::Recognition, {Qel::CPtr<IBatchItem>(Doc(0).Get())}, again, {}, false,
+                     false);
+  job.MakeFingerprints(pool);
+  job.KeepFingerprints(again);
+  CTextRecognizer recognizer;
+  const CPageOutcome outcome = job.Work(0, recognizer);
+  ASSERT_TRUE(outcome.read);
+  QFile words(recognizer.LoadedUserWordsFile());
+  ASSERT_TRUE(words.open(QIODevice::ReadOnly)) << "Tesseract names no word list";
+  EXPECT_EQ(QString::fromUtf8(words.readAll()), QStringLiteral("Quorvex\nVelmora\n"));
+  job.Release();
 }
 
 TEST_F(BatchProcessing, FieldsAreGivenInTheLetterCaseTheirSettingsAsk) {
