@@ -121,6 +121,7 @@ TEST_F(PictureExportPage, EachFormatOffersItsColoursAndQualitiesAndSavesItsCompr
     page->UpdateControls();
     EXPECT_EQ(page->GetDlgItem(CPictureFieldExportPage::IDC_QUALITY)->isEnabled(), !c.qualities.isEmpty());
     if (c.quality >= 0) Choose(Combo(*page, CPictureFieldExportPage::IDC_QUALITY), c.quality);
+    page->SetModified(true);
     ASSERT_TRUE(sheet->ApplyChanges());
     const CPictureExportSettings stored = GetPictureExportSettings(photo.Get());
     EXPECT_EQ(stored.format, c.format);
@@ -146,6 +147,7 @@ TEST_F(PictureExportPage, TheResolutionIsBoundedAndAnUndecidedBoxChangesOnlyThos
     EXPECT_EQ(qobject_cast<QCheckBox*>(page->GetDlgItem(CPictureFieldExportPage::IDC_CHANGE_RESOLUTION))->checkState(),
               Qt::Checked);
     Combo(*page, CPictureFieldExportPage::IDC_RESOLUTION)->setEditText(c.typed);
+    page->SetModified(true);
     boxes.Clear();
     EXPECT_EQ(sheet->ApplyChanges(), c.accepted);
     EXPECT_EQ(GetPictureExportSettings(photo.Get()).resolution, c.accepted ? QString(c.typed).toInt() : 96);
@@ -161,6 +163,7 @@ TEST_F(PictureExportPage, TheResolutionIsBoundedAndAnUndecidedBoxChangesOnlyThos
   EXPECT_EQ(qobject_cast<QCheckBox*>(page->GetDlgItem(CPictureFieldExportPage::IDC_CHANGE_RESOLUTION))->checkState(),
             Qt::PartiallyChecked);
   Combo(*page, CPictureFieldExportPage::IDC_RESOLUTION)->setEditText("200");
+  page->SetModified(true);
   ASSERT_TRUE(sheet->ApplyChanges());
   EXPECT_EQ(GetPictureExportSettings(photo.Get()).resolution, 0);
   EXPECT_EQ(GetPictureExportSettings(stamp.Get()).resolution, 200);
