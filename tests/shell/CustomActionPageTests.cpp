@@ -139,6 +139,7 @@ TEST_F(CustomActionPage, CheckingAddingEditingAndApplyingStoreTheEntries) {
   EXPECT_EQ(page->IsDlgButtonChecked(CTemplateNodeCustomActionPage::IDC_HAS_ACTION), 0);
   EXPECT_EQ(list.rowCount(), 0);
   EXPECT_EQ(page->GetScript()->GetLanguage().Q(), "JScript") << "a stored language other than VBScript";
+  page->UpdateControls();
   EXPECT_FALSE(page->GetDlgItem(CTemplateNodeCustomActionPage::IDC_ADD)->isEnabled());
 
   Click(*page, CTemplateNodeCustomActionPage::IDC_HAS_ACTION);
@@ -200,6 +201,7 @@ TEST_F(CustomActionPage, CheckingAddingEditingAndApplyingStoreTheEntries) {
   // Later edits on the page change the stored action only at the next Apply.
   page->GetScript()->SetText("amount.Text = 1;");
   EXPECT_EQ(GetCustomActionDef(total.Get())->GetScript()->GetText().Q(), "");
+  page->SetModified(true);
   ASSERT_TRUE(sheet->ApplyChanges());
   EXPECT_EQ(GetCustomActionDef(total.Get())->GetScript()->GetText().Q(), "amount.Text = 1;");
 }
