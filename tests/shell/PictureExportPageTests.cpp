@@ -229,10 +229,11 @@ TEST_F(PictureExportPage, TheNamingDialogsBoxesFollowTheTextAndItsChecksRefuseWh
   EXPECT_TRUE(dialog.ValidateData());
 
   for (const char* text : {"", ".tif"}) {
-    dialog.SetDlgItemText(CFileNamingDialog::IDC_TEXT, text);
     dialog.SetIndexFields({});
+    // Typed: the boxes follow, the index box goes off with its tag.
     qobject_cast<QLineEdit*>(dialog.GetDlgItem(CFileNamingDialog::IDC_TEXT))->setText(text);
-    EXPECT_TRUE(dialog.ValidateData()) << text;
+    boxes.Clear();
+    EXPECT_TRUE(dialog.ValidateData()) << text << " " << Asked().join("|").toStdString();
   }
   boxes.Clear();
   qobject_cast<QLineEdit*>(dialog.GetDlgItem(CFileNamingDialog::IDC_TEXT))->setText("a|b");
