@@ -3891,6 +3891,37 @@ Qel::CPtr<ITemplateNodeSettings> GetTemplateNodeSettings(ITemplateNode* node) {
   return Qel::CPtr<ITemplateNodeSettings>(new CFieldNodeSettings(field));
 }
 
+namespace {
+
+CFieldNode& PictureFieldOf(ITemplateNode* node) {
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* field = dynamic_cast<CFieldNode*>(node);
+  if (!field || field->GetNodeType() != TNT_Picture) Qel::GenerateInternalError();
+  return *field;
+}
+
+}  // namespace
+
+CPictureExportSettings GetPictureExportSettings(ITemplateNode* node) {
+  // The record was checked when the definition was read.
+  return PictureExportOf(PictureFieldOf(node).StoredRecord()).value_or(CPictureExportSettings());
+}
+
+void SetPictureExportSettings(ITemplateNode* node, const CPictureExportSettings& settings) {
+  CFieldNode& field = PictureFieldOf(node);
+  if (!IsPictureExportFormat(settings.format) || settings.colourType < 0 || settings.colourType > 2 ||
+      settings.compression < 0 || settings.compression > 7 || settings.quality < 0 || settings.quality > 100)
+    Qel::GenerateInternalError();
+  if (settings.resolution != 0 &&
+      (settings.resolution < MinPictureExportResolution || settings.resolution > MaxPictureExportResolution))
+    throw Qel::CError("ERR_EN_RESOLUTION_OUT_OF_THE_RANGE", {QString::number(MinPictureExportResolution),
+                                                             QString::number(MaxPictureExportResolution)});
+  if (settings.fileNameTemplate.size() > MaxPictureFileNameTemplate)
+    throw Qel::CError("ERR_EN_PICTURE_NAME_TOO_LONG", {QString::number(MaxPictureFileNameTemplate)});
+  field.WriteStoredRecord(WithPictureExport(field.StoredRecord(), settings));
+}
+
 Qel::CPtr<ITextRecognitionParams> GetTextRecognitionParams(ITemplateNode* node) {
   if (!node) return nullptr;
   if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))

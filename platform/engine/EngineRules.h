@@ -11,11 +11,15 @@
 
 #include <QStringList>
 
+#include <cstdint>
+#include <vector>
+
 namespace FormsController {
 
 class IDocument;
 class IRuleDef;
 class ITemplateNode;
+class IScript;
 
 // IRuleType::GetFlags, as the rule-type chooser reads them.
 enum TRuleTypeFlag : int {
@@ -43,6 +47,15 @@ inline constexpr const char* RuleTypeCustomAction = "CustomAction";
 // - List: each field's value is one of `items` (`ignoreCase`).
 // `condition` (a script expression) makes the rule apply only where it is true. `language` names the script
 // language a project stored; only ECMAScript runs ("", "JScript", "JavaScript", "ECMAScript").
+// A field a custom action's script uses under an alias (kept by node id, with the name it had for a field that goes).
+struct CActionFieldSetting {
+  QString alias;
+  int64_t fieldId = 0;
+  QString fieldName;
+  bool writable = false;
+  friend bool operator==(const CActionFieldSetting&, const CActionFieldSetting&) = default;
+};
+
 struct CRuleSettings {
   QStringList fields;
   QString message;
@@ -55,6 +68,8 @@ struct CRuleSettings {
   QString algorithm;
   QStringList items;
   bool ignoreCase = false;
+  // CustomAction: the fields its script names by alias.
+  std::vector<CActionFieldSetting> actionFields;
 
   QString ToJson() const;
   // Settings that are not JSON of this shape give the defaults, with `damaged` set.
@@ -68,6 +83,47 @@ void SetRuleSettings(IRuleDef* rule, const CRuleSettings& settings);
 // The custom action of a field (the script of its rule of type "CustomAction"); empty when it has none.
 QString GetCustomAction(ITemplateNode* field);
 void SetCustomAction(ITemplateNode* field, const QString& script);
+
+// One field of a custom action: the script names it by its alias; only a writable one may be changed by it.
+class ICustomActionField : public virtual Qel::IObject {
+public:
+  virtual Qel::CUnicodeString GetAlias() const = 0;
+  // Null when the field is no longer in the definition.
+  virtual Qel::CPtr<ITemplateNode> GetField() const = 0;
+  // The field's name, also of a field that is gone (the name it had when the action was stored).
+  virtual Qel::CUnicodeString GetFieldName() const = 0;
+  virtual bool IsWritable() const = 0;
+  virtual void SetWritable(bool writable) = 0;
+};
+
+class ICustomActionFields : public virtual Qel::IObject {
+public:
+  virtual int GetCount() const = 0;
+  virtual Qel::CPtr<ICustomActionField> GetAt(int index) const = 0;
+  // A new entry at the end, read-only.
+  virtual Qel::CPtr<ICustomActionField> AddField(const Qel::CUnicodeString& alias, ITemplateNode* field) = 0;
+};
+
+// "Pellomar7Controller.CustomAction": a field's custom action as an object of its own. Nothing is stored until it
+// is set on its field (SetCustomActionDef); changing it afterwards changes the field only when it is set again.
+class ICustomActionDef : public virtual Qel::IObject {
+public:
+  virtual Qel::CPtr<ITemplateNode> GetField() const = 0;
+  virtual void SetField(ITemplateNode* field) = 0;
+  virtual Qel::CPtr<ICustomActionFields> GetFields() const = 0;
+  virtual Qel::CPtr<IScript> GetScript() const = 0;
+  virtual void SetScript(IScript* script) = 0;
+};
+
+// An alias a script can name: a script identifier (letters, digits, "_" and "$", not beginning with a digit), none
+// of \ | / ? " ' [ ] : ; *, not a word of the language, and neither "Document" nor "Field", which every action has.
+bool IsValidCustomActionAlias(const QString& alias);
+// The field's action with its entries (a field gone from the definition keeps its entry, without field); null when
+// the field has none.
+Qel::CPtr<ICustomActionDef> GetCustomActionDef(ITemplateNode* field);
+// Stores the action on the field as one change (null removes it). An empty, repeated or ill-formed alias is refused
+// naming it (ERR_EN_ACTION_ALIAS_INVALID) before anything is written; entries whose field is gone are dropped.
+void SetCustomActionDef(ITemplateNode* field, ICustomActionDef* action);
 
 class IRuleType : public virtual Qel::IObject {
 public:

@@ -733,6 +733,7 @@ std::optional<CTextRecognitionData> TextRecognitionOf(const QString& stored) {
 namespace {
 
 constexpr const char* FieldSettingsKey = "field";
+constexpr const char* PictureExportKey = "pictureExport";
 // The longest note kept with a field.
 constexpr int MaxFieldNote = 4096;
 
@@ -768,6 +769,43 @@ std::optional<CFieldSettingsData> FieldSettingsOf(const QString& stored) {
   r.String("charset", data.groupVerificationCharset, MaxVerificationCharset);
   r.Bool("picture", data.pictureOption);
   if (!r.ok()) return std::nullopt;
+  return data;
+}
+
+}  // namespace FormsController
+
+namespace FormsController {
+
+bool IsPictureExportFormat(int format) {
+  return format == 0 || format == 2 || format == 3 || format == 4 || format == 6 || format == 7;
+}
+
+QString WithPictureExport(const QString& stored, const CPictureExportSettings& data) {
+  const CPictureExportSettings defaults;
+  QJsonObject p;
+  if (data.format != defaults.format) p["format"] = data.format;
+  if (data.colourType != defaults.colourType) p["colour"] = data.colourType;
+  if (data.compression != defaults.compression) p["compression"] = data.compression;
+  if (data.quality != defaults.quality) p["quality"] = data.quality;
+  if (data.resolution != defaults.resolution) p["resolution"] = data.resolution;
+  if (!data.fileNameTemplate.isEmpty()) p["name"] = data.fileNameTemplate;
+  return WithRecordPart(stored, PictureExportKey, p);
+}
+
+std::optional<CPictureExportSettings> PictureExportOf(const QString& stored) {
+  CPictureExportSettings data;
+  const std::optional<QJsonObject> part = RecordPartOf(stored, PictureExportKey);
+  if (!part) return std::nullopt;
+  CDataTypeJsonReader r(*part);
+  r.Int("format", data.format, 0, 7);
+  r.Int("colour", data.colourType, 0, 2);
+  r.Int("compression", data.compression, 0, 7);
+  r.Int("quality", data.quality, 0, 100);
+  r.Int("resolution", data.resolution, 0, MaxPictureExportResolution);
+  r.String("name", data.fileNameTemplate, MaxPictureFileNameTemplate);
+  if (!r.ok() || !IsPictureExportFormat(data.format) ||
+      (data.resolution != 0 && data.resolution < MinPictureExportResolution))
+    return std::nullopt;
   return data;
 }
 

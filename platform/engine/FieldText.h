@@ -2,6 +2,7 @@
 // Field texts inside the engine: characters with their parameters, recognition's variants, how they are kept in a
 // row of the project, and how a field's data type reads them.
 
+#include "EnginePictureExport.h"
 #include "EngineDataTypes.h"
 #include "EngineDocumentTree.h"
 #include "EngineObjects.h"
@@ -166,6 +167,10 @@ struct CFieldSettingsData {
 };
 QString WithFieldSettings(const QString& stored, const CFieldSettingsData& data);
 std::optional<CFieldSettingsData> FieldSettingsOf(const QString& stored);
+
+// A picture field's export settings (EnginePictureExport.h), in the same record under a key of their own.
+QString WithPictureExport(const QString& stored, const CPictureExportSettings& data);
+std::optional<CPictureExportSettings> PictureExportOf(const QString& stored);
 
 // Windows-style date and time pictures of a format as QLocale reads them ("dd.MM.yyyy", "HH:mm").
 QString DatePictureOf(const TDateTimeFormat& format);

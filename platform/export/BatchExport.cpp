@@ -2,6 +2,7 @@
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
 #include "EngineExport.h"
+#include "EnginePictureExport.h"
 #include "ExportFormats.h"
 #include "FileNaming.h"
 #include "ImageTypes.h"
@@ -394,6 +395,86 @@ QString ExportDocumentData(const FormsController::IFileExportOptions& options, F
   return written;
 }
 
+namespace {
+
+void CollectPictureFields(FormsController::ITemplateNodes* nodes,
+                          std::vector<Qel::CPtr<FormsController::ITemplateNode>>& pictures) {
+  for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
+    const Qel::CPtr<FormsController::ITemplateNode> node = nodes->GetAt(i);
+    if (node->GetType() == FormsController::TNT_Picture) pictures.push_back(node);
+    CollectPictureFields(node->GetChildNodes().Get(), pictures);
+  }
+}
+
+void CollectPictureRegions(FormsController::IBlocks* blocks, int64_t fieldId, QVector<QRect>& regions) {
+  for (int i = 0; blocks && i < blocks->GetCount(); ++i) {
+    const Qel::CPtr<FormsController::IBlock> block = blocks->GetAt(i);
+    const auto field = block->GetTemplateNode();
+    if (field && field->GetId() == fieldId && block->HasRegion()) {
+      QRect bounds;
+      for (const Qel::CRect& part : block->GetRegion()) bounds |= part.Q();
+      if (!bounds.isEmpty()) regions << bounds;
+    }
+    if (const auto children = block->GetChildBlocks()) CollectPictureRegions(children.Get(), fieldId, regions);
+  }
+}
+
+// Each picture field that names its files is written as images of its own: the field's place on each page of each
+// document, cut from the page and saved in the field's format, colour and resolution, beside the data files.
+QStringList ExportPictureFieldImages(FormsController::IBatch& batch,
+                                     const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                                     const QString& root, int existingFileAction, CExportFolders& folders) {
+  QStringList written;
+  CFileNameValues values = BatchValues(batch);
+  for (const auto& document : documents) {
+    const Qel::CPtr<FormsController::IDocumentTemplate> definition = document->GetTemplate();
+    if (!definition) continue;
+    std::vector<Qel::CPtr<FormsController::ITemplateNode>> pictures;
+    CollectPictureFields(definition->GetTemplateNodes().Get(), pictures);
+    for (const auto& picture : pictures) {
+      const FormsController::CPictureExportSettings settings = FormsController::GetPictureExportSettings(picture.Get());
+      if (settings.fileNameTemplate.trimmed().isEmpty()) continue;
+      auto images = Qel::CreateObject<FormsController::IImageSavingOptions>("Pellomar7Controller.ImageSavingOptions");
+      if (!images) Qel::GenerateInternalError();
+      images->SetFormat(settings.format);
+      images->SetColourMode(settings.colourType);
+      images->SetCompression(settings.compression);
+      images->SetQuality(settings.format == FormsController::EIF_Jpg ||
+                                 (settings.format == FormsController::EIF_Tif && settings.compression == 2) ||
+                                 settings.format == FormsController::EIF_J2k
+                             ? std::max(1, settings.quality)
+                             : 0);
+      images->SetResolution(settings.resolution);
+      images->SetPageGrouping(FormsController::EPG_FilePerPage);
+      const QString extension = images->GetFileExtension(settings.format).Q();
+      SetDocumentValues(values, batch, *document, {});
+      const QString name = ExpandFileNameTemplate(settings.fileNameTemplate, values, true);
+      CImageFileSet set(*images, existingFileAction);
+      const auto pages = document->GetPages();
+      for (int i = 0; i < pages->GetCount(); ++i) {
+        const Qel::CPtr<FormsController::IPage> page = pages->GetAt(i);
+        QVector<QRect> regions;
+        CollectPictureRegions(page->GetBlocks().Get(), picture->GetId(), regions);
+        if (regions.isEmpty()) continue;
+        const Qel::CPtr<Image::IImage> whole = PageImage(*page);
+        const QImage pixels = whole->GetPixels();
+        const auto info = whole->GetInfo();
+        for (const QRect& region : regions) {
+          const QRect area = region.intersected(pixels.rect());
+          if (area.isEmpty()) continue;
+          folders.Make(name);
+          set.Add({Image::CreateImage(pixels.copy(area), info->GetHorizontalResolution(), info->GetVerticalResolution())},
+                  root + QLatin1Char('/') + name + QLatin1Char('.') + extension);
+        }
+      }
+      written += set.Commit(root);
+    }
+  }
+  return written;
+}
+
+}  // namespace
+
 QStringList ExportBatchData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
                             const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                             std::vector<CExportColumn> columns, const QString& folder) {
@@ -460,6 +541,7 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
   }
   PutInPlace(inPlace, root);
   for (const auto& file : staged) file->temporary.clear();
+  written += ExportPictureFieldImages(batch, documents, root, action, folders);
   folders.Keep();
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;

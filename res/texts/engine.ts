@@ -750,10 +750,25 @@
         <extracomment>%1: field name</extracomment>
         <translation>The custom action cannot change "%1".</translation>
     </message>
+    <message id="ERR_EN_ACTION_LANGUAGE">
+        <source>The custom action is written in %1, which this program does not run. It is kept as it is; rewrite it in JScript to run it.</source>
+        <extracomment>%1: the script language the action is stored in</extracomment>
+        <translation>The custom action is written in %1, which this program does not run. It is kept as it is; rewrite it in JScript to run it.</translation>
+    </message>
+    <message id="ERR_EN_ACTION_ALIAS_INVALID">
+        <source>The alias "%1" cannot be used: an alias is a name of letters, digits and "_" that does not begin with a digit, is no word of the script language, and is given once in an action.</source>
+        <extracomment>%1: the alias</extracomment>
+        <translation>The alias "%1" cannot be used: an alias is a name of letters, digits and "_" that does not begin with a digit, is no word of the script language, and is given once in an action.</translation>
+    </message>
     <message id="ERR_EN_RULES_NOT_STORED">
         <source>The results of the rule check could not be stored: %1</source>
         <extracomment>%1: reason</extracomment>
         <translation>The results of the rule check could not be stored: %1</translation>
+    </message>
+    <message id="ERR_EN_PICTURE_NAME_TOO_LONG">
+        <source>The name of a picture's file may be at most %1 characters long.</source>
+        <extracomment>%1: the longest name</extracomment>
+        <translation>The name of a picture's file may be at most %1 characters long.</translation>
     </message>
     <message id="ERR_EN_RESOLUTION_OUT_OF_THE_RANGE">
         <source>The resolution must be a whole number from %1 to %2 dpi.</source>

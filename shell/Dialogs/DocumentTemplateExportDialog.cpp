@@ -167,6 +167,7 @@ Qel::CRect CExportOptionsListCtrl::GetFlagBoxRect(int row, int column) const {
 
 void CExportOptionsListCtrl::ToggleFlag(int row, int column) {
   if (row < 0 || row >= int(m_profiles.size())) Qel::GenerateInternalError();
+  if (m_readOnly) return;
   IExportOptions& profile = *m_profiles[size_t(row)];
   if (column == kCriticalColumn)
     profile.SetCritical(!profile.IsCritical());
@@ -180,7 +181,7 @@ void CExportOptionsListCtrl::ToggleFlag(int row, int column) {
 
 void CExportOptionsListCtrl::DeleteSelectedProfiles() {
   const std::vector<int> rows = GetSelectedRows();
-  if (rows.empty()) return;
+  if (rows.empty() || m_readOnly) return;
   if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DELETING_EXPORT_SETTINGS_PROMPT"),
                        Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) != Qel::IDYES)
     return;
@@ -191,6 +192,7 @@ void CExportOptionsListCtrl::DeleteSelectedProfiles() {
 }
 
 void CExportOptionsListCtrl::RenameProfile(int row, const Qel::CUnicodeString& typed) {
+  if (m_readOnly) return;
   const Qel::CUnicodeString name = RenamedExportProfileName(m_profiles, row, typed);
   if (name.IsEmpty()) return;
   m_profiles[size_t(row)]->SetName(name);

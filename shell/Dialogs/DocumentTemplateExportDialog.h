@@ -19,6 +19,10 @@ public:
 
   explicit CExportOptionsListCtrl(ExportSettings::CExportProfileArray& profiles) : m_profiles(profiles) {}
 
+  // A read-only list shows its profiles and refuses flag toggles, renames and deletions.
+  void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+  bool IsReadOnly() const { return m_readOnly; }
+
   // Puts the list in place of the page's stand-in control, with its columns and rows.
   void Init(Wex::UINT id, Wex::CPropertyPage* page);
   // Rows follow the array: surplus rows go, the others show their profile's name, missing ones are added.
@@ -48,6 +52,7 @@ private:
   ExportSettings::CExportProfileArray& m_profiles;
   Wex::CPropertyPage* m_page = nullptr;
   bool m_drawing = false;
+  bool m_readOnly = false;
 };
 
 class CDocumentTemplateExportSettingsPage : public CContainerPage {

@@ -3,11 +3,14 @@
 #include "Dialogs/AdvancedRecognitionOptions.h"
 #include "Dialogs/BatchPropertyPages.h"
 #include "Dialogs/BlockGeneralPages.h"
+#include "Dialogs/CustomActionPage.h"
 #include "Dialogs/DefinitionPages/DefinitionPages.h"
+#include "Dialogs/DefinitionPages/ExportPage.h"
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/FieldGeneralPage.h"
 #include "Dialogs/FieldVerificationPage.h"
 #include "Dialogs/PagePropertyPages.h"
+#include "Dialogs/PictureExportPage.h"
 #include "Dialogs/PictureRecognitionPage.h"
 #include "Dialogs/ProjectScriptPages.h"
 #include "Dialogs/ProjectPropertyPages.h"
@@ -115,6 +118,9 @@ void RegisterSettingsPages() {
   RegisterPictureFieldRecognitionPage();
   RegisterTextFieldDataTypePage();
   RegisterBlockGeneralPages();
+  RegisterDocumentTemplateExportPage();
+  RegisterCustomActionPage();
+  RegisterPictureFieldExportPage();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})

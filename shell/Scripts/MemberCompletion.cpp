@@ -73,6 +73,7 @@ void CMemberCompletion::SetScriptContext(int context) {
   case SC_CustomAction:
     m_objects = {{"Document", "Document"}, {"Field", "Field"}};
     m_methods = {{"Field", "Field"}};
+    for (const QString& alias : m_aliasNames) m_objects.emplace(alias, QStringLiteral("Field"));
     break;
   default:
     break;
@@ -83,6 +84,11 @@ void CMemberCompletion::SetFieldNames(const QStringList& names) {
   m_fieldNames = names;
   if (m_language == QLatin1String("JScript"))
     for (QString& name : m_fieldNames) name.replace(u'\\', QStringLiteral("\\\\"));
+}
+
+void CMemberCompletion::SetAliasNames(const QStringList& names) {
+  m_aliasNames = names;
+  SetScriptContext(m_context);
 }
 
 QStringList CMemberCompletion::MembersOf(const QString& object) const { return MemberCompletionListMembers(object); }

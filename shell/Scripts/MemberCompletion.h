@@ -33,6 +33,8 @@ public:
   void SetLanguage(const QString& language);
   void SetScriptContext(int context);
   void SetFieldNames(const QStringList& names);
+  // Names a custom action's script has beside Document and Field: its aliases, each standing for a field.
+  void SetAliasNames(const QStringList& names);
   const QStringList& GetFieldNames() const { return m_fieldNames; }
 
   // What would be offered with the line up to the caret (its first `column` characters).
@@ -69,6 +71,7 @@ private:
   int m_context = 0;
   QString m_commentMarker;
   QStringList m_fieldNames;
+  QStringList m_aliasNames;
   std::map<QString, QString> m_objects;  // name in a script -> object of the object model
   std::map<QString, QString> m_methods;  // method -> object it returns
   QString m_prefix;

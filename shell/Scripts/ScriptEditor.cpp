@@ -7,6 +7,7 @@
 #include "QelMessage.h"
 #include "QelObject.h"
 #include "QelSetup.h"
+#include "Scripts/MemberCompletion.h"
 #include "Scripts/SourceEditor.h"
 
 #include <QBoxLayout>
@@ -115,6 +116,7 @@ void CScriptEditor::ShowCurrentHolder() {
   m_editor->SetReadOnly(holder.IsReadOnly());
   m_editor->SetLanguage(holder.GetLanguage().Q());
   m_editor->SetScriptContext(holder.GetContext());
+  if (CMemberCompletion* completion = m_editor->GetMemberCompletion()) completion->SetAliasNames(m_aliases);
 }
 
 void CScriptEditor::StoreCurrentHolder() {

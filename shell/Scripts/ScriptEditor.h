@@ -49,6 +49,8 @@ public:
   CSourceEditor* GetSourceEditor() const { return m_editor.get(); }
 
   void SelectHolder(int index);
+  // The aliases a custom action's script names its fields by, offered by completion (set before it opens).
+  void SetCompletionAliases(const QStringList& aliases) { m_aliases = aliases; }
   bool IsModified();
   // Stores the current script, then checks every editable one in order; true with the index of the first that
   // fails.
@@ -87,6 +89,7 @@ private:
   std::optional<CRuleTestingContext> m_testing;
   QListWidget* m_testResults = nullptr;  // a child of the window, made on first use
   bool m_testingShown = false;
+  QStringList m_aliases;
 };
 
 // Edits a Script rule's script, with the definition's other rule scripts for reference, in a modal script editor

@@ -3,6 +3,7 @@
 // reading fields, custom actions, syntax checks, the time limit and what a script cannot reach.
 
 #include "EngineRules.h"
+#include "EngineScripts.h"
 #include "EngineTestSupport.h"
 #include "QelError.h"
 #include "scripting/ScriptEngine.h"
@@ -13,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace QV_FILE_NS {
 
@@ -284,6 +286,133 @@ TEST(RuleScripts, ACustomActionSetsAFieldAsOneUndoStep) {
   EXPECT_EQ(GetCustomAction(field.Get()), "Document.SetField('Total', 5);");
   f.document->CheckRules();
   EXPECT_EQ(f.document->GetRuleErrors()->GetCount(), 0);
+}
+
+namespace {
+
+// A custom action of the field with the given (alias, field, writable) entries and script.
+Qel::CPtr<ICustomActionDef> RuleTestMakeAction(ITemplateNode* field, std::vector<std::tuple<QString, ITemplateNode*, bool>> entries,
+                                       const QString& script, const QString& language = "JScript") {
+  Qel::CPtr<ICustomActionDef> action = Qel::CreateObject<ICustomActionDef>("Pellomar7Controller.CustomAction");
+  action->SetField(field);
+  for (const auto& [alias, node, writable] : entries) action->GetFields()->AddField(alias, node)->SetWritable(writable);
+  Qel::CPtr<IScript> code = Qel::CreateObject<IScript>("ScriptingSupport.Script");
+  code->SetLanguage(language);
+  code->SetText(script);
+  action->SetScript(code.Get());
+  return action;
+}
+
+QStringList RuleTestActionEntries(ITemplateNode* field) {
+  QStringList lines;
+  const Qel::CPtr<ICustomActionDef> action = GetCustomActionDef(field);
+  if (!action) return {"none"};
+  for (int i = 0; i < action->GetFields()->GetCount(); ++i) {
+    const Qel::CPtr<ICustomActionField> e = action->GetFields()->GetAt(i);
+    lines << QString("%1=%2%3%4").arg(e->GetAlias().Q(), e->GetFieldName().Q(), e->IsWritable() ? " w" : "",
+                                      e->GetField() ? "" : " gone");
+  }
+  return lines;
+}
+
+}  // namespace
+
+// The form's "..." runs the field's action with each alias standing for its field: a writable alias changes its
+// field, a read-only one and Document.SetField on a field the action does not write change nothing and say so.
+TEST(RuleScripts, ACustomActionWritesThroughItsWritableAliasesOnly) {
+  CRulesFixture f;
+  f.Set(f.document.Get(), "Net", "100");
+  f.Set(f.document.Get(), "Tax", "19");
+  Qel::CPtr<IDocumentNode> total = f.Node(f.document.Get(), "Total");
+  Qel::CPtr<ITemplateNode> field = total->GetTemplateNode();
+  Qel::CPtr<ITemplateNodes> nodes = f.definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> net = nodes->FindById(f.ids.at("Net")), tax = nodes->FindById(f.ids.at("Tax"));
+  SetCustomActionDef(field.Get(), RuleTestMakeAction(field.Get(), {{"net", net.Get(), false}, {"tax", tax.Get(), false},
+                                                          {"sum", field.Get(), true}},
+                                             "sum.Text = net.Value + tax.Value;").Get());
+  Qel::CPtr<ICustomActionResult> result = f.document->RunCustomAction(total.Get(), GetCustomAction(field.Get()));
+  ASSERT_TRUE(result->IsSuccess()) << result->GetErrorText().Q().toStdString();
+  EXPECT_EQ(total->GetValue()->GetText().Q(), "119");
+
+  const struct {
+    const char* name;
+    const char* script;
+    const char* named;
+  } refused[] = {
+      {"a read-only alias", "net.Text = '5';", "net"},
+      {"SetText of a read-only alias", "tax.SetText('5');", "tax"},
+      {"a field the action has not as writable", "Document.SetField('Net', '5');", "Net"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    SetCustomActionDef(field.Get(), RuleTestMakeAction(field.Get(), {{"net", net.Get(), false}, {"tax", tax.Get(), false},
+                                                            {"sum", field.Get(), true}},
+                                               c.script).Get());
+    result = f.document->RunCustomAction(total.Get(), GetCustomAction(field.Get()));
+    EXPECT_FALSE(result->IsSuccess());
+    EXPECT_TRUE(result->GetErrorText().Q().contains(c.named)) << result->GetErrorText().Q().toStdString();
+    EXPECT_EQ(f.Node(f.document.Get(), "Net")->GetValue()->GetText().Q(), "100");
+    EXPECT_EQ(f.Node(f.document.Get(), "Tax")->GetValue()->GetText().Q(), "19");
+  }
+
+  // Kept in another language: stored unchanged, refused by name when run.
+  SetCustomActionDef(field.Get(), RuleTestMakeAction(field.Get(), {{"sum", field.Get(), true}}, "sum.Text = 1", "VBScript").Get());
+  result = f.document->RunCustomAction(total.Get(), GetCustomAction(field.Get()));
+  EXPECT_FALSE(result->IsSuccess());
+  EXPECT_TRUE(result->GetErrorText().Q().contains("VBScript")) << result->GetErrorText().Q().toStdString();
+  EXPECT_EQ(GetCustomActionDef(field.Get())->GetScript()->GetLanguage().Q(), "VBScript");
+  EXPECT_EQ(GetCustomActionDef(field.Get())->GetScript()->GetText().Q(), "sum.Text = 1");
+  EXPECT_EQ(total->GetValue()->GetText().Q(), "119");
+}
+
+// An empty, repeated or ill-formed alias is refused naming it and nothing is written; an entry whose field was
+// deleted reads without field and by its stored name, and goes when the action is stored again; entries come back
+// in order with their flags after the project is opened again.
+TEST(RuleScripts, ActionAliasesAreCheckedAndEntriesFollowTheDefinition) {
+  CRulesFixture f;
+  Qel::CPtr<ITemplateNodes> nodes = f.definition->GetTemplateNodes();
+  Qel::CPtr<ITemplateNode> total = nodes->FindById(f.ids.at("Total"));
+  Qel::CPtr<ITemplateNode> customer = nodes->FindById(f.ids.at("Customer"));
+  Qel::CPtr<ITemplateNode> code = nodes->FindById(f.ids.at("Code"));
+  SetCustomActionDef(total.Get(), RuleTestMakeAction(total.Get(), {{"Total", total.Get(), true}, {"c", customer.Get(), false},
+                                                          {"code_1", code.Get(), false}}, "").Get());
+  const QStringList stored{"Total=Total w", "c=Customer", "code_1=Code"};
+  EXPECT_EQ(RuleTestActionEntries(total.Get()), stored);
+
+  for (const QString& alias : {QString(), QString("1abc"), QString("a b"), QString("a;b"), QString("it's"),
+                               QString("Document"), QString("var"), QString("c")}) {
+    SCOPED_TRACE(alias.toStdString());
+    EXPECT_EQ(IsValidCustomActionAlias(alias), alias == "c");
+    try {
+      SetCustomActionDef(total.Get(), RuleTestMakeAction(total.Get(), {{"c", customer.Get(), false}, {alias, code.Get(), false}},
+                                                 "").Get());
+      ADD_FAILURE() << "stored";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key(), "ERR_EN_ACTION_ALIAS_INVALID");
+      EXPECT_TRUE(e.GetMessageText().Q().contains("\"" + alias + "\"")) << e.GetMessageText().Q().toStdString();
+    }
+    EXPECT_EQ(RuleTestActionEntries(total.Get()), stored);
+  }
+
+  nodes->DeleteNodes({customer});
+  EXPECT_EQ(RuleTestActionEntries(total.Get()), (QStringList{"Total=Total w", "c=Customer gone", "code_1=Code"}));
+  SetCustomActionDef(total.Get(), GetCustomActionDef(total.Get()).Get());
+  EXPECT_EQ(RuleTestActionEntries(total.Get()), (QStringList{"Total=Total w", "code_1=Code"}));
+
+  const QString path = f.workspace->GetPath();
+  f.definition = nullptr;
+  f.document = nullptr;
+  f.batch = nullptr;
+  total = customer = code = nullptr;
+  nodes = nullptr;
+  f.workspace->CloseProject();
+  f.workspace->OpenProject(path);
+  Qel::CPtr<IDocumentTemplate> again = f.workspace->GetDocumentDefinitions()->GetAt(0);
+  total = again->GetTemplateNodes()->FindById(f.ids.at("Total"));
+  EXPECT_EQ(RuleTestActionEntries(total.Get()), (QStringList{"Total=Total w", "code_1=Code"}));
+  SetCustomActionDef(total.Get(), nullptr);
+  EXPECT_EQ(RuleTestActionEntries(total.Get()), QStringList{"none"});
+  EXPECT_EQ(GetCustomAction(total.Get()), QString());
 }
 
 // A table's column is a field with an instance a row: scripts read every row's value and set a row by its index;

@@ -5,6 +5,8 @@
 #include "BatchProcessing.h"
 #include "DataWriters.h"
 #include "EngineDefinitions.h"
+#include "EnginePictureExport.h"
+#include "FileNameTemplate.h"
 #include "ImageFileFormats.h"
 #include "QelArchive.h"
 #include "QelFile.h"
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -377,6 +380,48 @@ TEST(SearchablePdfOptions, TheFlagSurvivesACopyAndOlderStoredOptionsReadAsNotSea
     Qel::CMemoryFile file(StoredImageOptions(2, count));
     Qel::CArchive archive(&file, Qel::CArchive::load);
     EXPECT_THROW(CreateFileExportOptions()->GetImageOptions()->Serialize(archive), Qel::CException);
+  }
+}
+
+}  // namespace QV_FILE_NS
+
+namespace QV_FILE_NS {
+
+// A picture field that names its files is written beside the data file as an image of its own for each document
+// whose page holds it: in the field's format and colour, at the field's resolution, under the field's name template.
+TEST_F(SearchablePdf, APictureFieldIsWrittenInItsFormatAndResolutionUnderItsName) {
+  const auto definition = workspace->GetDocumentDefinitions()->GetAt(0);
+  const Qel::CPtr<IPageTemplate> pageTemplate = QvTest::FirstSection(definition.Get())->GetPageTemplates()->GetAt(0);
+  const Qel::CPtr<ITemplateBlock> block =
+      pageTemplate->GetBlocks()->CreateField(TNT_Picture, {Qel::CRect(300, 300, 900, 600)}, "Stamp");
+  CPictureExportSettings settings;
+  settings.format = EIF_Tif;
+  settings.colourType = 1;
+  settings.compression = 6;
+  settings.resolution = 150;
+  settings.fileNameTemplate = "Stamp " + Export::FileNameTag(Export::FNT_SourceFile);
+  SetPictureExportSettings(block->GetTemplateNode().Get(), settings);
+
+  auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+  options->SetFileFormat(DFF_Csv);
+  options->GetFileNaming()->SetTemplate("data");
+  const QString target = QvTest::NewTempDir();
+  options->SetFolder(target);
+  const QStringList written = Export::ExportBatchData(*options, *batch, Documents(), {});
+  QStringList pictures;
+  for (const QString& path : written)
+    if (path.endsWith(".tif")) pictures << path;
+  ASSERT_EQ(pictures.size(), 2) << written.join("|").toStdString();
+  for (const QString& path : pictures) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Stamp "));
+    const QImage image(path);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(qRound(image.dotsPerMeterX() * 0.0254), 150);
+    EXPECT_TRUE(image.isGrayscale());
+    // 600 by 300 pixels of a 300 dpi page at half the resolution, give or take the page's own placing.
+    EXPECT_NEAR(image.width(), 300, 40);
+    EXPECT_NEAR(image.height(), 150, 40);
   }
 }
 

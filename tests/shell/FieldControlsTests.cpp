@@ -16,6 +16,7 @@
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"
+#include "EngineScripts.h"
 #include "TestSupport.h"
 #include "WexApp.h"
 
@@ -428,6 +429,18 @@ TEST_F(FieldControls, TheActionButtonRunsTheFieldsCustomActionAndAMoveOffItRunsN
   EXPECT_EQ(Chars("Amount"), "") << "moved off before the release";
   QTest::mouseClick(widget, Qt::LeftButton, {}, button);
   EXPECT_EQ(Chars("Amount"), "7");
+
+  // An action with its own fields writes through the alias of a writable one.
+  Qel::CPtr<ICustomActionDef> action = Qel::CreateObject<ICustomActionDef>("Pellomar7Controller.CustomAction");
+  action->SetField(field.Get());
+  action->GetFields()->AddField("name", field.Get());
+  action->GetFields()->AddField("amount", definition->GetTemplateNodes()->FindByName("Amount").Get())->SetWritable(true);
+  Qel::CPtr<IScript> script = Qel::CreateObject<IScript>("ScriptingSupport.Script");
+  script->SetText("amount.Text = name.Name.length + 4;");
+  action->SetScript(script.Get());
+  SetCustomActionDef(field.Get(), action.Get());
+  QTest::mouseClick(widget, Qt::LeftButton, {}, button);
+  EXPECT_EQ(Chars("Amount"), "8");
 }
 
 TEST(TextFieldVariants, TheLongestCommonPrefixIsPreselectedElseTheFirst) {

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <atomic>
 #include <optional>
+#include <set>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -952,9 +953,11 @@ void SetRuleCheckWorkers(int workers) {
 }
 
 void RegisterScriptClass();
+void RegisterCustomActionClass();
 
 void RegisterRulesClasses() {
   RegisterScriptClass();
+  RegisterCustomActionClass();
   Qel::RegisterCreateObjectFunction("Pellomar7Controller.RulesSupport",
                                     [] { return static_cast<Qel::IObject*>(new CRulesSupport); });
 }
@@ -1013,9 +1016,35 @@ Qel::CPtr<ICustomActionResult> CDocument::RunCustomAction(IDocumentNode* node, c
   const Qel::CPtr<IDocumentTemplate> definition = GetTemplate();
   const CRulesPlan plan = MakeRulesPlan(definition.Get(), ScriptTimeLimit(this));
   const Qel::CPtr<ITemplateNode> field = node->GetTemplateNode();
+  // The action's own fields and language, as its field keeps them.
+  CRuleSettings settings;
+  const Qel::CPtr<IRuleDefs> rules = field ? field->GetRuleDefs() : nullptr;
+  for (int i = 0; rules && i < rules->GetCount(); ++i)
+    if (rules->GetAt(i)->GetRuleType().Q() == QLatin1String(RuleTypeCustomAction)) {
+      settings = GetRuleSettings(rules->GetAt(i).Get());
+      break;
+    }
+  // An action kept in a language this engine does not run stays stored as it is, and is refused here.
+  if (!IsEcmaScriptLanguage(settings.language))
+    return Qel::CPtr<ICustomActionResult>(new CCustomActionResult(
+        false, Qel::CError("ERR_EN_ACTION_LANGUAGE", {settings.language}).GetMessageText().Q()));
   const CCustomActionRun run = RunCustomActionScript(plan, m_context->Store().GetFieldValues(GetId()), action.Q(),
-                                                     field ? field->GetId() : 0, 0);
+                                                     field ? field->GetId() : 0, 0, settings.actionFields);
   if (!run.ok) return Qel::CPtr<ICustomActionResult>(new CCustomActionResult(false, run.error));
+  // An action with its own fields changes only those it may write.
+  std::set<int64_t> writable;
+  for (const CActionFieldSetting& entry : settings.actionFields)
+    if (entry.writable) writable.insert(entry.fieldId);
+  if (!settings.actionFields.empty())
+    for (const auto& [fieldId, instanceId, text] : run.sets)
+      if (!writable.count(fieldId)) {
+        auto known = plan.fields.find(fieldId);
+        return Qel::CPtr<ICustomActionResult>(new CCustomActionResult(
+            false, Qel::CError("ERR_EN_ACTION_FIELD_READ_ONLY",
+                               {known == plan.fields.end() ? QString() : known->second.name})
+                       .GetMessageText()
+                       .Q()));
+      }
   // Each value goes in through the tree, as a user's edit would: one transaction and one undo step each.
   const Qel::CPtr<IDocumentNode> root = GetRootNode();
   for (const auto& [fieldId, instanceId, text] : run.sets) {

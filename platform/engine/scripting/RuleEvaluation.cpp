@@ -31,6 +31,15 @@ QString CRuleSettings::ToJson() const {
   if (!algorithm.isEmpty()) o["algorithm"] = algorithm;
   if (!items.isEmpty()) o["items"] = QJsonArray::fromStringList(items);
   if (ignoreCase) o["ignoreCase"] = true;
+  if (!actionFields.empty()) {
+    QJsonArray entries;
+    for (const CActionFieldSetting& entry : actionFields)
+      entries.append(QJsonObject{{"alias", entry.alias},
+                                 {"field", QString::number(entry.fieldId)},
+                                 {"name", entry.fieldName},
+                                 {"writable", entry.writable}});
+    o["actionFields"] = entries;
+  }
   return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
@@ -67,6 +76,17 @@ CRuleSettings CRuleSettings::FromJson(const QString& json, bool* damaged) {
   s.algorithm = o["algorithm"].toString();
   s.items = strings(o["items"]);
   s.ignoreCase = o["ignoreCase"].toBool(false);
+  // An entry of another shape is damage: it is dropped, never guessed at.
+  for (const QJsonValue& item : o["actionFields"].toArray()) {
+    const QJsonObject entry = item.toObject();
+    bool ok = false;
+    const int64_t id = entry["field"].toString().toLongLong(&ok);
+    if (!ok || id <= 0 || !entry["alias"].isString()) {
+      if (damaged) *damaged = true;
+      continue;
+    }
+    s.actionFields.push_back({entry["alias"].toString(), id, entry["name"].toString(), entry["writable"].toBool()});
+  }
   return s;
 }
 
@@ -721,12 +741,43 @@ std::vector<CFoundRuleError> EvaluateRules(const CRulesPlan& plan, const std::ve
   return CRuleEvaluator(plan, values).Run();
 }
 
+namespace {
+
+// What an alias stands for in a custom action's script: the field's values as Document.Field gives them, and a
+// Text that can be set (also SetText(text, instance)) when the entry is writable.
+const char* const ActionAliasBody = R"js(
+  return function(document, name, alias, writable) {
+    var f = document.Field(name), o = {};
+    Object.keys(f).forEach(function(k) { if (k !== 'Text') o[k] = f[k]; });
+    function set(text, instance) {
+      if (!writable) throw new Error('The field ' + alias + ' cannot be changed by this action');
+      document.SetField(name, text, instance);
+    }
+    Object.defineProperty(o, 'Text', { enumerable: true, get: function() { return f.Text; }, set: set });
+    o.SetText = set;
+    return Object.freeze(o);
+  };
+)js";
+
+}  // namespace
+
 CCustomActionRun RunCustomActionScript(const CRulesPlan& plan, const std::vector<CFieldValueRow>& values,
-                                       const QString& script, int64_t fieldId, int64_t instanceId) {
+                                       const QString& script, int64_t fieldId, int64_t instanceId,
+                                       const std::vector<CActionFieldSetting>& aliases) {
   CCustomActionRun run;
   CScriptEngine& engine = CScriptEngine::ForThisThread();
   CScriptOutcome outcome;
-  QJSValue function = engine.Function("Document, Field", script, &outcome);
+  QString parameters = QStringLiteral("Document, Field");
+  for (const CActionFieldSetting& entry : aliases) {
+    // Stored aliases come from project files and servers: one that is no plain name never reaches the compiler.
+    if (!IsValidCustomActionAlias(entry.alias)) {
+      run.ok = false;
+      run.error = Qel::CError("ERR_EN_ACTION_ALIAS_INVALID", {entry.alias}).GetMessageText().Q();
+      return run;
+    }
+    parameters += QStringLiteral(", ") + entry.alias;
+  }
+  QJSValue function = engine.Function(parameters, script, &outcome);
   if (!outcome.ok) {
     run.ok = false;
     run.error =
@@ -738,7 +789,16 @@ CCustomActionRun RunCustomActionScript(const CRulesPlan& plan, const std::vector
   auto it = plan.fields.find(fieldId);
   QJSValue field = it == plan.fields.end() ? QJSValue() : document.property("Field").call({it->second.name});
   (void)instanceId;
-  outcome = engine.Call(function, {document, field}, plan.timeLimitMs);
+  QJSValueList arguments{document, field};
+  const QJSValue makeAlias = engine.Kept("actionAlias", ActionAliasBody);
+  for (const CActionFieldSetting& entry : aliases) {
+    // A field without a value of its own (a picture, a table, one gone) is there as null.
+    auto named = plan.fields.find(entry.fieldId);
+    arguments << (named == plan.fields.end()
+                      ? QJSValue(QJSValue::NullValue)
+                      : makeAlias.call({document, named->second.name, entry.alias, entry.writable}));
+  }
+  outcome = engine.Call(function, arguments, plan.timeLimitMs);
   if (!outcome.ok) {
     run.ok = false;
     run.error = outcome.timedOut

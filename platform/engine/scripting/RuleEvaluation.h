@@ -78,8 +78,10 @@ struct CCustomActionRun {
   QString error;
   std::vector<std::tuple<int64_t, int64_t, QString>> sets;
 };
+// Each alias is a parameter of the script, standing for its field (null for a field without a value of its own).
 CCustomActionRun RunCustomActionScript(const CRulesPlan& plan, const std::vector<CFieldValueRow>& values,
-                                       const QString& script, int64_t fieldId, int64_t instanceId);
+                                       const QString& script, int64_t fieldId, int64_t instanceId,
+                                       const std::vector<CActionFieldSetting>& aliases = {});
 
 // The script languages that run here.
 bool IsEcmaScriptLanguage(const QString& language);

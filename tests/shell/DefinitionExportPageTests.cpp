@@ -1,0 +1,168 @@
+// The Export page of a definition's properties over a real project file and the real sheet: rename collisions, one
+// question for several deletions, the question when no profile counts as critical, an unchanged Apply that replaces
+// nothing, several definitions that get nothing written or asked, and a read-only page that refuses changes.
+
+#include "AppTestSupport.h"
+#include "Dialogs/DefinitionPages/ExportPage.h"
+#include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/SettingsDialog.h"
+#include "EngineDefinitions.h"
+#include "EngineExportProfiles.h"
+#include "EngineObjects.h"
+#include "ExportOptions.h"
+#include "QelMessage.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+
+namespace {
+
+Qel::CPtr<IExportOptions> ExportPageProfile(const QString& name, bool critical, int documents = 0) {
+  auto options = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+  options->SetName(name);
+  options->SetCritical(critical);
+  options->SetAllowedDocuments(documents);
+  return Qel::CPtr<IExportOptions>(options.Get());
+}
+
+class DefinitionExportPage : public ::testing::Test {
+protected:
+  void SetUp() override {
+    AppTest::UseFreshSettings();
+    RegisterEngineClasses();
+    RegisterExportClasses();
+    RegisterSettingsPages();
+    project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    project->CreateProject(QvTest::NewTempDir(), "Exports", 0);
+    invoice = project->GetDocumentDefinitions()->AddNew("Invoice");
+    letter = project->GetDocumentDefinitions()->AddNew("Letter");
+    for (IDocumentTemplate* d : {invoice.Get(), letter.Get()})
+      if (d->GetTemplateNodes()->GetCount() == 0) d->GetTemplateNodes()->CreateNode(TNT_Section);
+    host.resize(700, 500);
+  }
+  void TearDown() override {
+    sheet.reset();
+    invoice = letter = nullptr;
+    if (project->IsOpen()) project->CloseProject();
+    Qel::SetUserSettingsFile({});
+  }
+  void Store(IDocumentTemplate* d, std::initializer_list<Qel::CPtr<IExportOptions>> profiles) {
+    for (const auto& p : profiles) d->GetExportProfiles()->Insert(-1, p.Get());
+    d->GetUndoStack()->Clear();
+  }
+  CDocumentTemplateExportPage* Show(std::initializer_list<Qel::IObject*> selected, bool readOnly = false) {
+    Qel::CArray<Qel::CPtr<Qel::IObject>> objects;
+    for (Qel::IObject* object : selected) objects.Add(Qel::CPtr<Qel::IObject>(object));
+    sheet = std::make_unique<CSettingsDialog>(objects, readOnly, invoice->GetUndoStack().Get());
+    EXPECT_TRUE(sheet->Create(&host));
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      if (auto* page = dynamic_cast<CDocumentTemplateExportPage*>(sheet->GetSettingsPage(i))) {
+        sheet->SetActivePage(i);
+        return page;
+      }
+    ADD_FAILURE() << "no export page";
+    return nullptr;
+  }
+  static QStringList Names(IDocumentTemplate* d) {
+    QStringList names;
+    for (int i = 0; i < d->GetExportProfiles()->GetCount(); ++i) names << d->GetExportProfiles()->GetAt(i)->GetName().Q();
+    return names;
+  }
+  static QStringList Names(const ExportSettings::CExportProfileArray& profiles) {
+    QStringList names;
+    for (const auto& p : profiles) names << p->GetName().Q();
+    return names;
+  }
+  QStringList Asked() const {
+    QStringList texts;
+    for (const auto& r : boxes.Records()) texts << r.text.Q();
+    return texts;
+  }
+
+  Qel::CPtr<IProject> project;
+  Qel::CPtr<IDocumentTemplate> invoice, letter;
+  std::unique_ptr<CSettingsDialog> sheet;
+  QWidget host;
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use{&boxes};
+};
+
+}  // namespace
+
+TEST_F(DefinitionExportPage, RenamesNumberACollisionAndThreeDeletionsAskOnceAndApplyWritesBoth) {
+  Store(invoice.Get(), {ExportPageProfile("Ledger", true), ExportPageProfile("A", false), ExportPageProfile("B", false),
+                        ExportPageProfile("C", false), ExportPageProfile("Copy", false)});
+  CDocumentTemplateExportPage* page = Show({invoice.Get()});
+  ASSERT_TRUE(page);
+  CExportOptionsListCtrl& list = page->GetList();
+  ASSERT_EQ(list.GetItemCount(), 5);
+  list.RenameProfile(4, "Ledger");
+  list.RenameProfile(3, "Ledger");
+  list.RenameProfile(2, "   ");
+  EXPECT_EQ(Names(page->GetProfiles()), (QStringList{"Ledger", "A", "B", "Ledger 3", "Ledger 2"}));
+
+  list.ClearSelection();
+  for (int row : {1, 2, 3}) list.SetItemState(row, Wex::LVIS_SELECTED, Wex::LVIS_SELECTED);
+  boxes.PushAnswer(Qel::IDYES);
+  page->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(CDocumentTemplateExportPage::IDC_DELETE, Wex::BN_CLICKED), 0);
+  EXPECT_EQ(Asked(), QStringList{Qel::GetMessageText("MSG_SH_DELETING_EXPORT_SETTINGS_PROMPT").Q()});
+  EXPECT_EQ(Names(page->GetProfiles()), (QStringList{"Ledger", "Ledger 2"}));
+  EXPECT_EQ(Names(invoice.Get()), (QStringList{"Ledger", "A", "B", "C", "Copy"})) << "nothing before Apply";
+  EXPECT_TRUE(page->Apply());
+  EXPECT_EQ(Names(invoice.Get()), (QStringList{"Ledger", "Ledger 2"}));
+  EXPECT_EQ(Asked().size(), 1) << "Ledger is critical: no question";
+}
+
+// The only critical profile exports erroneous documents only: Apply asks, Cancel writes nothing, OK writes.
+TEST_F(DefinitionExportPage, WithoutACountingCriticalProfileApplyAsksFirst) {
+  Store(invoice.Get(), {ExportPageProfile("Errors", true, 1), ExportPageProfile("Archive", false)});
+  CDocumentTemplateExportPage* page = Show({invoice.Get()});
+  page->GetList().RenameProfile(1, "Books");
+  boxes.PushAnswer(Qel::IDCANCEL);
+  EXPECT_FALSE(page->Apply());
+  EXPECT_EQ(Asked(), QStringList{Qel::GetMessageText("MSG_SH_TEMPLATE_HAS_NO_CRITICAL_EXPORT_PROFILE").Q()});
+  EXPECT_EQ(Names(invoice.Get()), (QStringList{"Errors", "Archive"}));
+  boxes.PushAnswer(Qel::IDOK);
+  EXPECT_TRUE(page->Apply());
+  EXPECT_EQ(Names(invoice.Get()), (QStringList{"Errors", "Books"}));
+}
+
+TEST_F(DefinitionExportPage, AnUnchangedApplyReplacesNothingAndSeveralDefinitionsGetNothing) {
+  Store(invoice.Get(), {ExportPageProfile("Ledger", true), ExportPageProfile("Archive", false)});
+  Store(letter.Get(), {ExportPageProfile("Letters", false)});
+  {
+    CDocumentTemplateExportPage* page = Show({invoice.Get()});
+    EXPECT_TRUE(page->Apply());
+    EXPECT_FALSE(invoice->GetUndoStack()->CanUndo()) << "every profile compared equal: nothing was written";
+    EXPECT_TRUE(Asked().isEmpty());
+  }
+  {
+    CDocumentTemplateExportPage* page = Show({invoice.Get(), letter.Get()});
+    EXPECT_EQ(page->GetList().GetItemCount(), 0);
+    page->UpdateControls();
+    EXPECT_FALSE(page->GetDlgItem(CDocumentTemplateExportPage::IDC_ADD)->isEnabled());
+    page->SetModified(true);
+    ASSERT_TRUE(sheet->ApplyChanges());
+    EXPECT_TRUE(Asked().isEmpty()) << "Letter has no critical profile, and still nothing is asked";
+    EXPECT_EQ(Names(invoice.Get()), (QStringList{"Ledger", "Archive"}));
+    EXPECT_EQ(Names(letter.Get()), QStringList{"Letters"});
+  }
+  {
+    CDocumentTemplateExportPage* page = Show({invoice.Get()}, true);
+    CExportOptionsListCtrl& list = page->GetList();
+    list.ToggleFlag(1, CExportOptionsListCtrl::kCriticalColumn);
+    list.RenameProfile(1, "Books");
+    list.SelectRow(1);
+    list.DeleteSelectedProfiles();
+    EXPECT_EQ(Names(page->GetProfiles()), (QStringList{"Ledger", "Archive"}));
+    EXPECT_FALSE(page->GetProfiles()[1]->IsCritical());
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_TRUE(Asked().isEmpty());
+  }
+}
+
+}  // namespace QV_FILE_NS
