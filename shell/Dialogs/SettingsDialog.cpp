@@ -1,18 +1,22 @@
 #include "Dialogs/SettingsDialog.h"
 
 #include "Dialogs/AdvancedRecognitionOptions.h"
+#include "Dialogs/BarcodePages.h"
 #include "Dialogs/BatchPropertyPages.h"
+#include "Dialogs/CheckmarkPages.h"
 #include "Dialogs/BlockGeneralPages.h"
 #include "Dialogs/DefinitionPages/DefinitionPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/FieldGeneralPage.h"
 #include "Dialogs/FieldVerificationPage.h"
+#include "Dialogs/MemberPages.h"
 #include "Dialogs/PagePropertyPages.h"
 #include "Dialogs/PictureRecognitionPage.h"
 #include "Dialogs/ProjectScriptPages.h"
 #include "Dialogs/ProjectPropertyPages.h"
 #include "Dialogs/ProjectWorkflowPages.h"
 #include "Dialogs/RulePages.h"
+#include "Dialogs/ServiceFieldPages.h"
 #include "Dialogs/TextFieldDataTypePage.h"
 #include "Dialogs/TextRecognitionPage.h"
 #include "Tools/SelectionUndo.h"
@@ -115,6 +119,10 @@ void RegisterSettingsPages() {
   RegisterPictureFieldRecognitionPage();
   RegisterTextFieldDataTypePage();
   RegisterBlockGeneralPages();
+  RegisterBarcodePages();
+  RegisterCheckmarkPages();
+  RegisterServiceFieldPages();
+  RegisterMemberPages();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})
