@@ -139,7 +139,7 @@ TEST(BarcodeSettings, KeptThroughReopeningOneUndoStepPerSetterAndLeftAloneByTheD
   Qel::CPtr<FormLayout::IImageProcessingParams> image = f.Barcode()->GetImageProcessingParams();
   image->SetPreprocessAmount(7);
   image->SetPreprocessOption2(true);
-  EXPECT_EQ(f.Describe(), "types dff7f9f5 orientation 2 amount 0 options 00") << "a copy changes nothing";
+  EXPECT_EQ(f.Describe(), "types 30 orientation 2 amount 0 options 00") << "a copy changes nothing";
   f.Barcode()->SetImageProcessingParams(image.Get());
   f.Barcode()->SetBarcodeTypes(BCT_EAN13 | BCT_Code128);  // the same again: no step
   // The data type lives in the same record and is written whole.

@@ -84,8 +84,9 @@ protected:
   static void Choose(Wex::CWindow* page, Wex::UINT id, std::intptr_t data) {
     auto* combo = qobject_cast<QComboBox*>(page->GetDlgItem(id));
     ASSERT_TRUE(combo);
-    combo->setCurrentIndex(combo->findData(qlonglong(data)));
-    page->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(id, Wex::CBN_SELCHANGE), 0);
+    const int index = combo->findData(qlonglong(data));
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
   }
 };
 

@@ -159,8 +159,9 @@ protected:
     QComboBox* combo = Control<QComboBox>(page, id);
     const int index = combo->findData(qlonglong(data));
     ASSERT_GE(index, 0) << data;
+    // As the user picks it: the list's own notification reaches the page.
     combo->setCurrentIndex(index);
-    page->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(id, Wex::CBN_SELCHANGE), 0);
+    emit combo->activated(index);
   }
   QString LastMessage() const { return messages.Records().empty() ? QString() : messages.Records().back().text.Q(); }
 
@@ -251,7 +252,7 @@ TEST_F(BarcodePagesTest, TheTypesDialogRefusesNoTypeAndTypesItCannotTellApartNam
   for (const CSelectBarcodeTypesDialog::CBox& box : CSelectBarcodeTypesDialog::Boxes)
     checked += Control<QCheckBox>(&dialog, box.id)->checkState() == Qt::Checked;
   EXPECT_EQ(checked, 17);
-  dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(CSelectBarcodeTypesDialog::IDC_CLEAR, Wex::BN_CLICKED), 0);
+  Control<QPushButton>(&dialog, CSelectBarcodeTypesDialog::IDC_CLEAR)->click();
   for (const CSelectBarcodeTypesDialog::CBox& box : CSelectBarcodeTypesDialog::Boxes)
     EXPECT_EQ(Control<QCheckBox>(&dialog, box.id)->checkState(), Qt::Unchecked) << box.id;
   EXPECT_FALSE(dialog.ValidateData());
@@ -586,8 +587,10 @@ TEST_F(BarcodePagesTest, AMemberRenamedInPlaceIsOneUndoStepAtOnceAndRefusalsKeep
 
   Members* fields = Open<Members>({"Address"});
   ASSERT_TRUE(fields);
-  fields->Members()->selectAll();
-  EXPECT_EQ(fields->SelectedRows().size(), 1u) << "one member at a time";
+  fields->Members()->selectRow(0);
+  fields->Members()->selectRow(1);
+  EXPECT_EQ(fields->SelectedRows(), std::vector<int>{1}) << "one member at a time";
+  EXPECT_TRUE(Enabled(fields, Members::IDC_PROPERTIES));
   EXPECT_EQ(Open<Columns>({"Lines", "Lines"})->GetMembers().GetSize(), 3);
   Qel::CPtr<ITemplateNode> second = Field("Lines")->GetParent()->GetChildren()->CreateNode(TNT_Table, "More");
   Columns* two = Open<Columns>({"Lines", "More"});
