@@ -567,8 +567,15 @@ TEST_F(BarcodePagesTest, AMemberRenamedInPlaceIsOneUndoStepAtOnceAndRefusalsKeep
     EXPECT_EQ(list->item(0, 0)->text(), "Qty") << "the old name stays";
   }
   EXPECT_FALSE(undo->CanUndo());
+  const auto cancelText = [this] {
+    for (auto* button : sheet->GetSafeHwnd()->findChildren<QPushButton*>())
+      if (Wex::GetDlgCtrlID(button) == Wex::UINT(Qel::IDCANCEL)) return button->text();
+    return QString();
+  };
+  const QString cancel = cancelText();
   list->item(0, 0)->setText("  Buyer's qty ");
   EXPECT_EQ(Field("Buyer's qty").Get(), page->GetMembers()[0].Get()) << "written at once, apostrophe allowed";
+  EXPECT_NE(cancelText(), cancel) << "Cancel no longer takes anything back: it reads Close";
   ASSERT_TRUE(undo->CanUndo());
   undo->Undo();
   EXPECT_FALSE(undo->CanUndo()) << "one step";
