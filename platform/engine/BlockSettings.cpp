@@ -1,6 +1,8 @@
 #include "BlockSettings.h"
 
+#include "EngineBarcodeSettings.h"
 #include "EngineBlockSettings.h"
+#include "FieldText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +25,11 @@ QString PackFreeBlockData(const CFreeBlockData& data) {
   if (data.level != Defaults.level) o["level"] = data.level;
   if (!data.barcodeValue.isEmpty()) o["value"] = data.barcodeValue;
   if (data.barcodeOption) o["barcodeOption"] = true;
+  if (data.barcodeTypes != Defaults.barcodeTypes) o["types"] = qint64(data.barcodeTypes);
+  if (data.barcodeOrientation != Defaults.barcodeOrientation) o["orientation"] = data.barcodeOrientation;
+  if (data.preprocessAmount) o["preprocess"] = data.preprocessAmount;
+  if (data.preprocessOption1) o["preprocess1"] = true;
+  if (data.preprocessOption2) o["preprocess2"] = true;
   if (o.isEmpty()) return {};
   return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
@@ -62,6 +69,19 @@ std::optional<CFreeBlockData> FreeBlockDataOf(const QString& stored) {
   number("level", data.level, 0, MaxBlockLevel);
   text("value", data.barcodeValue);
   flag("barcodeOption", data.barcodeOption);
+  if (o.contains(QLatin1String("types"))) {
+    const QJsonValue v = o.value(QLatin1String("types"));
+    const double d = v.toDouble(-1);
+    if (!v.isDouble() || d != double(qint64(d)) || d < 1 || d > 4294967295.0 || !IsStorableBarcodeTypeSet(uint32_t(d)))
+      ok = false;
+    else
+      data.barcodeTypes = uint32_t(d);
+  }
+  number("orientation", data.barcodeOrientation, BO_LeftToRight, BO_Auto);
+  if (!IsBarcodeOrientation(data.barcodeOrientation)) ok = false;
+  number("preprocess", data.preprocessAmount, -1, FormLayout::MaxPreprocessAmount);
+  flag("preprocess1", data.preprocessOption1);
+  flag("preprocess2", data.preprocessOption2);
   if (!ok) return std::nullopt;
   return data;
 }

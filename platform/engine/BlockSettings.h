@@ -15,6 +15,12 @@ struct CFreeBlockData {
   int level = 80;
   QString barcodeValue;
   bool barcodeOption = false;
+  // How an anchor barcode is read (EngineBarcodeSettings.h): its types, the direction of its bars, preprocessing.
+  uint32_t barcodeTypes = 0xDFF7F9F5;
+  int barcodeOrientation = 15;
+  int preprocessAmount = 0;
+  bool preprocessOption1 = false;
+  bool preprocessOption2 = false;
   friend bool operator==(const CFreeBlockData&, const CFreeBlockData&) = default;
 };
 // The record (empty for the defaults).

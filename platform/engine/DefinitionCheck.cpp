@@ -1,5 +1,7 @@
 #include "EngineDefinitionCheck.h"
 
+#include "EngineBarcodeSettings.h"
+
 #include "EngineRules.h"
 #include "EngineSync.h"
 #include "QelError.h"
@@ -66,6 +68,12 @@ private:
       } else if (IsDataFieldType(type) && node->GetBlocks().IsEmpty() && !node->GetLinkedNode()) {
         m_result.warnings.Add(Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", node->GetName()));
       }
+      if (type == TNT_Barcode)
+        if (const Qel::CPtr<IBarcodeRecognitionParams> barcode = GetBarcodeRecognitionParams(node.Get())) {
+          const uint32_t types = barcode->GetBarcodeTypes();
+          if (types != kAutodetectBarcodeTypes && (types & ~kUnreadableBarcodeTypes) == 0)
+            m_result.warnings.Add(Qel::CMessage("MSG_EN_BARCODE_TYPES_UNREADABLE", node->GetName()));
+        }
       CheckRules(node->GetRuleDefs().Get());
       CheckChildren(node.Get());
     }

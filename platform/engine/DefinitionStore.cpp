@@ -132,7 +132,8 @@ struct CRowTable<CNodeRow> {
     const bool linked = r.linkedNodeId != 0;
     if (r.instanceIndex < -1 || linked != (r.instanceIndex >= 0) || r.linkedNodeId == r.id || r.checkmarkType < 0 ||
         r.checkmarkType > 2 || !UnpackDataType(r.dataTypeParams, FVT_Text) || !TextRecognitionOf(r.dataTypeParams) || !FieldLanguageIn(r.dataTypeParams) ||
-        !FieldSettingsOf(r.dataTypeParams) || !PictureExportOf(r.dataTypeParams) ||
+        !FieldSettingsOf(r.dataTypeParams) || !PictureExportOf(r.dataTypeParams) || !BarcodeRecognitionOf(r.dataTypeParams) ||
+        !CheckmarkDataOf(r.dataTypeParams) || !ServiceSourceOf(r.dataTypeParams) ||
         !IsStoredFontValid(r.font) || !IsStoredFontValid(r.captionFont) || r.pictureKind < PIK_Blank ||
         r.pictureKind > PIK_Grey || r.title.size() > MaxFieldTitleLength)
       throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {QString::number(r.id)});

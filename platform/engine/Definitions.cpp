@@ -18,6 +18,9 @@
 #include "DefinitionSettingsText.h"
 #include "EngineFieldFlags.h"
 #include "EngineFieldSettings.h"
+#include "EngineBarcodeSettings.h"
+#include "EngineCheckmarkValues.h"
+#include "EngineServiceFields.h"
 #include "EngineBlockSettings.h"
 #include "BlockSettings.h"
 #include "EngineArchive.h"
@@ -372,6 +375,22 @@ public:
     return FieldSettingsOf(m_row.dataTypeParams).value_or(CFieldSettingsData());
   }
   void WriteFieldSettings(const CFieldSettingsData& data);
+  CBarcodeRecognitionData ReadBarcodeRecognition() const {
+    // The record was checked when the definition was read.
+    return BarcodeRecognitionOf(m_row.dataTypeParams).value_or(CBarcodeRecognitionData());
+  }
+  void WriteBarcodeRecognition(const CBarcodeRecognitionData& data);
+  CCheckmarkData ReadCheckmarkData() const {
+    // The record was checked when the definition was read.
+    return CheckmarkDataOf(m_row.dataTypeParams).value_or(CCheckmarkData());
+  }
+  void WriteCheckmarkData(const CCheckmarkData& data);
+  CServiceSourceData ReadServiceSource() const {
+    // The record was checked when the definition was read.
+    return ServiceSourceOf(m_row.dataTypeParams).value_or(CServiceSourceData());
+  }
+  void WriteServiceSource(const CServiceSourceData& data);
+  bool HoldsTextValue() const { return HoldsText(); }
   Qel::CPtr<IRecognitionParams> GetBlockKind() override {
     return Qel::CPtr<IRecognitionParams>(static_cast<IRecognitionParams*>(this));
   }
@@ -2216,8 +2235,10 @@ void CFieldNode::WriteDataType(const CFieldDataType& type) {
   if (!HoldsText()) Qel::GenerateInternalError();
   CNodeRow row = m_row;
   // The field's recognition language lives in the same record and stays as it is.
-  row.dataTypeParams = KeepFieldLanguage(
-      WithFieldSettings(WithTextRecognition(PackDataType(type), ReadTextRecognition()), ReadFieldSettings()),
+  row.dataTypeParams = KeepOwnRecordParts(
+      KeepFieldLanguage(
+          WithFieldSettings(WithTextRecognition(PackDataType(type), ReadTextRecognition()), ReadFieldSettings()),
+          m_row.dataTypeParams),
       m_row.dataTypeParams);
   if (row == m_row) return;
   CDefinitionChange change;
@@ -2317,6 +2338,39 @@ void CFieldNode::WriteTextRecognition(const CTextRecognitionData& data) {
   if (!IsReadAsText()) Qel::GenerateInternalError();
   CNodeRow row = m_row;
   row.dataTypeParams = WithTextRecognition(m_row.dataTypeParams, data);
+  if (row == m_row) return;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  definition.Change(change);
+}
+
+void CFieldNode::WriteBarcodeRecognition(const CBarcodeRecognitionData& data) {
+  CDefinition& definition = Live();
+  if (m_row.nodeType != TNT_Barcode) Qel::GenerateInternalError();
+  CNodeRow row = m_row;
+  row.dataTypeParams = WithBarcodeRecognition(m_row.dataTypeParams, data);
+  if (row == m_row) return;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  definition.Change(change);
+}
+
+void CFieldNode::WriteCheckmarkData(const CCheckmarkData& data) {
+  CDefinition& definition = Live();
+  if (m_row.nodeType != TNT_Checkmark && m_row.nodeType != TNT_CheckmarkGroup) Qel::GenerateInternalError();
+  CNodeRow row = m_row;
+  row.dataTypeParams = WithCheckmarkData(m_row.dataTypeParams, data);
+  if (row == m_row) return;
+  CDefinitionChange change;
+  change.Update(m_row, row);
+  definition.Change(change);
+}
+
+void CFieldNode::WriteServiceSource(const CServiceSourceData& data) {
+  CDefinition& definition = Live();
+  if (!HoldsText()) Qel::GenerateInternalError();
+  CNodeRow row = m_row;
+  row.dataTypeParams = WithServiceSource(m_row.dataTypeParams, data);
   if (row == m_row) return;
   CDefinitionChange change;
   change.Update(m_row, row);
@@ -3920,6 +3974,348 @@ void SetPictureExportSettings(ITemplateNode* node, const CPictureExportSettings&
   if (settings.fileNameTemplate.size() > MaxPictureFileNameTemplate)
     throw Qel::CError("ERR_EN_PICTURE_NAME_TOO_LONG", {QString::number(MaxPictureFileNameTemplate)});
   field.WriteStoredRecord(WithPictureExport(field.StoredRecord(), settings));
+}
+
+namespace {
+
+// A barcode field's reading settings as an object; each setter is one change of the field.
+class CFieldBarcodeRecognition : public IBarcodeRecognitionParams {
+public:
+  explicit CFieldBarcodeRecognition(CFieldNode* field) : m_field(field) {}
+  uint32_t GetBarcodeTypes() const override { return Read().types; }
+  void SetBarcodeTypes(uint32_t types) override {
+    if (!IsStorableBarcodeTypeSet(types)) Qel::GenerateInternalError();
+    Edit([&](CBarcodeRecognitionData& d) { d.types = types; });
+  }
+  int GetBarcodeOrientation() const override { return Read().orientation; }
+  void SetBarcodeOrientation(int orientation) override {
+    if (!IsBarcodeOrientation(orientation)) Qel::GenerateInternalError();
+    Edit([&](CBarcodeRecognitionData& d) { d.orientation = orientation; });
+  }
+  Qel::CPtr<FormLayout::IImageProcessingParams> GetImageProcessingParams() const override {
+    const CBarcodeRecognitionData data = Read();
+    Qel::CPtr<FormLayout::IImageProcessingParams> params(new CImageProcessingParams);
+    params->SetPreprocessAmount(data.preprocessAmount);
+    params->SetPreprocessOption1(data.preprocessOption1);
+    params->SetPreprocessOption2(data.preprocessOption2);
+    return params;
+  }
+  void SetImageProcessingParams(FormLayout::IImageProcessingParams* params) override {
+    if (!params) Qel::GenerateInternalError();
+    Edit([&](CBarcodeRecognitionData& d) {
+      d.preprocessAmount = params->GetPreprocessAmount();
+      d.preprocessOption1 = params->GetPreprocessOption1();
+      d.preprocessOption2 = params->GetPreprocessOption2();
+    });
+  }
+
+private:
+  CBarcodeRecognitionData Read() const { return m_field->ReadBarcodeRecognition(); }
+  template <class F>
+  void Edit(F&& change) {
+    CBarcodeRecognitionData data = Read();
+    change(data);
+    m_field->WriteBarcodeRecognition(data);
+  }
+  Qel::CPtr<CFieldNode> m_field;
+};
+
+}  // namespace
+
+namespace {
+
+// A service field's source as an object; each setter is one change of the field.
+class CFieldServiceSource : public IServiceFieldSource {
+public:
+  explicit CFieldServiceSource(CFieldNode* field) : m_field(field) {}
+  int GetServiceSource() const override { return m_field->ReadServiceSource().source; }
+  void SetServiceSource(int source) override {
+    if (source < SS_None || source > MaxServiceSource) Qel::GenerateInternalError();
+    CServiceSourceData data = m_field->ReadServiceSource();
+    data.source = source;
+    m_field->WriteServiceSource(data);
+  }
+  Qel::CUnicodeString GetServiceSourceName() const override {
+    return Qel::CUnicodeString(m_field->ReadServiceSource().name);
+  }
+  void SetServiceSourceName(const Qel::CUnicodeString& name) override {
+    const QString trimmed = name.Q().trimmed();
+    if (trimmed.size() > MaxServiceSourceName)
+      throw Qel::CError("ERR_EN_SERVICE_SOURCE_NAME_TOO_LONG", {QString::number(MaxServiceSourceName)});
+    CServiceSourceData data = m_field->ReadServiceSource();
+    data.name = trimmed;
+    m_field->WriteServiceSource(data);
+  }
+
+private:
+  Qel::CPtr<CFieldNode> m_field;
+};
+
+}  // namespace
+
+Qel::CPtr<IServiceFieldSource> GetServiceFieldSource(ITemplateNode* node) {
+  if (!node) return nullptr;
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* field = dynamic_cast<CFieldNode*>(node);
+  if (!field || !field->HoldsTextValue()) return nullptr;
+  return Qel::CPtr<IServiceFieldSource>(new CFieldServiceSource(field));
+}
+
+namespace {
+
+// An anchor barcode's reading settings as an object; each setter is one change of the block.
+class CBlockBarcodeRecognition : public IBarcodeRecognitionParams {
+public:
+  explicit CBlockBarcodeRecognition(CTemplateBlock* block) : m_block(block) {}
+  uint32_t GetBarcodeTypes() const override { return m_block->ReadFreeBlockData().barcodeTypes; }
+  void SetBarcodeTypes(uint32_t types) override {
+    if (!IsStorableBarcodeTypeSet(types)) Qel::GenerateInternalError();
+    Edit([&](CFreeBlockData& d) { d.barcodeTypes = types; });
+  }
+  int GetBarcodeOrientation() const override { return m_block->ReadFreeBlockData().barcodeOrientation; }
+  void SetBarcodeOrientation(int orientation) override {
+    if (!IsBarcodeOrientation(orientation)) Qel::GenerateInternalError();
+    Edit([&](CFreeBlockData& d) { d.barcodeOrientation = orientation; });
+  }
+  Qel::CPtr<FormLayout::IImageProcessingParams> GetImageProcessingParams() const override {
+    const CFreeBlockData data = m_block->ReadFreeBlockData();
+    Qel::CPtr<FormLayout::IImageProcessingParams> params(new CImageProcessingParams);
+    params->SetPreprocessAmount(data.preprocessAmount);
+    params->SetPreprocessOption1(data.preprocessOption1);
+    params->SetPreprocessOption2(data.preprocessOption2);
+    return params;
+  }
+  void SetImageProcessingParams(FormLayout::IImageProcessingParams* params) override {
+    if (!params) Qel::GenerateInternalError();
+    Edit([&](CFreeBlockData& d) {
+      d.preprocessAmount = params->GetPreprocessAmount();
+      d.preprocessOption1 = params->GetPreprocessOption1();
+      d.preprocessOption2 = params->GetPreprocessOption2();
+    });
+  }
+
+private:
+  template <class F>
+  void Edit(F&& change) {
+    CFreeBlockData data = m_block->ReadFreeBlockData();
+    change(data);
+    m_block->WriteFreeBlockData(data);
+  }
+  Qel::CPtr<CTemplateBlock> m_block;
+};
+
+}  // namespace
+
+Qel::CPtr<IBarcodeRecognitionParams> GetBlockBarcodeRecognitionParams(ITemplateBlock* block) {
+  auto* own = dynamic_cast<CTemplateBlock*>(block);
+  if (!own || own->Row().nodeId || own->GetBlockType() != TBT_AnchorBarcode) return nullptr;
+  return Qel::CPtr<IBarcodeRecognitionParams>(new CBlockBarcodeRecognition(own));
+}
+
+Qel::CPtr<IBarcodeRecognitionParams> GetBarcodeRecognitionParams(ITemplateNode* node) {
+  if (!node) return nullptr;
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* field = dynamic_cast<CFieldNode*>(node);
+  if (!field || field->GetNodeType() != TNT_Barcode) return nullptr;
+  return Qel::CPtr<IBarcodeRecognitionParams>(new CFieldBarcodeRecognition(field));
+}
+
+namespace {
+
+QString CheckedCheckmarkText(const Qel::CUnicodeString& text) {
+  if (text.Q().size() > MaxCheckmarkText)
+    throw Qel::CError("ERR_EN_CHECKMARK_TEXT_TOO_LONG", {QString::number(MaxCheckmarkText)});
+  return text.Q();
+}
+
+// A check mark's value texts and export name as an object; each setter is one change of the mark.
+class CCheckmarkDataType : public ICheckmarkDataType {
+public:
+  explicit CCheckmarkDataType(CFieldNode* field) : m_field(field) {}
+  int GetValueForm() const override { return Read().valueForm; }
+  void SetValueForm(int form) override {
+    if (form < CVF_Digits || form > MaxCheckmarkValueForm) Qel::GenerateInternalError();
+    Edit([&](CCheckmarkData& d) { d.valueForm = form; });
+  }
+  Qel::CUnicodeString GetCheckedText() const override { return Qel::CUnicodeString(Read().checkedText); }
+  void SetCheckedText(const Qel::CUnicodeString& text) override {
+    const QString checked = CheckedCheckmarkText(text);
+    Edit([&](CCheckmarkData& d) { d.checkedText = checked; });
+  }
+  Qel::CUnicodeString GetUncheckedText() const override { return Qel::CUnicodeString(Read().uncheckedText); }
+  void SetUncheckedText(const Qel::CUnicodeString& text) override {
+    const QString unchecked = CheckedCheckmarkText(text);
+    Edit([&](CCheckmarkData& d) { d.uncheckedText = unchecked; });
+  }
+  Qel::CUnicodeString GetExportName() const override { return Qel::CUnicodeString(Read().exportName); }
+  void SetExportName(const Qel::CUnicodeString& name) override {
+    const QString exportName = CheckedCheckmarkText(name);
+    Edit([&](CCheckmarkData& d) { d.exportName = exportName; });
+  }
+
+private:
+  CCheckmarkData Read() const { return m_field->ReadCheckmarkData(); }
+  template <class F>
+  void Edit(F&& change) {
+    CCheckmarkData data = Read();
+    change(data);
+    m_field->WriteCheckmarkData(data);
+  }
+  Qel::CPtr<CFieldNode> m_field;
+};
+
+CFieldNode* CheckmarkFieldOf(ITemplateNode* node) {
+  if (!node) return nullptr;
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* field = dynamic_cast<CFieldNode*>(node);
+  return field && field->GetNodeType() == TNT_Checkmark ? field : nullptr;
+}
+
+// A checkmark group's value rules and texts as an object; each setter is one change of the group.
+class CCheckmarkGroupDataType : public ICheckmarkGroupDataType {
+public:
+  explicit CCheckmarkGroupDataType(CFieldNode* group) : m_group(group) {}
+  int GetMinCount() const override { return Read().minCount; }
+  void SetMinCount(int count) override {
+    if (count != 0 && count != 1) Qel::GenerateInternalError();
+    Edit([&](CCheckmarkData& d) { d.minCount = count; });
+  }
+  int GetMaxCount() const override { return Read().maxCount; }
+  void SetMaxCount(int count) override {
+    if (count < 1) Qel::GenerateInternalError();
+    Edit([&](CCheckmarkData& d) { d.maxCount = count; });
+  }
+  Qel::CUnicodeString GetEmptyText() const override { return Qel::CUnicodeString(Read().emptyText); }
+  void SetEmptyText(const Qel::CUnicodeString& text) override {
+    const QString empty = CheckedCheckmarkText(text);
+    Edit([&](CCheckmarkData& d) { d.emptyText = empty; });
+  }
+  Qel::CUnicodeString GetSeveralText() const override { return Qel::CUnicodeString(Read().severalText); }
+  void SetSeveralText(const Qel::CUnicodeString& text) override {
+    const QString several = CheckedCheckmarkText(text);
+    Edit([&](CCheckmarkData& d) { d.severalText = several; });
+  }
+  bool GetTreatErrorsAsWarnings() const override { return Read().warnings; }
+  void SetTreatErrorsAsWarnings(bool warnings) override {
+    Edit([&](CCheckmarkData& d) { d.warnings = warnings; });
+  }
+
+private:
+  CCheckmarkData Read() const { return m_group->ReadCheckmarkData(); }
+  template <class F>
+  void Edit(F&& change) {
+    CCheckmarkData data = Read();
+    change(data);
+    m_group->WriteCheckmarkData(data);
+  }
+  Qel::CPtr<CFieldNode> m_group;
+};
+
+CFieldNode* CheckmarkGroupOf(ITemplateNode* node) {
+  if (!node) return nullptr;
+  if (auto* links = dynamic_cast<ITemplateNodeLinks*>(node))
+    if (Qel::CPtr<ITemplateNode> field = links->GetLinkedNode()) node = field.Get();
+  auto* group = dynamic_cast<CFieldNode*>(node);
+  return group && group->GetNodeType() == TNT_CheckmarkGroup ? group : nullptr;
+}
+
+// How a check mark or group is read as an object; each setter is one change of the node.
+class CCheckmarkReading : public ICheckmarkReading {
+public:
+  explicit CCheckmarkReading(CFieldNode* node) : m_node(node) {}
+  int GetCheckmarkType() const override { return m_node->GetCheckmarkType(); }
+  void SetCheckmarkType(int type) override { m_node->SetCheckmarkType(type); }
+  bool GetTypeOption() const override { return Read().typeOption; }
+  void SetTypeOption(bool on) override {
+    Edit([&](CCheckmarkData& d) { d.typeOption = on; });
+  }
+  Qel::CPtr<FormLayout::IImageProcessingParams> GetImageProcessingParams() const override {
+    const CCheckmarkData data = Read();
+    Qel::CPtr<FormLayout::IImageProcessingParams> params(new CImageProcessingParams);
+    params->SetPreprocessAmount(data.preprocessAmount);
+    params->SetPreprocessOption1(data.preprocessOption1);
+    params->SetPreprocessOption2(data.preprocessOption2);
+    return params;
+  }
+  void SetImageProcessingParams(FormLayout::IImageProcessingParams* params) override {
+    if (!params) Qel::GenerateInternalError();
+    Edit([&](CCheckmarkData& d) {
+      d.preprocessAmount = params->GetPreprocessAmount();
+      d.preprocessOption1 = params->GetPreprocessOption1();
+      d.preprocessOption2 = params->GetPreprocessOption2();
+    });
+  }
+
+private:
+  CCheckmarkData Read() const { return m_node->ReadCheckmarkData(); }
+  template <class F>
+  void Edit(F&& change) {
+    CCheckmarkData data = Read();
+    change(data);
+    m_node->WriteCheckmarkData(data);
+  }
+  Qel::CPtr<CFieldNode> m_node;
+};
+
+}  // namespace
+
+Qel::CPtr<ICheckmarkReading> GetCheckmarkReading(ITemplateNode* node) {
+  CFieldNode* field = CheckmarkFieldOf(node);
+  if (!field) field = CheckmarkGroupOf(node);
+  if (!field) return nullptr;
+  return Qel::CPtr<ICheckmarkReading>(new CCheckmarkReading(field));
+}
+
+Qel::CPtr<ICheckmarkGroupDataType> GetCheckmarkGroupDataType(ITemplateNode* node) {
+  CFieldNode* group = CheckmarkGroupOf(node);
+  if (!group) return nullptr;
+  return Qel::CPtr<ICheckmarkGroupDataType>(new CCheckmarkGroupDataType(group));
+}
+
+QString CheckmarkGroupValueText(ITemplateNode* node, const std::vector<bool>& checked) {
+  CFieldNode* group = CheckmarkGroupOf(node);
+  if (!group) Qel::GenerateInternalError();
+  const CCheckmarkData data = group->ReadCheckmarkData();
+  const Qel::CPtr<ITemplateNodes> marks = group->GetChildren();
+  int count = 0, only = -1;
+  for (int i = 0; i < int(checked.size()); ++i)
+    if (checked[size_t(i)]) count++, only = i;
+  if (count == 0) return data.emptyText;
+  if (count > 1) return data.severalText;
+  if (!marks || only >= marks->GetCount()) Qel::GenerateInternalError();
+  const Qel::CPtr<ITemplateNode> mark = marks->GetAt(only);
+  const CFieldNode* field = CheckmarkFieldOf(mark.Get());
+  const QString name = field ? field->ReadCheckmarkData().exportName : QString();
+  return name.isEmpty() ? mark->GetName().Q() : name;
+}
+
+QString CheckmarkGroupCountError(ITemplateNode* node, int checkedCount) {
+  CFieldNode* group = CheckmarkGroupOf(node);
+  if (!group) Qel::GenerateInternalError();
+  const CCheckmarkData data = group->ReadCheckmarkData();
+  if (checkedCount < data.minCount) return QStringLiteral("ERR_EN_CHECKMARKS_TOO_FEW");
+  if (checkedCount > data.maxCount) return QStringLiteral("ERR_EN_CHECKMARKS_TOO_MANY");
+  return {};
+}
+
+Qel::CPtr<ICheckmarkDataType> GetCheckmarkDataType(ITemplateNode* node) {
+  CFieldNode* field = CheckmarkFieldOf(node);
+  if (!field) return nullptr;
+  return Qel::CPtr<ICheckmarkDataType>(new CCheckmarkDataType(field));
+}
+
+QString CheckmarkValueText(ITemplateNode* checkmark, bool checked) {
+  const CFieldNode* field = CheckmarkFieldOf(checkmark);
+  const CCheckmarkData data = field ? field->ReadCheckmarkData() : CCheckmarkData();
+  switch (data.valueForm) {
+  case CVF_YesNo: return checked ? QStringLiteral("Yes") : QStringLiteral("No");
+  case CVF_TrueFalse: return checked ? QStringLiteral("True") : QStringLiteral("False");
+  case CVF_OwnTexts: return checked ? data.checkedText : data.uncheckedText;
+  default: return checked ? QStringLiteral("1") : QStringLiteral("0");
+  }
 }
 
 Qel::CPtr<ITextRecognitionParams> GetTextRecognitionParams(ITemplateNode* node) {

@@ -8,6 +8,8 @@
 
 #include "DocumentTree.h"
 
+#include "EngineCheckmarkValues.h"
+
 #include "EngineModel.h"
 #include "FieldDataTypes.h"
 #include "Linvo.h"
@@ -612,6 +614,9 @@ public:
   }
   void SetChecked(bool checked) override;
   Qel::CArray<Qel::CPtr<IFieldValue>> GetItemValues() override;
+  // A checkmark group's value is checked by the count of its checked marks.
+  Qel::CArray<CFormatError> GetFormatErrors() const override;
+  bool IsValid() const override;
 
   void Write(const CTextData& after) override;
   Qel::CPtr<IUndoStack> HostStack() override;
@@ -1130,6 +1135,27 @@ Qel::CArray<Qel::CPtr<IFieldValue>> CNodeValue::GetItemValues() {
   for (const auto& child : m_node->m_children->m_nodes)
     if (child->m_value) values.push_back(Qel::CPtr<IFieldValue>(child->m_value.Get()));
   return values;
+}
+
+Qel::CArray<CFormatError> CNodeValue::GetFormatErrors() const {
+  if (!m_node || m_node->GetType() != TNT_CheckmarkGroup || !m_field || m_field->IsDeleted())
+    return CValueBase::GetFormatErrors();
+  int checked = 0;
+  for (const auto& child : m_node->m_children->m_nodes)
+    if (child->m_value && child->m_value->IsChecked()) checked++;
+  Qel::CArray<CFormatError> errors;
+  const QString key = CheckmarkGroupCountError(m_field.Get(), checked);
+  if (key.isEmpty()) return errors;
+  const Qel::CPtr<ICheckmarkGroupDataType> type = GetCheckmarkGroupDataType(m_field.Get());
+  errors.push_back({!(type && type->GetTreatErrorsAsWarnings()), Qel::CError(Qel::CUnicodeString(key)).GetMessageText()});
+  return errors;
+}
+
+bool CNodeValue::IsValid() const {
+  if (!m_node || m_node->GetType() != TNT_CheckmarkGroup) return CValueBase::IsValid();
+  for (const CFormatError& e : GetFormatErrors())
+    if (e.isError) return false;
+  return true;
 }
 
 void CNodeValue::Write(const CTextData& after) {

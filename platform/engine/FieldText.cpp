@@ -1,5 +1,8 @@
 #include "FieldText.h"
 
+#include "EngineBarcodeSettings.h"
+#include "EngineCheckmarkValues.h"
+#include "EngineServiceFields.h"
 #include "EngineFieldSettings.h"
 #include "EngineObjects.h"
 #include "EngineTextRecognition.h"
@@ -10,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QtEndian>
+#include <climits>
 #include <cmath>
 
 namespace FormsController {
@@ -770,6 +774,122 @@ std::optional<CFieldSettingsData> FieldSettingsOf(const QString& stored) {
   r.Bool("picture", data.pictureOption);
   if (!r.ok()) return std::nullopt;
   return data;
+}
+
+namespace {
+
+constexpr const char* BarcodeRecognitionKey = "barcode";
+
+}  // namespace
+
+bool IsStorableBarcodeTypeSet(uint32_t types) {
+  if (types == 0) return false;
+  return types == kAutodetectBarcodeTypes || (types & ~kSingleBarcodeTypes) == 0;
+}
+
+QString WithBarcodeRecognition(const QString& stored, const CBarcodeRecognitionData& data) {
+  const CBarcodeRecognitionData defaults;
+  QJsonObject b;
+  if (data.types != defaults.types) b["types"] = qint64(data.types);
+  if (data.orientation != defaults.orientation) b["orientation"] = data.orientation;
+  if (data.preprocessAmount) b["preprocess"] = data.preprocessAmount;
+  if (data.preprocessOption1) b["preprocess1"] = true;
+  if (data.preprocessOption2) b["preprocess2"] = true;
+  return WithRecordPart(stored, BarcodeRecognitionKey, b);
+}
+
+std::optional<CBarcodeRecognitionData> BarcodeRecognitionOf(const QString& stored) {
+  CBarcodeRecognitionData data;
+  const std::optional<QJsonObject> part = RecordPartOf(stored, BarcodeRecognitionKey);
+  if (!part) return std::nullopt;
+  CDataTypeJsonReader r(*part);
+  r.Int("types", data.types, 1, 0xFFFFFFFFll);
+  r.Int("orientation", data.orientation, BO_LeftToRight, BO_Auto);
+  r.Int("preprocess", data.preprocessAmount, -1, FormLayout::MaxPreprocessAmount);
+  r.Bool("preprocess1", data.preprocessOption1);
+  r.Bool("preprocess2", data.preprocessOption2);
+  if (!r.ok() || !IsStorableBarcodeTypeSet(data.types) || !IsBarcodeOrientation(data.orientation)) return std::nullopt;
+  return data;
+}
+
+namespace {
+
+constexpr const char* CheckmarkKey = "checkmark";
+
+}  // namespace
+
+QString WithCheckmarkData(const QString& stored, const CCheckmarkData& data) {
+  QJsonObject c;
+  if (data.valueForm) c["form"] = data.valueForm;
+  if (!data.checkedText.isEmpty()) c["checked"] = data.checkedText;
+  if (!data.uncheckedText.isEmpty()) c["unchecked"] = data.uncheckedText;
+  if (!data.exportName.isEmpty()) c["exportName"] = data.exportName;
+  if (data.minCount) c["min"] = data.minCount;
+  if (data.maxCount != 1) c["max"] = data.maxCount;
+  if (!data.emptyText.isEmpty()) c["emptyText"] = data.emptyText;
+  if (!data.severalText.isEmpty()) c["severalText"] = data.severalText;
+  if (data.warnings) c["warnings"] = true;
+  if (data.typeOption) c["typeOption"] = true;
+  if (data.preprocessAmount) c["preprocess"] = data.preprocessAmount;
+  if (data.preprocessOption1) c["preprocess1"] = true;
+  if (data.preprocessOption2) c["preprocess2"] = true;
+  return WithRecordPart(stored, CheckmarkKey, c);
+}
+
+std::optional<CCheckmarkData> CheckmarkDataOf(const QString& stored) {
+  CCheckmarkData data;
+  const std::optional<QJsonObject> part = RecordPartOf(stored, CheckmarkKey);
+  if (!part) return std::nullopt;
+  CDataTypeJsonReader r(*part);
+  r.Int("form", data.valueForm, CVF_Digits, MaxCheckmarkValueForm);
+  r.String("checked", data.checkedText, MaxCheckmarkText);
+  r.String("unchecked", data.uncheckedText, MaxCheckmarkText);
+  r.String("exportName", data.exportName, MaxCheckmarkText);
+  r.Int("min", data.minCount, 0, 1);
+  r.Int("max", data.maxCount, 1, INT_MAX);
+  r.String("emptyText", data.emptyText, MaxCheckmarkText);
+  r.String("severalText", data.severalText, MaxCheckmarkText);
+  r.Bool("warnings", data.warnings);
+  r.Bool("typeOption", data.typeOption);
+  r.Int("preprocess", data.preprocessAmount, -1, FormLayout::MaxPreprocessAmount);
+  r.Bool("preprocess1", data.preprocessOption1);
+  r.Bool("preprocess2", data.preprocessOption2);
+  if (!r.ok()) return std::nullopt;
+  return data;
+}
+
+namespace {
+
+constexpr const char* ServiceSourceKey = "service";
+
+}  // namespace
+
+QString WithServiceSource(const QString& stored, const CServiceSourceData& data) {
+  QJsonObject o;
+  if (data.source) o["source"] = data.source;
+  if (!data.name.isEmpty()) o["name"] = data.name;
+  return WithRecordPart(stored, ServiceSourceKey, o);
+}
+
+std::optional<CServiceSourceData> ServiceSourceOf(const QString& stored) {
+  CServiceSourceData data;
+  const std::optional<QJsonObject> part = RecordPartOf(stored, ServiceSourceKey);
+  if (!part) return std::nullopt;
+  CDataTypeJsonReader r(*part);
+  r.Int("source", data.source, SS_None, MaxServiceSource);
+  r.String("name", data.name, MaxServiceSourceName);
+  if (!r.ok()) return std::nullopt;
+  return data;
+}
+
+QString KeepOwnRecordParts(const QString& into, const QString& from) {
+  QString kept = into;
+  const QJsonObject source = StoredRecordObject(from);
+  for (const char* key : {BarcodeRecognitionKey, CheckmarkKey, ServiceSourceKey}) {
+    const QJsonValue part = source.value(QLatin1String(key));
+    if (part.isObject()) kept = WithRecordPart(kept, key, part.toObject());
+  }
+  return kept;
 }
 
 }  // namespace FormsController

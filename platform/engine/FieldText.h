@@ -171,6 +171,51 @@ std::optional<CFieldSettingsData> FieldSettingsOf(const QString& stored);
 // A picture field's export settings (EnginePictureExport.h), in the same record under a key of their own.
 QString WithPictureExport(const QString& stored, const CPictureExportSettings& data);
 std::optional<CPictureExportSettings> PictureExportOf(const QString& stored);
+// How a barcode field's barcodes are read (EngineBarcodeSettings.h), in the same stored record under a key of its
+// own.
+struct CBarcodeRecognitionData {
+  uint32_t types = 0xDFF7F9F5;  // the automatic set
+  int orientation = 15;         // automatic
+  int preprocessAmount = 0;
+  bool preprocessOption1 = false;
+  bool preprocessOption2 = false;
+  friend bool operator==(const CBarcodeRecognitionData&, const CBarcodeRecognitionData&) = default;
+};
+QString WithBarcodeRecognition(const QString& stored, const CBarcodeRecognitionData& data);
+std::optional<CBarcodeRecognitionData> BarcodeRecognitionOf(const QString& stored);
+// Whether a barcode type set is one a setter writes: a row's set or a non-empty set of single types.
+bool IsStorableBarcodeTypeSet(uint32_t types);
+// How a check mark's value reads as text and its export name (EngineCheckmarkValues.h), under a key of its own.
+struct CCheckmarkData {
+  int valueForm = 0;
+  QString checkedText;
+  QString uncheckedText;
+  QString exportName;
+  // Of a group.
+  int minCount = 0;
+  int maxCount = 1;
+  QString emptyText;
+  QString severalText;
+  bool warnings = false;
+  // How the marks are read, beside the kind the node's row keeps.
+  bool typeOption = false;
+  int preprocessAmount = 0;
+  bool preprocessOption1 = false;
+  bool preprocessOption2 = false;
+  friend bool operator==(const CCheckmarkData&, const CCheckmarkData&) = default;
+};
+QString WithCheckmarkData(const QString& stored, const CCheckmarkData& data);
+std::optional<CCheckmarkData> CheckmarkDataOf(const QString& stored);
+// The source of a service field (EngineServiceFields.h), under a key of its own.
+struct CServiceSourceData {
+  int source = 0;
+  QString name;
+  friend bool operator==(const CServiceSourceData&, const CServiceSourceData&) = default;
+};
+QString WithServiceSource(const QString& stored, const CServiceSourceData& data);
+std::optional<CServiceSourceData> ServiceSourceOf(const QString& stored);
+// The record `into` with the keyed parts of `from` that a data-type write does not rebuild.
+QString KeepOwnRecordParts(const QString& into, const QString& from);
 
 // Windows-style date and time pictures of a format as QLocale reads them ("dd.MM.yyyy", "HH:mm").
 QString DatePictureOf(const TDateTimeFormat& format);

@@ -1,9 +1,11 @@
 #include "BatchExport.h"
+#include "EngineCheckmarkValues.h"
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
 #include "EngineExport.h"
 #include "EnginePictureExport.h"
 #include "ExportFormats.h"
+#include "EngineServiceFields.h"
 #include "FileNaming.h"
 #include "ImageTypes.h"
 #include "QelError.h"
@@ -46,6 +48,13 @@ void AppendDefinitionColumns(FormsController::ITemplateNodes* nodes, std::vector
                        [&](const CExportColumn& column) { return column.fieldId == node->GetId(); }))
         columns.push_back({node->GetName().Q(), node->GetId()});
       break;
+    case FormsController::TNT_CheckmarkGroup:
+      // The group's value (the export name of its checked mark), then its marks one by one.
+      if (std::none_of(columns.begin(), columns.end(),
+                       [&](const CExportColumn& column) { return column.fieldId == node->GetId(); }))
+        columns.push_back({node->GetName().Q(), node->GetId()});
+      AppendDefinitionColumns(node->GetChildNodes().Get(), columns);
+      break;
     default:
       AppendDefinitionColumns(node->GetChildNodes().Get(), columns);
     }
@@ -59,6 +68,8 @@ void CheckDocuments(FormsController::IBatch& batch,
   // Documents of another batch are the caller's mistake, found before anything is written.
   for (const auto& document : documents)
     if (!document || document->IsDeleted() || document->GetBatch().Get() != &batch) Qel::GenerateInternalError();
+  // Service fields take their sources' values as they are at export.
+  for (const auto& document : documents) FormsController::FillServiceFields(document.Get());
 }
 
 QString BatchTypeName(FormsController::IBatch& batch) {
@@ -130,14 +141,41 @@ QString FormattedValue(const FormsController::IFieldValue& value, const QString&
   return value.GetText().Q();
 }
 
+// A checkmark group's value from its marks, taken in the definition's order of the marks.
+QString GroupText(FormsController::IDocumentNode* node, FormsController::ITemplateNode* group) {
+  const Qel::CPtr<FormsController::ITemplateNodes> marks = group->GetChildNodes();
+  const Qel::CPtr<FormsController::IDocumentNodes> children = node->GetChildren();
+  std::vector<bool> checked(size_t(marks ? marks->GetCount() : 0), false);
+  for (int i = 0; children && i < children->GetCount(); ++i) {
+    const Qel::CPtr<FormsController::IDocumentNode> child = children->GetAt(i);
+    const Qel::CPtr<FormsController::ITemplateNode> mark = child->GetTemplateNode();
+    const Qel::CPtr<FormsController::IFieldValue> value = child->GetValue();
+    if (!mark || !value || !value->IsChecked()) continue;
+    for (int m = 0; m < int(checked.size()); ++m)
+      if (marks->GetAt(m)->GetId() == mark->GetId()) checked[size_t(m)] = true;
+  }
+  return FormsController::CheckmarkGroupValueText(group, checked);
+}
+
 // Collects the texts of a field's nodes in tree order: every instance of what repeats above it.
 void CollectFieldTexts(FormsController::IDocumentNode* node, int64_t fieldId, const QString& format,
                        QStringList& texts, bool& found) {
   const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
   if (field && field->GetId() == fieldId && !node->GetInstances()) {
     found = true;
+    if (field->GetNodeType() == FormsController::TNT_CheckmarkGroup) {
+      texts << GroupText(node, field.Get());
+      return;
+    }
     const Qel::CPtr<FormsController::IFieldValue> value = node->GetValue();
-    texts << (value ? FormattedValue(*value, format) : QString());
+    QString text = value ? FormattedValue(*value, format) : QString();
+    // A check mark reads as its definition's texts; one kept as digits is exported as stored.
+    if (field->GetNodeType() == FormsController::TNT_Checkmark) {
+      const Qel::CPtr<FormsController::ICheckmarkDataType> form = FormsController::GetCheckmarkDataType(field.Get());
+      if (form && form->GetValueForm() != FormsController::CVF_Digits)
+        text = FormsController::CheckmarkValueText(field.Get(), text == QLatin1String("1"));
+    }
+    texts << text;
     return;
   }
   const Qel::CPtr<FormsController::IDocumentNodes> list =

@@ -3,6 +3,7 @@
 #include "TextRecognizer.h"
 
 #include <ReadBarcode.h>
+#include <QTransform>
 #include <algorithm>
 
 namespace Recognition {
@@ -42,7 +43,7 @@ QString BarcodeTypeName(uint32_t type) {
   return {};
 }
 
-CBarcodeResult ReadBarcode(const QImage& page, const QRect& box, uint32_t types) {
+CBarcodeResult ReadBarcode(const QImage& page, const QRect& box, uint32_t types, EBarcodeDirection direction) {
   CBarcodeResult result;
   ZXing::BarcodeFormats formats;
   for (const CFormatPair& f : kFormats)
@@ -52,11 +53,27 @@ CBarcodeResult ReadBarcode(const QImage& page, const QRect& box, uint32_t types)
   const int margin = std::max(8, std::min(box.width(), box.height()) / 8);
   const QRect area = box.adjusted(-margin, -margin, margin, margin).intersected(page.rect());
   if (area.isEmpty()) return result;
-  const QImage grey = GreyImage(page.copy(area));
+  const QImage cut = GreyImage(page.copy(area));
+  // A given direction is turned to left-to-right and read that way only; the found corners are turned back.
+  int turn = 0;
+  switch (direction) {
+  case EBarcodeDirection::Any:
+  case EBarcodeDirection::LeftToRight: break;
+  case EBarcodeDirection::DownToTop: turn = 90; break;
+  case EBarcodeDirection::RightToLeft: turn = 180; break;
+  case EBarcodeDirection::TopToDown: turn = 270; break;
+  }
+  QTransform toCut;
+  QImage grey = cut;
+  if (turn) {
+    const QTransform rotation = QTransform().rotate(turn);
+    grey = cut.transformed(rotation);
+    toCut = QImage::trueMatrix(rotation, cut.width(), cut.height()).inverted();
+  }
   const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                               int(grey.bytesPerLine()));
-  const ZXing::Result read =
-      ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(formats).setTryHarder(true).setTryRotate(true));
+  const ZXing::Result read = ZXing::ReadBarcode(
+      view, ZXing::DecodeHints().setFormats(formats).setTryHarder(true).setTryRotate(direction == EBarcodeDirection::Any));
   if (!read.isValid()) return result;
   for (const CFormatPair& f : kFormats)
     if (f.theirs == read.format()) result.type = f.ours;
@@ -64,9 +81,10 @@ CBarcodeResult ReadBarcode(const QImage& page, const QRect& box, uint32_t types)
   result.value = QString::fromStdString(read.text());
   const ZXing::Position& p = read.position();
   int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-  for (const ZXing::PointI& point : p) {
-    left = std::min(left, point.x), right = std::max(right, point.x);
-    top = std::min(top, point.y), bottom = std::max(bottom, point.y);
+  for (const ZXing::PointI& corner : p) {
+    const QPoint point = toCut.map(QPoint(corner.x, corner.y));
+    left = std::min(left, point.x()), right = std::max(right, point.x());
+    top = std::min(top, point.y()), bottom = std::max(bottom, point.y());
   }
   result.rect = QRect(QPoint(left, top), QPoint(right, bottom)).translated(area.topLeft());
   return result;

@@ -3,6 +3,7 @@
 #include "BlockRereading.h"
 
 #include "DocumentTree.h"
+#include "EngineBarcodeSettings.h"
 #include "EngineTextRecognition.h"
 #include "FieldDataTypes.h"
 #include "TextRecognizer.h"
@@ -30,6 +31,7 @@ std::optional<CBlockRequest> RequestOf(IBlock* block, double dpi, int threshold)
     request.kind = EBlockKind::Checkmark;
   } else if (type == TBT_Text && field->GetNodeType() == TNT_Barcode) {
     request.kind = EBlockKind::Barcode;
+    SetBarcodeRequest(field.Get(), request);
   } else if (type == TBT_Text) {
     request.kind = EBlockKind::Text;
     request.layout = rect.height() >= kMultiLineBlockMm / 25.4 * dpi ? ETextLayout::Block : ETextLayout::SingleLine;
@@ -51,6 +53,41 @@ ETextContent ReadingContentOf(ITemplateNode* field) {
       return ETextContent::Digits;
   }
   return TextContentOf(field);
+}
+
+uint32_t ReaderBarcodeTypes(uint32_t stored) {
+  if (stored == kAutodetectBarcodeTypes) return BT_All;
+  constexpr std::pair<uint32_t, uint32_t> kinds[] = {
+      {BCT_Code39 | BCT_CheckCode39 | BCT_Code39NoAsterisk, BT_Code39},
+      {BCT_Interleaved25 | BCT_CheckInterleaved25, BT_ITF},
+      {BCT_EAN13, BT_EAN13},
+      {BCT_Code128 | BCT_UCC128, BT_Code128},
+      {BCT_EAN8, BT_EAN8},
+      {BCT_PDF417, BT_PDF417},
+      {BCT_Codabar | BCT_CheckCodabar, BT_Codabar},
+      {BCT_UPCA, BT_UPCA},
+      {BCT_UPCE, BT_UPCE},
+      {BCT_Code93, BT_Code93},
+      {BCT_Aztec, BT_Aztec},
+      {BCT_DataMatrix, BT_DataMatrix},
+  };
+  uint32_t types = BT_None;
+  for (const auto& [ours, reader] : kinds)
+    if (stored & ours) types |= reader;
+  return types;
+}
+
+void SetBarcodeRequest(ITemplateNode* field, CBlockRequest& request) {
+  const Qel::CPtr<IBarcodeRecognitionParams> params = GetBarcodeRecognitionParams(field);
+  if (!params) return;
+  request.barcodeTypes = ReaderBarcodeTypes(params->GetBarcodeTypes());
+  switch (params->GetBarcodeOrientation()) {
+  case BO_LeftToRight: request.barcodeDirection = EBarcodeDirection::LeftToRight; break;
+  case BO_DownToTop: request.barcodeDirection = EBarcodeDirection::DownToTop; break;
+  case BO_RightToLeft: request.barcodeDirection = EBarcodeDirection::RightToLeft; break;
+  case BO_TopToDown: request.barcodeDirection = EBarcodeDirection::TopToDown; break;
+  default: request.barcodeDirection = EBarcodeDirection::Any; break;
+  }
 }
 
 ELetterCase LetterCaseOf(ITemplateNode* field) {

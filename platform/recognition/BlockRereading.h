@@ -42,6 +42,12 @@ ETextContent TextContentOf(const FormsController::ITemplateNode* field);
 ETextContent ReadingContentOf(FormsController::ITemplateNode* field);
 // The case the field's letters are given in.
 ELetterCase LetterCaseOf(FormsController::ITemplateNode* field);
+// The barcode types and the direction a barcode field is read with (its own settings; every type and any
+// direction without them).
+void SetBarcodeRequest(FormsController::ITemplateNode* field, CBlockRequest& request);
+// The reader's types of a stored barcode type set: automatic detection reads every type the reader knows; the types
+// the reader cannot read are left out.
+uint32_t ReaderBarcodeTypes(uint32_t storedTypes);
 
 // A block's result as a field's value: text and barcodes with a confidence per character, a check mark as "1" or
 // "0" (uncertain: confidence 0); a barcode that decoded nothing is kept empty and not valid.

@@ -125,7 +125,7 @@ std::vector<CBlockResult> RecognizeBlocks(const QImage& page, const QTransform& 
       ApplyLetterCase(result.text, block.letterCase);
       break;
     case EBlockKind::Barcode:
-      result.barcode = ReadBarcode(page, result.pageRect, block.barcodeTypes);
+      result.barcode = ReadBarcode(page, result.pageRect, block.barcodeTypes, block.barcodeDirection);
       break;
     case EBlockKind::Checkmark:
       result.checkmark = ReadCheckmark(page, result.pageRect, block.checkmark);

@@ -26,6 +26,8 @@ struct CBlockRequest {
   int confidenceThreshold = 60;
   // Barcode blocks: EBarcodeType flags
   uint32_t barcodeTypes = BT_All;
+  // The direction the bars run in; none: any.
+  EBarcodeDirection barcodeDirection = EBarcodeDirection::Any;
   // Check-mark blocks
   CCheckmarkThresholds checkmark;
 };

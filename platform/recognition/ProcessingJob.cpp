@@ -5,6 +5,7 @@
 
 #include "BlockRereading.h"
 #include "EngineResults.h"
+#include "EngineServiceFields.h"
 #include "ImageImport.h"
 #include "QelError.h"
 
@@ -215,6 +216,7 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
           continue;
         request.content = ReadingContentOf(field.Get());
         request.letterCase = LetterCaseOf(field.Get());
+        if (request.kind == EBlockKind::Barcode) SetBarcodeRequest(field.Get(), request);
         blocks.push_back({field->GetId(), request, CFieldTypeOf(field.Get())});
       }
     };
@@ -352,7 +354,9 @@ void CProcessingJob::Finish() {
   }
   std::set<int64_t> done = m_readPages;
   done.insert(m_nothingToRead.begin(), m_nothingToRead.end());
-  MarkDocumentsRecognized(CompleteDocuments(m_documents, done, true));
+  const std::vector<Qel::CPtr<IDocument>> recognized = CompleteDocuments(m_documents, done, true);
+  MarkDocumentsRecognized(recognized);
+  for (const Qel::CPtr<IDocument>& document : recognized) FillServiceFields(document.Get());
   // A document this run matched to its definition and that was never assembled is assembled as it stands, as
   // analysis with assembly does: otherwise nothing it goes through afterwards (verification, export) could ever
   // count it as a whole document of its definition. After the marks, so that undoing the assembly keeps them.

@@ -70,6 +70,9 @@ enum EBarcodeType : uint32_t {
   BT_MaxiCode = 1u << 15,
   BT_All = (1u << 16) - 1,
 };
+// The direction a barcode's bars are read in: any, or one given (bars that read from the bottom up lie turned a
+// quarter to the left).
+enum class EBarcodeDirection { Any, LeftToRight, DownToTop, RightToLeft, TopToDown };
 // The symbology's name ("Code128", "QRCode"); empty for none or several.
 QString BarcodeTypeName(uint32_t type);
 

@@ -2154,5 +2154,380 @@
         <source>&lt; &amp;Remove</source>
         <translation>&lt; &amp;Remove</translation>
     </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE_TITLE">
+        <source>Recognition</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE</extracomment>
+        <translation>Recognition</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE_CTL1822">
+        <source>Do &amp;not recognize</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE</extracomment>
+        <translation>Do &amp;not recognize</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE_TYPE_LABEL">
+        <source>Barcode &amp;type:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE</extracomment>
+        <translation>Barcode &amp;type:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE_CTL1926">
+        <source>T&amp;ypes...</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE</extracomment>
+        <translation>T&amp;ypes...</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE_ORIENTATION_LABEL">
+        <source>&amp;Direction of the bars:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE</extracomment>
+        <translation>&amp;Direction of the bars:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE_PREPROCESSING_GROUP">
+        <source>Image preprocessing</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE</extracomment>
+        <translation>Image preprocessing</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE_CTL1294">
+        <source>Clean the &amp;image before reading</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE</extracomment>
+        <translation>Clean the &amp;image before reading</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE_CTL1923">
+        <source>&amp;Amount (1 to 30):</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE</extracomment>
+        <translation>&amp;Amount (1 to 30):</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE_CTL1295">
+        <source>Remove &amp;speckles</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE</extracomment>
+        <translation>Remove &amp;speckles</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE_CTL1296">
+        <source>Remove &amp;lines</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE</extracomment>
+        <translation>Remove &amp;lines</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_TITLE">
+        <source>Barcode Types</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Barcode Types</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1193">
+        <source>Code 39</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Code 39</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1194">
+        <source>Code 39 with check digit</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Code 39 with check digit</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1211">
+        <source>Code 39 without asterisks</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Code 39 without asterisks</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1206">
+        <source>Code 93</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Code 93</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1199">
+        <source>Code 128</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Code 128</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1205">
+        <source>UCC/EAN-128</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>UCC/EAN-128</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1202">
+        <source>Codabar</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Codabar</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1212">
+        <source>Codabar with check digit</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Codabar with check digit</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1198">
+        <source>EAN-8</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>EAN-8</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1197">
+        <source>EAN-13</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>EAN-13</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1203">
+        <source>UPC-A</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>UPC-A</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1204">
+        <source>UPC-E</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>UPC-E</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1195">
+        <source>Interleaved 2 of 5</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Interleaved 2 of 5</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1196">
+        <source>Interleaved 2 of 5 with check digit</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Interleaved 2 of 5 with check digit</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1201">
+        <source>IATA 2 of 5</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>IATA 2 of 5</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1207">
+        <source>Industrial 2 of 5</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Industrial 2 of 5</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1209">
+        <source>Matrix 2 of 5</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Matrix 2 of 5</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1200">
+        <source>PDF417</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>PDF417</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL2126">
+        <source>Aztec</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Aztec</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL2261">
+        <source>Data Matrix</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Data Matrix</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1208">
+        <source>POSTNET</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>POSTNET</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1210">
+        <source>Patch code</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>Patch code</translation>
+    </message>
+    <message id="DLG_SH_BARCODE_TYPES_CTL1930">
+        <source>C&amp;lear All</source>
+        <extracomment>dialog IDD_SH_BARCODE_TYPES</extracomment>
+        <translation>C&amp;lear All</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_BARCODE_TITLE">
+        <source>Data Type</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_BARCODE</extracomment>
+        <translation>Data Type</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_BARCODE_CTL1722">
+        <source>&amp;Longest text (1 to 1000 characters):</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_BARCODE</extracomment>
+        <translation>&amp;Longest text (1 to 1000 characters):</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_BARCODE_CTL2025">
+        <source>Report a value that breaks the rules as a &amp;warning only</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_BARCODE</extracomment>
+        <translation>Report a value that breaks the rules as a &amp;warning only</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_TITLE">
+        <source>Data Type</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK</extracomment>
+        <translation>Data Type</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_FORM_GROUP">
+        <source>Value of the mark</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK</extracomment>
+        <translation>Value of the mark</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_CTL1776">
+        <source>&amp;1 when checked, 0 when not</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK</extracomment>
+        <translation>&amp;1 when checked, 0 when not</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_CTL1777">
+        <source>&amp;Yes when checked, No when not</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK</extracomment>
+        <translation>&amp;Yes when checked, No when not</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_CTL1778">
+        <source>&amp;True when checked, False when not</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK</extracomment>
+        <translation>&amp;True when checked, False when not</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_CTL1779">
+        <source>Texts of &amp;my own:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK</extracomment>
+        <translation>Texts of &amp;my own:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_CHECKED_LABEL">
+        <source>&amp;Checked:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK</extracomment>
+        <translation>&amp;Checked:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_UNCHECKED_LABEL">
+        <source>&amp;Unchecked:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK</extracomment>
+        <translation>&amp;Unchecked:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP_TITLE">
+        <source>Data Type</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP</extracomment>
+        <translation>Data Type</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP_CTL1780">
+        <source>An &amp;empty group is allowed</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP</extracomment>
+        <translation>An &amp;empty group is allowed</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP_CTL1781">
+        <source>&amp;Several marks may be checked</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP</extracomment>
+        <translation>&amp;Several marks may be checked</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP_CTL2025">
+        <source>Report a count that breaks the rules as a &amp;warning only</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP</extracomment>
+        <translation>Report a count that breaks the rules as a &amp;warning only</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP_MARKS_LABEL">
+        <source>&amp;Marks and their export names:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP</extracomment>
+        <translation>&amp;Marks and their export names:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP_CTL1783">
+        <source>&amp;Up</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP</extracomment>
+        <translation>&amp;Up</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP_CTL1784">
+        <source>&amp;Down</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP</extracomment>
+        <translation>&amp;Down</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP_CTL1785">
+        <source>&amp;Names...</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP</extracomment>
+        <translation>&amp;Names...</translation>
+    </message>
+    <message id="DLG_SH_CHECKMARK_NAMES_TITLE">
+        <source>Mark Names</source>
+        <extracomment>dialog IDD_SH_CHECKMARK_NAMES</extracomment>
+        <translation>Mark Names</translation>
+    </message>
+    <message id="DLG_SH_CHECKMARK_NAMES_NAME_LABEL">
+        <source>&amp;Name:</source>
+        <extracomment>dialog IDD_SH_CHECKMARK_NAMES</extracomment>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message id="DLG_SH_CHECKMARK_NAMES_EXPORT_LABEL">
+        <source>&amp;Export name:</source>
+        <extracomment>dialog IDD_SH_CHECKMARK_NAMES</extracomment>
+        <translation>&amp;Export name:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_SEVICE_TITLE">
+        <source>Source</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_SEVICE</extracomment>
+        <translation>Source</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_SEVICE_SOURCE_LABEL">
+        <source>&amp;Value taken from:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_SEVICE</extracomment>
+        <translation>&amp;Value taken from:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_SEVICE_NAME_LABEL">
+        <source>&amp;Property name:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_SEVICE</extracomment>
+        <translation>&amp;Property name:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_SEVICE_KIND_GROUP">
+        <source>Value kept as</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_SEVICE</extracomment>
+        <translation>Value kept as</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_SEVICE_CTL2288">
+        <source>&amp;Text</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_SEVICE</extracomment>
+        <translation>&amp;Text</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_SEVICE_CTL2289">
+        <source>&amp;Date and time</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_SEVICE</extracomment>
+        <translation>&amp;Date and time</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_NODE_SEVICE_CTL2290">
+        <source>N&amp;umber</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_NODE_SEVICE</extracomment>
+        <translation>N&amp;umber</translation>
+    </message>
+    <message id="DLG_SH_PROP_TABLE_TEMPLATE_FIELD_COLUMNS_TITLE">
+        <source>Columns</source>
+        <extracomment>dialog IDD_SH_PROP_TABLE_TEMPLATE_FIELD_COLUMNS</extracomment>
+        <translation>Columns</translation>
+    </message>
+    <message id="DLG_SH_PROP_TABLE_TEMPLATE_FIELD_COLUMNS_CTL1786">
+        <source>&amp;Properties...</source>
+        <extracomment>dialog IDD_SH_PROP_TABLE_TEMPLATE_FIELD_COLUMNS</extracomment>
+        <translation>&amp;Properties...</translation>
+    </message>
+    <message id="DLG_SH_PROP_GROUP_TEMPLATE_FIELD_FIELDS_TITLE">
+        <source>Fields</source>
+        <extracomment>dialog IDD_SH_PROP_GROUP_TEMPLATE_FIELD_FIELDS</extracomment>
+        <translation>Fields</translation>
+    </message>
+    <message id="DLG_SH_PROP_GROUP_TEMPLATE_FIELD_FIELDS_CTL1220">
+        <source>&amp;Properties...</source>
+        <extracomment>dialog IDD_SH_PROP_GROUP_TEMPLATE_FIELD_FIELDS</extracomment>
+        <translation>&amp;Properties...</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK_TITLE">
+        <source>Recognition</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK</extracomment>
+        <translation>Recognition</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK_TYPE_LABEL">
+        <source>Mark &amp;type:</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK</extracomment>
+        <translation>Mark &amp;type:</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK_CTL1222">
+        <source>The mark's &amp;frame is printed on the form</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK</extracomment>
+        <translation>The mark's &amp;frame is printed on the form</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK_PREPROCESSING_GROUP">
+        <source>Image preprocessing</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK</extracomment>
+        <translation>Image preprocessing</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK_CTL1294">
+        <source>Clean the &amp;image before reading</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK</extracomment>
+        <translation>Clean the &amp;image before reading</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK_CTL1923">
+        <source>&amp;Amount (1 to 30):</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK</extracomment>
+        <translation>&amp;Amount (1 to 30):</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK_CTL1295">
+        <source>Remove &amp;speckles</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK</extracomment>
+        <translation>Remove &amp;speckles</translation>
+    </message>
+    <message id="DLG_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK_CTL1296">
+        <source>Remove &amp;lines</source>
+        <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK</extracomment>
+        <translation>Remove &amp;lines</translation>
+    </message>
 </context>
 </TS>

@@ -23,6 +23,11 @@
         <source>Field "%1" has no region on any page template and will not be recognised.</source>
         <translation>Field "%1" has no region on any page template and will not be recognised.</translation>
     </message>
+    <message id="MSG_EN_BARCODE_TYPES_UNREADABLE">
+        <source>Barcode field "%1" looks only for barcode types that cannot be read here and will stay empty.</source>
+        <extracomment>%1: the barcode field's name</extracomment>
+        <translation>Barcode field "%1" looks only for barcode types that cannot be read here and will stay empty.</translation>
+    </message>
     <message id="MSG_EN_FORM_CONTROL_DROPPED">
         <source>The data form of section "%1" held a control (stored as %3) of field %2, which the definition no longer has: the control was left out.</source>
         <extracomment>%1: the section's name; %2: the number of the missing field; %3: the stored control's number</extracomment>

@@ -351,6 +351,24 @@
         <extracomment>%1: the most characters</extracomment>
         <translation>A block's text may have at most %1 characters.</translation>
     </message>
+    <message id="ERR_EN_CHECKMARK_TEXT_TOO_LONG">
+        <source>The texts of a check mark may have at most %1 characters.</source>
+        <extracomment>%1: the most characters</extracomment>
+        <translation>The texts of a check mark may have at most %1 characters.</translation>
+    </message>
+    <message id="ERR_EN_CHECKMARKS_TOO_FEW">
+        <source>Check one of the marks.</source>
+        <translation>Check one of the marks.</translation>
+    </message>
+    <message id="ERR_EN_CHECKMARKS_TOO_MANY">
+        <source>Too many marks are checked.</source>
+        <translation>Too many marks are checked.</translation>
+    </message>
+    <message id="ERR_EN_SERVICE_SOURCE_NAME_TOO_LONG">
+        <source>The name of a service field's registration parameter may have at most %1 characters.</source>
+        <extracomment>%1: the most characters</extracomment>
+        <translation>The name of a service field's registration parameter may have at most %1 characters.</translation>
+    </message>
     <message id="ERR_EN_BLOCK_TEXT_NOT_READ">
         <source>No text could be read in the block's area of the page image.</source>
         <translation>No text could be read in the block's area of the page image.</translation>

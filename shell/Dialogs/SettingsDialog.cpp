@@ -1,7 +1,9 @@
 #include "Dialogs/SettingsDialog.h"
 
 #include "Dialogs/AdvancedRecognitionOptions.h"
+#include "Dialogs/BarcodePages.h"
 #include "Dialogs/BatchPropertyPages.h"
+#include "Dialogs/CheckmarkPages.h"
 #include "Dialogs/BlockGeneralPages.h"
 #include "Dialogs/CustomActionPage.h"
 #include "Dialogs/DefinitionPages/DefinitionPages.h"
@@ -9,6 +11,7 @@
 #include "Dialogs/DocumentPropertyPages.h"
 #include "Dialogs/FieldGeneralPage.h"
 #include "Dialogs/FieldVerificationPage.h"
+#include "Dialogs/MemberPages.h"
 #include "Dialogs/PagePropertyPages.h"
 #include "Dialogs/PictureExportPage.h"
 #include "Dialogs/PictureRecognitionPage.h"
@@ -16,6 +19,7 @@
 #include "Dialogs/ProjectPropertyPages.h"
 #include "Dialogs/ProjectWorkflowPages.h"
 #include "Dialogs/RulePages.h"
+#include "Dialogs/ServiceFieldPages.h"
 #include "Dialogs/TextFieldDataTypePage.h"
 #include "Dialogs/TextRecognitionPage.h"
 #include "Tools/SelectionUndo.h"
@@ -121,6 +125,10 @@ void RegisterSettingsPages() {
   RegisterDocumentTemplateExportPage();
   RegisterCustomActionPage();
   RegisterPictureFieldExportPage();
+  RegisterBarcodePages();
+  RegisterCheckmarkPages();
+  RegisterServiceFieldPages();
+  RegisterMemberPages();
 }
 
 WEX_MESSAGE_MAP(CSettingsDialog, CPropertySheet, {MapMessage(WM_DESTROY, &CSettingsDialog::OnDestroy)})

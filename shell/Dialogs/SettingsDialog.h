@@ -43,6 +43,7 @@ public:
   bool IsApplying() const { return m_applying; }
   bool IsRebuilding() const { return m_rebuilding; }
   bool IsReadOnly() const { return m_readOnly; }
+  FormsController::IUndoStack* GetUndoStack() const { return m_undoStack.Get(); }
   Qel::IObject* GetContextObject() const { return m_context.Get(); }
   CSettingsPage* GetSettingsPage(int index) const { return m_pages.at(size_t(index)).page.Get(); }
   CSettingsPage* GetActiveSettingsPage() const;

@@ -9,6 +9,8 @@
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionInstances.h"
 #include "EngineDetection.h"
+#include "EngineFieldSettings.h"
+#include "EngineServiceFields.h"
 #include "EngineTemplateImages.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/ExplorerView.h"
@@ -789,6 +791,9 @@ void CFrame::OnAddField(Wex::UINT id) {
     const Qel::CUnicodeString name =
         MakeUniqueChildName(children.Get(), Qel::GetMessageText("MSG_SH_SERVICE_FIELD"));
     field = children->CreateNode(TNT_Text, name);
+    // Not read from the page: filled from its source, the batch's name until another is chosen.
+    GetTemplateNodeSettings(field.Get())->SetUsageCode(FUC_Service);
+    GetServiceFieldSource(field.Get())->SetServiceSource(SS_BatchName);
   } else {
     field = children->CreateNode(type, Qel::CUnicodeString());
   }

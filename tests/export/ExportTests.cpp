@@ -1,5 +1,8 @@
 #include "BatchExport.h"
 #include "DataWriters.h"
+#include "EngineCheckmarkValues.h"
+#include "EngineFieldSettings.h"
+#include "EngineServiceFields.h"
 #include "FileNaming.h"
 #include "ImageFileFormats.h"
 #include "QelError.h"
@@ -754,6 +757,58 @@ TEST(BatchExport, FieldValuesRoundTripThroughCsvXmlAndDbfAndMarkTheDocumentsExpo
     EXPECT_EQ(rows, CBatchFixture::ExpectedRows());
     EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{true, true, true}));
   }
+}
+
+// A checkmark group exports the export name of its checked mark (or its special texts) in a column of its own, a
+// check mark its value form's text, and a service field the value of its source at export.
+TEST(BatchExport, AGroupExportsItsCheckedMarksNameAndAServiceFieldItsSource) {
+  CProjectFixture f("Marks", "Morning post");
+  Qel::CPtr<IDocumentTemplate> definition = f.workspace->GetDocumentDefinitions()->AddNew("Parcel");
+  Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  if (sections->GetCount() == 0) sections->CreateNode(TNT_Section, "Main");
+  auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get());
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString file = QvTest::NewTempDir() + "/page.png";
+  ASSERT_TRUE(image.save(file));
+  const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(file)->GetBlocks();
+  const Qel::CPtr<ITemplateBlock> size = blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(200, 20, 390, 200)}, "Size");
+  const Qel::CPtr<ITemplateNode> small =
+      size->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(210, 30, 230, 50)}, "Small")->GetField();
+  const Qel::CPtr<ITemplateNode> large =
+      size->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(210, 60, 230, 80)}, "Large")->GetField();
+  const Qel::CPtr<ITemplateNode> paid = blocks->CreateField(TNT_Checkmark, {Qel::CRect(20, 20, 40, 40)}, "Paid")->GetField();
+  GetCheckmarkDataType(small.Get())->SetExportName("S");
+  GetCheckmarkDataType(large.Get())->SetExportName("L");
+  GetCheckmarkGroupDataType(size->GetField().Get())->SetEmptyText("none");
+  GetCheckmarkDataType(paid.Get())->SetValueForm(CVF_YesNo);
+  const Qel::CPtr<ITemplateNode> origin = section->GetFields()->CreateNode(TNT_Text, "Origin");
+  GetTemplateNodeSettings(origin.Get())->SetUsageCode(FUC_Service);
+  GetServiceFieldSource(origin.Get())->SetServiceSource(SS_BatchName);
+
+  for (const char* name : {"D1", "D2"}) {
+    Qel::CPtr<IDocument> document = f.Batch()->GetDocuments()->AddNew(name);
+    document->SetTemplate(definition.Get(), 0, 0);
+  }
+  f.Documents()[0]->SetFieldValue(large->GetId(), "1", FVT_Text, true, {});
+  f.Documents()[0]->SetFieldValue(paid->GetId(), "1", FVT_Text, true, {});
+  f.Documents()[1]->SetFieldValue(paid->GetId(), "0", FVT_Text, true, {});
+
+  std::vector<Export::CExportColumn> columns;
+  Export::AppendDefinitionColumns(section->GetFields().Get(), columns);
+  QStringList names;
+  for (const auto& column : columns) names << column.name;
+  EXPECT_EQ(names, (QStringList{"Size", "Small", "Large", "Paid", "Origin"}));
+  const QString folder = QvTest::NewTempDir();
+  const QString out = folder + "/out.csv";
+  auto options = Options(DFF_Csv);
+  options->SetEncodingType(EET_Unicode);
+  options->SetUnicodeForm(EUF_Utf8);
+  Export::ExportDocumentData(*options, *f.Batch(), f.Documents(), columns, out);
+  std::vector<QStringList> rows = ParseCsv(QString::fromUtf8(ReadAll(out)), options->GetCellSeparator().Q().at(0));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1], (QStringList{"L", "", "1", "Yes", "Morning post"}));
+  EXPECT_EQ(rows[2], (QStringList{"none", "", "", "No", "Morning post"}));
 }
 
 TEST(BatchExport, ARefusedExportMarksNothing) {

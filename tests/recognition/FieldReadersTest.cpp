@@ -4,6 +4,7 @@
 #include "BarcodeReader.h"
 #include "BlockRereading.h"
 #include "CheckmarkReader.h"
+#include "EngineBarcodeSettings.h"
 #include "QelError.h"
 #include "RecognitionTestForms.h"
 #include "Languages.h"
@@ -404,6 +405,67 @@ TEST(TextRecognizer, AFieldsUserWordsAreTheWordListTesseractReadsItWith) {
   block.userWords.clear();
   RecognizeBlocks(image, QTransform(), {block}, recognizer);
   EXPECT_TRUE(recognizer.LoadedUserWordsFile().isEmpty());
+}
+
+// A barcode field of a real definition reads with its own types and direction: the request the recognition builds
+// from the field carries them to the reader.
+TEST(BarcodeReader, AFieldReadsOnlyItsOwnTypesInItsOwnDirection) {
+  using namespace FormsController;
+  RegisterEngineClasses();
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Codes", 0);
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Parcel");
+  QImage blank(700, 700, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  ISectionTemplate* section = QvTest::FirstSection(definition.Get());
+  Qel::CPtr<IPageTemplate> page = section->GetPageTemplates()->AddNew(QvTest::SavePng(folder, "page.png", blank));
+  Qel::CPtr<ITemplateNode> field =
+      page->GetBlocks()->CreateField(TNT_Barcode, {Qel::CRect(50, 50, 550, 160)}, "Code")->GetField();
+  Qel::CPtr<IBarcodeRecognitionParams> params = GetBarcodeRecognitionParams(field.Get());
+  ASSERT_TRUE(params);
+
+  // The bars of a Code 128 upright, and turned a quarter to the left (read from the bottom up).
+  QImage upright(700, 700, QImage::Format_RGB32);
+  upright.fill(Qt::white);
+  const QRect across(50, 50, 500, 110), down(300, 180, 110, 500);
+  {
+    QPainter p(&upright);
+    QvTest::DrawBarcode(p, BT_Code128, QStringLiteral("QV-0042-XY"), across);
+    QImage bars(500, 110, QImage::Format_RGB32);
+    bars.fill(Qt::white);
+    QPainter b(&bars);
+    QvTest::DrawBarcode(b, BT_Code128, QStringLiteral("TURNED-7"), QRect(0, 0, 500, 110));
+    b.end();
+    p.drawImage(down.topLeft(), bars.transformed(QTransform().rotate(-90)));
+  }
+  const auto read = [&](const QRect& where) {
+    CBlockRequest request;
+    SetBarcodeRequest(field.Get(), request);
+    return ReadBarcode(upright, where, request.barcodeTypes, request.barcodeDirection);
+  };
+  EXPECT_EQ(read(across).value, QStringLiteral("QV-0042-XY")) << "automatic detection";
+  EXPECT_EQ(read(down).value, QStringLiteral("TURNED-7")) << "automatic direction";
+
+  params->SetBarcodeTypes(BarcodeTypeFlags(9));  // EAN-13 alone
+  EXPECT_FALSE(read(across).found);
+  params->SetBarcodeTypes(BCT_EAN13 | BCT_Code128);
+  EXPECT_TRUE(read(across).found);
+  params->SetBarcodeTypes(BCT_UCC128);
+  EXPECT_TRUE(read(across).found) << "UCC/EAN-128 is read as Code 128";
+
+  params->SetBarcodeOrientation(BO_DownToTop);
+  EXPECT_EQ(read(down).value, QStringLiteral("TURNED-7"));
+  const CBarcodeResult turned = read(down);
+  EXPECT_TRUE(down.adjusted(-20, -20, 20, 20).contains(turned.rect)) << "the place is given on the page";
+  EXPECT_FALSE(read(across).found) << "bars running left to right are not looked for";
+  params->SetBarcodeOrientation(BO_LeftToRight);
+  EXPECT_TRUE(read(across).found);
+
+  // Types this reader cannot read leave nothing to look for.
+  EXPECT_EQ(ReaderBarcodeTypes(BCT_IATA25 | BCT_Postnet), uint32_t(BT_None));
+  EXPECT_EQ(ReaderBarcodeTypes(kAutodetectBarcodeTypes), uint32_t(BT_All));
+  workspace->CloseProject();
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// Filling the service fields of a document from their sources.
+
+#include "EngineServiceFields.h"
+
+#include "DocumentTree.h"
+#include "EngineFieldSettings.h"
+#include "EngineObjects.h"
+#include "EngineSync.h"
+#include "FieldDataTypes.h"
+
+#include <functional>
+
+namespace FormsController {
+
+namespace {
+
+QString TimeText(const QDateTime& time, int kind, const QLocale& locale) {
+  if (!time.isValid()) return {};
+  if (kind == FVT_Date) return locale.toString(time.toLocalTime().date(), QLocale::ShortFormat);
+  return locale.toString(time.toLocalTime(), QLocale::ShortFormat);
+}
+
+QString ParameterValue(const Qel::CPtr<IRegistrationParameters>& parameters, const QString& name) {
+  if (!parameters || name.isEmpty()) return {};
+  return parameters->Find(Qel::CUnicodeString(name)) < 0 ? QString()
+                                                          : parameters->GetValue(Qel::CUnicodeString(name)).Q();
+}
+
+// The text of a source now; empty when it knows nothing.
+QString SourceText(IDocument* document, int source, const QString& name, int kind, const QLocale& locale) {
+  const Qel::CPtr<IBatch> batch = document->GetBatch();
+  switch (source) {
+  case SS_BatchName: return batch ? batch->GetName().Q() : QString();
+  case SS_BatchProperty: return batch ? ParameterValue(batch->GetRegistrationParameters(), name) : QString();
+  case SS_BatchPageCount: return batch ? QString::number(batch->GetPageCount()) : QString();
+  case SS_BatchDocumentCount: return batch ? QString::number(batch->GetDocumentCount()) : QString();
+  case SS_ImageSource: {
+    const Qel::CPtr<IDocumentPages> pages = document->GetPages();
+    return pages && pages->GetCount() ? pages->GetAt(0)->GetImageSourceName().Q() : QString();
+  }
+  case SS_DocumentEditTime: return TimeText(document->GetAccessRecord(ARK_ModifiedBy).time, kind, locale);
+  case SS_DocumentEditor: {
+    const CAccessRecord record = document->GetAccessRecord(ARK_ModifiedBy);
+    return record.station.IsEmpty() ? record.user.Q() : record.user.Q() + " (" + record.station.Q() + ")";
+  }
+  case SS_DocumentRecognitionTime:
+  case SS_DocumentCreateTime:
+  case SS_DocumentExportTime:
+    // The moment of filling: the document is recognised, or about to be exported, now.
+    return source == SS_DocumentCreateTime ? QString() : TimeText(QDateTime::currentDateTime(), kind, locale);
+  case SS_DefinitionName: {
+    const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+    return definition ? definition->GetName().Q() : QString();
+  }
+  case SS_UncertainCount: return QString::number(document->GetUncertainCharCount());
+  case SS_RecognizedCount: return QString::number(document->GetRecognizedCharCount());
+  case SS_DocumentNumber: return QString::number(document->GetIndex() + 1);
+  case SS_DocumentProperty: return ParameterValue(document->GetRegistrationParameters(), name);
+  default: return {};
+  }
+}
+
+}  // namespace
+
+void FillServiceFields(IDocument* document) {
+  if (!document || document->IsDeleted()) return;
+  const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+  if (!definition) return;
+  std::function<void(ITemplateNodes*)> fill = [&](ITemplateNodes* nodes) {
+    for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
+      const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
+      fill(node->GetChildNodes().Get());
+      const Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(node.Get());
+      const Qel::CPtr<IServiceFieldSource> source = GetServiceFieldSource(node.Get());
+      if (!settings || !source || settings->GetUsageCode() != FUC_Service || source->GetServiceSource() == SS_None)
+        continue;
+      const int kind = DataTypeKindOf(node->GetNodeType(), node->GetDataType());
+      const QString text = SourceText(document, source->GetServiceSource(), source->GetServiceSourceName().Q(), kind,
+                                      LocaleOf(node.Get()));
+      const Qel::CPtr<IFieldValue> now = document->GetFieldValue(node->GetId());
+      if (now ? now->GetText().Q() == text : text.isEmpty()) continue;
+      const bool valid = ParseValue(text, FieldDataTypeOf(node.Get()), LocaleOf(node.Get())).errors.empty();
+      document->SetFieldValue(node->GetId(), Qel::CUnicodeString(text), kind == FVT_Number || kind == FVT_Date ||
+                                                                                kind == FVT_Currency
+                                                                            ? kind
+                                                                            : int(FVT_Text),
+                              valid, {});
+    }
+  };
+  fill(definition->GetTemplateNodes().Get());
+}
+
+}  // namespace FormsController
