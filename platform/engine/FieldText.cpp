@@ -885,7 +885,7 @@ std::optional<CServiceSourceData> ServiceSourceOf(const QString& stored) {
 QString KeepOwnRecordParts(const QString& into, const QString& from) {
   QString kept = into;
   const QJsonObject source = StoredRecordObject(from);
-  for (const char* key : {BarcodeRecognitionKey, CheckmarkKey, ServiceSourceKey}) {
+  for (const char* key : {BarcodeRecognitionKey, CheckmarkKey, ServiceSourceKey, PictureExportKey}) {
     const QJsonValue part = source.value(QLatin1String(key));
     if (part.isObject()) kept = WithRecordPart(kept, key, part.toObject());
   }
