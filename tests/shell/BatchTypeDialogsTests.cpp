@@ -5,6 +5,8 @@
 // everything read back after the project is reopened.
 
 #include "BatchTypes/BatchTypeNames.h"
+#include "BoxViews/Operations/BlockTypeCheckBoxes.h"
+#include "BoxViews/Operations/SelectBlockTypesDialog.h"
 #include "BatchTypes/BatchTypeWizard.h"
 #include "BatchTypes/BatchTypesListDlg.h"
 #include "Dialogs/ChooseTestBatchDialog.h"
@@ -30,6 +32,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -145,7 +148,6 @@ TEST_F(BatchTypeDialogs, ANewTypeIsWrittenOnlyAtFinishAndStartsFromTheProjectsOw
     own->SetWorkflowSettings(workflow);
     writer.CommitWrite();
   }
-  InstallBatchTypeDialogs();
   CBatchTypesListDlg list(Types().Get(), ST_Admin);
   int runs = 0;
   list.runWizard = [&](CBatchTypeWizard& wizard) {
@@ -443,6 +445,35 @@ TEST_F(BatchTypeDialogs, TestBatchesAreMadeWithDefaultNamesAndTypesAndAnOpenedOn
   ASSERT_EQ(project->GetTestBatches()->GetCount(), 1);
   EXPECT_EQ(project->GetTestBatches()->GetAt(0)->GetName().Q(), prefix + "3");
   EXPECT_EQ(project->GetTestBatches()->GetAt(0)->GetBatchType(), motor->GetId());
+}
+
+TEST(BlockTypeCheckBoxes, SelectAllSkipsADisabledTypeAndTypesAreReadInTheTablesOrder) {
+  QvTest::CScriptedMessages boxes;
+  CSelectBlockTypesDialog dialog(false);
+  dialog.Create(nullptr);
+  dialog.DisableTypes({1});
+  QTimer::singleShot(0, [&] {
+    auto box = [&](int type) {
+      return qobject_cast<QCheckBox*>(dialog.GetDlgItem(CSelectBlockTypesDialog::kFirstTypeId + Wex::UINT(type)));
+    };
+    ASSERT_TRUE(box(0) && box(1) && box(2) && box(11));
+    CBlockTypeCheckBoxes reader(&dialog, CSelectBlockTypesDialog::kFirstTypeId);
+    EXPECT_FALSE(reader.HasCheckedTypes());
+    QPushButton* all = dialog.GetSafeHwnd()->findChild<QPushButton*>("selectAll");
+    ASSERT_TRUE(all);
+    all->click();
+    EXPECT_TRUE(box(0)->isChecked() && box(2)->isChecked() && box(11)->isChecked());
+    EXPECT_FALSE(box(1)->isChecked());
+    reader.ReadCheckedTypes();
+    EXPECT_TRUE(reader.HasCheckedTypes());
+    box(2)->click();
+    dialog.SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), Qel::IDOK);
+  Qel::CArray<int> types;
+  dialog.GetSelectedTypes(types);
+  // Separator first, then anchor barcode: the table's order, not the numbers'.
+  EXPECT_EQ(std::vector<int>(types.begin(), types.end()), (std::vector<int>{0, 11}));
 }
 
 }  // namespace QV_FILE_NS
