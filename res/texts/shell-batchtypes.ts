@@ -44,9 +44,9 @@
         <translation>Export page &amp;images</translation>
     </message>
     <message id="MSG_SH_BATCH_TYPE_EXPORT_KIND">
-        <source>Export to: %1</source>
-        <extracomment>%1: the kind of export (data file, database ...)</extracomment>
-        <translation>Export to: %1</translation>
+        <source>%1</source>
+        <extracomment>%1: the kind of export as its caption says it (Export to a data file ...)</extracomment>
+        <translation>%1</translation>
     </message>
     <message id="MSG_SH_BATCH_TYPE_EXPORT_KIND_NOT_EDITABLE">
         <source>Settings of this kind of export cannot be changed here yet.</source>
