@@ -18,6 +18,7 @@
 #include "ExportOptions.h"
 #include "Services/MainFrameServices.h"
 #include "Services/StationType.h"
+#include "Shared/CollectionNotifyImpl.h"
 #include "TestSupport.h"
 
 #include "QelMessage.h"
@@ -167,8 +168,9 @@ TEST_F(BatchTypeDialogs, ANewTypeIsWrittenOnlyAtFinishAndStartsFromTheProjectsOw
     }
     name->setText(QString(51, 'n'));
     EXPECT_FALSE(wizard.Finish());
-    ASSERT_EQ(messages.Records().size(), 1u);
-    EXPECT_EQ(messages.Records()[0].text, Qel::CMessage("MSG_SH_BATCH_TYPE_NAME_OUT_OF_RANGE", "50"));
+    EXPECT_EQ(messages.Records().size(), 1u);
+    if (!messages.Records().empty())
+      EXPECT_EQ(messages.Records()[0].text, Qel::CMessage("MSG_SH_BATCH_TYPE_NAME_OUT_OF_RANGE", "50"));
     EXPECT_EQ(Types()->GetCount(), 0);
     name->setText("  Motor  ");
     wizard.GeneralPage()->AddParam("Client", true);
