@@ -169,8 +169,9 @@ TEST_F(BatchTypeDialogs, ANewTypeIsWrittenOnlyAtFinishAndStartsFromTheProjectsOw
     name->setText(QString(51, 'n'));
     EXPECT_FALSE(wizard.Finish());
     EXPECT_EQ(messages.Records().size(), 1u);
-    if (!messages.Records().empty())
+    if (!messages.Records().empty()) {
       EXPECT_EQ(messages.Records()[0].text, Qel::CMessage("MSG_SH_BATCH_TYPE_NAME_OUT_OF_RANGE", "50"));
+    }
     EXPECT_EQ(Types()->GetCount(), 0);
     name->setText("  Motor  ");
     wizard.GeneralPage()->AddParam("Client", true);
@@ -314,7 +315,7 @@ TEST_F(BatchTypeDialogs, TheDefinitionListMovesItsRowsAndForgetsADefinitionDelet
       {{0, 2}, true, {"Order", "Receipt", "Invoice", "Claim"}, {0, 2}},
       {{1, 2}, true, {"Receipt", "Invoice", "Order", "Claim"}, {0, 1}},
       {{3}, false, {"Receipt", "Invoice", "Order", "Claim"}, {3}},
-      {{0, 2}, false, {"Order", "Receipt", "Claim", "Invoice"}, {1, 3}},
+      {{0, 2}, false, {"Invoice", "Receipt", "Claim", "Order"}, {1, 3}},
   };
   for (const Move& move : moves) {
     list->clearSelection();
@@ -328,11 +329,11 @@ TEST_F(BatchTypeDialogs, TheDefinitionListMovesItsRowsAndForgetsADefinitionDelet
   }
   // Renamed and deleted in the project while the sheet is open.
   made[2]->SetName("Receipt 2");
-  EXPECT_EQ(Rows(list), (QStringList{"Order", "Receipt 2", "Claim", "Invoice"}));
+  EXPECT_EQ(Rows(list), (QStringList{"Invoice", "Receipt 2", "Claim", "Order"}));
   definitions->DeleteTemplates({made[3]});
-  EXPECT_EQ(Rows(list), (QStringList{"Order", "Receipt 2", "Invoice"}));
+  EXPECT_EQ(Rows(list), (QStringList{"Invoice", "Receipt 2", "Order"}));
   sheet.accept();
-  EXPECT_EQ(type->GetDefinitionIds(), (std::vector<int64_t>{made[1]->GetId(), made[2]->GetId(), made[0]->GetId()}));
+  EXPECT_EQ(type->GetDefinitionIds(), (std::vector<int64_t>{made[0]->GetId(), made[2]->GetId(), made[1]->GetId()}));
   EXPECT_TRUE(type->GetUsesDefinitionList());
 }
 
