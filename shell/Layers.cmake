@@ -4,7 +4,7 @@
 set(QV_SHELL_LAYERS
   "services: Shared Unsup Tools Services FrameBase"
   "views: Views DocumentEditor BoxViews Scripts"
-  "dialogs: Dialogs DataTypes Scanning ImportProfiles Languages"
+  "dialogs: Dialogs DataTypes Scanning ImportProfiles Languages BatchTypes"
   "work: Project Verification Explorer TemplateEditor"
   "top: Frame")
 

@@ -26,6 +26,7 @@ class IDocument;
 class IPage;
 class IDocumentTemplate;
 class IBatchType;
+class IExportOptions;
 class IImagesImportProfile;
 class IServerConnection;
 class IEngineVerificationSession;
@@ -547,6 +548,9 @@ public:
   // Appends the name, or changes whether it is required when the type names it already; stored at once.
   virtual void Add(const Qel::CUnicodeString& name, bool required) = 0;
   virtual void RemoveAt(int index) = 0;
+  // Gives the parameter at the index another name, keeping its place and flag; a name another parameter has, or an
+  // empty one, is an internal error.
+  virtual void Rename(int index, const Qel::CUnicodeString& name) = 0;
 };
 
 // How a batch type's batches go through the processing server's stages. The processing server reads it; stations
@@ -598,13 +602,47 @@ public:
   // Reads a classification file and keeps it; a file that is not one raises Qel::CError and keeps what was there.
   virtual void LoadClassification(const Qel::CUnicodeString& path) = 0;
   virtual void ClearClassification() = 0;
+  // A free text that the lists show beside the name.
+  virtual Qel::CUnicodeString GetDescription() const = 0;
+  virtual void SetDescription(const Qel::CUnicodeString& description) = 0;
+  // The second recognition switch of the type (off unless set); the engine carries it for the processing server.
+  virtual bool GetSecondRecognitionFlag() const = 0;
+  virtual void SetSecondRecognitionFlag(bool on) = 0;
+  // Whether the type's documents take only the definitions of its list (off unless set). The list is kept
+  // whether or not it is used.
+  virtual bool GetUsesDefinitionList() const = 0;
+  virtual void SetUsesDefinitionList(bool uses) = 0;
+  // The ids of the listed document definitions, in their order, as stored (a definition deleted since may still be
+  // named: readers look each one up).
+  virtual std::vector<int64_t> GetDefinitionIds() const = 0;
+  virtual void SetDefinitionIds(const std::vector<int64_t>& ids) = 0;
+  // What the type's batches export as data, and as page images: copies (null when none is stored); the setters
+  // keep a copy, null removes.
+  virtual Qel::CPtr<IExportOptions> GetExportOptions() const = 0;
+  virtual void SetExportOptions(const IExportOptions* options) = 0;
+  virtual Qel::CPtr<IExportOptions> GetImageExportOptions() const = 0;
+  virtual void SetImageExportOptions(const IExportOptions* options) = 0;
 };
 
+// The project's batch types (the project's own type is not one of them). A type of the project is an ISharedObject:
+// what is set while its writer lock is held reaches the store only when the lock is ended by CommitWrite, then in
+// one transaction, and the collection reports the type changed once; a lock ended without commit drops it.
 class IBatchTypes : public INotifySource<ICollectionNotifySink<IBatchType>> {
 public:
   virtual int GetCount() const = 0;
   virtual Qel::CPtr<IBatchType> GetAt(int index) const = 0;
   virtual Qel::CPtr<IBatchType> AddNew(const Qel::CUnicodeString& name) = 0;
+  // Null when no type has it (the name compares exactly; the id of the project's own type, 0, finds none).
+  virtual Qel::CPtr<IBatchType> FindByName(const Qel::CUnicodeString& name) const = 0;
+  virtual Qel::CPtr<IBatchType> FindById(int64_t id) const = 0;
+  // A new type with every setting of the source and a name no type has: the source's, or with " (2)", " (3)" ...
+  // Written in one transaction.
+  virtual Qel::CPtr<IBatchType> Copy(IBatchType* source) = 0;
+  // Removes the type with its settings and parameters, in one transaction; batches of the type go over to the
+  // project's own type.
+  virtual void Delete(IBatchType* type) = 0;
+  // The project the types belong to; null once it is closed.
+  virtual Qel::CPtr<IProject> GetProject() const = 0;
 };
 
 // IImagesImportProfile::GetKind.

@@ -1,6 +1,8 @@
 // Batch types and the project's properties.
 
+#include "DefinitionStore.h"
 #include "EngineClassification.h"
+#include "EngineExportProfiles.h"
 #include "EngineModel.h"
 #include "EngineScripts.h"
 
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <QRandomGenerator>
 #include <QUuid>
+#include <mutex>
 
 namespace FormsController {
 
@@ -105,13 +108,114 @@ protected:
   CCollectionNotifier<I> m_notifier;
 };
 
+// Where a batch type's settings values are read and written. While the type's writer lock is held, what is written
+// waits here (and is what is read) until the lock is committed: then it goes to the store in one transaction.
+class CTypeKeys {
+public:
+  using TParams = std::vector<std::pair<QString, bool>>;
+  explicit CTypeKeys(std::function<IProjectStore&()> store) : m_store(std::move(store)) {}
+  QString GetMeta(const QString& key) const {
+    {
+      std::lock_guard guard(m_mutex);
+      if (m_buffering) {
+        const auto it = m_pending.find(key);
+        if (it != m_pending.end()) return it->second;
+      }
+    }
+    return m_store().GetMeta(key);
+  }
+  void SetMeta(const QString& key, const QString& value) {
+    {
+      std::lock_guard guard(m_mutex);
+      if (m_buffering) {
+        m_pending[key] = value;
+        return;
+      }
+    }
+    m_store().SetMeta(key, value);
+  }
+  TParams LoadParams(int64_t id) const {
+    {
+      std::lock_guard guard(m_mutex);
+      if (m_buffering && m_params) return *m_params;
+    }
+    return m_store().LoadBatchTypeParams(id);
+  }
+  void SaveParams(int64_t id, const TParams& params) {
+    {
+      std::lock_guard guard(m_mutex);
+      if (m_buffering) {
+        m_params = params;
+        return;
+      }
+    }
+    m_store().SaveBatchTypeParams(id, params);
+  }
+  // A name that waits for the commit; false when the name is written at once.
+  bool KeepName(const QString& name) {
+    std::lock_guard guard(m_mutex);
+    if (!m_buffering) return false;
+    m_name = name;
+    return true;
+  }
+  std::optional<QString> PendingName() const {
+    std::lock_guard guard(m_mutex);
+    return m_buffering ? m_name : std::nullopt;
+  }
+  void Begin() {
+    std::lock_guard guard(m_mutex);
+    m_buffering = true;
+  }
+  void Discard() {
+    std::lock_guard guard(m_mutex);
+    m_buffering = false;
+    m_pending.clear();
+    m_params.reset();
+    m_name.reset();
+  }
+  // Writes what waits, in one transaction (nothing when nothing waits), and ends the waiting either way. Answers
+  // the name written, if one was.
+  std::optional<QString> Flush(int64_t id) {
+    IProjectStore::CBatchTypeWrite write;
+    {
+      std::lock_guard guard(m_mutex);
+      write.id = id;
+      write.name = m_name;
+      write.params = m_params;
+      write.values.assign(m_pending.begin(), m_pending.end());
+    }
+    try {
+      if (write.name || write.params || !write.values.empty()) m_store().WriteBatchType(write);
+    } catch (...) {
+      Discard();
+      throw;
+    }
+    Discard();
+    return write.name;
+  }
+
+private:
+  std::function<IProjectStore&()> m_store;
+  mutable std::mutex m_mutex;
+  bool m_buffering = false;
+  std::map<QString, QString> m_pending;
+  std::optional<TParams> m_params;
+  std::optional<QString> m_name;
+};
+
+// A batch type with its lock.
+class ISharedBatchType : public IBatchType, public ISharedObject {};
+
+// Every settings value of a batch type is kept under a key that begins with this.
+QString BatchTypeKeyPrefix(int64_t id) { return QStringLiteral("batch_type_%1_").arg(id); }
+
 class CBatchTypeList;
 // The script stages of a batch type, kept in the project's settings under the batch type's id and the kind, as
 // JSON {"enabled", "language", "script"}. A stored value that is not such JSON reads as a disabled, empty stage.
 class CBatchTypeStage : public IBatchTypeStage {
 public:
-  CBatchTypeStage(CProjectContext* context, int64_t batchType, int kind)
-      : m_context(context), m_key(QStringLiteral("batch_type_%1_stage_%2").arg(batchType).arg(kind)) {}
+  CBatchTypeStage(Qel::IObject* owner, CTypeKeys* keys, int64_t batchType, int kind)
+      : m_owner(owner), m_keys(keys), m_key(QStringLiteral("batch_type_%1_stage_%2").arg(batchType).arg(kind)) {}
   bool IsEnabled() const override { return Read().value("enabled").toBool(false); }
   void SetEnabled(bool enabled) override {
     QJsonObject o = Read();
@@ -136,26 +240,30 @@ public:
 
 private:
   QJsonObject Read() const {
-    const QJsonDocument document = QJsonDocument::fromJson(m_context->Store().GetMeta(m_key).toUtf8());
+    const QJsonDocument document = QJsonDocument::fromJson(m_keys->GetMeta(m_key).toUtf8());
     return document.isObject() ? document.object() : QJsonObject();
   }
   void Write(const QJsonObject& o) {
-    m_context->Store().SetMeta(m_key, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    m_keys->SetMeta(m_key, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
   }
-  Qel::CPtr<CProjectContext> m_context;
+  // Keeps the batch type, and with it its keys, alive.
+  Qel::CPtr<Qel::IObject> m_owner;
+  CTypeKeys* m_keys;
   QString m_key;
 };
 
 class CBatchTypeStages : public IBatchTypeStages {
 public:
-  CBatchTypeStages(CProjectContext* context, int64_t batchType) : m_context(context), m_batchType(batchType) {}
+  CBatchTypeStages(Qel::IObject* owner, CTypeKeys* keys, int64_t batchType)
+      : m_owner(owner), m_keys(keys), m_batchType(batchType) {}
   Qel::CPtr<IBatchTypeStage> GetStage(int kind) override {
     if (kind != BSK_PostExport && kind != BSK_BatchCheck) return nullptr;
-    return Qel::CPtr<IBatchTypeStage>(new CBatchTypeStage(m_context.Get(), m_batchType, kind));
+    return Qel::CPtr<IBatchTypeStage>(new CBatchTypeStage(m_owner.Get(), m_keys, m_batchType, kind));
   }
 
 private:
-  Qel::CPtr<CProjectContext> m_context;
+  Qel::CPtr<Qel::IObject> m_owner;
+  CTypeKeys* m_keys;
   int64_t m_batchType;
 };
 
@@ -165,17 +273,17 @@ class CBatchType;
 // project's own). Options are stored as their archive; a stored value that cannot be read gives the defaults.
 class CBatchTypeSettings {
 public:
-  static int GetQuality(IProjectStore& store, int64_t id) {
+  static int GetQuality(CTypeKeys& store, int64_t id) {
     bool ok = false;
     const int value = store.GetMeta(Key(id, "quality")).toInt(&ok);
     return ok && value >= 0 && value <= 4 ? value : 2;
   }
-  static void SetQuality(IProjectStore& store, int64_t id, int quality) {
+  static void SetQuality(CTypeKeys& store, int64_t id, int quality) {
     if (quality < 0 || quality > 4) Qel::GenerateInternalError();
     store.SetMeta(Key(id, "quality"), QString::number(quality));
   }
   template <class T>
-  static Qel::CPtr<T> GetOptions(IProjectStore& store, int64_t id, const char* name, Qel::CPtr<T> options) {
+  static Qel::CPtr<T> GetOptions(CTypeKeys& store, int64_t id, const char* name, Qel::CPtr<T> options) {
     const QString text = store.GetMeta(Key(id, name));
     // Far more than any options need: a longer value is not read at all.
     if (text.isEmpty() || text.size() > 64 * 1024) return options;
@@ -193,7 +301,7 @@ public:
       return options;
     }
   }
-  static void SetOptions(IProjectStore& store, int64_t id, const char* name, const Qel::IObject& options) {
+  static void SetOptions(CTypeKeys& store, int64_t id, const char* name, const Qel::IObject& options) {
     Qel::CMemoryFile memory;
     {
       Qel::CArchive archive(&memory, Qel::CArchive::store);
@@ -204,7 +312,7 @@ public:
   }
 
   // Kept as seven whole numbers separated by commas; anything else reads as the defaults.
-  static void GetWorkflow(IProjectStore& store, int64_t id, TWorkflowSettings& settings) {
+  static void GetWorkflow(CTypeKeys& store, int64_t id, TWorkflowSettings& settings) {
     settings = TWorkflowSettings();
     const QString text = store.GetMeta(Key(id, "workflow"));
     if (text.isEmpty() || text.size() > 128) return;
@@ -227,7 +335,7 @@ public:
     settings.secondOption = values[5] != 0;
     settings.thirdOption = values[6] != 0;
   }
-  static void SetWorkflow(IProjectStore& store, int64_t id, const TWorkflowSettings& settings) {
+  static void SetWorkflow(CTypeKeys& store, int64_t id, const TWorkflowSettings& settings) {
     if (settings.number < 0 || settings.number > 100) Qel::GenerateInternalError();
     store.SetMeta(Key(id, "workflow"), QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
                                            .arg(int(settings.unattended))
@@ -238,8 +346,51 @@ public:
                                            .arg(int(settings.secondOption))
                                            .arg(int(settings.thirdOption)));
   }
-  static QString GetText(IProjectStore& store, int64_t id, const char* name) { return store.GetMeta(Key(id, name)); }
-  static void SetText(IProjectStore& store, int64_t id, const char* name, const QString& text) {
+  // Kept as the ids in decimal, separated by commas; anything else reads as no list.
+  static std::vector<int64_t> GetIds(CTypeKeys& store, int64_t id, const char* name) {
+    const QString text = store.GetMeta(Key(id, name));
+    std::vector<int64_t> ids;
+    // Far more than a project's definitions: a longer value is not read at all.
+    if (text.isEmpty() || text.size() > 1024 * 1024) return ids;
+    for (const QString& part : text.split(',')) {
+      bool ok = false;
+      const qint64 value = part.toLongLong(&ok);
+      if (!ok || value <= 0) return {};
+      if (std::find(ids.begin(), ids.end(), value) == ids.end()) ids.push_back(value);
+    }
+    return ids;
+  }
+  static void SetIds(CTypeKeys& store, int64_t id, const char* name, const std::vector<int64_t>& ids) {
+    QStringList parts;
+    for (int64_t value : ids) {
+      if (value <= 0) Qel::GenerateInternalError();
+      parts << QString::number(value);
+    }
+    store.SetMeta(Key(id, name), parts.join(','));
+  }
+  // Kept as a list of one export profile; a value that cannot be read gives none.
+  static Qel::CPtr<IExportOptions> GetExport(CTypeKeys& store, int64_t id, const char* name) {
+    const QString text = store.GetMeta(Key(id, name));
+    if (text.isEmpty()) return {};
+    try {
+      const std::vector<Qel::CPtr<IExportOptions>> profiles = ExportProfilesFromText(text);
+      return profiles.size() == 1 ? profiles[0] : Qel::CPtr<IExportOptions>();
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException&) {
+      return {};
+    }
+  }
+  static void SetExport(CTypeKeys& store, int64_t id, const char* name, const IExportOptions* options) {
+    if (!options) {
+      store.SetMeta(Key(id, name), QString());
+      return;
+    }
+    const Qel::CPtr<IExportOptions> copy = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options));
+    store.SetMeta(Key(id, name), ExportProfilesToText({copy}));
+  }
+  static QString GetText(CTypeKeys& store, int64_t id, const char* name) { return store.GetMeta(Key(id, name)); }
+  static void SetText(CTypeKeys& store, int64_t id, const char* name, const QString& text) {
     store.SetMeta(Key(id, name), text);
   }
 
@@ -255,7 +406,7 @@ class CBatchTypeSettingsImpl : public Base {
 public:
   using Base::Base;
   // Where the type's settings are kept.
-  virtual IProjectStore& TypeStore() const = 0;
+  virtual CTypeKeys& TypeStore() const = 0;
   int GetStoredImageQuality() const override { return CBatchTypeSettings::GetQuality(TypeStore(), this->GetId()); }
   void SetStoredImageQuality(int quality) override {
     CBatchTypeSettings::SetQuality(TypeStore(), this->GetId(), quality);
@@ -298,6 +449,42 @@ public:
   void ClearClassification() override {
     CBatchTypeSettings::SetText(TypeStore(), this->GetId(), "classification", QString());
   }
+  Qel::CUnicodeString GetDescription() const override {
+    return CBatchTypeSettings::GetText(TypeStore(), this->GetId(), "description");
+  }
+  void SetDescription(const Qel::CUnicodeString& description) override {
+    CBatchTypeSettings::SetText(TypeStore(), this->GetId(), "description", description.Q());
+  }
+  bool GetSecondRecognitionFlag() const override {
+    return CBatchTypeSettings::GetText(TypeStore(), this->GetId(), "recognition_second") == "1";
+  }
+  void SetSecondRecognitionFlag(bool on) override {
+    CBatchTypeSettings::SetText(TypeStore(), this->GetId(), "recognition_second", on ? "1" : "0");
+  }
+  bool GetUsesDefinitionList() const override {
+    return CBatchTypeSettings::GetText(TypeStore(), this->GetId(), "uses_definitions") == "1";
+  }
+  void SetUsesDefinitionList(bool uses) override {
+    CBatchTypeSettings::SetText(TypeStore(), this->GetId(), "uses_definitions", uses ? "1" : "0");
+  }
+  std::vector<int64_t> GetDefinitionIds() const override {
+    return CBatchTypeSettings::GetIds(TypeStore(), this->GetId(), "definitions");
+  }
+  void SetDefinitionIds(const std::vector<int64_t>& ids) override {
+    CBatchTypeSettings::SetIds(TypeStore(), this->GetId(), "definitions", ids);
+  }
+  Qel::CPtr<IExportOptions> GetExportOptions() const override {
+    return CBatchTypeSettings::GetExport(TypeStore(), this->GetId(), "export");
+  }
+  void SetExportOptions(const IExportOptions* options) override {
+    CBatchTypeSettings::SetExport(TypeStore(), this->GetId(), "export", options);
+  }
+  Qel::CPtr<IExportOptions> GetImageExportOptions() const override {
+    return CBatchTypeSettings::GetExport(TypeStore(), this->GetId(), "image_export");
+  }
+  void SetImageExportOptions(const IExportOptions* options) override {
+    CBatchTypeSettings::SetExport(TypeStore(), this->GetId(), "image_export", options);
+  }
 };
 
 // Read from the store each time, so that what another station set for the type is seen.
@@ -315,6 +502,7 @@ public:
   }
   void Add(const Qel::CUnicodeString& name, bool required) override;
   void RemoveAt(int index) override;
+  void Rename(int index, const Qel::CUnicodeString& name) override;
 
 private:
   std::vector<std::pair<QString, bool>> Load() const;
@@ -327,30 +515,130 @@ private:
   Qel::CPtr<CBatchType> m_type;
 };
 
-class CBatchType : public CBatchTypeSettingsImpl<CNamedEntry<IBatchType, CBatchTypeList>> {
+class CBatchType : public CBatchTypeSettingsImpl<CNamedEntry<CSharedObjectImpl<ISharedBatchType>, CBatchTypeList>> {
 public:
   using TListType = CBatchTypeList;
-  CBatchType(CBatchTypeList* list, const CNamedRow& row) : CBatchTypeSettingsImpl(list, row) {}
+  CBatchType(CBatchTypeList* list, const CNamedRow& row)
+      : CBatchTypeSettingsImpl(list, row), m_keys([this]() -> IProjectStore& { return Store(); }) {}
   int64_t GetId() const override { return m_row.id; }
   Qel::CPtr<IBatchTypeStages> GetStages();
   Qel::CPtr<IBatchTypeRegistrationParameters> GetRegistrationParameters() override {
     return Qel::CPtr<IBatchTypeRegistrationParameters>(new CBatchTypeParams(this));
   }
+  Qel::CUnicodeString GetName() const override {
+    const std::optional<QString> pending = m_keys.PendingName();
+    return pending ? *pending : m_row.name;
+  }
+  void SetName(const Qel::CUnicodeString& name) override {
+    if (!m_list) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    if (!m_keys.KeepName(CheckedName(name))) CNamedEntry::SetName(name);
+  }
+  void LockWrite(int flags) override {
+    if (!m_list) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    CSharedObjectImpl::LockWrite(flags);
+    if (m_writeDepth++ == 0) m_keys.Begin();
+  }
+  void UnlockWrite() override {
+    if (m_writeDepth <= 0) Qel::GenerateInternalError();
+    if (--m_writeDepth == 0) m_keys.Discard();
+    CSharedObjectImpl::UnlockWrite();
+  }
+  void CommitWrite() override {
+    if (!m_lock.IsWriteLockedByCaller() || m_writeDepth <= 0) Qel::GenerateInternalError();
+    // A nested writer leaves the writing to the outer one.
+    if (m_writeDepth > 1) {
+      --m_writeDepth;
+      m_lock.UnlockWrite();
+      return;
+    }
+    std::optional<QString> name;
+    try {
+      name = m_keys.Flush(m_row.id);
+    } catch (...) {
+      m_writeDepth = 0;
+      m_lock.UnlockWrite();
+      throw;
+    }
+    m_writeDepth = 0;
+    if (name) m_row.name = *name;
+    m_lock.UnlockWrite();
+    NotifyCommitted();
+  }
   IProjectStore& Store() const;
-  IProjectStore& TypeStore() const override { return Store(); }
+  CTypeKeys& TypeStore() const override { return m_keys; }
+
+private:
+  void NotifyCommitted();
+  mutable CTypeKeys m_keys;
+  int m_writeDepth = 0;
 };
 
 class CBatchTypeList : public CNamedList<IBatchTypes, IBatchType, CBatchType, TNamedList::BatchTypes> {
 public:
   using CNamedList::CNamedList;
+  Qel::CPtr<IProject> GetProject() const override {
+    return Qel::CPtr<IProject>(m_context->m_workspace ? static_cast<IProject*>(m_context->m_workspace) : nullptr);
+  }
+  Qel::CPtr<IBatchType> FindByName(const Qel::CUnicodeString& name) const override {
+    for (const auto& e : m_entries)
+      if (e->GetName().Q() == name.Q()) return Qel::CPtr<IBatchType>(e.Get());
+    return {};
+  }
+  Qel::CPtr<IBatchType> FindById(int64_t id) const override {
+    for (const auto& e : m_entries)
+      if (e->Id() == id) return Qel::CPtr<IBatchType>(e.Get());
+    return {};
+  }
+  Qel::CPtr<IBatchType> Copy(IBatchType* source) override {
+    auto* entry = dynamic_cast<CBatchType*>(source);
+    if (!entry || entry->List() != this) Qel::GenerateInternalError();
+    const QString name = CopyName(entry->GetName().Q());
+    const CNamedRow row = m_context->Store().CopyBatchType(entry->Id(), name,
+                                                           QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                           BatchTypeKeyPrefix(entry->Id()), BatchTypeKeyPrefix);
+    auto copy = Qel::MakeObject<CBatchType>(this, row);
+    m_entries.push_back(copy);
+    m_notifier.FireAdded(this, Qel::CPtr<IBatchType>(copy.Get()));
+    return Qel::CPtr<IBatchType>(copy.Get());
+  }
+  void Delete(IBatchType* type) override {
+    auto* entry = dynamic_cast<CBatchType*>(type);
+    if (!entry || entry->List() != this) Qel::GenerateInternalError();
+    const Qel::CPtr<IBatchType> kept(entry);
+    m_context->Store().DeleteBatchType(entry->Id(), BatchTypeKeyPrefix(entry->Id()));
+    std::erase_if(m_entries, [&](const Qel::CPtr<CBatchType>& p) { return p.Get() == entry; });
+    entry->Detach();
+    Qel::CArray<Qel::CPtr<IBatchType>> removed;
+    removed.Add(kept);
+    m_notifier.FireChanged(this, {}, removed, {});
+  }
 
 protected:
   CBatchTypeList* Self() override { return this; }
+
+private:
+  // The source's name when no type has it, else with the lowest number from 2 that makes it unique, within the
+  // 50 characters a name may have.
+  QString CopyName(const QString& source) const {
+    const auto taken = [&](const QString& name) {
+      return std::any_of(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->GetName().Q() == name; });
+    };
+    if (!taken(source)) return source;
+    for (int n = 2;; ++n) {
+      const QString suffix = QStringLiteral(" (%1)").arg(n);
+      const QString name = source.left(std::max<qsizetype>(1, 50 - suffix.size())).trimmed() + suffix;
+      if (!taken(name)) return name;
+    }
+  }
 };
 
 Qel::CPtr<IBatchTypeStages> CBatchType::GetStages() {
   if (!m_list) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(m_list->Context(), m_row.id));
+  return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(this, &m_keys, m_row.id));
+}
+
+void CBatchType::NotifyCommitted() {
+  if (m_list) m_list->NotifyChanged(this);
 }
 
 IProjectStore& CBatchType::Store() const {
@@ -358,10 +646,22 @@ IProjectStore& CBatchType::Store() const {
   return m_list->Context()->Store();
 }
 
-std::vector<std::pair<QString, bool>> CBatchTypeParams::Load() const { return m_type->Store().LoadBatchTypeParams(m_type->GetId()); }
+std::vector<std::pair<QString, bool>> CBatchTypeParams::Load() const {
+  return m_type->TypeStore().LoadParams(m_type->GetId());
+}
 
 void CBatchTypeParams::Save(const std::vector<std::pair<QString, bool>>& params) {
-  m_type->Store().SaveBatchTypeParams(m_type->GetId(), params);
+  m_type->TypeStore().SaveParams(m_type->GetId(), params);
+}
+
+void CBatchTypeParams::Rename(int index, const Qel::CUnicodeString& name) {
+  const QString checked = name.Q().trimmed();
+  auto params = Load();
+  if (checked.isEmpty() || index < 0 || index >= int(params.size())) Qel::GenerateInternalError();
+  for (size_t i = 0; i < params.size(); ++i)
+    if (int(i) != index && params[i].first == checked) Qel::GenerateInternalError();
+  params[size_t(index)].first = checked;
+  Save(params);
 }
 
 void CBatchTypeParams::Add(const Qel::CUnicodeString& name, bool required) {
@@ -401,26 +701,26 @@ QByteArray DerivePassword(const QString& password, const QByteArray& salt, int i
 }
 
 // The project's own batch type. Its name is the project's; it names no registration parameters.
-class ISharedBatchType : public IBatchType, public ISharedObject {};
 class CDefaultBatchTypeBase : public CSharedObjectImpl<ISharedBatchType> {
 public:
-  explicit CDefaultBatchTypeBase(CProjectContext* context) : m_context(context) {}
+  explicit CDefaultBatchTypeBase(CProjectContext* context)
+      : m_context(context), m_keys([this]() -> IProjectStore& { return Store(); }) {}
   Qel::CUnicodeString GetName() const override { return m_context->Store().GetMeta("name"); }
   void SetName(const Qel::CUnicodeString&) override { Qel::GenerateInternalError(); }
   int64_t GetId() const override { return 0; }
   Qel::CPtr<IBatchTypeRegistrationParameters> GetRegistrationParameters() override { return {}; }
   IProjectStore& Store() const { return m_context->Store(); }
-  Qel::CPtr<IBatchTypeStages> GetStages() {
-    return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(m_context.Get(), 0));
-  }
+  Qel::CPtr<IBatchTypeStages> GetStages() { return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(this, &m_keys, 0)); }
 
-private:
+protected:
   Qel::CPtr<CProjectContext> m_context;
+  // Written at once: the project's pages write the type under its lock, each value on its own.
+  mutable CTypeKeys m_keys;
 };
 class CDefaultBatchType : public CBatchTypeSettingsImpl<CDefaultBatchTypeBase> {
 public:
   using CBatchTypeSettingsImpl::CBatchTypeSettingsImpl;
-  IProjectStore& TypeStore() const override { return Store(); }
+  CTypeKeys& TypeStore() const override { return m_keys; }
 };
 
 class CProjectProperties : public CSharedObjectImpl<IProjectProperties> {

@@ -619,6 +619,70 @@ void CSqlProjectStore::SaveBatchTypeParams(int64_t batchTypeId, const std::vecto
   t.Commit();
 }
 
+void CSqlProjectStore::WriteBatchType(const CBatchTypeWrite& write) {
+  CTransaction t(*this);
+  if (!Exec("SELECT 1 FROM qv_named WHERE list = ? AND id = ?",
+            {NamedListCode(TNamedList::BatchTypes), qlonglong(write.id)})
+           .next())
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (write.name)
+    Exec("UPDATE qv_named SET name = ? WHERE list = ? AND id = ?",
+         {*write.name, NamedListCode(TNamedList::BatchTypes), qlonglong(write.id)});
+  if (write.params) {
+    Exec("DELETE FROM qv_batch_type_params WHERE batch_type_id = ?", {qlonglong(write.id)});
+    int position = 0;
+    for (const auto& [name, required] : *write.params)
+      Exec("INSERT INTO qv_batch_type_params (batch_type_id, name, required, position) VALUES (?, ?, ?, ?)",
+           {qlonglong(write.id), name, required ? 1 : 0, ++position});
+  }
+  for (const auto& [key, value] : write.values) {
+    Exec("DELETE FROM qv_meta WHERE key = ?", {key});
+    if (!value.isEmpty()) Exec("INSERT INTO qv_meta (key, value) VALUES (?, ?)", {key, value});
+  }
+  t.Commit();
+}
+
+CNamedRow CSqlProjectStore::CopyBatchType(int64_t sourceId, const QString& name, const QString& identity,
+                                          const QString& sourcePrefix,
+                                          const std::function<QString(int64_t)>& prefixOf) {
+  CTransaction t(*this);
+  const QVariant code = NamedListCode(TNamedList::BatchTypes);
+  if (!Exec("SELECT 1 FROM qv_named WHERE list = ? AND id = ?", {code, qlonglong(sourceId)}).next())
+    throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_named WHERE list = ?", {code});
+  const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
+  q.finish();
+  CNamedRow row{0, name, identity};
+  row.id = InsertReturningKey("INSERT INTO qv_named (list, name, identity, position) VALUES (?, ?, ?, ?)",
+                              {code, name, identity, position});
+  // Compared by its start, not with LIKE, where the underscores of the keys would match any character.
+  std::vector<std::pair<QString, QString>> values;
+  QSqlQuery read = Exec("SELECT key, value FROM qv_meta WHERE substr(key, 1, length(CAST(? AS TEXT))) = ?",
+                        {sourcePrefix, sourcePrefix});
+  while (read.next()) values.emplace_back(read.value(0).toString(), read.value(1).toString());
+  read.finish();
+  const QString prefix = prefixOf(row.id);
+  for (const auto& [key, value] : values) {
+    const QString copied = prefix + key.mid(sourcePrefix.size());
+    Exec("DELETE FROM qv_meta WHERE key = ?", {copied});
+    Exec("INSERT INTO qv_meta (key, value) VALUES (?, ?)", {copied, value});
+  }
+  Exec("INSERT INTO qv_batch_type_params (batch_type_id, name, required, position) "
+       "SELECT ?, name, required, position FROM qv_batch_type_params WHERE batch_type_id = ?",
+       {qlonglong(row.id), qlonglong(sourceId)});
+  t.Commit();
+  return row;
+}
+
+void CSqlProjectStore::DeleteBatchType(int64_t id, const QString& prefix) {
+  CTransaction t(*this);
+  Exec("UPDATE qv_batches SET batch_type_id = 0 WHERE batch_type_id = ?", {qlonglong(id)});
+  Exec("DELETE FROM qv_batch_type_params WHERE batch_type_id = ?", {qlonglong(id)});
+  Exec("DELETE FROM qv_meta WHERE substr(key, 1, length(CAST(? AS TEXT))) = ?", {prefix, prefix});
+  Exec("DELETE FROM qv_named WHERE list = ? AND id = ?", {NamedListCode(TNamedList::BatchTypes), qlonglong(id)});
+  t.Commit();
+}
+
 // ---- CSqliteProjectStore
 
 // SQLite lets a writer that finds the file locked poll for it with growing sleeps, so a connection that writes

@@ -291,6 +291,23 @@ public:
   virtual std::vector<std::pair<QString, bool>> LoadBatchTypeParams(int64_t batchTypeId) = 0;
   // Replaces them all, in one transaction.
   virtual void SaveBatchTypeParams(int64_t batchTypeId, const std::vector<std::pair<QString, bool>>& params) = 0;
+  // What one edit of a batch type changed, written in one transaction: its name, its parameters (all of them) and
+  // settings values (an empty value removes the key). A type deleted meanwhile raises ERR_EN_OBJECT_DELETED.
+  struct CBatchTypeWrite {
+    int64_t id = 0;
+    std::optional<QString> name;
+    std::optional<std::vector<std::pair<QString, bool>>> params;
+    std::vector<std::pair<QString, QString>> values;
+  };
+  virtual void WriteBatchType(const CBatchTypeWrite& write) = 0;
+  // A new batch type of the name with the settings values and parameters of the source, in one transaction. Settings
+  // values of a type are the keys that begin with `sourcePrefix`; the copy's begin with the prefix made of its id
+  // by `prefixOf`.
+  virtual CNamedRow CopyBatchType(int64_t sourceId, const QString& name, const QString& identity,
+                                  const QString& sourcePrefix, const std::function<QString(int64_t)>& prefixOf) = 0;
+  // Removes a batch type, its parameters and its settings values (keys beginning with the prefix), in one
+  // transaction; its batches go over to the project's own type (0).
+  virtual void DeleteBatchType(int64_t id, const QString& prefix) = 0;
 
   // ---- batch content (BatchContentStore.cpp)
   virtual CPlanResult ApplyPlan(const CContentPlan& plan) = 0;
@@ -438,6 +455,10 @@ public:
   void SaveImportProfileSettings(int64_t id, const QByteArray& settings) override;
   std::vector<std::pair<QString, bool>> LoadBatchTypeParams(int64_t batchTypeId) override;
   void SaveBatchTypeParams(int64_t batchTypeId, const std::vector<std::pair<QString, bool>>& params) override;
+  void WriteBatchType(const CBatchTypeWrite& write) override;
+  CNamedRow CopyBatchType(int64_t sourceId, const QString& name, const QString& identity, const QString& sourcePrefix,
+                          const std::function<QString(int64_t)>& prefixOf) override;
+  void DeleteBatchType(int64_t id, const QString& prefix) override;
   CPlanResult ApplyPlan(const CContentPlan& plan) override;
   std::vector<CNewDocument> InsertFiles(int64_t batchId, int64_t targetId,
                                         const std::vector<CFolderDocument>& documents) override;

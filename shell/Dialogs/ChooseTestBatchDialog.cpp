@@ -12,6 +12,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QStyle>
+#include "EngineScripts.h"
+#include "Shared/CollectionNotifyImpl.h"
 #include <vector>
 
 using namespace FormsController;
@@ -51,28 +58,102 @@ CChooseTestBatchDialog::CChooseTestBatchDialog(IProject* project, const Qel::CUn
   m_list->setObjectName("testBatchList");
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   m_ok = buttons->button(QDialogButtonBox::Ok);
+  m_project = project;
+  m_new = buttons->addButton(Qel::GetMessageText("MSG_SH_NEW_TEST_BATCH_BUTTON").Q(), QDialogButtonBox::ActionRole);
+  m_new->setObjectName("newTestBatch");
+  m_delete = buttons->addButton(Qel::GetMessageText("MSG_SH_DELETE_TEST_BATCH_BUTTON").Q(), QDialogButtonBox::ActionRole);
+  m_delete->setObjectName("deleteTestBatch");
+  connect(m_new, &QPushButton::clicked, this, &CChooseTestBatchDialog::OnNewBatch);
+  connect(m_delete, &QPushButton::clicked, this, &CChooseTestBatchDialog::DeleteSelected);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
   layout->addWidget(m_list, 1);
   layout->addWidget(buttons);
-  for (int i = 0; i < m_batches->GetCount(); ++i) {
-    const Qel::CPtr<IBatch> batch = m_batches->GetAt(i);
-    auto* item = new QListWidgetItem(batch ? batch->GetName().Q() : QString(), m_list);
-    item->setData(Qt::UserRole, i);
-  }
-  // The stored index is only a hint: one outside the list chooses the first batch.
-  int remembered = Qel::CSetup<int>(m_section, m_name, 0).Get();
-  if (remembered < 0 || remembered >= m_list->count()) remembered = 0;
-  if (m_list->count() > 0) m_list->setCurrentRow(remembered);
-  const auto updateOk = [this] { m_ok->setEnabled(m_list->currentItem() != nullptr); };
+  m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Fill(-1);
+  const auto updateOk = [this] {
+    m_ok->setEnabled(m_list->currentItem() != nullptr);
+    m_delete->setEnabled(!m_list->selectedItems().isEmpty());
+  };
   connect(m_list, &QListWidget::currentItemChanged, this, updateOk);
+  connect(m_list, &QListWidget::itemSelectionChanged, this, updateOk);
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
     if (m_list->currentItem()) accept();
   });
   updateOk();
   resize(340, 360);
+}
+
+void CChooseTestBatchDialog::Fill(int64_t selectId) {
+  m_list->clear();
+  int select = -1;
+  for (int i = 0; i < m_batches->GetCount(); ++i) {
+    const Qel::CPtr<IBatch> batch = m_batches->GetAt(i);
+    auto* item = new QListWidgetItem(batch ? batch->GetName().Q() : QString(), m_list);
+    item->setData(Qt::UserRole, i);
+    if (batch && batch->GetId() == selectId) select = i;
+  }
+  if (select < 0) {
+    // The stored index is only a hint: one outside the list chooses the first batch.
+    select = Qel::CSetup<int>(m_section, m_name, 0).Get();
+    if (select < 0 || select >= m_list->count()) select = 0;
+  }
+  if (m_list->count() > 0) m_list->setCurrentRow(select);
+}
+
+void CChooseTestBatchDialog::OnNewBatch() {
+  QStringList names;
+  for (int i = 0; i < m_batches->GetCount(); ++i) names << m_batches->GetAt(i)->GetName().Q();
+  CNewTestBatchDialog dialog(m_project.Get(), names, this);
+  const int answer = runNewBatchDialog ? runNewBatchDialog(dialog) : dialog.exec();
+  if (answer != QDialog::Accepted) return;
+  try {
+    const Qel::CPtr<IBatch> batch = m_batches->AddNew(Qel::CUnicodeString(dialog.GetName()));
+    if (!batch) Qel::GenerateInternalError();
+    batch->SetBatchType(dialog.GetBatchTypeId());
+    if (!dialog.GetDescription().isEmpty()) batch->SetComment(Qel::CUnicodeString(dialog.GetDescription()));
+    m_list->setFocus();
+    Fill(batch->GetId());
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+}
+
+void CChooseTestBatchDialog::DeleteSelected() {
+  std::vector<Qel::CPtr<IBatch>> chosen;
+  for (QListWidgetItem* item : m_list->selectedItems()) {
+    const int index = item->data(Qt::UserRole).toInt();
+    if (index >= 0 && index < m_batches->GetCount()) chosen.push_back(m_batches->GetAt(index));
+  }
+  if (chosen.empty()) return;
+  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DELETE_SELECTED_ITEMS_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION,
+                       {}, this) != Qel::IDYES)
+    return;
+  // Every batch is looked at first: one that is open (any lock on it) or held by another keeps them all.
+  for (const auto& batch : chosen) {
+    if (batch->IsLockedForAccess(true)) {
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_DELETE_LOCKED_BATCH"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
+                       this);
+      return;
+    }
+    if (batch->IsLocked()) {
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_DELETE_OPENED_BATCH"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
+                       this);
+      return;
+    }
+  }
+  try {
+    for (const auto& batch : chosen) m_batches->DeleteBatch(batch.Get());
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+  Fill(-1);
 }
 
 void CChooseTestBatchDialog::accept() {
@@ -117,4 +198,82 @@ Qel::CPtr<IDocument> FindDefinitionTestDocument(IDocumentTemplate* definition) {
     }
   }
   return {};
+}
+
+QString MakeDefaultTestBatchName(const QString& prefix, const QStringList& existing) {
+  if (!existing.contains(prefix)) return prefix;
+  for (int n = 1;; ++n) {
+    const QString name = prefix + QString::number(n);
+    if (!existing.contains(name)) return name;
+  }
+}
+
+CNewTestBatchDialog::CNewTestBatchDialog(IProject* project, const QStringList& existingNames, QWidget* parent)
+    : QDialog(parent), m_existing(existingNames) {
+  if (!project) Qel::GenerateInternalError();
+  m_types = project->GetBatchTypes();
+  if (!m_types) Qel::GenerateInternalError();
+  setObjectName("newTestBatch");
+  setWindowTitle(Qel::GetMessageText("MSG_SH_NEW_TEST_BATCH_CAPTION").Q());
+  m_section = QString::fromLatin1(CChooseTestBatchDialog::kSettingsSection) + "\\" +
+              TestBatchKeyPart(project->GetIdentifier().Q());
+  const int remembered = Qel::CSetup<int>(m_section, "LastSelectedBatchTypeId", 0).Get();
+  m_chosenType = remembered > 0 && m_types->FindById(remembered) ? remembered : 0;
+  m_name = new QLineEdit(MakeDefaultTestBatchName(Qel::GetMessageText("MSG_SH_DEFAULT_TEST_BATCH_NAME_PREFIX").Q(),
+                                                  m_existing),
+                         this);
+  m_name->setObjectName("name");
+  m_description = new QLineEdit(this);
+  m_description->setObjectName("description");
+  m_type = new QComboBox(this);
+  m_type->setObjectName("batchType");
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* form = new QFormLayout(this);
+  form->addRow(Qel::GetMessageText("MSG_SH_NEW_TEST_BATCH_NAME").Q(), m_name);
+  form->addRow(Qel::GetMessageText("MSG_SH_NEW_TEST_BATCH_DESCRIPTION").Q(), m_description);
+  form->addRow(Qel::GetMessageText("MSG_SH_NEW_TEST_BATCH_TYPE").Q(), m_type);
+  form->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CNewTestBatchDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto sink = Qel::MakeObject<CCollectionNotifyFunctions<IBatchType>>();
+  sink->changed = [this](const auto*, const auto*, const auto*) { FillTypes(); };
+  sink->reset = [this] { FillTypes(); };
+  m_types->Advise(sink.Get(), 0);
+  m_sink = Qel::CPtr<Qel::IObject>(sink.Get());
+  FillTypes();
+}
+
+CNewTestBatchDialog::~CNewTestBatchDialog() {
+  m_types->Unadvise(dynamic_cast<ICollectionNotifySink<IBatchType>*>(m_sink.Get()));
+}
+
+void CNewTestBatchDialog::FillTypes() {
+  if (m_type->count() > 0) {
+    const qlonglong shown = m_type->currentData().toLongLong();
+    m_chosenType = shown > 0 && m_types->FindById(shown) ? shown : 0;
+  }
+  m_type->clear();
+  m_type->addItem(Qel::GetMessageText("MSG_SH_DEFAULT_BATCH_TYPE_NAME").Q(), qlonglong(0));
+  for (int i = 0; i < m_types->GetCount(); ++i)
+    m_type->addItem(m_types->GetAt(i)->GetName().Q(), qlonglong(m_types->GetAt(i)->GetId()));
+  const int index = m_type->findData(qlonglong(m_chosenType));
+  m_type->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void CNewTestBatchDialog::accept() {
+  const QString typed = m_name->text().trimmed();
+  if (m_existing.contains(typed)) {
+    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_BATCH_NAME_ALREADY_EXISTS"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
+                     this);
+    m_name->setFocus();
+    return;
+  }
+  m_chosenName = typed.isEmpty()
+                     ? MakeDefaultTestBatchName(Qel::GetMessageText("MSG_SH_DEFAULT_TEST_BATCH_NAME_PREFIX").Q(), m_existing)
+                     : typed;
+  m_chosenDescription = m_description->text().trimmed();
+  const qlonglong id = m_type->currentData().toLongLong();
+  m_chosenType = id > 0 && m_types->FindById(id) ? id : 0;
+  Qel::CSetup<int>(m_section, "LastSelectedBatchTypeId", 0).Set(int(m_chosenType));
+  QDialog::accept();
 }

@@ -5,6 +5,11 @@
 #include "EngineObjects.h"
 
 #include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
 
 class QListWidget;
 class QPushButton;
@@ -22,6 +27,15 @@ public:
 
   QListWidget* GetList() const { return m_list; }
   QPushButton* GetOkButton() const { return m_ok; }
+  QPushButton* GetNewButton() const { return m_new; }
+  QPushButton* GetDeleteButton() const { return m_delete; }
+  // A new test batch of the project, named and typed as the new-batch dialog asks (runNewBatchDialog answers it;
+  // by default the dialog itself); it stays in the project whatever the chooser ends with.
+  void OnNewBatch();
+  // Asks, then deletes the selected test batches; one opened or held elsewhere keeps them all.
+  void DeleteSelected();
+  // Runs the new-batch dialog; tests drive it themselves.
+  std::function<int(class CNewTestBatchDialog&)> runNewBatchDialog;
   // After OK: the chosen test batch.
   Qel::CPtr<FormsController::IBatch> GetBatch() const { return m_batch; }
   void accept() override;
@@ -31,10 +45,46 @@ public:
   static Qel::CUnicodeString SettingsName(const Qel::CUnicodeString& valueName);
 
 private:
+  void Fill(int64_t selectId);
+  Qel::CPtr<FormsController::IProject> m_project;
+  QPushButton* m_new = nullptr;
+  QPushButton* m_delete = nullptr;
   Qel::CPtr<FormsController::IProjectBatches> m_batches;
   Qel::CUnicodeString m_section;
   Qel::CUnicodeString m_name;
   QListWidget* m_list = nullptr;
   QPushButton* m_ok = nullptr;
   Qel::CPtr<FormsController::IBatch> m_batch;
+};
+
+// The name prefix itself when no test batch has it, else the prefix with the lowest number from 1 that none has.
+QString MakeDefaultTestBatchName(const QString& prefix, const QStringList& existing);
+
+// A new test batch: its name (a default one proposed; cleared, a fresh default is taken), description and batch
+// type (the project's own first, the one chosen last in this project proposed).
+class CNewTestBatchDialog : public QDialog {
+  Q_OBJECT
+public:
+  CNewTestBatchDialog(FormsController::IProject* project, const QStringList& existingNames, QWidget* parent);
+  ~CNewTestBatchDialog() override;
+  QLineEdit* NameEdit() const { return m_name; }
+  QLineEdit* DescriptionEdit() const { return m_description; }
+  QComboBox* TypeCombo() const { return m_type; }
+  void accept() override;
+  QString GetName() const { return m_chosenName; }
+  QString GetDescription() const { return m_chosenDescription; }
+  int64_t GetBatchTypeId() const { return m_chosenType; }
+
+private:
+  void FillTypes();
+  Qel::CPtr<FormsController::IBatchTypes> m_types;
+  QStringList m_existing;
+  QString m_section;
+  QLineEdit* m_name = nullptr;
+  QLineEdit* m_description = nullptr;
+  QComboBox* m_type = nullptr;
+  QString m_chosenName;
+  QString m_chosenDescription;
+  int64_t m_chosenType = 0;
+  Qel::CPtr<Qel::IObject> m_sink;
 };

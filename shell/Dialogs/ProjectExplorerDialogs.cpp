@@ -16,6 +16,12 @@ using namespace FormsController;
 
 namespace {
 
+TBatchTypeChooser& BatchTypeChooser() {
+  static TBatchTypeChooser chooser;
+  return chooser;
+}
+
+
 // The files the user picks: several image files at once.
 class CStandardProjectExplorerDialogs : public IProjectExplorerDialogs {
 public:
@@ -36,6 +42,7 @@ public:
     return dialog.DoModal() == Qel::IDOK ? dialog.GetChosenIndex() : -1;
   }
   bool ChooseBatchType(Wex::HWND parent, IBatchTypes* types, int64_t& type) override {
+    if (BatchTypeChooser()) return BatchTypeChooser()(parent, types, type);
     QStringList names;
     int current = 0;
     for (int i = 0; i < types->GetCount(); ++i) {
@@ -121,6 +128,8 @@ TImportProfileChooser& InstalledImportProfileChooser() {
 }  // namespace
 
 void SetImportProfileChooser(TImportProfileChooser chooser) { InstalledImportProfileChooser() = std::move(chooser); }
+
+void SetBatchTypeChooser(TBatchTypeChooser chooser) { BatchTypeChooser() = std::move(chooser); }
 
 Qel::CPtr<IImagesImportProfile> IProjectExplorerDialogs::ChooseImportProfile(
     Wex::HWND parent, const std::vector<Qel::CPtr<IImagesImportProfile>>& profiles) {

@@ -61,6 +61,10 @@ public:
 // application; unset, the standard answer is a plain list of the names.
 using TImportProfileChooser = std::function<Qel::CPtr<FormsController::IImagesImportProfile>(Wex::HWND parent)>;
 void SetImportProfileChooser(TImportProfileChooser chooser);
+// The program's own choice of a batch type (the chooser with the project's own type first, remembered per project),
+// put in place by the application; a negative type asks for the one chosen last. Unset, a plain list of the names.
+using TBatchTypeChooser = std::function<bool(Wex::HWND parent, FormsController::IBatchTypes* types, int64_t& type)>;
+void SetBatchTypeChooser(TBatchTypeChooser chooser);
 
 // Installs the dialogs the project explorers use (null: the standard ones); answers the previous ones.
 IProjectExplorerDialogs* SetProjectExplorerDialogs(IProjectExplorerDialogs* dialogs);

@@ -419,9 +419,11 @@ Qel::CUnicodeString CProjectExplorerFrame::NewBatchPrefix() const {
 }
 
 void CProjectExplorerFrame::OnNewBatch() {
-  int64_t type = 0;
+  // A new batch starts on the type chosen last in this project.
+  int64_t type = -1;
   Qel::CPtr<IBatchTypes> types = GetProject()->GetBatchTypes();
   if (types && types->GetCount() > 0 && !Dialogs().ChooseBatchType(GetSafeHwnd(), types.Get(), type)) return;
+  if (type < 0) type = 0;
   // The engine numbers the batch after the prefix.
   Qel::CPtr<IBatch> batch = m_batches->AddBatch(NewBatchPrefix(), type, 0, 2);
   if (!batch) Qel::GenerateInternalError();

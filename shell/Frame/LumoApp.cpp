@@ -1,3 +1,4 @@
+#include "BatchTypes/BatchTypesListDlg.h"
 #include "Project/ServerProjectDialogs.h"
 #include "Frame/LumoApp.h"
 
@@ -189,6 +190,8 @@ bool CLumoApp::InitInstance() {
     if (dialog.exec() != QDialog::Accepted) return nullptr;
     return Qel::CPtr<FormsController::IImagesImportProfile>(dialog.GetChosenProfile());
   });
+  // Tools > Batch Types and the explorers' batch-type chooser.
+  BatchTypes::InstallBatchTypeDialogs();
   // The definition editor: the main window's one and the explorers' modal ones.
   CDocumentTemplateEditors::Install();
   if (!services.definitionList) {

@@ -2,6 +2,7 @@
 // definition, batches another station made, and what adding images says and does afterwards. Each is driven
 // through the real main window, its routing and its own dialogs.
 
+#include "BatchTypes/BatchTypesListDlg.h"
 #include "AppTestSupport.h"
 #include "EngineResults.h"
 #include "MenuTestSupport.h"
@@ -19,6 +20,8 @@
 #include "FrameBase/MainFrameBars.h"
 #include "Frame/MainFrameCommandIds.h"
 #include "QelMessage.h"
+
+#include <QComboBox>
 #include "QelSetup.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "TestSupport.h"
@@ -98,6 +101,32 @@ private:
   QTimer m_timer;
 };
 
+// Answers the program's batch-type chooser (the project's own type first, then the project's types).
+class CBatchTypeAnswer {
+public:
+  explicit CBatchTypeAnswer(QString answer, bool accept = true) : m_answer(std::move(answer)), m_accept(accept) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* dialog = qobject_cast<BatchTypes::CSelectBatchTypeDlg*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      ++shown;
+      offered = dialog->Combo()->currentText();
+      items.clear();
+      for (int i = 0; i < dialog->Combo()->count(); ++i) items << dialog->Combo()->itemText(i);
+      dialog->Combo()->setCurrentIndex(dialog->Combo()->findText(m_answer));
+      m_accept ? dialog->accept() : dialog->reject();
+    });
+    m_timer.start(5);
+  }
+  int shown = 0;
+  QString offered;
+  QStringList items;
+
+private:
+  QString m_answer;
+  bool m_accept;
+  QTimer m_timer;
+};
+
 // Picks files in the program's own Add Images dialog.
 class CAddImagesAnswer {
 public:
@@ -153,15 +182,16 @@ TEST(ProjectExplorerCommands, BatchTypeAndIntegrityErrorsAreOfferedForTheSelecte
     ASSERT_TRUE(CommandEnabled(frame, CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE));
     EXPECT_FALSE(CommandEnabled(frame, CProjectExplorerFrame::ID_SHOW_BATCH_ERRORS)) << "one batch at a time";
     {
-      CInputDialogAnswer answer("Invoices", false);
+      CBatchTypeAnswer answer("Invoices", false);
       frame.OnCmdMsg(CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE, Wex::CN_COMMAND, nullptr);
       EXPECT_EQ(answer.shown, 1);
       EXPECT_EQ(answer.offered, "Letters");
-      EXPECT_EQ(answer.items, QStringList({"Invoices", "Letters"}));
+      EXPECT_EQ(answer.items,
+                QStringList({Qel::GetMessageText("MSG_SH_DEFAULT_BATCH_TYPE_NAME").Q(), "Invoices", "Letters"}));
       EXPECT_EQ(broken->GetBatchType(), letters) << "cancelled";
     }
     {
-      CInputDialogAnswer answer("Invoices");
+      CBatchTypeAnswer answer("Invoices");
       frame.OnCmdMsg(CProjectExplorerFrame::ID_CHANGE_BATCH_TYPE, Wex::CN_COMMAND, nullptr);
       EXPECT_EQ(answer.shown, 1);
     }

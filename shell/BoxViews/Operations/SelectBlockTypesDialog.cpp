@@ -1,6 +1,10 @@
 #include "BoxViews/Operations/SelectBlockTypesDialog.h"
 
+#include "BoxViews/Operations/BlockTypeCheckBoxes.h"
 #include "QelMessage.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -36,17 +40,25 @@ bool CSelectBlockTypesDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   if (!m_title.IsEmpty()) SetWindowText(m_title);
   DisableTypes(Qel::CArray<int>(m_disabled));
+  // Select All ticks every type the dialog offers and allows.
+  if (auto* buttons = GetSafeHwnd()->findChild<QBoxLayout*>("buttonLayout")) {
+    auto* all = new QPushButton(Qel::GetMessageText("MSG_SH_SELECT_ALL_BLOCK_TYPES").Q(), GetSafeHwnd());
+    all->setObjectName("selectAll");
+    buttons->insertWidget(0, all);
+    QObject::connect(all, &QPushButton::clicked, GetSafeHwnd(), [this] { SelectAll(); });
+  }
   return true;
 }
 
+void CSelectBlockTypesDialog::SelectAll() { CBlockTypeCheckBoxes(this, kFirstTypeId).CheckAllEnabled(); }
+
 bool CSelectBlockTypesDialog::SaveData() {
   if (!CDialog::SaveData()) return false;
+  CBlockTypeCheckBoxes boxes(this, kFirstTypeId);
+  boxes.ReadCheckedTypes();
   Qel::CArray<int> checked;
-  for (int type : GetOfferedTypes()) {
-    QWidget* box = GetDlgItem(kFirstTypeId + Wex::UINT(type));
-    if (box && box->isEnabled() && IsDlgButtonChecked(kFirstTypeId + Wex::UINT(type)) == 1) checked.push_back(type);
-  }
-  if (checked.empty()) {
+  boxes.GetCheckedTypes(checked);
+  if (!boxes.HasCheckedTypes()) {
     Qel::MessageBoxW(Qel::CMessage("MSG_SH_MUST_SELECT_BOX_TYPE"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION,
                      Qel::CUnicodeString(), GetSafeHwnd());
     return false;

@@ -22,13 +22,16 @@ public:
   void SetTitle(const Qel::CUnicodeString& title) { m_title = title; }
   // Their check boxes are disabled and unchecked.
   void DisableTypes(const Qel::CArray<int>& types);
-  // The types that were checked when the dialog was confirmed, in the dialog's order.
+  // The types that were checked when the dialog was confirmed, in the order separator, anchor, anchor barcode,
+  // static text, then the field kinds.
   void GetSelectedTypes(Qel::CArray<int>& types) const { types = m_selected; }
   // The types the dialog offers, in its order.
   const std::vector<int>& GetOfferedTypes() const;
 
   bool OnInitDialog() override;
   bool SaveData() override;
+  // Ticks every enabled type.
+  void SelectAll();
 
 private:
   bool m_recognizable;
