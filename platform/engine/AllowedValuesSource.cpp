@@ -207,9 +207,8 @@ CAllowedValuesRead ReadDatabase(const CAllowedValuesSourceDescription& source) {
     const QString database = Get(*pairs, {"database", "data source", "initial catalog"});
     if (provider == QLatin1String("QSQLITE")) {
       // A database file is outside input like any other: absolute, regular, opened for reading only.
-      if (!QFileInfo(database).isAbsolute() || !QFileInfo(database).isFile()) {
-        read.error = Message("ERR_EN_ALLOWED_VALUES_NOT_A_FILE", QDir::toNativeSeparators(database));
-      }
+      if (!QFileInfo(database).isAbsolute() || !QFileInfo(database).isFile())
+        read.error = Message("ERR_EN_ALLOWED_VALUES_DATABASE_UNREADABLE", shown);
       db.setDatabaseName(database);
       db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
     } else {
