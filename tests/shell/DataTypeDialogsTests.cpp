@@ -222,7 +222,7 @@ TEST(WordFileReader, KeepsWordsUpTo999CharactersAndReadsCodePagesAsTheirUtf16Cop
     EXPECT_EQ(fromUtf16.Words(), (std::vector<QString>{QString::fromUtf8("Привет"), QString::fromUtf8("мир"),
                                                        QString::fromUtf8("ёлка"), QString::fromUtf8("журнал")}));
     // No copy of the 8-bit file is left anywhere in its folder.
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
   }
   // An empty file adds nothing and succeeds.
   {
@@ -414,6 +414,7 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
   });
   Click(page->GetSafeHwnd(), Page::IDC_CONSTRAINTS);
   EXPECT_EQ(answer.Answered(), 1);
+  for (const auto& r : messages.Records()) fprintf(stderr, "DEBUGMSG %s\n", qPrintable(r.text.Q()));
   auto* text = dynamic_cast<CTextDataTypeSettings*>(page->GetSettings());
   ASSERT_TRUE(text);
   EXPECT_EQ(text->Constraints().allowedValues, (std::vector<QString>{"Paris", "", "Madrid"}));

@@ -36,8 +36,12 @@ QString DisplayConnection(const QString& text) {
 
 CAllowedValuesSourceDialog::CAllowedValuesSourceDialog(Wex::HWND parent, const CStorageSettings& settings)
     : CDialog("IDD_SH_ALLOWED_VALUES_EXTERNAL_SOURCE"), m_parent(parent) {
-  m_type = settings.GetStorageType();
-  if (m_type != CStorageSettings::ST_Database && m_type != CStorageSettings::ST_File) m_type = CStorageSettings::ST_File;
+  // A fresh source has no type yet, and a stored one may be damaged: both start as a file.
+  m_type = CStorageSettings::ST_File;
+  try {
+    m_type = settings.GetStorageType();
+  } catch (const Qel::CError&) {
+  }
   m_connection = settings.GetConnectionString().Q();
   m_schema = settings.GetSchema().Q();
   m_table = settings.GetTable().Q();

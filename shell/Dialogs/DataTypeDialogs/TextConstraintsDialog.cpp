@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QShortcut>
+#include <optional>
 #include <QSignalBlocker>
 
 using namespace DataTypes;
@@ -185,9 +186,16 @@ void CAllowedValueDialog::ShowSourceDescription() {
     SetDlgItemText(IDC_SOURCE_DESCRIPTION, QString());
     return;
   }
-  const CStorageSettings settings{Qel::CUnicodeString(m_source)};
-  const int type = settings.GetStorageType();
-  if (type != CStorageSettings::ST_File && type != CStorageSettings::ST_Database) Qel::GenerateInternalError();
+  // The source comes from the project: a text that does not read as one shows as no source of either kind.
+  int type = -1;
+  try {
+    type = CStorageSettings{Qel::CUnicodeString(m_source)}.GetStorageType();
+  } catch (const Qel::CError&) {
+  }
+  if (type != CStorageSettings::ST_File && type != CStorageSettings::ST_Database) {
+    SetDlgItemText(IDC_SOURCE_DESCRIPTION, QString());
+    return;
+  }
   SetDlgItemText(IDC_SOURCE_DESCRIPTION, Qel::GetMessageText(type == CStorageSettings::ST_File
                                                                  ? "MSG_SH_ALLOWED_VALUES_SOURCE_IS_FILE"
                                                                  : "MSG_SH_ALLOWED_VALUES_SOURCE_IS_DATABASE"));
@@ -365,7 +373,13 @@ void CAllowedValueDialog::OnImport() {
 
 void CAllowedValueDialog::OnSource() {
   if (!m_sourceDefined) return;
-  CStorageSettings settings{Qel::CUnicodeString(m_source)};
+  std::optional<CStorageSettings> read;
+  try {
+    read.emplace(Qel::CUnicodeString(m_source));
+  } catch (const Qel::CError&) {
+    read.emplace(Qel::CUnicodeString());
+  }
+  CStorageSettings& settings = *read;
   CAllowedValuesSourceDialog dialog(GetSafeHwnd(), settings);
   if (dialog.DoModal() != Qel::IDOK) return;
   dialog.WriteTo(settings);
