@@ -414,7 +414,6 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
   });
   Click(page->GetSafeHwnd(), Page::IDC_CONSTRAINTS);
   EXPECT_EQ(answer.Answered(), 1);
-  for (const auto& r : messages.Records()) fprintf(stderr, "DEBUGMSG %s\n", qPrintable(r.text.Q()));
   auto* text = dynamic_cast<CTextDataTypeSettings*>(page->GetSettings());
   ASSERT_TRUE(text);
   EXPECT_EQ(text->Constraints().allowedValues, (std::vector<QString>{"Paris", "", "Madrid"}));

@@ -155,11 +155,11 @@ void CMultiLanguageControlDialog::OnChooseRegions() {
   const DataTypes::CLocaleSet before = settings.GetLocales();
   ::CLocaleSet chosen;
   for (uint16_t id : before.Ids()) chosen.insert(id);
-  CSelectRegionDialog dialog(GetSafeHwnd(), nullptr, &chosen, false, false, settings.AreLocalesDefined());
+  CSelectRegionDialog dialog(GetSafeHwnd()->window(), nullptr, &chosen, false, false, settings.AreLocalesDefined());
   if (dialog.objectName().isEmpty()) dialog.setObjectName(QStringLiteral("CSelectRegionDialog"));
   int result = 0;
   {
-    Wex::CModalState state(&dialog, GetSafeHwnd());
+    Wex::CModalState state(&dialog, GetSafeHwnd()->window());
     result = dialog.exec();
   }
   if (result == QDialog::Accepted) {
@@ -172,7 +172,7 @@ void CMultiLanguageControlDialog::OnChooseRegions() {
       for (Linvo::TLanguageId id : chosen) next.Add(id);
     if (m_fieldCount > 1 && settings.GetKind() != DT_Text &&
         Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_VALUE_TYPE_WILL_BE_CHANGED"), Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION,
-                         {}, GetSafeHwnd()) != Qel::IDOK) {
+                         {}, GetSafeHwnd()->window()) != Qel::IDOK) {
       settings.SetLocales(before);
       return;
     }
@@ -292,7 +292,7 @@ void CTextTextTypeDialog::DoUpdateUI() {
 }
 
 void CTextTextTypeDialog::OnEditDictionary() {
-  CUserDictionaryDialog dialog(GetSafeHwnd(), &m_text->EditUserWords());
+  CUserDictionaryDialog dialog(GetSafeHwnd()->window(), &m_text->EditUserWords());
   dialog.DoModal();
   m_parent->UpdateDescription();
 }

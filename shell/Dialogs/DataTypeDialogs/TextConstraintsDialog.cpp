@@ -319,7 +319,7 @@ void CAllowedValueDialog::OnDelete() {
   QList<QListWidgetItem*> selected = list->selectedItems();
   if (selected.isEmpty()) return;
   if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TEXT_PROCESSING_ALLOWED_VALUES_DELETE_CONFIRM"),
-                       Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) != Qel::IDYES)
+                       Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()->window()) != Qel::IDYES)
     return;
   int first = list->count();
   for (QListWidgetItem* item : selected) first = std::min(first, list->row(item));
@@ -366,7 +366,7 @@ bool CAllowedValueDialog::ImportFile(const QString& path) {
 
 void CAllowedValueDialog::OnImport() {
   Wex::CFileDialog dialog(true, "txt", {}, Wex::OFN_FILEMUSTEXIST | Wex::OFN_HIDEREADONLY,
-                          Qel::GetMessageText("MSG_SH_IMPORT_ALLOWED_VALUES_TEXT") + "|*.txt;*.dic||", GetSafeHwnd());
+                          Qel::GetMessageText("MSG_SH_IMPORT_ALLOWED_VALUES_TEXT") + "|*.txt;*.dic||", GetSafeHwnd()->window());
   if (dialog.DoModal() != Qel::IDOK) return;
   ImportFile(dialog.GetPathName().Q());
 }
@@ -380,7 +380,7 @@ void CAllowedValueDialog::OnSource() {
     read.emplace(Qel::CUnicodeString());
   }
   CStorageSettings& settings = *read;
-  CAllowedValuesSourceDialog dialog(GetSafeHwnd(), settings);
+  CAllowedValuesSourceDialog dialog(GetSafeHwnd()->window(), settings);
   if (dialog.DoModal() != Qel::IDOK) return;
   dialog.WriteTo(settings);
   m_source = settings.GetXmlText().Q();
@@ -394,7 +394,8 @@ CAddAllowedValueDialog::CAddAllowedValueDialog(CAllowedValueDialog* parent, cons
   if (editedValue) m_value = *editedValue;
 }
 
-int CAddAllowedValueDialog::DoModal() { return CDialog::DoModal(m_parent->GetSafeHwnd()); }
+// Over the window the pane stands in: a modal dialog is owned by a window, not by a part of one.
+int CAddAllowedValueDialog::DoModal() { return CDialog::DoModal(m_parent->GetSafeHwnd()->window()); }
 
 bool CAddAllowedValueDialog::OnInitDialog() {
   if (m_editing) {
