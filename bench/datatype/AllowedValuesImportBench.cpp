@@ -1,7 +1,8 @@
 // Importing a word file of 100,000 words into a field's allowed values may cost at most twelve times importing one
 // of 10,000: the file is read and split once, and the list takes the new values in one pass. Each iteration imports
 // both files into a fresh allowed-values pane of the constraints dialog; the time is the larger one's, and "ratio"
-// is its total time over the smaller one's.
+// is its total time over the smaller one's. Times are the thread's processor time: the import runs on the one
+// thread, and a busy machine (a build beside it) then stretches neither import more than the other.
 
 #include "BenchReport.h"
 #include "DataTypes/DataTypeSettings.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -31,14 +33,20 @@ QString WriteWords(const QTemporaryDir& folder, int count) {
   return path;
 }
 
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // Seconds of one import of the file into an empty list; negative when the import refused the file or added too few.
 double ImportTime(const QString& path, int expected) {
   DataTypes::CTextConstraintsSettings constraints;
   CTextConstraintsDialog dialog(nullptr, &constraints, Linvo::Languages::GetId("EnglishUnitedStates"));
   if (!dialog.Create(nullptr)) return -1;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   const bool ok = dialog.AllowedValues()->ImportFile(path);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = ThreadSeconds() - start;
   const bool all = ok && int(dialog.AllowedValues()->GetWorkingValues().size()) == expected;
   dialog.DestroyWindow();
   return all ? seconds : -1;

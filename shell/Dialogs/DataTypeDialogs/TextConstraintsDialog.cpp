@@ -135,16 +135,31 @@ QString CAllowedValueDialog::ItemText(const QString& value) {
   return value.isEmpty() ? Qel::GetMessageText("MSG_SH_EMPTY_ALLOWED_VALUE").Q() : value;
 }
 
+// The list shows the values in ascending order; an item is its value's text, the empty value's item carries a mark.
 QString CAllowedValueDialog::ValueOf(int row) const {
   QListWidgetItem* item = List()->item(row);
   if (!item) Qel::GenerateInternalError();
-  return item->data(Qt::UserRole).toString();
+  return item->data(EmptyValueRole).toBool() ? QString() : item->text();
 }
+
+void CAllowedValueDialog::ShowValues() {
+  QListWidget* list = List();
+  std::vector<QString> sorted = m_values;
+  std::sort(sorted.begin(), sorted.end());
+  QStringList texts;
+  texts.reserve(qsizetype(sorted.size()));
+  for (const QString& value : sorted) texts << ItemText(value);
+  list->clear();
+  // One insertion for the whole list: a long import costs one pass, not one layout per value.
+  list->addItems(texts);
+  if (!sorted.empty() && sorted.front().isEmpty()) list->item(0)->setData(EmptyValueRole, true);
+}
+
 
 bool CAllowedValueDialog::OnInitDialog() {
   QListWidget* list = List();
   list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list->setSortingEnabled(true);
+  list->setUniformItemSizes(true);
   QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { DoUpdateUI(); });
   QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] { OnEdit(); });
   auto* del = new QShortcut(QKeySequence::Delete, list, nullptr, nullptr, Qt::WidgetShortcut);
@@ -210,15 +225,11 @@ void CAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
     if (c.constraintTypeDefined && c.usesAllowedValues) {
       if (!c.allowedValuesDefined) {
         auto* item = new QListWidgetItem(Several());
-        item->setData(Qt::UserRole + 1, true);
+        item->setData(SeveralRole, true);
         list->addItem(item);
       } else {
         m_values = c.allowedValues;
-        for (const QString& value : m_values) {
-          auto* item = new QListWidgetItem(ItemText(value));
-          item->setData(Qt::UserRole, value);
-          list->addItem(item);
-        }
+        ShowValues();
       }
       auto* box = qobject_cast<QCheckBox*>(GetDlgItem(IDC_USE_SOURCE));
       if (box) {
@@ -238,7 +249,7 @@ void CAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
     return;
   }
   QListWidget* list = List();
-  const bool onlySeveral = list->count() == 1 && list->item(0)->data(Qt::UserRole + 1).toBool();
+  const bool onlySeveral = list->count() == 1 && list->item(0)->data(SeveralRole).toBool();
   if (!onlySeveral) {
     c.allowedValues = m_values;
     c.usesAllowedValues = true;
@@ -258,16 +269,18 @@ void CAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
 int CAllowedValueDialog::AddValue(const QString& value) {
   QListWidget* list = List();
   // An undefined list shows only the text of several values: the first value replaces it.
-  if (list->count() == 1 && list->item(0)->data(Qt::UserRole + 1).toBool()) {
+  if (list->count() == 1 && list->item(0)->data(SeveralRole).toBool()) {
     list->clear();
     m_constraints->allowedValuesDefined = true;
   }
   m_values.push_back(value);
   m_added.push_back(value);
+  int row = 0;
+  while (row < list->count() && ValueOf(row) < value) ++row;
   auto* item = new QListWidgetItem(ItemText(value));
-  item->setData(Qt::UserRole, value);
-  list->addItem(item);
-  return list->row(item);
+  if (value.isEmpty()) item->setData(EmptyValueRole, true);
+  list->insertItem(row, item);
+  return row;
 }
 
 void CAllowedValueDialog::AddNewValue(const QString& value) {
@@ -339,28 +352,29 @@ bool CAllowedValueDialog::ImportFile(const QString& path) {
     Qel::Warning(e);
     return false;
   }
-  int last = -1;
   QListWidget* list = List();
-  // One pass over the list instead of one item at a time: a long list is imported in one go.
-  list->setSortingEnabled(false);
+  if (list->count() == 1 && list->item(0)->data(SeveralRole).toBool()) m_constraints->allowedValuesDefined = true;
   QSet<QString> present(m_values.begin(), m_values.end());
-  QListWidgetItem* lastItem = nullptr;
-  if (list->count() == 1 && list->item(0)->data(Qt::UserRole + 1).toBool()) {
-    list->clear();
-    m_constraints->allowedValuesDefined = true;
-  }
+  QString last;
+  bool added = false;
   for (const QString& word : words.Words()) {
     if (present.contains(word)) continue;
     present.insert(word);
     m_values.push_back(word);
     m_added.push_back(word);
-    lastItem = new QListWidgetItem(ItemText(word));
-    lastItem->setData(Qt::UserRole, word);
-    list->addItem(lastItem);
+    last = word;
+    added = true;
   }
-  list->setSortingEnabled(true);
-  if (lastItem) last = list->row(lastItem);
-  if (last >= 0) SelectItem(last);
+  if (!added) return true;
+  ShowValues();
+  // The last word added is selected, found by a search that halves the sorted list.
+  int low = 0, high = list->count();
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (ValueOf(middle) < last) low = middle + 1;
+    else high = middle;
+  }
+  SelectItem(low);
   return true;
 }
 

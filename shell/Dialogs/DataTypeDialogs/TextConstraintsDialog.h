@@ -9,6 +9,8 @@
 
 #include "WexDialog.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <memory>
 #include <vector>
 
@@ -69,7 +71,9 @@ public:
   const QString& GetSourceText() const { return m_source; }
 
 private:
+  enum : int { SeveralRole = Qt::UserRole + 1, EmptyValueRole = Qt::UserRole + 2 };
   QListWidget* List() const;
+  void ShowValues();
   static QString ItemText(const QString& value);
   QString ValueOf(int row) const;
   void ShowSourceDescription();
