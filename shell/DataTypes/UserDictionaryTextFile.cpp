@@ -148,7 +148,9 @@ bool CUserDictionaryTextFile::ReadWords() {
       if (word.size() < MaxWordLength) read.Add(word);
     start = end + 1;
   }
-  for (const QString& word : read.Words()) m_words->Add(word);
+  if (m_words->Count() == 0) *m_words = std::move(read);
+  else
+    for (const QString& word : read.Words()) m_words->Add(word);
   return true;
 }
 

@@ -354,12 +354,13 @@ bool CAllowedValueDialog::ImportFile(const QString& path) {
   }
   QListWidget* list = List();
   if (list->count() == 1 && list->item(0)->data(SeveralRole).toBool()) m_constraints->allowedValuesDefined = true;
-  QSet<QString> present(m_values.begin(), m_values.end());
+  // The file's words are each once already: only the values the list held before need looking up.
+  const QSet<QString> present(m_values.begin(), m_values.end());
   QString last;
   bool added = false;
+  m_values.reserve(m_values.size() + words.Words().size());
   for (const QString& word : words.Words()) {
-    if (present.contains(word)) continue;
-    present.insert(word);
+    if (!present.isEmpty() && present.contains(word)) continue;
     m_values.push_back(word);
     m_added.push_back(word);
     last = word;
