@@ -4,9 +4,9 @@
 <context>
     <name></name>
     <message id="DLG_SH_ALLOWED_VALUES_EXTERNAL_SOURCE_COLUMNLABEL">
-        <source>Column:</source>
+        <source>Column with the values:</source>
         <extracomment>IDD_SH_ALLOWED_VALUES_EXTERNAL_SOURCE columnLabel</extracomment>
-        <translation>Column:</translation>
+        <translation>Column with the values:</translation>
     </message>
     <message id="DLG_SH_ALLOWED_VALUES_EXTERNAL_SOURCE_CONNECTIONLABEL">
         <source>Connection:</source>
@@ -149,9 +149,9 @@
         <translation>New Allowed Value</translation>
     </message>
     <message id="DLG_SH_NEW_ALLOWED_VALUE_TEXT_VALUELABEL">
-        <source>Value:</source>
+        <source>Allowed text:</source>
         <extracomment>IDD_SH_NEW_ALLOWED_VALUE_TEXT valueLabel</extracomment>
-        <translation>Value:</translation>
+        <translation>Allowed text:</translation>
     </message>
     <message id="DLG_SH_NEW_DICTIONARY_ITEM_TITLE">
         <source>New Word</source>
@@ -174,14 +174,14 @@
         <translation>Report a value outside the range as a warning</translation>
     </message>
     <message id="DLG_SH_NUMBER_CONSTRAINTS_MAXIMUMLABEL">
-        <source>Maximum value:</source>
+        <source>Highest number allowed:</source>
         <extracomment>IDD_SH_NUMBER_CONSTRAINTS maximumLabel</extracomment>
-        <translation>Maximum value:</translation>
+        <translation>Highest number allowed:</translation>
     </message>
     <message id="DLG_SH_NUMBER_CONSTRAINTS_MINIMUMLABEL">
-        <source>Minimum value:</source>
+        <source>Lowest number allowed:</source>
         <extracomment>IDD_SH_NUMBER_CONSTRAINTS minimumLabel</extracomment>
-        <translation>Minimum value:</translation>
+        <translation>Lowest number allowed:</translation>
     </message>
     <message id="DLG_SH_NUMBER_CONSTRAINTS_TITLE">
         <source>Value Range</source>
