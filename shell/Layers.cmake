@@ -4,7 +4,7 @@
 set(QV_SHELL_LAYERS
   "services: Shared Unsup Tools Services FrameBase"
   "views: Views DocumentEditor BoxViews Scripts"
-  "dialogs: Dialogs DataTypes Scanning ImportProfiles"
+  "dialogs: Dialogs DataTypes Scanning ImportProfiles Languages"
   "work: Project Verification Explorer TemplateEditor"
   "top: Frame")
 

@@ -4307,6 +4307,8 @@ CPageTemplate& OwnPage(IPageTemplate* page) {
 
 }  // namespace
 
+QString KeepDefinitionUserLanguages(const QString& into, const QString& from);
+
 CDefinitionSettings GetDefinitionSettings(IDocumentTemplate* definition) {
   CDefinition& own = OwnDefinition(definition);
   const std::optional<CDefinitionSettings> settings = DefinitionSettingsFromText(own.DefinitionRow().settings);
@@ -4314,12 +4316,27 @@ CDefinitionSettings GetDefinitionSettings(IDocumentTemplate* definition) {
   return *settings;
 }
 
+QString ReadDefinitionSettingsText(IDocumentTemplate* definition) {
+  return OwnDefinition(definition).DefinitionRow().settings;
+}
+
+void WriteDefinitionSettingsText(IDocumentTemplate* definition, const QString& text) {
+  CDefinition& own = OwnDefinition(definition);
+  CDefinitionRow row = own.DefinitionRow();
+  if (row.settings == text) return;
+  row.settings = text;
+  own.ChangeDefinitionRow(row);
+}
+
+Qel::CUnicodeString DefinitionNameOf(IDocumentTemplate* definition) { return OwnDefinition(definition).GetName(); }
+
 void SetDefinitionSettings(IDocumentTemplate* definition, const CDefinitionSettings& settings) {
   CDefinition& own = OwnDefinition(definition);
   if (!AreDefinitionSettingsValid(settings))
     throw Qel::CError("ERR_EN_BAD_DEFINITION_SETTING", {own.GetName()});
   CDefinitionRow row = own.DefinitionRow();
-  row.settings = DefinitionSettingsToText(settings);
+  // The settings' text holds the definition's user languages too; they are written on their own.
+  row.settings = KeepDefinitionUserLanguages(DefinitionSettingsToText(settings), row.settings);
   // Settings read the same as stored keep their stored text: an old definition changes nothing.
   const std::optional<CDefinitionSettings> stored = DefinitionSettingsFromText(own.DefinitionRow().settings);
   if (stored && *stored == settings) return;

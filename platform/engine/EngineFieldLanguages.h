@@ -11,6 +11,7 @@
 #include "EngineObjects.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -44,6 +45,9 @@ struct CFieldLanguage {
   bool builtinDictionary = false;
   bool userDictionary = false;
   std::vector<QString> words;
+  // The character sets beside the alphabet (set 0), by their number less one: 1 prefixes, 2 suffixes,
+  // 3 ignorable, 4 separators, 5 and 6 letters an expression may use, 7 prohibited.
+  std::array<QString, 7> charSets;
   // Group languages.
   std::vector<CFieldLanguage> members;
   bool operator==(const CFieldLanguage&) const = default;
@@ -80,7 +84,18 @@ const CFieldLanguage* FindProjectLanguageByName(const QString& name);
 const CFieldLanguage* FindProjectLanguageById(uint16_t id);
 // Whether recognition has a built-in word list for the id.
 bool HasBuiltinDictionary(uint16_t id);
-// The languages the definition's users made (the presets of the definition). None are kept yet.
+// The languages the definition's users made (the presets of the definition), in the order they were made; none
+// for no definition. They are kept with the definition's settings; a stored list the engine does not write makes
+// the definition damaged (ERR_EN_DEFINITION_DAMAGED naming it).
 std::vector<CFieldLanguage> GetDefinitionUserLanguages(IDocumentTemplate* definition);
+// Replaces them in one change of the definition (one step of its undo); nothing when unchanged. Every language
+// must be a named preset, the names distinct (an internal error otherwise); a list past the stored bounds is
+// refused with ERR_EN_USER_LANGUAGES_TOO_LARGE and nothing is written.
+void SetDefinitionUserLanguages(IDocumentTemplate* definition, const std::vector<CFieldLanguage>& languages);
+// Character set n (0 the alphabet, 1 to 7 the others) of a simple language.
+QString GetCharSet(const CFieldLanguage& language, int set);
+void SetCharSet(CFieldLanguage& language, int set, const QString& characters);
+// Bounds of a definition's user languages.
+inline constexpr int MaxUserLanguages = 1000;
 
 }  // namespace FormsController

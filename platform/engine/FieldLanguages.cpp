@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
 
 namespace FormsController {
@@ -38,6 +39,8 @@ bool WithinBounds(const CFieldLanguage& l, int depth) {
   if (l.name.size() > MaxLanguageText || l.description.size() > MaxLanguageText ||
       l.alphabet.size() > MaxLanguageText || l.expression.size() > MaxLanguageText)
     return false;
+  for (const QString& set : l.charSets)
+    if (set.size() > MaxLanguageText || (l.group && !set.isEmpty())) return false;
   if (l.contentType < LCT_Text || l.contentType > LCT_Special) return false;
   if (int(l.words.size()) > MaxFieldLanguageWords || int(l.members.size()) > MaxFieldLanguageMembers) return false;
   for (const QString& w : l.words)
@@ -74,6 +77,11 @@ QJsonObject Pack(const CFieldLanguage& l) {
     for (const QString& w : l.words) words.append(w);
     o["words"] = words;
   }
+  if (std::any_of(l.charSets.begin(), l.charSets.end(), [](const QString& set) { return !set.isEmpty(); })) {
+    QJsonArray sets;
+    for (const QString& set : l.charSets) sets.append(set);
+    o["sets"] = sets;
+  }
   return o;
 }
 
@@ -83,7 +91,7 @@ bool Unpack(const QJsonObject& o, CFieldLanguage& l, int depth) {
   if (depth > MaxFieldLanguageDepth) return false;
   static const QStringList known = {"group", "name",     "description", "preset",     "hidden",         "content",
                                     "members", "id",     "all",         "alphabet",   "expression",     "derived",
-                                    "dictionary", "userDictionary", "words"};
+                                    "dictionary", "userDictionary", "words", "sets"};
   for (auto it = o.begin(); it != o.end(); ++it)
     if (!known.contains(it.key())) return false;
   const auto flag = [&](const char* key, bool& out) {
@@ -119,7 +127,8 @@ bool Unpack(const QJsonObject& o, CFieldLanguage& l, int depth) {
   if (l.group) {
     const QJsonValue v = o.value(QLatin1String("members"));
     if (!v.isArray() || v.toArray().size() > MaxFieldLanguageMembers) return false;
-    for (const char* key : {"id", "all", "alphabet", "expression", "derived", "dictionary", "userDictionary", "words"})
+    for (const char* key :
+         {"id", "all", "alphabet", "expression", "derived", "dictionary", "userDictionary", "words", "sets"})
       if (o.contains(QLatin1String(key))) return false;
     for (const QJsonValue& m : v.toArray()) {
       CFieldLanguage member;
@@ -140,6 +149,15 @@ bool Unpack(const QJsonObject& o, CFieldLanguage& l, int depth) {
     for (const QJsonValue& w : words.toArray()) {
       if (!w.isString() || w.toString().isEmpty() || w.toString().size() > 1000) return false;
       l.words.push_back(w.toString());
+    }
+  }
+  const QJsonValue sets = o.value(QLatin1String("sets"));
+  if (!sets.isUndefined()) {
+    if (!sets.isArray() || sets.toArray().size() != int(l.charSets.size())) return false;
+    for (int i = 0; i < int(l.charSets.size()); ++i) {
+      const QJsonValue set = sets.toArray().at(i);
+      if (!set.isString() || set.toString().size() > MaxLanguageText) return false;
+      l.charSets[size_t(i)] = set.toString();
     }
   }
   return true;
@@ -304,6 +322,86 @@ const CFieldLanguage* FindProjectLanguageById(uint16_t id) {
 
 bool HasBuiltinDictionary(uint16_t id) { return !TesseractLanguageCode(id).IsEmpty(); }
 
-std::vector<CFieldLanguage> GetDefinitionUserLanguages(IDocumentTemplate*) { return {}; }
+// The definition's settings text and one undoable change of it (Definitions.cpp).
+QString ReadDefinitionSettingsText(IDocumentTemplate* definition);
+void WriteDefinitionSettingsText(IDocumentTemplate* definition, const QString& text);
+Qel::CUnicodeString DefinitionNameOf(IDocumentTemplate* definition);
+
+namespace {
+
+constexpr const char* UserLanguagesKey = "userLanguages";
+constexpr int MaxSettingsJson = 256 * 1024;
+
+std::optional<std::vector<CFieldLanguage>> UserLanguagesIn(const QString& settings) {
+  if (settings.isEmpty()) return std::vector<CFieldLanguage>();
+  if (settings.size() > MaxSettingsJson) return std::nullopt;
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(settings.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  const QJsonValue v = document.object().value(QLatin1String(UserLanguagesKey));
+  std::vector<CFieldLanguage> languages;
+  if (v.isUndefined()) return languages;
+  if (!v.isArray() || v.toArray().size() > MaxUserLanguages) return std::nullopt;
+  QSet<QString> names;
+  for (const QJsonValue& item : v.toArray()) {
+    CFieldLanguage l;
+    if (!item.isObject() || !Unpack(item.toObject(), l, 0) || !WithinBounds(l, 0)) return std::nullopt;
+    if (l.fieldLanguage || l.name.trimmed().isEmpty() || names.contains(l.name.toLower())) return std::nullopt;
+    names.insert(l.name.toLower());
+    languages.push_back(std::move(l));
+  }
+  return languages;
+}
+
+}  // namespace
+
+QString KeepDefinitionUserLanguages(const QString& into, const QString& from) {
+  const QJsonValue v = RecordObject(from).value(QLatin1String(UserLanguagesKey));
+  if (v.isUndefined()) return into;
+  QJsonObject o = into.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(into.toUtf8()).object();
+  o[UserLanguagesKey] = v;
+  return RecordText(o);
+}
+
+std::vector<CFieldLanguage> GetDefinitionUserLanguages(IDocumentTemplate* definition) {
+  if (!definition) return {};
+  const std::optional<std::vector<CFieldLanguage>> languages =
+      UserLanguagesIn(ReadDefinitionSettingsText(definition));
+  if (!languages) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {DefinitionNameOf(definition)});
+  return *languages;
+}
+
+void SetDefinitionUserLanguages(IDocumentTemplate* definition, const std::vector<CFieldLanguage>& languages) {
+  if (!definition) Qel::GenerateInternalError();
+  QSet<QString> names;
+  for (const CFieldLanguage& l : languages) {
+    if (l.fieldLanguage || l.name.trimmed().isEmpty() || names.contains(l.name.toLower()) || !WithinBounds(l, 0))
+      Qel::GenerateInternalError();
+    names.insert(l.name.toLower());
+  }
+  const QString stored = ReadDefinitionSettingsText(definition);
+  QJsonObject o = stored.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(stored.toUtf8()).object();
+  if (languages.empty()) {
+    o.remove(UserLanguagesKey);
+  } else {
+    QJsonArray list;
+    for (const CFieldLanguage& l : languages) list.append(Pack(l));
+    o[UserLanguagesKey] = list;
+  }
+  const QString changed = o.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  if (int(languages.size()) > MaxUserLanguages || changed.size() > MaxSettingsJson)
+    throw Qel::CError("ERR_EN_USER_LANGUAGES_TOO_LARGE", {DefinitionNameOf(definition)});
+  if (changed != stored) WriteDefinitionSettingsText(definition, changed);
+}
+
+QString GetCharSet(const CFieldLanguage& language, int set) {
+  if (set < 0 || set > int(language.charSets.size())) Qel::GenerateInternalError();
+  return set == 0 ? language.alphabet : language.charSets[size_t(set - 1)];
+}
+
+void SetCharSet(CFieldLanguage& language, int set, const QString& characters) {
+  if (set < 0 || set > int(language.charSets.size()) || language.group) Qel::GenerateInternalError();
+  (set == 0 ? language.alphabet : language.charSets[size_t(set - 1)]) = characters;
+}
 
 }  // namespace FormsController

@@ -110,6 +110,7 @@ std::vector<CBlockResult> RecognizeBlocks(const QImage& page, const QTransform& 
         upright ? UprightOnPage(placed, block.rect) : placed.mapRect(block.rect).toAlignedRect();
     switch (block.kind) {
     case EBlockKind::Text:
+      recognizer.SetUserWords(block.userWords);
       if (!upright) {
         if (grey.isNull()) grey = GreyImage(page);
         QTransform cropToPage;

@@ -4,6 +4,7 @@
 #include "RecognitionTypes.h"
 
 #include <QImage>
+#include <QStringList>
 #include <QTransform>
 
 namespace Recognition {
@@ -20,6 +21,8 @@ struct CBlockRequest {
   ETextContent content = ETextContent::Any;
   ELetterCase letterCase = ELetterCase::Auto;
   std::vector<uint16_t> languages{0x0409};
+  // The field's user words, which recognition prefers.
+  QStringList userWords;
   int confidenceThreshold = 60;
   // Barcode blocks: EBarcodeType flags
   uint32_t barcodeTypes = BT_All;

@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cmath>
+#include <QSet>
 #include <functional>
 
 namespace Recognition {
@@ -19,6 +20,23 @@ namespace Recognition {
 using namespace FormsController;
 
 namespace {
+
+// The words of a language's user dictionaries, a group's members' included, each once.
+void CollectUserWords(const CFieldLanguage& language, QStringList& words, QSet<QString>& seen) {
+  for (const QString& w : language.words)
+    if (!seen.contains(w)) {
+      seen.insert(w);
+      words << w;
+    }
+  for (const CFieldLanguage& member : language.members) CollectUserWords(member, words, seen);
+}
+
+QStringList UserWordsOf(const CFieldLanguage& language) {
+  QStringList words;
+  QSet<QString> seen;
+  CollectUserWords(language, words, seen);
+  return words;
+}
 
 std::vector<Qel::CPtr<IDocument>> DocumentsOfItems(const std::vector<Qel::CPtr<IBatchItem>>& items) {
   std::vector<Qel::CPtr<IDocument>> documents;
@@ -185,6 +203,7 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
           std::vector<uint16_t> ids = language->LanguageIds();
           std::erase(ids, uint16_t(0));
           if (!ids.empty()) request.languages = ids;
+          request.userWords = UserWordsOf(*language);
         }
         if (block->GetBlockType() == TBT_Checkmark && field->GetNodeType() == TNT_Checkmark)
           request.kind = EBlockKind::Checkmark;

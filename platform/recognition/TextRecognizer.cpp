@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -315,21 +318,65 @@ QString CTextRecognizer::LanguageCodes(const std::vector<uint16_t>& languages, c
   return codes.join(QLatin1Char('+'));
 }
 
+void CTextRecognizer::SetUserWords(const QStringList& words) {
+  // One word a line in the file Tesseract reads: a word may hold neither a line break nor other control
+  // characters, and blanks would make it several words.
+  QStringList clean;
+  QSet<QString> seen;
+  for (const QString& word : words) {
+    QString w;
+    for (const QChar c : word)
+      if (!c.isSpace() && c.category() != QChar::Other_Control) w += c;
+    if (!w.isEmpty() && !seen.contains(w)) {
+      seen.insert(w);
+      clean << w;
+    }
+  }
+  m_userWords = clean;
+}
+
+QString CTextRecognizer::LoadedUserWordsFile() const {
+  if (!m_api) return {};
+  std::string value;
+  return m_api->GetVariableAsString("user_words_file", &value) ? QString::fromStdString(value) : QString();
+}
+
 void CTextRecognizer::Prepare(const std::vector<uint16_t>& languages) {
   ApplyThreading(m_options.tesseractThreads);
   const QString codes = LanguageCodes(languages, m_options.tessdataFolder);
-  if (m_api && codes == m_loadedLanguages) return;
+  if (m_api && codes == m_loadedLanguages && m_userWords == m_loadedUserWords) return;
   if (!m_api)
     m_api = std::make_unique<tesseract::TessBaseAPI>();
   else
     m_api->End();
   m_loadedLanguages.clear();
+  m_loadedUserWords.clear();
   Silence(*m_api);
+  // Tesseract takes user words only from a file named when it loads; the file lives in a folder of this
+  // recogniser's own, which no other process can write.
+  QByteArray wordsFile;
+  if (!m_userWords.isEmpty()) {
+    if (!m_wordsFolder) m_wordsFolder = std::make_unique<QTemporaryDir>();
+    if (!m_wordsFolder->isValid()) throw Qel::CError("ERR_RCG_LANGUAGE_NOT_LOADED", {codes, m_wordsFolder->path()});
+    const QString path = m_wordsFolder->filePath(QStringLiteral("user.words"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write((m_userWords.join(QLatin1Char('\n')) + u'\n').toUtf8()) < 0 ||
+        !file.commit())
+      throw Qel::CError("ERR_RCG_LANGUAGE_NOT_LOADED", {codes, path});
+    wordsFile = QFile::encodeName(path);
+  }
+  std::vector<std::string> names, values;
+  if (!wordsFile.isEmpty()) {
+    names.emplace_back("user_words_file");
+    values.emplace_back(wordsFile.constData());
+  }
   const QByteArray folder = QFile::encodeName(m_options.tessdataFolder);
-  if (m_api->Init(folder.constData(), codes.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) != 0)
+  if (m_api->Init(folder.constData(), codes.toUtf8().constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+                  &values, false) != 0)
     throw Qel::CError("ERR_RCG_LANGUAGE_NOT_LOADED", {codes, m_options.tessdataFolder});
   Silence(*m_api);
   m_loadedLanguages = codes;
+  m_loadedUserWords = m_userWords;
 }
 
 CTextResult CTextRecognizer::Recognize(const QImage& page, const QRect& box, ETextLayout layout,

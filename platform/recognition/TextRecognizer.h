@@ -4,7 +4,10 @@
 #include "RecognitionTypes.h"
 
 #include <QImage>
+#include <QStringList>
 #include <memory>
+
+class QTemporaryDir;
 
 namespace tesseract {
 class TessBaseAPI;
@@ -40,6 +43,12 @@ public:
   // Every word found anywhere on `image` (already at the resolution wanted), with its place in that image.
   std::vector<CWord> ReadWords(const QImage& image, const std::vector<uint16_t>& languages);
 
+  // Words that the next readings prefer (a field's user dictionary); empty for none. Changing them loads the
+  // languages again, so readers keep fields with the same words together where they can.
+  void SetUserWords(const QStringList& words);
+  // The word list Tesseract was loaded with, as Tesseract itself reports it (empty for none).
+  QString LoadedUserWordsFile() const;
+
   // The Tesseract language string ("eng+deu") for the identifiers; a missing one is a user error naming it.
   static QString LanguageCodes(const std::vector<uint16_t>& languages, const QString& tessdataFolder);
 
@@ -49,6 +58,9 @@ private:
   CTextRecognizerOptions m_options;
   std::unique_ptr<tesseract::TessBaseAPI> m_api;
   QString m_loadedLanguages;
+  QStringList m_userWords;
+  QStringList m_loadedUserWords;
+  std::unique_ptr<QTemporaryDir> m_wordsFolder;
 };
 
 // Marks uncertain (below `confidenceThreshold`) every character the content does not allow.

@@ -1898,5 +1898,117 @@
         <extracomment>dialog IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE</extracomment>
         <translation>Text &amp;Processing...</translation>
     </message>
+    <message id="DLG_SH_PROP_LANGUAGE_GENERAL_TITLE">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_GENERAL_NAME">
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_GENERAL_TYPE">
+        <source>Type:</source>
+        <translation>Type:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_GENERAL_LOCALE">
+        <source>Region:</source>
+        <translation>Region:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_GENERAL_DESCRIPTION">
+        <source>&amp;Description:</source>
+        <translation>&amp;Description:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_APLHABET_TITLE">
+        <source>Alphabet</source>
+        <translation>Alphabet</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_APLHABET_LETTERS">
+        <source>&amp;Letters of the language:</source>
+        <translation>&amp;Letters of the language:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_TITLE">
+        <source>Dictionaries</source>
+        <translation>Dictionaries</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_USE_WORDS">
+        <source>Use &amp;user words (one a line):</source>
+        <translation>Use &amp;user words (one a line):</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_USE_EXPRESSION">
+        <source>Words follow a regular &amp;expression:</source>
+        <translation>Words follow a regular &amp;expression:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_LANGUAGE_TITLE">
+        <source>Select Language</source>
+        <translation>Select Language</translation>
+    </message>
+    <message id="DLG_SH_SELECT_LANGUAGE_REGIONS">
+        <source>Regions:</source>
+        <translation>Regions:</translation>
+    </message>
+    <message id="DLG_SH_SELECT_LANGUAGE_CHOOSE_REGIONS">
+        <source>&amp;Regions...</source>
+        <translation>&amp;Regions...</translation>
+    </message>
+    <message id="DLG_SH_SELECT_LANGUAGE_PROPERTIES">
+        <source>&amp;Properties...</source>
+        <translation>&amp;Properties...</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_TITLE">
+        <source>Further Character Sets</source>
+        <translation>Further Character Sets</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_PROHIBITED">
+        <source>&amp;Prohibited characters:</source>
+        <translation>&amp;Prohibited characters:</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_IGNORABLE">
+        <source>&amp;Ignorable characters:</source>
+        <translation>&amp;Ignorable characters:</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_SEPARATORS">
+        <source>&amp;Separators:</source>
+        <translation>&amp;Separators:</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_PREFIXES">
+        <source>P&amp;refixes:</source>
+        <translation>P&amp;refixes:</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_SUFFIXES">
+        <source>S&amp;uffixes:</source>
+        <translation>S&amp;uffixes:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_APLHABET_ADVANCED">
+        <source>&amp;Further Character Sets...</source>
+        <translation>&amp;Further Character Sets...</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_SOURCE_TYPES_TITLE">
+        <source>Source Types</source>
+        <translation>Source Types</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_SOURCE_TYPES_LIST">
+        <source>The languages this one is made of:</source>
+        <translation>The languages this one is made of:</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_SOURCE_TYPES_PROPERTIES">
+        <source>&amp;Properties...</source>
+        <translation>&amp;Properties...</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_SOURCE_TYPES_EDIT">
+        <source>&amp;Change...</source>
+        <translation>&amp;Change...</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_SELECT_SOURCES_TITLE">
+        <source>Source Languages</source>
+        <translation>Source Languages</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_SELECT_SOURCES_ADD">
+        <source>&amp;Add &gt;</source>
+        <translation>&amp;Add &gt;</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_SELECT_SOURCES_REMOVE">
+        <source>&lt; &amp;Remove</source>
+        <translation>&lt; &amp;Remove</translation>
+    </message>
 </context>
 </TS>

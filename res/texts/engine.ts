@@ -56,6 +56,16 @@
         <extracomment>%1: the damaged stored value</extracomment>
         <translation>A document definition in the project is damaged (%1).</translation>
     </message>
+    <message id="ERR_EN_LANGUAGE_NAME_TAKEN">
+        <source>A recognition language named "%1" exists already. Choose another name.</source>
+        <extracomment>%1: the name asked for</extracomment>
+        <translation>A recognition language named "%1" exists already. Choose another name.</translation>
+    </message>
+    <message id="ERR_EN_USER_LANGUAGES_TOO_LARGE">
+        <source>The recognition languages of the document definition "%1" would be too large to keep. Remove languages or words first.</source>
+        <extracomment>%1: the definition's name</extracomment>
+        <translation>The recognition languages of the document definition "%1" would be too large to keep. Remove languages or words first.</translation>
+    </message>
     <message id="ERR_EN_BAD_OCCURRENCE_COUNT">
         <source>%1 is not a possible number of occurrences.</source>
         <extracomment>%1: the count given</extracomment>

@@ -473,6 +473,16 @@
         <extracomment>context menu of pages</extracomment>
         <translation>Page</translation>
     </message>
+    <message id="MNU_LANGUAGE_USER_POPUP">
+        <source>Language</source>
+        <extracomment>context menu of a user's recognition language</extracomment>
+        <translation>Language</translation>
+    </message>
+    <message id="MNU_LANGUAGE_PREDEFINED_POPUP">
+        <source>Language</source>
+        <extracomment>context menu of a predefined recognition language</extracomment>
+        <translation>Language</translation>
+    </message>
     <message id="MNU_LANGUAGE_TREE_POPUP">
         <source>Language</source>
         <extracomment>context menu of a recognition language</extracomment>

@@ -9,6 +9,7 @@
 #include "Languages.h"
 #include "TestSupport.h"
 #include "TextRecognizer.h"
+#include "PageRecognition.h"
 #include "RecognitionTestProject.h"
 
 #include <QFile>
@@ -379,6 +380,30 @@ TEST(BarcodeReader, ReadsOnlyTheSymbologiesTheBlockAccepts) {
   EXPECT_TRUE(matrix.found);
   EXPECT_EQ(matrix.value, QStringLiteral("Quorvant 9"));
   EXPECT_FALSE(ReadBarcode(page, qr, BT_None).found);
+}
+
+// A field's user words reach Tesseract: the blocks that carry them are read with a word list of just those
+// words, blanks and control characters gone, and a block without words is read without any.
+TEST(TextRecognizer, AFieldsUserWordsAreTheWordListTesseractReadsItWith) {
+  const QImage image = TextStrip(QStringLiteral("Quorvex"));
+  CTextRecognizer recognizer;
+  CBlockRequest block;
+  block.rect = QRectF(0, 0, 900, 120);
+  block.languages = {kEnglish};
+  block.userWords = {QStringLiteral("Quorvex"), QStringLiteral("Vel\nmora"), QStringLiteral("Quorvex"),
+                     QStringLiteral(" ")};
+  const std::vector<CBlockResult> read = RecognizeBlocks(image, QTransform(), {block}, recognizer);
+  ASSERT_EQ(read.size(), 1u);
+  const QString file = recognizer.LoadedUserWordsFile();
+  ASSERT_FALSE(file.isEmpty()) << "Tesseract names no word list";
+  QFile words(file);
+  ASSERT_TRUE(words.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(words.readAll()), QStringLiteral("Quorvex\nVelmora\n"));
+  EXPECT_EQ(read[0].text.text, QStringLiteral("Quorvex"));
+
+  block.userWords.clear();
+  RecognizeBlocks(image, QTransform(), {block}, recognizer);
+  EXPECT_TRUE(recognizer.LoadedUserWordsFile().isEmpty());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // their order, languages filtered by the id set with predefined ones first, the icons, and refreshing after the
 // set changed.
 
-#include "Explorer/Items/LanguageItems.h"
+#include "Languages/LanguageItems.h"
 #include "Views/MultiSelTreeView.h"
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Explorer/Items/LanguageItems.h"
+#include "Languages/LanguageItems.h"
 
 #include "Tools/LocalesComboBox.h"
 #include "Views/MultiSelTreeView.h"

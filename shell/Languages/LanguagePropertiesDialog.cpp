@@ -1,0 +1,335 @@
+#include "Languages/LanguagePropertiesDialog.h"
+
+#include "Languages/CompoundLanguageSources.h"
+#include "Tools/RegularExpressionCheck.h"
+
+#include "Linvo.h"
+#include "QelError.h"
+#include "QelMessage.h"
+#include "WexApp.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <algorithm>
+
+using namespace Wex;
+using namespace FormsController;
+
+QString NormalizedLetters(const QString& letters) {
+  // By code point, so that a letter outside the basic plane stays one letter.
+  QList<uint> codes;
+  for (const uint code : letters.toUcs4())
+    if (!codes.contains(code)) codes << code;
+  std::sort(codes.begin(), codes.end());
+  QString text;
+  for (const uint code : codes) text += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+  return text;
+}
+
+// ---- letters edit
+
+WEX_MESSAGE_MAP(CLettersRichEdit, CRichEditCtrl, {MapMessage(WM_KILLFOCUS, &CLettersRichEdit::OnLettersKillFocus)})
+
+void CLettersRichEdit::Attach(UINT id, CWindow* parent) {
+  if (!parent || !SubclassDlgItem(id, parent)) Qel::GenerateInternalError();
+}
+
+void CLettersRichEdit::NormalizeLetters() { SetUnicodeText(Qel::CUnicodeString(NormalizedLetters(GetUnicodeText().Q()))); }
+
+void CLettersRichEdit::SetLettersReadOnly(bool readOnly) {
+  m_readOnly = readOnly;
+  SetReadOnly(readOnly);
+}
+
+bool CLettersRichEdit::PreTranslateMessage(MSG* msg) {
+  // A tab belongs to no character set, and Ctrl+Tab must not move the focus out of the set either.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_CONTROL) < 0) {
+    QApplication::beep();
+    return true;
+  }
+  return CRichEditCtrl::PreTranslateMessage(msg);
+}
+
+LRESULT CLettersRichEdit::OnLettersKillFocus(UINT, WPARAM, LPARAM, bool& handled) {
+  if (!m_readOnly) NormalizeLetters();
+  if (m_onLeave) m_onLeave();
+  handled = false;
+  return 0;
+}
+
+// ---- the further character sets
+
+CSimpleLanguageAdvancedPropDlg::CSimpleLanguageAdvancedPropDlg(HWND parent, CFieldLanguage& edited, bool readOnly)
+    : CDialog("IDD_SH_LANG_SIMPLE_ADVANCED"), m_parent(parent), m_edited(edited), m_readOnly(readOnly) {
+  if (edited.group) Qel::GenerateInternalError();
+}
+
+bool CSimpleLanguageAdvancedPropDlg::OnInitDialog() {
+  static constexpr UINT kIds[5] = {IDC_PROHIBITED, IDC_IGNORABLE, IDC_SEPARATORS, IDC_PREFIXES, IDC_SUFFIXES};
+  for (int i = 0; i < 5; ++i) {
+    CLettersRichEdit& edit = m_edits[size_t(i)];
+    edit.Attach(kIds[i], this);
+    m_saved[size_t(i)] = GetCharSet(m_edited, kSets[i]);
+    edit.SetUnicodeText(Qel::CUnicodeString(m_saved[size_t(i)]));
+    edit.SetLettersReadOnly(m_readOnly);
+    if (!m_readOnly) {
+      edit.NormalizeLetters();
+      edit.SetOnLeave([this, i] { Commit(i); });
+      // The language holds the sets sorted and each character once from the start.
+      Commit(i);
+    }
+  }
+  CDialog::OnInitDialog();
+  if (m_readOnly)
+    if (QWidget* ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(false);
+  return true;
+}
+
+void CSimpleLanguageAdvancedPropDlg::Commit(int index) {
+  // Closing moves the focus out of an edit too: what the dialog ends with is written by OK or Cancel alone.
+  if (m_readOnly || m_closing || !m_edits[size_t(index)].IsWindow()) return;
+  const QString text = m_edits[size_t(index)].GetUnicodeText().Q();
+  if (text != GetCharSet(m_edited, kSets[index])) SetCharSet(m_edited, kSets[index], text);
+}
+
+void CSimpleLanguageAdvancedPropDlg::OnOK() {
+  if (!m_readOnly)
+    for (int i = 0; i < 5; ++i) {
+      m_edits[size_t(i)].NormalizeLetters();
+      Commit(i);
+    }
+  m_closing = true;
+  CDialog::OnOK();
+}
+
+void CSimpleLanguageAdvancedPropDlg::OnCancel() {
+  m_closing = true;
+  CDialog::OnCancel();
+  if (!m_readOnly)
+    for (int i = 0; i < 5; ++i) SetCharSet(m_edited, kSets[i], m_saved[size_t(i)]);
+}
+
+// ---- General page
+
+CLanguagePropertiesGeneralPage::CLanguagePropertiesGeneralPage(CLanguagePropertiesDialog* sheet)
+    : CPropertyPage("IDD_SH_PROP_LANGUAGE_GENERAL"), m_sheet(sheet) {
+  const CFieldLanguage& value = sheet->Copy();
+  m_name = value.name;
+  m_description = value.description;
+  static constexpr const char* kTypes[] = {"MSG_SH_NATURAL_LANGUAGE", "MSG_SH_NUMBER_DATA_TYPE",
+                                           "MSG_SH_TIME_DATA_TYPE",   "MSG_SH_CURRENCY_DATA_TYPE",
+                                           "MSG_SH_NAME_DATA_TYPE",   "MSG_SH_ADDRESS_DATA_TYPE",
+                                           "MSG_SH_CODE_DATA_TYPE"};
+  if (!IsPredefinedLanguage(sheet->GetLanguage()))
+    m_type = Qel::GetMessageText("MSG_SH_CUSTOM_LANGUAGE");
+  else if (value.contentType >= 0 && value.contentType < 7)
+    m_type = Qel::GetMessageText(kTypes[value.contentType]);
+  if (!value.group)
+    m_locale = value.allLanguages ? Qel::GetMessageText("MSG_SH_LANGUAGE_NEUTRAL")
+                                  : Linvo::Languages::GetDisplayName(value.languageId);
+}
+
+bool CLanguagePropertiesGeneralPage::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  const bool showLocale = !m_locale.IsEmpty();
+  for (UINT id : {IDC_LOCALE, IDC_LOCALE_LABEL})
+    if (QWidget* w = GetDlgItem(id)) w->setVisible(showLocale);
+  for (UINT id : {IDC_NAME, IDC_DESCRIPTION})
+    if (QWidget* w = GetDlgItem(id)) w->setEnabled(!m_sheet->IsReadOnly());
+  return true;
+}
+
+void CLanguagePropertiesGeneralPage::DoDataExchange(CDataExchange& dx) {
+  if (m_sheet->IsReadOnly() || dx.IsLoading()) {
+    dx.Text(IDC_NAME, m_name);
+  } else {
+    dx.NotEmptyText(IDC_NAME, m_name);
+  }
+  dx.Text(IDC_DESCRIPTION, m_description);
+  dx.Text(IDC_TYPE, m_type);
+  dx.Text(IDC_LOCALE, m_locale);
+  if (!dx.IsSaving() || m_sheet->IsReadOnly()) return;
+  m_name = Qel::CUnicodeString(m_name.Q().trimmed());
+  m_description = Qel::CUnicodeString(m_description.Q().trimmed());
+  const QString name = m_name.Q();
+  const QString current = m_sheet->GetLanguage()->GetName().Q();
+  if (name != current && name.compare(current, Qt::CaseInsensitive) != 0 &&
+      (IsPredefinedLanguageName(name) || m_sheet->GetUserLanguages()->HasLanguageNamed(name)))
+    dx.Fail(IDC_NAME, Qel::GetMessageText("MSG_SH_EXISTING_LANGUAGE_NAME"));
+}
+
+bool CLanguagePropertiesGeneralPage::OnApply() {
+  if (!CPropertyPage::OnApply()) return false;
+  if (m_sheet->IsReadOnly()) return true;
+  m_sheet->Copy().name = m_name.Q();
+  m_sheet->Copy().description = m_description.Q();
+  return true;
+}
+
+// ---- Alphabet page
+
+WEX_MESSAGE_MAP(CLanguagePropertiesAlphabetPage, CPropertyPage,
+                {MapCommand(IDC_ADVANCED, &CLanguagePropertiesAlphabetPage::OnAdvanced)})
+
+CLanguagePropertiesAlphabetPage::CLanguagePropertiesAlphabetPage(CLanguagePropertiesDialog* sheet)
+    : CPropertyPage("IDD_SH_PROP_LANGUAGE_APLHABET"), m_sheet(sheet) {}
+
+void CLanguagePropertiesAlphabetPage::OnAdvanced() {
+  TakeLetters();
+  CSimpleLanguageAdvancedPropDlg dialog(GetSafeHwnd(), m_sheet->Copy(), m_sheet->IsReadOnly());
+  dialog.DoModal();
+}
+
+bool CLanguagePropertiesAlphabetPage::OnInitDialog() {
+  m_letters.Attach(IDC_LETTERS, this);
+  m_letters.SetLettersReadOnly(m_sheet->IsReadOnly());
+  CPropertyPage::OnInitDialog();
+  return true;
+}
+
+bool CLanguagePropertiesAlphabetPage::OnSetActive() {
+  const bool shown = CPropertyPage::OnSetActive();
+  m_letters.SetUnicodeText(Qel::CUnicodeString(NormalizedLetters(GetCharSet(m_sheet->Copy(), 0))));
+  return shown;
+}
+
+void CLanguagePropertiesAlphabetPage::TakeLetters() {
+  if (m_sheet->IsReadOnly() || !m_letters.IsWindow()) return;
+  const QString letters = NormalizedLetters(m_letters.GetUnicodeText().Q());
+  if (letters != GetCharSet(m_sheet->Copy(), 0)) SetCharSet(m_sheet->Copy(), 0, letters);
+}
+
+bool CLanguagePropertiesAlphabetPage::OnKillActive() {
+  TakeLetters();
+  return CPropertyPage::OnKillActive();
+}
+
+void CLanguagePropertiesAlphabetPage::DoDataExchange(CDataExchange& dx) {
+  if (!dx.IsSaving() || m_sheet->IsReadOnly()) return;
+  TakeLetters();
+  if (GetCharSet(m_sheet->Copy(), 0).isEmpty()) dx.Fail(IDC_LETTERS, Qel::GetMessageText("MSG_SH_ENTER_LETTERS_ALPHABET"));
+}
+
+// ---- Dictionaries page
+
+WEX_MESSAGE_MAP(CLanguagePropertiesDictionariesPage, CPropertyPage, {})
+
+CLanguagePropertiesDictionariesPage::CLanguagePropertiesDictionariesPage(CLanguagePropertiesDialog* sheet)
+    : CPropertyPage("IDD_SH_PROP_LANGUAGE_DICTIONARIES"), m_sheet(sheet) {}
+
+bool CLanguagePropertiesDictionariesPage::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  if (m_sheet->IsReadOnly())
+    for (UINT id : {IDC_USE_WORDS, IDC_USE_EXPRESSION, IDC_EXPRESSION, IDC_WORDS})
+      if (QWidget* w = GetDlgItem(id)) w->setEnabled(false);
+  return true;
+}
+
+void CLanguagePropertiesDictionariesPage::DoUpdateUI() {
+  if (m_sheet->IsReadOnly()) return;
+  if (QWidget* w = GetDlgItem(IDC_WORDS)) w->setEnabled(IsDlgButtonChecked(IDC_USE_WORDS) == 1);
+  if (QWidget* w = GetDlgItem(IDC_EXPRESSION)) w->setEnabled(IsDlgButtonChecked(IDC_USE_EXPRESSION) == 1);
+}
+
+void CLanguagePropertiesDictionariesPage::DoDataExchange(CDataExchange& dx) {
+  CFieldLanguage& copy = m_sheet->Copy();
+  auto* words = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_WORDS));
+  if (!words) Qel::GenerateInternalError();
+  bool useWords = copy.userDictionary || !copy.words.empty();
+  bool useExpression = !copy.expression.isEmpty();
+  Qel::CUnicodeString expression = copy.expression;
+  if (dx.IsLoading()) {
+    QStringList lines;
+    for (const QString& w : copy.words) lines << w;
+    words->setPlainText(lines.join(QLatin1Char('\n')));
+  }
+  if (dx.IsLoading()) {
+    dx.Check(IDC_USE_WORDS, useWords);
+    dx.Check(IDC_USE_EXPRESSION, useExpression);
+  } else {
+    useWords = IsDlgButtonChecked(IDC_USE_WORDS) == 1;
+    useExpression = IsDlgButtonChecked(IDC_USE_EXPRESSION) == 1;
+  }
+  if (dx.IsLoading() || !useExpression) {
+    dx.Text(IDC_EXPRESSION, expression);
+  } else if (!m_sheet->IsReadOnly()) {
+    if (dx.IsValidating() && GetDlgItemText(IDC_EXPRESSION).Q().trimmed().isEmpty())
+      dx.Fail(IDC_EXPRESSION, Qel::GetMessageText("MSG_SH_REGULAR_EXPRESSION_CANNT_BE_EMPTY"));
+    // A broken expression is refused with the caret at its fault.
+    bool defined = true;
+    ExchangeRegularExpressionText(dx, IDC_EXPRESSION, expression, defined);
+  }
+  if (!dx.IsSaving() || m_sheet->IsReadOnly()) return;
+  copy.userDictionary = useWords;
+  copy.words.clear();
+  if (useWords) {
+    // One word a line, each once; a word holds no blank.
+    QSet<QString> seen;
+    for (const QString& line : words->toPlainText().split(QLatin1Char('\n'))) {
+      const QString word = line.trimmed();
+      if (word.isEmpty() || word.contains(QLatin1Char(' ')) || seen.contains(word)) continue;
+      if (word.size() > 1000 || int(copy.words.size()) >= MaxFieldLanguageWords)
+        dx.Fail(IDC_WORDS, Qel::GetMessageText("MSG_SH_TOO_MANY_USER_WORDS"));
+      seen.insert(word);
+      copy.words.push_back(word);
+    }
+    // The letters of the user words belong to the alphabet, each once.
+    SetCharSet(copy, 0, NormalizedLetters(GetCharSet(copy, 0) + QStringList(copy.words.begin(), copy.words.end()).join(QString())));
+  }
+  copy.expression = useExpression ? expression.Q().trimmed() : QString();
+}
+
+// ---- the sheet
+
+CLanguagePropertiesDialog::CLanguagePropertiesDialog(HWND parent, IRecognitionLanguages* predefined,
+                                                     IDefinitionUserLanguages* userLanguages, ILanguage* language,
+                                                     bool readOnly)
+    : CPropertySheet(Qel::CMessage("MSG_SH_LANGUAGE_PROPERTIES_CAPTION",
+                                   language ? language->GetName() : Qel::CUnicodeString())),
+      m_parent(parent),
+      m_language(language),
+      m_predefined(predefined),
+      m_userLanguages(userLanguages) {
+  if (!language) Qel::GenerateInternalError();
+  m_readOnly = readOnly || IsPredefinedLanguage(language) || !userLanguages;
+  m_copy = m_readOnly ? LanguageValueOf(language) : userLanguages->GetEditableCopy(language);
+  m_general = std::make_unique<CLanguagePropertiesGeneralPage>(this);
+  AddPage(m_general.get());
+  if (!m_copy.group) {
+    m_alphabet = std::make_unique<CLanguagePropertiesAlphabetPage>(this);
+    m_dictionaries = std::make_unique<CLanguagePropertiesDictionariesPage>(this);
+    AddPage(m_alphabet.get());
+    AddPage(m_dictionaries.get());
+  } else {
+    m_sources = std::make_unique<CLanguagePropertiesSourceTypesPage>(this);
+    AddPage(m_sources.get());
+  }
+}
+
+CLanguagePropertiesDialog::~CLanguagePropertiesDialog() {
+  if (IsWindow()) DestroyWindow();
+}
+
+bool CLanguagePropertiesDialog::OnInitDialog() {
+  CPropertySheet::OnInitDialog();
+  if (m_readOnly) {
+    if (auto* ok = qobject_cast<QPushButton*>(GetDlgItem(Qel::IDOK))) ok->hide();
+    if (auto* cancel = qobject_cast<QPushButton*>(GetDlgItem(Qel::IDCANCEL)))
+      cancel->setText(Qel::GetMessageText("MSG_SH_BTN_CLOSE").Q());
+  }
+  return true;
+}
+
+void CLanguagePropertiesDialog::OnOK() {
+  if (m_readOnly) Qel::GenerateInternalError();
+  if (!Apply()) return;
+  try {
+    m_userLanguages->CommitCopy(m_language.Get(), m_copy);
+  } catch (const Qel::CException&) {
+    Qel::WarningForCurrentException();
+    return;
+  }
+  CloseDialog(Qel::IDOK);
+}
