@@ -1,8 +1,10 @@
 #include "FieldText.h"
 
+#include "AllowedValuesSource.h"
 #include "EngineBarcodeSettings.h"
 #include "EngineCheckmarkValues.h"
 #include "EngineServiceFields.h"
+
 #include "EngineFieldSettings.h"
 #include "EngineObjects.h"
 #include "EngineTextRecognition.h"
@@ -555,8 +557,25 @@ void CheckTextConstraints(const QString& text, const CFieldDataType& type, CPars
       parsed.errors.push_back(DataTypeViolation(type, error));
     }
   }
-  if (!type.text.allowed.empty() &&
-      std::find(type.text.allowed.begin(), type.text.allowed.end(), text) == type.text.allowed.end())
+  const bool hasList = !type.text.allowed.empty();
+  const bool inList =
+      hasList && std::find(type.text.allowed.begin(), type.text.allowed.end(), text) != type.text.allowed.end();
+  if (type.text.allowedSource.isEmpty()) {
+    if (hasList && !inList) parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_VALUE_NOT_ALLOWED", text)));
+    return;
+  }
+  // A value is allowed by the field's own list or by its source. A source that cannot be read never makes a value
+  // valid: it is a warning of its own, and the field's list still decides.
+  QString unreadable;
+  const std::shared_ptr<const std::unordered_set<QString>> values = GetAllowedValuesOfSource(type.text.allowedSource,
+                                                                                            &unreadable);
+  if (!values) {
+    parsed.errors.push_back(Error("ERR_EN_ALLOWED_VALUES_SOURCE_UNREADABLE", unreadable));
+    parsed.errors.back().isError = false;
+    if (hasList && !inList) parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_VALUE_NOT_ALLOWED", text)));
+    return;
+  }
+  if (!inList && values->count(text) == 0)
     parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_VALUE_NOT_ALLOWED", text)));
 }
 

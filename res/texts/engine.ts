@@ -896,5 +896,55 @@
         <extracomment>%1: the word</extracomment>
         <translation>%1 is not a word of the format (field, name, number, comment)</translation>
     </message>
+    <message id="ERR_EN_ALLOWED_VALUES_PATH_RELATIVE">
+        <source>The source of allowed values "%1" is no full path.</source>
+        <extracomment>%1: the path</extracomment>
+        <translation>The source of allowed values "%1" is no full path.</translation>
+    </message>
+    <message id="ERR_EN_ALLOWED_VALUES_NOT_A_FILE">
+        <source>The source of allowed values "%1" is no regular file.</source>
+        <extracomment>%1: the path</extracomment>
+        <translation>The source of allowed values "%1" is no regular file.</translation>
+    </message>
+    <message id="ERR_EN_ALLOWED_VALUES_FILE_UNREADABLE">
+        <source>The source of allowed values "%1" cannot be read.</source>
+        <extracomment>%1: the path</extracomment>
+        <translation>The source of allowed values "%1" cannot be read.</translation>
+    </message>
+    <message id="ERR_EN_ALLOWED_VALUES_FILE_TOO_LARGE">
+        <source>The source of allowed values "%1" is larger than 32 MB.</source>
+        <extracomment>%1: the path</extracomment>
+        <translation>The source of allowed values "%1" is larger than 32 MB.</translation>
+    </message>
+    <message id="ERR_EN_ALLOWED_VALUES_NOT_TEXT">
+        <source>The source of allowed values "%1" is no text file.</source>
+        <extracomment>%1: the path</extracomment>
+        <translation>The source of allowed values "%1" is no text file.</translation>
+    </message>
+    <message id="ERR_EN_ALLOWED_VALUES_LINE_TOO_LONG">
+        <source>A line of the source of allowed values "%1" is longer than 4,096 characters.</source>
+        <extracomment>%1: the path</extracomment>
+        <translation>A line of the source of allowed values "%1" is longer than 4,096 characters.</translation>
+    </message>
+    <message id="ERR_EN_ALLOWED_VALUES_TOO_MANY">
+        <source>The source of allowed values "%1" holds more than a million values.</source>
+        <extracomment>%1: the source</extracomment>
+        <translation>The source of allowed values "%1" holds more than a million values.</translation>
+    </message>
+    <message id="ERR_EN_ALLOWED_VALUES_BAD_SOURCE">
+        <source>The source of allowed values "%1" is not set up completely.</source>
+        <extracomment>%1: the source</extracomment>
+        <translation>The source of allowed values "%1" is not set up completely.</translation>
+    </message>
+    <message id="ERR_EN_ALLOWED_VALUES_DATABASE_UNREADABLE">
+        <source>The allowed values cannot be read from the database column %1.</source>
+        <extracomment>%1: schema, table and column</extracomment>
+        <translation>The allowed values cannot be read from the database column %1.</translation>
+    </message>
+    <message id="ERR_EN_ALLOWED_VALUES_SOURCE_UNREADABLE">
+        <source>The value was not checked against its source: %1</source>
+        <extracomment>%1: why the source cannot be read</extracomment>
+        <translation>The value was not checked against its source: %1</translation>
+    </message>
 </context>
 </TS>

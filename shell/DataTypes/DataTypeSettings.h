@@ -13,6 +13,7 @@
 
 #include <QDate>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -261,6 +262,26 @@ public:
   bool IsUserDictionaryDefined() const { return m_userDictionaryDefined; }
   bool UsesBuiltinDictionary() const { return m_useBuiltinDictionary; }
   bool IsBuiltinDictionaryDefined() const { return m_builtinDictionaryDefined; }
+  // The dialogs' edits: each value becomes defined.
+  void SetUseBuiltinDictionary(bool on) {
+    m_useBuiltinDictionary = on;
+    m_builtinDictionaryDefined = true;
+  }
+  void SetHasUserDictionary(bool on) {
+    m_hasUserDictionary = on;
+    m_userDictionaryDefined = true;
+  }
+  void SetIntegerOnly(bool on) {
+    m_integerOnly = on;
+    m_integerOnlyDefined = true;
+  }
+  // Adds a word unless the dictionary holds it; true when added.
+  bool AddUserWord(const QString& word) {
+    if (word.isEmpty() || std::find(m_userWords.begin(), m_userWords.end(), word) != m_userWords.end()) return false;
+    m_userWords.push_back(word);
+    return true;
+  }
+  std::vector<QString>& EditUserWords() { return m_userWords; }
 
 private:
   CFieldLanguage CreateContentTypeLanguage(ITemplateNode* node) const;

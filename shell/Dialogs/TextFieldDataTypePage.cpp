@@ -1,6 +1,15 @@
 #include "Dialogs/TextFieldDataTypePage.h"
 
+#include "Dialogs/DataTypeDialogs/ContentSettingsDialog.h"
+#include "Dialogs/DataTypeDialogs/DateTimeConstraintsDialog.h"
+#include "Dialogs/DataTypeDialogs/NumberConstraintsDialog.h"
+#include "Dialogs/DataTypeDialogs/TextConstraintsDialog.h"
+#include "Dialogs/DataTypeDialogs/TextProcessingDialog.h"
+
+#include "AllowedValuesSource.h"
 #include "EngineDefinitionInstances.h"
+#include "Shared/ConnectionString.h"
+#include "Shared/Keyring.h"
 #include "EngineFieldSettings.h"
 #include "EngineFieldLanguages.h"
 #include "EngineTextRecognition.h"
@@ -54,6 +63,16 @@ QString FormatLocaleNames(const CLocaleSet& locales) {
 }  // namespace
 
 void RegisterTextFieldDataTypePage() {
+  // A field's allowed values may come from a database whose password the station keeps in its keyring.
+  FormsController::SetAllowedValuesPasswordResolver([](const QString& text) -> std::optional<QString> {
+    try {
+      CConnectionString connection{Qel::CUnicodeString(text)};
+      CKeyring::ResolvePassword(connection, {});
+      if (connection.HasPassword()) return connection.GetPassword().Q();
+    } catch (const Qel::CException&) {
+    }
+    return std::nullopt;
+  });
   if (!Qel::IsRegisteredClassName(DataTypePageName))
     Qel::RegisterCreateObjectFunction(DataTypePageName,
                                       [] { return static_cast<Qel::IObject*>(new CTextFieldDataTypePage); });
@@ -63,7 +82,12 @@ WEX_MESSAGE_MAP(CTextFieldDataTypePage, CSettingsItemPage<ITemplateNode>,
                 {MapControl(LBN_SELCHANGE, CTextFieldDataTypePage::IDC_CONTENT_KIND,
                             &CTextFieldDataTypePage::OnContentKindChanged),
                  MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_PROCESS_AS_TEXT,
-                            &CTextFieldDataTypePage::OnProcessAsTextClicked)})
+                            &CTextFieldDataTypePage::OnProcessAsTextClicked),
+                 MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_CONTENT_SETTINGS,
+                            &CTextFieldDataTypePage::OnContentSettings),
+                 MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_CONSTRAINTS, &CTextFieldDataTypePage::OnConstraints),
+                 MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_PROCESSING,
+                            &CTextFieldDataTypePage::OnTextProcessing)})
 
 CTextFieldDataTypePage::CTextFieldDataTypePage()
     : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE") {}
@@ -125,6 +149,12 @@ int CTextFieldDataTypePage::GetTextContentKind(ITemplateNode* field) {
   if (dataType != FVT_Text) return KindOfDataType(dataType);
   const std::optional<CFieldLanguage> language = GetFieldLanguage(field);
   return language ? KindOfLanguageType(language->contentType) : TCK_Text;
+}
+
+const char* CTextFieldDataTypePage::GetContentKindName(int kind) {
+  for (const CKindEntry& entry : DataTypePageKinds)
+    if (entry.kind == kind) return entry.key;
+  Qel::GenerateInternalError();
 }
 
 QString CTextFieldDataTypePage::MakeSettingsCacheKey(int kind, bool processAsText) {
@@ -288,10 +318,9 @@ void CTextFieldDataTypePage::DoUpdateUI() {
     if (QWidget* control = GetDlgItem(id)) control->setEnabled(on);
   };
   enable(IDC_PROCESS_AS_TEXT, IsTypedKind(selected));
-  // The content, constraints and text-processing dialogs are not there yet: their buttons wait for them.
-  enable(IDC_CONTENT_SETTINGS, false);
-  enable(IDC_CONSTRAINTS, false);
-  enable(IDC_PROCESSING, false);
+  enable(IDC_CONTENT_SETTINGS, m_kindDefined && m_processAsTextDefined && m_settings);
+  enable(IDC_CONSTRAINTS, m_settings && m_settings->GetKind() != DT_Mixed);
+  enable(IDC_PROCESSING, m_settings != nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------- switching kinds
@@ -396,6 +425,88 @@ void CTextFieldDataTypePage::OnProcessAsTextClicked() {
   DoUpdateUI();
   SetModified(true);
   outside.reset();
+}
+
+// ---------------------------------------------------------------------------------------------- the dialogs
+
+void CTextFieldDataTypePage::OnContentSettings() {
+  if (!m_kindDefined || !m_processAsTextDefined || !m_settings) Qel::GenerateInternalError();
+  std::unique_ptr<CDataTypeSettings> clone = CloneDataTypeSettings(*m_settings);
+  CContentSettingsDialog dialog(this, &clone, m_kind);
+  GetSafeHwnd()->setFocus();
+  if (dialog.DoModal() != Qel::IDOK) return;
+  m_settings = std::move(clone);
+  UpdateLanguagesText();
+  SetModified(true);
+}
+
+void CTextFieldDataTypePage::OnConstraints() {
+  if (!m_settings) Qel::GenerateInternalError();
+  bool changed = false;
+  switch (m_settings->GetKind()) {
+  case DT_Text: {
+    auto* text = dynamic_cast<CTextDataTypeSettings*>(m_settings.get());
+    if (!text) Qel::GenerateInternalError();
+    uint16_t language = text->GetLocales().First();
+    if (!Linvo::Languages::IsValidId(language)) {
+      const CNodes fields = Fields();
+      language = fields.empty() ? uint16_t(0) : FieldLanguageId(fields[0].Get());
+    }
+    if (!Linvo::Languages::IsValidId(language)) language = Linvo::Languages::GetId("EnglishUnitedStates");
+    const CTextConstraintsSettings before = text->Constraints();
+    CTextConstraintsDialog dialog(GetSafeHwnd(), &text->Constraints(), language);
+    if (dialog.DoModal() != Qel::IDOK) return;
+    changed = !text->Constraints().IsEqual(before);
+    if (changed && text->HasUserDictionary() && text->IsUserDictionaryDefined())
+      for (const QString& value : dialog.GetAddedAllowedValues()) text->AddUserWord(value);
+    break;
+  }
+  case DT_Number: {
+    auto* number = dynamic_cast<CNumberDataTypeSettings*>(m_settings.get());
+    if (!number) Qel::GenerateInternalError();
+    const CDoubleRange before = number->Range();
+    CNumberConstraintsDialog dialog(GetSafeHwnd(), &number->Range(), Fields());
+    if (dialog.DoModal() != Qel::IDOK) return;
+    changed = !number->Range().IsEqual(before);
+    break;
+  }
+  case DT_DateTime: {
+    auto* date = dynamic_cast<CDateTimeDataTypeSettings*>(m_settings.get());
+    if (!date) Qel::GenerateInternalError();
+    const CDateTimeConstraints before = date->Constraints();
+    CDateTimeConstraintsDialog dialog(GetSafeHwnd(), &date->Constraints(), Fields());
+    if (dialog.DoModal() != Qel::IDOK) return;
+    changed = !date->Constraints().IsEqual(before);
+    break;
+  }
+  case DT_Currency: {
+    auto* amount = dynamic_cast<CSimpleCurrencyDataTypeSettings*>(m_settings.get());
+    if (!amount) Qel::GenerateInternalError();
+    const CCurrencyRange before = amount->Range();
+    CCurrencyConstraintsDialog dialog(GetSafeHwnd(), &amount->Range(), Fields());
+    if (dialog.DoModal() != Qel::IDOK) return;
+    changed = !amount->Range().IsEqual(before);
+    break;
+  }
+  default:
+    Qel::GenerateInternalError();
+  }
+  if (!changed) return;
+  SetDlgItemText(IDC_CONSTRAINTS_DESCRIPTION, m_settings->GetConstraintsDescription());
+  SetModified(true);
+}
+
+void CTextFieldDataTypePage::OnTextProcessing() {
+  if (!m_settings) Qel::GenerateInternalError();
+  const CTextProcessingSettings before = m_settings->TextProcessing();
+  CTextProcessingDialog dialog(GetSafeHwnd(), &m_settings->TextProcessing());
+  if (dialog.DoModal() != Qel::IDOK) return;
+  if (m_settings->TextProcessing().IsEqual(before)) return;
+  if (auto* text = dynamic_cast<CTextDataTypeSettings*>(m_settings.get()))
+    if (text->HasUserDictionary() && text->IsUserDictionaryDefined())
+      for (const QString& word : dialog.GetCollectedWords()) text->AddUserWord(word);
+  SetDlgItemText(IDC_PROCESSING_DESCRIPTION, m_settings->TextProcessing().GetDescription());
+  SetModified(true);
 }
 
 // ---------------------------------------------------------------------------------------------- apply

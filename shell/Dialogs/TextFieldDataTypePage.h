@@ -51,6 +51,8 @@ public:
   static int LanguageTypeOfKind(int kind);
   static int GetTextContentKind(FormsController::ITemplateNode* field);
   static QString MakeSettingsCacheKey(int kind, bool processAsText);
+  // The message key of a kind's name; an unknown kind is an internal error.
+  static const char* GetContentKindName(int kind);
 
   Qel::CPtr<Qel::IObject> GetEditedObject(Qel::IObject* selected) override;
   Qel::CPtr<Qel::IObject> GetNotifySource(FormsController::ITemplateNode* field) override;
@@ -65,6 +67,13 @@ public:
 
   void OnContentKindChanged();
   void OnProcessAsTextClicked();
+  // The three dialogs: each edits the page's settings object (content settings a clone of it) and marks the page
+  // modified when something changed.
+  void OnContentSettings();
+  void OnConstraints();
+  void OnTextProcessing();
+  // The fields the page edits, in its order (the dialogs check ranges field by field).
+  DataTypes::CNodes GetFields() const { return Fields(); }
 
   DataTypes::CDataTypeSettings* GetSettings() const { return m_settings.get(); }
   int GetKind(bool* defined = nullptr) const {

@@ -1,12 +1,15 @@
 // A document's data tree over a project file: the tree made from the definition, instances within their counts,
 // texts with their characters' parameters and notifications, variants, data types, and damaged stored values.
 
+#include "AllowedValuesSource.h"
 #include "EngineResults.h"
 #include "EngineTestSupport.h"
 #include "FieldText.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <functional>
@@ -425,6 +428,46 @@ TEST(DocumentTree, DataTypesReadTextsInTheFieldsLanguage) {
     if (auto currency = value->GetCurrencyValue()) got = QString("currency %1").arg(currency->GetCurrency());
     EXPECT_EQ(got, c.expected);
   }
+}
+
+// A text field whose allowed values come from a column of an SQLite file: a recognised value outside the column is an
+// error of the field, one in it is none, and a source that can no longer be read is a warning, never a valid value.
+TEST(DocumentTree, AValueOutsideADatabaseListIsAnErrorOfTheField) {
+  CTreeFixture f;
+  const QString file = QDir(QvTest::NewTempDir()).filePath("towns.sqlite");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "allowed-towns");
+    db.setDatabaseName(file);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("CREATE TABLE towns (\"town's name\" TEXT)"));
+    ASSERT_TRUE(q.exec("INSERT INTO towns VALUES ('Lyon'), ('Graz')"));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("allowed-towns");
+  Qel::CPtr<ITemplateNode> field = f.definition->GetTemplateNodes()->FindById(f.name);
+  field->SetDataType(FVT_Text);
+  field->GetDataTypeParams()->GetTextValueDef()->SetAllowedValuesSource(
+      QStringLiteral("<StorageSettings><StorageType>0</StorageType><DatabaseStorage><ConnectionString>"
+                     "Provider=QSQLITE;Database=%1</ConnectionString><Schema/><Table>towns</Table>"
+                     "<Field>town's name</Field></DatabaseStorage></StorageSettings>")
+          .arg(file));
+  ForgetAllowedValuesSources();
+  const auto errorsOf = [&](const QString& text) {
+    f.document->SetFieldValue(f.name, text, FVT_Text, true, {});
+    return f.document->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0)->GetValue()->GetFormatErrors();
+  };
+  EXPECT_TRUE(errorsOf("Graz").empty());
+  const Qel::CArray<CFormatError> outside = errorsOf("Paris");
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_TRUE(outside[0].isError);
+  QFile::remove(file);
+  ForgetAllowedValuesSources();
+  const Qel::CArray<CFormatError> unread = errorsOf("Graz");
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_FALSE(unread[0].isError);
+  EXPECT_TRUE(unread[0].text.Q().contains("towns")) << unread[0].text.Q().toStdString();
+  ForgetAllowedValuesSources();
 }
 
 TEST(DocumentTree, StoredTextsNotAsTheEngineWritesThemAreDamage) {

@@ -312,7 +312,7 @@ TEST_F(DataTypePageTest, TextFieldsAndTheirBlocksGetThePageCheckMarksAndMixedSel
   EXPECT_EQ(Kinds(page)->count(), 7);
   EXPECT_EQ(page->GetKind(), Page::TCK_Text);
   for (Wex::UINT id : {Page::IDC_CONTENT_SETTINGS, Page::IDC_CONSTRAINTS, Page::IDC_PROCESSING})
-    EXPECT_FALSE(page->GetDlgItem(id)->isEnabled()) << id << ": its dialog comes later";
+    EXPECT_TRUE(page->GetDlgItem(id)->isEnabled()) << id << ": a text field of one kind opens all three dialogs";
   EXPECT_FALSE(Box(page)->isEnabled()) << "text is always processed as text";
   EXPECT_EQ(Label(page, Page::IDC_CONSTRAINTS_DESCRIPTION), "");
   EXPECT_TRUE(Label(page, Page::IDC_LANGUAGES).contains("English (United States)"));

@@ -1,0 +1,574 @@
+#include "Dialogs/DataTypeDialogs/TextConstraintsDialog.h"
+
+#include "DataTypes/UserDictionaryTextFile.h"
+#include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
+#include "Dialogs/DataTypeDialogs/EmbeddedDialog.h"
+#include "Dialogs/MultipleSelectionExchange.h"
+#include "Dialogs/SettingsPage.h"
+#include "Shared/StorageSettings.h"
+#include "Tools/RegularExpressionCheck.h"
+
+#include "Linvo.h"
+#include "QelError.h"
+#include "QelMessage.h"
+#include "WexCommonDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QShortcut>
+#include <optional>
+#include <QSignalBlocker>
+
+using namespace DataTypes;
+
+namespace {
+
+QString Several() { return Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION).Q(); }
+
+// The code page of 8-bit word files: that of the system's default language.
+unsigned WordFileCodePage() {
+  const int codePage = Linvo::Languages::GetCodePage(Linvo::Languages::GetSystemDefaultLanguage(), 0);
+  if (codePage == 0) Qel::GenerateInternalError();
+  return unsigned(codePage);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------- expression pane
+
+CRegExpPropertiesDialog::CRegExpPropertiesDialog(CTextConstraintsDialog* parent, CTextConstraintsSettings* constraints,
+                                                 uint16_t languageId)
+    : CDialog("IDD_SH_REGEXP_PROPERTIES"), m_parent(parent), m_constraints(constraints), m_languageId(languageId) {
+  if (!Linvo::Languages::IsValidId(languageId)) Qel::GenerateInternalError();
+}
+
+bool CRegExpPropertiesDialog::OnInitDialog() {
+  m_expressions.SubclassDlgItem(IDC_EXPRESSIONS_MENU, this);
+  m_expressions.SetLanguageId(m_languageId);
+  if (QWidget* edit = GetDlgItem(IDC_EXPRESSION)) {
+    QFont font = edit->font();
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(12);
+    edit->setFont(font);
+  }
+  if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(IDC_HAS_NOTE)))
+    QObject::connect(box, &QCheckBox::stateChanged, box, [this] { DoUpdateUI(); });
+  return CDialog::OnInitDialog();
+}
+
+void CRegExpPropertiesDialog::DoUpdateUI() {
+  const CTextConstraintsSettings& c = *m_constraints;
+  const auto enable = [this](Wex::UINT id, bool on) {
+    if (QWidget* control = GetDlgItem(id)) control->setEnabled(on);
+  };
+  enable(IDC_EXPRESSION, c.expressionDefined);
+  enable(IDC_EXPRESSIONS_MENU, c.expressionDefined);
+  enable(IDC_HAS_NOTE, c.expressionNoteDefined);
+  enable(IDC_NOTE, IsDlgButtonChecked(IDC_HAS_NOTE) == 1);
+}
+
+void CRegExpPropertiesDialog::DoDataExchange(Wex::CDataExchange& dx) {
+  CTextConstraintsSettings& c = *m_constraints;
+  if (dx.IsLoading()) {
+    if (!c.constraintTypeDefined || c.usesAllowedValues) return;
+    Qel::CUnicodeString expression(c.expression);
+    ExchangeRegularExpressionText(dx, IDC_EXPRESSION, expression, c.expressionDefined);
+    Qel::CUnicodeString note(c.expressionNote);
+    ExchangeMultiTextLimited(dx, IDC_NOTE, note, c.expressionNoteDefined, 1, INT32_MAX);
+    bool hasNote = !c.expressionNote.isEmpty();
+    bool noteDefined = c.expressionNoteDefined;
+    ExchangeMultiCheck(dx, IDC_HAS_NOTE, hasNote, noteDefined);
+    DoUpdateUI();
+    return;
+  }
+  if (dx.IsValidating()) {
+    if (!m_parent->IsSelectedType(CTextConstraintsDialog::Type_Expression)) return;
+    Qel::CUnicodeString expression(c.expression);
+    bool defined = c.expressionDefined;
+    ExchangeRegularExpressionText(dx, IDC_EXPRESSION, expression, defined);
+    if (IsDlgButtonChecked(IDC_HAS_NOTE) == 1 && GetDlgItemText(IDC_NOTE).Q().trimmed().isEmpty())
+      dx.Fail(IDC_NOTE, Qel::GetMessageText(Wex::MSG_WEX_NEED_NOT_EMPTY_TEXT));
+    return;
+  }
+  if (!m_parent->IsSelectedType(CTextConstraintsDialog::Type_Expression)) {
+    c.expression.clear();
+    c.expressionNote.clear();
+    c.expressionDefined = c.expressionNoteDefined = true;
+    return;
+  }
+  const QString text = GetDlgItemText(IDC_EXPRESSION).Q();
+  if (text != Several()) {
+    c.expression = text;
+    c.expressionDefined = true;
+  }
+  c.usesAllowedValues = false;
+  const int note = IsDlgButtonChecked(IDC_HAS_NOTE);
+  if (note == 2) {
+    if (c.expressionNoteDefined) Qel::GenerateInternalError();
+    return;
+  }
+  c.expressionNote = note == 1 ? GetDlgItemText(IDC_NOTE).Q().trimmed() : QString();
+  c.expressionNoteDefined = true;
+}
+
+// ---------------------------------------------------------------------------------------------- allowed values pane
+
+CAllowedValueDialog::CAllowedValueDialog(CTextConstraintsDialog* parent, CTextConstraintsSettings* constraints)
+    : CDialog("IDD_SH_ALLOWED_VALUES_PROPERTIES"), m_parent(parent), m_constraints(constraints) {
+  m_source = constraints->source;
+  m_sourceDefined = constraints->sourceDefined;
+}
+
+QListWidget* CAllowedValueDialog::List() const {
+  auto* list = qobject_cast<QListWidget*>(GetDlgItem(IDC_VALUES));
+  if (!list) Qel::GenerateInternalError();
+  return list;
+}
+
+QString CAllowedValueDialog::ItemText(const QString& value) {
+  return value.isEmpty() ? Qel::GetMessageText("MSG_SH_EMPTY_ALLOWED_VALUE").Q() : value;
+}
+
+// The list shows the values in ascending order; an item is its value's text, the empty value's item carries a mark.
+QString CAllowedValueDialog::ValueOf(int row) const {
+  QListWidgetItem* item = List()->item(row);
+  if (!item) Qel::GenerateInternalError();
+  return item->data(EmptyValueRole).toBool() ? QString() : item->text();
+}
+
+void CAllowedValueDialog::ShowValues() {
+  QListWidget* list = List();
+  std::vector<QString> sorted = m_values;
+  std::sort(sorted.begin(), sorted.end());
+  QStringList texts;
+  texts.reserve(qsizetype(sorted.size()));
+  for (const QString& value : sorted) texts << ItemText(value);
+  list->clear();
+  // One insertion for the whole list: a long import costs one pass, not one layout per value.
+  list->addItems(texts);
+  if (!sorted.empty() && sorted.front().isEmpty()) list->item(0)->setData(EmptyValueRole, true);
+}
+
+
+bool CAllowedValueDialog::OnInitDialog() {
+  QListWidget* list = List();
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list->setUniformItemSizes(true);
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { DoUpdateUI(); });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] { OnEdit(); });
+  auto* del = new QShortcut(QKeySequence::Delete, list, nullptr, nullptr, Qt::WidgetShortcut);
+  QObject::connect(del, &QShortcut::activated, list, [this] {
+    if (!List()->selectedItems().isEmpty()) OnDelete();
+  });
+  const std::pair<Wex::UINT, void (CAllowedValueDialog::*)()> buttons[] = {
+      {IDC_ADD, &CAllowedValueDialog::OnAdd},       {IDC_EDIT, &CAllowedValueDialog::OnEdit},
+      {IDC_DELETE, &CAllowedValueDialog::OnDelete}, {IDC_IMPORT, &CAllowedValueDialog::OnImport},
+      {IDC_SOURCE, &CAllowedValueDialog::OnSource}};
+  for (const auto& [id, handler] : buttons)
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
+      QObject::connect(button, &QAbstractButton::clicked, button, [this, h = handler] { (this->*h)(); });
+  if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(IDC_USE_SOURCE)))
+    QObject::connect(box, &QCheckBox::stateChanged, box, [this] { DoUpdateUI(); });
+  return CDialog::OnInitDialog();
+}
+
+void CAllowedValueDialog::DoUpdateUI() {
+  const bool defined = m_constraints->allowedValuesDefined;
+  const bool selected = !List()->selectedItems().isEmpty();
+  const auto enable = [this](Wex::UINT id, bool on) {
+    if (QWidget* control = GetDlgItem(id)) control->setEnabled(on);
+  };
+  enable(IDC_VALUES, defined);
+  enable(IDC_ADD, defined);
+  enable(IDC_IMPORT, defined);
+  enable(IDC_EDIT, defined && List()->selectedItems().size() == 1);
+  enable(IDC_DELETE, defined && selected);
+  enable(IDC_SOURCE, m_sourceDefined && IsDlgButtonChecked(IDC_USE_SOURCE) != 0);
+}
+
+void CAllowedValueDialog::ShowSourceDescription() {
+  if (!m_sourceDefined) {
+    SetDlgItemText(IDC_SOURCE_DESCRIPTION, Several());
+    return;
+  }
+  if (m_source.isEmpty()) {
+    SetDlgItemText(IDC_SOURCE_DESCRIPTION, QString());
+    return;
+  }
+  // The source comes from the project: a text that does not read as one shows as no source of either kind.
+  int type = -1;
+  try {
+    type = CStorageSettings{Qel::CUnicodeString(m_source)}.GetStorageType();
+  } catch (const Qel::CError&) {
+  }
+  if (type != CStorageSettings::ST_File && type != CStorageSettings::ST_Database) {
+    SetDlgItemText(IDC_SOURCE_DESCRIPTION, QString());
+    return;
+  }
+  SetDlgItemText(IDC_SOURCE_DESCRIPTION, Qel::GetMessageText(type == CStorageSettings::ST_File
+                                                                 ? "MSG_SH_ALLOWED_VALUES_SOURCE_IS_FILE"
+                                                                 : "MSG_SH_ALLOWED_VALUES_SOURCE_IS_DATABASE"));
+}
+
+void CAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
+  CTextConstraintsSettings& c = *m_constraints;
+  if (dx.IsLoading()) {
+    QListWidget* list = List();
+    list->clear();
+    m_values.clear();
+    if (c.constraintTypeDefined && c.usesAllowedValues) {
+      if (!c.allowedValuesDefined) {
+        auto* item = new QListWidgetItem(Several());
+        item->setData(SeveralRole, true);
+        list->addItem(item);
+      } else {
+        m_values = c.allowedValues;
+        ShowValues();
+      }
+      auto* box = qobject_cast<QCheckBox*>(GetDlgItem(IDC_USE_SOURCE));
+      if (box) {
+        box->setTristate(false);
+        box->setChecked(!m_sourceDefined || !m_source.isEmpty());
+      }
+      ShowSourceDescription();
+    }
+    DoUpdateUI();
+    return;
+  }
+  if (dx.IsValidating()) return;
+  if (!m_parent->IsSelectedType(CTextConstraintsDialog::Type_AllowedValues)) {
+    c.allowedValues.clear();
+    c.source.clear();
+    c.allowedValuesDefined = c.sourceDefined = true;
+    return;
+  }
+  QListWidget* list = List();
+  const bool onlySeveral = list->count() == 1 && list->item(0)->data(SeveralRole).toBool();
+  if (!onlySeveral) {
+    c.allowedValues = m_values;
+    c.usesAllowedValues = true;
+    c.allowedValuesDefined = true;
+  }
+  if (IsDlgButtonChecked(IDC_USE_SOURCE) != 0) {
+    if (GetDlgItemText(IDC_SOURCE_DESCRIPTION).Q() != Several()) {
+      c.source = m_source;
+      c.sourceDefined = true;
+    }
+  } else {
+    c.source.clear();
+    c.sourceDefined = true;
+  }
+}
+
+int CAllowedValueDialog::AddValue(const QString& value) {
+  QListWidget* list = List();
+  // An undefined list shows only the text of several values: the first value replaces it.
+  if (list->count() == 1 && list->item(0)->data(SeveralRole).toBool()) {
+    list->clear();
+    m_constraints->allowedValuesDefined = true;
+  }
+  m_values.push_back(value);
+  m_added.push_back(value);
+  int row = 0;
+  while (row < list->count() && ValueOf(row) < value) ++row;
+  auto* item = new QListWidgetItem(ItemText(value));
+  if (value.isEmpty()) item->setData(EmptyValueRole, true);
+  list->insertItem(row, item);
+  return row;
+}
+
+void CAllowedValueDialog::AddNewValue(const QString& value) {
+  if (HasValue(value)) Qel::GenerateInternalError();
+  SelectItem(AddValue(value));
+}
+
+void CAllowedValueDialog::RemoveItem(int row) {
+  const QString value = ValueOf(row);
+  if (const auto it = std::find(m_values.begin(), m_values.end(), value); it != m_values.end()) m_values.erase(it);
+  if (const auto it = std::find(m_added.begin(), m_added.end(), value); it != m_added.end()) m_added.erase(it);
+  delete List()->takeItem(row);
+}
+
+void CAllowedValueDialog::SelectItem(int row) {
+  QListWidget* list = List();
+  if (row < 0 || row >= list->count()) Qel::GenerateInternalError();
+  list->clearSelection();
+  list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+  list->scrollToItem(list->item(row));
+  DoUpdateUI();
+}
+
+bool CAllowedValueDialog::HasValue(const QString& text) const {
+  return std::find(m_values.begin(), m_values.end(), text) != m_values.end();
+}
+
+int CAllowedValueDialog::GetItemCount() const { return List()->count(); }
+
+void CAllowedValueDialog::OnAdd() {
+  CAddAllowedValueDialog dialog(this);
+  if (dialog.DoModal() != Qel::IDOK) return;
+  if (!dialog.GetValue().isEmpty()) AddNewValue(dialog.GetValue());
+}
+
+void CAllowedValueDialog::OnEdit() {
+  const QList<QListWidgetItem*> selected = List()->selectedItems();
+  if (selected.size() != 1) return;
+  const int row = List()->row(selected.front());
+  const QString old = ValueOf(row);
+  CAddAllowedValueDialog dialog(this, &old);
+  if (dialog.DoModal() != Qel::IDOK) return;
+  RemoveItem(List()->row(selected.front()));
+  SelectItem(AddValue(dialog.GetValue()));
+}
+
+void CAllowedValueDialog::OnDelete() {
+  QListWidget* list = List();
+  QList<QListWidgetItem*> selected = list->selectedItems();
+  if (selected.isEmpty()) return;
+  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TEXT_PROCESSING_ALLOWED_VALUES_DELETE_CONFIRM"),
+                       Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()->window()) != Qel::IDYES)
+    return;
+  int first = list->count();
+  for (QListWidgetItem* item : selected) first = std::min(first, list->row(item));
+  for (QListWidgetItem* item : selected) RemoveItem(list->row(item));
+  if (list->count() > 0) SelectItem(std::min(first, list->count() - 1));
+  DoUpdateUI();
+}
+
+bool CAllowedValueDialog::ImportFile(const QString& path) {
+  CWordSet words;
+  try {
+    CUserDictionaryTextFile file(path, &words, WordFileCodePage());
+    file.ReadWords();
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+    return false;
+  }
+  QListWidget* list = List();
+  if (list->count() == 1 && list->item(0)->data(SeveralRole).toBool()) m_constraints->allowedValuesDefined = true;
+  // The file's words are each once already: only the values the list held before need looking up.
+  const QSet<QString> present(m_values.begin(), m_values.end());
+  QString last;
+  bool added = false;
+  m_values.reserve(m_values.size() + words.Words().size());
+  for (const QString& word : words.Words()) {
+    if (!present.isEmpty() && present.contains(word)) continue;
+    m_values.push_back(word);
+    m_added.push_back(word);
+    last = word;
+    added = true;
+  }
+  if (!added) return true;
+  ShowValues();
+  // The last word added is selected, found by a search that halves the sorted list.
+  int low = 0, high = list->count();
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (ValueOf(middle) < last) low = middle + 1;
+    else high = middle;
+  }
+  SelectItem(low);
+  return true;
+}
+
+void CAllowedValueDialog::OnImport() {
+  Wex::CFileDialog dialog(true, "txt", {}, Wex::OFN_FILEMUSTEXIST | Wex::OFN_HIDEREADONLY,
+                          Qel::GetMessageText("MSG_SH_IMPORT_ALLOWED_VALUES_TEXT") + "|*.txt;*.dic||", GetSafeHwnd()->window());
+  if (dialog.DoModal() != Qel::IDOK) return;
+  ImportFile(dialog.GetPathName().Q());
+}
+
+void CAllowedValueDialog::OnSource() {
+  if (!m_sourceDefined) return;
+  std::optional<CStorageSettings> read;
+  try {
+    read.emplace(Qel::CUnicodeString(m_source));
+  } catch (const Qel::CError&) {
+    read.emplace(Qel::CUnicodeString());
+  }
+  CStorageSettings& settings = *read;
+  CAllowedValuesSourceDialog dialog(GetSafeHwnd()->window(), settings);
+  if (dialog.DoModal() != Qel::IDOK) return;
+  dialog.WriteTo(settings);
+  m_source = settings.GetXmlText().Q();
+  ShowSourceDescription();
+}
+
+// ---------------------------------------------------------------------------------------------- one value
+
+CAddAllowedValueDialog::CAddAllowedValueDialog(CAllowedValueDialog* parent, const QString* editedValue)
+    : CDialog("IDD_SH_NEW_ALLOWED_VALUE_TEXT"), m_parent(parent), m_editing(editedValue != nullptr) {
+  if (editedValue) m_value = *editedValue;
+}
+
+// Over the window the pane stands in: a modal dialog is owned by a window, not by a part of one.
+int CAddAllowedValueDialog::DoModal() { return CDialog::DoModal(m_parent->GetSafeHwnd()->window()); }
+
+bool CAddAllowedValueDialog::OnInitDialog() {
+  if (m_editing) {
+    if (QWidget* button = GetDlgItem(IDC_ADD_AND_CONTINUE)) button->hide();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_ADD_AND_CONTINUE))) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [this] { OnAddAndContinue(); });
+  }
+  const bool ok = CDialog::OnInitDialog();
+  if (m_editing) GetSafeHwnd()->setWindowTitle(Qel::GetMessageText("MSG_SH_EDIT_ALLOWED_VALUE_CAPTION").Q());
+  return ok;
+}
+
+void CAddAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
+  if (dx.IsLoading()) {
+    SetDlgItemText(IDC_VALUE, m_value);
+    return;
+  }
+  const QString text = GetDlgItemText(IDC_VALUE).Q().trimmed();
+  if (dx.IsValidating()) {
+    if (text.isEmpty()) return;
+    // The value being edited counts too: an unchanged edit is no change to make.
+    if (m_parent->HasValue(text)) dx.Fail(IDC_VALUE, Qel::GetMessageText("MSG_SH_ALLOWED_VALUE_ALREADY_EXISTS"));
+    return;
+  }
+  m_value = text;
+}
+
+void CAddAllowedValueDialog::OnAddAndContinue() {
+  const QString text = GetDlgItemText(IDC_VALUE).Q().trimmed();
+  if (m_parent->HasValue(text)) {
+    Wex::CDataExchange dx(this, Wex::CDataExchange::Validate);
+    try {
+      dx.Fail(IDC_VALUE, Qel::GetMessageText("MSG_SH_ALLOWED_VALUE_ALREADY_EXISTS"));
+    } catch (const Wex::CDataExchangeFailure&) {
+    }
+    return;
+  }
+  m_parent->AddNewValue(text);
+  SetDlgItemText(IDC_VALUE, QString());
+  if (QWidget* edit = GetDlgItem(IDC_VALUE)) edit->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------- the dialog
+
+CTextConstraintsDialog::CTextConstraintsDialog(Wex::HWND parent, CTextConstraintsSettings* constraints,
+                                               uint16_t languageId)
+    : CDialog("IDD_SH_TEXT_CONSTRAINTS"), m_parent(parent), m_constraints(constraints), m_languageId(languageId) {
+  if (!m_constraints) Qel::GenerateInternalError();
+}
+
+CTextConstraintsDialog::~CTextConstraintsDialog() {
+  m_allowed.reset();
+  m_expression.reset();
+}
+
+bool CTextConstraintsDialog::OnInitDialog() {
+  auto* type = qobject_cast<QComboBox*>(GetDlgItem(IDC_TYPE));
+  if (!type) Qel::GenerateInternalError();
+  type->addItem(Qel::GetMessageText("MSG_SH_TEXT_CONSTRAINT_TYPE_ALLOWED_VALUES").Q(),
+                QVariant::fromValue<qlonglong>(Type_AllowedValues));
+  type->addItem(Qel::GetMessageText("MSG_SH_TEXT_CONSTRAINT_TYPE_REGULAR_EXPRESSION").Q(),
+                QVariant::fromValue<qlonglong>(Type_Expression));
+  type->setCurrentIndex(0);
+  QObject::connect(type, &QComboBox::currentIndexChanged, type, [this] { OnTypeChanged(); });
+  if (auto* box = qobject_cast<QCheckBox*>(GetDlgItem(IDC_HAS_LENGTH)))
+    QObject::connect(box, &QCheckBox::clicked, box, [this] { OnLengthClicked(); });
+  m_allowed = std::make_unique<CAllowedValueDialog>(this, m_constraints);
+  m_expression = std::make_unique<CRegExpPropertiesDialog>(this, m_constraints, m_languageId);
+  EmbedChildDialog(*this, *m_allowed, IDC_PLACEHOLDER);
+  EmbedChildDialog(*this, *m_expression, IDC_PLACEHOLDER);
+  const bool ok = CDialog::OnInitDialog();
+  OnTypeChanged();
+  return ok;
+}
+
+int CTextConstraintsDialog::SelectedType() const {
+  auto* type = qobject_cast<QComboBox*>(GetDlgItem(IDC_TYPE));
+  if (!type || type->currentIndex() < 0) return Type_Several;
+  return int(type->currentData().toLongLong());
+}
+
+bool CTextConstraintsDialog::IsSelectedType(int type) const { return SelectedType() == type; }
+
+void CTextConstraintsDialog::OnTypeChanged() {
+  const int type = SelectedType();
+  if (type != Type_Several && type != Type_AllowedValues && type != Type_Expression) Qel::GenerateInternalError();
+  if (m_allowed && m_allowed->IsWindow()) m_allowed->GetSafeHwnd()->setVisible(type == Type_AllowedValues);
+  if (m_expression && m_expression->IsWindow()) m_expression->GetSafeHwnd()->setVisible(type == Type_Expression);
+  DoUpdateUI();
+}
+
+void CTextConstraintsDialog::OnLengthClicked() {
+  if (IsDlgButtonChecked(IDC_HAS_LENGTH) == 1 && GetDlgItemText(IDC_LENGTH).Q().trimmed() == QLatin1String("0"))
+    SetDlgItemText(IDC_LENGTH, QStringLiteral("50"));
+  DoUpdateUI();
+}
+
+void CTextConstraintsDialog::DoUpdateUI() {
+  const CTextConstraintsSettings& c = *m_constraints;
+  const bool length = IsDlgButtonChecked(IDC_HAS_LENGTH) == 1;
+  const auto enable = [this](Wex::UINT id, bool on) {
+    if (QWidget* control = GetDlgItem(id)) control->setEnabled(on);
+  };
+  enable(IDC_LENGTH, length);
+  const int type = SelectedType();
+  bool constraint = length;
+  if (type == Type_Expression && m_expression && m_expression->IsWindow())
+    constraint = constraint || !m_expression->GetDlgItemText(CRegExpPropertiesDialog::IDC_EXPRESSION).Q().trimmed().isEmpty();
+  if (type == Type_AllowedValues && m_allowed && m_allowed->IsWindow()) constraint = constraint || m_allowed->GetItemCount() > 0;
+  const bool noneDefined = !c.maxLengthDefined && !c.allowedValuesDefined && !c.expressionDefined;
+  enable(IDC_WARNINGS, constraint || noneDefined);
+  enable(IDC_TYPE, c.constraintTypeDefined || type != Type_Several);
+}
+
+void CTextConstraintsDialog::DoDataExchange(Wex::CDataExchange& dx) {
+  CTextConstraintsSettings& c = *m_constraints;
+  ExchangeMultiCheck(dx, IDC_HAS_LENGTH, c.hasLength, c.hasLengthDefined);
+  if (dx.IsLoading() || IsDlgButtonChecked(IDC_HAS_LENGTH) == 1)
+    DDX_MultipleSelectionInt(dx, IDC_LENGTH, c.maxLength, c.maxLengthDefined, 1, 1000);
+  ExchangeMultiCheck(dx, IDC_WARNINGS, c.warnings, c.warningsDefined);
+  if (dx.IsLoading()) {
+    auto* type = qobject_cast<QComboBox*>(GetDlgItem(IDC_TYPE));
+    const int several = type->findData(QVariant::fromValue<qlonglong>(Type_Several));
+    const QSignalBlocker quiet(type);
+    if (!c.constraintTypeDefined) {
+      if (several < 0) type->addItem(Several(), QVariant::fromValue<qlonglong>(Type_Several));
+      type->setCurrentIndex(type->findData(QVariant::fromValue<qlonglong>(Type_Several)));
+    } else {
+      if (several >= 0) type->removeItem(several);
+      type->setCurrentIndex(type->findData(QVariant::fromValue<qlonglong>(c.usesAllowedValues ? Type_AllowedValues
+                                                                                                : Type_Expression)));
+    }
+  }
+}
+
+bool CTextConstraintsDialog::ValidateData() {
+  if (!CDialog::ValidateData()) return false;
+  const int type = SelectedType();
+  if (type == Type_AllowedValues) return m_allowed->ValidateData();
+  if (type == Type_Expression) return m_expression->ValidateData();
+  return true;
+}
+
+bool CTextConstraintsDialog::SaveData() {
+  if (!CDialog::SaveData()) return false;
+  CTextConstraintsSettings& c = *m_constraints;
+  if (IsDlgButtonChecked(IDC_HAS_LENGTH) == 0 && c.hasLengthDefined) {
+    c.maxLength = 0;
+    c.maxLengthDefined = true;
+  }
+  const int type = SelectedType();
+  c.constraintTypeDefined = type != Type_Several;
+  if (!c.constraintTypeDefined) return true;
+  if (type == Type_AllowedValues) c.usesAllowedValues = true;
+  m_addedOnClose = m_allowed->GetAddedValues();
+  return m_allowed->SaveData() && m_expression->SaveData();
+}
+
+std::vector<QString> CTextConstraintsDialog::GetAddedAllowedValues() const {
+  return m_allowed ? m_allowed->GetAddedValues() : m_addedOnClose;
+}
