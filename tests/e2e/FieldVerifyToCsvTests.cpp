@@ -12,6 +12,7 @@
 #include "Views/ObjectItem.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Frame/MainFrame.h"
+#include "Services/ShellSettings.h"
 #include "TestSupport.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/TextCuttingControl.h"
@@ -126,6 +127,10 @@ TEST(EndToEnd, AFieldBreakingARuleIsRetypedInFieldVerificationAndTheDataFileHold
     run(CBatchExplorerFrame::ID_VERIFY);
     EXPECT_TRUE(dialogClosed);
     EXPECT_TRUE(claim->IsVerified());
+    // The claim was made by hand, not assembled from pages, which the export counts as erroneous: it is told once
+    // to take such documents without asking.
+    GetShellSettings().m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+    GetShellSettings().m_skipErroneousDocumentsExport = false;
     run(CBatchExplorerFrame::ID_EXPORT);
     reachedExport = true;
   }));

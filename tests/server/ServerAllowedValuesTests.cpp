@@ -62,11 +62,11 @@ TEST(ServerInsideAllowedValues, APostgresColumnIsListedKeptWithoutItsPasswordAnd
   RegisterSettingsPages();
   QvTest::CScriptedMessages messages;
   QvServerTest::Admin().ExecScript(
-      "CREATE ROLE vera LOGIN PASSWORD 'vera-pass' IN ROLE qv_setup;"
+      "CREATE ROLE valda LOGIN PASSWORD 'valda-pass' IN ROLE qv_setup;"
       "CREATE SCHEMA lists;"
       "CREATE TABLE lists.\"colours; all\" (id int, \"it's \"\"name\"\"\" text);"
       "INSERT INTO lists.\"colours; all\" VALUES (1, 'red'), (2, 'green'), (3, NULL);"
-      "GRANT USAGE ON SCHEMA lists TO vera; GRANT SELECT ON lists.\"colours; all\" TO vera;");
+      "GRANT USAGE ON SCHEMA lists TO valda; GRANT SELECT ON lists.\"colours; all\" TO valda;");
   const QString port = qEnvironmentVariable("PGPORT");
   const QString column = "it's \"name\"";
 
@@ -80,13 +80,13 @@ TEST(ServerInsideAllowedValues, APostgresColumnIsListedKeptWithoutItsPasswordAnd
       Control<QLineEdit>(c, 2131)->setText("localhost");
       Control<QLineEdit>(c, 2132)->setText(port);
       Control<QLineEdit>(c, 2133)->setText("qvserver");
-      Control<QLineEdit>(c, 2134)->setText("vera");
-      Control<QLineEdit>(c, 2135)->setText("vera-pass");
+      Control<QLineEdit>(c, 2134)->setText("valda");
+      Control<QLineEdit>(c, 2135)->setText("valda-pass");
       Control<QPushButton>(c, 1)->click();
     });
     Control<QPushButton>(window, 2119)->click();
     EXPECT_EQ(connect.Answered(), 1);
-    EXPECT_FALSE(Control<QLineEdit>(window, 2118)->text().contains("vera-pass")) << "the password is never shown";
+    EXPECT_FALSE(Control<QLineEdit>(window, 2118)->text().contains("valda-pass")) << "the password is never shown";
     Choose(Control<QComboBox>(window, 2120), QString("lists"));
     Choose(Control<QComboBox>(window, 2121), QString("colours; all"));
     Choose(Control<QComboBox>(window, 2122), column);
@@ -95,7 +95,7 @@ TEST(ServerInsideAllowedValues, APostgresColumnIsListedKeptWithoutItsPasswordAnd
   ASSERT_EQ(dialog.DoModal(), Qel::IDOK);
   ASSERT_TRUE(dialog.WriteTo(settings));
   const QString source = settings.GetXmlText().Q();
-  EXPECT_FALSE(source.contains("vera-pass"));
+  EXPECT_FALSE(source.contains("valda-pass"));
   EXPECT_TRUE(source.contains("Password Key"));
 
   // Kept with a field of a server project; another station reads it and checks with it.
@@ -117,14 +117,14 @@ TEST(ServerInsideAllowedValues, APostgresColumnIsListedKeptWithoutItsPasswordAnd
   const QString address =
       local
           ->UploadToServer(QvServerTest::StationAs(QStringLiteral("postgresql://localhost:%1/qvserver").arg(port),
-                                                   "vera", "vera-pass")
+                                                   "valda", "valda-pass")
                                .Get(),
                            "Colours")
           .Q();
   local->CloseProject();
   {
     Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    station->OpenServerProject(QvServerTest::StationAs(address, "vera", "vera-pass").Get());
+    station->OpenServerProject(QvServerTest::StationAs(address, "valda", "valda-pass").Get());
     const Qel::CPtr<ITemplateNode> field =
         station->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindByName("Colour");
     field->GetDataTypeParams()->GetTextValueDef()->SetAllowedValuesSource(Qel::CUnicodeString(source));
@@ -139,7 +139,7 @@ TEST(ServerInsideAllowedValues, APostgresColumnIsListedKeptWithoutItsPasswordAnd
     for (int i = 0; i < schemas.Rows(); ++i) {
       const QString table = "\"" + schemas.Text(i, 0) + "\".qv_template_nodes";
       withPassword += QvServerTest::Admin()
-                          .Exec(("SELECT count(*) FROM " + table + " WHERE data_type_params LIKE '%vera-pass%'")
+                          .Exec(("SELECT count(*) FROM " + table + " WHERE data_type_params LIKE '%valda-pass%'")
                                     .toUtf8()
                                     .constData())
                           .Text(0, 0)
@@ -156,7 +156,7 @@ TEST(ServerInsideAllowedValues, APostgresColumnIsListedKeptWithoutItsPasswordAnd
   }
   ForgetAllowedValuesSources();
   Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  other->OpenServerProject(QvServerTest::StationAs(address, "vera", "vera-pass").Get());
+  other->OpenServerProject(QvServerTest::StationAs(address, "valda", "valda-pass").Get());
   const Qel::CPtr<ITemplateNode> field =
       other->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindByName("Colour");
   CFieldDataType type = CFieldDataType::Defaults(FVT_Text);

@@ -26,7 +26,7 @@ using namespace FormsController;
 namespace {
 
 Qel::CPtr<IServerConnection> LanguageStation(const QString& address) {
-  return QvServerTest::StationAs(address, "lena", "lena-pass");
+  return QvServerTest::StationAs(address, "ulla", "ulla-pass");
 }
 
 class ServerInsideUserLanguages : public testing::Test {
@@ -37,7 +37,7 @@ protected:
     RegisterEngineClasses();
     QvServerTest::Admin();
     static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE lena LOGIN PASSWORD 'lena-pass' IN ROLE qv_setup;");
+      QvServerTest::Admin().ExecScript("CREATE ROLE ulla LOGIN PASSWORD 'ulla-pass' IN ROLE qv_setup;");
       return true;
     }();
     (void)users;

@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -179,9 +180,16 @@ TEST_F(LanguagesTree, ADoubleClickOnAFolderOpensAndClosesIt) {
 
 TEST_F(LanguagesTree, TheTipNamesTheRowUnderTheMouse) {
   Folder(Natural())->Expand();
-  QTest::mouseMove(Viewport(), LabelPoint("Accounts"));
+  // The moves as the window system delivers them: QTest::mouseMove drops a move to where an earlier test of the
+  // process left the pointer.
+  const auto moveTo = [&](const QPoint& at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(Viewport()->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Viewport(), &move);
+  };
+  moveTo(LabelPoint("Accounts"));
   EXPECT_EQ(m_tree.GetTipText().Q(), "Accounts");
-  QTest::mouseMove(Viewport(), LabelPoint(Natural()));
+  moveTo(LabelPoint(Natural()));
   EXPECT_EQ(m_tree.GetTipText().Q(), Natural());
   m_tree.SendMessage(WM_MOUSELEAVE, 0, 0);
   EXPECT_EQ(m_tree.GetTipItem(), nullptr);

@@ -372,7 +372,7 @@ TEST(MainFrameModes, GreyedCommandsSayWhy) {
   Qel::SetUserSettingsFile({});
 }
 
-TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
+TEST(MainFrameModes, TheToolsCommandsOfAnOpenProjectAreEnabled) {
   UseFreshSettings();
   CStart start;
   start.commandLine = "/Station:Admin";
@@ -381,7 +381,7 @@ TEST(MainFrameModes, CommandsOfPartsNotYetThereStayDisabled) {
     CMainFrame& frame = GetMainFrame();
     frame.CreateNewProject(folder, "Claims");
     ASSERT_NE(GetCurrentProject(), nullptr);
-    for (Wex::UINT id : {40960u}) EXPECT_FALSE(Enabled(frame, id)) << id;
+    EXPECT_TRUE(Enabled(frame, 40960)) << "the batch types";
     EXPECT_TRUE(Enabled(frame, 40214)) << "the import profiles";
     EXPECT_TRUE(Enabled(frame, 40734)) << "the definition list";
     EXPECT_TRUE(Enabled(frame, 40916));
