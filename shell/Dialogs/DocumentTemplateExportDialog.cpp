@@ -98,6 +98,10 @@ private:
 
 }  // namespace
 
+Qel::CPtr<IScriptUnit> CopyOfExportScript(IScriptUnit& unit) {
+  return Qel::MakeObject<CExportScriptCopy>(unit);
+}
+
 namespace {
 
 // The project a definition belongs to is on a server when its path is a server's.
@@ -361,7 +365,7 @@ bool CDocumentTemplateExportSettingsPage::OnInitDialog() {
   auto* host = dynamic_cast<IScriptHost*>(m_definition.Get());
   Qel::CPtr<IScriptUnit> unit = host ? host->GetScriptUnits()->FindByName(ExportScriptModuleName) : nullptr;
   if (!unit) Qel::GenerateInternalError();
-  m_exportScript = Qel::MakeObject<CExportScriptCopy>(*unit);
+  m_exportScript = CopyOfExportScript(*unit);
   m_serverProject = IsDefinitionOnServer(m_definition.Get());
   if (HWND flag = GetDlgItem(IDC_EXPORT_FLAG)) {
     flag->setVisible(!m_serverProject);

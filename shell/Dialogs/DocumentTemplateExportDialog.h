@@ -11,6 +11,10 @@
 
 
 
+// A copy of a definition's "Export" module that an export page edits: the module itself writes into the definition
+// at once, and a page writes nothing before Apply.
+Qel::CPtr<FormsController::IScriptUnit> CopyOfExportScript(FormsController::IScriptUnit& unit);
+
 // The profile list of an export page: shows and changes the owner's profile array in place.
 class CExportOptionsListCtrl : public Wex::CListCtrl {
   WEX_DECLARE_MESSAGE_MAP()

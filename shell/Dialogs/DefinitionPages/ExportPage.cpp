@@ -16,34 +16,6 @@ namespace {
 
 inline constexpr const char* DefinitionExportPageName = "Pellomar.Shell.DocumentTemplateExportPage";
 
-// The page's own copy of the definition's "Export" module: the module writes into the definition at once, and the
-// page writes nothing before Apply.
-class CExportPageModuleCopy : public IScriptUnit {
-public:
-  explicit CExportPageModuleCopy(IScriptUnit& unit)
-      : m_name(unit.GetName()), m_language(unit.GetLanguage()), m_text(unit.GetText()) {}
-  Qel::CUnicodeString GetClassName() const override { return "Quorvant.Shell.ExportPageModuleCopy"; }
-  Qel::CUnicodeString GetName() const override { return m_name; }
-  Qel::CUnicodeString GetLanguage() const override { return m_language; }
-  void SetLanguage(const Qel::CUnicodeString& language) override { m_language = language; }
-  Qel::CUnicodeString GetText() const override { return m_text; }
-  void SetText(const Qel::CUnicodeString& text) override { m_text = text; }
-  bool Check(Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts) const override {
-    Qel::CPtr<IScript> script = Qel::CreateObject<IScript>("ScriptingSupport.Script");
-    script->SetLanguage(m_language);
-    script->SetText(m_text);
-    return script->Check(errors, texts);
-  }
-  void Serialize(Qel::CArchive& archive) override {
-    archive << m_name;
-    archive << m_language;
-    archive << m_text;
-  }
-
-private:
-  Qel::CUnicodeString m_name, m_language, m_text;
-};
-
 Qel::CPtr<IScriptUnit> ExportModuleOf(IDocumentTemplate* definition) {
   auto* host = dynamic_cast<IScriptHost*>(definition);
   Qel::CPtr<IScriptUnit> unit = host ? host->GetScriptUnits()->FindByName(ExportScriptModuleName) : nullptr;
@@ -98,7 +70,7 @@ bool CDocumentTemplateExportPage::OnInitDialog() {
     const Qel::CPtr<IExportProfiles> stored = definition->GetExportProfiles();
     for (int i = 0; i < stored->GetCount(); ++i)
       m_profiles.push_back(Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*stored->GetAt(i))));
-    m_exportScript = Qel::MakeObject<CExportPageModuleCopy>(*ExportModuleOf(definition));
+    m_exportScript = CopyOfExportScript(*ExportModuleOf(definition));
     m_serverProject = IsExportPageDefinitionOnServer(definition);
     if (HWND flag = GetDlgItem(IDC_EXPORT_FLAG)) {
       flag->setVisible(!m_serverProject);
