@@ -3978,6 +3978,24 @@ void SetPictureExportSettings(ITemplateNode* node, const CPictureExportSettings&
 
 namespace {
 
+// The preprocessing a barcode's or a check mark's stored record keeps, as the pages exchange it.
+template <class TData>
+Qel::CPtr<FormLayout::IImageProcessingParams> PreprocessingOf(const TData& data) {
+  Qel::CPtr<FormLayout::IImageProcessingParams> params(new CImageProcessingParams);
+  params->SetPreprocessAmount(data.preprocessAmount);
+  params->SetPreprocessOption1(data.preprocessOption1);
+  params->SetPreprocessOption2(data.preprocessOption2);
+  return params;
+}
+
+template <class TData>
+void SetPreprocessing(TData& data, FormLayout::IImageProcessingParams* params) {
+  if (!params) Qel::GenerateInternalError();
+  data.preprocessAmount = params->GetPreprocessAmount();
+  data.preprocessOption1 = params->GetPreprocessOption1();
+  data.preprocessOption2 = params->GetPreprocessOption2();
+}
+
 // A barcode field's reading settings as an object; each setter is one change of the field.
 class CFieldBarcodeRecognition : public IBarcodeRecognitionParams {
 public:
@@ -3993,20 +4011,10 @@ public:
     Edit([&](CBarcodeRecognitionData& d) { d.orientation = orientation; });
   }
   Qel::CPtr<FormLayout::IImageProcessingParams> GetImageProcessingParams() const override {
-    const CBarcodeRecognitionData data = Read();
-    Qel::CPtr<FormLayout::IImageProcessingParams> params(new CImageProcessingParams);
-    params->SetPreprocessAmount(data.preprocessAmount);
-    params->SetPreprocessOption1(data.preprocessOption1);
-    params->SetPreprocessOption2(data.preprocessOption2);
-    return params;
+    return PreprocessingOf(Read());
   }
   void SetImageProcessingParams(FormLayout::IImageProcessingParams* params) override {
-    if (!params) Qel::GenerateInternalError();
-    Edit([&](CBarcodeRecognitionData& d) {
-      d.preprocessAmount = params->GetPreprocessAmount();
-      d.preprocessOption1 = params->GetPreprocessOption1();
-      d.preprocessOption2 = params->GetPreprocessOption2();
-    });
+    Edit([&](CBarcodeRecognitionData& d) { SetPreprocessing(d, params); });
   }
 
 private:
@@ -4233,20 +4241,10 @@ public:
     Edit([&](CCheckmarkData& d) { d.typeOption = on; });
   }
   Qel::CPtr<FormLayout::IImageProcessingParams> GetImageProcessingParams() const override {
-    const CCheckmarkData data = Read();
-    Qel::CPtr<FormLayout::IImageProcessingParams> params(new CImageProcessingParams);
-    params->SetPreprocessAmount(data.preprocessAmount);
-    params->SetPreprocessOption1(data.preprocessOption1);
-    params->SetPreprocessOption2(data.preprocessOption2);
-    return params;
+    return PreprocessingOf(Read());
   }
   void SetImageProcessingParams(FormLayout::IImageProcessingParams* params) override {
-    if (!params) Qel::GenerateInternalError();
-    Edit([&](CCheckmarkData& d) {
-      d.preprocessAmount = params->GetPreprocessAmount();
-      d.preprocessOption1 = params->GetPreprocessOption1();
-      d.preprocessOption2 = params->GetPreprocessOption2();
-    });
+    Edit([&](CCheckmarkData& d) { SetPreprocessing(d, params); });
   }
 
 private:
