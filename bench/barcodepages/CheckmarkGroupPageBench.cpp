@@ -2,7 +2,7 @@
 // moving its first mark down and applying may cost at most twelve times the same with 30 marks. The time is the
 // larger group's; "ratio" is its total time over the smaller one's.
 
-#include "BenchReport.h"
+#include "SettingsPagesBenchMain.h"
 #include "Dialogs/CheckmarkPages.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineDefinitions.h"
@@ -105,21 +105,4 @@ BENCHMARK(BM_CheckmarkGroupPageLoadApply)->UseManualTime()->Iterations(5)->Unit(
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
-  QTemporaryDir settingsFolder;
-  Qel::SetUserSettingsFile(QDir(settingsFolder.path()).filePath("user.ini"));
-  FormsController::RegisterEngineClasses();
-  RegisterSettingsPages();
-  Qel::CScriptedMessageHandler boxes;
-  Qel::CMessageHandlerSwitcher use{&boxes};
-  benchmark::Initialize(&argc, argv);
-  QvBench::AddBuildContext();
-  QvBench::CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioCounters({{"BM_CheckmarkGroupPage", 12.0}});
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_CheckmarkGroupPage", 12.0}}); }

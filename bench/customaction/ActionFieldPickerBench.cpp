@@ -3,7 +3,7 @@
 // closes the picker on both; the time is the larger definition's, and "ratio" is its total time over the smaller
 // one's.
 
-#include "BenchReport.h"
+#include "SettingsPagesBenchMain.h"
 #include "Dialogs/CustomActionPage.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineDefinitions.h"
@@ -91,21 +91,4 @@ BENCHMARK(BM_ActionFieldPickerOpen)->UseManualTime()->Iterations(10)->Unit(bench
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
-  QTemporaryDir settingsFolder;
-  Qel::SetUserSettingsFile(QDir(settingsFolder.path()).filePath("user.ini"));
-  FormsController::RegisterEngineClasses();
-  RegisterSettingsPages();
-  Qel::CScriptedMessageHandler boxes;
-  Qel::CMessageHandlerSwitcher use{&boxes};
-  benchmark::Initialize(&argc, argv);
-  QvBench::AddBuildContext();
-  QvBench::CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioCounters({{"BM_ActionFieldPicker", 12.0}});
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_ActionFieldPicker", 12.0}}); }

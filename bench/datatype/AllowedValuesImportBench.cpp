@@ -4,7 +4,7 @@
 // is its total time over the smaller one's. Times are the thread's processor time: the import runs on the one
 // thread, and a busy machine (a build beside it) then stretches neither import more than the other.
 
-#include "BenchReport.h"
+#include "SettingsPagesBenchMain.h"
 #include "DataTypes/DataTypeSettings.h"
 #include "Dialogs/DataTypeDialogs/TextConstraintsDialog.h"
 #include "Dialogs/SettingsDialog.h"
@@ -73,21 +73,4 @@ BENCHMARK(BM_AllowedValuesImport)->UseManualTime()->Iterations(3)->Unit(benchmar
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
-  QTemporaryDir settingsFolder;
-  Qel::SetUserSettingsFile(QDir(settingsFolder.path()).filePath("user.ini"));
-  FormsController::RegisterEngineClasses();
-  RegisterSettingsPages();
-  Qel::CScriptedMessageHandler boxes;
-  Qel::CMessageHandlerSwitcher use{&boxes};
-  benchmark::Initialize(&argc, argv);
-  QvBench::AddBuildContext();
-  QvBench::CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioCounters({{"BM_AllowedValuesImport", 12.0}});
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_AllowedValuesImport", 12.0}}); }

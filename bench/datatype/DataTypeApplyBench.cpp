@@ -3,7 +3,7 @@
 // Each iteration applies the page over both selections; the time is the larger one's, and "ratio" is its total time
 // over the smaller one's.
 
-#include "BenchReport.h"
+#include "SettingsPagesBenchMain.h"
 #include "DataTypes/DataTypeSettings.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Dialogs/TextFieldDataTypePage.h"
@@ -101,21 +101,4 @@ BENCHMARK(BM_DataTypeApply)->UseManualTime()->Iterations(5)->Unit(benchmark::kMi
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
-  QTemporaryDir settingsFolder;
-  Qel::SetUserSettingsFile(QDir(settingsFolder.path()).filePath("user.ini"));
-  FormsController::RegisterEngineClasses();
-  RegisterSettingsPages();
-  Qel::CScriptedMessageHandler boxes;
-  Qel::CMessageHandlerSwitcher use{&boxes};
-  benchmark::Initialize(&argc, argv);
-  QvBench::AddBuildContext();
-  QvBench::CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioCounters({{"BM_DataTypeApply", 12.0}});
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_DataTypeApply", 12.0}}); }

@@ -3,7 +3,7 @@
 // definitions (held as the editor holds them), moves a row and applies; the time is the larger definition's, and
 // "ratio" is its total time over the smaller one's.
 
-#include "BenchReport.h"
+#include "SettingsPagesBenchMain.h"
 #include "Dialogs/DefinitionPages/SequencePage.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineDefinitions.h"
@@ -85,21 +85,4 @@ BENCHMARK(BM_SequencePageLoadAndApply)->UseManualTime()->Iterations(5)->Unit(ben
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
-  QTemporaryDir settingsFolder;
-  Qel::SetUserSettingsFile(QDir(settingsFolder.path()).filePath("user.ini"));
-  FormsController::RegisterEngineClasses();
-  RegisterSettingsPages();
-  Qel::CScriptedMessageHandler boxes;
-  Qel::CMessageHandlerSwitcher use{&boxes};
-  benchmark::Initialize(&argc, argv);
-  QvBench::AddBuildContext();
-  QvBench::CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioCounters({{"BM_SequencePage", 12.0}});
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_SequencePage", 12.0}}); }

@@ -3,7 +3,7 @@
 // loads from all its fields when it is first shown); the time is the larger selection's, and "ratio" is its total
 // time over the smaller one's.
 
-#include "BenchReport.h"
+#include "SettingsPagesBenchMain.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
@@ -86,21 +86,4 @@ BENCHMARK(BM_FieldPagesOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kM
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
-  QTemporaryDir settingsFolder;
-  Qel::SetUserSettingsFile(QDir(settingsFolder.path()).filePath("user.ini"));
-  FormsController::RegisterEngineClasses();
-  RegisterSettingsPages();
-  Qel::CScriptedMessageHandler boxes;
-  Qel::CMessageHandlerSwitcher use{&boxes};
-  benchmark::Initialize(&argc, argv);
-  QvBench::AddBuildContext();
-  QvBench::CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioCounters({{"BM_FieldPages", 12.0}});
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_FieldPages", 12.0}}); }

@@ -1,0 +1,42 @@
+#pragma once
+// The program around a benchmark of settings pages: an offscreen application with the shell's texts, settings of
+// its own in a temporary folder, the engine's classes and the settings pages registered, message boxes answered
+// by script; then the benchmarks and one line per ratio with its limit.
+
+#include "BenchReport.h"
+#include "Dialogs/SettingsDialog.h"
+#include "EngineObjects.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QvBench {
+
+inline int RunSettingsPageBenchmarks(int argc, char** argv,
+                                     const std::vector<std::pair<std::string, double>>& limits) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
+  QTemporaryDir settingsFolder;
+  Qel::SetUserSettingsFile(QDir(settingsFolder.path()).filePath("user.ini"));
+  FormsController::RegisterEngineClasses();
+  RegisterSettingsPages();
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use{&boxes};
+  benchmark::Initialize(&argc, argv);
+  AddBuildContext();
+  CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatioCounters(limits);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace QvBench
