@@ -2529,5 +2529,180 @@
         <extracomment>dialog IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK</extracomment>
         <translation>Remove &amp;lines</translation>
     </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_LOCALES_NEW">
+        <source>A &amp;new language for a locale:</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>A &amp;new language for a locale:</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_LOCALES_LOCALE">
+        <source>&amp;Locale:</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Locale:</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_LOCALES_ASPECTS">
+        <source>Define it by:</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Define it by:</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_LOCALES_DICTIONARIES">
+        <source>&amp;Dictionaries</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Dictionaries</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_LOCALES_EXPRESSION">
+        <source>A regular &amp;expression</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>A regular &amp;expression</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_LOCALES_ALPHABET">
+        <source>An &amp;alphabet</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>An &amp;alphabet</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_LOCALES_EXISTING">
+        <source>A language made from &amp;existing languages</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>A language made from &amp;existing languages</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_LOCALES_REGIONS">
+        <source>Regions:</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Regions:</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_LOCALES_CHOOSE_REGIONS">
+        <source>&amp;Regions...</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Regions...</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_SOURCES_TREE_PROPERTIES">
+        <source>Properties...</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Properties...</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_SOURCES_ADD">
+        <source>&amp;Add &gt;</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Add &gt;</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_SOURCES_REMOVE">
+        <source>&lt; &amp;Remove</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&lt; &amp;Remove</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_SOURCES_LIST_PROPERTIES">
+        <source>P&amp;roperties...</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>P&amp;roperties...</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_DICTIONARIES_BUILTIN">
+        <source>Use the &amp;built-in dictionary</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Use the &amp;built-in dictionary</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_DICTIONARIES_OPEN_BUILTIN">
+        <source>&amp;Open...</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Open...</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_DICTIONARIES_USER">
+        <source>Use a &amp;user dictionary:</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Use a &amp;user dictionary:</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_DICTIONARIES_OPEN_USER">
+        <source>&amp;Edit...</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Edit...</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_REGEXPR_LABEL">
+        <source>&amp;Regular expression the words follow:</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Regular expression the words follow:</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_REGEXPR_INSERT">
+        <source>Insert</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Insert</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_ALPHABET_LABEL">
+        <source>&amp;Letters of the language:</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Letters of the language:</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_ALPHABET_TABLE">
+        <source>Character &amp;Table...</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Character &amp;Table...</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_ALPHABET_ADVANCED">
+        <source>&amp;Further Character Sets...</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Further Character Sets...</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_TITLE_NAME">
+        <source>&amp;Name:</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_TITLE_DESCRIPTION">
+        <source>&amp;Description:</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Description:</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_TITLE_OPEN_PROPERTIES">
+        <source>&amp;Open the properties of the new language</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>&amp;Open the properties of the new language</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_LOCALES_TITLE">
+        <source>Locales</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Locales</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_SOURCES_TITLE">
+        <source>Sources</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Sources</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_DICTIONARIES_TITLE">
+        <source>Dictionaries</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Dictionaries</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_REGEXPR_TITLE">
+        <source>Regular Expression</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Regular Expression</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_ALPHABET_TITLE">
+        <source>Alphabet</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Alphabet</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_WIZARD_TITLE_TITLE">
+        <source>Name</source>
+        <extracomment>the language creation wizard</extracomment>
+        <translation>Name</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_USE_BUILTIN">
+        <source>Use the &amp;built-in dictionary</source>
+        <extracomment>dialog IDD_SH_PROP_LANGUAGE_DICTIONARIES</extracomment>
+        <translation>Use the &amp;built-in dictionary</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_OPEN_BUILTIN">
+        <source>&amp;Open...</source>
+        <extracomment>dialog IDD_SH_PROP_LANGUAGE_DICTIONARIES</extracomment>
+        <translation>&amp;Open...</translation>
+    </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_TABLE">
+        <source>Table...</source>
+        <extracomment>dialog IDD_SH_LANG_SIMPLE_ADVANCED</extracomment>
+        <translation>Table...</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_APLHABET_TABLE">
+        <source>Character &amp;Table...</source>
+        <extracomment>dialog IDD_SH_PROP_LANGUAGE_APLHABET</extracomment>
+        <translation>Character &amp;Table...</translation>
+    </message>
 </context>
 </TS>

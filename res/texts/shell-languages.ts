@@ -40,5 +40,110 @@
         <source>The user words are too many or too long.</source>
         <translation>The user words are too many or too long.</translation>
     </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_WIZARD_TITLE">
+        <source>New Recognition Language</source>
+        <translation>New Recognition Language</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_LOCALES_CAPTION">
+        <source>How the Language Is Made</source>
+        <translation>How the Language Is Made</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_LOCALES_TITLE">
+        <source>Make a new language for one locale, or make one from existing languages.</source>
+        <translation>Make a new language for one locale, or make one from existing languages.</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_SOURCES_CAPTION">
+        <source>Source Languages</source>
+        <translation>Source Languages</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_SOURCES_TITLE">
+        <source>Choose the languages the new one is made of. One language is copied; several make a compound language.</source>
+        <translation>Choose the languages the new one is made of. One language is copied; several make a compound language.</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_DICTIONARIES_CAPTION">
+        <source>Dictionaries</source>
+        <translation>Dictionaries</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_REGEXPR_CAPTION">
+        <source>Regular Expression</source>
+        <translation>Regular Expression</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_ALPHABET_CAPTION">
+        <source>Alphabet</source>
+        <translation>Alphabet</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_ALPHABET_TITLE">
+        <source>Enter the letters of the new language.</source>
+        <translation>Enter the letters of the new language.</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_GENERAL_CAPTION">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_CREATION_GENERAL_TITLE">
+        <source>Give the new language a name and a description.</source>
+        <translation>Give the new language a name and a description.</translation>
+    </message>
+    <message id="MSG_SH_LANGUAGE_NAME">
+        <source>User language %1</source>
+        <extracomment>%1: a number that makes the name unique</extracomment>
+        <translation>User language %1</translation>
+    </message>
+    <message id="MSG_SH_DEFAULT_USER_DICTIONARY_NAME">
+        <source>User words</source>
+        <translation>User words</translation>
+    </message>
+    <message id="MSG_SH_REGEXP_USED_LETTERS">
+        <source>The expression uses characters that the language's character sets lack. Add them to the sets?</source>
+        <translation>The expression uses characters that the language's character sets lack. Add them to the sets?</translation>
+    </message>
+    <message id="MSG_SH_EDIT_LANGUAGE_ALPHABET">
+        <source>Alphabet of the Language</source>
+        <translation>Alphabet of the Language</translation>
+    </message>
+    <message id="MSG_SH_DELETE_USED_LANGUAGE">
+        <source>The language %1 cannot be deleted: the field %2 reads it.</source>
+        <extracomment>%1: the language; %2: the first field that reads it</extracomment>
+        <translation>The language %1 cannot be deleted: the field %2 reads it.</translation>
+    </message>
+    <message id="MSG_SH_BUILTIN_DICTIONARY_FILTER">
+        <source>Show words containing...</source>
+        <translation>Show words containing...</translation>
+    </message>
+    <message id="MSG_SH_BUILTIN_DICTIONARY_COUNT">
+        <source>%1 words</source>
+        <extracomment>%1: how many words are shown</extracomment>
+        <translation>%1 words</translation>
+    </message>
+    <message id="MSG_SH_BUILTIN_DICTIONARY_CAPTION">
+        <source>Dictionary of %1</source>
+        <extracomment>%1: the locale</extracomment>
+        <translation>Dictionary of %1</translation>
+    </message>
+    <message id="MSG_SH_BUILTIN_DICTIONARY_UNREADABLE">
+        <source>The dictionary %1 cannot be read: %2.</source>
+        <extracomment>%1: the file or locale; %2: why</extracomment>
+        <translation>The dictionary %1 cannot be read: %2.</translation>
+    </message>
+    <message id="MSG_SH_EDIT_LANGUAGE_PROHIBITED">
+        <source>Prohibited Characters</source>
+        <translation>Prohibited Characters</translation>
+    </message>
+    <message id="MSG_SH_EDIT_LANGUAGE_IGNORABLE">
+        <source>Ignorable Characters</source>
+        <translation>Ignorable Characters</translation>
+    </message>
+    <message id="MSG_SH_EDIT_LANGUAGE_SEPARATORS">
+        <source>Separators</source>
+        <translation>Separators</translation>
+    </message>
+    <message id="MSG_SH_EDIT_LANGUAGE_PREFIXES">
+        <source>Prefixes</source>
+        <translation>Prefixes</translation>
+    </message>
+    <message id="MSG_SH_EDIT_LANGUAGE_SUFFIXES">
+        <source>Suffixes</source>
+        <translation>Suffixes</translation>
+    </message>
 </context>
 </TS>

@@ -26,6 +26,7 @@
 #include "Dialogs/ProjectExplorerDialogs.h"
 #include "ImportProfiles/ImportProfileSheet.h"
 #include "ImportProfiles/ImportProfilesDialog.h"
+#include "Languages/CustomContentLanguageList.h"
 #include "Scanning/ScanDialog.h"
 #include "Services/StartupServices.h"
 #include "Project/ProjectView.h"
@@ -154,6 +155,8 @@ bool CLumoApp::InitInstance() {
   // The page views cut and scale page images through the image layer's objects.
   Image::RegisterImageClasses();
   RegisterSettingsPages();
+  // The data type dialogs list recognition languages with the commands of the language list.
+  RegisterCustomContentLanguageList();
   CMainFrameServices& services = GetMainFrameServices();
   if (!services.settingsSheet) {
     // The project's properties: a modal sheet, shown only when some page takes the objects.

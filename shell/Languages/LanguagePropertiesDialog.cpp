@@ -1,7 +1,9 @@
 #include "Languages/LanguagePropertiesDialog.h"
 
+#include "Languages/BuiltinDictionary.h"
 #include "Languages/CompoundLanguageSources.h"
 #include "Tools/RegularExpressionCheck.h"
+#include "Dialogs/CharacterSetDialog.h"
 
 #include "Linvo.h"
 #include "QelError.h"
@@ -81,10 +83,33 @@ bool CSimpleLanguageAdvancedPropDlg::OnInitDialog() {
       Commit(i);
     }
   }
+  for (int i = 0; i < 5; ++i)
+    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(kTableButtons[i]))) {
+      button->setEnabled(!m_readOnly);
+      QObject::connect(button, &QPushButton::clicked, button, [this, i] { EditWithTable(i); });
+    }
   CDialog::OnInitDialog();
   if (m_readOnly)
     if (QWidget* ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(false);
   return true;
+}
+
+void CSimpleLanguageAdvancedPropDlg::EditWithTable(int index) {
+  static constexpr const char* kCaptions[5] = {"MSG_SH_EDIT_LANGUAGE_PROHIBITED", "MSG_SH_EDIT_LANGUAGE_IGNORABLE",
+                                               "MSG_SH_EDIT_LANGUAGE_SEPARATORS", "MSG_SH_EDIT_LANGUAGE_PREFIXES",
+                                               "MSG_SH_EDIT_LANGUAGE_SUFFIXES"};
+  if (index < 0 || index >= 5) Qel::GenerateInternalError();
+  CLettersRichEdit& edit = m_edits[size_t(index)];
+  CSymbolsDlg table(m_readOnly);
+  table.SetLetters(edit.GetUnicodeText());
+  table.SetCaption(Qel::GetMessageText(kCaptions[index]));
+  table.Create(GetSafeHwnd());
+  if (table.DoModal() == Qel::IDOK && !m_readOnly) edit.SetUnicodeText(table.GetLetters());
+  if (QWidget* button = GetDlgItem(kTableButtons[index])) button->setFocus();
+  if (!m_readOnly) {
+    edit.NormalizeLetters();
+    Commit(index);
+  }
 }
 
 void CSimpleLanguageAdvancedPropDlg::Commit(int index) {
@@ -171,7 +196,18 @@ bool CLanguagePropertiesGeneralPage::OnApply() {
 // ---- Alphabet page
 
 WEX_MESSAGE_MAP(CLanguagePropertiesAlphabetPage, CPropertyPage,
-                {MapCommand(IDC_ADVANCED, &CLanguagePropertiesAlphabetPage::OnAdvanced)})
+                {MapCommand(IDC_ADVANCED, &CLanguagePropertiesAlphabetPage::OnAdvanced),
+                 MapCommand(IDC_TABLE, &CLanguagePropertiesAlphabetPage::OnTable)})
+
+void CLanguagePropertiesAlphabetPage::OnTable() {
+  CSymbolsDlg table(m_sheet->IsReadOnly());
+  table.SetLetters(m_letters.GetUnicodeText());
+  table.SetCaption(Qel::GetMessageText("MSG_SH_EDIT_LANGUAGE_ALPHABET"));
+  table.Create(GetSafeHwnd());
+  if (table.DoModal() == Qel::IDOK && !m_sheet->IsReadOnly()) m_letters.SetUnicodeText(table.GetLetters());
+  if (QWidget* button = GetDlgItem(IDC_TABLE)) button->setFocus();
+  TakeLetters();
+}
 
 CLanguagePropertiesAlphabetPage::CLanguagePropertiesAlphabetPage(CLanguagePropertiesDialog* sheet)
     : CPropertyPage("IDD_SH_PROP_LANGUAGE_APLHABET"), m_sheet(sheet) {}
@@ -214,7 +250,10 @@ void CLanguagePropertiesAlphabetPage::DoDataExchange(CDataExchange& dx) {
 
 // ---- Dictionaries page
 
-WEX_MESSAGE_MAP(CLanguagePropertiesDictionariesPage, CPropertyPage, {})
+WEX_MESSAGE_MAP(CLanguagePropertiesDictionariesPage, CPropertyPage,
+                {MapCommand(IDC_OPEN_BUILTIN, &CLanguagePropertiesDictionariesPage::OnOpenBuiltin)})
+
+void CLanguagePropertiesDictionariesPage::OnOpenBuiltin() { ShowBuiltinDictionary(GetSafeHwnd(), m_sheet->Copy().languageId); }
 
 CLanguagePropertiesDictionariesPage::CLanguagePropertiesDictionariesPage(CLanguagePropertiesDialog* sheet)
     : CPropertyPage("IDD_SH_PROP_LANGUAGE_DICTIONARIES"), m_sheet(sheet) {}
@@ -222,12 +261,19 @@ CLanguagePropertiesDictionariesPage::CLanguagePropertiesDictionariesPage(CLangua
 bool CLanguagePropertiesDictionariesPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   if (m_sheet->IsReadOnly())
-    for (UINT id : {IDC_USE_WORDS, IDC_USE_EXPRESSION, IDC_EXPRESSION, IDC_WORDS})
+    for (UINT id : {IDC_USE_WORDS, IDC_USE_EXPRESSION, IDC_EXPRESSION, IDC_WORDS, IDC_USE_BUILTIN})
       if (QWidget* w = GetDlgItem(id)) w->setEnabled(false);
+  else if (QWidget* w = GetDlgItem(IDC_USE_BUILTIN))
+    w->setEnabled(HasBuiltinDictionary(m_sheet->Copy().languageId) || m_sheet->Copy().builtinDictionary);
+  DoUpdateUI();
   return true;
 }
 
 void CLanguagePropertiesDictionariesPage::DoUpdateUI() {
+  // The dictionary can be looked at, also that of a predefined language, when its word list is installed.
+  if (QWidget* w = GetDlgItem(IDC_OPEN_BUILTIN))
+    w->setEnabled(IsDlgButtonChecked(IDC_USE_BUILTIN) == 1 &&
+                  !FindBuiltinDictionaryFile(m_sheet->Copy().languageId).isEmpty());
   if (m_sheet->IsReadOnly()) return;
   if (QWidget* w = GetDlgItem(IDC_WORDS)) w->setEnabled(IsDlgButtonChecked(IDC_USE_WORDS) == 1);
   if (QWidget* w = GetDlgItem(IDC_EXPRESSION)) w->setEnabled(IsDlgButtonChecked(IDC_USE_EXPRESSION) == 1);
@@ -245,10 +291,13 @@ void CLanguagePropertiesDictionariesPage::DoDataExchange(CDataExchange& dx) {
     for (const QString& w : copy.words) lines << w;
     words->setPlainText(lines.join(QLatin1Char('\n')));
   }
+  bool useBuiltin = copy.builtinDictionary;
   if (dx.IsLoading()) {
     dx.Check(IDC_USE_WORDS, useWords);
     dx.Check(IDC_USE_EXPRESSION, useExpression);
+    dx.Check(IDC_USE_BUILTIN, useBuiltin);
   } else {
+    useBuiltin = IsDlgButtonChecked(IDC_USE_BUILTIN) == 1;
     useWords = IsDlgButtonChecked(IDC_USE_WORDS) == 1;
     useExpression = IsDlgButtonChecked(IDC_USE_EXPRESSION) == 1;
   }
@@ -262,6 +311,7 @@ void CLanguagePropertiesDictionariesPage::DoDataExchange(CDataExchange& dx) {
     ExchangeRegularExpressionText(dx, IDC_EXPRESSION, expression, defined);
   }
   if (!dx.IsSaving() || m_sheet->IsReadOnly()) return;
+  copy.builtinDictionary = useBuiltin;
   copy.userDictionary = useWords;
   copy.words.clear();
   if (useWords) {

@@ -41,6 +41,10 @@ public:
   Wex::HWND Create() { return CDialog::Create(m_parent); }
   CLettersRichEdit& Edit(int index) { return m_edits[size_t(index)]; }
   static constexpr int kSets[5] = {7, 3, 4, 1, 2};
+  // The character-table buttons of the five sets, in the same order.
+  static constexpr Wex::UINT kTableButtons[5] = {1110, 1063, 1011, 1064, 1065};
+  // A table button: the set edited in the character table.
+  void EditWithTable(int index);
 
   bool OnInitDialog() override;
   void OnOK() override;
@@ -79,8 +83,10 @@ private:
 class CLanguagePropertiesAlphabetPage : public Wex::CPropertyPage {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_LETTERS = 1363, IDC_ADVANCED = 1365 };
+  enum : Wex::UINT { IDC_LETTERS = 1363, IDC_TABLE = 1364, IDC_ADVANCED = 1365 };
   explicit CLanguagePropertiesAlphabetPage(CLanguagePropertiesDialog* sheet);
+  // Button 1364: the letters in the character table (only shown when read-only).
+  void OnTable();
   // Button 1365: the further character sets of the copy.
   void OnAdvanced();
   bool OnInitDialog() override;
@@ -98,8 +104,11 @@ private:
 class CLanguagePropertiesDictionariesPage : public Wex::CPropertyPage {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_USE_WORDS = 1319, IDC_WORDS = 1353, IDC_USE_EXPRESSION = 1386, IDC_EXPRESSION = 1387 };
+  enum : Wex::UINT { IDC_USE_WORDS = 1319, IDC_WORDS = 1353, IDC_USE_EXPRESSION = 1386, IDC_EXPRESSION = 1387,
+                     IDC_USE_BUILTIN = 1382, IDC_OPEN_BUILTIN = 1383 };
   explicit CLanguagePropertiesDictionariesPage(CLanguagePropertiesDialog* sheet);
+  // Button 1383: the locale's built-in dictionary, read-only.
+  void OnOpenBuiltin();
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;

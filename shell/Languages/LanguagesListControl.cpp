@@ -1,5 +1,6 @@
 #include "Languages/LanguagesListControl.h"
 
+#include "Languages/LanguageCreationWizard.h"
 #include "Languages/LanguagePropertiesDialog.h"
 #include "FrameBase/ImageListHolder.h"
 #include "Tools/LocalesComboBox.h"
@@ -188,6 +189,24 @@ bool CLanguagesListControl::HasSelectedLanguage() const {
 bool CLanguagesListControl::IsSelectedLanguageEditable() const {
   return HasSelectedLanguage() &&
          !FormsController::IsPredefinedLanguage(LanguageOfData(GetItemData(GetNextItem(-1, LVNI_SELECTED))));
+}
+
+bool CLanguagesListControl::CreateLanguage() {
+  if (m_kind == LLK_Manual || !m_userLanguages) Qel::GenerateInternalError();
+  CLanguageCreationWizard wizard(GetParent(), m_predefined.Get(), m_userLanguages.Get(),
+                                 LanguageCategoryOfListKind(m_kind));
+  if (wizard.DoModal() != ID_WIZFINISH) return false;
+  const Qel::CPtr<FormsController::ILanguage> created(wizard.GetCreatedLanguage());
+  if (!created) Qel::GenerateInternalError();
+  if (LanguageIncludesLocale(created, m_locale)) {
+    const int row = InsertItem(GetItemCount(), created->GetName(), LPARAM(created.Get()));
+    SetItemImage(row, GetLanguageIconIndex(created.Get()));
+    SortLanguages();
+    for (int r = 0; r < GetItemCount(); ++r)
+      if (GetLanguageAt(r) == created.Get()) SelectRow(r);
+  }
+  if (wizard.ShouldOpenProperties()) RunPropertiesDialog(created.Get(), false);
+  return true;
 }
 
 void CLanguagesListControl::EditSelectedLanguageName() {

@@ -42,6 +42,9 @@ public:
   FormsController::ILanguage* GetLanguageAt(int row) const;
   bool IsPlaceholderRow(int row) const;
 
+  // Filled lists: the creation wizard for the list's kind; the new language is listed and selected when it
+  // covers the list's locale. True when a language was made.
+  bool CreateLanguage();
   void EditSelectedLanguageName();
   bool DeleteSelectedLanguage(bool confirm);
   bool EditSelectedLanguageProperties(bool readOnly);

@@ -21,6 +21,8 @@ public:
   // The character of the expression at which the compiler found the fault.
   int GetErrorPosition() const { return m_errorPosition; }
   const Qel::CPtr<FormsController::IRegularExpression>& GetCompiledExpression() const { return m_compiled; }
+  // The letters the checked expression uses, in the compiler's three groups (0..2).
+  const Qel::CUnicodeSet& GetUsedLetters(int group) const { return m_sets[group]; }
 
 private:
   friend bool CheckRegularExpression(CRegularExpressionChecker& checker, const Qel::CUnicodeString& expression);

@@ -6,11 +6,13 @@
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "EngineUserLanguages.h"
+#include "Languages/LanguageCreationWizard.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
 #include <QDir>
 #include <QImage>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
@@ -117,6 +119,51 @@ TEST_F(ServerInsideUserLanguages, WhatOneStationMakesAndChangesIsWhatAnotherStat
   EXPECT_EQ(ReadBack(address), "Parts:gearbox,sprocket Spare:gearbox Part reads Parts");
   languages->DeleteLanguage(languages->GetAt(1).Get());
   EXPECT_EQ(ReadBack(address), "Parts:gearbox,sprocket Part reads Parts");
+  station->CloseProject();
+}
+
+
+TEST_F(ServerInsideUserLanguages, TheCreationWizardMakesTheLanguageInTheServersDefinitionAndCancelLeavesNone) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Words", 0);
+  local->GetDocumentDefinitions()->AddNew("Letter");
+  const QString address =
+      local
+          ->UploadToServer(
+              LanguageStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Words")
+          .Q();
+  local->CloseProject();
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(LanguageStation(address).Get());
+  Qel::CPtr<IDocumentTemplate> form = station->GetDocumentDefinitions()->GetAt(0);
+  Qel::CPtr<IDefinitionUserLanguages> languages = OpenUserLanguages(form.Get());
+  const auto readBack = [&] {
+    Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    reader->OpenServerProject(LanguageStation(address).Get());
+    QStringList names;
+    for (const CFieldLanguage& l : GetDefinitionUserLanguages(reader->GetDocumentDefinitions()->GetAt(0).Get()))
+      names << l.name;
+    reader->CloseProject();
+    return names.join(',');
+  };
+  for (const bool finish : {false, true}) {
+    CLanguageCreationWizard wizard(nullptr, GetPredefinedLanguages().Get(), languages.Get(), LC_Natural);
+    ASSERT_TRUE(wizard.Create());
+    wizard.Button(ID_WIZNEXT)->click();  // made on leaving Locales
+    EXPECT_EQ(readBack(), "User language 1") << "each step is the definition's change, seen by others";
+    wizard.Button(ID_WIZNEXT)->click();
+    if (finish) {
+      ASSERT_TRUE(wizard.Finish());
+    } else {
+      wizard.PressButton(Wex::PSBTN_CANCEL);
+      EXPECT_EQ(readBack(), "");
+    }
+  }
+  EXPECT_EQ(readBack(), "User language 1");
   station->CloseProject();
 }
 

@@ -15,6 +15,11 @@
 #include "Dialogs/DataTypeDialogs/UserDictionaryDialog.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Dialogs/TextFieldDataTypePage.h"
+#include "EngineFieldLanguages.h"
+#include "EngineUserLanguages.h"
+#include "Languages/CustomContentLanguageList.h"
+#include "Languages/LanguageCreationWizard.h"
+#include "WexListCtrl.h"
 #include "EngineDataTypes.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
@@ -634,6 +639,92 @@ TEST_F(DataTypeDialogsTest, CustomContentWithThreeLocalesAsksAndKeepsOneAndASeco
   EXPECT_EQ(dialog.DoModal(), Qel::IDOK);
   EXPECT_TRUE(clone->GetGeneralContent());
   EXPECT_EQ(clone->GetLocales().Count(), 2);
+}
+
+
+// ---------------------------------------------------------------------------------------------- custom content
+
+namespace {
+
+Wex::CListCtrl* LanguageList(QWidget* window) {
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (w->property("ctrlId").toInt() == 1168 && w->isVisible())
+      if (auto* list = dynamic_cast<Wex::CListCtrl*>(Wex::CWindow::FromHandlePermanent(w))) return list;
+  ADD_FAILURE() << "no language list";
+  return nullptr;
+}
+
+QStringList ListRows(Wex::CListCtrl* list) {
+  QStringList rows;
+  for (int r = 0; list && r < list->GetItemCount(); ++r) rows << list->GetItemText(r, 0).Q();
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(DataTypeDialogsTest, TheCustomPaneMakesALanguageInTheWizardThatTheFieldKeepsAndRefusesDeletingItWhileUsed) {
+  RegisterCustomContentLanguageList();
+  // The other tests of the binary see the pane as it is without the language list.
+  const std::unique_ptr<void, void (*)(void*)> unregister(this, [](void*) { SetCustomLanguageListMaker({}); });
+  Page* page = Open({0});
+  ASSERT_TRUE(page);
+  // Content settings → custom → New: the wizard's defaults, then Finish.
+  QvTest::CModalAnswer wizard("IDD_SH_LANGUAGE_WIZARD_LOCALES", [&](QWidget* window) {
+    const auto button = [&](int id) {
+      for (auto* b : window->findChildren<QPushButton*>())
+        if (b->property("ctrlId").toInt() == id && b->isVisible()) return b;
+      return static_cast<QPushButton*>(nullptr);
+    };
+    button(ID_WIZNEXT)->click();
+    button(ID_WIZNEXT)->click();
+    ASSERT_TRUE(button(ID_WIZFINISH));
+    button(ID_WIZFINISH)->click();
+  });
+  QvTest::CModalAnswer content("IDD_SH_PROP_TEXT_CONTENT_SETTINGS", [&](QWidget* window) {
+    Choose(Control<QComboBox>(window, 2081), QVariant::fromValue<qlonglong>(1));
+    ASSERT_TRUE(Control<QPushButton>(window, 40072)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(window, 1167)->isEnabled()) << "nothing editable selected";
+    Click(window, 40072);
+    EXPECT_EQ(wizard.Answered(), 1);
+    Wex::CListCtrl* list = LanguageList(window);
+    EXPECT_TRUE(ListRows(list).contains("User language 1"));
+    ASSERT_EQ(list->GetSelectedCount(), 1u);
+    EXPECT_EQ(list->GetItemText(list->GetNextItem(-1, Wex::LVNI_SELECTED), 0).Q(), "User language 1");
+    Click(window, 1);
+  });
+  Click(page->GetSafeHwnd(), Page::IDC_CONTENT_SETTINGS);
+  ASSERT_EQ(content.Answered(), 1);
+  ASSERT_TRUE(page->GetSettings()->GetCustomLanguage());
+  EXPECT_EQ(page->GetSettings()->GetCustomLanguage()->name, "User language 1");
+  ASSERT_TRUE(sheet->ApplyChanges());
+  Reopen();
+  ASSERT_EQ(GetDefinitionUserLanguages(definition.Get()).size(), 1u);
+  std::optional<CFieldLanguage> kept = GetFieldLanguage(fields[0].Get());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->name, "User language 1");
+
+  // Another field's pane: the language A reads cannot be deleted; the message names A.
+  page = Open({1});
+  ASSERT_TRUE(page);
+  QvTest::CModalAnswer other("IDD_SH_PROP_TEXT_CONTENT_SETTINGS", [&](QWidget* window) {
+    Choose(Control<QComboBox>(window, 2081), QVariant::fromValue<qlonglong>(1));
+    Wex::CListCtrl* list = LanguageList(window);
+    const int row = int(ListRows(list).indexOf("User language 1"));
+    ASSERT_GE(row, 0);
+    list->SetItemState(-1, 0, Wex::LVIS_SELECTED);
+    list->SetItemState(row, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED);
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (auto* dialog = dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(w))) dialog->UpdateControls();
+    ASSERT_TRUE(Control<QPushButton>(window, 1167)->isEnabled());
+    Shown();
+    Click(window, 1167);
+    EXPECT_EQ(Shown(), QStringList{Qel::CMessage("MSG_SH_DELETE_USED_LANGUAGE", Qel::CUnicodeString("User language 1"),
+                                                 Qel::CUnicodeString("A")).Q()});
+    Click(window, 2);
+  });
+  Click(page->GetSafeHwnd(), Page::IDC_CONTENT_SETTINGS);
+  ASSERT_EQ(other.Answered(), 1);
+  EXPECT_EQ(GetDefinitionUserLanguages(definition.Get()).size(), 1u);
 }
 
 }  // namespace QV_FILE_NS

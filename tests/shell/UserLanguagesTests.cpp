@@ -204,15 +204,23 @@ TEST_F(UserLanguages, AStoredListTheEngineDoesNotWriteMakesTheDefinitionDamaged)
 
 // ---------------------------------------------------------------------------------------------- the windows
 
+#include "Languages/BuiltinDictionary.h"
 #include "Languages/CompoundLanguageSources.h"
+#include "Languages/LanguageCreationWizard.h"
 #include "Languages/LanguagePropertiesDialog.h"
 #include "Languages/LanguagesListControl.h"
 #include "Languages/SelectLanguageDialog.h"
 #include "Dialogs/SelectRegionDialog.h"
 
 #include "WexWindow.h"
+#include "ModalAnswer.h"
 
 #include <QAbstractScrollArea>
+#include <QDir>
+#include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -493,6 +501,369 @@ TEST_F(LanguageWindows, TheSelectionDialogStartsAtTheLanguagesRegionAndWantsALan
   dialog.Tree().SelectLanguage(mine.Get());
   dialog.OnOK();
   EXPECT_EQ(dialog.GetLanguage(), mine.Get());
+}
+
+
+// ---------------------------------------------------------------------------------------------- the creation wizard
+
+namespace {
+
+class LanguageWizard : public LanguageWindows {
+protected:
+  std::unique_ptr<CLanguageCreationWizard> OpenWizard(int type = LC_Natural) {
+    auto wizard = std::make_unique<CLanguageCreationWizard>(host.GetSafeHwnd(), GetPredefinedLanguages().Get(),
+                                                            languages.Get(), type);
+    EXPECT_TRUE(wizard->Create());
+    return wizard;
+  }
+  static QString Current(CLanguageCreationWizard& wizard) {
+    auto* page = dynamic_cast<CLanguagePropertyPage*>(wizard.GetActivePage());
+    return page ? page->TemplateKey().mid(int(strlen("IDD_SH_LANGUAGE_WIZARD_"))) : QString();
+  }
+  template <class T = QAbstractButton>
+  static T* Control(CLanguageCreationWizard& wizard, int id) {
+    for (T* w : wizard.GetSafeHwnd()->findChildren<T*>())
+      if (w->property("ctrlId").toInt() == id) return w;
+    ADD_FAILURE() << "no control " << id;
+    return nullptr;
+  }
+  // A click on a page's control, then the page's controls brought up to date as the idle pass does.
+  static void Click(CLanguageCreationWizard& wizard, int id) {
+    if (QAbstractButton* b = Control(wizard, id)) b->click();
+    wizard.GetActivePage()->UpdateControls();
+  }
+  static void SetChecks(CLanguageCreationWizard& wizard, bool dictionaries, bool expression, bool alphabet) {
+    const std::pair<int, bool> boxes[] = {{CLanguageCreationLocalesPage::IDC_DICTIONARIES, dictionaries},
+                                          {CLanguageCreationLocalesPage::IDC_EXPRESSION, expression},
+                                          {CLanguageCreationLocalesPage::IDC_ALPHABET, alphabet}};
+    for (const auto& [id, on] : boxes)
+      if (Control(wizard, id)->isChecked() != on) Click(wizard, id);
+  }
+  bool Next(CLanguageCreationWizard& wizard) {
+    wizard.GetActivePage()->UpdateControls();
+    QPushButton* next = wizard.Button(ID_WIZNEXT);
+    if (!next || !next->isEnabled() || !next->isVisible()) return false;
+    const QString before = Current(wizard);
+    const size_t shown = messages.Records().size();
+    next->click();
+    if (Current(wizard) == before && messages.Records().size() > shown)
+      std::cerr << "kept by: " << messages.Records().back().text.Q().toStdString() << '\n';
+    return Current(wizard) != before;
+  }
+  static void Back(CLanguageCreationWizard& wizard) { wizard.Button(ID_WIZBACK)->click(); }
+  std::vector<CFieldLanguage> Stored() const { return GetDefinitionUserLanguages(definition.Get()); }
+};
+
+}  // namespace
+
+TEST_F(LanguageWizard, TheLanguageIsMadeOnLeavingLocalesRemadeOnDecidingAgainGoneOnSourcesAndOnCancel) {
+  languages->AddLanguage(Simple("User language 1", 0x0409));
+  auto wizard = OpenWizard();
+  EXPECT_EQ(wizard->Name(), "User language 2") << "the first free default name";
+  EXPECT_EQ(Current(*wizard), "LOCALES");
+  EXPECT_FALSE(wizard->Button(ID_WIZBACK)->isEnabled());
+
+  // The defaults: a new language for no locale, defined by dictionaries.
+  ASSERT_TRUE(Next(*wizard));
+  EXPECT_EQ(Current(*wizard), "DICTIONARIES");
+  ASSERT_EQ(Stored().size(), 2u);
+  EXPECT_EQ(Stored()[1].name, "User language 2");
+  EXPECT_TRUE(Stored()[1].allLanguages);
+  EXPECT_EQ(Stored()[1].languageId, Linvo::Languages::GetId("EnglishUnitedStates"));
+  EXPECT_EQ(Stored()[1].contentType, int(LC_Natural));
+
+  // Deciding again makes it afresh: German now, and what the later pages set is gone with the old one.
+  wizard->Copy().words = {"Wort"};
+  Back(*wizard);
+  EXPECT_EQ(Current(*wizard), "LOCALES");
+  wizard->LocalesPage()->SelectLocale(Linvo::Languages::GetId("GermanStandard"));
+  ASSERT_TRUE(Next(*wizard));
+  ASSERT_EQ(Stored().size(), 2u);
+  EXPECT_EQ(Stored()[1].languageId, Linvo::Languages::GetId("GermanStandard"));
+  EXPECT_FALSE(Stored()[1].allLanguages);
+  EXPECT_TRUE(wizard->Copy().words.empty());
+
+  // Made from existing languages: nothing is made on leaving Locales, and entering Sources deletes what was made.
+  Back(*wizard);
+  Click(*wizard, CLanguageCreationLocalesPage::IDC_FROM_EXISTING);
+  EXPECT_FALSE(Control(*wizard, CLanguageCreationLocalesPage::IDC_DICTIONARIES)->isEnabled());
+  EXPECT_TRUE(Control(*wizard, CLanguageCreationLocalesPage::IDC_CHOOSE_REGIONS)->isEnabled());
+  ASSERT_TRUE(Next(*wizard));
+  EXPECT_EQ(Current(*wizard), "SOURCES");
+  EXPECT_EQ(Stored().size(), 1u);
+  EXPECT_FALSE(wizard->Button(ID_WIZNEXT)->isEnabled()) << "no source chosen";
+
+  // Cancel after a language was made leaves none, in the project file too.
+  Back(*wizard);
+  Click(*wizard, CLanguageCreationLocalesPage::IDC_NEW);
+  ASSERT_TRUE(Next(*wizard));
+  EXPECT_EQ(Stored().size(), 2u);
+  wizard->PressButton(Wex::PSBTN_CANCEL);
+  EXPECT_FALSE(wizard->IsWindow());
+  EXPECT_EQ(Stored().size(), 1u);
+  wizard.reset();
+  Reopen();
+  EXPECT_EQ(Stored().size(), 1u);
+}
+
+TEST_F(LanguageWizard, EachChoiceOfAspectsLeadsThroughItsPagesToTheTitle) {
+  struct CRow {
+    bool dictionaries, expression, alphabet;
+    QStringList pages;  // after Locales; empty: Next stays disabled
+  };
+  const CRow rows[] = {
+      {true, false, false, {"DICTIONARIES", "TITLE"}},
+      {false, true, false, {"REGEXPR", "TITLE"}},
+      {false, false, true, {"ALPHABET", "TITLE"}},
+      {true, false, true, {"DICTIONARIES", "ALPHABET", "TITLE"}},
+      {true, true, true, {"DICTIONARIES", "REGEXPR", "ALPHABET", "TITLE"}},
+      {false, false, false, {}},
+  };
+  for (const CRow& row : rows) {
+    SCOPED_TRACE(row.pages.join(',').toStdString());
+    auto wizard = OpenWizard();
+    SetChecks(*wizard, row.dictionaries, row.expression, row.alphabet);
+    QStringList seen;
+    for (int step = 0; step < 5; ++step) {
+      if (Current(*wizard) == "REGEXPR") {
+        Control<QLineEdit>(*wizard, CLanguageCreationRegExprPage::IDC_EXPRESSION)->setText("[abc]{1-3}");
+        // The expression's letters are new: with the Alphabet page to come the user is asked.
+        if (row.alphabet) messages.Handler().PushAnswer(Qel::IDOK);
+      }
+      if (Current(*wizard) == "ALPHABET" && Control<QTextEdit>(*wizard, 1363)->toPlainText().isEmpty())
+        wizard->AlphabetPage()->Letters().SetUnicodeText("cab");
+      if (!Next(*wizard)) break;
+      seen << Current(*wizard);
+    }
+    EXPECT_EQ(seen, row.pages);
+    if (!row.pages.isEmpty()) {
+      EXPECT_TRUE(wizard->Button(ID_WIZFINISH)->isVisible());
+      EXPECT_FALSE(wizard->Button(ID_WIZNEXT)->isVisible());
+    }
+    wizard->PressButton(Wex::PSBTN_CANCEL);
+    EXPECT_TRUE(Stored().empty());
+  }
+}
+
+TEST_F(LanguageWizard, FinishCommitsTheNameDescriptionAndAnEmptyAlphabetFromThePredefinedLanguage) {
+  auto wizard = OpenWizard();
+  ASSERT_TRUE(Next(*wizard));  // Dictionaries
+  ASSERT_TRUE(Next(*wizard));  // Title
+  EXPECT_EQ(Current(*wizard), "TITLE");
+  EXPECT_EQ(Control<QLineEdit>(*wizard, CLanguageCreationGeneralPage::IDC_NAME)->text(), "User language 1");
+  // Taken names are refused, blanks around them too; the language's own name is its own.
+  const QString predefined = GetPredefinedLanguages()->GetAt(0)->GetName().Q();
+  languages->AddLanguage(Simple("Other", 0x0409));
+  for (const QString& taken : {predefined, QString("  Other "), QString("other")}) {
+    Control<QLineEdit>(*wizard, CLanguageCreationGeneralPage::IDC_NAME)->setText(taken);
+    EXPECT_FALSE(wizard->Finish()) << taken.toStdString();
+    ASSERT_FALSE(messages.Records().empty());
+    EXPECT_EQ(messages.Records().back().text, Qel::GetMessageText("MSG_SH_EXISTING_LANGUAGE_NAME"));
+  }
+  Control<QLineEdit>(*wizard, CLanguageCreationGeneralPage::IDC_NAME)->setText("User language 1");
+  Control<QLineEdit>(*wizard, CLanguageCreationGeneralPage::IDC_DESCRIPTION)->setText(" Words of the shop ");
+  ASSERT_TRUE(wizard->Finish());
+  EXPECT_FALSE(wizard->IsWindow());
+  ASSERT_TRUE(wizard->GetCreatedLanguage());
+  wizard.reset();
+  Reopen();
+  const std::vector<CFieldLanguage> stored = Stored();
+  ASSERT_EQ(stored.size(), 2u);
+  const CFieldLanguage& made = stored[0].name == "Other" ? stored[1] : stored[0];
+  EXPECT_EQ(made.name, "User language 1");
+  EXPECT_EQ(made.description, "Words of the shop");
+  const CFieldLanguage* english = FindProjectLanguageById(0x0409);
+  ASSERT_TRUE(english);
+  // A language for no locale reads the letters of English (United States).
+  EXPECT_TRUE(made.alphabet.contains('a') && made.alphabet.contains('Z')) << made.alphabet.toStdString();
+  if (!english->alphabet.isEmpty()) EXPECT_EQ(made.alphabet, english->alphabet);
+  EXPECT_EQ(made.builtinDictionary, HasBuiltinDictionary(0x0409));
+}
+
+TEST_F(LanguageWizard, UserWordLettersAndExpressionLettersJoinTheLanguagesSets) {
+  // User words: their letters join the alphabet, each once and in order.
+  {
+    auto wizard = OpenWizard();
+    SetChecks(*wizard, true, true, false);
+    ASSERT_TRUE(Next(*wizard));
+    Click(*wizard, CLanguageCreationDictionariesPage::IDC_USE_USER);
+    wizard->Copy().words = {"zebra", "abba"};
+    SetCharSet(wizard->Copy(), 0, "x");
+    ASSERT_TRUE(Next(*wizard));
+    EXPECT_EQ(Current(*wizard), "REGEXPR");
+    EXPECT_TRUE(wizard->Copy().userDictionary);
+    EXPECT_EQ(GetCharSet(wizard->Copy(), 0), "aberxz");
+    // Without the Alphabet page the expression's letters are added without a question.
+    Control<QLineEdit>(*wizard, CLanguageCreationRegExprPage::IDC_EXPRESSION)->setText("q{1-3}");
+    const size_t before = messages.Records().size();
+    ASSERT_TRUE(Next(*wizard));
+    EXPECT_EQ(messages.Records().size(), before);
+    EXPECT_TRUE(GetCharSet(wizard->Copy(), 0).contains('q'));
+    EXPECT_EQ(wizard->Copy().expression, "q{1-3}");
+    wizard->PressButton(Wex::PSBTN_CANCEL);
+  }
+  // With the Alphabet page to come the user is asked; Cancel keeps the sets, OK merges.
+  for (const int answer : {Qel::IDCANCEL, Qel::IDOK}) {
+    auto wizard = OpenWizard();
+    SetChecks(*wizard, false, true, true);
+    ASSERT_TRUE(Next(*wizard));
+    SetCharSet(wizard->Copy(), 0, "ab");
+    // Letters written as themselves belong to the alphabet: those already there ask nothing.
+    Control<QLineEdit>(*wizard, CLanguageCreationRegExprPage::IDC_EXPRESSION)->setText("ab{1-3}");
+    size_t before = messages.Records().size();
+    ASSERT_TRUE(Next(*wizard));
+    EXPECT_EQ(messages.Records().size(), before);
+    Back(*wizard);
+    Control<QLineEdit>(*wizard, CLanguageCreationRegExprPage::IDC_EXPRESSION)->setText("abk{1-3}");
+    messages.Handler().PushAnswer(answer);
+    before = messages.Records().size();
+    ASSERT_TRUE(Next(*wizard));
+    ASSERT_EQ(messages.Records().size(), before + 1);
+    EXPECT_EQ(messages.Records().back().text, Qel::GetMessageText("MSG_SH_REGEXP_USED_LETTERS"));
+    EXPECT_EQ(GetCharSet(wizard->Copy(), 0), answer == Qel::IDOK ? "abk" : "ab");
+    EXPECT_EQ(Control<QTextEdit>(*wizard, 1363)->toPlainText(), GetCharSet(wizard->Copy(), 0));
+    wizard->PressButton(Wex::PSBTN_CANCEL);
+  }
+  // A broken expression keeps the page with the caret at the fault; returning to a language made afresh shows none.
+  auto wizard = OpenWizard();
+  SetChecks(*wizard, false, true, false);
+  ASSERT_TRUE(Next(*wizard));
+  auto* edit = Control<QLineEdit>(*wizard, CLanguageCreationRegExprPage::IDC_EXPRESSION);
+  edit->setText("[ab");
+  EXPECT_FALSE(Next(*wizard));
+  EXPECT_EQ(Current(*wizard), "REGEXPR");
+  EXPECT_FALSE(messages.Records().empty());
+  edit->setText("[ab]{1-2}");
+  Back(*wizard);
+  ASSERT_TRUE(Next(*wizard));
+  EXPECT_TRUE(edit->text().isEmpty());
+  wizard->PressButton(Wex::PSBTN_CANCEL);
+}
+
+TEST_F(LanguageWizard, SourcesComeFromTheTreeACompoundAddsItsPartsAndNarrowedRegionsKeepNeutralSources) {
+  const CFieldLanguage one = Simple("One", 0x0409), two = Simple("Two", 0x0409);
+  CFieldLanguage anywhere = Simple("Anywhere", 0x0409);
+  anywhere.allLanguages = true;
+  languages->AddLanguage(one);
+  languages->AddLanguage(two);
+  languages->AddLanguage(anywhere);
+  const Qel::CPtr<ILanguage> pair = languages->AddLanguage(Compound("Pair", {one, two}));
+  auto wizard = OpenWizard();
+  Click(*wizard, CLanguageCreationLocalesPage::IDC_FROM_EXISTING);
+  wizard->Regions() = {0x0409};
+  ASSERT_TRUE(Next(*wizard));
+  CLanguageCreationSourcesPage& page = *wizard->SourcesPage();
+  page.Tree().SelectLanguage(pair.Get());
+  EXPECT_TRUE(page.HasAddableSelection());
+  Click(*wizard, CLanguageCreationSourcesPage::IDC_ADD);
+  EXPECT_EQ(page.List().GetItemCount(), 2) << "the compound's parts";
+  EXPECT_FALSE(page.HasAddableSelection()) << "all its parts are chosen";
+  page.Tree().SelectLanguage(languages->FindLanguage("Anywhere").Get());
+  Click(*wizard, CLanguageCreationSourcesPage::IDC_ADD);
+  EXPECT_EQ(wizard->Sources().size(), 3u);
+  EXPECT_TRUE(wizard->Button(ID_WIZNEXT)->isEnabled());
+
+  // Other regions drop the sources of English, never the one for every locale.
+  Back(*wizard);
+  wizard->Regions() = {0x0407};
+  ASSERT_TRUE(Next(*wizard));
+  ASSERT_EQ(wizard->Sources().size(), 1u);
+  EXPECT_EQ(wizard->Sources()[0]->GetName().Q(), "Anywhere");
+  EXPECT_EQ(page.List().GetItemCount(), 1);
+
+  // One source: a copy of it.
+  ASSERT_TRUE(Next(*wizard));
+  EXPECT_EQ(Current(*wizard), "TITLE");
+  ASSERT_TRUE(wizard->Finish());
+  std::vector<CFieldLanguage> stored = Stored();
+  ASSERT_EQ(stored.size(), 5u);
+  EXPECT_FALSE(stored[4].group);
+  EXPECT_TRUE(stored[4].allLanguages);
+  EXPECT_EQ(stored[4].alphabet, anywhere.alphabet);
+
+  // Two sources: a compound language of them.
+  wizard = OpenWizard();
+  Click(*wizard, CLanguageCreationLocalesPage::IDC_FROM_EXISTING);
+  wizard->Regions() = {0x0409};
+  ASSERT_TRUE(Next(*wizard));
+  wizard->SourcesPage()->Tree().SelectLanguage(pair.Get());
+  Click(*wizard, CLanguageCreationSourcesPage::IDC_ADD);
+  ASSERT_TRUE(Next(*wizard));
+  ASSERT_TRUE(wizard->Finish());
+  stored = Stored();
+  ASSERT_EQ(stored.size(), 6u);
+  EXPECT_TRUE(stored[5].group);
+  ASSERT_EQ(stored[5].members.size(), 2u);
+  EXPECT_EQ(stored[5].members[0].name, "One");
+  EXPECT_EQ(stored[5].name, "User language 2");
+}
+
+TEST_F(LanguageWizard, TheListsCreateRunsTheWizardAndShowsTheNewLanguageOfItsLocale) {
+  list.Initialize(LLK_Natural, 0x0409, GetPredefinedLanguages().Get(), languages.Get());
+  for (const bool finish : {false, true}) {
+    QvTest::CModalAnswer answer("IDD_SH_LANGUAGE_WIZARD_LOCALES", [&](QWidget* window) {
+      const auto button = [&](int id) {
+        for (auto* b : window->findChildren<QPushButton*>())
+          if (b->property("ctrlId").toInt() == id && b->isVisible()) return b;
+        return static_cast<QPushButton*>(nullptr);
+      };
+      button(ID_WIZNEXT)->click();
+      button(ID_WIZNEXT)->click();
+      if (finish)
+        button(ID_WIZFINISH)->click();
+      else
+        button(Qel::IDCANCEL)->click();
+    });
+    EXPECT_EQ(list.CreateLanguage(), finish);
+    EXPECT_EQ(answer.Answered(), 1);
+  }
+  EXPECT_EQ(Rows(), QStringList{"User language 1"});
+  ASSERT_TRUE(list.HasSelectedLanguage());
+  EXPECT_EQ(list.GetSelectedLanguage()->GetName().Q(), "User language 1");
+  EXPECT_TRUE(list.IsSelectedLanguageEditable());
+  EXPECT_EQ(Stored().size(), 1u);
+}
+
+
+TEST(BuiltinDictionary, WordsAreReadWithoutTheirFlagsInTheAffixFilesEncodingAndOtherFilesAreRefused) {
+  const QDir folder(QvTest::NewTempDir());
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  write("de_DE.aff", "# German\nSET ISO8859-1\nTRY e\n");
+  write("de_DE.dic", "3\nStra\xdf" "e/N\n\xc4pfel\nAbend/STN po:noun\n");
+  write("fr.aff", "SET UTF-8\n");
+  write("fr.dic", "no count here\nmot\n");
+  QDir(folder).mkdir("en_US.dic");
+  const QString previous = SetBuiltinDictionaryFolder(folder.path());
+  const std::unique_ptr<void, void (*)(void*)> restore(new QString(previous), [](void* p) {
+    SetBuiltinDictionaryFolder(*static_cast<QString*>(p));
+    delete static_cast<QString*>(p);
+  });
+  QStringList words;
+  QString reason;
+  const QString german = FindBuiltinDictionaryFile(Linvo::Languages::GetId("GermanStandard"));
+  ASSERT_EQ(german, folder.filePath("de_DE.dic"));
+  ASSERT_TRUE(ReadBuiltinDictionaryWords(german, words, reason)) << reason.toStdString();
+  EXPECT_EQ(words, (QStringList{QString::fromUtf8("Straße"), QString::fromUtf8("Äpfel"), "Abend"}));
+  // French of France falls back to the language's own file, which is no dictionary.
+  const QString french = FindBuiltinDictionaryFile(Linvo::Languages::GetId("French"));
+  ASSERT_EQ(french, folder.filePath("fr.dic"));
+  EXPECT_FALSE(ReadBuiltinDictionaryWords(french, words, reason));
+  EXPECT_TRUE(words.isEmpty());
+  // A folder named like a dictionary is none.
+  EXPECT_TRUE(FindBuiltinDictionaryFile(0x0409).isEmpty());
+  EXPECT_FALSE(ReadBuiltinDictionaryWords(folder.filePath("en_US.dic"), words, reason));
+  EXPECT_EQ(reason, "not a regular file");
+
+  CBuiltinDictionaryDialog dialog(nullptr, "German", {"Abend", "Apfel", "Straße"});
+  EXPECT_EQ(dialog.ShownCount(), 3);
+  dialog.Filter()->setText("a");
+  EXPECT_EQ(dialog.ShownCount(), 3);
+  dialog.Filter()->setText("pf");
+  EXPECT_EQ(dialog.ShownCount(), 1);
 }
 
 }  // namespace QV_FILE_NS

@@ -11,6 +11,7 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "WexApp.h"
+#include "WexListCtrl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -378,23 +379,39 @@ int CCustomDataTypeDialog::ContentTypeOfListKind(int listKind) {
   }
 }
 
+CCustomDataTypeDialog::~CCustomDataTypeDialog() = default;
+
 bool CCustomDataTypeDialog::OnInitDialog() {
-  auto* list = qobject_cast<QListWidget*>(GetDlgItem(IDC_LANGUAGES));
-  if (!list) Qel::GenerateInternalError();
-  Fill();
-  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, list] {
-    if (!m_initialised) return;
-    const int row = list->currentRow();
-    if (row < 0 || row >= int(m_offered.size())) return;
-    m_settings->SetCustomLanguage(m_offered[size_t(row)]);
-    m_parent->UpdateDescription();
-  });
-  // Making, changing and deleting user languages belong to the recognition-language list: until it is here the
-  // commands are shown disabled.
-  for (Wex::UINT id : {IDC_DELETE, IDC_CREATE, IDC_PROPERTIES})
-    if (QWidget* control = GetDlgItem(id)) control->setEnabled(false);
+  if (!qobject_cast<QListWidget*>(GetDlgItem(IDC_LANGUAGES))) Qel::GenerateInternalError();
+  m_list = MakeCustomLanguageList();
+  if (m_list) {
+    // The languages are the definition's: the one of the fields the page edits.
+    const CTextFieldDataTypePage* page = m_parent->GetPage();
+    if (page && !page->GetEditedObjects().IsEmpty() && page->GetEditedObjects()[0])
+      m_definition = page->GetEditedObjects()[0]->GetDocumentTemplate();
+    if (!m_definition) Qel::GenerateInternalError();
+    m_list->Attach(IDC_LANGUAGES, this);
+    m_list->Initialize(m_listKind, m_languageId, m_definition.Get());
+    ConnectClick(this, IDC_CREATE, [this] { OnCreate(); });
+    ConnectClick(this, IDC_PROPERTIES, [this] { OnProperties(); });
+    ConnectClick(this, IDC_DELETE, [this] { OnDelete(); });
+  } else {
+    auto* list = qobject_cast<QListWidget*>(GetDlgItem(IDC_LANGUAGES));
+    Fill();
+    QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, list] {
+      if (!m_initialised) return;
+      const int row = list->currentRow();
+      if (row < 0 || row >= int(m_offered.size())) return;
+      m_settings->SetCustomLanguage(m_offered[size_t(row)]);
+      m_parent->UpdateDescription();
+    });
+    // Without the language list there is nothing to make, change or delete languages with.
+    for (Wex::UINT id : {IDC_DELETE, IDC_CREATE, IDC_PROPERTIES})
+      if (QWidget* control = GetDlgItem(id)) control->setEnabled(false);
+  }
   const bool ok = CDialog::OnInitDialog();
   m_initialised = true;
+  DoUpdateUI();
   return ok;
 }
 
@@ -420,6 +437,19 @@ void CCustomDataTypeDialog::Fill() {
 }
 
 void CCustomDataTypeDialog::DoDataExchange(Wex::CDataExchange& dx) {
+  if (m_list) {
+    if (dx.IsLoading()) {
+      const CFieldLanguage* custom = m_settings->GetCustomLanguage() ? &*m_settings->GetCustomLanguage() : nullptr;
+      m_list->SelectLanguageNamed(custom ? custom->name : QString(), m_settings->IsCustomLanguageDefined());
+      return;
+    }
+    if (m_list->GetSelectedCount() != 1) dx.Fail(IDC_LANGUAGES, Qel::GetMessageText("MSG_SH_NO_LANGUAGE_SELECTED"));
+    // The placeholder keeps what each field has.
+    if (dx.IsSaving())
+      if (const std::optional<CFieldLanguage> language = m_list->GetSelectedLanguage())
+        m_settings->SetCustomLanguage(*language);
+    return;
+  }
   auto* list = qobject_cast<QListWidget*>(GetDlgItem(IDC_LANGUAGES));
   if (dx.IsLoading()) {
     const QSignalBlocker quiet(list);
@@ -432,6 +462,115 @@ void CCustomDataTypeDialog::DoDataExchange(Wex::CDataExchange& dx) {
   const QList<QListWidgetItem*> selected = list->selectedItems();
   if (selected.size() != 1) dx.Fail(IDC_LANGUAGES, Qel::GetMessageText("MSG_SH_NO_LANGUAGE_SELECTED"));
   if (dx.IsSaving()) m_settings->SetCustomLanguage(m_offered[size_t(list->row(selected.front()))]);
+}
+
+void CCustomDataTypeDialog::DoUpdateUI() {
+  if (!m_list) return;
+  if (QWidget* w = GetDlgItem(IDC_DELETE)) w->setEnabled(m_list->IsSelectedLanguageEditable());
+  if (QWidget* w = GetDlgItem(IDC_PROPERTIES)) w->setEnabled(m_list->HasSelectedLanguage());
+  if (QWidget* w = GetDlgItem(IDC_CREATE)) w->setEnabled(true);
+}
+
+void CCustomDataTypeDialog::TakeSelection() {
+  if (!m_initialised || !m_list) return;
+  if (const std::optional<CFieldLanguage> language = m_list->GetSelectedLanguage()) {
+    m_settings->SetCustomLanguage(*language);
+    m_parent->UpdateDescription();
+  }
+  DoUpdateUI();
+}
+
+bool CCustomDataTypeDialog::OnNotify(Wex::WPARAM wParam, Wex::LPARAM lParam, Wex::LRESULT* result) {
+  const auto* header = reinterpret_cast<const Wex::NMHDR*>(lParam);
+  if (m_list && header && header->idFrom == IDC_LANGUAGES) {
+    if (header->code == Wex::LVN_ITEMCHANGED) TakeSelection();
+    if (header->code == Wex::LVN_KEYDOWN) {
+      const auto* key = reinterpret_cast<const Wex::NMLVKEYDOWN*>(lParam);
+      if (key->wVKey == Wex::VK_DELETE && m_list->IsSelectedLanguageEditable()) OnDelete();
+    }
+  }
+  return CDialog::OnNotify(wParam, lParam, result);
+}
+
+bool CCustomDataTypeDialog::OnCommand(Wex::WPARAM wParam, Wex::LPARAM lParam) {
+  if (m_list && lParam == 0) switch (Wex::LOWORD(wParam)) {
+    case ID_RENAME:
+      OnRename();
+      return true;
+    case ID_DELETE:
+      if (m_list->IsSelectedLanguageEditable()) OnDelete();
+      return true;
+    case ID_PROPERTIES:
+      if (m_list->HasSelectedLanguage()) OnProperties();
+      return true;
+    default:
+      break;
+    }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CCustomDataTypeDialog::OnCreate() {
+  if (!m_list) return;
+  if (m_list->CreateLanguage()) TakeSelection();
+  DoUpdateUI();
+}
+
+void CCustomDataTypeDialog::OnProperties() {
+  if (!m_list || !m_list->HasSelectedLanguage()) return;
+  if (m_list->EditSelectedLanguageProperties()) {
+    // The committed change is the definition's: Cancel cannot take it back.
+    m_parent->SetCancelCaptionToClose();
+    TakeSelection();
+  }
+}
+
+void CCustomDataTypeDialog::OnRename() {
+  if (!m_list || !m_list->IsSelectedLanguageEditable()) return;
+  m_list->EditSelectedLanguageName();
+  m_parent->SetCancelCaptionToClose();
+}
+
+Qel::CPtr<FormsController::ITemplateNode> CCustomDataTypeDialog::FindFieldUsingLanguage(const QString& name) const {
+  using namespace FormsController;
+  if (!m_definition) return {};
+  QSet<QString> names{name};
+  for (const CFieldLanguage& language : GetDefinitionUserLanguages(m_definition.Get()))
+    if (language.group)
+      for (const CFieldLanguage& member : language.members)
+        if (member.name == name) names.insert(language.name);
+  QSet<ITemplateNode*> edited;
+  if (const CTextFieldDataTypePage* page = m_parent->GetPage())
+    for (const Qel::CPtr<ITemplateNode>& field : page->GetEditedObjects()) edited.insert(field.Get());
+  Qel::CPtr<ITemplateNode> found;
+  std::function<void(ITemplateNodes*)> walk = [&](ITemplateNodes* nodes) {
+    for (int i = 0; nodes && !found && i < nodes->GetCount(); ++i) {
+      const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
+      if (!node || edited.contains(node.Get())) continue;
+      if (const std::optional<CFieldLanguage> language = GetFieldLanguage(node.Get());
+          language && !language->name.isEmpty() && names.contains(language->name)) {
+        found = node;
+        return;
+      }
+      if (const Qel::CPtr<ITemplateNodes> children = node->GetChildNodes()) walk(children.Get());
+    }
+  };
+  walk(m_definition->GetTemplateNodes().Get());
+  return found;
+}
+
+void CCustomDataTypeDialog::OnDelete() {
+  if (!m_list || !m_list->IsSelectedLanguageEditable()) return;
+  // A field that reads the language would be left with one its definition no longer has: refused, naming it.
+  if (const Qel::CPtr<FormsController::ITemplateNode> user = FindFieldUsingLanguage(m_list->GetSelectedLanguageName())) {
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_DELETE_USED_LANGUAGE", m_list->GetSelectedLanguageName(), user->GetName()),
+                     Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, GetSafeHwnd()->window());
+    return;
+  }
+  if (m_list->DeleteSelectedLanguage(true)) {
+    m_parent->SetCancelCaptionToClose();
+    TakeSelection();
+  }
+  DoUpdateUI();
 }
 
 // ---------------------------------------------------------------------------------------------- the container

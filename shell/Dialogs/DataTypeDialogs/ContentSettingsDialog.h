@@ -6,6 +6,7 @@
 // the page's settings, which replaces the page's object on OK.
 
 #include "DataTypes/DataTypeSettings.h"
+#include "Dialogs/DataTypeDialogs/CustomLanguageList.h"
 #include "Views/ContainerDialog.h"
 
 #include "WexDialog.h"
@@ -135,15 +136,33 @@ private:
 class CCustomDataTypeDialog : public Wex::CDialog {
 public:
   enum : Wex::UINT { IDC_LANGUAGES = 1168, IDC_DELETE = 1167, IDC_CREATE = 40072, IDC_PROPERTIES = 40077 };
+  // Commands of the list's context menu.
+  enum : Wex::UINT { ID_RENAME = 40402, ID_DELETE = 57632, ID_PROPERTIES = 40037 };
   CCustomDataTypeDialog(CContentSettingsDialog* parent, uint16_t languageId, int listKind,
                         DataTypes::CDataTypeSettings* settings);
+  ~CCustomDataTypeDialog() override;
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
+  void DoUpdateUI() override;
+  bool OnCommand(Wex::WPARAM wParam, Wex::LPARAM lParam) override;
+  bool OnNotify(Wex::WPARAM wParam, Wex::LPARAM lParam, Wex::LRESULT* result) override;
   // The content type of the languages a list kind offers.
   static int ContentTypeOfListKind(int listKind);
+  // The language list with its commands; null when no maker is installed.
+  ICustomLanguageList* LanguageList() const { return m_list.get(); }
+  void OnCreate();
+  void OnProperties();
+  void OnRename();
+  void OnDelete();
+  // A field of the definition, outside those the page edits, that reads the language of the name or a compound
+  // user language made of it; null when none does.
+  Qel::CPtr<FormsController::ITemplateNode> FindFieldUsingLanguage(const QString& name) const;
 
 private:
   void Fill();
+  void TakeSelection();
+  std::unique_ptr<ICustomLanguageList> m_list;
+  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
   CContentSettingsDialog* m_parent;
   uint16_t m_languageId;
   int m_listKind;

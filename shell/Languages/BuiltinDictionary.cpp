@@ -1,0 +1,156 @@
+#include "Languages/BuiltinDictionary.h"
+
+#include "QelMessage.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QSortFilterProxyModel>
+#include <QStringDecoder>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qint64 kMaxDictionaryBytes = 64LL * 1024 * 1024;
+constexpr qint64 kMaxAffixBytes = 16LL * 1024 * 1024;
+constexpr int kMaxLine = 1000;
+
+QString& Folder() {
+  static QString folder = QStringLiteral("/usr/share/hunspell");
+  return folder;
+}
+
+// The encoding the .aff beside the .dic names ("SET ..."), read from its head only.
+QByteArray EncodingOf(const QString& dicPath) {
+  QString affPath = dicPath;
+  affPath.chop(4);
+  affPath += QStringLiteral(".aff");
+  const QFileInfo info(affPath);
+  QFile aff(affPath);
+  if (!QFileInfo(info.canonicalFilePath()).isFile() || info.size() > kMaxAffixBytes || !aff.open(QIODevice::ReadOnly))
+    return "UTF-8";
+  for (int line = 0; line < 200 && !aff.atEnd(); ++line) {
+    const QByteArray text = aff.readLine(kMaxLine).trimmed();
+    if (text.startsWith("SET ")) return text.mid(4).trimmed();
+  }
+  return "UTF-8";
+}
+
+}  // namespace
+
+QString SetBuiltinDictionaryFolder(const QString& folder) { return std::exchange(Folder(), folder); }
+
+QString FindBuiltinDictionaryFile(Linvo::TLanguageId id) {
+  if (!Linvo::Languages::IsValidId(id)) return {};
+  const QLocale locale = Linvo::Languages::GetLocale(id);
+  const QString full = locale.name();  // "de_DE"
+  for (const QString& name : {full, full.section('_', 0, 0)}) {
+    const QString path = Folder() + '/' + name + QStringLiteral(".dic");
+    if (QFileInfo(QFileInfo(path).canonicalFilePath()).isFile()) return path;
+  }
+  return {};
+}
+
+bool ReadBuiltinDictionaryWords(const QString& path, QStringList& words, QString& reason) {
+  words.clear();
+  const QFileInfo info(path);
+  // Installed dictionaries are often links to another locale's file: what counts is what they lead to.
+  const QFileInfo target(info.canonicalFilePath());
+  if (!target.exists() || !target.isFile()) {
+    reason = QStringLiteral("not a regular file");
+    return false;
+  }
+  if (target.size() > kMaxDictionaryBytes) {
+    reason = QStringLiteral("larger than 64 MiB");
+    return false;
+  }
+  QFile file(target.filePath());
+  if (!file.open(QIODevice::ReadOnly)) {
+    reason = file.errorString();
+    return false;
+  }
+  bool counted = false;
+  const QByteArray head = file.readLine(64).trimmed();
+  const qint64 count = head.toLongLong(&counted);
+  if (!counted || count < 0 || count > 10'000'000) {
+    reason = QStringLiteral("no word count on its first line");
+    return false;
+  }
+  QStringDecoder decode(EncodingOf(path).constData());
+  if (!decode.isValid()) decode = QStringDecoder(QStringDecoder::Utf8);
+  words.reserve(int(std::min<qint64>(count, 1'000'000)));
+  while (!file.atEnd()) {
+    QByteArray line = file.readLine(kMaxLine);
+    // A line longer than any word: the rest of it is skipped.
+    if (!line.endsWith('\n') && !file.atEnd()) {
+      while (!file.atEnd() && !file.readLine(kMaxLine).endsWith('\n')) {
+      }
+      continue;
+    }
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith('\t')) continue;
+    const int slash = line.indexOf('/');
+    if (slash == 0) continue;
+    // The word ends at its flags ("/") or at the morphological fields after a blank or tab.
+    QByteArray raw = slash > 0 ? line.left(slash) : line;
+    for (const char end : {'\t', ' '})
+      if (const int at = raw.indexOf(end); at > 0) raw.truncate(at);
+    QString word = decode(raw);
+    if (!word.isEmpty()) words << word;
+  }
+  return true;
+}
+
+CBuiltinDictionaryDialog::CBuiltinDictionaryDialog(QWidget* parent, const QString& title, const QStringList& words)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("builtinDictionary"));
+  setWindowTitle(title);
+  auto* layout = new QVBoxLayout(this);
+  m_filter = new QLineEdit(this);
+  m_filter->setPlaceholderText(Qel::GetMessageText("MSG_SH_BUILTIN_DICTIONARY_FILTER").Q());
+  m_filter->setClearButtonEnabled(true);
+  auto* model = new QStringListModel(words, this);
+  m_proxy = new QSortFilterProxyModel(this);
+  m_proxy->setSourceModel(model);
+  m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  m_view = new QListView(this);
+  m_view->setUniformItemSizes(true);
+  m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_view->setModel(m_proxy);
+  m_count = new QLabel(this);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  layout->addWidget(m_filter);
+  layout->addWidget(m_view);
+  layout->addWidget(m_count);
+  layout->addWidget(buttons);
+  const auto update = [this] {
+    m_count->setText(Qel::CMessage("MSG_SH_BUILTIN_DICTIONARY_COUNT", QString::number(ShownCount())).Q());
+  };
+  connect(m_filter, &QLineEdit::textChanged, this, [this, update](const QString& text) {
+    m_proxy->setFilterFixedString(text);
+    update();
+  });
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  update();
+  resize(360, 480);
+}
+
+int CBuiltinDictionaryDialog::ShownCount() const { return m_proxy->rowCount(); }
+
+void ShowBuiltinDictionary(QWidget* parent, Linvo::TLanguageId id) {
+  const QString path = FindBuiltinDictionaryFile(id);
+  QStringList words;
+  QString reason = QStringLiteral("not installed");
+  if (path.isEmpty() || !ReadBuiltinDictionaryWords(path, words, reason)) {
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_BUILTIN_DICTIONARY_UNREADABLE", path.isEmpty() ? Linvo::Languages::GetDisplayName(id).Q() : path, reason),
+                     Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, parent ? parent->window() : nullptr);
+    return;
+  }
+  CBuiltinDictionaryDialog dialog(parent, Qel::CMessage("MSG_SH_BUILTIN_DICTIONARY_CAPTION",
+                                                        Linvo::Languages::GetDisplayName(id)).Q(), words);
+  dialog.exec();
+}
