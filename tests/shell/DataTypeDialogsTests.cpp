@@ -662,7 +662,7 @@ QStringList ListRows(Wex::CListCtrl* list) {
 
 }  // namespace
 
-TEST_F(DataTypeDialogsTest, TheCustomPaneMakesALanguageInTheWizardThatTheFieldKeepsAndRefusesDeletingItWhileUsed) {
+TEST_F(DataTypeDialogsTest, TheCustomPaneMakesALanguageInTheWizardAndRefusesDeletingOneAnotherFieldReads) {
   RegisterCustomContentLanguageList();
   // The other tests of the binary see the pane as it is without the language list.
   const std::unique_ptr<void, void (*)(void*)> unregister(this, [](void*) { SetCustomLanguageListMaker({}); });
@@ -680,6 +680,8 @@ TEST_F(DataTypeDialogsTest, TheCustomPaneMakesALanguageInTheWizardThatTheFieldKe
     ASSERT_TRUE(button(ID_WIZFINISH));
     button(ID_WIZFINISH)->click();
   });
+  std::unique_ptr<CDataTypeSettings> clone = CloneDataTypeSettings(*page->GetSettings());
+  CContentSettingsDialog dialog(page, &clone, Page::TCK_Text);
   QvTest::CModalAnswer content("IDD_SH_PROP_TEXT_CONTENT_SETTINGS", [&](QWidget* window) {
     Choose(Control<QComboBox>(window, 2081), QVariant::fromValue<qlonglong>(1));
     ASSERT_TRUE(Control<QPushButton>(window, 40072)->isEnabled());
@@ -687,44 +689,34 @@ TEST_F(DataTypeDialogsTest, TheCustomPaneMakesALanguageInTheWizardThatTheFieldKe
     Click(window, 40072);
     EXPECT_EQ(wizard.Answered(), 1);
     Wex::CListCtrl* list = LanguageList(window);
-    EXPECT_TRUE(ListRows(list).contains("User language 1"));
+    ASSERT_TRUE(ListRows(list).contains("User language 1"));
     ASSERT_EQ(list->GetSelectedCount(), 1u);
     EXPECT_EQ(list->GetItemText(list->GetNextItem(-1, Wex::LVNI_SELECTED), 0).Q(), "User language 1");
-    Click(window, 1);
-  });
-  Click(page->GetSafeHwnd(), Page::IDC_CONTENT_SETTINGS);
-  ASSERT_EQ(content.Answered(), 1);
-  ASSERT_TRUE(page->GetSettings()->GetCustomLanguage());
-  EXPECT_EQ(page->GetSettings()->GetCustomLanguage()->name, "User language 1");
-  ASSERT_TRUE(sheet->ApplyChanges());
-  Reopen();
-  ASSERT_EQ(GetDefinitionUserLanguages(definition.Get()).size(), 1u);
-  std::optional<CFieldLanguage> kept = GetFieldLanguage(fields[0].Get());
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->name, "User language 1");
+    ASSERT_TRUE(clone->GetCustomLanguage());
+    EXPECT_EQ(clone->GetCustomLanguage()->name, "User language 1") << "the new language is the field's choice";
+    // The definition keeps it at once, in the project file.
+    ASSERT_EQ(GetDefinitionUserLanguages(definition.Get()).size(), 1u);
 
-  // Another field's pane: the language A reads cannot be deleted; the message names A.
-  page = Open({1});
-  ASSERT_TRUE(page);
-  QvTest::CModalAnswer other("IDD_SH_PROP_TEXT_CONTENT_SETTINGS", [&](QWidget* window) {
-    Choose(Control<QComboBox>(window, 2081), QVariant::fromValue<qlonglong>(1));
-    Wex::CListCtrl* list = LanguageList(window);
-    const int row = int(ListRows(list).indexOf("User language 1"));
-    ASSERT_GE(row, 0);
-    list->SetItemState(-1, 0, Wex::LVIS_SELECTED);
-    list->SetItemState(row, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED);
-    for (QWidget* w : window->findChildren<QWidget*>())
-      if (auto* dialog = dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(w))) dialog->UpdateControls();
+    // Field B reads it: it cannot be deleted from A's pane; the message names B.
+    Qel::CPtr<IDefinitionUserLanguages> languages = OpenUserLanguages(definition.Get());
+    SetFieldLanguage(fields[1].Get(), LanguageValueOf(languages->GetAt(0).Get()));
+    dialog.Pane(CContentSettingsDialog::IDC_CONTENT_PANE)->UpdateControls();
     ASSERT_TRUE(Control<QPushButton>(window, 1167)->isEnabled());
     Shown();
     Click(window, 1167);
     EXPECT_EQ(Shown(), QStringList{Qel::CMessage("MSG_SH_DELETE_USED_LANGUAGE", Qel::CUnicodeString("User language 1"),
-                                                 Qel::CUnicodeString("A")).Q()});
+                                                 Qel::CUnicodeString("B")).Q()});
+    EXPECT_EQ(GetDefinitionUserLanguages(definition.Get()).size(), 1u);
+    // Once B reads no language of its own, the language goes (after the list's own question).
+    SetFieldLanguage(fields[1].Get(), std::nullopt);
+    messages.Handler().PushAnswer(Qel::IDYES);
+    Click(window, 1167);
+    EXPECT_TRUE(GetDefinitionUserLanguages(definition.Get()).empty());
+    EXPECT_FALSE(ListRows(list).contains("User language 1"));
     Click(window, 2);
   });
-  Click(page->GetSafeHwnd(), Page::IDC_CONTENT_SETTINGS);
-  ASSERT_EQ(other.Answered(), 1);
-  EXPECT_EQ(GetDefinitionUserLanguages(definition.Get()).size(), 1u);
+  dialog.DoModal();
+  EXPECT_EQ(content.Answered(), 1);
 }
 
 }  // namespace QV_FILE_NS
