@@ -699,6 +699,11 @@ bool CLanguageCreationWizard::OnInitDialog() {
   return ok;
 }
 
+void CLanguageCreationWizard::DoUpdateUI() {
+  CPropertySheet::DoUpdateUI();
+  if (CPropertyPage* page = GetActivePage(); page && page->IsWindow()) page->UpdateControls();
+}
+
 void CLanguageCreationWizard::ShowHeader() {
   auto* page = dynamic_cast<CLanguagePropertyPage*>(GetActivePage());
   if (!page || !m_title) return;

@@ -237,6 +237,8 @@ public:
 protected:
   QWidget* CreateDialogWidget(QWidget* parent) override;
   bool OnInitDialog() override;
+  // The idle pass reaches the sheet only: the shown page's controls and Next follow from here.
+  void DoUpdateUI() override;
 
 private:
   QString MakeDefaultName() const;

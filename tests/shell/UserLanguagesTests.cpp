@@ -630,8 +630,14 @@ TEST_F(LanguageWizard, EachChoiceOfAspectsLeadsThroughItsPagesToTheTitle) {
         // The expression's letters are new: with the Alphabet page to come the user is asked.
         if (row.alphabet) messages.Handler().PushAnswer(Qel::IDOK);
       }
-      if (Current(*wizard) == "ALPHABET" && Control<QTextEdit>(*wizard, 1363)->toPlainText().isEmpty())
+      if (Current(*wizard) == "ALPHABET" && Control<QTextEdit>(*wizard, 1363)->toPlainText().isEmpty()) {
+        wizard->UpdateControls();
+        EXPECT_FALSE(wizard->Button(ID_WIZNEXT)->isEnabled()) << "no letters yet";
         wizard->AlphabetPage()->Letters().SetUnicodeText("cab");
+        // The idle pass reaches the sheet, which brings the shown page and Next up to date.
+        wizard->UpdateControls();
+        EXPECT_TRUE(wizard->Button(ID_WIZNEXT)->isEnabled());
+      }
       if (!Next(*wizard)) break;
       seen << Current(*wizard);
     }
