@@ -802,7 +802,9 @@ TEST_F(FileLayouts, EachLayoutRefusesWhatCannotNameItsFilesOnItsField) {
                                                                 definition.Get());
     layout->CreateChild(&host);
     // Browse is the quick export's destination's, not the layout's.
-    if (Wex::HWND browse = layout->GetDlgItem(1451)) EXPECT_EQ(browse->isVisibleTo(&host), c.mode != kQuickExportMode);
+    if (Wex::HWND browse = layout->GetDlgItem(1451)) {
+      EXPECT_EQ(browse->isVisibleTo(&host), c.mode != kQuickExportMode);
+    }
     layout->SetDlgItemText(c.id, c.typed);
     boxes.Clear();
     EXPECT_EQ(layout->ValidateData(), c.told.isEmpty());

@@ -471,6 +471,9 @@ bool CFieldMappingDlg::BeginEdit(int row) {
   m_editor = combo;
   m_editRow = row;
   tree->setItemWidget(item, ColumnTarget, combo);
+  // Enter and Escape are the editor's, not the dialog's OK and Cancel.
+  combo->setProperty("wexWantAllKeys", true);
+  combo->lineEdit()->setProperty("wexWantAllKeys", true);
   combo->installEventFilter(m_events.get());
   combo->lineEdit()->installEventFilter(m_events.get());
   // A row chosen in the dropped list, by mouse or keys, is taken when the list closes on it.
