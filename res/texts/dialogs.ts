@@ -2589,15 +2589,5 @@
         <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
         <translation>File &amp;layout:</translation>
     </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_IMAGE_OPTIONS">
-        <source>Image &amp;Options...</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>Image &amp;Options...</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_REDACTION">
-        <source>Black &amp;Out Fields...</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>Black &amp;Out Fields...</translation>
-    </message>
 </context>
 </TS>
