@@ -95,6 +95,12 @@ QString WithBatchFolder(QString naming, const FormsController::IFileExportOption
   return naming;
 }
 
+// A name the template already ends with the format's extension (the one-file layout names its file so) keeps it
+// once: "data.csv" is not written as "data.csv.csv".
+QString WithExtension(const QString& name, const QString& extension) {
+  return name.endsWith(extension, Qt::CaseInsensitive) && name.size() > extension.size() ? name : name + extension;
+}
+
 CFileNameValues BatchValues(FormsController::IBatch& batch) {
   CFileNameValues values;
   const auto project = batch.GetProject();
@@ -534,7 +540,7 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
   const auto indexFields = own->GetFileNaming()->GetIndexFields();
   for (int i = 0; i < documents.GetSize(); ++i) {
     SetDocumentValues(values, batch, *documents[i], indexFields);
-    const QString name = ExpandFileNameTemplate(naming, values, true) + extension;
+    const QString name = WithExtension(ExpandFileNameTemplate(naming, values, true), extension);
     auto same = std::find_if(files.begin(), files.end(), [&](const auto& file) { return file.first == name; });
     if (filePerDocument || same == files.end())
       files.push_back({name, {i}});
@@ -642,7 +648,7 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   CImageFileSet set(*images, options.GetExistingFileAction());
   for (const CImageFile& file : files) {
     folders.Make(file.name);
-    set.Add(file.pages, target + QLatin1Char('/') + file.name + QLatin1Char('.') + extension, file.texts);
+    set.Add(file.pages, target + QLatin1Char('/') + WithExtension(file.name, QLatin1Char('.') + extension), file.texts);
   }
   const QStringList written = set.Commit(target);
   folders.Keep();

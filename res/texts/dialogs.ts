@@ -323,30 +323,10 @@
         <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
         <translation>Export Settings</translation>
     </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL0">
-        <source>Folder:</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>Folder:</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_BROWSE">
-        <source>&amp;Browse...</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>&amp;Browse...</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL1">
-        <source>File names:</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>File names:</translation>
-    </message>
     <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL2">
         <source>Data format:</source>
         <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
         <translation>Data format:</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL3">
-        <source>If a file exists:</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>If a file exists:</translation>
     </message>
     <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_EXPORT_IMAGES">
         <source>Export page &amp;images</source>
@@ -2703,6 +2683,86 @@
         <source>Character &amp;Table...</source>
         <extracomment>dialog IDD_SH_PROP_LANGUAGE_APLHABET</extracomment>
         <translation>Character &amp;Table...</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_SEPARATE_FILES_SETTINGS_DIALOG_PATH">
+        <source>&amp;Folder and name:</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_SEPARATE_FILES_SETTINGS_DIALOG</extracomment>
+        <translation>&amp;Folder and name:</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_SEPARATE_FILES_SETTINGS_DIALOG_BROWSE">
+        <source>&amp;Browse...</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_SEPARATE_FILES_SETTINGS_DIALOG</extracomment>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_SEPARATE_FILES_SETTINGS_DIALOG_SUBFOLDER">
+        <source>Put each batch's files into a &amp;subfolder named after the batch</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_SEPARATE_FILES_SETTINGS_DIALOG</extracomment>
+        <translation>Put each batch's files into a &amp;subfolder named after the batch</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_SEPARATE_FILES_SETTINGS_DIALOG_NOTE">
+        <source>Every document gets a file of its own; a name already there gets a number.</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_SEPARATE_FILES_SETTINGS_DIALOG</extracomment>
+        <translation>Every document gets a file of its own; a name already there gets a number.</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_NAMED_FILE_SETTINGS_DIALOG_FOLDER">
+        <source>Export &amp;folder:</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_NAMED_FILE_SETTINGS_DIALOG</extracomment>
+        <translation>Export &amp;folder:</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_NAMED_FILE_SETTINGS_DIALOG_BROWSE">
+        <source>&amp;Browse...</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_NAMED_FILE_SETTINGS_DIALOG</extracomment>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_NAMED_FILE_SETTINGS_DIALOG_TEMPLATE">
+        <source>File &amp;names:</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_NAMED_FILE_SETTINGS_DIALOG</extracomment>
+        <translation>File &amp;names:</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_NAMED_FILE_SETTINGS_DIALOG_OPTIONS">
+        <source>&amp;Options...</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_NAMED_FILE_SETTINGS_DIALOG</extracomment>
+        <translation>&amp;Options...</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_NAMED_FILE_SETTINGS_DIALOG_EXISTING">
+        <source>If a file &amp;exists:</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_NAMED_FILE_SETTINGS_DIALOG</extracomment>
+        <translation>If a file &amp;exists:</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_ONE_FILE_SETTINGS_DIALOG_PATH">
+        <source>&amp;File:</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_ONE_FILE_SETTINGS_DIALOG</extracomment>
+        <translation>&amp;File:</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_ONE_FILE_SETTINGS_DIALOG_BROWSE">
+        <source>&amp;Browse...</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_ONE_FILE_SETTINGS_DIALOG</extracomment>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_TO_ONE_FILE_SETTINGS_DIALOG_NOTE">
+        <source>Every document goes into this file; an existing file is added to.</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_TO_ONE_FILE_SETTINGS_DIALOG</extracomment>
+        <translation>Every document goes into this file; an existing file is added to.</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_AS_HOTFOLDER_SETTINGS_DIALOG_FOLDER">
+        <source>Export &amp;folder:</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_AS_HOTFOLDER_SETTINGS_DIALOG</extracomment>
+        <translation>Export &amp;folder:</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_AS_HOTFOLDER_SETTINGS_DIALOG_BROWSE">
+        <source>&amp;Browse...</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_AS_HOTFOLDER_SETTINGS_DIALOG</extracomment>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_AS_HOTFOLDER_SETTINGS_DIALOG_NOTE">
+        <source>Every document gets a file named after the file it was imported from.</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_AS_HOTFOLDER_SETTINGS_DIALOG</extracomment>
+        <translation>Every document gets a file named after the file it was imported from.</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LAYOUT">
+        <source>File &amp;layout:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>File &amp;layout:</translation>
     </message>
 </context>
 </TS>

@@ -498,11 +498,6 @@
         <extracomment>file naming dialog</extracomment>
         <translation>Please choose the index fields.</translation>
     </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_NAMING">
-        <source>&amp;Naming...</source>
-        <extracomment>dialog text</extracomment>
-        <translation>&amp;Naming...</translation>
-    </message>
     <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_IMAGE_OPTIONS">
         <source>Image &amp;Options...</source>
         <extracomment>dialog text</extracomment>

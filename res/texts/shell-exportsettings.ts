@@ -293,5 +293,70 @@ Keep the profiles anyway?</translation>
         <source>Format Settings...</source>
         <translation>Format Settings...</translation>
     </message>
+    <message id="MSG_SH_EXPORT_TO_ONE_FILE">
+        <source>All documents into one file</source>
+        <extracomment>file layout</extracomment>
+        <translation>All documents into one file</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_TO_SEPRATE_FILES">
+        <source>A file for each document</source>
+        <extracomment>file layout</extracomment>
+        <translation>A file for each document</translation>
+    </message>
+    <message id="MSG_SH_RECREATE_HOTFOLDER_STRUCTURE">
+        <source>Files named as imported from the hot folder</source>
+        <extracomment>file layout</extracomment>
+        <translation>Files named as imported from the hot folder</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME">
+        <source>File names from a template</source>
+        <extracomment>file layout</extracomment>
+        <translation>File names from a template</translation>
+    </message>
+    <message id="MSG_SH_TARGET_CHANGE_TYPE_CONFIRM">
+        <source>The new file layout starts from its own default folder and names; what the present layout shows is not kept. Change the layout?</source>
+        <extracomment>question before another file layout replaces the present one</extracomment>
+        <translation>The new file layout starts from its own default folder and names; what the present layout shows is not kept. Change the layout?</translation>
+    </message>
+    <message id="MSG_SH_SAMPLE">
+        <source>For example: %1</source>
+        <extracomment>%1: a path as the export will make it</extracomment>
+        <translation>For example: %1</translation>
+    </message>
+    <message id="MSG_SH_ADD_TO_END">
+        <source>Add to the end of the file</source>
+        <extracomment>what happens to a file already there</extracomment>
+        <translation>Add to the end of the file</translation>
+    </message>
+    <message id="MSG_SH_ADD_SUFFIX">
+        <source>Keep it and number the new file</source>
+        <extracomment>what happens to a file already there</extracomment>
+        <translation>Keep it and number the new file</translation>
+    </message>
+    <message id="MSG_SH_REWRITE_FILE">
+        <source>Write over it</source>
+        <extracomment>what happens to a file already there</extracomment>
+        <translation>Write over it</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_DEFAULT_NAME_PREFIX">
+        <source>Data</source>
+        <extracomment>name of exported data files until the user chooses another</extracomment>
+        <translation>Data</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_IMAGES_DEFAULT_NAME_PREFIX">
+        <source>Image</source>
+        <extracomment>name of exported image files until the user chooses another</extracomment>
+        <translation>Image</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_TEMPLATE_FIELDS">
+        <source>Fields of %1</source>
+        <extracomment>column header of the field mapping tree; %1: the definition's name</extracomment>
+        <translation>Fields of %1</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_PAGE_IMAGES_FIELD">
+        <source>Page images</source>
+        <extracomment>a mapping row that exports the document's page images</extracomment>
+        <translation>Page images</translation>
+    </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "Dialogs/DocumentTemplateExportDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/FileLayouts.h"
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
 #include "Dialogs/ValuePickers.h"
@@ -325,7 +326,10 @@ TEST_F(DocumentTemplateExportDialog, TheWizardAddsAfterTheSelectionAndTheSetting
   EXPECT_TRUE(page.GetProfiles()[1]->IsCritical());
 
   CExpDlgModalAnswer<CExportSettingsDialog> settings([&](CExportSettingsDialog& d) {
-    d.SetDlgItemText(CExportSettingsDialog::IDC_FOLDER, "/srv/scans");
+    // A new profile files each document separately; its folder is typed in front of the name.
+    ASSERT_TRUE(d.GetLayoutDialog());
+    ASSERT_EQ(d.GetLayoutDialog()->GetKind(), ETK_SeparateFiles);
+    d.GetLayoutDialog()->SetDlgItemText(CDataExportAsSeparateFilesDialog::IDC_PATH, "/srv/scans/Scan");
     d.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
   });
   page.OnEdit();
@@ -700,19 +704,22 @@ TEST_F(ExportImageOptions, TheSettingsDialogRefusesATemplateLeavingItsFolderAndK
       const char* key;
       const char* parameter;
     };
+    // Names from a template: the layout that checks what is typed.
+    ASSERT_TRUE(dialog.ChangeLayout(ETK_Template));
+    Wex::CDialog* layout = dialog.GetLayoutDialog();
     for (const CCase& c : {CCase{"..\\..\\x", "MSG_SH_TEMPLATE_OUTSIDE_EXPORT_FOLDER", nullptr},
                            CCase{"<Index:Missing>", "MSG_SH_UNKNOWN_INDEX_FIELD", "Missing"},
                            CCase{"<Batch", "MSG_SH_MISSING_RIGHT_BROKEN_BRACKET", nullptr}}) {
       SCOPED_TRACE(c.typed);
       boxes.Clear();
-      dialog.SetDlgItemText(CExportSettingsDialog::IDC_FILE_NAME, c.typed);
+      layout->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, c.typed);
       EXPECT_FALSE(dialog.ValidateData());
       ASSERT_EQ(Told().size(), 1);
       EXPECT_EQ(Told()[0], c.parameter ? Qel::CMessage(c.key, Qel::CUnicodeString(c.parameter)).Q()
                                        : Qel::GetMessageText(c.key).Q());
     }
     // A field of the definition names the files.
-    dialog.SetDlgItemText(CExportSettingsDialog::IDC_FILE_NAME, "<Batch>\\<Index:IBAN>");
+    layout->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "<Batch>\\<Index:IBAN>");
     auto* format = qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportSettingsDialog::IDC_IMAGE_FORMAT));
     format->setCurrentIndex(format->findData(int(IFR_PdfA)));
     dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
@@ -1058,7 +1065,10 @@ TEST_F(FileNamingOptions, TheSettingsDialogsNamingButtonOpensTheTypedNameAndKeep
   const Qel::CPtr<IFileExportOptions> profile = CreateDefaultExportOptions(ET_DataFile);
   CExportSettingsDialog settings(nullptr, profile.Get(), nullptr, definition.Get(), 0);
   ASSERT_TRUE(settings.Create(nullptr));
-  settings.SetDlgItemText(CExportSettingsDialog::IDC_FILE_NAME, "<Batch>\\Scan_");
+  // The template layout's Options button opens the naming dialog.
+  ASSERT_TRUE(settings.ChangeLayout(ETK_Template));
+  Wex::CDialog* layout = settings.GetLayoutDialog();
+  layout->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "<Batch>\\Scan_");
   QString shown;
   CExpDlgModalAnswer<CFileNamingOptionsDialog> answer([&](CFileNamingOptionsDialog& naming) {
     // The typed name opens in the simple view, which can show it.
@@ -1069,11 +1079,10 @@ TEST_F(FileNamingOptions, TheSettingsDialogsNamingButtonOpensTheTypedNameAndKeep
     simple->SetIndexFields({iban});
     Press(naming, Qel::IDOK);
   });
-  Press(settings, CExportSettingsDialog::IDC_NAMING);
+  Press(*layout, CDataExportUsingTemplateDialog::IDC_OPTIONS);
   ASSERT_EQ(answer.Shown(), 1);
   EXPECT_EQ(shown, "Scan_");
-  EXPECT_EQ(settings.GetDlgItemText(CExportSettingsDialog::IDC_FILE_NAME).Q(),
-            "<Batch>\\Scan_<Index:IBAN>");
+  EXPECT_EQ(layout->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q(), "<Batch>\\Scan_<Index:IBAN>");
   Press(settings, Qel::IDOK);
   const auto saved = Qel::CheckedCast<IFileExportOptions>(settings.GetOptions());
   EXPECT_EQ(saved->GetFileNaming()->GetTemplate().Q(), "<Batch>\\Scan_<Index:IBAN>");

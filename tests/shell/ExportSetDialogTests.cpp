@@ -4,6 +4,7 @@
 #include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/FileLayouts.h"
 #include "Dialogs/Export/PreExportCheck.h"
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"
@@ -11,13 +12,20 @@
 #include "EngineExport.h"
 #include "EngineResults.h"
 #include "ExportOptions.h"
+#include "ExportTarget.h"
 #include "FieldMapper.h"
+#include "FileNameTemplate.h"
 #include "QelMessage.h"
 #include "Services/ShellSettings.h"
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,12 +96,14 @@ protected:
   static QTreeWidget* Tree(CFieldMappingDlg& dialog) {
     return qobject_cast<QTreeWidget*>(dialog.GetDlgItem(CFieldMappingDlg::IDC_TREE));
   }
+  // The row's target editor, opened as F2 opens it.
   static QComboBox* TargetCombo(CFieldMappingDlg& dialog, int row) {
-    return qobject_cast<QComboBox*>(Tree(dialog)->itemWidget(Tree(dialog)->topLevelItem(row), CFieldMappingDlg::ColumnTarget));
+    if (!dialog.BeginEdit(row)) return nullptr;
+    return dialog.GetEditor();
   }
   static void SelectRows(CFieldMappingDlg& dialog, std::initializer_list<int> rows) {
     Tree(dialog)->clearSelection();
-    for (int row : rows) Tree(dialog)->topLevelItem(row)->setSelected(true);
+    for (int row : rows) dialog.ItemOfRow(row)->setSelected(true);
     dialog.UpdateControls();
   }
   static QString Targets(IExportOptions& options) {
@@ -259,7 +269,8 @@ TEST_F(ExportSetDialogs, TheMappingDialogOffersCandidatesTakesTypedNamesFormatsA
   ASSERT_TRUE(dialog.Create(nullptr));
   // A first mapping: every field under its own name.
   EXPECT_EQ(Targets(*dialog.GetOptions()), "Name<Auto>|Amount<Auto>|Due<Auto>|Paid<Auto>");
-  ASSERT_EQ(Tree(dialog)->topLevelItemCount(), 4);
+  ASSERT_TRUE(dialog.ItemOfRow(3));
+  ASSERT_FALSE(dialog.ItemOfRow(4));
   // A data file has no schema: not exported, or the field's automatic name.
   EXPECT_EQ(ComboTexts(dialog, 0).size(), 0);
   QComboBox* combo = TargetCombo(dialog, 1);
@@ -269,13 +280,13 @@ TEST_F(ExportSetDialogs, TheMappingDialogOffersCandidatesTakesTypedNamesFormatsA
                                      Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString("Amount")).Q()}));
   // A typed name is a new column; a name another field has is given up for the field's own.
   combo->setEditText("Total");
-  emit combo->lineEdit()->editingFinished();
+  dialog.EndEdit(true, false);
   TargetCombo(dialog, 2)->setEditText("Total");
-  emit TargetCombo(dialog, 2)->lineEdit()->editingFinished();
+  dialog.EndEdit(true, false);
   EXPECT_EQ(Targets(*dialog.GetOptions()), "Name<Auto>|Total<New>|Due<New>|Paid<Auto>");
   // Not exported, chosen in the list.
   TargetCombo(dialog, 0)->setCurrentIndex(0);
-  emit TargetCombo(dialog, 0)->activated(0);
+  emit dialog.GetEditor()->activated(0);
   EXPECT_EQ(Targets(*dialog.GetOptions()), "-|Total<New>|Due<New>|Paid<Auto>");
 
   // Formats: only for fields of one kind of value; two dates with an empty and a set format start with the set one.
@@ -300,7 +311,7 @@ TEST_F(ExportSetDialogs, TheMappingDialogOffersCandidatesTakesTypedNamesFormatsA
   });
   Press(dialog, CFieldMappingDlg::IDC_FORMAT);
   EXPECT_EQ(Targets(*dialog.GetOptions()), "-|Total<New>|Due<New> %d.%m.%Y %#H:%M:%S|Paid<Auto>");
-  EXPECT_EQ(Tree(dialog)->topLevelItem(2)->text(CFieldMappingDlg::ColumnFormat), "%d.%m.%Y %#H:%M:%S");
+  EXPECT_EQ(dialog.ItemOfRow(2)->text(CFieldMappingDlg::ColumnFormat), "%d.%m.%Y %#H:%M:%S");
 
   // Moving: the column order is the list's.
   SelectRows(dialog, {3});
@@ -326,7 +337,7 @@ TEST_F(ExportSetDialogs, TheMappingDialogOfAnXmlFileMakesTypedNamesXmlNames) {
   CFieldMappingDlg dialog(nullptr, options.Get(), definition.Get());
   ASSERT_TRUE(dialog.Create(nullptr));
   TargetCombo(dialog, 0)->setEditText("Customer name/short");
-  emit TargetCombo(dialog, 0)->lineEdit()->editingFinished();
+  dialog.EndEdit(true, false);
   EXPECT_EQ(Targets(*dialog.GetOptions()), "Customer_name_short<New>|Amount<Auto>|Due<Auto>|Paid<Auto>");
 }
 
@@ -457,6 +468,504 @@ TEST_F(ExportSetDialogs, AProfilesFormatSettingsOpenTheDataFormatDialogOnACopyAn
   EXPECT_EQ(file->GetUnicodeForm(), EUF_Utf16LittleEndian);
   EXPECT_EQ(file->GetFileFormat(), DFF_Csv);
   EXPECT_EQ(profile->GetEncodingType(), EET_Ansi) << "the caller's profile changes only when it takes the result";
+}
+
+
+// ---- The four file layouts through the export settings dialog's real windows: the layout list and its question,
+// what each layout's child dialog writes into the profile, and the files the landed batch export then makes of it;
+// the field mapping tree with its in-place target editor, and a mapped CSV read back after a layout wrote its name.
+
+
+
+namespace {
+
+// Every file below the folder, by its path inside it, sorted.
+QStringList FilesBelow(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+  files.sort();
+  return files;
+}
+
+// The rows of a CSV file the export wrote (quoted cells may hold the separator and quotes).
+std::vector<QStringList> ReadCsv(const QString& path, QChar separator) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+  QString text = QString::fromUtf8(file.readAll());
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  std::vector<QStringList> rows;
+  QStringList row;
+  QString cell;
+  bool quoted = false;
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') cell += '"', ++i;
+      else if (c == '"') quoted = false;
+      else cell += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == separator) {
+      row << cell, cell.clear();
+    } else if (c == '\r') {
+    } else if (c == '\n') {
+      row << cell, cell.clear();
+      rows.push_back(row), row.clear();
+    } else {
+      cell += c;
+    }
+  }
+  if (!cell.isEmpty() || !row.isEmpty()) rows.push_back(row << cell);
+  return rows;
+}
+
+// As a user picks a layout: the list's selection changes and tells the dialog.
+void PickLayout(CExportSettingsDialog& dialog, int kind) {
+  auto* list = qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportSettingsDialog::IDC_LAYOUT));
+  ASSERT_TRUE(list);
+  list->setCurrentIndex(list->findData(kind));
+  dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(CExportSettingsDialog::IDC_LAYOUT, Wex::CBN_SELCHANGE),
+                     Wex::LPARAM(list));
+}
+
+int ShownLayout(CExportSettingsDialog& dialog) {
+  return qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportSettingsDialog::IDC_LAYOUT))->currentData().toInt();
+}
+
+void Key(QWidget* widget, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+// A project with a definition of four fields in one section and a group, and a batch of three documents of it.
+class FileLayouts : public ::testing::Test {
+protected:
+  void SetUp() override {
+    AppTest::UseFreshSettings();
+    RegisterEngineClasses();
+    RegisterExportClasses();
+    settings = std::make_unique<CShellSettings>();
+    project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    project->CreateProject(QvTest::NewTempDir(), "Layouts", 0);
+    definition = project->GetDocumentDefinitions()->AddNew("Invoice");
+    const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    name = head->GetChildNodes()->CreateNode(TNT_Text, "Name");
+    amount = head->GetChildNodes()->CreateNode(TNT_Text, "Amount");
+    totals = head->GetChildNodes()->CreateNode(TNT_Group, "Totals");
+    net = totals->GetChildNodes()->CreateNode(TNT_Text, "Net");
+    batch = project->GetBatches()->AddNew("Invoices");
+    const QString values[][3] = {{"Smith", "12.50", "10"}, {"Dupont", "7", "6"}, {"Brown", "1", "0.80"}};
+    for (int i = 0; i < 3; ++i) {
+      const Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(QStringLiteral("Doc %1").arg(i + 1));
+      document->SetTemplate(definition.Get(), 0, 0);
+      document->SetFieldValue(name->GetId(), values[i][0], FVT_Text, true, {});
+      document->SetFieldValue(amount->GetId(), values[i][1], FVT_Text, true, {});
+      document->SetFieldValue(net->GetId(), values[i][2], FVT_Text, true, {});
+    }
+  }
+  void TearDown() override {
+    project->CloseProject();
+    Qel::SetUserSettingsFile({});
+  }
+  Qel::CArray<Qel::CPtr<IDocument>> Documents() const {
+    Qel::CArray<Qel::CPtr<IDocument>> all;
+    for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) all.Add(batch->GetDocuments()->GetAt(i));
+    return all;
+  }
+  QStringList Told() {
+    QStringList texts;
+    for (const auto& r : boxes.Records()) texts << r.text.Q();
+    return texts;
+  }
+  // A CSV profile as the program makes one, with its layout stored.
+  Qel::CPtr<IFileExportOptions> Profile(int kind) {
+    const Qel::CPtr<IFileExportOptions> profile = CreateDefaultExportOptions(ET_DataFile);
+    profile->SetFileFormat(DFF_Csv);
+    ApplyDataFileFormatDefaults(*profile);
+    profile->SetFolder(QvTest::NewTempDir());
+    SetExportTargetKind(*profile, kind);
+    return profile;
+  }
+  QString Export(IFileExportOptions& options) {
+    Export::ExportBatchData(options, *batch, Documents(), Export::MappedColumns(options, definition.Get()));
+    return options.GetFolder().Q();
+  }
+
+  std::unique_ptr<CShellSettings> settings;
+  Qel::CPtr<IProject> project;
+  Qel::CPtr<IDocumentTemplate> definition;
+  Qel::CPtr<ITemplateNode> head, name, amount, totals, net;
+  Qel::CPtr<IBatch> batch;
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use{&boxes};
+};
+
+}  // namespace
+
+// Each layout's child dialog, filled as a user would and saved with the settings dialog's OK: the settings it
+// writes, and what the batch export makes of them, run twice (append, a number, write over).
+TEST_F(FileLayouts, EachLayoutWritesItsSettingsAndTheExportMakesItsFiles) {
+  const QString batchTag = Export::FileNameTag(Export::FNT_Batch);
+  struct CCase {
+    int kind;
+    // Fills the layout's dialog; folder: a new empty folder.
+    std::function<void(Wex::CDialog&, const QString& folder)> fill;
+    QString naming;
+    int action, grouping, subfolder;
+    QStringList files;
+    std::vector<int> rowsPerFile;  // data rows of each file after two exports, in the files' order
+  };
+  const std::vector<CCase> cases = {
+      {ETK_OneFile,
+       [](Wex::CDialog& d, const QString& folder) {
+         d.SetDlgItemText(CDataExportToOneFileDialog::IDC_PATH, folder + "/all.csv");
+       },
+       "all.csv", EFA_Append, 2, 0, {"all.csv"}, {6}},
+      {ETK_SeparateFiles,
+       [](Wex::CDialog& d, const QString& folder) {
+         d.SetDlgItemText(CDataExportAsSeparateFilesDialog::IDC_PATH, folder + "/Doc");
+         d.CheckDlgButton(CDataExportAsSeparateFilesDialog::IDC_BATCH_SUBFOLDER, 1);
+       },
+       batchTag + "\\Doc", EFA_AddSuffix, 1, 1,
+       {"Invoices/Doc (2).csv", "Invoices/Doc (3).csv", "Invoices/Doc (4).csv", "Invoices/Doc (5).csv",
+        "Invoices/Doc (6).csv", "Invoices/Doc.csv"},
+       {1, 1, 1, 1, 1, 1}},
+      {ETK_HotFolder,
+       [](Wex::CDialog& d, const QString& folder) {
+         d.SetDlgItemText(CDataExportRecreateHotFolderDialog::IDC_FOLDER, folder);
+       },
+       Export::FileNameTag(Export::FNT_ImportSubfolder) + "\\" + Export::FileNameTag(Export::FNT_SourceFile),
+       EFA_Rewrite, 2, 0, {"Doc 1.csv", "Doc 2.csv", "Doc 3.csv"}, {1, 1, 1}},
+      {ETK_Template,
+       [](Wex::CDialog& d, const QString& folder) {
+         d.SetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER, folder);
+         d.SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "<Batch>-<Index:Name>");
+         auto* action = qobject_cast<QComboBox*>(d.GetDlgItem(CDataExportUsingTemplateDialog::IDC_EXISTING_FILE));
+         action->setCurrentIndex(action->findData(int(EFA_Rewrite)));
+       },
+       "<Batch>-<Index:Name>", EFA_Rewrite, 2, 0, {"Invoices-Brown.csv", "Invoices-Dupont.csv", "Invoices-Smith.csv"},
+       {1, 1, 1}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    // The profile comes with another layout; the user picks this one and is asked first (but for the template).
+    const Qel::CPtr<IFileExportOptions> profile = Profile(c.kind == ETK_OneFile ? ETK_HotFolder : ETK_OneFile);
+    CExportSettingsDialog dialog(nullptr, profile.Get(), nullptr, definition.Get(), 0);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    boxes.Clear();
+    boxes.PushAnswer(Qel::IDOK);
+    PickLayout(dialog, c.kind);
+    EXPECT_EQ(Told().size(), c.kind == ETK_Template ? 0 : 1);
+    ASSERT_EQ(ShownLayout(dialog), c.kind);
+    ExportSettings::CFileLayoutDialog* layout = dialog.GetLayoutDialog();
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->GetKind(), c.kind);
+    const QString folder = QvTest::NewTempDir();
+    c.fill(*layout, folder);
+    Press(dialog, Qel::IDOK);
+    ASSERT_FALSE(dialog.IsWindow()) << Told().join('|').toStdString();
+    const auto saved = Qel::CheckedCast<IFileExportOptions>(dialog.GetOptions());
+    EXPECT_EQ(saved->GetFolder().Q(), folder);
+    EXPECT_EQ(saved->GetFileNaming()->GetTemplate().Q(), c.naming);
+    EXPECT_EQ(saved->GetExistingFileAction(), c.action);
+    EXPECT_EQ(saved->GetFileGrouping(), c.grouping);
+    EXPECT_EQ(saved->GetSubfolderPerBatch(), c.subfolder);
+    const auto target = GetExportTargetProperty(*saved);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->Kind, c.kind);
+    EXPECT_EQ(GetExportTargetProperty(*profile)->Kind, c.kind == ETK_OneFile ? ETK_HotFolder : ETK_OneFile)
+        << "the caller's profile changed";
+
+    // The stored profile is what the export reads: a copy through the archive, exported twice.
+    const auto stored = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*saved));
+    Export(*stored);
+    Export(*stored);
+    EXPECT_EQ(FilesBelow(folder), c.files);
+    for (int i = 0; i < c.files.size() && i < int(c.rowsPerFile.size()); ++i) {
+      const auto rows = ReadCsv(folder + "/" + c.files[i], stored->GetCellSeparator().Q().at(0));
+      // A header row, then the documents' rows (appending adds rows, not a second header).
+      ASSERT_FALSE(rows.empty()) << c.files[i].toStdString();
+      EXPECT_EQ(rows.front(), (QStringList{"Name", "Amount", "Net"})) << c.files[i].toStdString();
+      EXPECT_EQ(int(rows.size()) - 1, c.rowsPerFile[size_t(i)]) << c.files[i].toStdString();
+    }
+  }
+}
+
+// The layout list asks before a layout's settings are given up, except from a fixed layout to the template layout,
+// which starts from what the old layout wrote.
+TEST_F(FileLayouts, TheLayoutSwitchAsksAndTheTemplateLayoutStartsFromTheOldOne) {
+  const Qel::CPtr<IFileExportOptions> profile = Profile(ETK_OneFile);
+  const QString folder = profile->GetFolder().Q();
+  profile->GetFileNaming()->SetTemplate("kept.csv");
+  CExportSettingsDialog dialog(nullptr, profile.Get(), nullptr, definition.Get(), 0);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  EXPECT_EQ(dialog.GetLayoutDialog()->GetDlgItemText(CDataExportToOneFileDialog::IDC_PATH).Q(), folder + "/kept.csv");
+  const QString question = Qel::GetMessageText("MSG_SH_TARGET_CHANGE_TYPE_CONFIRM").Q();
+
+  // Cancel: the layout and its text stay.
+  boxes.PushAnswer(Qel::IDCANCEL);
+  PickLayout(dialog, ETK_SeparateFiles);
+  EXPECT_EQ(Told(), QStringList{question});
+  EXPECT_EQ(ShownLayout(dialog), ETK_OneFile);
+  EXPECT_EQ(dialog.GetLayoutDialog()->GetKind(), ETK_OneFile);
+  EXPECT_EQ(dialog.GetLayoutDialog()->GetDlgItemText(CDataExportToOneFileDialog::IDC_PATH).Q(), folder + "/kept.csv");
+
+  // OK: separate files from their defaults; the sample shows while the batch box is checked.
+  boxes.Clear();
+  boxes.PushAnswer(Qel::IDOK);
+  PickLayout(dialog, ETK_SeparateFiles);
+  EXPECT_EQ(Told(), QStringList{question});
+  Wex::CDialog* separate = dialog.GetLayoutDialog();
+  ASSERT_EQ(dialog.GetLayoutDialog()->GetKind(), ETK_SeparateFiles);
+  EXPECT_EQ(separate->GetDlgItemText(CDataExportAsSeparateFilesDialog::IDC_PATH).Q(),
+            ExportSettings::DefaultLayoutFolder(*profile) + "/" + ExportSettings::DefaultLayoutPrefix(*profile));
+  EXPECT_FALSE(separate->IsDlgButtonChecked(CDataExportAsSeparateFilesDialog::IDC_BATCH_SUBFOLDER));
+  separate->SetDlgItemText(CDataExportAsSeparateFilesDialog::IDC_PATH, folder + "/Scan");
+  separate->CheckDlgButton(CDataExportAsSeparateFilesDialog::IDC_BATCH_SUBFOLDER, 1);
+  separate->UpdateControls();
+  EXPECT_TRUE(separate->GetDlgItem(CDataExportAsSeparateFilesDialog::IDC_SAMPLE)->isVisibleTo(separate->GetSafeHwnd()));
+  EXPECT_EQ(separate->GetDlgItemText(CDataExportAsSeparateFilesDialog::IDC_SAMPLE).Q(),
+            Qel::CMessage("MSG_SH_SAMPLE", folder + "/" + Export::FileNameTag(Export::FNT_Batch) + "/Scan").Q());
+
+  // To the template layout: nobody is asked, and it shows what separate files wrote.
+  boxes.Clear();
+  PickLayout(dialog, ETK_Template);
+  EXPECT_TRUE(Told().isEmpty());
+  Wex::CDialog* named = dialog.GetLayoutDialog();
+  ASSERT_EQ(dialog.GetLayoutDialog()->GetKind(), ETK_Template);
+  EXPECT_EQ(named->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER).Q(), folder);
+  EXPECT_EQ(named->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q(),
+            Export::FileNameTag(Export::FNT_Batch) + "\\Scan");
+  EXPECT_EQ(dynamic_cast<CDataExportUsingTemplateDialog*>(named)->GetSelectedExistingFileAction(), EFA_AddSuffix);
+
+  // From the template layout back to a fixed one: asked again; the hot folder from its default folder.
+  boxes.Clear();
+  boxes.PushAnswer(Qel::IDOK);
+  PickLayout(dialog, ETK_HotFolder);
+  EXPECT_EQ(Told(), QStringList{question});
+  EXPECT_EQ(dialog.GetLayoutDialog()->GetDlgItemText(CDataExportRecreateHotFolderDialog::IDC_FOLDER).Q(),
+            ExportSettings::DefaultLayoutFolder(*profile));
+  // An empty folder passes the hot folder's check; Cancel leaves the caller's profile as it was.
+  dialog.GetLayoutDialog()->SetDlgItemText(CDataExportRecreateHotFolderDialog::IDC_FOLDER, "");
+  EXPECT_TRUE(dialog.ValidateData());
+  Press(dialog, Qel::IDCANCEL);
+  EXPECT_EQ(profile->GetFileNaming()->GetTemplate().Q(), "kept.csv");
+  EXPECT_EQ(GetExportTargetProperty(*profile)->Kind, ETK_OneFile);
+}
+
+// What each layout refuses, on its field, with the message the user reads; image files are not appended to.
+TEST_F(FileLayouts, EachLayoutRefusesWhatCannotNameItsFilesOnItsField) {
+  const QString empty = Qel::GetMessageText("MSG_SH_FILE_PREFIX_EMPTY").Q();
+  const QString invalid = Qel::CMessage("MSG_SH_FILE_PREFIX_INVALID", QString(": * ? \" < > |")).Q();
+  const QString invalidQuick = Qel::CMessage("MSG_SH_FILE_PREFIX_INVALID", QString(": * ? \" < > | /")).Q();
+  const QString folderInvalid = Qel::GetMessageText("MSG_SH_DIRECTORY_NAME_INVALID").Q();
+  struct CCase {
+    int kind;
+    int mode;
+    Wex::UINT id;
+    QString typed;
+    QString told;  // empty: accepted
+  };
+  const std::vector<CCase> cases = {
+      {ETK_OneFile, 0, CDataExportToOneFileDialog::IDC_PATH, "/tmp/export/", empty},
+      {ETK_OneFile, 0, CDataExportToOneFileDialog::IDC_PATH, "   ", empty},
+      {ETK_OneFile, 0, CDataExportToOneFileDialog::IDC_PATH, "/tmp/a?b.csv", invalid},
+      {ETK_OneFile, 0, CDataExportToOneFileDialog::IDC_PATH, "/tmp/export/all.csv", {}},
+      {ETK_OneFile, kQuickExportMode, CDataExportToOneFileDialog::IDC_PATH, "sub/all.csv", invalidQuick},
+      {ETK_SeparateFiles, kQuickExportMode, CDataExportAsSeparateFilesDialog::IDC_PATH, "sub/Doc", invalidQuick},
+      {ETK_SeparateFiles, 0, CDataExportAsSeparateFilesDialog::IDC_PATH, "/tmp/x|y", invalid},
+      {ETK_HotFolder, 0, CDataExportRecreateHotFolderDialog::IDC_FOLDER, "", {}},
+      {ETK_HotFolder, 0, CDataExportRecreateHotFolderDialog::IDC_FOLDER, "/tmp/a*b", folderInvalid},
+      {ETK_Template, 0, CDataExportUsingTemplateDialog::IDC_TEMPLATE, "  ", empty},
+      {ETK_Template, 0, CDataExportUsingTemplateDialog::IDC_FOLDER, "/tmp/<x>", folderInvalid},
+      {ETK_Template, 0, CDataExportUsingTemplateDialog::IDC_TEMPLATE, "..\\..\\x",
+       Qel::GetMessageText("MSG_SH_TEMPLATE_OUTSIDE_EXPORT_FOLDER").Q()},
+  };
+  QWidget host;
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString() + " kind " + std::to_string(c.kind) + " mode " + std::to_string(c.mode));
+    const Qel::CPtr<IFileExportOptions> profile = Profile(c.kind);
+    profile->GetFileNaming()->SetTemplate("Data");
+    const Qel::CPtr<CExportTarget> target = GetOrDeriveExportTarget(*profile);
+    std::unique_ptr<ExportSettings::CFileLayoutDialog> layout;
+    if (c.kind == ETK_OneFile) layout = std::make_unique<CDataExportToOneFileDialog>(profile.Get(), false, c.mode);
+    if (c.kind == ETK_SeparateFiles)
+      layout = std::make_unique<CDataExportAsSeparateFilesDialog>(profile.Get(), false, c.mode);
+    if (c.kind == ETK_HotFolder)
+      layout = std::make_unique<CDataExportRecreateHotFolderDialog>(profile.Get(), false, c.mode);
+    if (c.kind == ETK_Template)
+      layout = std::make_unique<CDataExportUsingTemplateDialog>(profile.Get(), target.Get(), false, c.mode,
+                                                                definition.Get());
+    layout->CreateChild(&host);
+    // Browse is the quick export's destination's, not the layout's.
+    if (Wex::HWND browse = layout->GetDlgItem(1451)) {
+      EXPECT_EQ(browse->isVisibleTo(&host), c.mode != kQuickExportMode);
+    }
+    layout->SetDlgItemText(c.id, c.typed);
+    boxes.Clear();
+    EXPECT_EQ(layout->ValidateData(), c.told.isEmpty());
+    EXPECT_EQ(Told(), c.told.isEmpty() ? QStringList{} : QStringList{c.told});
+  }
+
+  // Image files: the action list offers a number and writing over only; a stored append shows the number.
+  const Qel::CPtr<IFileExportOptions> images = CreateDefaultExportOptions(ET_ImageFile);
+  images->SetExportsData(false);
+  images->SetExistingFileAction(EFA_Append);
+  const Qel::CPtr<CExportTarget> target = GetOrDeriveExportTarget(*images);
+  CDataExportUsingTemplateDialog named(images.Get(), target.Get(), false, 0, definition.Get());
+  named.CreateChild(&host);
+  auto* actions = qobject_cast<QComboBox*>(named.GetDlgItem(CDataExportUsingTemplateDialog::IDC_EXISTING_FILE));
+  QList<int> offered;
+  for (int i = 0; i < actions->count(); ++i) offered << actions->itemData(i).toInt();
+  EXPECT_EQ(offered, (QList<int>{EFA_AddSuffix, EFA_Rewrite}));
+  EXPECT_EQ(named.GetSelectedExistingFileAction(), EFA_AddSuffix);
+  // Started from defaults the template layout names files by batch and default name and writes over them.
+  CDataExportUsingTemplateDialog fresh(images.Get(), target.Get(), true, 0, definition.Get());
+  fresh.CreateChild(&host);
+  EXPECT_EQ(fresh.GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q(),
+            Export::FileNameTag(Export::FNT_Batch) + "\\" + ExportSettings::DefaultLayoutPrefix(*images));
+  EXPECT_EQ(fresh.GetSelectedExistingFileAction(), EFA_Rewrite);
+}
+
+// The mapping tree: the definition, its section and group as levels over the flat list, type images, and targets
+// edited in place with F2 and keys; the editor stays while its list is dropped down.
+TEST_F(FileLayouts, TheMappingTreeShowsGroupsAndEditsTargetsInPlaceWithKeys) {
+  const Qel::CPtr<IFileExportOptions> options = Profile(ETK_OneFile);
+  CFieldMappingDlg dialog(nullptr, options.Get(), definition.Get());
+  ASSERT_TRUE(dialog.Create(nullptr));
+  dialog.GetSafeHwnd()->show();
+  auto* tree = qobject_cast<QTreeWidget*>(dialog.GetDlgItem(CFieldMappingDlg::IDC_TREE));
+  ASSERT_TRUE(tree);
+  // Definition ▸ section ▸ Name, Amount, group ▸ Net.
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  EXPECT_EQ(root->text(0), "Invoice");
+  ASSERT_EQ(root->childCount(), 1);
+  QTreeWidgetItem* section = root->child(0);
+  EXPECT_EQ(section->text(0), head->GetName().Q());
+  ASSERT_EQ(section->childCount(), 3);
+  EXPECT_EQ(section->child(0)->text(0), "Name");
+  EXPECT_EQ(section->child(1)->text(0), "Amount");
+  EXPECT_EQ(section->child(2)->text(0), "Totals");
+  ASSERT_EQ(section->child(2)->childCount(), 1);
+  EXPECT_EQ(section->child(2)->child(0)->text(0), "Net");
+  EXPECT_EQ(dialog.ItemOfRow(2), section->child(2)->child(0));
+  for (QTreeWidgetItem* item : {root, section, section->child(0), section->child(2)})
+    EXPECT_FALSE(item->icon(0).isNull()) << item->text(0).toStdString();
+  EXPECT_FALSE(section->child(0)->icon(CFieldMappingDlg::ColumnTarget).isNull());
+  EXPECT_EQ(section->child(0)->text(CFieldMappingDlg::ColumnTarget),
+            Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString("Name")).Q());
+
+  // F2 on a group opens nothing; on a field, the editor over its column cell.
+  tree->clearSelection();
+  section->child(2)->setSelected(true);
+  Key(tree, Qt::Key_F2);
+  EXPECT_FALSE(dialog.GetEditor());
+  tree->clearSelection();
+  section->child(1)->setSelected(true);
+  Key(tree, Qt::Key_F2);
+  QComboBox* editor = dialog.GetEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(dialog.GetEditRow(), 1);
+  EXPECT_EQ(tree->itemWidget(dialog.ItemOfRow(1), CFieldMappingDlg::ColumnTarget), editor);
+  QStringList candidates;
+  for (int i = 0; i < editor->count(); ++i) candidates << editor->itemText(i);
+  EXPECT_EQ(candidates, (QStringList{Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q(),
+                                     Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString("Amount")).Q()}));
+  EXPECT_FALSE(editor->itemIcon(0).isNull());
+  // Escape: nothing changes.
+  editor->setEditText("Ignored");
+  Key(editor->lineEdit(), Qt::Key_Escape);
+  EXPECT_FALSE(dialog.GetEditor());
+  EXPECT_EQ(Export::RemoveNameMarkers(dialog.GetOptions()->GetFieldMappings()->GetAt(1)->GetTarget().Q()), "Amount");
+  // Typed and Enter: a new column.
+  Key(tree, Qt::Key_F2);
+  ASSERT_TRUE(dialog.GetEditor());
+  dialog.GetEditor()->setEditText("Total");
+  Key(dialog.GetEditor()->lineEdit(), Qt::Key_Return);
+  EXPECT_FALSE(dialog.GetEditor());
+  EXPECT_EQ(dialog.GetOptions()->GetFieldMappings()->GetAt(1)->GetTarget().Q(), "Total" + Export::NewNameMarker);
+  EXPECT_EQ(dialog.ItemOfRow(1)->text(CFieldMappingDlg::ColumnTarget), "Total");
+  // A typed column is no row of the list: Up finds none above; Down goes to the first row and shows its text,
+  // Down again to the automatic name, Up back; Enter takes it: not exported.
+  Key(tree, Qt::Key_F2);
+  ASSERT_TRUE(dialog.GetEditor());
+  EXPECT_EQ(dialog.GetEditor()->currentIndex(), -1);
+  EXPECT_EQ(dialog.GetEditor()->currentText(), "Total");
+  Key(dialog.GetEditor()->lineEdit(), Qt::Key_Up);
+  EXPECT_EQ(dialog.GetEditor()->currentText(), "Total");
+  Key(dialog.GetEditor()->lineEdit(), Qt::Key_Down);
+  Key(dialog.GetEditor()->lineEdit(), Qt::Key_Down);
+  EXPECT_EQ(dialog.GetEditor()->currentText(), Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString("Amount")).Q());
+  Key(dialog.GetEditor()->lineEdit(), Qt::Key_Up);
+  EXPECT_EQ(dialog.GetEditor()->currentIndex(), 0);
+  EXPECT_EQ(dialog.GetEditor()->currentText(), Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q());
+  Key(dialog.GetEditor()->lineEdit(), Qt::Key_Return);
+  EXPECT_TRUE(dialog.GetOptions()->GetFieldMappings()->GetAt(1)->IsExcluded());
+
+  // The list dropped down takes the focus and the editor stays; the row chosen in it is taken when it closes.
+  tree->clearSelection();
+  dialog.ItemOfRow(0)->setSelected(true);
+  ASSERT_TRUE(dialog.BeginEdit(0));
+  editor = dialog.GetEditor();
+  editor->showPopup();
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.GetEditor(), editor);
+  EXPECT_EQ(dialog.GetEditRow(), 0);
+  editor->hidePopup();
+  EXPECT_EQ(dialog.GetEditor(), editor);
+  editor->setCurrentIndex(0);
+  emit editor->activated(0);
+  EXPECT_FALSE(dialog.GetEditor());
+  EXPECT_TRUE(dialog.GetOptions()->GetFieldMappings()->GetAt(0)->IsExcluded());
+  // Leaving the editor for another control takes its typed text.
+  ASSERT_TRUE(dialog.BeginEdit(2));
+  dialog.GetEditor()->setEditText("Net amount");
+  dialog.GetDlgItem(CFieldMappingDlg::IDC_AUTO)->setFocus();
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(dialog.GetEditor()->lineEdit(), &out);
+  QApplication::processEvents();
+  EXPECT_FALSE(dialog.GetEditor());
+  EXPECT_EQ(dialog.GetOptions()->GetFieldMappings()->GetAt(2)->GetTarget().Q(), "Net amount" + Export::NewNameMarker);
+}
+
+// A mapping made in the tree, saved through the settings dialog whose one-file layout names the file: the CSV the
+// batch export writes reads back column by column in the mapping's names and order.
+TEST_F(FileLayouts, AMappedCsvNamedByItsLayoutReadsBackColumnByColumn) {
+  const Qel::CPtr<IFileExportOptions> profile = Profile(ETK_OneFile);
+  CFieldMappingDlg mapping(nullptr, profile.Get(), definition.Get());
+  ASSERT_TRUE(mapping.Create(nullptr));
+  ASSERT_TRUE(mapping.BeginEdit(0));
+  mapping.GetEditor()->setEditText("Customer");
+  Key(mapping.GetEditor()->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(mapping.BeginEdit(1));
+  mapping.GetEditor()->setEditText("");
+  Key(mapping.GetEditor()->lineEdit(), Qt::Key_Return);
+  auto* tree = qobject_cast<QTreeWidget*>(mapping.GetDlgItem(CFieldMappingDlg::IDC_TREE));
+  tree->clearSelection();
+  mapping.ItemOfRow(2)->setSelected(true);
+  Press(mapping, CFieldMappingDlg::IDC_UP);
+  Press(mapping, CFieldMappingDlg::IDC_UP);
+  Press(mapping, Qel::IDOK);
+  ASSERT_FALSE(mapping.IsWindow());
+  Qel::CopyObject(*profile, *mapping.GetOptions());
+
+  CExportSettingsDialog dialog(nullptr, profile.Get(), nullptr, definition.Get(), 0);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  const QString folder = QvTest::NewTempDir();
+  dialog.GetLayoutDialog()->SetDlgItemText(CDataExportToOneFileDialog::IDC_PATH, folder + "/mapped.csv");
+  Press(dialog, Qel::IDOK);
+  ASSERT_FALSE(dialog.IsWindow());
+  const auto saved = Qel::CheckedCast<IFileExportOptions>(dialog.GetOptions());
+  Export(*saved);
+  ASSERT_EQ(FilesBelow(folder), QStringList{"mapped.csv"});
+  const auto rows = ReadCsv(folder + "/mapped.csv", saved->GetCellSeparator().Q().at(0));
+  EXPECT_EQ(rows, (std::vector<QStringList>{
+                      {"Net", "Customer"}, {"10", "Smith"}, {"6", "Dupont"}, {"0.80", "Brown"}}));
 }
 
 }  // namespace QV_FILE_NS

@@ -5,10 +5,20 @@
 #include "QelError.h"
 #include "QelMessage.h"
 
+#include "ResourceLibrary.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <iconv.h>
 
@@ -225,19 +235,96 @@ CFieldMappingDlg::CFieldMappingDlg(Wex::HWND parent, IExportOptions* options, ID
 
 CFieldMappingDlg::~CFieldMappingDlg() = default;
 
+// Watches the tree and the open target editor for the keys and focus changes that begin and end an edit.
+class CFieldMappingEvents : public QObject {
+public:
+  explicit CFieldMappingEvents(CFieldMappingDlg& dialog) : m_dialog(dialog) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (m_dialog.m_editor && (watched == m_dialog.m_editor || watched == m_dialog.m_editor->lineEdit()))
+      return m_dialog.OnEditorEvent(watched, event);
+    return m_dialog.OnTreeEvent(watched, event);
+  }
+
+private:
+  CFieldMappingDlg& m_dialog;
+};
+
+namespace {
+
+constexpr int kMappingEntryRole = Qt::UserRole;
+constexpr int kMappingTargetRole = Qt::UserRole + 1;
+
+QPixmap MappingStripImage(const char* key, int index) {
+  const Res::CResourceLibrary library = Res::GetResourceLibrary();
+  if (!library.BitmapExists(key)) return {};
+  const QImage strip = library.LoadBitmap(key);
+  if (strip.isNull() || (index + 1) * 16 > strip.width()) return {};
+  return QPixmap::fromImage(strip.copy(index * 16, 0, 16, std::min(16, strip.height())));
+}
+
+QString MappingTargetText(const Export::CMappedTarget& target) {
+  if (!target.Exported()) return Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q();
+  if (target.automatic) return Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString(target.column)).Q();
+  if (target.isNew) return Qel::CMessage("MSG_SH_NEW_EXPORT_FIELD", Qel::CUnicodeString(target.column)).Q();
+  return target.column;
+}
+
+}  // namespace
+
+int CFieldMappingDlg::TargetImage(const Export::CMappedTarget& target, bool automaticOrNew) {
+  if (automaticOrNew) return 8;
+  if (target.Exported()) {
+    switch (target.columnType) {
+    case 2: case 3: case 4: return 0;
+    case 0: case 9: return 1;
+    case 1: case 6: case 8: return 2;
+    case 5: return 3;
+    case 7: return 5;
+    default: return 8;
+    }
+  }
+  return 8;
+}
+
+int CFieldMappingDlg::NodeImage(const ITemplateNode* node) {
+  if (!node) return 7;
+  switch (node->GetNodeType()) {
+  case TNT_Text: case TNT_Number: case TNT_Date: case TNT_Barcode: return 5;
+  case TNT_Picture: return 12;
+  case TNT_Checkmark: return 8;
+  case TNT_CheckmarkGroup: return 4;
+  case TNT_Group: return 3;
+  case TNT_Section: return 0;
+  case TNT_Table: return 7;
+  case TNT_Document: return 16;
+  default: return 3;
+  }
+}
+
 bool CFieldMappingDlg::OnInitDialog() {
   auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
   if (!tree) Qel::GenerateInternalError();
   tree->setColumnCount(m_formatShown ? 3 : 2);
-  QStringList headers{Qel::GetMessageText("MSG_SH_MAPPING_FIELD_COLUMN").Q(),
+  QStringList headers{Qel::CMessage("MSG_SH_EXPORT_TEMPLATE_FIELDS", m_definition->GetName()).Q(),
                       Qel::GetMessageText("MSG_SH_MAPPING_TARGET_COLUMN").Q()};
   if (m_formatShown) headers << Qel::GetMessageText("MSG_SH_MAPPING_FORMAT_COLUMN").Q();
   tree->setHeaderLabels(headers);
-  tree->setRootIsDecorated(false);
+  tree->setRootIsDecorated(true);
   tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree->setIconSize(QSize(16, 16));
   tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-  tree->setColumnWidth(ColumnField, 180);
-  tree->setColumnWidth(ColumnTarget, 220);
+  const int width = std::max(300, tree->viewport()->width());
+  tree->setColumnWidth(ColumnField, m_formatShown ? 2 * width / 5 : width / 2);
+  tree->setColumnWidth(ColumnTarget, m_formatShown ? 2 * width / 5 : width / 2);
+  m_events = std::make_unique<CFieldMappingEvents>(*this);
+  tree->installEventFilter(m_events.get());
+  tree->viewport()->installEventFilter(m_events.get());
+  // A scroll or a column being resized ends an open edit, as a click elsewhere does.
+  QObject::connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, tree, [this] { EndEdit(true, false); });
+  QObject::connect(tree->horizontalScrollBar(), &QScrollBar::valueChanged, tree, [this] { EndEdit(true, false); });
+  QObject::connect(tree->header(), &QHeaderView::sectionResized, tree, [this] { EndEdit(true, false); });
+  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] { UpdateControls(); });
   if (Wex::HWND format = GetDlgItem(IDC_FORMAT)) format->setVisible(m_formatShown);
   SetDlgItemText(IDC_CAPTION, Qel::CMessage(m_mapper->IsFileExport() ? "MSG_SH_MAPPING_DIALOG_CAPTION_FILE"
                                                                       : "MSG_SH_MAPPING_DIALOG_CAPTION_DATABASE"));
@@ -245,12 +332,22 @@ bool CFieldMappingDlg::OnInitDialog() {
   return Wex::CDialog::OnInitDialog();
 }
 
+QTreeWidgetItem* CFieldMappingDlg::ItemOfRow(int row) const {
+  auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
+  if (!tree) return nullptr;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->data(ColumnField, kMappingEntryRole).toInt() == row) return *it;
+  return nullptr;
+}
+
 std::vector<int> CFieldMappingDlg::SelectedRows() const {
   std::vector<int> rows;
   auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
   if (!tree) return rows;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i)
-    if (tree->topLevelItem(i)->isSelected()) rows.push_back(i);
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->isSelected() && (*it)->data(ColumnField, kMappingEntryRole).toInt() >= 0)
+      rows.push_back((*it)->data(ColumnField, kMappingEntryRole).toInt());
+  std::sort(rows.begin(), rows.end());
   return rows;
 }
 
@@ -267,6 +364,10 @@ int CFieldMappingDlg::FormatKind(int row) const {
 }
 
 void CFieldMappingDlg::Rebuild() {
+  // A rebuild ends an open edit without applying it.
+  m_rebuilding = true;
+  EndEdit(false, false);
+  m_rebuilding = false;
   m_targets = m_mapper->RebuildTargets(QString(), m_schema);
   auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
   if (!tree) return;
@@ -274,50 +375,221 @@ void CFieldMappingDlg::Rebuild() {
   m_updating = true;
   const QSignalBlocker quiet(tree);
   tree->clear();
+  auto* root = new QTreeWidgetItem(tree);
+  root->setText(ColumnField, m_definition->GetName().Q());
+  root->setIcon(ColumnField, MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32", 7));
+  root->setData(ColumnField, kMappingEntryRole, -1);
+  // The groups of each field as tree levels over the flat list: a run of fields of one group shares its row.
+  std::vector<std::pair<ITemplateNode*, QTreeWidgetItem*>> open;
   const Qel::CPtr<IFieldMappingList> list = m_options->GetFieldMappings();
-  const QString notExported = Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q();
   for (int i = 0; i < list->GetCount(); ++i) {
     const auto entry = list->GetAt(i);
-    auto* item = new QTreeWidgetItem(tree);
     ITemplateNode* field = m_mapper->FieldOf(*entry);
-    item->setText(ColumnField, field ? field->GetName().Q() : Qel::GetMessageText("MSG_SH_PRIMARY_KEY_FIELD").Q());
+    std::vector<Qel::CPtr<ITemplateNode>> chain;
+    for (Qel::CPtr<ITemplateNode> up = field ? field->GetParent() : nullptr; up; up = up->GetParent())
+      chain.insert(chain.begin(), up);
+    size_t same = 0;
+    while (same < chain.size() && same < open.size() && open[same].first == chain[same].Get()) ++same;
+    open.resize(same);
+    QTreeWidgetItem* parent = open.empty() ? root : open.back().second;
+    for (size_t level = same; level < chain.size(); ++level) {
+      auto* group = new QTreeWidgetItem(parent);
+      group->setText(ColumnField, chain[level]->GetName().Q());
+      group->setIcon(ColumnField, MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32", NodeImage(chain[level].Get())));
+      group->setData(ColumnField, kMappingEntryRole, -1);
+      open.push_back({chain[level].Get(), group});
+      parent = group;
+    }
+    auto* item = new QTreeWidgetItem(parent);
+    item->setData(ColumnField, kMappingEntryRole, i);
+    const int kind = entry->GetKind();
+    item->setText(ColumnField, field               ? field->GetName().Q()
+                               : kind == FMK_Field ? Qel::GetMessageText("MSG_SH_EXPORT_PAGE_IMAGES_FIELD").Q()
+                                                   : Qel::GetMessageText("MSG_SH_PRIMARY_KEY_FIELD").Q());
+    item->setIcon(ColumnField, field ? MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32", NodeImage(field))
+                                     : MappingStripImage("IDB_PM_EXPORT_SERVICE_FIELDS", kind == FMK_ForeignKey ? 1 : 0));
     const Export::CMappedTarget& target = m_targets[size_t(i)];
-    // The target is chosen in place: its combo stays while the row is there, so a drop-down that takes the focus
-    // ends nothing.
-    auto* combo = new QComboBox;
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItem(notExported, QStringLiteral("-"));
-    const QString automatic = m_mapper->MakeAutoName(*entry, QString(), {});
-    combo->addItem(Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString(automatic)).Q(), QStringLiteral("a"));
-    const Export::CSchemaTable* table = m_schema.empty() ? nullptr : &m_schema.front();
-    if (table)
-      for (const Export::CSchemaColumn& column : table->columns)
-        if (Export::IsColumnTypeAccepted(field, entry->GetKind(), column.type)) combo->addItem(column.name, column.name);
-    QString shown = notExported;
-    if (target.Exported())
-      shown = target.automatic ? Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString(target.column)).Q()
-              : target.isNew   ? Qel::CMessage("MSG_SH_NEW_EXPORT_FIELD", Qel::CUnicodeString(target.column)).Q()
-                               : target.column;
-    combo->setCurrentIndex(combo->findText(shown));
-    combo->setEditText(shown);
-    tree->setItemWidget(item, ColumnTarget, combo);
-    const int row = i;
-    QObject::connect(combo, &QComboBox::activated, combo, [this, combo, row](int index) {
-      if (m_updating) return;
-      const QString data = combo->itemData(index).toString();
-      SetRowTarget(row, data == QLatin1String("-") ? QString() : data == QLatin1String("a") ? combo->itemText(index)
-                                                                                           : combo->itemText(index));
-    });
-    QObject::connect(combo->lineEdit(), &QLineEdit::editingFinished, combo, [this, combo, row] {
-      if (m_updating || combo->view()->isVisible()) return;
-      SetRowTarget(row, combo->currentText());
-    });
+    // The new-name marker's text is left out of the cell; the automatic one shows.
+    QString shown = target.isNew && target.Exported() ? target.column : MappingTargetText(target);
+    item->setText(ColumnTarget, shown);
+    item->setData(ColumnTarget, kMappingTargetRole, MappingTargetText(target));
+    item->setIcon(ColumnTarget, MappingStripImage("IDB_PM_EXPORT_DATA_TYPES", TargetImage(target, target.automatic || target.isNew)));
+    if (!target.Exported()) item->setForeground(ColumnTarget, tree->palette().brush(QPalette::Disabled, QPalette::Text));
     if (m_formatShown) item->setText(ColumnFormat, entry->GetFormat().Q());
   }
+  tree->expandAll();
   for (int row : selected)
-    if (QTreeWidgetItem* item = tree->topLevelItem(row)) item->setSelected(true);
+    if (QTreeWidgetItem* item = ItemOfRow(row)) item->setSelected(true);
   m_updating = false;
+}
+
+std::vector<CFieldMappingDlg::CCandidate> CFieldMappingDlg::Candidates(int row) const {
+  std::vector<CCandidate> candidates;
+  const Qel::CPtr<IFieldMappingList> list = m_options->GetFieldMappings();
+  if (row < 0 || row >= list->GetCount()) return candidates;
+  const auto entry = list->GetAt(row);
+  // A key column of a data file is always written.
+  if (!(m_mapper->IsFileExport() && entry->GetKind() != FMK_Field))
+    candidates.push_back({Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q(), QString(), 8});
+  QSet<QString> used;
+  for (size_t i = 0; i < m_targets.size(); ++i)
+    if (int(i) != row && m_targets[i].Exported()) used.insert(m_targets[i].column);
+  const QString automatic =
+      Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString(m_mapper->MakeAutoName(*entry, QString(), {}))).Q();
+  candidates.push_back({automatic, automatic, 8});
+  ITemplateNode* field = m_mapper->FieldOf(*entry);
+  if (const Export::CSchemaTable* table = m_schema.empty() ? nullptr : &m_schema.front())
+    for (const Export::CSchemaColumn& column : table->columns)
+      if (Export::IsColumnTypeAccepted(field, entry->GetKind(), column.type) && !used.contains(column.name))
+        candidates.push_back({column.name, column.name, TargetImage({{}, column.name, false, false, column.type}, false)});
+  return candidates;
+}
+
+bool CFieldMappingDlg::BeginEdit(int row) {
+  auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
+  QTreeWidgetItem* item = ItemOfRow(row);
+  // Groups and the definition have no column of their own in a data file.
+  if (!tree || !item || row < 0) return false;
+  EndEdit(true, false);
+  item = ItemOfRow(row);
+  if (!item) return false;
+  auto* combo = new QComboBox;
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setIconSize(QSize(16, 15));
+  const auto candidates = Candidates(row);
+  const Export::CMappedTarget& current = m_targets[size_t(row)];
+  int chosen = -1;
+  for (const CCandidate& candidate : candidates) {
+    combo->addItem(MappingStripImage("IDB_PM_EXPORT_DATA_TYPES", candidate.image), candidate.text, candidate.value);
+    if (candidate.text == MappingTargetText(current)) chosen = combo->count() - 1;
+  }
+  combo->setCurrentIndex(chosen);
+  // The typed text: nothing for a field not exported, the automatic name as the list shows it (Enter alone changes
+  // nothing), else the column's name without its marker.
+  combo->setEditText(!current.Exported() ? QString() : current.automatic ? MappingTargetText(current) : current.column);
+  m_editor = combo;
+  m_editRow = row;
+  tree->setItemWidget(item, ColumnTarget, combo);
+  // Enter and Escape are the editor's, not the dialog's OK and Cancel.
+  combo->setProperty("wexWantAllKeys", true);
+  combo->lineEdit()->setProperty("wexWantAllKeys", true);
+  combo->installEventFilter(m_events.get());
+  combo->lineEdit()->installEventFilter(m_events.get());
+  // A row chosen in the dropped list, by mouse or keys, is taken when the list closes on it.
+  QObject::connect(combo, &QComboBox::activated, combo, [this](int) {
+    if (!m_updating) EndEdit(true, true);
+  });
+  combo->setFocus();
+  combo->lineEdit()->selectAll();
+  return true;
+}
+
+void CFieldMappingDlg::EndEdit(bool commit, bool takeSelection) {
+  if (!m_editor || m_ending) return;
+  m_ending = true;
+  QComboBox* combo = m_editor;
+  const int row = m_editRow;
+  QString text;
+  bool apply = commit;
+  if (commit) {
+    const int s = combo->currentIndex();
+    if (takeSelection && s >= 0 && s < combo->count())
+      text = combo->itemData(s).toString();
+    else
+      text = combo->currentText().trimmed();
+  }
+  m_editor = nullptr;
+  m_editRow = -1;
+  auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
+  combo->removeEventFilter(m_events.get());
+  combo->lineEdit()->removeEventFilter(m_events.get());
+  combo->hide();
+  if (tree)
+    if (QTreeWidgetItem* item = ItemOfRow(row)) tree->removeItemWidget(item, ColumnTarget);
+  combo->deleteLater();
+  m_ending = false;
+  if (tree) tree->setFocus();
+  if (apply && row >= 0)
+    SetRowTarget(row, text);
+  else if (!m_rebuilding)
+    Rebuild();
+}
+
+bool CFieldMappingDlg::OnTreeEvent(QObject* watched, QEvent* event) {
+  auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
+  if (!tree) return false;
+  if (event->type() == QEvent::KeyPress && watched == tree) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const std::vector<int> rows = SelectedRows();
+    if (key->key() == Qt::Key_F2 && !m_editor && rows.size() == 1 && tree->selectedItems().size() == 1) {
+      BeginEdit(rows.front());
+      return true;
+    }
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonPress && watched == tree->viewport()) {
+    EndEdit(true, false);
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonRelease && watched == tree->viewport()) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    QTreeWidgetItem* item = tree->itemAt(mouse->position().toPoint());
+    const int column = tree->columnAt(mouse->position().toPoint().x());
+    if (item && column == ColumnTarget && tree->selectedItems().size() == 1 && item->isSelected() &&
+        item->data(ColumnField, kMappingEntryRole).toInt() >= 0)
+      BeginEdit(item->data(ColumnField, kMappingEntryRole).toInt());
+  }
+  return false;
+}
+
+bool CFieldMappingDlg::OnEditorEvent(QObject* watched, QEvent* event) {
+  QComboBox* combo = m_editor;
+  if (!combo) return false;
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (combo->view()->isVisible()) return false;
+      EndEdit(true, false);
+      return true;
+    case Qt::Key_Escape:
+      if (combo->view()->isVisible()) return false;
+      EndEdit(false, false);
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if (combo->view()->isVisible()) return false;
+      // The row moves by one within the list, and the text follows it; the key is used up at either end.
+      const int next = combo->currentIndex() + (key->key() == Qt::Key_Up ? -1 : 1);
+      if (next >= 0 && next < combo->count()) {
+        combo->setCurrentIndex(next);
+        // Not exported and the automatic name keep their shown text; a column is its name.
+        combo->setEditText(combo->itemText(next));
+      }
+      return true;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return true;
+    default:
+      return false;
+    }
+  }
+  if (event->type() == QEvent::FocusOut && watched == combo->lineEdit()) {
+    // The focus going to the combo's own dropped list ends nothing: the list closing decides.
+    if (combo->view()->isVisible()) return false;
+    QWidget* now = QApplication::focusWidget();
+    if (now && (now == combo || combo->isAncestorOf(now) || now->window() == combo->view()->window())) return false;
+    const auto* focus = static_cast<QFocusEvent*>(event);
+    if (focus->reason() == Qt::PopupFocusReason) return false;
+    QTimer::singleShot(0, combo, [this, combo] {
+      if (m_editor == combo && !combo->view()->isVisible() && !combo->hasFocus() && !combo->lineEdit()->hasFocus())
+        EndEdit(true, false);
+    });
+  }
+  return false;
 }
 
 void CFieldMappingDlg::SetRowTarget(int row, const QString& text) {
@@ -377,9 +649,9 @@ void CFieldMappingDlg::MoveSelected(bool down) {
   auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
   if (tree) tree->clearSelection();
   Rebuild();
-  if (tree && tree->topLevelItem(to)) {
-    tree->topLevelItem(to)->setSelected(true);
-    tree->setCurrentItem(tree->topLevelItem(to), ColumnField, QItemSelectionModel::Select);
+  if (QTreeWidgetItem* item = tree ? ItemOfRow(to) : nullptr) {
+    item->setSelected(true);
+    tree->setCurrentItem(item, ColumnField, QItemSelectionModel::Select);
   }
 }
 

@@ -9,7 +9,13 @@
 #include "FieldMapper.h"
 #include "WexDialog.h"
 
+#include <memory>
 #include <vector>
+
+class QComboBox;
+class QEvent;
+class QObject;
+class QTreeWidgetItem;
 
 namespace ExportSettings {
 
@@ -66,9 +72,12 @@ private:
   bool m_currency;
 };
 
-// The fields of a definition and the columns they go to, edited on a copy of the options. Each row a field: its
-// column (typed, automatic, or not exported), and for dates and numbers the export format. After OK GetOptions
-// holds the edited copy.
+// The fields of a definition and the columns they go to, edited on a copy of the options. The rows are a tree: the
+// definition, its sections, groups and tables, and in them the fields with their column (typed, automatic, or not
+// exported) and for dates and numbers the export format. The mapping list itself stays flat, in column order; a
+// group shows once for each run of its fields. A field's column is edited in place (F2 or a click on the column
+// cell): a combo over the cell that stays while its list drops down; Enter takes what is typed, Escape changes
+// nothing. After OK GetOptions holds the edited copy.
 class CFieldMappingDlg : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
@@ -104,10 +113,33 @@ public:
   void SetRowTarget(int row, const QString& text);
   bool CanEditFormat() const;
 
+  // The tree item of a mapping entry (its index in the list), null when none.
+  QTreeWidgetItem* ItemOfRow(int row) const;
+  // Opens the in-place editor over the row's column cell; false (nothing opens) for a group or the definition.
+  bool BeginEdit(int row);
+  // Ends an open edit: with commit the editor's chosen row (takeSelection, or always for a list-only editor) or its
+  // typed text becomes the row's target; the tree is rebuilt either way.
+  void EndEdit(bool commit, bool takeSelection);
+  QComboBox* GetEditor() const { return m_editor; }
+  int GetEditRow() const { return m_editRow; }
+  // The type image of a row's target as the column cell and the editor's rows show it.
+  static int TargetImage(const Export::CMappedTarget& target, bool automaticOrNew);
+  static int NodeImage(const FormsController::ITemplateNode* node);
+
 private:
   void AutoMapSelected(bool createNew);
   void MoveSelected(bool down);
   void Rebuild();
+  // A row a target editor offers: its text, what choosing it gives SetRowTarget, its type image.
+  struct CCandidate {
+    QString text;
+    QString value;
+    int image = 8;
+  };
+  std::vector<CCandidate> Candidates(int row) const;
+  bool OnTreeEvent(QObject* watched, QEvent* event);
+  bool OnEditorEvent(QObject* watched, QEvent* event);
+  friend class CFieldMappingEvents;
   std::vector<int> SelectedRows() const;
   // The field's kind for its format: 1 date, 2 number, 10 currency, 0 none.
   int FormatKind(int row) const;
@@ -120,6 +152,11 @@ private:
   std::vector<Export::CMappedTarget> m_targets;
   bool m_formatShown = false;
   bool m_updating = false;
+  QComboBox* m_editor = nullptr;
+  int m_editRow = -1;
+  bool m_ending = false;
+  bool m_rebuilding = false;
+  std::unique_ptr<QObject> m_events;
 };
 
 // The format settings of a data file, on the options given (the caller's copy), written on OK.

@@ -2,6 +2,7 @@
 
 #include "Dialogs/Export/DataFormatOptions.h"
 
+#include "Dialogs/Export/FileLayouts.h"
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
 #include "ExportTarget.h"
@@ -11,10 +12,13 @@
 #include "QelMessage.h"
 #include "WexCommonDialogs.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QVBoxLayout>
 
 using namespace FormsController;
 
@@ -141,8 +145,11 @@ std::vector<std::pair<QString, int>> ImageFormatItems() {
 
 // ---- CExportSettingsDialog
 
-WEX_MESSAGE_MAP(CExportSettingsDialog, Wex::CDialog,
-                {Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_BROWSE, &CExportSettingsDialog::OnBrowse),
+WEX_MESSAGE_MAP(CExportSettingsDialog, CContainerDialog,
+                {Wex::MapControl(Wex::CBN_SELCHANGE, CExportSettingsDialog::IDC_LAYOUT,
+                                 &CExportSettingsDialog::OnLayoutChanged),
+                 Wex::MapControl(Wex::CBN_SELCHANGE, CExportSettingsDialog::IDC_DATA_FORMAT,
+                                 &CExportSettingsDialog::RefreshFormatInformation),
                  Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_CORRECT_DOCUMENTS,
                                  &CExportSettingsDialog::OnDocumentsClicked),
                  Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_ERRONEOUS_DOCUMENTS,
@@ -151,14 +158,12 @@ WEX_MESSAGE_MAP(CExportSettingsDialog, Wex::CDialog,
                                  &CExportSettingsDialog::OnImageOptions),
                  Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_REDACTION,
                                  &CExportSettingsDialog::OnRedaction),
-                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_NAMING,
-                                 &CExportSettingsDialog::OnNaming),
                  Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_FORMAT_SETTINGS,
                                  &CExportSettingsDialog::OnFormatSettings)})
 
 CExportSettingsDialog::CExportSettingsDialog(Wex::HWND parent, IExportOptions* options, IScriptUnit* scriptUnit,
                                              IDocumentTemplate* definition, int mode)
-    : Wex::CDialog("IDD_SH_EXPORT_SETTINGS_DIALOG"), m_parent(parent), m_definition(definition) {
+    : CContainerDialog("IDD_SH_EXPORT_SETTINGS_DIALOG"), m_parent(parent), m_definition(definition), m_mode(mode) {
   if (mode != 0) Qel::GenerateInternalError();
   m_options = options ? Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options))
                       : Qel::CPtr<IExportOptions>(CreateDefaultExportOptions(ET_DataFile).Get());
@@ -168,6 +173,8 @@ CExportSettingsDialog::CExportSettingsDialog(Wex::HWND parent, IExportOptions* o
   // Only file profiles have settings this dialog edits.
   m_file = Qel::CPtr<IFileExportOptions>(dynamic_cast<IFileExportOptions*>(m_options.Get()));
   if (!m_file) Qel::GenerateInternalError();
+  // A copy of the layout that wrote the settings: the options keep theirs until OK.
+  m_target = GetOrDeriveExportTarget(*m_file);
 }
 
 CExportSettingsDialog::~CExportSettingsDialog() = default;
@@ -176,52 +183,125 @@ bool CExportSettingsDialog::OnInitDialog() {
   SetWindowText(Qel::CMessage("MSG_SH_EXPORT_SETTINGS_CAPTION", GetExportProfileDisplayName(*m_options),
                               GetExportDestinationTypeName(m_type)));
   FillExportCombo(*this, IDC_DATA_FORMAT, {{"TXT", DFF_Txt}, {"CSV", DFF_Csv}, {"DBF", DFF_Dbf}, {"XML", DFF_Xml}});
-  FillExportCombo(*this, IDC_EXISTING_FILE,
-                  {{Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_REWRITE").Q(), EFA_Rewrite},
-                   {Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_APPEND").Q(), EFA_Append},
-                   {Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_ADD_SUFFIX").Q(), EFA_AddSuffix}});
+  FillExportCombo(*this, IDC_LAYOUT,
+                  {{Qel::GetMessageText("MSG_SH_EXPORT_TO_ONE_FILE").Q(), ETK_OneFile},
+                   {Qel::GetMessageText("MSG_SH_EXPORT_TO_SEPRATE_FILES").Q(), ETK_SeparateFiles},
+                   {Qel::GetMessageText("MSG_SH_RECREATE_HOTFOLDER_STRUCTURE").Q(), ETK_HotFolder},
+                   {Qel::GetMessageText("MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME").Q(), ETK_Template}});
+  {
+    QComboBox* layouts = ExportCombo(*this, IDC_LAYOUT);
+    const QFontMetrics metrics(layouts->font());
+    int widest = 0;
+    for (int i = 0; i < layouts->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(layouts->itemText(i)));
+    layouts->view()->setMinimumWidth(widest + 7);
+    const QSignalBlocker quiet(layouts);
+    layouts->setCurrentIndex(layouts->findData(m_target->Kind));
+  }
   FillExportCombo(*this, IDC_IMAGE_FORMAT, ImageFormatItems());
   ShowRedaction();
-  return Wex::CDialog::OnInitDialog();
+  const bool loaded = CContainerDialog::OnInitDialog();
+  // After the format list is loaded, so that the layout is told the format chosen.
+  SetLayout(m_target->Kind, false);
+  return loaded;
+}
+
+ExportSettings::CFileLayoutDialog* CExportSettingsDialog::GetLayoutDialog() const {
+  return HasNestedDialog(IDC_LAYOUT_PLACEHOLDER)
+             ? dynamic_cast<ExportSettings::CFileLayoutDialog*>(GetNestedDialog(IDC_LAYOUT_PLACEHOLDER))
+             : nullptr;
+}
+
+bool CExportSettingsDialog::SetLayout(int kind, bool useDefaults) {
+  if (!useDefaults)
+    if (ExportSettings::CFileLayoutDialog* present = GetLayoutDialog())
+      if (!present->ValidateData() || !present->SaveData()) return false;
+  std::unique_ptr<ExportSettings::CFileLayoutDialog> created;
+  switch (kind) {
+  case ETK_OneFile:
+    created = std::make_unique<CDataExportToOneFileDialog>(m_file.Get(), useDefaults, m_mode);
+    break;
+  case ETK_SeparateFiles:
+    created = std::make_unique<CDataExportAsSeparateFilesDialog>(m_file.Get(), useDefaults, m_mode);
+    break;
+  case ETK_HotFolder:
+    created = std::make_unique<CDataExportRecreateHotFolderDialog>(m_file.Get(), useDefaults, m_mode);
+    break;
+  case ETK_Template:
+    created = std::make_unique<CDataExportUsingTemplateDialog>(m_file.Get(), m_target.Get(), useDefaults, m_mode,
+                                                               m_definition.Get());
+    break;
+  default:
+    Qel::GenerateInternalError();
+  }
+  Wex::HWND placeholder = GetDlgItem(IDC_LAYOUT_PLACEHOLDER);
+  if (!placeholder) Qel::GenerateInternalError();
+  created->CreateChild(placeholder);
+  QWidget* widget = created->GetSafeHwnd();
+  SetNestedDialog(std::move(created), IDC_LAYOUT_PLACEHOLDER);
+  // The layout's dialog fills the placeholder and follows its size.
+  if (!placeholder->layout()) {
+    auto* box = new QVBoxLayout(placeholder);
+    box->setContentsMargins(0, 0, 0, 0);
+  }
+  placeholder->layout()->addWidget(widget);
+  widget->show();
+  m_target->Kind = kind;
+  RefreshFormatInformation();
+  return true;
+}
+
+void CExportSettingsDialog::RefreshFormatInformation() {
+  QComboBox* formats = ExportCombo(*this, IDC_DATA_FORMAT);
+  if (formats->currentIndex() < 0) return;
+  const int format = formats->currentData().toInt();
+  const QString name = GetDataFileFormatName(format).Q();
+  const QString extension = m_file->GetFileExtension(format).Q();
+  if (auto* one = dynamic_cast<CDataExportToOneFileDialog*>(GetLayoutDialog())) one->SetFileFormat(name, extension);
+  if (auto* separate = dynamic_cast<CDataExportAsSeparateFilesDialog*>(GetLayoutDialog()))
+    separate->SetFileFormat(name, extension);
+}
+
+bool CExportSettingsDialog::ChangeLayout(int kind) {
+  const int old = m_target->Kind;
+  if (kind == old) return true;
+  const bool toTemplate = ExportSettings::IsSwitchToTemplateLayout(old, kind);
+  bool changed = false;
+  if (toTemplate ||
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TARGET_CHANGE_TYPE_CONFIRM"), Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION,
+                       {}, GetSafeHwnd()) == Qel::IDOK)
+    changed = SetLayout(kind, !toTemplate);
+  QComboBox* layouts = ExportCombo(*this, IDC_LAYOUT);
+  const QSignalBlocker quiet(layouts);
+  layouts->setCurrentIndex(layouts->findData(m_target->Kind));
+  return changed;
+}
+
+void CExportSettingsDialog::OnLayoutChanged() {
+  QComboBox* layouts = ExportCombo(*this, IDC_LAYOUT);
+  if (layouts->currentIndex() >= 0) ChangeLayout(layouts->currentData().toInt());
+}
+
+bool CExportSettingsDialog::ValidateData() {
+  if (ExportSettings::CFileLayoutDialog* layout = GetLayoutDialog())
+    if (!layout->ValidateData()) return false;
+  return CContainerDialog::ValidateData();
 }
 
 void CExportSettingsDialog::DoDataExchange(Wex::CDataExchange& dx) {
-  Qel::CUnicodeString folder = m_file->GetFolder(), naming = m_file->GetFileNaming()->GetTemplate();
-  dx.Text(IDC_FOLDER, folder);
-  dx.Text(IDC_FILE_NAME, naming);
-  // The exchange reads texts only when it saves: the check reads what is typed. An empty template names the files
-  // after the definition.
-  if (dx.IsValidating()) naming = GetDlgItemText(IDC_FILE_NAME);
-  if (dx.IsValidating() && !naming.Q().trimmed().isEmpty()) {
-    // The template is checked as it is typed, its index fields against the definition's.
-    std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
-    if (m_definition) definitions.push_back(m_definition);
-    const Export::CFileNameProblem problem =
-        Export::CheckFileNameTemplate(naming.Q(), true, false, Export::CollectIndexFields(definitions));
-    if (!problem.IsEmpty()) dx.Fail(IDC_FILE_NAME, problem.Text());
-  }
-  int format = m_file->GetFileFormat(), existing = m_file->GetExistingFileAction();
+  // Folder, file names and what happens to a file already there are the layout's (its child dialog, saved first).
+  int format = m_file->GetFileFormat();
   const Qel::CPtr<IImageSavingOptions> imageOptions = m_file->GetImageOptions();
   int imageFormat = FindImageFormatRow(imageOptions->GetFormat(), imageOptions->IsPdfA());
   bool images = m_file->ExportsImages();
   ExchangeComboData(dx, IDC_DATA_FORMAT, format);
-  ExchangeComboData(dx, IDC_EXISTING_FILE, existing);
   ExchangeComboData(dx, IDC_IMAGE_FORMAT, imageFormat);
   dx.Check(IDC_EXPORT_IMAGES, images);
   if (dx.IsSaving()) {
-    m_file->SetFolder(folder);
-    m_file->GetFileNaming()->SetTemplate(naming);
-    // The fields the typed index tags name, as the naming dialog's advanced view keeps them.
-    std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
-    if (m_definition) definitions.push_back(m_definition);
-    m_file->GetFileNaming()->SetIndexFields(
-        Export::CollectTemplateIndexFields(naming.Q(), Export::CollectIndexFields(definitions)));
     // Another format starts from its own encoding, and the mapping of the old one goes.
     if (format != m_file->GetFileFormat()) {
       m_file->SetFileFormat(format);
       ApplyDataFileFormatDefaults(*m_file);
     }
-    m_file->SetExistingFileAction(existing);
     imageOptions->SetFormat(GetImageFormatRow(imageFormat).format);
     if (imageOptions->GetFormat() == EIF_Pdf) imageOptions->SetPdfA(imageFormat == IFR_PdfA);
     // An image-file profile always writes images; a data-file profile writes them as asked.
@@ -232,7 +312,7 @@ void CExportSettingsDialog::DoDataExchange(Wex::CDataExchange& dx) {
 
 void CExportSettingsDialog::DoUpdateUI() {
   const bool data = m_type == ET_DataFile;
-  for (Wex::UINT id : {IDC_DATA_FORMAT, IDC_FORMAT_SETTINGS, IDC_EXISTING_FILE, IDC_EXPORT_IMAGES})
+  for (Wex::UINT id : {IDC_DATA_FORMAT, IDC_FORMAT_SETTINGS, IDC_EXPORT_IMAGES})
     if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(data);
   const bool images = !data || IsDlgButtonChecked(IDC_EXPORT_IMAGES);
   for (Wex::UINT id : {IDC_IMAGE_FORMAT, IDC_IMAGE_OPTIONS})
@@ -266,25 +346,6 @@ void CExportSettingsDialog::OnRedaction() {
   ShowRedaction();
 }
 
-void CExportSettingsDialog::OnNaming() {
-  const Qel::CPtr<IFileNamingOptions> typed =
-      Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*m_file->GetFileNaming()));
-  typed->SetTemplate(GetDlgItemText(IDC_FILE_NAME));
-  const Qel::CPtr<CExportTarget> target = GetOrDeriveExportTarget(*m_file);
-  // Names of an image-file profile's files hold no subfolders.
-  CFileNamingOptionsDialog dialog(GetSafeHwnd(), typed.Get(), m_type == ET_DataFile, *target, m_definition.Get(),
-                                  false);
-  if (dialog.DoModal() != Qel::IDOK) return;
-  m_file->SetFileNaming(dialog.GetNaming());
-  // The names come from a template now, whatever layout wrote the settings before.
-  const Qel::CPtr<CExportTarget> kept = CreateExportTarget();
-  kept->Kind = ETK_Template;
-  kept->DataNamingView = dialog.GetTarget().DataNamingView;
-  kept->ImageNamingView = dialog.GetTarget().ImageNamingView;
-  SetExportTargetProperty(*m_options, *kept);
-  SetDlgItemText(IDC_FILE_NAME, dialog.GetNaming()->GetTemplate());
-}
-
 void CExportSettingsDialog::OnFormatSettings() {
   // The dialog works on a copy in the format chosen in the list; Cancel leaves the profile as it was.
   const auto copy = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*m_file));
@@ -299,21 +360,13 @@ void CExportSettingsDialog::OnFormatSettings() {
   QComboBox* combo = ExportCombo(*this, IDC_DATA_FORMAT);
   const QSignalBlocker quiet(combo);
   combo->setCurrentIndex(combo->findData(m_file->GetFileFormat()));
+  RefreshFormatInformation();
 }
 
 void CExportSettingsDialog::ShowRedaction() {
   SetDlgItemText(IDC_REDACTION_TEXT, Qel::GetMessageText(m_options->GetRedactedFields().IsEmpty()
                                                              ? "MSG_SH_DONT_REDACT_SENSITIVE_DATA"
                                                              : "MSG_SH_REDACT_SENSITIVE_DATA"));
-}
-
-void CExportSettingsDialog::OnBrowse() {
-  QFileDialog dialog(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_EXPORT_TO_FILE").Q());
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-  Wex::SizeFileDialog(dialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  SetDlgItemText(IDC_FOLDER, QDir::cleanPath(dialog.selectedFiles().front()));
 }
 
 void CExportSettingsDialog::OnDocumentsClicked() {

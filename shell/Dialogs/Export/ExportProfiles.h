@@ -8,6 +8,8 @@
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"
 #include "EngineScripts.h"
+#include "ExportTarget.h"
+#include "Views/ContainerDialog.h"
 #include "Views/NestedDialog.h"
 #include "WexDialog.h"
 
@@ -37,22 +39,24 @@ Qel::CUnicodeString RenamedExportProfileName(const CExportProfileArray& profiles
 
 }  // namespace ExportSettings
 
-// One profile's settings. Works on a copy; after OK GetOptions holds the result.
-class CExportSettingsDialog : public Wex::CDialog {
+namespace ExportSettings {
+class CFileLayoutDialog;
+}
+
+// One profile's settings. Works on a copy; after OK GetOptions holds the result. The file layout's own settings
+// are edited in the layout's child dialog under the layout list.
+class CExportSettingsDialog : public CContainerDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
-    IDC_FOLDER = 1500,
-    IDC_BROWSE = 1501,
-    IDC_FILE_NAME = 1502,
     IDC_DATA_FORMAT = 1503,
-    IDC_EXISTING_FILE = 1504,
+    IDC_LAYOUT = 2314,
+    IDC_LAYOUT_PLACEHOLDER = 2315,
     IDC_EXPORT_IMAGES = 1505,
     IDC_IMAGE_FORMAT = 1506,
     IDC_IMAGE_OPTIONS = 1507,
     IDC_REDACTION = 1508,
     IDC_REDACTION_TEXT = 1509,
-    IDC_NAMING = 1510,
     IDC_FORMAT_SETTINGS = 2219,
     IDC_CORRECT_DOCUMENTS = 2214,
     IDC_ERRONEOUS_DOCUMENTS = 2215,
@@ -71,17 +75,25 @@ public:
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;
+  // The layout's child dialog first: a refusal there keeps the dialog open and writes nothing.
+  bool ValidateData() override;
 
   void OnImageOptions();
   void OnRedaction();
-  // The file naming dialog over the name typed so far; after OK the edit shows its template and the profile keeps
-  // its index fields and the view it was left in.
-  void OnNaming();
+  // The layout's child dialog, of the kind the layout list shows.
+  ExportSettings::CFileLayoutDialog* GetLayoutDialog() const;
+  // As a user's pick in the layout list: any change but one from a fixed layout to the template layout asks first
+  // and starts the new layout from its defaults; to the template layout the old layout's settings are saved and
+  // the template layout shows what they name. False: the layout stayed.
+  bool ChangeLayout(int kind);
   // The data format dialog over the format chosen so far: encoding, separator, XML flags and the field mapping.
   void OnFormatSettings();
 
 private:
-  void OnBrowse();
+  void OnLayoutChanged();
+  // Replaces the layout's child dialog; without defaults the present one is saved first (false when it refuses).
+  bool SetLayout(int kind, bool useDefaults);
+  void RefreshFormatInformation();
   void OnDocumentsClicked();
   // The format row chosen in the list, written into the image options.
   void ApplyImageFormatRow();
@@ -92,6 +104,9 @@ private:
   Qel::CPtr<FormsController::IFileExportOptions> m_file;
   Qel::CPtr<FormsController::IScriptUnit> m_scriptUnit;
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
+  // The layout being edited, shared with the template layout's dialog (its naming views).
+  Qel::CPtr<FormsController::CExportTarget> m_target;
+  int m_mode = 0;
   int m_type = 0;
 };
 
