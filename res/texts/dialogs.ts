@@ -2684,5 +2684,110 @@
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_SETTINGS</extracomment>
         <translation>Web-Service Export Settings</translation>
     </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_TITLE">
+        <source>Web Service</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Web Service</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_SERVER">
+        <source>Server</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Server</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADDRESS">
+        <source>&amp;Address:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>&amp;Address:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_CONNECT">
+        <source>&amp;Connect</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>&amp;Connect</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED">
+        <source>A&amp;dvanced...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>A&amp;dvanced...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_LIBRARY">
+        <source>&amp;Library:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>&amp;Library:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_CONTENT_TYPE">
+        <source>Content &amp;type:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Content &amp;type:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_FOLDER">
+        <source>&amp;Folder:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>&amp;Folder:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_BROWSE">
+        <source>&amp;Browse...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_MAPPING">
+        <source>Field &amp;Mapping...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Field &amp;Mapping...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_FILES">
+        <source>Documents and files</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Documents and files</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_CORRECT">
+        <source>Export &amp;correct documents</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Export &amp;correct documents</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ERRONEOUS">
+        <source>Export documents with e&amp;rrors</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Export documents with e&amp;rrors</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_REDACT">
+        <source>Black out &amp;fields</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Black out &amp;fields</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_REDACT_FIELDS">
+        <source>Fi&amp;elds...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Fi&amp;elds...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_NAMING">
+        <source>File &amp;Naming...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>File &amp;Naming...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_IMAGE_FORMAT">
+        <source>&amp;Image Format...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>&amp;Image Format...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_IMAGES_TITLE">
+        <source>Files</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_IMAGES</extracomment>
+        <translation>Files</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_IMAGES_REDACT">
+        <source>Black out &amp;fields</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_IMAGES</extracomment>
+        <translation>Black out &amp;fields</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_IMAGES_REDACT_FIELDS">
+        <source>Fi&amp;elds...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_IMAGES</extracomment>
+        <translation>Fi&amp;elds...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_IMAGES_NAMING">
+        <source>File &amp;Naming...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_IMAGES</extracomment>
+        <translation>File &amp;Naming...</translation>
+    </message>
 </context>
 </TS>

@@ -363,5 +363,13 @@ Keep the profiles anyway?</translation>
         <source>Folder: %1</source>
         <translation>Folder: %1</translation>
     </message>
+    <message id="MSG_SH_SHAREPOINT_EXPORT_WIZARD_PAGE_TITLE">
+        <source>Web service, library and folder</source>
+        <translation>Web service, library and folder</translation>
+    </message>
+    <message id="MSG_SH_IMAGES_EXPORT_TO_SHAREPOINT_WIZARD_TITLE">
+        <source>Files uploaded to the web service</source>
+        <translation>Files uploaded to the web service</translation>
+    </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "Dialogs/Export/WebServiceBrowse.h"
 #include "Dialogs/Export/WebServiceMapping.h"
 #include "Dialogs/Export/WebServiceOptions.h"
+#include "Dialogs/Export/WebServiceWizardPages.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "ExportOptions.h"
@@ -355,6 +356,44 @@ TEST_F(WebServiceDialogs, TheMappingOffersTheLibrarysColumnsGreyingUsedAndIncomp
   EXPECT_EQ(again.TargetText(2), Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q());
   EXPECT_EQ(again.TargetText(3), "Name");
   MappingShowsAllColumns() = true;
+}
+
+TEST_F(WebServiceDialogs, TheWizardsLibraryPageIsNotLeftWithoutALibraryAndTheImagesPageShowsTheNamingTemplate) {
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  const auto options = Options(server, "lib-gone");
+  CSharePointPage library(options.Get(), definition.Get());
+  CSharePointImagesPage images(options.Get(), definition.Get());
+  Wex::CPropertySheet sheet{"Wizard", true};
+  sheet.AddPage(&library);
+  sheet.AddPage(&images);
+  ASSERT_TRUE(sheet.Create(nullptr));
+  ASSERT_TRUE(sheet.SetActivePage(0));
+  // Enter in the address does not connect: only the Connect button does.
+  auto* edit = qobject_cast<QLineEdit*>(library.GetDlgItem(CWebServiceTarget::IDC_SERVER_URL));
+  ASSERT_TRUE(edit);
+  emit edit->returnPressed();
+  EXPECT_FALSE(library.Target().IsConnected());
+  EXPECT_TRUE(server.RequestPaths().isEmpty());
+  Press(library, CWebServiceTarget::IDC_CONNECT);
+  library.UpdateControls();
+  ASSERT_TRUE(library.Target().IsConnected());
+  // The stored library is not on the server: Next stays on the page, saying why.
+  EXPECT_FALSE(sheet.SetActivePage(1));
+  EXPECT_EQ(Told().back(), Qel::GetMessageText("MSG_SH_LIBRARY_NOT_SELECTED").Q());
+  EXPECT_EQ(sheet.GetActiveIndex(), 0);
+  Choose(library, CWebServiceTarget::IDC_LIBRARY, "Invoices");
+  Choose(library, CWebServiceTarget::IDC_CONTENT_TYPE, "Invoice");
+  ASSERT_TRUE(sheet.SetActivePage(1));
+  EXPECT_EQ(options->GetLibrary().Q(), "lib-inv");
+  EXPECT_EQ(options->GetContentType().Q(), "Invoice");
+  // The images page shows the naming template at every idle update.
+  images.UpdateControls();
+  EXPECT_EQ(images.GetDlgItemText(CSharePointImagesPage::IDC_TEMPLATE), options->GetFileNaming()->GetTemplate());
+  options->GetFileNaming()->SetTemplate("<Batch>_<Source file>");
+  images.UpdateControls();
+  EXPECT_EQ(images.GetDlgItemText(CSharePointImagesPage::IDC_TEMPLATE).Q(), "<Batch>_<Source file>");
+  EXPECT_FALSE(images.GetDlgItem(CSharePointImagesPage::IDC_REDACT_FIELDS)->isEnabled());
+  sheet.DestroyWindow();
 }
 
 }  // namespace QV_FILE_NS

@@ -18,6 +18,7 @@ class QTreeWidgetItem;
 bool& MappingShowsAllColumns();
 
 class CFieldsMappingDialog : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT { IDC_TREE = 1771, IDC_CAPTION = 2057, IDC_SHOW_ALL = 1824, IDC_UNUSED = 1809 };
   CFieldsMappingDialog(Wex::HWND parent, FormsController::IDocumentTemplate* definition,

@@ -94,6 +94,7 @@ private:
 
 // User name, password, proxy and the extra certificate file of a web-service connection, edited on a copy.
 class CSharePointAdvancedDialog : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
     IDC_USE_CREDENTIALS = 1983, IDC_CURRENT_USER = 1989, IDC_USER = 1071, IDC_PASSWORD = 1985, IDC_USER_LABEL = 1996,
@@ -119,6 +120,7 @@ private:
 // The options pane of the web-service export type, a child window of the export settings dialog's type area.
 // Edits the options given; Apply validates and saves (false when a check refused, its message shown).
 class CSharePointExportOptionsDialog : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
     IDC_CORRECT_DOCUMENTS = 2214, IDC_ERRONEOUS_DOCUMENTS = 2215, IDC_REDACT = 2222, IDC_REDACT_FIELDS = 2223,
@@ -150,7 +152,7 @@ public:
 private:
   Qel::CPtr<FormsController::ISharePointExportOptions> m_options;
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
-  Qel::CPtr<CExportTarget> m_exportTarget;
+  Qel::CPtr<FormsController::CExportTarget> m_exportTarget;
   std::unique_ptr<ExportSettings::CWebServiceTarget> m_target;
 };
 
