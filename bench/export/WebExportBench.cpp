@@ -92,9 +92,9 @@ CWebExportBench& WebExportBench() {
   b.options = Qel::CreateObject<ISharePointExportOptions>("Pellomar7Controller.SharePointExportOptions");
   b.options->SetServerUrl(Qel::CUnicodeString(b.url));
   b.options->SetUserName("clerk");
-  b.options->SetCertificateFile(Qel::CUnicodeString(kWebExportFolder + "/trusted-cert.pem"));
-  b.options->SetLibrary("lib-docs");
-  b.options->SetContentType("Document");
+  ConnectionOptions(*b.options).SetCertificateFile(Qel::CUnicodeString(kWebExportFolder + "/trusted-cert.pem"));
+  ConnectionOptions(*b.options).SetLibrary("lib-docs");
+  ConnectionOptions(*b.options).SetContentType("Document");
   b.options->GetImageOptions()->SetFormat(EIF_Tif);
   b.options->GetFileNaming()->SetTemplate("<Source file>");
 

@@ -12,6 +12,7 @@
 #include "QelMessage.h"
 #include "Linvo.h"
 #include "TextRecognizer.h"
+#include "WebService.h"
 
 #include <QDateTime>
 #include <QDir>

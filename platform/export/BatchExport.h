@@ -77,11 +77,4 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
                                  const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                                  const QString& folder);
 
-// One document's pages (its redacted fields filled black) as one file in the image options' format at `path`
-// (rewritten when there); answers the name the naming template gives the document (empty: the definition tag),
-// without extension and without folders. A document without pages is refused (MSG_EXP_WEB_NO_PAGES).
-QString WriteDocumentFile(FormsController::IImageSavingOptions& images, FormsController::IFileNamingOptions& naming,
-                          const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& redactedFields,
-                          FormsController::IBatch& batch, FormsController::IDocument& document, const QString& path);
-
 }  // namespace Export

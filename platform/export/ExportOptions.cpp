@@ -3,6 +3,7 @@
 #include "EngineArchive.h"
 #include "ExportTarget.h"
 #include "FileNaming.h"
+#include "WebServiceProfile.h"
 
 #include <map>
 
@@ -619,7 +620,8 @@ private:
   Qel::CUnicodeString m_text;
 };
 
-class CSharePointExportOptions : public CExportOptionsBase<ISharePointExportOptions, EK_WebService> {
+class CSharePointExportOptions : public CExportOptionsBase<ISharePointExportOptions, EK_WebService>,
+                                 public IWebServiceConnectionOptions {
 public:
   CSharePointExportOptions()
       : m_naming(Qel::MakeObject<CFileNamingOptions>()), m_images(Qel::MakeObject<CImageSavingOptions>()) {}
@@ -708,6 +710,18 @@ private:
 };
 
 }  // namespace
+
+IWebServiceConnectionOptions& ConnectionOptions(ISharePointExportOptions& options) {
+  auto* connection = dynamic_cast<IWebServiceConnectionOptions*>(&options);
+  if (!connection) Qel::GenerateInternalError();
+  return *connection;
+}
+
+const IWebServiceConnectionOptions& ConnectionOptions(const ISharePointExportOptions& options) {
+  const auto* connection = dynamic_cast<const IWebServiceConnectionOptions*>(&options);
+  if (!connection) Qel::GenerateInternalError();
+  return *connection;
+}
 
 Qel::CPtr<IFileExportOptions> CreateFileExportOptions() { return Qel::MakeObject<CFileExportOptions>(); }
 Qel::CPtr<IFileNamingOptions> CreateFileNamingOptions() { return Qel::MakeObject<CFileNamingOptions>(); }

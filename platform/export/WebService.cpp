@@ -362,11 +362,11 @@ void CWebServiceConnection::Upload(const CWebUpload& upload) {
 CWebServiceSettings WebServiceSettings(const FormsController::ISharePointExportOptions& options) {
   CWebServiceSettings settings;
   settings.serverUrl = NormalizeServerUrl(options.GetServerUrl().Q());
-  settings.proxyServer = options.GetProxyServer().Q();
-  settings.proxyPort = options.GetProxyPort();
-  settings.carriedText = options.GetCarriedText().Q();
+  settings.proxyServer = ConnectionOptions(options).GetProxyServer().Q();
+  settings.proxyPort = ConnectionOptions(options).GetProxyPort();
+  settings.carriedText = ConnectionOptions(options).GetCarriedText().Q();
   settings.userName = options.GetUserName().Q();
-  settings.certificateFile = options.GetCertificateFile().Q();
+  settings.certificateFile = ConnectionOptions(options).GetCertificateFile().Q();
   return settings;
 }
 
@@ -414,7 +414,7 @@ int ExportDocumentsToWebService(FormsController::ISharePointExportOptions& optio
   const auto call = [&serviceCall](const std::function<void()>& work) { serviceCall ? serviceCall(work) : work(); };
   for (const auto& document : documents)
     if (!document || document->IsDeleted() || document->GetBatch().Get() != &batch) Qel::GenerateInternalError();
-  const QString libraryId = options.GetLibrary().Q();
+  const QString libraryId = ConnectionOptions(options).GetLibrary().Q();
   if (libraryId.isEmpty()) Qel::ThrowError(Qel::CError("MSG_EXP_WEB_NO_LIBRARY"));
   QString folder;
   CSchemaTable table;
@@ -451,7 +451,7 @@ int ExportDocumentsToWebService(FormsController::ISharePointExportOptions& optio
         mapped = mappedByDefinition.emplace(definitionKey, MappedValues(options, definition.Get(), table)).first;
       upload.libraryId = libraryId;
       upload.folderUrl = folder;
-      upload.contentType = options.GetContentType().Q();
+      upload.contentType = ConnectionOptions(options).GetContentType().Q();
       const QString path = scratch.filePath(QStringLiteral("document.") + extension);
       const QString name = WriteDocumentFile(*images, *naming, redacted, batch, *document, path);
       upload.fileName = name + QLatin1Char('.') + extension;

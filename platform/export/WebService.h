@@ -7,6 +7,7 @@
 #include "EngineObjects.h"
 #include "ExportOptions.h"
 #include "FieldMapper.h"
+#include "WebServiceProfile.h"
 
 #include <QString>
 #include <functional>
@@ -105,6 +106,13 @@ int ExportDocumentsToWebService(FormsController::ISharePointExportOptions& optio
                                 const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                                 const std::function<void(int done)>& progress = {},
                                 const TServiceCall& serviceCall = {});
+
+// One document's pages (its redacted fields filled black) as one file in the image options' format at `path`
+// (rewritten when there); answers the name the naming template gives the document (empty: the definition tag),
+// without extension and without folders. A document without pages is refused (MSG_EXP_WEB_NO_PAGES).
+QString WriteDocumentFile(FormsController::IImageSavingOptions& images, FormsController::IFileNamingOptions& naming,
+                          const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& redactedFields,
+                          FormsController::IBatch& batch, FormsController::IDocument& document, const QString& path);
 
 // The settings the options give, without the password (the caller puts it in from the keyring).
 CWebServiceSettings WebServiceSettings(const FormsController::ISharePointExportOptions& options);

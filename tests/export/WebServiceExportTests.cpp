@@ -105,10 +105,10 @@ struct CServiceBatch {
     const auto options = Qel::CreateObject<ISharePointExportOptions>("Pellomar7Controller.SharePointExportOptions");
     options->SetServerUrl(Qel::CUnicodeString(server.Url()));
     options->SetUserName(Qel::CUnicodeString(server.Options().user));
-    options->SetCertificateFile(Qel::CUnicodeString(CWebServiceTestServer::TrustedCertificate()));
-    options->SetLibrary("lib-docs");
+    ConnectionOptions(*options).SetCertificateFile(Qel::CUnicodeString(CWebServiceTestServer::TrustedCertificate()));
+    ConnectionOptions(*options).SetLibrary("lib-docs");
     options->SetFolder(Qel::CUnicodeString(server.Url() + "/sites/Documents/Reports"));
-    options->SetContentType("Invoice scan");
+    ConnectionOptions(*options).SetContentType("Invoice scan");
     options->GetImageOptions()->SetFormat(EIF_Tif);
     options->GetFileNaming()->SetTemplate("<Source file>");
     return options;
@@ -358,27 +358,27 @@ TEST(WebServiceExport, TheConnectionSettingsAreStoredWithTheProfileAndThePasswor
   const auto options = Qel::CreateObject<ISharePointExportOptions>("Pellomar7Controller.SharePointExportOptions");
   options->SetServerUrl("https://library.example/sites");
   options->SetUserName("clerk");
-  options->SetProxyServer("proxy.example");
-  options->SetProxyPort(3128);
-  options->SetCredentialKey("webservice-1");
-  options->SetCertificateFile("/etc/quorvant/library.pem");
-  options->SetLibrary("lib-docs");
-  options->SetContentType("Invoice");
-  options->SetCarriedText("kept");
+  ConnectionOptions(*options).SetProxyServer("proxy.example");
+  ConnectionOptions(*options).SetProxyPort(3128);
+  ConnectionOptions(*options).SetCredentialKey("webservice-1");
+  ConnectionOptions(*options).SetCertificateFile("/etc/quorvant/library.pem");
+  ConnectionOptions(*options).SetLibrary("lib-docs");
+  ConnectionOptions(*options).SetContentType("Invoice");
+  ConnectionOptions(*options).SetCarriedText("kept");
   const auto copy = Qel::CheckedCast<ISharePointExportOptions>(Qel::DuplicateObject(*options));
-  EXPECT_EQ(copy->GetProxyServer().Q(), "proxy.example");
-  EXPECT_EQ(copy->GetProxyPort(), 3128);
-  EXPECT_EQ(copy->GetCredentialKey().Q(), "webservice-1");
-  EXPECT_EQ(copy->GetCertificateFile().Q(), "/etc/quorvant/library.pem");
-  EXPECT_EQ(copy->GetLibrary().Q(), "lib-docs");
-  EXPECT_EQ(copy->GetContentType().Q(), "Invoice");
-  EXPECT_EQ(copy->GetCarriedText().Q(), "kept");
+  EXPECT_EQ(ConnectionOptions(*copy).GetProxyServer().Q(), "proxy.example");
+  EXPECT_EQ(ConnectionOptions(*copy).GetProxyPort(), 3128);
+  EXPECT_EQ(ConnectionOptions(*copy).GetCredentialKey().Q(), "webservice-1");
+  EXPECT_EQ(ConnectionOptions(*copy).GetCertificateFile().Q(), "/etc/quorvant/library.pem");
+  EXPECT_EQ(ConnectionOptions(*copy).GetLibrary().Q(), "lib-docs");
+  EXPECT_EQ(ConnectionOptions(*copy).GetContentType().Q(), "Invoice");
+  EXPECT_EQ(ConnectionOptions(*copy).GetCarriedText().Q(), "kept");
   // Without any of them the record is the older one, which older readers take.
   const auto plain = Qel::CreateObject<ISharePointExportOptions>("Pellomar7Controller.SharePointExportOptions");
   plain->SetServerUrl("https://library.example");
   const auto plainCopy = Qel::CheckedCast<ISharePointExportOptions>(Qel::DuplicateObject(*plain));
   EXPECT_EQ(plainCopy->GetServerUrl().Q(), "https://library.example");
-  EXPECT_TRUE(plainCopy->GetLibrary().IsEmpty());
+  EXPECT_TRUE(ConnectionOptions(*plainCopy).GetLibrary().IsEmpty());
 }
 
 }  // namespace QV_FILE_NS

@@ -96,9 +96,9 @@ protected:
         ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
     options->SetServerUrl(Qel::CUnicodeString(server.Url()));
     options->SetUserName(Qel::CUnicodeString(server.Options().user));
-    options->SetCertificateFile(Qel::CUnicodeString(CWebServiceTestServer::TrustedCertificate()));
-    options->SetLibrary(Qel::CUnicodeString(library));
-    options->SetContentType("Invoice scan");
+    ConnectionOptions(*options).SetCertificateFile(Qel::CUnicodeString(CWebServiceTestServer::TrustedCertificate()));
+    ConnectionOptions(*options).SetLibrary(Qel::CUnicodeString(library));
+    ConnectionOptions(*options).SetContentType("Invoice scan");
     ExportSettings::StoreServicePassword(*options, server.Options().password);
     return options;
   }
@@ -153,7 +153,7 @@ TEST_F(WebServiceDialogs, TheAddressIsStoredTrimmedWithSlashesAndASchemeAndBlank
 TEST_F(WebServiceDialogs, ConnectingFillsTheLibrariesSelectsTheStoredOneAndEditingTheAddressDisconnects) {
   CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
   const auto options = Options(server, "lib-inv");
-  options->SetContentType("Invoice");
+  ConnectionOptions(*options).SetContentType("Invoice");
   CSharePointExportOptionsDialog pane(&area, options.Get(), definition.Get());
   pane.UpdateControls();
   // Nothing is asked of the server before Connect.
@@ -192,8 +192,8 @@ TEST_F(WebServiceDialogs, ConnectingFillsTheLibrariesSelectsTheStoredOneAndEditi
   // A library at the same place keeps the folder.
   pane.Target().Connection();
   ASSERT_TRUE(pane.Apply());
-  EXPECT_EQ(options->GetLibrary().Q(), "lib-docs");
-  EXPECT_EQ(options->GetContentType().Q(), "Invoice scan");
+  EXPECT_EQ(ConnectionOptions(*options).GetLibrary().Q(), "lib-docs");
+  EXPECT_EQ(ConnectionOptions(*options).GetContentType().Q(), "Invoice scan");
   EXPECT_EQ(options->GetFolder().Q(), server.Url() + "/sites/Documents");
 
   // Typing in the address disconnects at the next idle update; typing the old text back does not reconnect.
@@ -222,8 +222,8 @@ TEST_F(WebServiceDialogs, AServerWithoutContentTypesLeavesTheirListOffAndAStored
   EXPECT_FALSE(Enabled(pane, CWebServiceTarget::IDC_CONTENT_TYPE));
   EXPECT_TRUE(Enabled(pane, CWebServiceTarget::IDC_MAPPING));
   ASSERT_TRUE(pane.Apply());
-  EXPECT_TRUE(options->GetContentType().IsEmpty());
-  EXPECT_EQ(options->GetLibrary().Q(), "lib-inv");
+  EXPECT_TRUE(ConnectionOptions(*options).GetContentType().IsEmpty());
+  EXPECT_EQ(ConnectionOptions(*options).GetLibrary().Q(), "lib-inv");
 }
 
 TEST_F(WebServiceDialogs, AnUntrustedCertificateAndARedirectElsewhereAreRefusedNamingTheServerWithNothingSent) {
@@ -384,8 +384,8 @@ TEST_F(WebServiceDialogs, TheWizardsLibraryPageIsNotLeftWithoutALibraryAndTheIma
   Choose(library, CWebServiceTarget::IDC_LIBRARY, "Invoices");
   Choose(library, CWebServiceTarget::IDC_CONTENT_TYPE, "Invoice");
   ASSERT_TRUE(sheet.SetActivePage(1));
-  EXPECT_EQ(options->GetLibrary().Q(), "lib-inv");
-  EXPECT_EQ(options->GetContentType().Q(), "Invoice");
+  EXPECT_EQ(ConnectionOptions(*options).GetLibrary().Q(), "lib-inv");
+  EXPECT_EQ(ConnectionOptions(*options).GetContentType().Q(), "Invoice");
   // The images page shows the naming template at every idle update.
   images.UpdateControls();
   EXPECT_EQ(images.GetDlgItemText(CSharePointImagesPage::IDC_TEMPLATE), options->GetFileNaming()->GetTemplate());

@@ -48,7 +48,7 @@ void ServiceCall(Wex::HWND window, const std::function<void()>& call) {
 }
 
 QString ReadServicePassword(const ISharePointExportOptions& options) {
-  const QString key = options.GetCredentialKey().Q();
+  const QString key = ConnectionOptions(options).GetCredentialKey().Q();
   if (key.isEmpty()) return {};
   try {
     const auto password = CKeyring::ReadPassword(Qel::CUnicodeString(key));
@@ -60,14 +60,14 @@ QString ReadServicePassword(const ISharePointExportOptions& options) {
 }
 
 void StoreServicePassword(ISharePointExportOptions& options, const QString& password) {
-  QString key = options.GetCredentialKey().Q();
+  QString key = ConnectionOptions(options).GetCredentialKey().Q();
   if (password.isEmpty()) {
     if (!key.isEmpty()) CKeyring::DeletePassword(Qel::CUnicodeString(key));
     return;
   }
   if (key.isEmpty()) {
     key = QStringLiteral("webservice-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    options.SetCredentialKey(Qel::CUnicodeString(key));
+    ConnectionOptions(options).SetCredentialKey(Qel::CUnicodeString(key));
   }
   CKeyring::WritePassword(Qel::CUnicodeString(key), Qel::CUnicodeString(password));
 }
@@ -117,7 +117,7 @@ CWebServiceTarget::~CWebServiceTarget() = default;
 void CWebServiceTarget::ReadRecord() {
   m_settings = ServiceSettingsWithPassword(*m_options);
   m_settings.serverUrl = m_options->GetServerUrl().Q();
-  m_libraryId = m_options->GetLibrary().Q();
+  m_libraryId = ConnectionOptions(*m_options).GetLibrary().Q();
   m_folder = m_options->GetFolder().Q();
 }
 
@@ -203,7 +203,7 @@ void CWebServiceTarget::FillContentTypes(const QString& libraryId) {
 
 void CWebServiceTarget::SelectStoredContentType() {
   QComboBox* combo = Combo(m_host, IDC_CONTENT_TYPE);
-  const QString stored = m_options->GetContentType().Q();
+  const QString stored = ConnectionOptions(*m_options).GetContentType().Q();
   const QSignalBlocker quiet(combo);
   combo->setCurrentIndex(-1);
   for (int row = 0; row < combo->count(); ++row)
@@ -276,15 +276,15 @@ void CWebServiceTarget::Exchange(Wex::CDataExchange& dx) {
       m_libraryId = library->id;
       m_libraryUrl = library->url;
       const Export::CWebContentType* type = SelectedContentType();
-      m_options->SetContentType(Qel::CUnicodeString(type ? type->name : QString()));
+      ConnectionOptions(*m_options).SetContentType(Qel::CUnicodeString(type ? type->name : QString()));
     }
     m_options->SetServerUrl(Qel::CUnicodeString(m_settings.serverUrl));
-    m_options->SetCarriedText(Qel::CUnicodeString(m_settings.carriedText));
+    ConnectionOptions(*m_options).SetCarriedText(Qel::CUnicodeString(m_settings.carriedText));
     m_options->SetUserName(Qel::CUnicodeString(m_settings.userName));
-    m_options->SetProxyServer(Qel::CUnicodeString(m_settings.proxyServer));
-    m_options->SetProxyPort(m_settings.proxyPort);
-    m_options->SetCertificateFile(Qel::CUnicodeString(m_settings.certificateFile));
-    m_options->SetLibrary(Qel::CUnicodeString(m_libraryId));
+    ConnectionOptions(*m_options).SetProxyServer(Qel::CUnicodeString(m_settings.proxyServer));
+    ConnectionOptions(*m_options).SetProxyPort(m_settings.proxyPort);
+    ConnectionOptions(*m_options).SetCertificateFile(Qel::CUnicodeString(m_settings.certificateFile));
+    ConnectionOptions(*m_options).SetLibrary(Qel::CUnicodeString(m_libraryId));
     m_options->SetFolder(Qel::CUnicodeString(m_folder));
     // The password goes to the keyring, never into the profile.
     try {
@@ -348,7 +348,7 @@ void CWebServiceTarget::OnFieldsMapping() {
     return;
   }
   // The dialog edits a duplicate; the options take it only after OK.
-  m_options->SetLibrary(Qel::CUnicodeString(id));
+  ConnectionOptions(*m_options).SetLibrary(Qel::CUnicodeString(id));
   CFieldsMappingDialog dialog(m_host.GetSafeHwnd(), m_definition.Get(), table, m_options.Get());
   dialog.SetCaptionText(Qel::GetMessageText("MSG_SH_MAPPING_DIALOG_CAPTION_SHAREPOINT"));
   if (dialog.DoModal() != Qel::IDOK) return;
@@ -507,7 +507,7 @@ void CSharePointExportOptionsDialog::OnFileNaming() {
   CFileNamingOptionsDialog dialog(GetSafeHwnd(), naming.Get(), true, *m_exportTarget, m_definition.Get(), true);
   if (dialog.DoModal() != Qel::IDOK) return;
   Qel::CopyObject(*m_exportTarget, dialog.GetTarget());
-  m_options->SetFileNaming(Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*dialog.GetNaming())));
+  ConnectionOptions(*m_options).SetFileNaming(Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*dialog.GetNaming())));
 }
 
 void CSharePointExportOptionsDialog::OnImageFormat() {
@@ -572,7 +572,7 @@ CDocumentTemplateExportToSharePointDialog::CDocumentTemplateExportToSharePointDi
 
 bool CDocumentTemplateExportToSharePointDialog::OnInitDialog() {
   SetDlgItemText(1001, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_SERVER", m_options->GetServerUrl()));
-  SetDlgItemText(1002, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_LIBRARY", m_options->GetLibrary(), m_options->GetContentType()));
+  SetDlgItemText(1002, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_LIBRARY", ConnectionOptions(*m_options).GetLibrary(), ConnectionOptions(*m_options).GetContentType()));
   SetDlgItemText(1003, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_SERVICE_FOLDER", m_options->GetFolder()));
   const Qel::CUnicodeString naming = m_options->GetFileNaming()->GetTemplate();
   SetDlgItemText(1004, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME",

@@ -69,7 +69,7 @@ void CSharePointImagesPage::OnFileNaming() {
   CFileNamingOptionsDialog dialog(GetSafeHwnd(), naming.Get(), true, *m_exportTarget, m_definition.Get(), true);
   if (dialog.DoModal() != Qel::IDOK) return;
   Qel::CopyObject(*m_exportTarget, dialog.GetTarget());
-  m_options->SetFileNaming(Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*dialog.GetNaming())));
+  ConnectionOptions(*m_options).SetFileNaming(Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*dialog.GetNaming())));
 }
 
 void CSharePointImagesPage::OnRedactionFields() {
