@@ -271,7 +271,8 @@ void CWebServiceTarget::Exchange(Wex::CDataExchange& dx) {
     }
   }
   if (dx.IsSaving()) {
-    m_settings.serverUrl = Export::NormalizeServerUrl(url.Q());
+    // The validate pass normalised the edit's text already: normalising again would take another slash away.
+    m_settings.serverUrl = url.Q();
     if (const Export::CWebLibrary* library = SelectedLibrary()) {
       m_libraryId = library->id;
       m_libraryUrl = library->url;
