@@ -2535,9 +2535,9 @@
         <translation>Server</translation>
     </message>
     <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_ADDRESS">
-        <source>&amp;Address:</source>
+        <source>Address:</source>
         <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
-        <translation>&amp;Address:</translation>
+        <translation>Address:</translation>
     </message>
     <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_CONNECT">
         <source>&amp;Connect</source>
@@ -2550,19 +2550,19 @@
         <translation>A&amp;dvanced...</translation>
     </message>
     <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_LIBRARY">
-        <source>&amp;Library:</source>
+        <source>Library:</source>
         <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
-        <translation>&amp;Library:</translation>
+        <translation>Library:</translation>
     </message>
     <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_CONTENT_TYPE">
-        <source>Content &amp;type:</source>
+        <source>Content type:</source>
         <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
-        <translation>Content &amp;type:</translation>
+        <translation>Content type:</translation>
     </message>
     <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_FOLDER">
-        <source>&amp;Folder:</source>
+        <source>Folder:</source>
         <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
-        <translation>&amp;Folder:</translation>
+        <translation>Folder:</translation>
     </message>
     <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_BROWSE">
         <source>&amp;Browse...</source>
@@ -2620,14 +2620,14 @@
         <translation>Use this user &amp;name and password</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_USER">
-        <source>&amp;User name:</source>
+        <source>User name:</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
-        <translation>&amp;User name:</translation>
+        <translation>User name:</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_PASSWORD">
-        <source>&amp;Password:</source>
+        <source>Password:</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
-        <translation>&amp;Password:</translation>
+        <translation>Password:</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_CURRENT_USER">
         <source>&amp;Send no credentials</source>
@@ -2640,19 +2640,19 @@
         <translation>Connect through a pro&amp;xy</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_PROXY_HOST">
-        <source>Proxy &amp;host:</source>
+        <source>Proxy host:</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
-        <translation>Proxy &amp;host:</translation>
+        <translation>Proxy host:</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_PROXY_PORT">
-        <source>P&amp;ort:</source>
+        <source>Port:</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
-        <translation>P&amp;ort:</translation>
+        <translation>Port:</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_CERTIFICATE">
-        <source>Trusted &amp;certificates (PEM file):</source>
+        <source>Trusted certificates (PEM file):</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
-        <translation>Trusted &amp;certificates (PEM file):</translation>
+        <translation>Trusted certificates (PEM file):</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_CERTIFICATE_BROWSE">
         <source>Bro&amp;wse...</source>
@@ -2695,9 +2695,9 @@
         <translation>Server</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_ADDRESS">
-        <source>&amp;Address:</source>
+        <source>Address:</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
-        <translation>&amp;Address:</translation>
+        <translation>Address:</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_CONNECT">
         <source>&amp;Connect</source>
@@ -2710,19 +2710,19 @@
         <translation>A&amp;dvanced...</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_LIBRARY">
-        <source>&amp;Library:</source>
+        <source>Library:</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
-        <translation>&amp;Library:</translation>
+        <translation>Library:</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_CONTENT_TYPE">
-        <source>Content &amp;type:</source>
+        <source>Content type:</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
-        <translation>Content &amp;type:</translation>
+        <translation>Content type:</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_FOLDER">
-        <source>&amp;Folder:</source>
+        <source>Folder:</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
-        <translation>&amp;Folder:</translation>
+        <translation>Folder:</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_BROWSE">
         <source>&amp;Browse...</source>

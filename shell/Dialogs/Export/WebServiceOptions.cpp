@@ -234,6 +234,7 @@ void CWebServiceTarget::OnLibraryChanged() {
     m_folder.clear();
   }
   m_host.SetDlgItemText(IDC_FOLDER, Qel::CUnicodeString(m_folder));
+  UpdateUI();
 }
 
 void CWebServiceTarget::BrowseFolder() {
@@ -333,6 +334,7 @@ void CWebServiceTarget::OnAdvanced() {
   m_settings = edited;
   MarkDisconnected();
   m_hasLibraries = false;
+  UpdateUI();
 }
 
 void CWebServiceTarget::OnFieldsMapping() {
@@ -557,6 +559,10 @@ bool CWebServiceSettingsDialog::OnInitDialog() {
   layout->addWidget(m_pane->GetSafeHwnd());
   m_pane->GetSafeHwnd()->show();
   return Wex::CDialog::OnInitDialog();
+}
+
+void CWebServiceSettingsDialog::DoUpdateUI() {
+  if (m_pane) m_pane->UpdateControls();
 }
 
 void CWebServiceSettingsDialog::OnOK() {

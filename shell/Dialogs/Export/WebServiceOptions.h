@@ -168,6 +168,8 @@ public:
   CSharePointExportOptionsDialog* GetPane() const { return m_pane.get(); }
   bool OnInitDialog() override;
   void OnOK() override;
+  // The pane is a child window: its controls follow the state at this dialog's idle updates.
+  void DoUpdateUI() override;
 
 private:
   Wex::HWND m_parent;
