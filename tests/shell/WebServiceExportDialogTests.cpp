@@ -8,6 +8,8 @@
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "ExportOptions.h"
+#include "QelArchive.h"
+#include "QelFile.h"
 #include "QelMessage.h"
 #include "Services/ShellSettings.h"
 #include "AppTestSupport.h"
@@ -394,6 +396,40 @@ TEST_F(WebServiceDialogs, TheWizardsLibraryPageIsNotLeftWithoutALibraryAndTheIma
   EXPECT_EQ(images.GetDlgItemText(CSharePointImagesPage::IDC_TEMPLATE).Q(), "<Batch>_<Source file>");
   EXPECT_FALSE(images.GetDlgItem(CSharePointImagesPage::IDC_REDACT_FIELDS)->isEnabled());
   sheet.DestroyWindow();
+}
+
+TEST_F(WebServiceDialogs, TheSettingsDialogKeepsItsPaneUpToDateAndOkStoresTheProfileWithoutItsPassword) {
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  const auto options = Options(server, "lib-inv");
+  ConnectionOptions(*options).SetContentType("Invoice");
+  CWebServiceSettingsDialog dialog(nullptr, options.Get(), definition.Get());
+  ASSERT_TRUE(dialog.Create(nullptr));
+  CSharePointExportOptionsDialog& pane = *dialog.GetPane();
+  Press(pane, CWebServiceTarget::IDC_CONNECT);
+  dialog.UpdateControls();
+  EXPECT_TRUE(Enabled(pane, CWebServiceTarget::IDC_BROWSE));
+  // The dialog's idle update reaches the pane: an edited address disconnects it there.
+  Type(pane, CWebServiceTarget::IDC_SERVER_URL, server.Url() + "/other");
+  dialog.UpdateControls();
+  EXPECT_FALSE(Enabled(pane, CWebServiceTarget::IDC_LIBRARY));
+  EXPECT_TRUE(Enabled(pane, CWebServiceTarget::IDC_CONNECT));
+  Type(pane, CWebServiceTarget::IDC_SERVER_URL, server.Url());
+  Press(pane, CWebServiceTarget::IDC_CONNECT);
+  Press(dialog, Qel::IDOK);
+  ASSERT_EQ(dialog.GetResult(), Qel::IDOK) << Told().join('\n').toStdString();
+  const auto stored = dialog.GetOptions();
+  EXPECT_EQ(ConnectionOptions(*stored).GetLibrary().Q(), "lib-inv");
+  // The profile keeps the keyring entry's key; what it stores holds no password.
+  EXPECT_FALSE(ConnectionOptions(*stored).GetCredentialKey().IsEmpty());
+  Qel::CMemoryFile memory;
+  {
+    Qel::CArchive archive(&memory, Qel::CArchive::store);
+    stored->Serialize(archive);
+  }
+  EXPECT_FALSE(memory.GetData().contains(server.Options().password.toUtf8()));
+  const QString password = server.Options().password;
+  EXPECT_FALSE(memory.GetData().contains(
+      QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)));
 }
 
 }  // namespace QV_FILE_NS
