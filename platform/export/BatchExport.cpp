@@ -12,6 +12,7 @@
 #include "QelMessage.h"
 #include "Linvo.h"
 #include "TextRecognizer.h"
+#include "WebService.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -654,6 +655,30 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   folders.Keep();
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;
+}
+
+QString WriteDocumentFile(FormsController::IImageSavingOptions& images, FormsController::IFileNamingOptions& naming,
+                          const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& redactedFields,
+                          FormsController::IBatch& batch, FormsController::IDocument& document, const QString& path) {
+  CFileNameValues values = BatchValues(batch);
+  SetDocumentValues(values, batch, document, naming.GetIndexFields());
+  QString text = naming.GetTemplate().Q();
+  if (text.trimmed().isEmpty()) text = Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q();
+  // A file of its own, never a folder: the service's folder is chosen in the settings.
+  const QString name = ExpandFileNameTemplate(text, values, false);
+  const QSet<int64_t> redacted = RedactedFieldIds(document, redactedFields);
+  std::vector<Qel::CPtr<Image::IImage>> pages;
+  const auto documentPages = document.GetPages();
+  for (int i = 0; i < documentPages->GetCount(); ++i) {
+    const Qel::CPtr<FormsController::IPage> page = documentPages->GetAt(i);
+    pages.push_back(RedactedPage(PageImage(*page), *page, redacted));
+  }
+  if (pages.empty()) Qel::ThrowError(Qel::CError("MSG_EXP_WEB_NO_PAGES").Param(document.GetName()));
+  // One file per document whatever the stored grouping says: the service takes one file per item.
+  const auto single = Qel::CheckedCast<FormsController::IImageSavingOptions>(Qel::DuplicateObject(images));
+  single->SetPageGrouping(FormsController::EPG_FilePerDocument);
+  WritePageImages(*single, FormsController::EFA_Rewrite, pages, path);
+  return name;
 }
 
 }  // namespace Export

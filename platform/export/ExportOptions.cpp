@@ -3,6 +3,7 @@
 #include "EngineArchive.h"
 #include "ExportTarget.h"
 #include "FileNaming.h"
+#include "WebServiceProfile.h"
 
 #include <map>
 
@@ -619,7 +620,8 @@ private:
   Qel::CUnicodeString m_text;
 };
 
-class CSharePointExportOptions : public CExportOptionsBase<ISharePointExportOptions, EK_WebService> {
+class CSharePointExportOptions : public CExportOptionsBase<ISharePointExportOptions, EK_WebService>,
+                                 public IWebServiceConnectionOptions {
 public:
   CSharePointExportOptions()
       : m_naming(Qel::MakeObject<CFileNamingOptions>()), m_images(Qel::MakeObject<CImageSavingOptions>()) {}
@@ -631,28 +633,95 @@ public:
   Qel::CUnicodeString GetUserName() const override { return m_user; }
   void SetUserName(const Qel::CUnicodeString& user) override { m_user = user; }
   Qel::CPtr<IFileNamingOptions> GetFileNaming() override { return m_naming; }
+  void SetFileNaming(const Qel::CPtr<IFileNamingOptions>& naming) override { Qel::CopyObject(*m_naming, *naming); }
   Qel::CPtr<IImageSavingOptions> GetImageOptions() override { return m_images; }
+  Qel::CUnicodeString GetProxyServer() const override { return m_proxy; }
+  void SetProxyServer(const Qel::CUnicodeString& host) override { m_proxy = host; }
+  int GetProxyPort() const override { return m_proxyPort; }
+  void SetProxyPort(int port) override {
+    if (port < 0 || port > 65535) Qel::GenerateInternalError();
+    m_proxyPort = port;
+  }
+  Qel::CUnicodeString GetCarriedText() const override { return m_carried; }
+  void SetCarriedText(const Qel::CUnicodeString& text) override { m_carried = text; }
+  Qel::CUnicodeString GetCredentialKey() const override { return m_credentialKey; }
+  void SetCredentialKey(const Qel::CUnicodeString& key) override { m_credentialKey = key; }
+  Qel::CUnicodeString GetCertificateFile() const override { return m_certificates; }
+  void SetCertificateFile(const Qel::CUnicodeString& path) override { m_certificates = path; }
+  Qel::CUnicodeString GetLibrary() const override { return m_library; }
+  void SetLibrary(const Qel::CUnicodeString& id) override { m_library = id; }
+  Qel::CUnicodeString GetContentType() const override { return m_contentType; }
+  void SetContentType(const Qel::CUnicodeString& name) override { m_contentType = name; }
+
   void Serialize(Qel::CArchive& archive) override {
-    const int32_t version = ExchangeOptionsVersion(archive, HasExtras());
+    // The connection's further settings came later, as version 3; a profile without them is written as before so
+    // that older readers keep reading it.
+    int32_t version = HasConnectionSettings() ? ConnectionVersion : (HasExtras() ? OptionsVersion : 1);
+    Exchange(archive, version);
+    if (archive.IsLoading() && version != 1 && version != OptionsVersion && version != ConnectionVersion)
+      Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
     ExchangeCommon(archive);
     Exchange(archive, m_url);
     Exchange(archive, m_folder);
     Exchange(archive, m_user);
     m_naming->Serialize(archive);
     m_images->Serialize(archive);
-    ExchangeExtras(archive, version);
-    if (archive.IsLoading()) CheckLoadedCommon();
+    ExchangeExtras(archive, version == 1 ? 1 : OptionsVersion);
+    if (version == ConnectionVersion) ExchangeConnection(archive);
+    else if (archive.IsLoading()) ClearConnection();
+    if (archive.IsLoading()) {
+      CheckLoadedCommon();
+      if (m_proxyPort < 0 || m_proxyPort > 65535) m_proxyPort = 0;
+    }
   }
 
 private:
+  bool HasConnectionSettings() const {
+    return !m_proxy.IsEmpty() || m_proxyPort != 0 || !m_carried.IsEmpty() || !m_credentialKey.IsEmpty() ||
+           !m_certificates.IsEmpty() || !m_library.IsEmpty() || !m_contentType.IsEmpty();
+  }
+  void ExchangeConnection(Qel::CArchive& archive) {
+    Exchange(archive, m_proxy);
+    ExchangeInt(archive, m_proxyPort);
+    Exchange(archive, m_carried);
+    Exchange(archive, m_credentialKey);
+    Exchange(archive, m_certificates);
+    Exchange(archive, m_library);
+    Exchange(archive, m_contentType);
+  }
+  void ClearConnection() {
+    m_proxy = m_carried = m_credentialKey = m_certificates = m_library = m_contentType = Qel::CUnicodeString();
+    m_proxyPort = 0;
+  }
+
+  static constexpr int32_t ConnectionVersion = OptionsVersion + 1;
   Qel::CUnicodeString m_url;
   Qel::CUnicodeString m_folder;
   Qel::CUnicodeString m_user;
   Qel::CPtr<CFileNamingOptions> m_naming;
   Qel::CPtr<CImageSavingOptions> m_images;
+  Qel::CUnicodeString m_proxy;
+  int m_proxyPort = 0;
+  Qel::CUnicodeString m_carried;
+  Qel::CUnicodeString m_credentialKey;
+  Qel::CUnicodeString m_certificates;
+  Qel::CUnicodeString m_library;
+  Qel::CUnicodeString m_contentType;
 };
 
 }  // namespace
+
+IWebServiceConnectionOptions& ConnectionOptions(ISharePointExportOptions& options) {
+  auto* connection = dynamic_cast<IWebServiceConnectionOptions*>(&options);
+  if (!connection) Qel::GenerateInternalError();
+  return *connection;
+}
+
+const IWebServiceConnectionOptions& ConnectionOptions(const ISharePointExportOptions& options) {
+  const auto* connection = dynamic_cast<const IWebServiceConnectionOptions*>(&options);
+  if (!connection) Qel::GenerateInternalError();
+  return *connection;
+}
 
 Qel::CPtr<IFileExportOptions> CreateFileExportOptions() { return Qel::MakeObject<CFileExportOptions>(); }
 Qel::CPtr<IFileNamingOptions> CreateFileNamingOptions() { return Qel::MakeObject<CFileNamingOptions>(); }

@@ -2764,5 +2764,265 @@
         <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
         <translation>File &amp;layout:</translation>
     </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_SERVER">
+        <source>Server</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Server</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_ADDRESS">
+        <source>Address:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Address:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_CONNECT">
+        <source>&amp;Connect</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>&amp;Connect</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_ADVANCED">
+        <source>A&amp;dvanced...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>A&amp;dvanced...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_LIBRARY">
+        <source>Library:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Library:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_CONTENT_TYPE">
+        <source>Content type:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Content type:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_FOLDER">
+        <source>Folder:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Folder:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_BROWSE">
+        <source>&amp;Browse...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_MAPPING">
+        <source>Field &amp;Mapping...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Field &amp;Mapping...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_FILES">
+        <source>Documents and files</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Documents and files</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_CORRECT">
+        <source>Export &amp;correct documents</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Export &amp;correct documents</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_ERRONEOUS">
+        <source>Export documents with e&amp;rrors</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Export documents with e&amp;rrors</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_REDACT">
+        <source>Black out &amp;fields</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Black out &amp;fields</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_REDACT_FIELDS">
+        <source>Fi&amp;elds...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>Fi&amp;elds...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_NAMING">
+        <source>File &amp;Naming...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>File &amp;Naming...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_IMAGE_FORMAT">
+        <source>&amp;Image Format...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
+        <translation>&amp;Image Format...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_TITLE">
+        <source>Connection Settings</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
+        <translation>Connection Settings</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_USE_CREDENTIALS">
+        <source>Use this user &amp;name and password</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
+        <translation>Use this user &amp;name and password</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_USER">
+        <source>User name:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
+        <translation>User name:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_PASSWORD">
+        <source>Password:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
+        <translation>Password:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_CURRENT_USER">
+        <source>&amp;Send no credentials</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
+        <translation>&amp;Send no credentials</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_USE_PROXY">
+        <source>Connect through a pro&amp;xy</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
+        <translation>Connect through a pro&amp;xy</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_PROXY_HOST">
+        <source>Proxy host:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
+        <translation>Proxy host:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_PROXY_PORT">
+        <source>Port:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
+        <translation>Port:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_CERTIFICATE">
+        <source>Trusted certificates (PEM file):</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
+        <translation>Trusted certificates (PEM file):</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED_CERTIFICATE_BROWSE">
+        <source>Bro&amp;wse...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
+        <translation>Bro&amp;wse...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_BROWSE_TITLE">
+        <source>Choose a Folder</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_BROWSE</extracomment>
+        <translation>Choose a Folder</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FIELDS_MAPPING_TITLE">
+        <source>Field Mapping</source>
+        <extracomment>dialog IDD_SH_EXPORT_FIELDS_MAPPING</extracomment>
+        <translation>Field Mapping</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FIELDS_MAPPING_SHOW_ALL">
+        <source>Show &amp;all columns</source>
+        <extracomment>dialog IDD_SH_EXPORT_FIELDS_MAPPING</extracomment>
+        <translation>Show &amp;all columns</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FIELDS_MAPPING_UNUSED">
+        <source>&amp;Table...</source>
+        <extracomment>dialog IDD_SH_EXPORT_FIELDS_MAPPING</extracomment>
+        <translation>&amp;Table...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_SETTINGS_TITLE">
+        <source>Web-Service Export Settings</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_SETTINGS</extracomment>
+        <translation>Web-Service Export Settings</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_TITLE">
+        <source>Web Service</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Web Service</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_SERVER">
+        <source>Server</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Server</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADDRESS">
+        <source>Address:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Address:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_CONNECT">
+        <source>&amp;Connect</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>&amp;Connect</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ADVANCED">
+        <source>A&amp;dvanced...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>A&amp;dvanced...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_LIBRARY">
+        <source>Library:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Library:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_CONTENT_TYPE">
+        <source>Content type:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Content type:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_FOLDER">
+        <source>Folder:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Folder:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_BROWSE">
+        <source>&amp;Browse...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_MAPPING">
+        <source>Field &amp;Mapping...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Field &amp;Mapping...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_FILES">
+        <source>Documents and files</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Documents and files</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_CORRECT">
+        <source>Export &amp;correct documents</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Export &amp;correct documents</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_ERRONEOUS">
+        <source>Export documents with e&amp;rrors</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Export documents with e&amp;rrors</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_REDACT">
+        <source>Black out &amp;fields</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Black out &amp;fields</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_REDACT_FIELDS">
+        <source>Fi&amp;elds...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>Fi&amp;elds...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_NAMING">
+        <source>File &amp;Naming...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>File &amp;Naming...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_IMAGE_FORMAT">
+        <source>&amp;Image Format...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT</extracomment>
+        <translation>&amp;Image Format...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_IMAGES_TITLE">
+        <source>Files</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_IMAGES</extracomment>
+        <translation>Files</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_IMAGES_REDACT">
+        <source>Black out &amp;fields</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_IMAGES</extracomment>
+        <translation>Black out &amp;fields</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_IMAGES_REDACT_FIELDS">
+        <source>Fi&amp;elds...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_IMAGES</extracomment>
+        <translation>Fi&amp;elds...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SHAREPOINT_IMAGES_NAMING">
+        <source>File &amp;Naming...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_IMAGES</extracomment>
+        <translation>File &amp;Naming...</translation>
+    </message>
 </context>
 </TS>

@@ -89,5 +89,83 @@
         <source>The field mapping of this export leaves every field out, so there is nothing to write. Please map at least one field to a column.</source>
         <translation>The field mapping of this export leaves every field out, so there is nothing to write. Please map at least one field to a column.</translation>
     </message>
+    <message id="MSG_EXP_WEB_BAD_ADDRESS">
+        <extracomment>%1 the address as set; %2 nothing</extracomment>
+        <source>The web-service address &quot;%1&quot; is not an address the export can use.%2</source>
+        <translation>The web-service address &quot;%1&quot; is not an address the export can use.%2</translation>
+    </message>
+    <message id="MSG_EXP_WEB_NOT_HTTPS">
+        <extracomment>%1 the server; %2 nothing</extracomment>
+        <source>The web service on %1 is not reached over HTTPS. The export sends nothing over plain http; please give the service's https:// address.%2</source>
+        <translation>The web service on %1 is not reached over HTTPS. The export sends nothing over plain http; please give the service's https:// address.%2</translation>
+    </message>
+    <message id="MSG_EXP_WEB_CANNOT_CONNECT">
+        <extracomment>%1 the server; %2 what the connection said</extracomment>
+        <source>The web service on %1 cannot be reached: %2</source>
+        <translation>The web service on %1 cannot be reached: %2</translation>
+    </message>
+    <message id="MSG_EXP_WEB_UNTRUSTED">
+        <extracomment>%1 the server; %2 why the certificate was refused</extracomment>
+        <source>The web service on %1 showed a certificate that is not trusted, so nothing was sent: %2. Name a certificate file in the connection settings if the service uses its own certificate authority.</source>
+        <translation>The web service on %1 showed a certificate that is not trusted, so nothing was sent: %2. Name a certificate file in the connection settings if the service uses its own certificate authority.</translation>
+    </message>
+    <message id="MSG_EXP_WEB_BAD_ANSWER">
+        <extracomment>%1 the server; %2 the part of the answer</extracomment>
+        <source>The web service on %1 gave an answer the export does not understand (%2).</source>
+        <translation>The web service on %1 gave an answer the export does not understand (%2).</translation>
+    </message>
+    <message id="MSG_EXP_WEB_REDIRECTED">
+        <extracomment>%1 the server; %2 where it sent the request</extracomment>
+        <source>The web service on %1 sent the request on to %2. The export follows no redirection, so that no credential leaves for another address; please give the service's own address.</source>
+        <translation>The web service on %1 sent the request on to %2. The export follows no redirection, so that no credential leaves for another address; please give the service's own address.</translation>
+    </message>
+    <message id="MSG_EXP_WEB_LOGIN_REFUSED">
+        <extracomment>%1 the server; %2 the HTTP status</extracomment>
+        <source>The web service on %1 refused the user name and password (%2). Please check them in the connection settings.</source>
+        <translation>The web service on %1 refused the user name and password (%2). Please check them in the connection settings.</translation>
+    </message>
+    <message id="MSG_EXP_WEB_SERVER_ERROR">
+        <extracomment>%1 the server; %2 the HTTP status</extracomment>
+        <source>The web service on %1 answered with an error (HTTP status %2).</source>
+        <translation>The web service on %1 answered with an error (HTTP status %2).</translation>
+    </message>
+    <message id="MSG_EXP_WEB_FOREIGN_ADDRESS">
+        <extracomment>%1 the server; %2 the address</extracomment>
+        <source>The web service on %1 gave the address &quot;%2&quot;, which is not on that server. The export does not go there.</source>
+        <translation>The web service on %1 gave the address &quot;%2&quot;, which is not on that server. The export does not go there.</translation>
+    </message>
+    <message id="MSG_EXP_WEB_BAD_CERTIFICATE_FILE">
+        <extracomment>%1 the server; %2 the file</extracomment>
+        <source>The certificate file &quot;%2&quot; for the web service on %1 is not a readable certificate file.</source>
+        <translation>The certificate file &quot;%2&quot; for the web service on %1 is not a readable certificate file.</translation>
+    </message>
+    <message id="MSG_EXP_WEB_NOT_CONFIRMED">
+        <extracomment>%1 the server; %2 the file name</extracomment>
+        <source>The web service on %1 did not confirm the file &quot;%2&quot; with its values, so the document is not marked exported.</source>
+        <translation>The web service on %1 did not confirm the file &quot;%2&quot; with its values, so the document is not marked exported.</translation>
+    </message>
+    <message id="MSG_EXP_WEB_LIBRARY_GONE">
+        <extracomment>%1 the server; %2 the library's identifier</extracomment>
+        <source>The web service on %1 has no library &quot;%2&quot; any more. Please choose the library again in the export settings.</source>
+        <translation>The web service on %1 has no library &quot;%2&quot; any more. Please choose the library again in the export settings.</translation>
+    </message>
+    <message id="MSG_EXP_WEB_DOCUMENT_FAILED">
+        <extracomment>%1 the document; %2 the reason</extracomment>
+        <source>The document &quot;%1&quot; was not exported: %2 The documents exported before it stay marked exported.</source>
+        <translation>The document &quot;%1&quot; was not exported: %2 The documents exported before it stay marked exported.</translation>
+    </message>
+    <message id="MSG_EXP_WEB_NO_PAGES">
+        <extracomment>%1 the document</extracomment>
+        <source>The document &quot;%1&quot; has no pages, so there is no file to upload.</source>
+        <translation>The document &quot;%1&quot; has no pages, so there is no file to upload.</translation>
+    </message>
+    <message id="MSG_EXP_WEB_NO_ADDRESS">
+        <source>The web-service export has no server address. Please give it in the export settings.</source>
+        <translation>The web-service export has no server address. Please give it in the export settings.</translation>
+    </message>
+    <message id="MSG_EXP_WEB_NO_LIBRARY">
+        <source>The web-service export has no library chosen. Please connect and choose one in the export settings.</source>
+        <translation>The web-service export has no library chosen. Please connect and choose one in the export settings.</translation>
+    </message>
 </context>
 </TS>

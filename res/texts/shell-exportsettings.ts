@@ -358,5 +358,83 @@ Keep the profiles anyway?</translation>
         <extracomment>a mapping row that exports the document's page images</extracomment>
         <translation>Page images</translation>
     </message>
+    <message id="MSG_SH_SHAREPOINT_STATUS_CONNECTED">
+        <source>Connected</source>
+        <translation>Connected</translation>
+    </message>
+    <message id="MSG_SH_SHAREPOINT_STATUS_DISCONNECTED">
+        <source>Not connected</source>
+        <translation>Not connected</translation>
+    </message>
+    <message id="MSG_SH_SHAREPOINT_CAN_NOT_CONNECT_TO_SERVER">
+        <extracomment>%1 why</extracomment>
+        <source>Cannot connect to the server. %1</source>
+        <translation>Cannot connect to the server. %1</translation>
+    </message>
+    <message id="MSG_SH_SERVER_URL_EMPTY">
+        <source>Please type the address of the server.</source>
+        <translation>Please type the address of the server.</translation>
+    </message>
+    <message id="MSG_SH_LIBRARY_NOT_SELECTED">
+        <source>Please choose a library.</source>
+        <translation>Please choose a library.</translation>
+    </message>
+    <message id="MSG_SH_CONTENT_TYPE_NOT_SELECTED">
+        <source>Please choose a content type.</source>
+        <translation>Please choose a content type.</translation>
+    </message>
+    <message id="ERR_SH_EXPORT_EMPTY_SERVER_URL">
+        <source>The server address is empty.</source>
+        <translation>The server address is empty.</translation>
+    </message>
+    <message id="MSG_SH_LIBRARY_FOLDER_NOT_SELECTED">
+        <source>Please choose a folder.</source>
+        <translation>Please choose a folder.</translation>
+    </message>
+    <message id="MSG_SH_MAPPING_DIALOG_CAPTION_SHAREPOINT">
+        <source>Choose the column of the library that each field is exported into.</source>
+        <translation>Choose the column of the library that each field is exported into.</translation>
+    </message>
+    <message id="MSG_SH_SHAREPOINT_CERTIFICATE_FILE">
+        <source>Trusted Certificates</source>
+        <translation>Trusted Certificates</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_TEMPLATE_FIELDS">
+        <extracomment>%1 the document definition</extracomment>
+        <source>Fields of %1</source>
+        <translation>Fields of %1</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_DATABASE_FIELDS">
+        <source>Column</source>
+        <translation>Column</translation>
+    </message>
+    <message id="MSG_SH_WEB_EXPORT_DONE">
+        <extracomment>%1 how many; %2 the server</extracomment>
+        <source>%1 documents were uploaded to %2.</source>
+        <translation>%1 documents were uploaded to %2.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SUMMARY_SERVER">
+        <extracomment>%1 the server address</extracomment>
+        <source>Server: %1</source>
+        <translation>Server: %1</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SUMMARY_LIBRARY">
+        <extracomment>%1 the library's identifier; %2 the content type</extracomment>
+        <source>Library: %1, content type: %2</source>
+        <translation>Library: %1, content type: %2</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SUMMARY_SERVICE_FOLDER">
+        <extracomment>%1 the folder's address</extracomment>
+        <source>Folder: %1</source>
+        <translation>Folder: %1</translation>
+    </message>
+    <message id="MSG_SH_SHAREPOINT_EXPORT_WIZARD_PAGE_TITLE">
+        <source>Web service, library and folder</source>
+        <translation>Web service, library and folder</translation>
+    </message>
+    <message id="MSG_SH_IMAGES_EXPORT_TO_SHAREPOINT_WIZARD_TITLE">
+        <source>Files uploaded to the web service</source>
+        <translation>Files uploaded to the web service</translation>
+    </message>
 </context>
 </TS>

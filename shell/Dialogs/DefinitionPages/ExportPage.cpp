@@ -1,5 +1,6 @@
 #include "Dialogs/DefinitionPages/ExportPage.h"
 
+#include "Dialogs/Export/WebServiceOptions.h"
 #include "Dialogs/Export/ExportProfiles.h"
 #include "EngineObjects.h"
 #include "QelArchive.h"
@@ -111,8 +112,12 @@ void CDocumentTemplateExportPage::ShowSelectionPane() {
   } else {
     IExportOptions& profile = *m_profiles[size_t(rows.front())];
     auto* file = dynamic_cast<IFileExportOptions*>(&profile);
-    if (profile.GetKind() != EK_File || !file) Qel::GenerateInternalError();
-    SetNestedDialog(std::make_unique<CDocumentTemplateExportToFileDialog>(file), IDC_PLACEHOLDER);
+    if (auto* service = dynamic_cast<ISharePointExportOptions*>(&profile))
+      SetNestedDialog(std::make_unique<CDocumentTemplateExportToSharePointDialog>(service), IDC_PLACEHOLDER);
+    else if (profile.GetKind() != EK_File || !file)
+      Qel::GenerateInternalError();
+    else
+      SetNestedDialog(std::make_unique<CDocumentTemplateExportToFileDialog>(file), IDC_PLACEHOLDER);
   }
   // A profile changes only through the settings dialog.
   SetNestedDialogEditable(false, IDC_PLACEHOLDER);
@@ -146,14 +151,21 @@ void CDocumentTemplateExportPage::OnEdit() {
   if (rows.empty()) return;
   const int row = rows.front();
   const Qel::CPtr<IExportOptions> old = m_profiles[size_t(row)];
-  CExportSettingsDialog dialog(GetSafeHwnd(), old.Get(), m_exportScript.Get(), Definition(), 0);
-  if (dialog.DoModal() != Qel::IDOK) return;
-  Qel::CPtr<IExportOptions> result = dialog.GetOptions();
+  Qel::CPtr<IExportOptions> result;
+  if (const auto service = Qel::QueryInterface<ISharePointExportOptions>(old)) {
+    CWebServiceSettingsDialog settings(GetSafeHwnd(), service.Get(), Definition());
+    if (settings.DoModal() != Qel::IDOK) return;
+    result = Qel::CPtr<IExportOptions>(settings.GetOptions().Get());
+  } else {
+    CExportSettingsDialog dialog(GetSafeHwnd(), old.Get(), m_exportScript.Get(), Definition(), 0);
+    if (dialog.DoModal() != Qel::IDOK) return;
+    result = dialog.GetOptions();
+    if (Qel::CPtr<IScriptUnit> unit = dialog.GetScriptUnit()) m_exportScript = unit;
+  }
   result->SetName(old->GetName());
   result->SetCritical(old->IsCritical());
   result->SetEnabled(old->IsEnabled());
   m_profiles[size_t(row)] = result;
-  if (Qel::CPtr<IScriptUnit> unit = dialog.GetScriptUnit()) m_exportScript = unit;
   m_list.Refresh();
   ShowSelectionPane();
   SetModified(true);

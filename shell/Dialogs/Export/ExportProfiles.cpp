@@ -5,6 +5,7 @@
 #include "Dialogs/Export/FileLayouts.h"
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
+#include "Dialogs/Export/WebServiceOptions.h"
 #include "ExportTarget.h"
 #include "ExportOptions.h"
 #include "FileNameTemplate.h"
@@ -404,10 +405,14 @@ CExportSettingsWizard::CExportSettingsWizard(const CExportProfileArray& profiles
 CExportSettingsWizard::~CExportSettingsWizard() = default;
 
 void CExportSettingsWizard::SetExportType(int type) {
-  if (type != ET_DataFile && type != ET_ImageFile) Qel::GenerateInternalError();
+  if (type != ET_DataFile && type != ET_ImageFile && type != ET_WebService) Qel::GenerateInternalError();
   if (m_options && type == m_type) return;
-  const Qel::CPtr<IFileExportOptions> fresh = ReadDefaultExportOptions(type);
-  m_options = Qel::CPtr<IExportOptions>(fresh.Get());
+  if (type == ET_WebService) {
+    m_options = ReadDefaultExportOptionsOfType(type);
+  } else {
+    const Qel::CPtr<IFileExportOptions> fresh = ReadDefaultExportOptions(type);
+    m_options = Qel::CPtr<IExportOptions>(fresh.Get());
+  }
   m_options->SetName(MakeUniqueExportProfileName(type, m_profiles));
   m_options->SetCritical(true);
   m_options->SetEnabled(true);
@@ -419,6 +424,9 @@ bool CExportSettingsWizard::OnInitDialog() {
   FillExportCombo(*this, IDC_TYPE,
                   {{GetExportTypeCaption(ET_DataFile).Q(), ET_DataFile},
                    {GetExportTypeCaption(ET_ImageFile).Q(), ET_ImageFile}});
+  // A web-service profile maps the definition's fields, so it is offered with a definition only.
+  if (m_definition)
+    ExportCombo(*this, IDC_TYPE)->addItem(GetExportTypeCaption(ET_WebService).Q(), int(ET_WebService));
   return Wex::CDialog::OnInitDialog();
 }
 
@@ -468,6 +476,13 @@ void CExportSettingsWizard::OnErroneousClicked() {
 
 void CExportSettingsWizard::OnFinish() {
   if (!ValidateData() || !SaveData()) return;
+  // The web service's connection, library and files are set in their own settings before the profile is made.
+  if (m_type == ET_WebService) {
+    CWebServiceSettingsDialog settings(GetSafeHwnd(), Qel::CheckedCast<ISharePointExportOptions>(m_options).Get(),
+                                       m_definition.Get());
+    if (settings.DoModal() != Qel::IDOK) return;
+    m_options = Qel::CPtr<IExportOptions>(settings.GetOptions().Get());
+  }
   CloseDialog(WizardFinish);
 }
 

@@ -1,0 +1,435 @@
+// The web-service export's pane, advanced settings, folder browser and field mapping, through their real windows
+// against the real HTTPS test service (tests/common/webservice/server.py).
+#include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/WebServiceBrowse.h"
+#include "Dialogs/Export/WebServiceMapping.h"
+#include "Dialogs/Export/WebServiceOptions.h"
+#include "Dialogs/Export/WebServiceWizardPages.h"
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "ExportOptions.h"
+#include "QelArchive.h"
+#include "QelFile.h"
+#include "QelMessage.h"
+#include "Services/ShellSettings.h"
+#include "AppTestSupport.h"
+#include "TestSupport.h"
+#include "WebServiceTestServer.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using ExportSettings::CWebServiceTarget;
+using QvTest::CWebServiceTestServer;
+
+namespace {
+
+QStringList ComboTexts(const Wex::CDialog& dialog, Wex::UINT id) {
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
+  QStringList texts;
+  for (int i = 0; combo && i < combo->count(); ++i) texts << combo->itemText(i);
+  return texts;
+}
+
+QString Current(const Wex::CDialog& dialog, Wex::UINT id) {
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
+  return combo ? combo->currentText() : QString("<no combo>");
+}
+
+void Choose(Wex::CDialog& dialog, Wex::UINT id, const QString& text) {
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
+  ASSERT_TRUE(combo);
+  const int index = combo->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+void Press(Wex::CDialog& dialog, Wex::UINT id) {
+  dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(id, Wex::BN_CLICKED), 0);
+}
+
+void Type(Wex::CDialog& dialog, Wex::UINT id, const QString& text) {
+  auto* edit = qobject_cast<QLineEdit*>(dialog.GetDlgItem(id));
+  ASSERT_TRUE(edit);
+  edit->setText(text);
+}
+
+bool Enabled(const Wex::CDialog& dialog, Wex::UINT id) {
+  const Wex::HWND control = dialog.GetDlgItem(id);
+  return control && control->isEnabled();
+}
+
+// A definition of a text, a number, a date and a check mark field, and web-service options for the test service.
+class WebServiceDialogs : public ::testing::Test {
+protected:
+  void SetUp() override {
+    AppTest::UseFreshSettings();
+    RegisterEngineClasses();
+    RegisterExportClasses();
+    settings = std::make_unique<CShellSettings>();
+    project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    project->CreateProject(QvTest::NewTempDir(), "Library", 0);
+    definition = project->GetDocumentDefinitions()->AddNew("Invoice");
+    const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    const auto add = [&](const char* fieldName, int dataType) {
+      const Qel::CPtr<ITemplateNode> node = head->GetChildNodes()->CreateNode(TNT_Text, fieldName);
+      if (dataType != FVT_Text) node->SetDataType(dataType);
+      return node;
+    };
+    title = add("Title", FVT_Text);
+    amount = add("Amount", FVT_Number);
+    received = add("Received", FVT_Date);
+    note = add("Note", FVT_Text);
+  }
+  void TearDown() override {
+    project->CloseProject();
+    Qel::SetUserSettingsFile({});
+  }
+  Qel::CPtr<ISharePointExportOptions> Options(const CWebServiceTestServer& server, const QString& library = "lib-docs") {
+    const auto options = Qel::CheckedCast<ISharePointExportOptions>(
+        ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
+    options->SetServerUrl(Qel::CUnicodeString(server.Url()));
+    options->SetUserName(Qel::CUnicodeString(server.Options().user));
+    ConnectionOptions(*options).SetCertificateFile(Qel::CUnicodeString(CWebServiceTestServer::TrustedCertificate()));
+    ConnectionOptions(*options).SetLibrary(Qel::CUnicodeString(library));
+    ConnectionOptions(*options).SetContentType("Invoice scan");
+    ExportSettings::StoreServicePassword(*options, server.Options().password);
+    return options;
+  }
+  QStringList Told() {
+    QStringList texts;
+    for (const auto& r : boxes.Records()) texts << r.text.Q();
+    return texts;
+  }
+
+  std::unique_ptr<CShellSettings> settings;
+  Qel::CPtr<IProject> project;
+  Qel::CPtr<IDocumentTemplate> definition;
+  Qel::CPtr<ITemplateNode> title, amount, received, note;
+  Qel::CScriptedMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use{&boxes};
+  QWidget area;
+};
+
+}  // namespace
+
+TEST_F(WebServiceDialogs, TheAddressIsStoredTrimmedWithSlashesAndASchemeAndBlanksAloneAreRefused) {
+  struct CCase {
+    QString typed;
+    QString stored;  // empty: refused
+  };
+  const std::vector<CCase> cases = {
+      {"  library.example\\sites\\docs\\ ", "https://library.example/sites/docs"},
+      {"HTTPS://Library.example/sites/", "https://Library.example/sites"},
+      {"https://library.example//", "https://library.example/"},
+      {"   ", ""},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    boxes.Clear();
+    const auto options = Qel::CheckedCast<ISharePointExportOptions>(
+        ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
+    CSharePointExportOptionsDialog pane(&area, options.Get(), definition.Get());
+    Type(pane, CWebServiceTarget::IDC_SERVER_URL, c.typed);
+    const bool saved = pane.Apply();
+    EXPECT_EQ(saved, !c.stored.isEmpty());
+    if (saved) {
+      EXPECT_EQ(options->GetServerUrl().Q(), c.stored);
+      // The edit shows what is stored.
+      EXPECT_EQ(pane.GetDlgItemText(CWebServiceTarget::IDC_SERVER_URL).Q(), c.stored);
+    } else {
+      EXPECT_EQ(Told(), QStringList{Qel::GetMessageText("MSG_SH_SERVER_URL_EMPTY").Q()});
+      EXPECT_TRUE(options->GetServerUrl().IsEmpty());
+    }
+  }
+}
+
+TEST_F(WebServiceDialogs, ConnectingFillsTheLibrariesSelectsTheStoredOneAndEditingTheAddressDisconnects) {
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  const auto options = Options(server, "lib-inv");
+  ConnectionOptions(*options).SetContentType("Invoice");
+  CSharePointExportOptionsDialog pane(&area, options.Get(), definition.Get());
+  pane.UpdateControls();
+  // Nothing is asked of the server before Connect.
+  EXPECT_TRUE(server.RequestPaths().isEmpty());
+  EXPECT_FALSE(Enabled(pane, CWebServiceTarget::IDC_LIBRARY));
+  EXPECT_EQ(pane.GetDlgItemText(CWebServiceTarget::IDC_STATUS).Q(),
+            Qel::GetMessageText("MSG_SH_SHAREPOINT_STATUS_DISCONNECTED").Q());
+
+  Press(pane, CWebServiceTarget::IDC_CONNECT);
+  pane.UpdateControls();
+  EXPECT_TRUE(Told().isEmpty()) << Told().join('\n').toStdString();
+  EXPECT_TRUE(pane.Target().IsConnected());
+  EXPECT_EQ(ComboTexts(pane, CWebServiceTarget::IDC_LIBRARY),
+            (QStringList{"Documents", "Invoices", "Documents (same place)"}));
+  EXPECT_EQ(Current(pane, CWebServiceTarget::IDC_LIBRARY), "Invoices");
+  EXPECT_EQ(ComboTexts(pane, CWebServiceTarget::IDC_CONTENT_TYPE), QStringList{"Invoice"});
+  EXPECT_EQ(Current(pane, CWebServiceTarget::IDC_CONTENT_TYPE), "Invoice");
+  EXPECT_TRUE(Enabled(pane, CWebServiceTarget::IDC_LIBRARY));
+  EXPECT_TRUE(Enabled(pane, CWebServiceTarget::IDC_MAPPING));
+  EXPECT_FALSE(Enabled(pane, CWebServiceTarget::IDC_CONNECT));
+  EXPECT_EQ(pane.GetDlgItemText(CWebServiceTarget::IDC_STATUS).Q(),
+            Qel::GetMessageText("MSG_SH_SHAREPOINT_STATUS_CONNECTED").Q());
+  // The password went from the keyring to the server, and only there.
+  EXPECT_EQ(server.RequestsWithCredentials(), int(server.RequestPaths().size()));
+
+  // Another library at another place: the folder goes back to its root and its content types come.
+  Choose(pane, CWebServiceTarget::IDC_LIBRARY, "Documents");
+  EXPECT_EQ(pane.GetDlgItemText(CWebServiceTarget::IDC_FOLDER).Q(), server.Url() + "/sites/Documents");
+  EXPECT_EQ(ComboTexts(pane, CWebServiceTarget::IDC_CONTENT_TYPE), (QStringList{"Document", "Invoice scan"}));
+  // No content type chosen: the pane is not saved.
+  pane.UpdateControls();
+  EXPECT_FALSE(Enabled(pane, CWebServiceTarget::IDC_MAPPING));
+  EXPECT_FALSE(pane.Apply());
+  EXPECT_EQ(Told().back(), Qel::GetMessageText("MSG_SH_CONTENT_TYPE_NOT_SELECTED").Q());
+  Choose(pane, CWebServiceTarget::IDC_CONTENT_TYPE, "Invoice scan");
+  // A library at the same place keeps the folder.
+  pane.Target().Connection();
+  ASSERT_TRUE(pane.Apply());
+  EXPECT_EQ(ConnectionOptions(*options).GetLibrary().Q(), "lib-docs");
+  EXPECT_EQ(ConnectionOptions(*options).GetContentType().Q(), "Invoice scan");
+  EXPECT_EQ(options->GetFolder().Q(), server.Url() + "/sites/Documents");
+
+  // Typing in the address disconnects at the next idle update; typing the old text back does not reconnect.
+  Type(pane, CWebServiceTarget::IDC_SERVER_URL, server.Url() + "/x");
+  pane.UpdateControls();
+  EXPECT_FALSE(pane.Target().IsConnected());
+  EXPECT_FALSE(Enabled(pane, CWebServiceTarget::IDC_LIBRARY));
+  EXPECT_TRUE(Enabled(pane, CWebServiceTarget::IDC_CONNECT));
+  Type(pane, CWebServiceTarget::IDC_SERVER_URL, server.Url());
+  pane.UpdateControls();
+  EXPECT_FALSE(pane.Target().IsConnected());
+}
+
+TEST_F(WebServiceDialogs, AServerWithoutContentTypesLeavesTheirListOffAndAStoredLibraryItLacksIsNotSelected) {
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::NoContentTypes);
+  const auto options = Options(server, "lib-gone");
+  CSharePointExportOptionsDialog pane(&area, options.Get(), definition.Get());
+  Press(pane, CWebServiceTarget::IDC_CONNECT);
+  pane.UpdateControls();
+  ASSERT_TRUE(pane.Target().IsConnected());
+  EXPECT_EQ(Current(pane, CWebServiceTarget::IDC_LIBRARY), "");
+  EXPECT_FALSE(pane.Apply());
+  EXPECT_EQ(Told().back(), Qel::GetMessageText("MSG_SH_LIBRARY_NOT_SELECTED").Q());
+  Choose(pane, CWebServiceTarget::IDC_LIBRARY, "Invoices");
+  pane.UpdateControls();
+  EXPECT_FALSE(Enabled(pane, CWebServiceTarget::IDC_CONTENT_TYPE));
+  EXPECT_TRUE(Enabled(pane, CWebServiceTarget::IDC_MAPPING));
+  ASSERT_TRUE(pane.Apply());
+  EXPECT_TRUE(ConnectionOptions(*options).GetContentType().IsEmpty());
+  EXPECT_EQ(ConnectionOptions(*options).GetLibrary().Q(), "lib-inv");
+}
+
+TEST_F(WebServiceDialogs, AnUntrustedCertificateAndARedirectElsewhereAreRefusedNamingTheServerWithNothingSent) {
+  CWebServiceTestServer& untrusted = CWebServiceTestServer::Shared(CWebServiceTestServer::Untrusted);
+  {
+    CSharePointExportOptionsDialog pane(&area, Options(untrusted).Get(), definition.Get());
+    Press(pane, CWebServiceTarget::IDC_CONNECT);
+    pane.UpdateControls();
+    EXPECT_FALSE(pane.Target().IsConnected());
+    ASSERT_EQ(Told().size(), 1);
+    EXPECT_TRUE(Told().front().contains("127.0.0.1")) << Told().front().toStdString();
+    EXPECT_TRUE(Told().front().contains(Qel::GetMessageText("MSG_EXP_WEB_UNTRUSTED").Q().section('%', 0, 0).trimmed()));
+    EXPECT_TRUE(untrusted.RequestPaths().isEmpty());
+  }
+  boxes.Clear();
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  CWebServiceTestServer& elsewhere = CWebServiceTestServer::Shared(CWebServiceTestServer::OtherHost);
+  server.Set("redirect", elsewhere.Url());
+  CSharePointExportOptionsDialog pane(&area, Options(server).Get(), definition.Get());
+  Press(pane, CWebServiceTarget::IDC_CONNECT);
+  pane.UpdateControls();
+  EXPECT_FALSE(pane.Target().IsConnected());
+  ASSERT_EQ(Told().size(), 1);
+  EXPECT_TRUE(Told().front().contains("localhost")) << Told().front().toStdString();
+  EXPECT_TRUE(elsewhere.RequestPaths().isEmpty());
+}
+
+TEST_F(WebServiceDialogs, TheFolderTreeLoadsANodeWhenFirstExpandedAndSelectsPathsOfFoldersThatShareABeginning) {
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  Export::CWebServiceConnection connection;
+  auto settings = Export::WebServiceSettings(*Options(server));
+  settings.password = server.Options().password;
+  connection.SetSettings(settings);
+  const Export::CWebLibrary library{"lib-docs", "Documents", server.Url() + "/sites/Documents"};
+  const QString root = library.url;
+  struct CCase {
+    QString path;
+    bool selects;
+    QString selected;
+    int requests;  // folders asked for, the root's included
+  };
+  const std::vector<CCase> cases = {
+      {root, true, root, 1},
+      {root + "/Repo", true, root + "/Repo", 1},
+      {root + "/Repo/Inner", true, root + "/Repo/Inner", 2},
+      {root + "/Reports/2024", true, root + "/Reports/2024", 2},
+      {server.Url() + "/sites/Invoices", false, "", 1},
+      {"", false, "", 1},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    CSharePointBrowseDialog dialog(connection, library, c.path, nullptr);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_EQ(dialog.Control().GetSelectedUrl(), c.selected);
+    EXPECT_EQ(dialog.Control().RequestCount(), c.requests);
+    QTreeWidget* tree = dialog.Control().Tree();
+    // Only folders appear: readme.txt and a.pdf do not.
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "Reports");
+    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), "Repo");
+    if (!c.selects) {
+      // OK without a node is refused; the dialog stays.
+      boxes.Clear();
+      Press(dialog, Qel::IDOK);
+      EXPECT_EQ(Told(), QStringList{Qel::GetMessageText("MSG_SH_LIBRARY_FOLDER_NOT_SELECTED").Q()});
+    }
+  }
+  // Collapsing and expanding again asks nothing; a folder with only files loses its expand button.
+  CSharePointBrowseDialog dialog(connection, library, root + "/Repo/Inner", nullptr);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  QTreeWidget* tree = dialog.Control().Tree();
+  QTreeWidgetItem* repo = tree->topLevelItem(0)->child(1);
+  repo->setExpanded(false);
+  repo->setExpanded(true);
+  EXPECT_EQ(dialog.Control().RequestCount(), 2);
+  QTreeWidgetItem* inner = repo->child(0);
+  inner->setExpanded(true);
+  EXPECT_EQ(dialog.Control().RequestCount(), 3);
+  EXPECT_EQ(inner->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+  Press(dialog, Qel::IDOK);
+  EXPECT_EQ(dialog.GetPath(), root + "/Repo/Inner");
+}
+
+TEST_F(WebServiceDialogs, TheMappingOffersTheLibrarysColumnsGreyingUsedAndIncompatibleOnesAndKeepsWhatWasChosen) {
+  const Export::CSchemaTable table{"Documents", 0,
+                                   {{"Title", 0, 0}, {"Name", 0, 0}, {"Amount", 8, 0}, {"Received", 2, 0},
+                                    {"Approved", 7, 0}}};
+  const auto options = Qel::CheckedCast<ISharePointExportOptions>(
+      ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
+  MappingShowsAllColumns() = true;
+  {
+    CFieldsMappingDialog dialog(nullptr, definition.Get(), table, options.Get());
+    ASSERT_TRUE(dialog.Create(nullptr));
+    // The first mapping takes the columns named as the fields; Note has none.
+    const QString none = Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q();
+    EXPECT_EQ((QStringList{dialog.TargetText(0), dialog.TargetText(1), dialog.TargetText(2), dialog.TargetText(3)}),
+              (QStringList{"Title", "Amount", "Received", none}));
+    // Note (text): every column shown; Title is used by another field, Amount/Received/Approved do not take text.
+    QComboBox* combo = dialog.BeginEdit(3);
+    ASSERT_TRUE(combo);
+    const auto* model = static_cast<QStandardItemModel*>(combo->model());
+    QStringList rows;
+    for (int i = 0; i < model->rowCount(); ++i)
+      rows << model->item(i)->text() + (model->item(i)->isEnabled() ? "" : " (grey)");
+    EXPECT_EQ(rows, (QStringList{none, "Title (grey)", "Name", "Amount (grey)", "Received (grey)", "Approved (grey)"}));
+    // A greyed row cannot be taken; Name can.
+    combo->setCurrentIndex(1);
+    dialog.EndEdit(true);
+    EXPECT_EQ(dialog.TargetText(3), none);
+    dialog.BeginEdit(3)->setCurrentIndex(2);
+    dialog.EndEdit(true);
+    EXPECT_EQ(dialog.TargetText(3), "Name");
+    // Without show-all only what can be chosen is listed.
+    MappingShowsAllColumns() = false;
+    combo = dialog.BeginEdit(0);
+    QStringList offered;
+    for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+    EXPECT_EQ(offered, (QStringList{none, "Title"}));
+    dialog.EndEdit(false);
+    Press(dialog, Qel::IDOK);
+    options->GetFieldMappings();
+    Qel::CopyObject(*options, *dialog.GetOptions());
+  }
+  // Opened again on a library that lost Received: that field comes back not exported, the rest stays.
+  Export::CSchemaTable fewer = table;
+  fewer.columns.erase(fewer.columns.begin() + 3);
+  CFieldsMappingDialog again(nullptr, definition.Get(), fewer, options.Get());
+  ASSERT_TRUE(again.Create(nullptr));
+  EXPECT_EQ(again.TargetText(0), "Title");
+  EXPECT_EQ(again.TargetText(2), Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q());
+  EXPECT_EQ(again.TargetText(3), "Name");
+  MappingShowsAllColumns() = true;
+}
+
+TEST_F(WebServiceDialogs, TheWizardsLibraryPageIsNotLeftWithoutALibraryAndTheImagesPageShowsTheNamingTemplate) {
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  const auto options = Options(server, "lib-gone");
+  CSharePointPage library(options.Get(), definition.Get());
+  CSharePointImagesPage images(options.Get(), definition.Get());
+  Wex::CPropertySheet sheet{"Wizard", true};
+  sheet.AddPage(&library);
+  sheet.AddPage(&images);
+  ASSERT_TRUE(sheet.Create(nullptr));
+  ASSERT_TRUE(sheet.SetActivePage(0));
+  // Enter in the address does not connect: only the Connect button does.
+  auto* edit = qobject_cast<QLineEdit*>(library.GetDlgItem(CWebServiceTarget::IDC_SERVER_URL));
+  ASSERT_TRUE(edit);
+  emit edit->returnPressed();
+  EXPECT_FALSE(library.Target().IsConnected());
+  EXPECT_TRUE(server.RequestPaths().isEmpty());
+  Press(library, CWebServiceTarget::IDC_CONNECT);
+  library.UpdateControls();
+  ASSERT_TRUE(library.Target().IsConnected());
+  // The stored library is not on the server: Next stays on the page, saying why.
+  EXPECT_FALSE(sheet.SetActivePage(1));
+  EXPECT_EQ(Told().back(), Qel::GetMessageText("MSG_SH_LIBRARY_NOT_SELECTED").Q());
+  EXPECT_EQ(sheet.GetActiveIndex(), 0);
+  Choose(library, CWebServiceTarget::IDC_LIBRARY, "Invoices");
+  Choose(library, CWebServiceTarget::IDC_CONTENT_TYPE, "Invoice");
+  ASSERT_TRUE(sheet.SetActivePage(1));
+  EXPECT_EQ(ConnectionOptions(*options).GetLibrary().Q(), "lib-inv");
+  EXPECT_EQ(ConnectionOptions(*options).GetContentType().Q(), "Invoice");
+  // The images page shows the naming template at every idle update.
+  images.UpdateControls();
+  EXPECT_EQ(images.GetDlgItemText(CSharePointImagesPage::IDC_TEMPLATE), options->GetFileNaming()->GetTemplate());
+  options->GetFileNaming()->SetTemplate("<Batch>_<Source file>");
+  images.UpdateControls();
+  EXPECT_EQ(images.GetDlgItemText(CSharePointImagesPage::IDC_TEMPLATE).Q(), "<Batch>_<Source file>");
+  EXPECT_FALSE(images.GetDlgItem(CSharePointImagesPage::IDC_REDACT_FIELDS)->isEnabled());
+  sheet.DestroyWindow();
+}
+
+TEST_F(WebServiceDialogs, TheSettingsDialogKeepsItsPaneUpToDateAndOkStoresTheProfileWithoutItsPassword) {
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  const auto options = Options(server, "lib-inv");
+  ConnectionOptions(*options).SetContentType("Invoice");
+  CWebServiceSettingsDialog dialog(nullptr, options.Get(), definition.Get());
+  ASSERT_TRUE(dialog.Create(nullptr));
+  CSharePointExportOptionsDialog& pane = *dialog.GetPane();
+  Press(pane, CWebServiceTarget::IDC_CONNECT);
+  dialog.UpdateControls();
+  EXPECT_TRUE(Enabled(pane, CWebServiceTarget::IDC_BROWSE));
+  // The dialog's idle update reaches the pane: an edited address disconnects it there.
+  Type(pane, CWebServiceTarget::IDC_SERVER_URL, server.Url() + "/other");
+  dialog.UpdateControls();
+  EXPECT_FALSE(Enabled(pane, CWebServiceTarget::IDC_LIBRARY));
+  EXPECT_TRUE(Enabled(pane, CWebServiceTarget::IDC_CONNECT));
+  Type(pane, CWebServiceTarget::IDC_SERVER_URL, server.Url());
+  Press(pane, CWebServiceTarget::IDC_CONNECT);
+  Press(dialog, Qel::IDOK);
+  ASSERT_EQ(dialog.GetResult(), Qel::IDOK) << Told().join('\n').toStdString();
+  const auto stored = dialog.GetOptions();
+  EXPECT_EQ(ConnectionOptions(*stored).GetLibrary().Q(), "lib-inv");
+  // The profile keeps the keyring entry's key; what it stores holds no password.
+  EXPECT_FALSE(ConnectionOptions(*stored).GetCredentialKey().IsEmpty());
+  Qel::CMemoryFile memory;
+  {
+    Qel::CArchive archive(&memory, Qel::CArchive::store);
+    stored->Serialize(archive);
+  }
+  EXPECT_FALSE(memory.GetData().contains(server.Options().password.toUtf8()));
+  const QString password = server.Options().password;
+  EXPECT_FALSE(memory.GetData().contains(
+      QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)));
+}
+
+}  // namespace QV_FILE_NS
