@@ -234,8 +234,9 @@ void CFrame::OnAddPages() {
   CSelectionUndoStep step(section->GetDocumentTemplate().Get(), PtTopLevel(this), nullptr);
   const Qel::CPtr<IPageTemplate> added = RunPageTemplateWizard(PtTopLevel(this), section.Get());
   if (!added) return;
-  ShowObject(added.Get());
-  step.Commit(added.Get(), false);
+  // The section is shown and selected: a page template is no row of the fields tree.
+  ShowObject(section.Get());
+  step.Commit(section.Get(), false);
 }
 
 void CFrame::OnImageOperation(Wex::UINT id) {
