@@ -97,5 +97,10 @@ The pages made from the other images stay.</translation>
         <extracomment>status while the pages are added</extracomment>
         <translation>Adding the pages...</translation>
     </message>
+    <message id="MSG_SH_WIZ_TOO_FEW_ANCHORS">
+        <source>Too few anchors were found on the new pages to match documents to them. The pages and the fields found on them stay; anchors can be added in the editor.</source>
+        <extracomment>after the wizard looked for anchors and fields on new pages</extracomment>
+        <translation>Too few anchors were found on the new pages to match documents to them. The pages and the fields found on them stay; anchors can be added in the editor.</translation>
+    </message>
 </context>
 </TS>

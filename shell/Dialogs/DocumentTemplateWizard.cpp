@@ -155,7 +155,7 @@ void ReportDetection(QWidget* parent, const std::vector<Qel::CPtr<IPageTemplate>
     Qel::Warning(e);
     return;
   }
-  Qel::MessageBoxW(Qel::CMessage("MSG_SH_NOT_ENOUGH_ANCHORS_DETECTED"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
+  Qel::MessageBoxW(Qel::CMessage("MSG_SH_WIZ_TOO_FEW_ANCHORS"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
                    parent);
 }
 

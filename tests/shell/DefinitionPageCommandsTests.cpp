@@ -383,7 +383,7 @@ TEST_F(DefinitionPageCommands, AddPagesRunsThePageWizardAndAPageWithoutAnchorsEn
   EXPECT_GE(count(pages->GetAt(1).Get(), TBT_Anchor), 3);
   for (int i = 2; i < 5; ++i) EXPECT_EQ(count(pages->GetAt(i).Get(), TBT_Anchor), 0) << "no anchors asked: " << i;
   ASSERT_EQ(boxes.Records().size(), 1u) << "the warning comes once";
-  EXPECT_EQ(boxes.Records()[0].text, Qel::GetMessageText("MSG_SH_NOT_ENOUGH_ANCHORS_DETECTED"));
+  EXPECT_EQ(boxes.Records()[0].text, Qel::GetMessageText("MSG_SH_WIZ_TOO_FEW_ANCHORS"));
   // The pages and what was found on them are one step of the editor's undo.
   definition->GetUndoStack()->Undo();
   EXPECT_EQ(Section(0)->GetPageTemplates()->GetCount(), 1);
