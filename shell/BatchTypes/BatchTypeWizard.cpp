@@ -36,6 +36,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -469,7 +470,24 @@ CGeneralPage::CGeneralPage(CBatchTypeWizard& wizard, QWidget* parent) : QWidget(
   m_params->setHeaderLabels({Text("MSG_SH_COL_NAME"), Text("MSG_SH_COL_REQUIRED")});
   m_params->setRootIsDecorated(false);
   m_params->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_params->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  m_params->setEditTriggers(QAbstractItemView::SelectedClicked);
+  // The list's own keys, while no name is being edited in it: every row, renaming one row, the required flag of
+  // every selected row, deleting the selected rows.
+  const auto listKey = [this](const QKeySequence& keys, auto act) {
+    auto* shortcut = new QShortcut(keys, m_params);
+    shortcut->setContext(Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, this, act);
+  };
+  listKey(QKeySequence::SelectAll, [this] { m_params->selectAll(); });
+  listKey(QKeySequence(Qt::Key_F2), [this] {
+    const QList<QTreeWidgetItem*> selected = m_params->selectedItems();
+    if (selected.size() == 1) m_params->editItem(selected[0], 0);
+  });
+  listKey(QKeySequence(Qt::Key_Space), [this] {
+    for (QTreeWidgetItem* item : m_params->selectedItems())
+      item->setCheckState(1, item->checkState(1) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  });
+  listKey(QKeySequence(Qt::Key_Delete), [this] { DeleteSelectedParams(); });
   m_add = new QPushButton(Text("MSG_SH_BTN_ADD_PARAMETER"), this);
   m_edit = new QPushButton(Text("MSG_SH_BTN_EDIT_PARAMETER"), this);
   m_delete = new QPushButton(Text("MSG_SH_BTN_DELETE_PARAMETER"), this);

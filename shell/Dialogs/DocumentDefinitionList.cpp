@@ -606,11 +606,11 @@ void CTemplateListDlg::RunCommand(int id) {
 }
 
 void CTemplateListDlg::OnNew() {
-  const QString name = GetProjectExplorerDialogs().ChooseDefinitionName(this);
-  if (name.isEmpty()) return;
+  const Qel::CPtr<IProject> project = Qel::QueryInterface<IProject>(m_definitions->GetOwner());
+  if (!project) Qel::GenerateInternalError();
   try {
-    const Qel::CPtr<IDocumentTemplate> definition = m_definitions->AddNew(Qel::CUnicodeString(name));
-    if (!definition) Qel::GenerateInternalError();
+    const Qel::CPtr<IDocumentTemplate> definition = GetProjectExplorerDialogs().CreateDefinition(this, project.Get());
+    if (!definition) return;
     m_list->SelectTemplate(definition.Get());
     if (m_canOpen) {
       m_templateToOpen = definition;

@@ -3,6 +3,7 @@
 
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/CreateTaskDlg.h"
+#include "Dialogs/DocumentTemplateWizard.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "WexCommonDialogs.h"
@@ -88,15 +89,9 @@ bool IProjectExplorerDialogs::ChooseTask(Wex::HWND parent, int64_t batchType, bo
   return true;
 }
 
-QString IProjectExplorerDialogs::ChooseDefinitionName(Wex::HWND parent) {
-  QInputDialog dialog(parent);
-  dialog.setWindowTitle(Qel::CMessage("MSG_SH_NEW_DEFINITION_CAPTION").Q());
-  dialog.setLabelText(Qel::CMessage("MSG_SH_NEW_DEFINITION_LABEL").Q());
-  dialog.setTextValue(Qel::CMessage("MSG_SH_NEW_DEFINITION_NAME").Q());
-  // Wide enough for its caption, which the window manager would otherwise cut.
-  const int captionWidth = dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160;
-  dialog.resize(std::max(dialog.sizeHint().width(), captionWidth), dialog.sizeHint().height());
-  return dialog.exec() == QDialog::Accepted ? dialog.textValue().trimmed() : QString();
+Qel::CPtr<FormsController::IDocumentTemplate> IProjectExplorerDialogs::CreateDefinition(Wex::HWND parent,
+                                                                                    FormsController::IProject* project) {
+  return RunDocumentTemplateWizard(parent, project);
 }
 
 bool IProjectExplorerDialogs::ChooseDefinitionFile(Wex::HWND parent, int& kind, QString& path) {

@@ -2,6 +2,7 @@
 // The questions the project explorer and the dialogs it opens ask the user: image files, a scanner, a batch type,
 // a definition's name or file, a task, an import profile.
 
+#include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "WexDefs.h"
@@ -42,8 +43,10 @@ public:
   virtual int ChooseScanner(Wex::HWND parent, const QStringList& sources) = 0;
   // A batch type (0: none), starting on the type passed in; false: the user cancelled.
   virtual bool ChooseBatchType(Wex::HWND parent, FormsController::IBatchTypes* types, int64_t& type) = 0;
-  // The name of a new document definition; empty: the user cancelled.
-  virtual QString ChooseDefinitionName(Wex::HWND parent);
+  // A new document definition of the project, made in the definition wizard (from page images or a flexible
+  // description); null: the user cancelled.
+  virtual Qel::CPtr<FormsController::IDocumentTemplate> CreateDefinition(Wex::HWND parent,
+                                                                         FormsController::IProject* project);
   // A file to import document definitions from and its kind (0 to 3, by the file type chosen); false: the user
   // cancelled.
   virtual bool ChooseDefinitionFile(Wex::HWND parent, int& kind, QString& path);

@@ -420,13 +420,10 @@ void CBatchExplorerFrame::OnBatchProperties() {
 // ---- new and imported definitions
 
 void CBatchExplorerFrame::OnNewDefinition() {
-  // The definition wizard is not part of the program: a named empty definition opens in the editor.
-  const QString name = GetProjectExplorerDialogs().ChooseDefinitionName(GetSafeHwnd());
-  if (name.isEmpty()) return;
-  const Qel::CPtr<IDocumentTemplatesDB> definitions = GetBatch()->GetProject()->GetDocumentDefinitions();
-  if (!definitions) Qel::GenerateInternalError();
-  const Qel::CPtr<IDocumentTemplate> definition = definitions->AddNew(name);
-  if (!definition) Qel::GenerateInternalError();
+  // The wizard makes the definition; it then opens in the editor.
+  const Qel::CPtr<IDocumentTemplate> definition =
+      GetProjectExplorerDialogs().CreateDefinition(GetSafeHwnd(), GetBatch()->GetProject().Get());
+  if (!definition) return;
   IDocumentTemplateEditor* editor = GetDocumentTemplateEditor();
   if (!editor) return;
   QWidget* main = IsWindow() ? GetSafeHwnd()->window() : Qel::GetMainWindow();

@@ -483,13 +483,9 @@ void CProjectExplorerFrame::OnShowBatchErrors() {
 }
 
 void CProjectExplorerFrame::OnNewDocumentTemplate() {
-  // The definition wizard is not part of the program: a named empty definition opens in the editor.
-  const QString name = Dialogs().ChooseDefinitionName(GetSafeHwnd());
-  if (name.isEmpty()) return;
-  const Qel::CPtr<IDocumentTemplatesDB> definitions = GetProject()->GetDocumentDefinitions();
-  if (!definitions) Qel::GenerateInternalError();
-  const Qel::CPtr<IDocumentTemplate> definition = definitions->AddNew(name);
-  if (!definition) Qel::GenerateInternalError();
+  // The wizard makes the definition; it then opens in the editor.
+  const Qel::CPtr<IDocumentTemplate> definition = Dialogs().CreateDefinition(GetSafeHwnd(), GetProject());
+  if (!definition) return;
   IDocumentTemplateEditor* editor = GetDocumentTemplateEditor();
   if (!editor) return;
   QWidget* main = OwnerWindow();

@@ -3,6 +3,7 @@
 // section, replacing a page image; deleting blocks, grouping and ungrouping fields and adding fields of each kind.
 // Each change is one undo step that restores the selection with the data.
 
+#include "Dialogs/DocumentTemplateWizard.h"
 #include "Dialogs/ProcessDialog.h"
 #include "BoxViews/Operations/SelectBlockTypesDialog.h"
 #include "Dialogs/SmallValueDialogs.h"
@@ -229,28 +230,13 @@ void CFrame::OnAddPages() {
   const Qel::CArray<Qel::CPtr<ISectionTemplate>> sections = GetSelected<ISectionTemplate>(selection);
   if (sections.GetSize() != 1) Qel::GenerateInternalError(ptCommandsSource, __LINE__);
   const Qel::CPtr<ISectionTemplate> section = sections[0];
-  QString filter = Qel::GetMessageText("MSG_SH_WIZ_IMAGE_FILES_FILTER").Q() + "|";
-  for (const QByteArray& format : QImageReader::supportedImageFormats())
-    filter += "*." + QString::fromLatin1(format) + ";";
-  filter += "||";
-  Wex::CFileDialog dialog(true, {}, {}, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST | Wex::OFN_ALLOWMULTISELECT,
-                          Qel::CUnicodeString(filter), GetSafeHwnd());
-  if (dialog.DoModal() != Qel::IDOK || dialog.GetPathNames().empty()) return;
-  const Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_ADDING_PAGES"));
+  // The wizard adds the pages (and what detection finds on them) as one step of the editor's undo.
   CSelectionUndoStep step(section->GetDocumentTemplate().Get(), PtTopLevel(this), nullptr);
-  Qel::CPtr<IPageTemplate> added;
-  try {
-    for (const Qel::CUnicodeString& path : dialog.GetPathNames())
-      added = section->GetPageTemplates()->AddNew(path);
-  } catch (const Qel::CInternalError&) {
-    throw;
-  } catch (const Qel::CException& e) {
-    // The pages read before the one that failed stay; the step keeps them together.
-    Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONERROR, {}, GetSafeHwnd());
-  }
+  const Qel::CPtr<IPageTemplate> added = RunPageTemplateWizard(PtTopLevel(this), section.Get());
   if (!added) return;
-  ShowObject(added.Get());
-  step.Commit(added.Get(), false);
+  // The section is shown and selected: a page template is no row of the fields tree.
+  ShowObject(section.Get());
+  step.Commit(section.Get(), false);
 }
 
 void CFrame::OnImageOperation(Wex::UINT id) {

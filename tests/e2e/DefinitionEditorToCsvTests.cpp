@@ -1,6 +1,6 @@
 // A definition made as its designer makes it, only through the program's own windows: Tools ▸ Document Definitions
-// ▸ New names it and opens the editor, the new-section wizard takes a printed delivery note from an image file and
-// finds its boxes, the fields are renamed in the definition tree, the definition is checked, saved and tried on a
+// ▸ New runs the definition wizard, which names it, takes a printed delivery note from an image file and finds its
+// boxes, and opens the editor; the fields are renamed in the definition tree, the definition is checked, saved and tried on a
 // test batch of one filled note, and the editor is closed. A work batch of filled notes is then recognised and
 // exported, and the data file holds what was written on them.
 
@@ -21,7 +21,7 @@
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "Dialogs/ChooseTestBatchDialog.h"
 #include "Dialogs/DocumentDefinitionList.h"
-#include "Dialogs/NewSectionWizard.h"
+#include "Dialogs/DocumentTemplateWizard.h"
 #include "TemplateEditor/DefinitionCheck.h"
 #include "TemplateEditor/DocTemplateExplorerFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
@@ -30,7 +30,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -184,17 +183,33 @@ TEST(EndToEnd, ADefinitionMadeInTheEditorFromAFormImageIsTestedAndReadsAWorkBatc
     run(frame, CProjectExplorerFrame::ID_ADD_IMAGES);
     ASSERT_EQ(testBatch->GetDocumentCount(), 1);
 
-    // Tools ▸ Document Definitions ▸ New: named, and opened in the editor.
+    // Tools ▸ Document Definitions ▸ New: the definition wizard names it, takes the printed note from its file and
+    // looks for text fields and check boxes on it; the new definition opens in the editor.
     {
       CDefEdAnswers answers({{DefEdIs<CTemplateListDlg>,
                               [](QWidget* modal) {
                                 DefEdPostClick(qobject_cast<CTemplateListDlg*>(modal)->CommandButton(
                                     CTemplateListDlg::ID_NEW));
                               }},
-                             {DefEdIs<QInputDialog>, [](QWidget* modal) {
-                                auto* name = qobject_cast<QInputDialog*>(modal);
-                                name->setTextValue("Delivery note");
-                                QMetaObject::invokeMethod(name, "accept", Qt::QueuedConnection);
+                             {DefEdIs<CDocumentTemplateWizard>,
+                              [](QWidget* modal) {
+                                auto* wizard = qobject_cast<CDocumentTemplateWizard*>(modal);
+                                wizard->NameEdit()->setText("Delivery note");
+                                wizard->next();
+                                wizard->Images()->FilesButton()->click();
+                                DefEdPostClick(wizard->Images()->BrowseButton());
+                              }},
+                             DefEdPickFile(templateImage),
+                             {[](QWidget* modal) {
+                                auto* wizard = qobject_cast<CDocumentTemplateWizard*>(modal);
+                                return wizard && !wizard->Images()->GetImageFiles().isEmpty();
+                              },
+                              [](QWidget* modal) {
+                                auto* wizard = qobject_cast<CDocumentTemplateWizard*>(modal);
+                                wizard->next();
+                                wizard->FieldKindBox(3)->setChecked(true);
+                                wizard->FieldKindBox(5)->setChecked(true);
+                                DefEdPostClick(wizard->button(QWizard::FinishButton));
                               }}});
       run(frame, 40734);
       EXPECT_EQ(answers.Answered(), answers.Count());
@@ -204,40 +219,12 @@ TEST(EndToEnd, ADefinitionMadeInTheEditorFromAFormImageIsTestedAndReadsAWorkBatc
     const Qel::CPtr<IDocumentTemplate> definition(editor->GetDocumentTemplate());
     ASSERT_TRUE(definition);
     EXPECT_EQ(definition->GetName().Q(), "Delivery note");
-    EXPECT_EQ(definition->GetTemplateNodes()->GetCount(), 0);
     editor->OnIdleUpdate();
-
-    // Definition ▸ New Section: the wizard takes the printed note from its file and looks for text fields and
-    // check boxes on it.
-    {
-      CDefEdAnswers answers(
-          {{DefEdIs<CSectionTemplateWizard>,
-            [](QWidget* modal) {
-              auto* wizard = qobject_cast<CSectionTemplateWizard*>(modal);
-              wizard->NameEdit()->setText("Note");
-              wizard->next();
-              wizard->FilesButton()->click();
-              DefEdPostClick(wizard->findChild<QPushButton*>("1792"));
-            }},
-           DefEdPickFile(templateImage),
-           {[](QWidget* modal) {
-              auto* wizard = qobject_cast<CSectionTemplateWizard*>(modal);
-              return wizard && !wizard->GetImageFiles().isEmpty();
-            },
-            [](QWidget* modal) {
-              auto* wizard = qobject_cast<CSectionTemplateWizard*>(modal);
-              wizard->next();
-              wizard->FieldKindBox(3)->setChecked(true);
-              wizard->FieldKindBox(5)->setChecked(true);
-              DefEdPostClick(wizard->button(QWizard::FinishButton));
-            }}});
-      run(editor, CDocumentTemplateFrame::ID_NEW_SECTION);
-      EXPECT_EQ(answers.Answered(), answers.Count());
-    }
     ASSERT_EQ(definition->GetTemplateNodes()->GetCount(), 1);
     auto* section = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get());
     ASSERT_NE(section, nullptr);
-    EXPECT_EQ(section->GetName().Q(), "Note");
+    EXPECT_EQ(section->GetName().Q(),
+              Qel::CMessage("MSG_SH_SECTION_TEMPLATE_NAME_BASE", Qel::CUnicodeString(QString::number(1))).Q());
     ASSERT_EQ(section->GetPageTemplates()->GetCount(), 1);
     const Qel::CPtr<IPageTemplate> page = section->GetPageTemplates()->GetAt(0);
 

@@ -1,9 +1,11 @@
-// The definition list and the new-section wizard on a server project: what the set-up station renames, switches
-// off, imports, deletes, copies and moves in the list is what another station reads, and a section whose creation
-// fails half way is nowhere on the server.
+// The definition list, the new-section wizard and the definition wizard on a server project: what the set-up station
+// renames, switches off, imports, deletes, copies and moves in the list is what another station reads, a section
+// whose creation fails half way is nowhere on the server, and a definition made in the wizard is read whole.
 
 #include "Dialogs/DocumentDefinitionList.h"
+#include "Dialogs/DocumentTemplateWizard.h"
 #include "Dialogs/NewSectionWizard.h"
+#include "EngineDefinitionSettings.h"
 #include "EngineDefinitionFiles.h"
 #include "EngineDefinitionList.h"
 #include "EngineDefinitions.h"
@@ -25,6 +27,10 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QWizard>
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -161,6 +167,50 @@ TEST_F(ServerInsideDefinitionList, WhatTheListChangesIsWhatAnotherStationReads) 
   EXPECT_EQ(readSections->GetCount(), sectionsBefore + 1);
   EXPECT_FALSE(readSections->FindByName("Back"));
   ASSERT_TRUE(readSections->FindByName("Front"));
+  reader->CloseProject();
+  station->CloseProject();
+}
+
+TEST_F(ServerInsideDefinitionList, ADefinitionMadeInTheWizardIsWhatAnotherStationReads) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Wizard", 0);
+  const QString address =
+      local->UploadToServer(DefListStation(DefListServer(), "delia", "delia-pass").Get(), "Wizard").Q();
+  local->CloseProject();
+  QStringList images;
+  for (int i = 0; i < 2; ++i) {
+    QImage image(400 + i, 500, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    images << QDir(folder).filePath(QString("page%1.png").arg(i + 1));
+    ASSERT_TRUE(image.save(images.back()));
+  }
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  {
+    CDocumentTemplateWizard wizard(nullptr, station.Get());
+    wizard.show();
+    wizard.NameEdit()->setText("Claim");
+    wizard.DescriptionEdit()->setText("Car claims");
+    wizard.next();
+    wizard.Images()->FilesButton()->setChecked(true);
+    wizard.Images()->SetImageFiles({images[1], images[0]});
+    wizard.next();
+    wizard.FieldKindBox(5)->setChecked(false);
+    wizard.button(QWizard::FinishButton)->click();
+    ASSERT_TRUE(wizard.GetResult());
+  }
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  ASSERT_EQ(ServerDefNames(reader->GetDocumentDefinitions().Get()), QStringList{"Claim"});
+  const Qel::CPtr<IDocumentTemplate> claim = reader->GetDocumentDefinitions()->GetAt(0);
+  EXPECT_EQ(GetDefinitionSettings(claim.Get()).note, "Car claims");
+  ASSERT_EQ(claim->GetTemplateNodes()->GetCount(), 1);
+  auto* section = dynamic_cast<ISectionTemplate*>(claim->GetTemplateNodes()->GetAt(0).Get());
+  ASSERT_TRUE(section);
+  ASSERT_EQ(section->GetPageTemplates()->GetCount(), 2);
+  EXPECT_EQ(section->GetPageTemplates()->GetAt(0)->GetImageSize().width(), 400);
+  EXPECT_EQ(section->GetPageTemplates()->GetAt(1)->GetImageSize().width(), 401);
   reader->CloseProject();
   station->CloseProject();
 }

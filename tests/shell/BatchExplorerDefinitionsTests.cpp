@@ -563,7 +563,11 @@ public:
   }
   int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
   bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
-  QString ChooseDefinitionName(Wex::HWND) override { return name; }
+  // The wizard's answer: a definition of the name given (none: cancelled).
+  Qel::CPtr<IDocumentTemplate> CreateDefinition(Wex::HWND, IProject* project) override {
+    if (name.isEmpty()) return nullptr;
+    return project->GetDocumentDefinitions()->AddNew(Qel::CUnicodeString(name));
+  }
   bool ChooseDefinitionFile(Wex::HWND, int& kind, QString& path) override {
     if (file.isEmpty()) return false;
     kind = DFK_DefinitionFile;

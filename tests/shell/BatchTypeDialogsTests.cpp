@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -201,6 +202,55 @@ TEST_F(BatchTypeDialogs, ANewTypeIsWrittenOnlyAtFinishAndStartsFromTheProjectsOw
   ASSERT_EQ(type->GetRegistrationParameters()->GetCount(), 1);
   EXPECT_EQ(type->GetRegistrationParameters()->GetName(0), "Client");
   EXPECT_FALSE(type->HasClassification());
+}
+
+TEST_F(BatchTypeDialogs, TheParameterListsKeysSelectAllRenameOneToggleRequiredAndDelete) {
+  CBatchTypesListDlg list(Types().Get(), ST_Admin);
+  list.runWizard = [&](CBatchTypeWizard& wizard) -> int {
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    for (int step = 0; step < 5; ++step) wizard.Next();
+    for (const char* name : {"A", "B", "C"}) wizard.GeneralPage()->AddParam(name, false);
+    QTreeWidget* params = wizard.GeneralPage()->ParamList();
+    params->setFocus();
+    const auto required = [params] {
+      QString flags;
+      for (int r = 0; r < params->topLevelItemCount(); ++r)
+        flags += params->topLevelItem(r)->checkState(1) == Qt::Checked ? '1' : '0';
+      return flags;
+    };
+    QTest::keyClick(params, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(params->selectedItems().size(), 3);
+    QTest::keyClick(params, Qt::Key_Space);
+    EXPECT_EQ(required(), "111") << "every selected row";
+    // Renaming in place wants exactly one row.
+    QTest::keyClick(params, Qt::Key_F2);
+    EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    params->clearSelection();
+    params->topLevelItem(1)->setSelected(true);
+    QTest::keyClick(params, Qt::Key_Space);
+    EXPECT_EQ(required(), "101");
+    QTest::keyClick(params, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    EXPECT_TRUE(editor);
+    if (!editor) {
+      wizard.reject();
+      return int(QDialog::Rejected);
+    }
+    // While a name is edited the list's keys are the editor's: Delete deletes a letter, not the row.
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(params->topLevelItemCount(), 3);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    params->setFocus();
+    params->topLevelItem(0)->setSelected(true);
+    QTest::keyClick(params, Qt::Key_Delete);
+    EXPECT_EQ(params->topLevelItemCount(), 1);
+    if (params->topLevelItemCount() == 1) EXPECT_EQ(params->topLevelItem(0)->text(0), "C");
+    wizard.reject();
+    return int(QDialog::Rejected);
+  };
+  list.OnNew();
 }
 
 TEST_F(BatchTypeDialogs, TheSheetWritesEveryPageUnderOneLockAndALoadedClassificationTurnsCancelIntoClose) {

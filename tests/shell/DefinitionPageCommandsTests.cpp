@@ -4,6 +4,7 @@
 // blocks, checkmark values), adding fields by container and deleting blocks.
 
 #include "AppTestSupport.h"
+#include "Dialogs/DocumentTemplateWizard.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionInstances.h"
 #include "EngineDetection.h"
@@ -22,12 +23,14 @@
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "TestSupport.h"
 #include "Views/MultiSelTreeView.h"
+#include "WizardAnswer.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -310,6 +313,80 @@ TEST_F(DefinitionPageCommands, DetectionAddsTheFieldsItFindsSaysSoWhenThereIsNot
   definition->GetUndoStack()->Undo();
   EXPECT_EQ(PtBounds(first.Get()), fitted.translated(6, 4)) << "both blocks were one step";
   EXPECT_EQ(PtBounds(second.Get()), other.translated(-5, 3));
+  SetTemplateImageAnalyzer(nullptr);
+}
+
+TEST_F(DefinitionPageCommands, AddPagesRunsThePageWizardAndAPageWithoutAnchorsEndsOnlyTheAnchorSearch) {
+  // The wizard looks for scanners as it starts; SANE reads its configuration folder only once a process.
+  EXPECT_TRUE(QvTest::UseSaneTestDevice());
+  Recognition::InstallTemplateImageAnalyzer();
+  // Pages with three printed lines (anchors) and two frames; the second of the four has the frames only. The
+  // width tells them apart.
+  const QString folder = QvTest::NewTempDir();
+  const auto form = [&folder](const QString& name, int width, bool words) {
+    QImage image(QSize(width, 1100), QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(qRound(300 / 0.0254));
+    image.setDotsPerMeterY(qRound(300 / 0.0254));
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(44);
+    painter.setFont(font);
+    painter.setPen(QPen(Qt::black, 4));
+    if (words) {
+      painter.drawText(QRect(60, 40, 1000, 70), Qt::AlignLeft | Qt::AlignVCenter, "Northwind Insurance Company");
+      painter.drawText(QRect(60, 560, 1000, 70), Qt::AlignLeft | Qt::AlignVCenter, "Description of the damage");
+      painter.drawText(QRect(60, 900, 1000, 70), Qt::AlignLeft | Qt::AlignVCenter, "Signature and stamp below");
+    }
+    painter.drawRect(QRect(300, 200, 700, 110));
+    painter.drawRect(QRect(300, 380, 700, 110));
+    painter.end();
+    const QString path = folder + "/" + name + ".png";
+    EXPECT_TRUE(image.save(path, "png"));
+    return path;
+  };
+  const QStringList images{form("p4", 1203, true), form("p2", 1201, false), form("p1", 1200, true),
+                           form("p3", 1202, true)};
+  Open();
+  Select({Section(0)});
+  ASSERT_TRUE(Enabled(CFrame::ID_ADD_PAGES));
+  const int blocksBefore = page0->GetBlocks()->GetCount();
+  {
+    QvTest::CWizardAnswer<CPageTemplateWizard> cancel([](CPageTemplateWizard& w) { w.reject(); });
+    Command(CFrame::ID_ADD_PAGES);
+    EXPECT_EQ(cancel.shown, 1);
+    EXPECT_EQ(Section(0)->GetPageTemplates()->GetCount(), 1);
+  }
+  QvTest::CWizardAnswer<CPageTemplateWizard> answer([&](CPageTemplateWizard& w) {
+    w.Images()->FilesButton()->setChecked(true);
+    w.Images()->SetImageFiles(images);
+    w.next();
+    ASSERT_EQ(w.currentId(), CPageTemplateWizard::PAGE_AUTODETECT);
+    w.FieldKindBox(TBT_Text)->setChecked(true);
+    w.FieldKindBox(TBT_Checkmark)->setChecked(false);
+    w.button(QWizard::FinishButton)->click();
+  });
+  Command(CFrame::ID_ADD_PAGES);
+  EXPECT_EQ(answer.shown, 1);
+  const Qel::CPtr<IPageTemplates> pages = Section(0)->GetPageTemplates();
+  ASSERT_EQ(pages->GetCount(), 5);
+  EXPECT_EQ(page0->GetBlocks()->GetCount(), blocksBefore) << "the page that was there is not looked at";
+  const auto count = [](IPageTemplate* page, int type) {
+    int n = 0;
+    for (int i = 0; i < page->GetBlocks()->GetCount(); ++i) n += page->GetBlocks()->GetAt(i)->GetBlockType() == type;
+    return n;
+  };
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_EQ(pages->GetAt(i)->GetImageSize().width(), 1200 + i - 1) << "files in name order";
+    EXPECT_EQ(count(pages->GetAt(i).Get(), TBT_Text), 2) << "fields on every new page: " << i;
+  }
+  EXPECT_GE(count(pages->GetAt(1).Get(), TBT_Anchor), 3);
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(count(pages->GetAt(i).Get(), TBT_Anchor), 0) << "no anchors asked: " << i;
+  ASSERT_EQ(boxes.Records().size(), 1u) << "the warning comes once";
+  EXPECT_EQ(boxes.Records()[0].text, Qel::GetMessageText("MSG_SH_WIZ_TOO_FEW_ANCHORS"));
+  // The pages and what was found on them are one step of the editor's undo.
+  definition->GetUndoStack()->Undo();
+  EXPECT_EQ(Section(0)->GetPageTemplates()->GetCount(), 1);
   SetTemplateImageAnalyzer(nullptr);
 }
 

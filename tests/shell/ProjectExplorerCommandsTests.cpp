@@ -4,6 +4,8 @@
 
 #include "BatchTypes/BatchTypesListDlg.h"
 #include "AppTestSupport.h"
+#include "Dialogs/DocumentTemplateWizard.h"
+#include "WizardAnswer.h"
 #include "EngineResults.h"
 #include "MenuTestSupport.h"
 #include "Verification/VerificationDialog.h"
@@ -72,34 +74,6 @@ bool CommandEnabled(CMainFrame& frame, Wex::UINT id) {
   ui.DoUpdate(&frame, true);
   return ui.IsEnabled();
 }
-
-// Answers the program's own input dialog (a list or a line) when it comes up, noting what it offered first.
-class CInputDialogAnswer {
-public:
-  explicit CInputDialogAnswer(QString answer, bool accept = true) : m_answer(std::move(answer)), m_accept(accept) {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      ++shown;
-      offered = dialog->textValue();
-      items = dialog->comboBoxItems();
-      for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-        if (!button->icon().isNull()) buttonImages << button->text();
-      dialog->setTextValue(m_answer);
-      m_accept ? dialog->accept() : dialog->reject();
-    });
-    m_timer.start(5);
-  }
-  int shown = 0;
-  QString offered;
-  QStringList items;
-  QStringList buttonImages;  // buttons that carry an image
-
-private:
-  QString m_answer;
-  bool m_accept;
-  QTimer m_timer;
-};
 
 // Answers the program's batch-type chooser (the project's own type first, then the project's types).
 class CBatchTypeAnswer {
@@ -211,40 +185,26 @@ TEST(ProjectExplorerCommands, BatchTypeAndIntegrityErrorsAreOfferedForTheSelecte
   }));
 }
 
-TEST(ProjectExplorerCommands, ANewDefinitionIsNamedInItsDialogAndJoinsTheProject) {
+TEST(ProjectExplorerCommands, NewDocumentDefinitionOpensTheDefinitionWizardWhoseButtonsCarryWordsOnly) {
+  // What the wizard makes is shown by the wizard's own tests; here: the command reaches it, Cancel makes nothing.
   EXPECT_TRUE(AppTest::RunWithNewProject("Definitions", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
+    // The wizard looks for scanners as it starts; SANE reads its configuration folder only once a process.
+    EXPECT_TRUE(QvTest::UseSaneTestDevice());
     Qel::CPtr<IDocumentTemplatesDB> definitions = GetCurrentProject()->GetWorkspace()->GetDocumentDefinitions();
     ASSERT_TRUE(CommandEnabled(frame, CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE));
-    {
-      CInputDialogAnswer cancel("Invoice", false);
-      frame.OnCmdMsg(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
-      EXPECT_EQ(cancel.shown, 1);
-      EXPECT_EQ(definitions->GetCount(), 0);
-    }
-    CInputDialogAnswer answer("Invoice");
-    // The new definition opens in the modal definition editor; closing it comes back here.
-    int editors = 0;
-    QTimer closeEditor;
-    QObject::connect(&closeEditor, &QTimer::timeout, [&] {
-      for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* editor = dynamic_cast<CDocumentTemplateFrame*>(Wex::CWindow::FromHandlePermanent(window));
-            editor && window->isVisible()) {
-          ++editors;
-          EXPECT_EQ(editor->GetDocumentTemplate()->GetName().Q(), "Invoice");
-          editor->SendCloseMessage();
-          return;
-        }
+    QStringList buttonImages;
+    QvTest::CWizardAnswer<CDocumentTemplateWizard> cancel([&](CDocumentTemplateWizard& wizard) {
+      for (QAbstractButton* button : wizard.findChildren<QAbstractButton*>())
+        if (button->isVisible() && !button->icon().isNull()) buttonImages << button->text();
+      wizard.reject();
     });
-    closeEditor.start(5);
     frame.OnCmdMsg(CProjectExplorerFrame::ID_NEW_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
-    closeEditor.stop();
-    EXPECT_EQ(editors, 1);
-    EXPECT_EQ(answer.buttonImages, QStringList()) << "OK and Cancel carry their words only";
+    EXPECT_EQ(cancel.shown, 1);
+    EXPECT_EQ(definitions->GetCount(), 0);
+    EXPECT_EQ(buttonImages, QStringList()) << "the wizard's buttons carry their words only";
     // Offscreen Qt puts no images on dialog buttons anyway; under X without a desktop theme it would.
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
     EXPECT_TRUE(QApplication::style()->inherits("QProxyStyle")) << "the program's own style answers it";
-    ASSERT_EQ(definitions->GetCount(), 1);
-    EXPECT_EQ(definitions->GetAt(0)->GetName().Q(), "Invoice");
   }));
 }
 

@@ -1,0 +1,204 @@
+#pragma once
+// A new document definition from page images (scanned now or taken from image files) or from a flexible layout
+// description, and new pages for a section of a definition being edited. Both wizards let the engine look for
+// anchors and fields on the new pages only. Scanned images live in a folder of the wizard's own that goes on every
+// path: after the pages were made, after a failure, on Cancel.
+
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "Languages.h"
+
+#include <QFutureWatcher>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+#include <QWizard>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTemporaryDir;
+
+// Where the page images come from: a scanner (once the search beside the wizard has found one) or image files.
+// The files stay a list: a name holding "; " is one file.
+class CTemplateImageSource : public QWidget {
+  Q_OBJECT
+public:
+  explicit CTemplateImageSource(QWidget* parent);
+  ~CTemplateImageSource() override;
+
+  QRadioButton* ScanButton() const { return m_scan; }
+  QRadioButton* FilesButton() const { return m_files; }
+  QPushButton* BrowseButton() const { return m_browse; }
+  bool IsScanChosen() const;
+  // The chosen files, sorted; only regular files are taken.
+  void SetImageFiles(const QStringList& files);
+  const QStringList& GetImageFiles() const { return m_imageFiles; }
+  const QStringList& GetScanSources() const { return m_scanSources; }
+  bool IsScanSourceSearchDone() const { return m_scanSearchDone; }
+  // Scans with a source the user chooses into a fresh folder (earlier scans go); false when no image came.
+  bool ScanImages();
+  // Deletes the scanned images and their folder; the file choice stays.
+  void DropScannedImages();
+  // The folder scanned images are kept in; empty when there is none.
+  QString GetScanFolder() const;
+  // The message key that keeps the page (no image chosen), or empty.
+  QString CheckImages() const;
+
+signals:
+  void scanSourcesKnown();
+
+private:
+  using TScanSources = QList<std::pair<QString, int>>;
+  void StartScanSourceSearch();
+  void Browse();
+  void Update();
+
+  QRadioButton* m_scan = nullptr;
+  QRadioButton* m_files = nullptr;
+  QLabel* m_fileList = nullptr;
+  QPushButton* m_browse = nullptr;
+  QLabel* m_scanState = nullptr;
+  QStringList m_imageFiles;
+  QStringList m_scanSources;
+  std::vector<int> m_scanSourceTypes;
+  std::unique_ptr<QTemporaryDir> m_scanFolder;
+  QFutureWatcher<TScanSources>* m_scanSearch = nullptr;
+  bool m_scanSearchDone = false;
+};
+
+// What detection on new pages found: whether every page asked for anchors had enough of them.
+struct CTemplateDetectionResult {
+  bool anchorsFound = true;
+  int pagesAskedForAnchors = 0;
+};
+
+// Looks for anchors and for fields of the kinds given on the pages, in order: once a page has too few anchors no
+// later page is asked for anchors, but fields are looked for on every page. Writes under the definition's writer
+// lock unless the caller holds it.
+CTemplateDetectionResult DetectOnNewPages(const std::vector<Qel::CPtr<FormsController::IPageTemplate>>& pages,
+                                          const std::vector<int>& fieldKinds);
+// Finds anchors on the page; true when it then has as many as matching a page to it needs.
+bool DetectPageAnchors(FormsController::IPageTemplate* page);
+
+// The pages made from a list of images: those that could be read, and the files that could not.
+struct CAddedPages {
+  std::vector<Qel::CPtr<FormsController::IPageTemplate>> pages;
+  QStringList failed;
+  QStringList reasons;
+};
+// Adds a page per image to the section, in order; an image that cannot be read is skipped and named. Writes under
+// the definition's writer lock unless the caller holds it.
+CAddedPages AddPagesFromImages(FormsController::ISectionTemplate* section, const QStringList& images);
+
+class CDocumentTemplateWizard : public QWizard {
+  Q_OBJECT
+public:
+  enum TPage { PAGE_GENERAL = 0, PAGE_LAYOUT = 1, PAGE_AUTODETECT = 2 };
+
+  CDocumentTemplateWizard(QWidget* parent, FormsController::IProject* project);
+  ~CDocumentTemplateWizard() override;
+
+  // The first "Document Definition n" the project does not have.
+  static QString DefaultDefinitionName(FormsController::IDocumentTemplatesDB* definitions);
+  // The message key that refuses the name (trimmed first), or empty when it may be used.
+  static QString CheckDefinitionName(FormsController::IDocumentTemplatesDB* definitions, const QString& name);
+
+  // ---- what the pages hold
+  QLineEdit* NameEdit() const { return m_name; }
+  QLineEdit* DescriptionEdit() const { return m_description; }
+  QComboBox* LanguageBox() const { return m_language; }
+  QCheckBox* AllLanguagesBox() const { return m_allLanguages; }
+  QRadioButton* HandprintedButton() const { return m_handprinted; }
+  QRadioButton* PrintedButton() const { return m_printed; }
+  QComboBox* WritingStyleBox() const { return m_writingStyle; }
+  QComboBox* TextTypeBox() const { return m_textType; }
+  CTemplateImageSource* Images() const { return m_images; }
+  QCheckBox* UseDescriptionBox() const { return m_useDescription; }
+  QLineEdit* DescriptionPathEdit() const { return m_descriptionPath; }
+  QCheckBox* FieldKindBox(int kind) const;
+  std::vector<int> GetFieldKinds() const;
+  // Selects a language in the list (showing every language when it is not among the listed ones).
+  bool SelectLanguage(uint16_t id);
+  uint16_t GetSelectedLanguage() const;
+
+  // Finish: the definition, its export profile and settings, its first section from the images, and then the
+  // description or detection. The definition stays whatever fails after it was made; every failure is said.
+  Qel::CPtr<FormsController::IDocumentTemplate> CreateDocumentTemplate();
+  Qel::CPtr<FormsController::IDocumentTemplate> GetResult() const { return m_result; }
+
+  bool validateCurrentPage() override;
+  int nextId() const override;
+  void accept() override;
+  void reject() override;
+
+private:
+  void FillLanguages();
+  void UpdateGeneralPage();
+  void UpdateLayoutPage();
+  void BrowseDescription();
+  void AddFirstExportProfile(FormsController::IDocumentTemplate* definition);
+
+  Qel::CPtr<FormsController::IProject> m_project;
+  Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitions;
+  Qel::CPtr<FormsController::IRecognitionLanguages> m_languages;
+  Qel::CPtr<FormsController::IDocumentTemplate> m_result;
+  QLineEdit* m_name = nullptr;
+  QLineEdit* m_description = nullptr;
+  QComboBox* m_language = nullptr;
+  QCheckBox* m_allLanguages = nullptr;
+  QRadioButton* m_handprinted = nullptr;
+  QRadioButton* m_printed = nullptr;
+  QComboBox* m_writingStyle = nullptr;
+  QComboBox* m_textType = nullptr;
+  CTemplateImageSource* m_images = nullptr;
+  QCheckBox* m_useDescription = nullptr;
+  QLineEdit* m_descriptionPath = nullptr;
+  QPushButton* m_browseDescription = nullptr;
+  QCheckBox* m_textKind = nullptr;
+  QCheckBox* m_checkmarkKind = nullptr;
+};
+
+class CPageTemplateWizard : public QWizard {
+  Q_OBJECT
+public:
+  enum TPage { PAGE_IMAGE = 0, PAGE_AUTODETECT = 1 };
+
+  // The section's definition must be locked for writing by the caller (the editor).
+  CPageTemplateWizard(QWidget* parent, FormsController::ISectionTemplate* section);
+  ~CPageTemplateWizard() override;
+
+  CTemplateImageSource* Images() const { return m_images; }
+  QCheckBox* FieldKindBox(int kind) const;
+  std::vector<int> GetFieldKinds() const;
+
+  // Finish: a page per image at the end of the section, then detection on the new pages (not for a section laid
+  // out by a flexible description). Answers the last page added, null when none could be.
+  Qel::CPtr<FormsController::IPageTemplate> AddPageTemplates();
+  Qel::CPtr<FormsController::IPageTemplate> GetResult() const { return m_result; }
+
+  bool validateCurrentPage() override;
+  int nextId() const override;
+  void accept() override;
+  void reject() override;
+
+private:
+  Qel::CPtr<FormsController::ISectionTemplate> m_section;
+  Qel::CPtr<FormsController::IPageTemplate> m_result;
+  CTemplateImageSource* m_images = nullptr;
+  QCheckBox* m_textKind = nullptr;
+  QCheckBox* m_checkmarkKind = nullptr;
+};
+
+// Runs the definition wizard over the project; answers the new definition, or null.
+Qel::CPtr<FormsController::IDocumentTemplate> RunDocumentTemplateWizard(QWidget* parent,
+                                                                       FormsController::IProject* project);
+// Runs the page wizard over the section; answers the last page added, or null.
+Qel::CPtr<FormsController::IPageTemplate> RunPageTemplateWizard(QWidget* parent,
+                                                               FormsController::ISectionTemplate* section);
