@@ -8,6 +8,7 @@
 #include "Dialogs/ApplicationOptionsDialog.h"
 #include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/SettingsDialog.h"
+#include "Languages/AnchorTextRecognitionPage.h"
 #include "Dialogs/StartWorkingDialog.h"
 #include "EngineCallbacks.h"
 #include "EngineObjects.h"
@@ -154,6 +155,7 @@ bool CLumoApp::InitInstance() {
   // The page views cut and scale page images through the image layer's objects.
   Image::RegisterImageClasses();
   RegisterSettingsPages();
+  RegisterAnchorTextRecognitionPage();
   CMainFrameServices& services = GetMainFrameServices();
   if (!services.settingsSheet) {
     // The project's properties: a modal sheet, shown only when some page takes the objects.
