@@ -32,6 +32,7 @@
 //                                                two lines of standard input)
 
 #include "Dialogs/SettingsDialog.h"
+#include "Languages/AnchorTextRecognitionPage.h"
 #include "DocumentEditor/FormView.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Services/ShellSettings.h"
@@ -608,6 +609,7 @@ int RenderPropertySheets(const QString& folder) {
   Image::RegisterImageClasses();
   RegisterEngineClasses();
   RegisterSettingsPages();
+  RegisterAnchorTextRecognitionPage();
   const auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   workspace->CreateProject(work.path(), "Screens", 0);
   Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Incoming mail");

@@ -11,7 +11,8 @@ namespace FormsController {
 
 namespace {
 
-constexpr int MaxRecord = 16 * 1024;
+// As long as a record holding a language may be (FieldLanguageIn).
+constexpr int MaxRecord = 64 * 1024;
 const CFreeBlockData Defaults;
 
 }  // namespace
@@ -30,8 +31,8 @@ QString PackFreeBlockData(const CFreeBlockData& data) {
   if (data.preprocessAmount) o["preprocess"] = data.preprocessAmount;
   if (data.preprocessOption1) o["preprocess1"] = true;
   if (data.preprocessOption2) o["preprocess2"] = true;
-  if (o.isEmpty()) return {};
-  return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  const QString packed = o.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  return data.language ? WithFieldLanguage(packed, data.language) : packed;
 }
 
 std::optional<CFreeBlockData> FreeBlockDataOf(const QString& stored) {
@@ -82,6 +83,10 @@ std::optional<CFreeBlockData> FreeBlockDataOf(const QString& stored) {
   number("preprocess", data.preprocessAmount, -1, FormLayout::MaxPreprocessAmount);
   flag("preprocess1", data.preprocessOption1);
   flag("preprocess2", data.preprocessOption2);
+  if (const std::optional<std::optional<CFieldLanguage>> language = FieldLanguageIn(stored))
+    data.language = *language;
+  else
+    ok = false;
   if (!ok) return std::nullopt;
   return data;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // How the settings of a block without field are stored: a JSON record in the block's "params" column.
 
+#include "EngineFieldLanguages.h"
+
 #include <QString>
 
 #include <optional>
@@ -21,6 +23,8 @@ struct CFreeBlockData {
   int preprocessAmount = 0;
   bool preprocessOption1 = false;
   bool preprocessOption2 = false;
+  // The language an anchor text is read in; none: the definition's recognition languages.
+  std::optional<CFieldLanguage> language;
   friend bool operator==(const CFreeBlockData&, const CFreeBlockData&) = default;
 };
 // The record (empty for the defaults).

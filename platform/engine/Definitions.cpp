@@ -3913,6 +3913,16 @@ public:
   void SetBarcodeOption(bool on) override {
     Edit([&](CFreeBlockData& d) { d.barcodeOption = on; });
   }
+  std::optional<CFieldLanguage> GetLanguage() const override { return Read().language; }
+  void SetLanguage(const std::optional<CFieldLanguage>& language) override {
+    if (m_block->GetBlockType() != TBT_StaticText) Qel::GenerateInternalError();
+    CFreeBlockData data = Read();
+    data.language = language;
+    // A record the reader would refuse would leave the definition damaged.
+    if (!FreeBlockDataOf(PackFreeBlockData(data)))
+      throw Qel::CError("ERR_EN_BLOCK_TEXT_TOO_LONG", {QString::number(64 * 1024)});
+    m_block->WriteFreeBlockData(data);
+  }
 
 private:
   CFreeBlockData Read() const { return m_block->ReadFreeBlockData(); }

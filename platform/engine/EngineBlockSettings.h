@@ -4,6 +4,9 @@
 // out of range; a stored value out of range makes the definition damaged.
 
 #include "EngineDefinitions.h"
+#include "EngineFieldLanguages.h"
+
+#include <optional>
 
 namespace FormsController {
 
@@ -43,6 +46,10 @@ public:
   virtual void SetBarcodeValue(const Qel::CUnicodeString& value) = 0;
   virtual bool GetBarcodeOption() const = 0;
   virtual void SetBarcodeOption(bool on) = 0;
+  // The language a static text block is read in; none: the recognition languages of its definition. Setting one
+  // on another kind of block, or one past the stored bounds of a language, is an internal error.
+  virtual std::optional<CFieldLanguage> GetLanguage() const = 0;
+  virtual void SetLanguage(const std::optional<CFieldLanguage>& language) = 0;
 };
 
 // The settings of a block without field of a definition; null for a field's block and foreign objects.

@@ -7,6 +7,7 @@
 // Every operation that changes the definition is one step on its undo stack; the new blocks reach the page's block
 // collection, and its sinks, while the call runs.
 
+#include "EngineBarcodeSettings.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionTables.h"
 
@@ -47,6 +48,15 @@ struct CFoundTable {
   std::vector<int> rowRules;
 };
 
+// How a block's own text is read: its words in the languages, or (barcode) the barcode of the stored type set
+// (EngineBarcodeSettings.h) with its bars running in the stored orientation.
+struct CBlockTextReading {
+  bool barcode = false;
+  uint32_t barcodeTypes = kAutodetectBarcodeTypes;
+  int barcodeOrientation = BO_Auto;
+  std::vector<uint16_t> languages;
+};
+
 // The image analysis behind the operations below. Languages are Windows language identifiers.
 class ITemplateImageAnalyzer {
 public:
@@ -74,8 +84,7 @@ public:
   virtual std::vector<int> FindRules(const QImage& image, const QRect& rect, bool vertical) = 0;
   // What is printed in the rectangle: its words line by line, or (barcode) the value of the barcode there; empty
   // when nothing is read.
-  virtual QString ReadBlockText(const QImage& image, const QRect& rect, bool barcode,
-                                const std::vector<uint16_t>& languages) = 0;
+  virtual QString ReadBlockText(const QImage& image, const QRect& rect, const CBlockTextReading& reading) = 0;
 };
 // Replaces the process's analyser (null: none). UI thread only.
 void SetTemplateImageAnalyzer(std::shared_ptr<ITemplateImageAnalyzer> analyzer);
@@ -105,8 +114,9 @@ public:
   // vertical splitters at the column borders, horizontal ones at the row borders.
   virtual void DetectVerticalSplitters(ITemplateBlock* table) = 0;
   virtual void DetectHorizontalSplitters(ITemplateBlock* table) = 0;
-  // The text printed in a static text block's region of the page image, or the value of the barcode in an anchor
-  // barcode's; refused (ERR_EN_BLOCK_TEXT_NOT_READ) when the page has no image or nothing is read there.
+  // The text printed in a static text block's region of the page image (read in the block's own language, else in
+  // the definition's), or the value of the barcode in an anchor barcode's (of its own types, its bars in its own
+  // direction); refused (ERR_EN_BLOCK_TEXT_NOT_READ) when the page has no image or nothing is read there.
   virtual Qel::CUnicodeString ReadBlockText(ITemplateBlock* block) = 0;
 };
 // The analysis of a page template of the definition model; anything else is an internal error.

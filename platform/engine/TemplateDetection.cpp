@@ -1,6 +1,7 @@
 // The analysis operations of a page template: the process's image analyser finds, the definition model creates and
 // changes, one undo step per operation.
 
+#include "EngineBlockSettings.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDetection.h"
 #include "EngineNotify.h"
@@ -163,8 +164,17 @@ public:
     QRect bounds;
     for (const Qel::CRect& rect : region) bounds |= rect.Q().normalized();
     if (image.isNull() || bounds.isEmpty()) throw Qel::CError("ERR_EN_BLOCK_TEXT_NOT_READ");
-    const QString text =
-        RequiredAnalyzer().ReadBlockText(image, bounds, type == TBT_AnchorBarcode, Languages()).trimmed();
+    CBlockTextReading reading;
+    reading.barcode = type == TBT_AnchorBarcode;
+    if (const Qel::CPtr<IBarcodeRecognitionParams> barcode = GetBlockBarcodeRecognitionParams(block)) {
+      reading.barcodeTypes = barcode->GetBarcodeTypes();
+      reading.barcodeOrientation = barcode->GetBarcodeOrientation();
+    }
+    const Qel::CPtr<IFreeBlockSettings> settings = GetFreeBlockSettings(block);
+    const std::optional<CFieldLanguage> language = settings ? settings->GetLanguage() : std::nullopt;
+    if (language) reading.languages = language->LanguageIds();
+    if (reading.languages.empty()) reading.languages = Languages();
+    const QString text = RequiredAnalyzer().ReadBlockText(image, bounds, reading).trimmed();
     if (text.isEmpty()) throw Qel::CError("ERR_EN_BLOCK_TEXT_NOT_READ");
     return Qel::CUnicodeString(text);
   }

@@ -81,12 +81,16 @@ void SetBarcodeRequest(ITemplateNode* field, CBlockRequest& request) {
   const Qel::CPtr<IBarcodeRecognitionParams> params = GetBarcodeRecognitionParams(field);
   if (!params) return;
   request.barcodeTypes = ReaderBarcodeTypes(params->GetBarcodeTypes());
-  switch (params->GetBarcodeOrientation()) {
-  case BO_LeftToRight: request.barcodeDirection = EBarcodeDirection::LeftToRight; break;
-  case BO_DownToTop: request.barcodeDirection = EBarcodeDirection::DownToTop; break;
-  case BO_RightToLeft: request.barcodeDirection = EBarcodeDirection::RightToLeft; break;
-  case BO_TopToDown: request.barcodeDirection = EBarcodeDirection::TopToDown; break;
-  default: request.barcodeDirection = EBarcodeDirection::Any; break;
+  request.barcodeDirection = ReaderBarcodeDirection(params->GetBarcodeOrientation());
+}
+
+EBarcodeDirection ReaderBarcodeDirection(int stored) {
+  switch (stored) {
+  case BO_LeftToRight: return EBarcodeDirection::LeftToRight;
+  case BO_DownToTop: return EBarcodeDirection::DownToTop;
+  case BO_RightToLeft: return EBarcodeDirection::RightToLeft;
+  case BO_TopToDown: return EBarcodeDirection::TopToDown;
+  default: return EBarcodeDirection::Any;
   }
 }
 

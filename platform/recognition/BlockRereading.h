@@ -48,6 +48,8 @@ void SetBarcodeRequest(FormsController::ITemplateNode* field, CBlockRequest& req
 // The reader's types of a stored barcode type set: automatic detection reads every type the reader knows; the types
 // the reader cannot read are left out.
 uint32_t ReaderBarcodeTypes(uint32_t storedTypes);
+// The reader's direction of a stored bar orientation; automatic (and anything else) reads every way.
+EBarcodeDirection ReaderBarcodeDirection(int storedOrientation);
 
 // A block's result as a field's value: text and barcodes with a confidence per character, a check mark as "1" or
 // "0" (uncertain: confidence 0); a barcode that decoded nothing is kept empty and not valid.

@@ -1,6 +1,7 @@
 #include "TemplateAnalysis.h"
 
 #include "BarcodeReader.h"
+#include "BlockRereading.h"
 #include "CheckmarkReader.h"
 #include "TextRecognizer.h"
 
@@ -490,16 +491,20 @@ std::vector<int> CTemplateImageAnalyzer::FindRules(const QImage& image, const QR
   return RulesIn(CInk(image), rect, vertical);
 }
 
-QString CTemplateImageAnalyzer::ReadBlockText(const QImage& image, const QRect& rect, bool barcode,
-                                              const std::vector<uint16_t>& languages) {
+QString CTemplateImageAnalyzer::ReadBlockText(const QImage& image, const QRect& rect,
+                                              const FormsController::CBlockTextReading& reading) {
   const QRect within = rect.intersected(image.rect());
   if (image.isNull() || within.isEmpty()) return {};
-  if (barcode) {
-    const CBarcodeResult result = ReadBarcode(image, within, BT_All);
+  if (reading.barcode) {
+    // A set of only the types this reader cannot read finds nothing, as it would on a document.
+    const uint32_t types = ReaderBarcodeTypes(reading.barcodeTypes);
+    if (types == BT_None) return {};
+    const CBarcodeResult result =
+        ReadBarcode(image, within, types, ReaderBarcodeDirection(reading.barcodeOrientation));
     return result.found ? result.value : QString();
   }
   // Frames are not left out here: the block itself may be drawn inside one.
-  std::vector<CWord> words = WordsIn(Recognizer(), image, within, languages, {});
+  std::vector<CWord> words = WordsIn(Recognizer(), image, within, reading.languages, {});
   std::sort(words.begin(), words.end(),
             [](const CWord& a, const CWord& b) { return a.rect.center().y() < b.rect.center().y(); });
   QStringList lines;

@@ -36,8 +36,8 @@ public:
   QString ReadCaptionAfter(const QImage& image, const QRect& rect, const std::vector<uint16_t>& languages) override;
   std::optional<FormsController::CFoundTable> FindTable(const QImage& image, const QRect& area) override;
   std::vector<int> FindRules(const QImage& image, const QRect& rect, bool vertical) override;
-  QString ReadBlockText(const QImage& image, const QRect& rect, bool barcode,
-                        const std::vector<uint16_t>& languages) override;
+  QString ReadBlockText(const QImage& image, const QRect& rect,
+                        const FormsController::CBlockTextReading& reading) override;
 
 private:
   CTextRecognizer& Recognizer();

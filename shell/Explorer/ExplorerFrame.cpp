@@ -26,7 +26,7 @@ void CExplorerFrame::DestroyPropertiesDialog() {
 
 Qel::CArray<Qel::CPtr<Qel::IObject>> CExplorerFrame::FirstSelectedGroup() {
   CObjectGroups groups;
-  GetSelectedObjects(groups);
+  GetPropertiesSelection(groups);
   for (const auto& group : groups)
     if (group && !group->IsEmpty()) return *group;
   return {};

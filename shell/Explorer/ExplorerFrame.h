@@ -29,6 +29,9 @@ public:
   virtual Qel::IObject* GetPropertiesContext() { return nullptr; }
   // The groups of objects selected in the active view; empty without an active view.
   virtual void GetSelectedObjects(CObjectGroups& groups);
+  // The groups the properties sheet takes (Properties and the sheet following the selection): the active view's
+  // here; a frame whose panes select objects of their own answers the pane the user last worked in.
+  virtual void GetPropertiesSelection(CObjectGroups& groups) { GetSelectedObjects(groups); }
   // The engine undo stack that the frame's edits go on; none in the batch, project and task explorers.
   virtual FormsController::IUndoStack* GetUndoStack() { return nullptr; }
   // Brings what the frame shows up to date with its root object; here it waits until no writer holds it.
@@ -61,7 +64,7 @@ protected:
   void OnUpdateProperties(Wex::CCmdUI* ui);
 
 private:
-  // The first group of the active view's selection that is not empty; empty when there is none.
+  // The first group of the properties selection that is not empty; empty when there is none.
   Qel::CArray<Qel::CPtr<Qel::IObject>> FirstSelectedGroup();
   void DestroyPropertiesDialog();
 

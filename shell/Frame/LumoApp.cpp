@@ -8,6 +8,7 @@
 #include "Dialogs/ApplicationOptionsDialog.h"
 #include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/SettingsDialog.h"
+#include "Languages/AnchorTextRecognitionPage.h"
 #include "Dialogs/StartWorkingDialog.h"
 #include "EngineCallbacks.h"
 #include "EngineObjects.h"
@@ -157,6 +158,7 @@ bool CLumoApp::InitInstance() {
   RegisterSettingsPages();
   // The data type dialogs list recognition languages with the commands of the language list.
   RegisterCustomContentLanguageList();
+  RegisterAnchorTextRecognitionPage();
   CMainFrameServices& services = GetMainFrameServices();
   if (!services.settingsSheet) {
     // The project's properties: a modal sheet, shown only when some page takes the objects.

@@ -236,6 +236,17 @@ void CDocTemplateExplorerFrame::BuildDefaultLayout() {
 
 bool CDocTemplateExplorerFrame::Create(Wex::HWND parent) {
   if (!CreateAndArrange(parent)) return false;
+  // A popup menu or the sheet taking the focus says nothing about which pane the user works in: only a pane of
+  // this frame getting it does.
+  QObject::connect(qApp, &QApplication::focusChanged, GetSafeHwnd(), [this](QWidget*, QWidget* now) {
+    if (!now || !IsWindow()) return;
+    if (Wex::HWND pane = GetPageLayoutPane(); pane && (pane == now || pane->isAncestorOf(now))) {
+      m_pageLayoutSelecting = true;
+      return;
+    }
+    for (Wex::HWND other : {FindViewById(VIEW_EXPLORER), GetFormLayoutPane()})
+      if (other && (other == now || other->isAncestorOf(now))) m_pageLayoutSelecting = false;
+  });
   EnsureShownSectionExists();
   return true;
 }
@@ -284,6 +295,15 @@ bool CDocTemplateExplorerFrame::HasCommandHandler(Wex::UINT id) {
   Wex::CWindow* view = Wex::CWindow::FromHandlePermanent(GetActiveView());
   if (view && view->IsWindow() && view->HasCommandHandler(id)) return true;
   return CExplorerFrame::HasCommandHandler(id);
+}
+
+void CDocTemplateExplorerFrame::GetPropertiesSelection(CObjectGroups& groups) {
+  if (m_pageLayoutSelecting)
+    if (CTemplateBoxFrame* pane = GetTemplateBoxFrame(); pane && pane->IsWindow()) {
+      pane->GetSelectedObjects(groups);
+      return;
+    }
+  CExplorerFrame::GetPropertiesSelection(groups);
 }
 
 Wex::CWindow* CDocTemplateExplorerFrame::GetFocusedLayoutView(Wex::UINT id) {

@@ -139,6 +139,11 @@ public:
   void UpdateViewLayout() override;
 
   // ---- frame
+  // Properties and the sheet take the blocks of the page layout pane while it is the pane the user last worked
+  // in (the keyboard focus was there last, not in the tree, the pages tab or the form layout); the active view's
+  // selection otherwise.
+  void GetPropertiesSelection(CObjectGroups& groups) override;
+  bool IsPageLayoutPaneSelecting() const { return m_pageLayoutSelecting; }
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
   bool HasCommandHandler(Wex::UINT id) override;
   // For Delete and the clipboard commands: the form layout view or page layout view that holds the keyboard focus;
@@ -253,4 +258,5 @@ private:
   CViewLayoutNode m_layoutRoot;
   Qel::CPtr<CCollectionNotifyFunctions<FormsController::ITemplateNode>> m_sink;
   CDefinitionCheck m_check{this};
+  bool m_pageLayoutSelecting = false;
 };

@@ -133,6 +133,10 @@ TEST(BlockSettings, SettersRefuseValuesOutOfRangeAndWriteNothing) {
     EXPECT_EQ(e.Key().Q(), "ERR_EN_BLOCK_TEXT_TOO_LONG");
   }
   EXPECT_THROW(f.Settings(3)->SetBarcodeValue(Qel::CUnicodeString(QString(MaxBlockText + 1, 'v'))), Qel::CError);
+  CFieldLanguage language;
+  language.name = "Mine";
+  language.languageId = 0x0407;
+  EXPECT_THROW(f.Settings(1)->SetLanguage(language), Qel::CInternalError) << "only anchor texts have a language";
   EXPECT_FALSE(f.definition->GetUndoStack()->CanUndo());
   EXPECT_EQ(CBlockSettingsFixture::Describe(f.Settings(2).Get()), BlockDefaults);
 }
@@ -149,6 +153,7 @@ TEST(BlockSettings, StoredValuesOutOfRangeMakeTheDefinitionDamaged) {
       R"({"check":"yes"})",
       R"({"text":5})",
       R"({"value":false})",
+      R"({"reading":5})",
   };
   for (const char* damage : damages) {
     SCOPED_TRACE(damage);

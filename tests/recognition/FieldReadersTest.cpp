@@ -5,7 +5,11 @@
 #include "BlockRereading.h"
 #include "CheckmarkReader.h"
 #include "EngineBarcodeSettings.h"
+#include "EngineBlockSettings.h"
+#include "EngineDetection.h"
+#include "TemplateAnalysis.h"
 #include "QelError.h"
+#include "QelMessage.h"
 #include "RecognitionTestForms.h"
 #include "Languages.h"
 #include "TestSupport.h"
@@ -465,6 +469,56 @@ TEST(BarcodeReader, AFieldReadsOnlyItsOwnTypesInItsOwnDirection) {
   // Types this reader cannot read leave nothing to look for.
   EXPECT_EQ(ReaderBarcodeTypes(BCT_IATA25 | BCT_Postnet), uint32_t(BT_None));
   EXPECT_EQ(ReaderBarcodeTypes(kAutodetectBarcodeTypes), uint32_t(BT_All));
+  workspace->CloseProject();
+}
+
+// An anchor barcode's value is read (the Read button of its page) with the types and the bar direction stored with
+// the block, through the process's real image analyser, as a barcode field is read on a document.
+TEST(BarcodeReader, AnAnchorBarcodeIsReadWithItsOwnTypesAndDirection) {
+  using namespace FormsController;
+  RegisterEngineClasses();
+  Recognition::InstallTemplateImageAnalyzer();
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Anchors", 0);
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Parcel");
+  QImage image(700, 700, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QRect across(50, 50, 500, 110);
+  {
+    QPainter p(&image);
+    QvTest::DrawBarcode(p, BT_Code128, QStringLiteral("QV-0042-XY"), across);
+  }
+  ISectionTemplate* section = QvTest::FirstSection(definition.Get());
+  Qel::CPtr<IPageTemplate> page = section->GetPageTemplates()->AddNew(QvTest::SavePng(folder, "page.png", image));
+  Qel::CPtr<ITemplateBlock> anchor =
+      BlockCreation(page->GetBlocks().Get())->CreateBlock(TBT_AnchorBarcode, {Qel::CRect(across.adjusted(-20, -20, 20, 20))});
+  Qel::CPtr<IBarcodeRecognitionParams> params = GetBlockBarcodeRecognitionParams(anchor.Get());
+  ASSERT_TRUE(params);
+  const auto read = [&]() -> QString {
+    try {
+      return PageTemplateAnalysis(page.Get())->ReadBlockText(anchor.Get()).Q();
+    } catch (const Qel::CError& e) {
+      return QStringLiteral("refused: ") + e.GetMessageText().Q();
+    }
+  };
+  EXPECT_EQ(read(), QStringLiteral("QV-0042-XY")) << "automatic detection";
+  const QString refused = QStringLiteral("refused: ") + Qel::GetMessageText("ERR_EN_BLOCK_TEXT_NOT_READ").Q();
+  params->SetBarcodeTypes(BarcodeTypeFlags(9));  // EAN-13 alone
+  EXPECT_EQ(read(), refused) << "a Code 128 is not an EAN-13";
+  params->SetBarcodeTypes(BCT_IATA25 | BCT_Postnet);
+  EXPECT_EQ(read(), refused) << "only types this reader cannot read";
+  params->SetBarcodeTypes(BCT_EAN13 | BCT_Code128);
+  EXPECT_EQ(read(), QStringLiteral("QV-0042-XY"));
+  params->SetBarcodeOrientation(BO_DownToTop);
+  EXPECT_EQ(read(), refused) << "bars running left to right are not looked for";
+  params->SetBarcodeOrientation(BO_LeftToRight);
+  EXPECT_EQ(read(), QStringLiteral("QV-0042-XY"));
+  SetTemplateImageAnalyzer(nullptr);
+  anchor = nullptr;
+  params = nullptr;
+  page = nullptr;
+  definition = nullptr;
   workspace->CloseProject();
 }
 

@@ -68,7 +68,11 @@ protected:
     Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     reader->OpenServerProject(BlockPagesStation(address).Get());
     const Qel::CPtr<IFreeBlockSettings> s = GetFreeBlockSettings(FirstBlock(reader.Get()).Get());
-    const QString line = QString("check %1 text '%2'").arg(int(s->GetTextCheck())).arg(s->GetText().Q().toUpper());
+    const std::optional<CFieldLanguage> language = s->GetLanguage();
+    const QString line = QString("check %1 text '%2' language '%3'")
+                             .arg(int(s->GetTextCheck()))
+                             .arg(s->GetText().Q().toUpper())
+                             .arg(language ? language->name : QString());
     reader->CloseProject();
     return line;
   }
@@ -102,6 +106,11 @@ TEST_F(ServerInsideBlockPages, TheAnchorTextAStationReadsAndAppliesIsReadByAnoth
     const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(file)->GetBlocks();
     BlockCreation(blocks.Get())->CreateBlock(TBT_StaticText, {Qel::CRect(90, 70, 810, 190)});
     GetFreeBlockSettings(blocks->GetAt(0).Get())->SetText("draft");
+    CFieldLanguage language;
+    language.name = "Forms English";
+    language.fieldLanguage = false;
+    language.languageId = 0x0409;
+    GetFreeBlockSettings(blocks->GetAt(0).Get())->SetLanguage(language);
   }
   const QString address =
       local
@@ -111,7 +120,7 @@ TEST_F(ServerInsideBlockPages, TheAnchorTextAStationReadsAndAppliesIsReadByAnoth
                            "Blocks")
           .Q();
   local->CloseProject();
-  EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT'") << "the upload carries the settings";
+  EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT' language 'Forms English'") << "the upload carries the settings";
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   station->OpenServerProject(BlockPagesStation(address).Get());
@@ -131,10 +140,10 @@ TEST_F(ServerInsideBlockPages, TheAnchorTextAStationReadsAndAppliesIsReadByAnoth
     EXPECT_TRUE(messages.Records().empty());
     ASSERT_TRUE(sheet.ApplyChanges());
   }
-  EXPECT_EQ(ReadBack(address), "check 1 text 'ORDER FORM'");
+  EXPECT_EQ(ReadBack(address), "check 1 text 'ORDER FORM' language 'Forms English'");
   ASSERT_TRUE(undo->CanUndo());
   undo->Undo();
-  EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT'");
+  EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT' language 'Forms English'");
   station->CloseProject();
 }
 

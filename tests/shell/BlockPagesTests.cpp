@@ -11,18 +11,26 @@
 #include "EngineDefinitions.h"
 #include "EngineDetection.h"
 #include "EngineObjects.h"
+#include "EngineUserLanguages.h"
+#include "Languages/AnchorTextRecognitionPage.h"
+#include "Languages/SelectLanguageDialog.h"
 #include "TemplateAnalysis.h"
 #include "TestSupport.h"
 
 #include "QelMessage.h"
+#include "WexApp.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QTimer>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -237,6 +245,189 @@ TEST_F(BlockPagesTest, OnlyBlocksOfOneKindReachAPageAndDisagreeingValuesStayUnwr
   Control<QLineEdit>(page, Page::IDC_LEVEL)->setText("101");
   EXPECT_FALSE(sheet->ApplyChanges());
   EXPECT_FALSE(undo->CanUndo());
+}
+
+namespace {
+
+// The process's real analyser, with what each block read was asked for kept to look at.
+class CRecordingAnalyzer : public ITemplateImageAnalyzer {
+public:
+  std::vector<CBlockTextReading> reads;
+  std::vector<CFoundBlock> FindBlocks(const QImage& i, const std::vector<int>& t, const QRect& a,
+                                      const std::vector<uint16_t>& l) override {
+    return m_real.FindBlocks(i, t, a, l);
+  }
+  std::optional<CFoundBlock> FindBlockAt(const QImage& i, const QPoint& p, const std::vector<int>& t,
+                                         const std::vector<uint16_t>& l) override {
+    return m_real.FindBlockAt(i, p, t, l);
+  }
+  QRect FitBlock(const QImage& i, const QRect& r, int t) override { return m_real.FitBlock(i, r, t); }
+  int FindMarking(const QImage& i, const QRect& r) override { return m_real.FindMarking(i, r); }
+  QString ReadCaption(const QImage& i, const QRect& r, const std::vector<uint16_t>& l) override {
+    return m_real.ReadCaption(i, r, l);
+  }
+  QString ReadCaptionAfter(const QImage& i, const QRect& r, const std::vector<uint16_t>& l) override {
+    return m_real.ReadCaptionAfter(i, r, l);
+  }
+  std::optional<CFoundTable> FindTable(const QImage& i, const QRect& a) override { return m_real.FindTable(i, a); }
+  std::vector<int> FindRules(const QImage& i, const QRect& r, bool v) override { return m_real.FindRules(i, r, v); }
+  QString ReadBlockText(const QImage& i, const QRect& r, const CBlockTextReading& reading) override {
+    reads.push_back(reading);
+    return m_real.ReadBlockText(i, r, reading);
+  }
+
+private:
+  Recognition::CTemplateImageAnalyzer m_real;
+};
+
+// Runs the language button of the page while `answer` works the selection dialog it opens.
+void RunLanguageDialog(CTemplateAnchorTextBlockRecognitionPage* page,
+                       const std::function<void(CSelectLanguageDialog*)>& answer) {
+  bool shown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* dialog = dynamic_cast<CSelectLanguageDialog*>(Wex::CWindow::FromHandlePermanent(top));
+      if (!dialog || !top->isVisible() || shown) continue;
+      shown = true;
+      poll.stop();
+      answer(dialog);
+      return;
+    }
+  });
+  poll.start(5);
+  qobject_cast<QPushButton*>(page->GetDlgItem(CTemplateAnchorTextBlockRecognitionPage::IDC_LANGUAGE))->click();
+  poll.stop();
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+
+// The anchor text's Recognition page: the language comes from the language selection dialog, several blocks that
+// disagree show it mixed and keep their own until one is chosen, the chosen one reaches every block in one undo
+// step, is kept after reopening, and is what the block's text is read in.
+TEST_F(BlockPagesTest, TheAnchorTextsLanguageIsChosenInTheDialogWrittenToEveryBlockAndReadWith) {
+  RegisterAnchorTextRecognitionPage();
+  OpenUserLanguages(definition.Get())->AddLanguage([] {
+        CFieldLanguage l;
+        l.name = "Mine";
+        l.fieldLanguage = false;
+        l.languageId = 0x0407;
+        l.alphabet = "abc";
+        return l;
+      }());
+  const Qel::CPtr<IRecognitionLanguages> predefined = GetPredefinedLanguages();
+  ASSERT_GT(predefined->GetCount(), 0);
+  const CFieldLanguage other = LanguageValueOf(predefined->GetAt(0).Get());
+  GetFreeBlockSettings(blank.Get())->SetLanguage(other);
+  undo->Clear();
+
+  using LangPage = CTemplateAnchorTextBlockRecognitionPage;
+  const auto openLanguagePage = [&](const CSettingsObjects& objects) -> LangPage* {
+    sheet = std::make_unique<CSettingsDialog>(objects, false, undo.Get());
+    EXPECT_TRUE(sheet->Create(&host));
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      if (auto* page = dynamic_cast<LangPage*>(sheet->GetSettingsPage(i))) {
+        EXPECT_TRUE(sheet->SetActivePage(i));
+        return page;
+      }
+    return nullptr;
+  };
+  const auto name = [](LangPage* page) {
+    return qobject_cast<QLabel*>(page->GetDlgItem(LangPage::IDC_LANGUAGE_NAME))->text();
+  };
+  EXPECT_FALSE(openLanguagePage(Objects({field.Get()}))) << "a field's block reads as its field says";
+  EXPECT_FALSE(openLanguagePage(Objects({printed.Get(), separator.Get()})));
+
+  LangPage* page = openLanguagePage(Objects({printed.Get()}));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(name(page), Qel::GetMessageText("MSG_SH_ANCHOR_TEXT_DEFINITION_LANGUAGES").Q());
+
+  page = openLanguagePage(Objects({printed.Get(), blank.Get()}));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(name(page), Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION).Q());
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_FALSE(undo->CanUndo()) << "nothing chosen, nothing written";
+  EXPECT_FALSE(GetFreeBlockSettings(printed.Get())->GetLanguage());
+  EXPECT_EQ(GetFreeBlockSettings(blank.Get())->GetLanguage(), other);
+
+  // A dialog that ends without a language changes nothing.
+  RunLanguageDialog(page, [](CSelectLanguageDialog* dialog) { dialog->OnCancel(); });
+  EXPECT_EQ(name(page), Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION).Q());
+  RunLanguageDialog(page, [&](CSelectLanguageDialog* dialog) {
+    dialog->SetRegions({0x0407});
+    // The dialog lists the definition's languages as its own objects.
+    auto* own = dynamic_cast<IDefinitionUserLanguages*>(dialog->Tree().GetUserLanguages());
+    if (own) dialog->Tree().SelectLanguage(own->FindLanguage("Mine").Get());
+    if (!own || !dialog->Tree().GetSelectedLanguage()) {
+      ADD_FAILURE() << "Mine is not offered";
+      dialog->OnCancel();
+      return;
+    }
+    dialog->OnOK();
+  });
+  EXPECT_EQ(name(page), "Mine");
+  EXPECT_FALSE(undo->CanUndo()) << "nothing written before Apply";
+  ASSERT_TRUE(sheet->ApplyChanges());
+  for (ITemplateBlock* block : {printed.Get(), blank.Get()}) {
+    const std::optional<CFieldLanguage> language = GetFreeBlockSettings(block)->GetLanguage();
+    ASSERT_TRUE(language);
+    EXPECT_EQ(language->name, "Mine");
+    EXPECT_EQ(language->LanguageIds(), std::vector<uint16_t>{0x0407});
+  }
+  ASSERT_TRUE(undo->CanUndo());
+  undo->Undo();
+  EXPECT_FALSE(undo->CanUndo()) << "one Apply, one undo step";
+  EXPECT_EQ(GetFreeBlockSettings(blank.Get())->GetLanguage(), other);
+  undo->Redo();
+  sheet.reset();
+
+  // The block's text is read in its own language: Tesseract is asked for German, whose data this machine may
+  // not have (then the read says so); the field-less block beside it reads in the definition's languages.
+  auto analyzer = std::make_shared<CRecordingAnalyzer>();
+  SetTemplateImageAnalyzer(analyzer);
+  const Qel::CPtr<IPageTemplate> layout = printed->GetPageTemplate();
+  try {
+    EXPECT_EQ(PageTemplateAnalysis(layout.Get())->ReadBlockText(printed.Get()).Q().toUpper(), "ORDER FORM");
+  } catch (const Qel::CError& e) {
+    EXPECT_TRUE(e.GetMessageText().Q().contains("German")) << e.GetMessageText().Q().toStdString();
+  }
+  ASSERT_EQ(analyzer->reads.size(), 1u);
+  EXPECT_FALSE(analyzer->reads[0].barcode);
+  EXPECT_EQ(analyzer->reads[0].languages, std::vector<uint16_t>{0x0407});
+  GetFreeBlockSettings(blank.Get())->SetLanguage(std::nullopt);
+  try {
+    PageTemplateAnalysis(layout.Get())->ReadBlockText(blank.Get());
+  } catch (const Qel::CError&) {
+    // Blank paper: nothing read, as the other test shows.
+  }
+  ASSERT_EQ(analyzer->reads.size(), 2u);
+  EXPECT_NE(analyzer->reads[1].languages, std::vector<uint16_t>{0x0407});
+  EXPECT_FALSE(analyzer->reads[1].languages.empty());
+
+  const QString path = project->GetPath();
+  const int64_t id = printed->GetId();
+  printed = blank = separator = field = nullptr;
+  anchors[0] = anchors[1] = nullptr;
+  blocks = nullptr;
+  definition = nullptr;
+  undo = nullptr;
+  project->CloseProject();
+  project->OpenProject(path);
+  definition = project->GetDocumentDefinitions()->GetAt(0);
+  blocks = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get())
+               ->GetPageTemplates()
+               ->GetAt(0)
+               ->GetBlocks();
+  undo = definition->GetUndoStack();
+  printed = blocks->GetAt(0);
+  ASSERT_EQ(printed->GetId(), id);
+  const std::optional<CFieldLanguage> kept = GetFreeBlockSettings(printed.Get())->GetLanguage();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->name, "Mine");
+  page = openLanguagePage(Objects({printed.Get()}));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(name(page), "Mine");
 }
 
 }  // namespace QV_FILE_NS

@@ -19,6 +19,16 @@
 #include "Dialogs/RulePages.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Dialogs/TextFieldDataTypePage.h"
+#include "Dialogs/BlockGeneralPages.h"
+#include "EngineBlockSettings.h"
+#include "EngineDefinitionEdits.h"
+#include "Languages/AnchorTextRecognitionPage.h"
+#include "TemplateEditor/TemplateBoxFrame.h"
+#include "BoxViews/Views/TemplateBoxView.h"
+#include "BoxViews/Boxes/BaseBox.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
 #include "Explorer/ExplorerView.h"
 #include "Views/ObjectItem.h"
 #include "TemplateEditorTestSupport.h"
@@ -578,6 +588,145 @@ TEST_F(DocumentTemplateCommands, ThePropertiesSheetFollowsTheTreesSelectionOnThe
   Wex::RunIdleUpdate();
   EXPECT_EQ(shown().join(", ").toStdString(), "Total");
   ASSERT_TRUE(explorer->ClosePropertiesDialog());
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+// The page layout pane's context menu on a block without field offers Properties and opens the block's pages in
+// the sheet beside the explorer; the sheet then follows the pane's selection, and the tree's again once the user
+// works there. Before, the command read only the tree's or pages tab's selection: it was greyed for such a block.
+TEST_F(DocumentTemplateCommands, ABlocksContextMenuInThePageLayoutOpensItsPropertiesAndTheSheetFollowsThePane) {
+  RegisterSettingsPages();
+  RegisterAnchorTextRecognitionPage();
+  CEdCmdProject p({1}, 0);
+  IDocumentTemplate* definition = p.definitions[0].Get();
+  auto* section = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get());
+  ASSERT_TRUE(section);
+  QImage white(1200, 900, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  const QString imagePath = QDir(QvTest::NewTempDir()).filePath("page.png");
+  ASSERT_TRUE(white.save(imagePath));
+  const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(imagePath)->GetBlocks();
+  const Qel::CPtr<ITemplateBlock> text = BlockCreation(blocks.Get())->CreateBlock(TBT_StaticText, {Qel::CRect(100, 100, 500, 200)});
+  const Qel::CPtr<ITemplateBlock> barcode =
+      BlockCreation(blocks.Get())->CreateBlock(TBT_AnchorBarcode, {Qel::CRect(100, 400, 700, 520)});
+  const Qel::CPtr<ITemplateNode> amount = blocks->CreateField(TNT_Text, {Qel::CRect(100, 700, 600, 780)}, "Amount")->GetField();
+  definition->GetUndoStack()->Clear();
+
+  CDocumentTemplateFrame* editor = OpenEditor(definition);
+  ASSERT_TRUE(editor && editor->GetExplorerFrame());
+  CDocTemplateExplorerFrame* explorer = editor->GetExplorerFrame();
+  QWidget* window = editor->GetSafeHwnd()->window();
+  window->resize(1400, 900);
+  window->show();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  explorer->ShowSection(section);
+  CTemplateBoxView* view = explorer->GetTemplateBoxFrame() ? explorer->GetTemplateBoxFrame()->GetTemplateView() : nullptr;
+  ASSERT_TRUE(view);
+  // Blocks without field are shown, and taken by the pointer, in the anchor mode of the pane.
+  view->SendMessage(Wex::WM_COMMAND, CTemplateBoxView::ID_ANCHOR_MODE, 0);
+  QCoreApplication::processEvents();
+
+  // The user works in the tree first: the field is selected there.
+  CExplorerView* tree = explorer->GetFieldsTreeView();
+  CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(tree->GetRootItem()), amount.Get(), true);
+  ASSERT_TRUE(item);
+  Qel::CArray<CTreeItem*> selection;
+  selection.Add(item);
+  tree->SelectItems(selection);
+  tree->GetSafeHwnd()->setFocus();
+  QCoreApplication::processEvents();
+
+  // A right click on the block, then Properties from its menu, as a person does it.
+  const auto fromBlockMenu = [&](ITemplateBlock* block) {
+    CBox* box = view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block));
+    if (!box) return false;
+    Qel::CRect rect;
+    box->GetRect(rect);
+    const QPoint at = view->ContentToClient(rect).Q().center();
+    bool offered = false, enabled = false;
+    const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+      QList<QMenu*> menus{menu};
+      while (!menus.isEmpty())
+        for (QAction* action : menus.takeFirst()->actions()) {
+          if (action->menu()) menus << action->menu();
+          else if (Wex::GetActionCommand(action) == CExplorerFrame::ID_PROPERTIES) {
+            offered = true;
+            enabled = action->isEnabled();
+            return enabled ? action : nullptr;
+          }
+        }
+      return nullptr;
+    });
+    QWidget* widget = view->GetSafeHwnd();
+    QTest::mousePress(widget, Qt::RightButton, {}, at);
+    QTest::mouseRelease(widget, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &request);
+    QCoreApplication::processEvents();
+    Wex::SetPopupMenuDriver(previous);
+    EXPECT_TRUE(offered) << "Properties is on the block's menu";
+    return enabled && explorer->IsPropertiesDialogVisible();
+  };
+  const auto shownPages = [&] {
+    QStringList kinds;
+    CSettingsDialog* sheet = explorer->GetPropertiesDialog();
+    for (int i = 0; sheet && i < sheet->GetPageCount(); ++i) {
+      CSettingsPage* page = sheet->GetSettingsPage(i);
+      if (auto* general = dynamic_cast<CFreeBlockGeneralPage*>(page))
+        kinds << QString("general %1").arg(general->GetBlockType());
+      else if (dynamic_cast<CTemplateAnchorTextBlockRecognitionPage*>(page))
+        kinds << "anchor text recognition";
+    }
+    return kinds.join(", ");
+  };
+
+  ASSERT_TRUE(fromBlockMenu(text.Get()));
+  EXPECT_EQ(shownPages().toStdString(),
+            QString("general %1, anchor text recognition").arg(int(TBT_StaticText)).toStdString());
+  CSettingsDialog* sheet = explorer->GetPropertiesDialog();
+  auto* general = dynamic_cast<CFreeBlockGeneralPage*>(sheet->GetSettingsPage(0));
+  ASSERT_TRUE(general);
+  ASSERT_TRUE(sheet->SetActivePage(0));
+  qobject_cast<QCheckBox*>(general->GetDlgItem(CFreeBlockGeneralPage::IDC_TEXT_CHECK))->click();
+  qobject_cast<QLineEdit*>(general->GetDlgItem(CFreeBlockGeneralPage::IDC_TEXT))->setText("ORDER FORM");
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_EQ(GetFreeBlockSettings(text.Get())->GetText().Q(), "ORDER FORM");
+  EXPECT_TRUE(GetFreeBlockSettings(text.Get())->GetTextCheck());
+
+  // The other kind of block from its menu: the open sheet shows it.
+  ASSERT_TRUE(fromBlockMenu(barcode.Get()));
+  EXPECT_EQ(shownPages().toStdString(), QString("general %1").arg(int(TBT_AnchorBarcode)).toStdString());
+
+  // The sheet follows a selection made in the pane, and the tree's once the user is back there.
+  view->SelectOnly(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(text.Get())));
+  Wex::RunIdleUpdate();
+  EXPECT_TRUE(shownPages().startsWith(QString("general %1").arg(int(TBT_StaticText))))
+      << shownPages().toStdString();
+  // The sheet may have taken the activation: a click in the tree brings the editor back first.
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  tree->GetSafeHwnd()->setFocus();
+  QCoreApplication::processEvents();
+  tree->SelectItems(selection);
+  editor->SendMessage(Wex::WM_COMMAND, CExplorerFrame::ID_PROPERTIES, 0);
+  Wex::RunIdleUpdate();
+  EXPECT_EQ(shownPages().toStdString(), "") << "the field's pages, no block page";
+  CSettingsPage* active = explorer->GetPropertiesDialog()->GetActiveSettingsPage();
+  ASSERT_TRUE(active);
+  CSettingsObjects objects;
+  active->GetObjects(objects);
+  ASSERT_EQ(objects.GetSize(), 1);
+  EXPECT_EQ(objects[0].Get(), static_cast<Qel::IObject*>(amount.Get()));
+  ASSERT_TRUE(explorer->ClosePropertiesDialog());
+
+  // One Apply, one undo step, through the editor's Undo.
+  ASSERT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
+  editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
+  EXPECT_EQ(GetFreeBlockSettings(text.Get())->GetText().Q(), "");
+  EXPECT_FALSE(CommandEnabled(editor, CDocumentTemplateFrame::ID_UNDO));
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 

@@ -1,0 +1,138 @@
+#include "Languages/AnchorTextRecognitionPage.h"
+
+#include "Dialogs/MultipleSelectionExchange.h"
+#include "EngineBlockSettings.h"
+#include "EngineDefinitionEdits.h"
+#include "EngineUserLanguages.h"
+#include "Languages/SelectLanguageDialog.h"
+
+#include "QelError.h"
+#include "QelMessage.h"
+#include "WexApp.h"
+
+using namespace FormsController;
+using namespace Wex;
+
+namespace {
+
+constexpr const char* AnchorTextPageName = "Pellomar.Shell.AnchorTextBlockRecognitionPage";
+
+Qel::CPtr<IFreeBlockSettings> AnchorTextSettingsOf(ITemplateBlock* block) {
+  Qel::CPtr<IFreeBlockSettings> settings = GetFreeBlockSettings(block);
+  if (!settings) Qel::GenerateInternalError();
+  return settings;
+}
+
+Qel::CPtr<IDocumentTemplate> DefinitionOfBlock(ITemplateBlock* block) {
+  const Qel::CPtr<IPageTemplate> page = block->GetPageTemplate();
+  const Qel::CPtr<ISectionTemplate> section = page ? page->GetSection() : nullptr;
+  const Qel::CPtr<IDocumentTemplate> definition = section ? section->GetDocumentTemplate() : nullptr;
+  if (!definition) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return definition;
+}
+
+// The dialog's object for a stored language: the predefined one of its name, else the definition's own language
+// of that name; none when neither has it any more (the tree then starts without a selection).
+Qel::CPtr<ILanguage> LanguageObjectOf(const CFieldLanguage& stored, IRecognitionLanguages* predefined,
+                                      IDefinitionUserLanguages* user) {
+  if (stored.name.isEmpty()) return {};
+  for (int i = 0; i < predefined->GetCount(); ++i) {
+    Qel::CPtr<ILanguage> language = predefined->GetAt(i);
+    if (language && LanguageValueOf(language.Get()).name == stored.name) return language;
+  }
+  return user->FindLanguage(stored.name);
+}
+
+}  // namespace
+
+void RegisterAnchorTextRecognitionPage() {
+  if (!Qel::IsRegisteredClassName(AnchorTextPageName))
+    Qel::RegisterCreateObjectFunction(AnchorTextPageName, [] {
+      return static_cast<Qel::IObject*>(new CTemplateAnchorTextBlockRecognitionPage);
+    });
+}
+
+WEX_MESSAGE_MAP(CTemplateAnchorTextBlockRecognitionPage, CSettingsItemPage<ITemplateBlock>,
+                {MapControl(BN_CLICKED, CTemplateAnchorTextBlockRecognitionPage::IDC_LANGUAGE,
+                            &CTemplateAnchorTextBlockRecognitionPage::OnLanguage)})
+
+CTemplateAnchorTextBlockRecognitionPage::CTemplateAnchorTextBlockRecognitionPage()
+    : CSettingsItemPage<ITemplateBlock>("IDD_SH_PROP_TEMPLATE_ANCHOR_TEXT_BLOCK_RECOGNITION") {}
+
+Qel::CPtr<Qel::IObject> CTemplateAnchorTextBlockRecognitionPage::GetEditedObject(Qel::IObject* selected) {
+  // A field's text block reads as its field says (the field's pages); only a block standing alone is an anchor.
+  auto* block = dynamic_cast<ITemplateBlock*>(selected);
+  if (!block || block->GetField() || block->GetType() != TBT_StaticText || !GetFreeBlockSettings(block)) return {};
+  return Qel::CPtr<Qel::IObject>(block);
+}
+
+Qel::CPtr<Qel::IObject> CTemplateAnchorTextBlockRecognitionPage::GetNotifySource(ITemplateBlock* block) {
+  Qel::CPtr<ITemplateBlocks> container = block->GetContainer();
+  if (!container) Qel::GenerateInternalError();
+  return Qel::CPtr<Qel::IObject>(container.Get());
+}
+
+void CTemplateAnchorTextBlockRecognitionPage::LoadFromObjects() {
+  const Qel::CArray<Qel::CPtr<ITemplateBlock>>& blocks = GetEditedObjects();
+  if (blocks.IsEmpty()) return;
+  m_language = AnchorTextSettingsOf(blocks[0].Get())->GetLanguage();
+  m_languageDefined = true;
+  m_languageChosen = false;
+  for (const Qel::CPtr<ITemplateBlock>& block : blocks)
+    if (AnchorTextSettingsOf(block.Get())->GetLanguage() != m_language) m_languageDefined = false;
+}
+
+void CTemplateAnchorTextBlockRecognitionPage::ShowLanguageName() {
+  if (!m_languageDefined)
+    SetDlgItemText(IDC_LANGUAGE_NAME, Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION));
+  else if (m_language)
+    SetDlgItemText(IDC_LANGUAGE_NAME, Qel::CUnicodeString(m_language->name));
+  else
+    SetDlgItemText(IDC_LANGUAGE_NAME, Qel::GetMessageText("MSG_SH_ANCHOR_TEXT_DEFINITION_LANGUAGES"));
+}
+
+void CTemplateAnchorTextBlockRecognitionPage::DoDataExchange(CDataExchange& dx) {
+  // The language is set by its button, not by a control; the name only shows it.
+  if (dx.IsLoading()) ShowLanguageName();
+}
+
+void CTemplateAnchorTextBlockRecognitionPage::OnLanguage() {
+  const Qel::CArray<Qel::CPtr<ITemplateBlock>>& blocks = GetEditedObjects();
+  if (blocks.IsEmpty()) return;
+  try {
+    const Qel::CPtr<IDocumentTemplate> definition = DefinitionOfBlock(blocks[0].Get());
+    const Qel::CPtr<IRecognitionLanguages> predefined = GetPredefinedLanguages();
+    const Qel::CPtr<IDefinitionUserLanguages> user = OpenUserLanguages(definition.Get());
+    if (!predefined || !user) Qel::GenerateInternalError();
+    const Qel::CPtr<ILanguage> initial =
+        m_languageDefined && m_language ? LanguageObjectOf(*m_language, predefined.Get(), user.Get()) : nullptr;
+    CSelectLanguageDialog dialog(GetSafeHwnd(), initial.Get(), predefined.Get(), user.Get());
+    if (dialog.DoModal() != Qel::IDOK || !dialog.GetLanguage()) return;
+    m_language = LanguageValueOf(dialog.GetLanguage());
+    m_languageDefined = true;
+    m_languageChosen = true;
+    ShowLanguageName();
+    SetModified(true);
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+}
+
+bool CTemplateAnchorTextBlockRecognitionPage::Apply() {
+  const Qel::CArray<Qel::CPtr<ITemplateBlock>>& blocks = GetEditedObjects();
+  if (blocks.IsEmpty() || !m_languageChosen || !m_languageDefined) return true;
+  if (!ValidateData() || !SaveData()) return false;
+  const CWaitCursor wait(Qel::GetMessageText("MSG_SH_TEMPLATE_BLOCK_SAVE"));
+  try {
+    for (const Qel::CPtr<ITemplateBlock>& block : blocks) AnchorTextSettingsOf(block.Get())->SetLanguage(m_language);
+    m_languageChosen = false;
+    return true;
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+    return false;
+  }
+}
