@@ -1,4 +1,5 @@
 #include "BatchExport.h"
+#include "DatabaseExport.h"
 #include "EngineCheckmarkValues.h"
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
@@ -648,6 +649,24 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   folders.Keep();
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;
+}
+
+std::vector<Qel::CPtr<Image::IImage>> ExportedPageImages(
+    FormsController::IDocument& document,
+    const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& redactedFields) {
+  std::vector<Qel::CPtr<Image::IImage>> images;
+  const QSet<int64_t> redacted = RedactedFieldIds(document, redactedFields);
+  const auto pages = document.GetPages();
+  for (int i = 0; i < pages->GetCount(); ++i) {
+    const Qel::CPtr<FormsController::IPage> page = pages->GetAt(i);
+    images.push_back(RedactedPage(PageImage(*page), *page, redacted));
+  }
+  return images;
+}
+
+void PrepareDocumentsForExport(FormsController::IBatch& batch,
+                               const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+  CheckDocuments(batch, documents);
 }
 
 }  // namespace Export
