@@ -9,6 +9,8 @@
 #include "ScriptExport.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QImage>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -264,6 +266,58 @@ TEST(DatabaseExport, BadConnectionsNamesAndTablesAreRefusedBeforeAnythingIsWritt
   // The profile keeps no password: the connection string loses it when set.
   const auto options = DatabaseOptions("Provider=QPSQL;Host=h;Database=d;User ID=u;Password=secret;Password Key=k");
   EXPECT_FALSE(options->GetConnectionString().Q().contains("secret"));
+}
+
+TEST(DatabaseExport, PageImagesGoIntoTheTableOrWholeIntoTheFolderOnlyWithTheirRows) {
+  CDatabaseFixture f;
+  const QString folder = QvTest::NewTempDir();
+  Qel::CArray<Qel::CUnicodeString> files;
+  for (int i = 0; i < 2; ++i) {
+    QImage page(300, 200, QImage::Format_RGB32);
+    page.fill(i ? Qt::white : Qt::gray);
+    const QString path = folder + QStringLiteral("/page%1.png").arg(i);
+    page.save(path);
+    files.Add(path);
+  }
+  f.batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < f.batch->GetDocuments()->GetCount(); ++i) {
+    documents.Add(f.batch->GetDocuments()->GetAt(i));
+    documents[i]->SetTemplate(f.definition.Get(), 0, 0);
+  }
+  const QString file = folder + "/images.sqlite";
+  CLook look("QSQLITE", file);
+
+  // Into the table: one multi-page file per document in the binary column.
+  const auto inTable = DatabaseOptions("Provider=QSQLITE;Database=" + file);
+  inTable->SetExportsImages(true);
+  inTable->GetImageOptions()->SetFormat(EIF_Tif);
+  inTable->GetImageOptions()->SetPageGrouping(EPG_Database);
+  Export::PrepareExportDatabase(*inTable, f.definition.Get());
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*inTable, *f.batch, documents), 2);
+  const auto rows = look.Rows("SELECT length(\"PageImages\"), hex(substr(\"PageImages\", 1, 4)) FROM \"Invoice\"");
+  ASSERT_EQ(rows.size(), 2u);
+  for (const QStringList& row : rows) {
+    EXPECT_GT(row[0].toInt(), 100);
+    EXPECT_EQ(row[1], "49492A00") << "a little-endian TIFF";
+  }
+
+  // As files: written whole beside the rows; a refused row leaves neither rows nor files.
+  const QString images = QvTest::NewTempDir();
+  const auto asFiles = DatabaseOptions("Provider=QSQLITE;Database=" + file);
+  asFiles->SetExportsImages(true);
+  asFiles->GetImageOptions()->SetFormat(EIF_Png);
+  asFiles->GetImageOptions()->SetPageGrouping(EPG_FilePerPage);
+  asFiles->GetImageOptions()->SetFolder(Qel::CUnicodeString(images));
+  look.Exec("DELETE FROM \"Invoice\"");
+  look.Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN (SELECT count(*) FROM \"Invoice\") = 1 "
+            "BEGIN SELECT RAISE(ABORT, 'second row refused'); END");
+  EXPECT_FALSE(ErrorText([&] { Export::ExportDocumentsToDatabase(*asFiles, *f.batch, documents); }).isEmpty());
+  EXPECT_TRUE(QDir(images).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_TRUE(look.Rows("SELECT * FROM \"Invoice\"").empty());
+  look.Exec("DROP TRIGGER refuse");
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*asFiles, *f.batch, documents), 2);
+  EXPECT_EQ(QDir(images).entryList(QDir::Files).size(), 2) << QDir(images).entryList(QDir::Files).join(", ").toStdString();
 }
 
 TEST(ScriptExport, AScriptThatFailsItsCheckRunsNothingAndOneThatRunsIsAllOrNothing) {
