@@ -1,6 +1,7 @@
 #include "Dialogs/DefinitionPages/ExportPage.h"
 
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ExportWizard.h"
 #include "EngineObjects.h"
 #include "QelArchive.h"
 #include "QelError.h"
