@@ -16,7 +16,6 @@
 #include "EngineObjects.h"
 #include "ExportOptions.h"
 #include "QelError.h"
-#include "QelRegistry.h"
 #include "QelSetup.h"
 #include "Services/ShellSettings.h"
 #include "Shared/ConnectionString.h"
@@ -75,6 +74,8 @@ protected:
     // The program's start-up sets the keyring as the source of the passwords connection strings name.
     RegisterTextFieldDataTypePage();
     settings = std::make_unique<CShellSettings>();
+    settings->m_batchColumns->Load();
+    settings->m_batchExplorerLayout.Empty();
     settings->m_leaveOnErrors = settings->m_leaveOnWarnings = settings->m_leaveOnInfo = false;
     settings->m_dialogFlags.ShowErroneousDocumentExportDialog = false;
     settings->m_skipErroneousDocumentsExport = false;
@@ -129,7 +130,7 @@ protected:
   // Prepares the definition's table through the pane's button, as the definition's profile pane offers it.
   void PrepareThroughThePane(IDatabaseExportOptions& options) {
     CDbModalAnswer<CDatabaseExportDialog> answer([&](CDatabaseExportDialog& dialog) {
-      Click(*dialog.GetPane(), CDatabaseConnectionPart::IDC_PREPARE);
+      Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
       Click(dialog, Qel::IDCANCEL);
     });
     CDatabaseExportDialog dialog(nullptr, &options, definition.Get(), 0);
@@ -201,7 +202,7 @@ TEST_F(DatabaseExportPane, ExportToDatabaseWritesTheSelectedDocumentsIntoThePrep
   // The dialog starts from the settings the user confirmed; the documents chosen in the grid are written.
   QString shown;
   ExportToDatabase(Docs({0, 2}), [&](CDatabaseExportDialog& dialog) {
-    shown = dialog.GetPane()->GetDlgItemText(CDatabaseConnectionPart::IDC_CONNECTION).Q();
+    shown = dialog.GetPane()->GetDlgItemText(ExportSettings::CDatabaseConnectionPart::IDC_CONNECTION).Q();
     // A batch's export: the explorer chose the documents, not the pane.
     EXPECT_FALSE(dialog.GetPane()->GetDlgItem(CDatabaseExportOptionsDialog::IDC_CORRECT)->isVisible());
   });
@@ -228,7 +229,7 @@ TEST_F(DatabaseExportPane, ExportToDatabaseWritesTheSelectedDocumentsIntoThePrep
 TEST_F(DatabaseExportPane, AFailedTestIsAWarningWithTheDriversTextAndAnEmptyConnectionIsRefused) {
   const auto options = Options("Provider=QSQLITE;Database=relative/file.sqlite");
   CDbModalAnswer<CDatabaseExportDialog> answer([&](CDatabaseExportDialog& dialog) {
-    Click(*dialog.GetPane(), CDatabaseConnectionPart::IDC_TEST);
+    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_TEST);
     Click(dialog, Qel::IDCANCEL);
   });
   CDatabaseExportDialog(nullptr, options.Get(), definition.Get(), 0).DoModal();
@@ -239,7 +240,7 @@ TEST_F(DatabaseExportPane, AFailedTestIsAWarningWithTheDriversTextAndAnEmptyConn
   // A good file: the test says so.
   const auto good = Options("Provider=QSQLITE;Database=" + folder + "/good.sqlite");
   CDbModalAnswer<CDatabaseExportDialog> second([&](CDatabaseExportDialog& dialog) {
-    Click(*dialog.GetPane(), CDatabaseConnectionPart::IDC_TEST);
+    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_TEST);
     Click(dialog, Qel::IDCANCEL);
   });
   CDatabaseExportDialog(nullptr, good.Get(), definition.Get(), 0).DoModal();
@@ -324,14 +325,15 @@ TEST_F(DatabaseExportPane, TheWizardShowsEachTypesPagesNamesUniquelyAndCopiesThe
       general->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(2230, Wex::CBN_SELCHANGE), Wex::LPARAM(type));
       general->CheckDlgButton(1460, c.images ? 1 : 0);
       // Image files, scripts and web services always carry images: the box is checked and cannot be cleared.
-      if (c.type == ExportSettings::ET_Script || c.type == ExportSettings::ET_ImageFile)
+      if (c.type == ExportSettings::ET_Script || c.type == ExportSettings::ET_ImageFile) {
         EXPECT_FALSE(general->GetDlgItem(1460)->isEnabled());
+      }
       wizard.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
       pages = wizard.GetPageTemplates();
       // Through every page to the name page; a page that refuses is filled as a person would.
       for (int guard = 0; guard < 10 && !(wizard.GetWizardButtons() & ExportSettings::PSWIZB_FINISH); ++guard) {
         Wex::CPropertyPage* page = wizard.GetActivePage();
-        if (Wex::HWND folderEdit = page->GetDlgItem(1500)) page->SetDlgItemText(1500, folder);
+        if (page->GetDlgItem(1500)) page->SetDlgItemText(1500, folder);
         if (page->GetDlgItem(1617) && page->GetDlgItem(1617)->isEnabled()) page->SetDlgItemText(1617, folder);
         if (page->GetDlgItem(1151)) {
           // The connection page: a profile without a connection does not leave it; one built in the connection
@@ -343,7 +345,7 @@ TEST_F(DatabaseExportPane, TheWizardShowsEachTypesPagesNamesUniquelyAndCopiesThe
             dialog.SetDlgItemText(CSourceConnectionDialog::IDC_DATABASE_NAME, folder + "/w.sqlite");
             Click(dialog, Qel::IDOK);
           });
-          Click(*page, CDatabaseConnectionPart::IDC_BUILD);
+          Click(*page, ExportSettings::CDatabaseConnectionPart::IDC_BUILD);
           EXPECT_EQ(connect.Shown(), 1);
         }
         wizard.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
@@ -441,12 +443,12 @@ TEST_F(DatabaseExportPaneInsidePostgres, TheKeyringKeepsThePasswordTheStoredSche
     Click(dialog, Qel::IDOK);
   });
   CDbModalAnswer<CDatabaseExportDialog> pane([&](CDatabaseExportDialog& dialog) {
-    Click(*dialog.GetPane(), CDatabaseConnectionPart::IDC_BUILD);
-    auto* combo = qobject_cast<QComboBox*>(dialog.GetPane()->GetDlgItem(CDatabaseConnectionPart::IDC_SCHEMA));
+    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_BUILD);
+    auto* combo = qobject_cast<QComboBox*>(dialog.GetPane()->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA));
     for (int i = 0; i < combo->count(); ++i) schemas << combo->itemText(i);
     selected = combo->currentText();
-    shown = dialog.GetPane()->GetDlgItemText(CDatabaseConnectionPart::IDC_CONNECTION).Q();
-    Click(*dialog.GetPane(), CDatabaseConnectionPart::IDC_PREPARE);
+    shown = dialog.GetPane()->GetDlgItemText(ExportSettings::CDatabaseConnectionPart::IDC_CONNECTION).Q();
+    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
     Click(dialog, Qel::IDOK);
   });
   CDatabaseExportDialog dialog(nullptr, options.Get(), definition.Get(), 0);
@@ -493,7 +495,7 @@ TEST_F(DatabaseExportPaneInsidePostgres, TheKeyringKeepsThePasswordTheStoredSche
   gone->SetSchema("sales_gone");
   QString afterGone = "x";
   CDbModalAnswer<CDatabaseExportDialog> again([&](CDatabaseExportDialog& d) {
-    afterGone = qobject_cast<QComboBox*>(d.GetPane()->GetDlgItem(CDatabaseConnectionPart::IDC_SCHEMA))->currentText();
+    afterGone = qobject_cast<QComboBox*>(d.GetPane()->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA))->currentText();
     Click(d, Qel::IDCANCEL);
   });
   CDatabaseExportDialog(nullptr, gone.Get(), definition.Get(), 0).DoModal();

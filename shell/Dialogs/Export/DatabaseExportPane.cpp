@@ -93,8 +93,10 @@ void CDatabaseConnectionPart::Exchange(Wex::CDataExchange& dx) {
 
 void CDatabaseConnectionPart::StoreConnection() {
   m_options->SetConnectionString(Qel::CUnicodeString(m_connection));
+  // A list never read (no connection asked for yet) says nothing about the stored schema, which stays.
   QComboBox* combo = SchemaCombo(m_owner);
-  m_options->SetSchema(Qel::CUnicodeString(combo->currentIndex() >= 0 ? combo->currentText() : QString()));
+  if (combo->count() > 0)
+    m_options->SetSchema(Qel::CUnicodeString(combo->currentIndex() >= 0 ? combo->currentText() : QString()));
 }
 
 void CDatabaseConnectionPart::UpdateUI() {
@@ -221,7 +223,7 @@ using namespace ExportSettings;
 // ---- the pane
 
 WEX_MESSAGE_MAP(
-    CDatabaseExportOptionsDialog, CNestedDialog,
+    CDatabaseExportOptionsDialog, Wex::CDialog,
     {Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_BUILD, &CDatabaseExportOptionsDialog::OnBuild),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_REFRESH, &CDatabaseExportOptionsDialog::OnRefresh),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_TEST, &CDatabaseExportOptionsDialog::OnTest),
@@ -238,13 +240,24 @@ WEX_MESSAGE_MAP(
 
 CDatabaseExportOptionsDialog::CDatabaseExportOptionsDialog(IDatabaseExportOptions* options,
                                                            IDocumentTemplate* definition, int mode)
-    : CNestedDialog("IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB"),
+    : Wex::CDialog("IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB"),
       m_options(options),
       m_definition(definition),
       m_mode(mode),
       m_connection(*this, options, definition) {}
 
 CDatabaseExportOptionsDialog::~CDatabaseExportOptionsDialog() = default;
+
+Wex::HWND CDatabaseExportOptionsDialog::Create(Wex::HWND parent) {
+  if (!parent) Qel::GenerateInternalError();
+  QWidget* widget = CreateDialogWidget(parent);
+  if (!widget) Qel::GenerateInternalError();
+  widget->setWindowFlags(Qt::Widget);
+  Attach(widget);
+  SetOwnsWidget(true);
+  SendMessage(Wex::WM_INITDIALOG);
+  return GetSafeHwnd();
+}
 
 bool CDatabaseExportOptionsDialog::OnInitDialog() {
   m_connection.Init();
@@ -255,7 +268,7 @@ bool CDatabaseExportOptionsDialog::OnInitDialog() {
   if (m_mode == 2)
     for (Wex::UINT id : {IDC_MARKER, IDC_CORRECT, IDC_ERRONEOUS})
       if (Wex::HWND w = GetDlgItem(id)) w->hide();
-  return CNestedDialog::OnInitDialog();
+  return Wex::CDialog::OnInitDialog();
 }
 
 void CDatabaseExportOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {

@@ -6,7 +6,6 @@
 
 #include "EngineDefinitions.h"
 #include "ExportOptions.h"
-#include "Views/NestedDialog.h"
 #include "WexDialog.h"
 
 #include <QString>
@@ -67,7 +66,7 @@ private:
 
 // The database pane (TExportType 1). Edits the options it is given in place, on SaveData. mode: the export
 // settings dialog's (2, a batch's export: the documents are chosen by the explorer, the document boxes are off).
-class CDatabaseExportOptionsDialog : public CNestedDialog {
+class CDatabaseExportOptionsDialog : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
@@ -86,6 +85,8 @@ public:
   CDatabaseExportOptionsDialog(FormsController::IDatabaseExportOptions* options,
                                FormsController::IDocumentTemplate* definition, int mode);
   ~CDatabaseExportOptionsDialog() override;
+  // Creates the pane from its template as a child window of the parent (the export settings dialog's place).
+  Wex::HWND Create(Wex::HWND parent);
 
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;

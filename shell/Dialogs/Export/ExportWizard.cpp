@@ -94,10 +94,11 @@ QString BrowseFolder(Wex::CDialog& owner, const QString& start) {
   return QDir::cleanPath(dialog.selectedFiles().front());
 }
 
-// The folder check of the export panes: not empty, a whole path of characters a name may hold.
-void ValidateFolder(Wex::CDataExchange& dx, Wex::UINT id, const QString& folder) {
+// The folder check of the export panes: not empty, of characters a name may hold; a database export's images
+// folder is a whole path (a file export's may be one beside the project).
+void ValidateFolder(Wex::CDataExchange& dx, Wex::UINT id, const QString& folder, bool absolute = false) {
   if (folder.isEmpty()) dx.Fail(id, Qel::GetMessageText("MSG_SH_DIRECTORY_NAME_EMPTY"));
-  if (!QDir::isAbsolutePath(folder) || !Qel::FileSystem::CheckName(Qel::CUnicodeString(folder)))
+  if ((absolute && !QDir::isAbsolutePath(folder)) || !Qel::FileSystem::CheckName(Qel::CUnicodeString(folder)))
     dx.Fail(id, Qel::GetMessageText("MSG_SH_DIRECTORY_NAME_INVALID"));
 }
 
@@ -217,7 +218,8 @@ public:
     const Qel::CPtr<IExportOptions> options = GetWizardExportOptions(*this);
     Qel::CUnicodeString name = options->GetName();
     dx.NotEmptyText(IDC_NAME, name);
-    if (dx.IsValidating() && IsExportProfileNameUsed(m_profiles, Qel::CUnicodeString(name.Q().trimmed())))
+    // The name as typed, trimmed, against every profile's (an unnamed one's is the primary profile's name).
+    if (dx.IsValidating() && IsExportProfileNameUsed(m_profiles, Qel::CUnicodeString(GetDlgItemText(IDC_NAME).Q().trimmed())))
       dx.Fail(IDC_NAME, Qel::GetMessageText("MSG_SH_EXPORT_PROFILE_NAME_ALREADY_EXIST"));
     if (dx.IsSaving()) options->SetName(Qel::CUnicodeString(name.Q().trimmed()));
   }
@@ -567,7 +569,7 @@ public:
     } else if (dx.IsValidating()) {
       // The folder is checked as the pane checks it, so that no profile leaves the wizard with one it refuses.
       if (WizardExportsImages() && IsDlgButtonChecked(IDC_TO_FOLDER) == 1)
-        ValidateFolder(dx, IDC_FOLDER, GetDlgItemText(IDC_FOLDER).Q());
+        ValidateFolder(dx, IDC_FOLDER, GetDlgItemText(IDC_FOLDER).Q(), true);
     } else if (dx.IsSaving()) {
       const bool toFolder = IsDlgButtonChecked(IDC_TO_FOLDER) == 1;
       m_images->SetFolder(toFolder ? GetDlgItemText(IDC_FOLDER) : Qel::CUnicodeString());

@@ -109,7 +109,7 @@ void CScriptExportPart::OnEdit() {
 
 using namespace ExportSettings;
 
-WEX_MESSAGE_MAP(CScriptExportOptionsDialog, CNestedDialog,
+WEX_MESSAGE_MAP(CScriptExportOptionsDialog, Wex::CDialog,
                 {Wex::MapControl(Wex::BN_CLICKED, CScriptExportPart::IDC_JSCRIPT, &CScriptExportOptionsDialog::OnLanguage),
                  Wex::MapControl(Wex::BN_CLICKED, CScriptExportPart::IDC_VBSCRIPT, &CScriptExportOptionsDialog::OnLanguage),
                  Wex::MapControl(Wex::BN_CLICKED, CScriptExportPart::IDC_EDIT, &CScriptExportOptionsDialog::OnEdit),
@@ -120,11 +120,22 @@ WEX_MESSAGE_MAP(CScriptExportOptionsDialog, CNestedDialog,
 
 CScriptExportOptionsDialog::CScriptExportOptionsDialog(IScriptExportOptions* options, IDocumentTemplate* definition,
                                                        IScriptUnit* exportUnit)
-    : CNestedDialog("IDD_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT"),
+    : Wex::CDialog("IDD_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT"),
       m_options(options),
       m_part(*this, options, exportUnit, definition) {}
 
 CScriptExportOptionsDialog::~CScriptExportOptionsDialog() = default;
+
+Wex::HWND CScriptExportOptionsDialog::Create(Wex::HWND parent) {
+  if (!parent) Qel::GenerateInternalError();
+  QWidget* widget = CreateDialogWidget(parent);
+  if (!widget) Qel::GenerateInternalError();
+  widget->setWindowFlags(Qt::Widget);
+  Attach(widget);
+  SetOwnsWidget(true);
+  SendMessage(Wex::WM_INITDIALOG);
+  return GetSafeHwnd();
+}
 
 void CScriptExportOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
   m_part.Exchange(dx);

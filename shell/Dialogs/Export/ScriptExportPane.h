@@ -8,7 +8,6 @@
 #include "EngineDefinitions.h"
 #include "EngineScripts.h"
 #include "ExportOptions.h"
-#include "Views/NestedDialog.h"
 #include "WexDialog.h"
 
 namespace ExportSettings {
@@ -45,13 +44,15 @@ QStringList CollectDefinitionFieldPaths(FormsController::IDocumentTemplate* defi
 }  // namespace ExportSettings
 
 // The script pane (TExportType 2, mode 0 only).
-class CScriptExportOptionsDialog : public CNestedDialog {
+class CScriptExportOptionsDialog : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT { IDC_CORRECT = 2214, IDC_ERRONEOUS = 2215 };
   CScriptExportOptionsDialog(FormsController::IScriptExportOptions* options, FormsController::IDocumentTemplate* definition,
                              FormsController::IScriptUnit* exportUnit);
   ~CScriptExportOptionsDialog() override;
+  // Creates the pane from its template as a child window of the parent (the export settings dialog's place).
+  Wex::HWND Create(Wex::HWND parent);
 
   void DoDataExchange(Wex::CDataExchange& dx) override;
   ExportSettings::CScriptExportPart& Part() { return m_part; }
