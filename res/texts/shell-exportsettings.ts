@@ -395,21 +395,6 @@ Keep the profiles anyway?</translation>
         <extracomment>header of the wizard's last page</extracomment>
         <translation>Profile Name</translation>
     </message>
-    <message id="MSG_SH_WIZARD_BACK">
-        <source>&lt; &amp;Back</source>
-        <extracomment>wizard button</extracomment>
-        <translation>&lt; &amp;Back</translation>
-    </message>
-    <message id="MSG_SH_WIZARD_NEXT">
-        <source>&amp;Next &gt;</source>
-        <extracomment>wizard button</extracomment>
-        <translation>&amp;Next &gt;</translation>
-    </message>
-    <message id="MSG_SH_WIZARD_FINISH">
-        <source>&amp;Finish</source>
-        <extracomment>wizard button</extracomment>
-        <translation>&amp;Finish</translation>
-    </message>
     <message id="MSG_RUL_EXPORT_SCRIPT">
         <source>Export script</source>
         <extracomment>the export script of a profile in the script editor's list</extracomment>
