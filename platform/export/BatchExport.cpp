@@ -651,6 +651,27 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   return written;
 }
 
+QStringList ExportedFieldTexts(FormsController::IDocument& document,
+                               const std::vector<std::pair<int64_t, QString>>& fields) {
+  // The document's tree is read once for all its fields.
+  const auto root = document.GetRootNode();
+  QStringList values;
+  values.reserve(qsizetype(fields.size()));
+  for (const auto& [fieldId, format] : fields) {
+    QStringList texts;
+    bool found = false;
+    CollectFieldTexts(root.Get(), fieldId, format, texts, found);
+    if (!found) {
+      const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fieldId);
+      values << (value ? FormattedValue(*value, format) : QString());
+      continue;
+    }
+    while (!texts.isEmpty() && texts.back().isEmpty()) texts.removeLast();
+    values << texts.join(QLatin1Char('\n'));
+  }
+  return values;
+}
+
 std::vector<Qel::CPtr<Image::IImage>> ExportedPageImages(
     FormsController::IDocument& document,
     const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& redactedFields) {

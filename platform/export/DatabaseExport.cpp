@@ -461,9 +461,13 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   const bool imageFiles = options.ExportsImages() && !imagesInTable;
   const auto redacted = options.GetRedactedFields();
   std::unique_ptr<QTemporaryDir> scratch;
+  // A document's pages for its binary column are one file of the format, written as the file export writes one.
+  Qel::CPtr<IImageSavingOptions> oneFile;
   if (imagesInTable) {
     scratch = std::make_unique<QTemporaryDir>();
     if (!scratch->isValid()) Fail("MSG_EXP_WRITE_FAILED", {QDir::tempPath(), scratch->errorString()});
+    oneFile = Qel::CheckedCast<IImageSavingOptions>(Qel::DuplicateObject(*images));
+    oneFile->SetPageGrouping(EPG_FilePerDocument);
   }
   // Image files are written whole under temporary names before the rows are committed, and put in place only then.
   std::unique_ptr<CImageFileSet> files;
@@ -481,18 +485,23 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   for (const CGroup& group : groups) {
     QSqlQuery insert(connection.Database());
     if (!insert.prepare(group.statement)) Fail("MSG_EXP_DB_STATEMENT_FAILED", {insert.lastError().text()});
+    std::vector<std::pair<int64_t, QString>> fieldColumns;
+    for (const CRowColumn& column : group.columns)
+      if (column.source == CRowColumn::Field) fieldColumns.emplace_back(column.fieldId, column.format);
     for (const Qel::CPtr<IDocument>& document : group.documents) {
       const QString documentName = document->GetName().Q();
+      const QStringList texts = ExportedFieldTexts(*document, fieldColumns);
+      int field = 0;
       for (const CRowColumn& column : group.columns) {
         switch (column.source) {
         case CRowColumn::Key:
           insert.addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
           break;
         case CRowColumn::Images:
-          insert.addBindValue(DocumentImageFile(*images, *document, redacted, scratch->path()));
+          insert.addBindValue(DocumentImageFile(*oneFile, *document, redacted, scratch->path()));
           break;
         case CRowColumn::Field: {
-          const QString text = ExportedFieldText(*document, column.fieldId, column.format);
+          const QString text = texts.value(field++);
           if (column.maxLength > 0 && text.size() > column.maxLength)
             Fail("MSG_EXP_DB_VALUE_TOO_LONG", {documentName, column.fieldName, QString::number(column.maxLength)});
           if (text.isEmpty() && column.type != 0) {

@@ -62,6 +62,9 @@ int ExportDocumentsToDatabase(FormsController::IDatabaseExportOptions& options, 
 std::vector<Qel::CPtr<Image::IImage>> ExportedPageImages(
     FormsController::IDocument& document,
     const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& redactedFields);
+// What ExportedFieldText gives for each (field, format), the document's tree read once.
+QStringList ExportedFieldTexts(FormsController::IDocument& document,
+                               const std::vector<std::pair<int64_t, QString>>& fields);
 // Checks the documents belong to the batch and fills their service fields, as every export does first.
 void PrepareDocumentsForExport(FormsController::IBatch& batch,
                                const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
