@@ -1,4 +1,5 @@
 #include "AllowedValuesSource.h"
+#include "SourceConnection.h"
 
 #include "QelMessage.h"
 #include "RegularFile.h"
@@ -347,6 +348,22 @@ CAllowedValuesRead ReadAllowedValuesSource(const QString& text) {
 void SetAllowedValuesPasswordResolver(TSourcePasswordResolver resolver) {
   const std::lock_guard<std::mutex> hold(ResolverLock());
   Resolver() = std::move(resolver);
+}
+
+std::optional<std::map<QString, QString>> ParseSourceConnectionString(const QString& connectionString) {
+  return ParseConnectionString(connectionString);
+}
+
+std::optional<QString> ResolveSourcePassword(const QString& connectionString) {
+  const auto pairs = ParseConnectionString(connectionString);
+  if (!pairs || Get(*pairs, {"password key"}).isEmpty()) return std::nullopt;
+  TSourcePasswordResolver resolver;
+  {
+    const std::lock_guard<std::mutex> hold(ResolverLock());
+    resolver = Resolver();
+  }
+  if (!resolver) return std::nullopt;
+  return resolver(connectionString);
 }
 
 std::shared_ptr<const std::unordered_set<QString>> GetAllowedValuesOfSource(const QString& text, QString* error) {

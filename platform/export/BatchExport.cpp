@@ -1,4 +1,5 @@
 #include "BatchExport.h"
+#include "DatabaseExport.h"
 #include "EngineCheckmarkValues.h"
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QMultiHash>
 #include <QSet>
 #include <algorithm>
 
@@ -679,6 +681,72 @@ QString WriteDocumentFile(FormsController::IImageSavingOptions& images, FormsCon
   single->SetPageGrouping(FormsController::EPG_FilePerDocument);
   WritePageImages(*single, FormsController::EFA_Rewrite, pages, path);
   return name;
+}
+
+namespace {
+
+// CollectFieldTexts for several (field, format) at once, in one walk of the tree: each entry's texts as that
+// function gives them.
+void CollectFieldsTexts(FormsController::IDocumentNode* node, const QMultiHash<int64_t, int>& entries,
+                        const std::vector<std::pair<int64_t, QString>>& fields, std::vector<QStringList>& texts,
+                        std::vector<bool>& found) {
+  const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
+  if (field && !node->GetInstances()) {
+    const auto range = entries.equal_range(field->GetId());
+    for (auto it = range.first; it != range.second; ++it) {
+      QStringList one;
+      bool hit = false;
+      CollectFieldTexts(node, field->GetId(), fields[size_t(it.value())].second, one, hit);
+      texts[size_t(it.value())] << one;
+      found[size_t(it.value())] = true;
+    }
+  }
+  const Qel::CPtr<FormsController::IDocumentNodes> list =
+      node->GetInstances() ? node->GetInstances() : node->GetChildren();
+  for (int i = 0; list && i < list->GetCount(); ++i) CollectFieldsTexts(list->GetAt(i).Get(), entries, fields, texts, found);
+}
+
+}  // namespace
+
+QStringList ExportedFieldTexts(FormsController::IDocument& document,
+                               const std::vector<std::pair<int64_t, QString>>& fields) {
+  // The document's tree is read and walked once for all its fields.
+  QMultiHash<int64_t, int> entries;
+  for (size_t i = 0; i < fields.size(); ++i) entries.insert(fields[i].first, int(i));
+  std::vector<QStringList> texts(fields.size());
+  std::vector<bool> found(fields.size(), false);
+  if (const auto root = document.GetRootNode()) CollectFieldsTexts(root.Get(), entries, fields, texts, found);
+  QStringList values;
+  values.reserve(qsizetype(fields.size()));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!found[i]) {
+      const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fields[i].first);
+      values << (value ? FormattedValue(*value, fields[i].second) : QString());
+      continue;
+    }
+    QStringList& one = texts[i];
+    while (!one.isEmpty() && one.back().isEmpty()) one.removeLast();
+    values << one.join(QLatin1Char('\n'));
+  }
+  return values;
+}
+
+std::vector<Qel::CPtr<Image::IImage>> ExportedPageImages(
+    FormsController::IDocument& document,
+    const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& redactedFields) {
+  std::vector<Qel::CPtr<Image::IImage>> images;
+  const QSet<int64_t> redacted = RedactedFieldIds(document, redactedFields);
+  const auto pages = document.GetPages();
+  for (int i = 0; i < pages->GetCount(); ++i) {
+    const Qel::CPtr<FormsController::IPage> page = pages->GetAt(i);
+    images.push_back(RedactedPage(PageImage(*page), *page, redacted));
+  }
+  return images;
+}
+
+void PrepareDocumentsForExport(FormsController::IBatch& batch,
+                               const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+  CheckDocuments(batch, documents);
 }
 
 }  // namespace Export

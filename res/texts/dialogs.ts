@@ -288,11 +288,6 @@
         <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
         <translation>Export type:</translation>
     </message>
-    <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_LABEL1">
-        <source>Profile name:</source>
-        <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
-        <translation>Profile name:</translation>
-    </message>
     <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_CRITICAL">
         <source>&amp;Critical: a document counts as exported only when this export succeeds</source>
         <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
@@ -312,11 +307,6 @@
         <source>Export documents with e&amp;rrors</source>
         <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
         <translation>Export documents with e&amp;rrors</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_PROFILE_GENERAL_PAGE_FINISH_BUTTON">
-        <source>&amp;Finish</source>
-        <extracomment>dialog IDD_SH_EXPORT_PROFILE_GENERAL_PAGE</extracomment>
-        <translation>&amp;Finish</translation>
     </message>
     <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_TITLE">
         <source>Export Settings</source>
@@ -3023,6 +3013,366 @@
         <source>File &amp;Naming...</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_IMAGES</extracomment>
         <translation>File &amp;Naming...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_TITLE">
+        <source>Export to a Database</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Export to a Database</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_CONNECTION">
+        <source>Connection:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Connection:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_BUILD">
+        <source>&amp;Build...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>&amp;Build...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_SCHEMA">
+        <source>&amp;Schema:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>&amp;Schema:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_REFRESH">
+        <source>&amp;Refresh</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_TEST">
+        <source>&amp;Test Connection</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>&amp;Test Connection</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_MAPPING">
+        <source>Field &amp;Mapping...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Field &amp;Mapping...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_PREPARE">
+        <source>&amp;Prepare Database</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>&amp;Prepare Database</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_IMAGES">
+        <source>Export page &amp;images</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Export page &amp;images</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_TO_FOLDER">
+        <source>Save as &amp;files in the folder:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Save as &amp;files in the folder:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_BROWSE">
+        <source>B&amp;rowse...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>B&amp;rowse...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_TO_DATABASE">
+        <source>Store in the &amp;database</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Store in the &amp;database</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_IMAGE_FORMAT">
+        <source>Image &amp;Format...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Image &amp;Format...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_REDACT">
+        <source>Re&amp;dact sensitive data</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Re&amp;dact sensitive data</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_REDACT_FIELDS">
+        <source>F&amp;ields...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>F&amp;ields...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_CORRECT">
+        <source>Export &amp;correct documents</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Export &amp;correct documents</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_ERRONEOUS">
+        <source>Export documents with &amp;errors</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Export documents with &amp;errors</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DB_CONNECTION_TITLE">
+        <source>Database Connection</source>
+        <extracomment>dialog IDD_SH_EXPORT_DB_CONNECTION</extracomment>
+        <translation>Database Connection</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DB_CONNECTION_CONNECTION">
+        <source>Connection:</source>
+        <extracomment>dialog IDD_SH_EXPORT_DB_CONNECTION</extracomment>
+        <translation>Connection:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DB_CONNECTION_BUILD">
+        <source>&amp;Build...</source>
+        <extracomment>dialog IDD_SH_EXPORT_DB_CONNECTION</extracomment>
+        <translation>&amp;Build...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DB_CONNECTION_SCHEMA">
+        <source>&amp;Schema:</source>
+        <extracomment>dialog IDD_SH_EXPORT_DB_CONNECTION</extracomment>
+        <translation>&amp;Schema:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DB_CONNECTION_REFRESH">
+        <source>&amp;Refresh</source>
+        <extracomment>dialog IDD_SH_EXPORT_DB_CONNECTION</extracomment>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DB_CONNECTION_TEST">
+        <source>&amp;Test Connection</source>
+        <extracomment>dialog IDD_SH_EXPORT_DB_CONNECTION</extracomment>
+        <translation>&amp;Test Connection</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DB_CONNECTION_MAPPING">
+        <source>Field &amp;Mapping...</source>
+        <extracomment>dialog IDD_SH_EXPORT_DB_CONNECTION</extracomment>
+        <translation>Field &amp;Mapping...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DB_CONNECTION_PREPARE">
+        <source>&amp;Prepare Database</source>
+        <extracomment>dialog IDD_SH_EXPORT_DB_CONNECTION</extracomment>
+        <translation>&amp;Prepare Database</translation>
+    </message>
+    <message id="DLG_SH_DATABASE_EXPORT_IMAGES_FILE_TITLE">
+        <source>Page Images</source>
+        <extracomment>dialog IDD_SH_DATABASE_EXPORT_IMAGES_FILE</extracomment>
+        <translation>Page Images</translation>
+    </message>
+    <message id="DLG_SH_DATABASE_EXPORT_IMAGES_FILE_TO_FOLDER">
+        <source>Save as &amp;files in the folder:</source>
+        <extracomment>dialog IDD_SH_DATABASE_EXPORT_IMAGES_FILE</extracomment>
+        <translation>Save as &amp;files in the folder:</translation>
+    </message>
+    <message id="DLG_SH_DATABASE_EXPORT_IMAGES_FILE_BROWSE">
+        <source>B&amp;rowse...</source>
+        <extracomment>dialog IDD_SH_DATABASE_EXPORT_IMAGES_FILE</extracomment>
+        <translation>B&amp;rowse...</translation>
+    </message>
+    <message id="DLG_SH_DATABASE_EXPORT_IMAGES_FILE_TO_DATABASE">
+        <source>Store in the &amp;database</source>
+        <extracomment>dialog IDD_SH_DATABASE_EXPORT_IMAGES_FILE</extracomment>
+        <translation>Store in the &amp;database</translation>
+    </message>
+    <message id="DLG_SH_DATABASE_EXPORT_IMAGES_FILE_GROUPING">
+        <source>One file for documents of the same &amp;name</source>
+        <extracomment>dialog IDD_SH_DATABASE_EXPORT_IMAGES_FILE</extracomment>
+        <translation>One file for documents of the same &amp;name</translation>
+    </message>
+    <message id="DLG_SH_DATABASE_EXPORT_IMAGES_FILE_REDACT">
+        <source>Re&amp;dact sensitive data</source>
+        <extracomment>dialog IDD_SH_DATABASE_EXPORT_IMAGES_FILE</extracomment>
+        <translation>Re&amp;dact sensitive data</translation>
+    </message>
+    <message id="DLG_SH_DATABASE_EXPORT_IMAGES_FILE_REDACT_FIELDS">
+        <source>F&amp;ields...</source>
+        <extracomment>dialog IDD_SH_DATABASE_EXPORT_IMAGES_FILE</extracomment>
+        <translation>F&amp;ields...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT_TITLE">
+        <source>Export with a Script</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT</extracomment>
+        <translation>Export with a Script</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT_LANGUAGE">
+        <source>Language:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT</extracomment>
+        <translation>Language:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT_JSCRIPT">
+        <source>&amp;JScript</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT</extracomment>
+        <translation>&amp;JScript</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT_VBSCRIPT">
+        <source>&amp;VBScript</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT</extracomment>
+        <translation>&amp;VBScript</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT_EDIT">
+        <source>&amp;Edit Script...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT</extracomment>
+        <translation>&amp;Edit Script...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT_CORRECT">
+        <source>Export &amp;correct documents</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT</extracomment>
+        <translation>Export &amp;correct documents</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT_ERRONEOUS">
+        <source>Export documents with &amp;errors</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_SCRIPT_EXPORT</extracomment>
+        <translation>Export documents with &amp;errors</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SCRIPT_TITLE">
+        <source>Export Script</source>
+        <extracomment>dialog IDD_SH_EXPORT_SCRIPT</extracomment>
+        <translation>Export Script</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SCRIPT_LANGUAGE">
+        <source>Language:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SCRIPT</extracomment>
+        <translation>Language:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SCRIPT_JSCRIPT">
+        <source>&amp;JScript</source>
+        <extracomment>dialog IDD_SH_EXPORT_SCRIPT</extracomment>
+        <translation>&amp;JScript</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SCRIPT_VBSCRIPT">
+        <source>&amp;VBScript</source>
+        <extracomment>dialog IDD_SH_EXPORT_SCRIPT</extracomment>
+        <translation>&amp;VBScript</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SCRIPT_EDIT">
+        <source>&amp;Edit Script...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SCRIPT</extracomment>
+        <translation>&amp;Edit Script...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_PROFILE_SELECT_NAME_PAGE_TITLE">
+        <source>Profile Name</source>
+        <extracomment>dialog IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE</extracomment>
+        <translation>Profile Name</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_PROFILE_SELECT_NAME_PAGE_NAME">
+        <source>Profile &amp;name:</source>
+        <extracomment>dialog IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE</extracomment>
+        <translation>Profile &amp;name:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DESTINATION_TITLE">
+        <source>Destination</source>
+        <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
+        <translation>Destination</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DESTINATION_FOLDER">
+        <source>&amp;Folder:</source>
+        <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
+        <translation>&amp;Folder:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DESTINATION_BROWSE">
+        <source>B&amp;rowse...</source>
+        <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
+        <translation>B&amp;rowse...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DESTINATION_FILE_NAME">
+        <source>File &amp;name:</source>
+        <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
+        <translation>File &amp;name:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DESTINATION_EXISTING">
+        <source>If the file &amp;exists:</source>
+        <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
+        <translation>If the file &amp;exists:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_FORMAT_TITLE">
+        <source>File Format</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_FORMAT</extracomment>
+        <translation>File Format</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_FORMAT_FORMAT">
+        <source>F&amp;ormat:</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_FORMAT</extracomment>
+        <translation>F&amp;ormat:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_FORMAT_SETTINGS">
+        <source>Format &amp;Settings...</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_FORMAT</extracomment>
+        <translation>Format &amp;Settings...</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_IMAGES_FILE_TITLE">
+        <source>Page Images</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>
+        <translation>Page Images</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_IMAGES_FILE_IN_EXPORT_FOLDER">
+        <source>In the &amp;export folder</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>
+        <translation>In the &amp;export folder</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_IMAGES_FILE_IN_FOLDER">
+        <source>In the f&amp;older:</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>
+        <translation>In the f&amp;older:</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_IMAGES_FILE_BROWSE">
+        <source>B&amp;rowse...</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>
+        <translation>B&amp;rowse...</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_IMAGES_FILE_DEFAULT_NAMES">
+        <source>&amp;Default file names</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>
+        <translation>&amp;Default file names</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_IMAGES_FILE_TEMPLATE_NAMES">
+        <source>File names from a &amp;template:</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>
+        <translation>File names from a &amp;template:</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_IMAGES_FILE_REDACT">
+        <source>Re&amp;dact sensitive data</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>
+        <translation>Re&amp;dact sensitive data</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_IMAGES_FILE_REDACT_FIELDS">
+        <source>F&amp;ields...</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>
+        <translation>F&amp;ields...</translation>
+    </message>
+    <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_TITLE">
+        <source>Image Files</source>
+        <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
+        <translation>Image Files</translation>
+    </message>
+    <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_FOLDER">
+        <source>&amp;Folder:</source>
+        <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
+        <translation>&amp;Folder:</translation>
+    </message>
+    <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_BROWSE">
+        <source>B&amp;rowse...</source>
+        <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
+        <translation>B&amp;rowse...</translation>
+    </message>
+    <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_FILE_NAMES">
+        <source>File &amp;names:</source>
+        <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
+        <translation>File &amp;names:</translation>
+    </message>
+    <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_REDACT">
+        <source>Re&amp;dact sensitive data</source>
+        <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
+        <translation>Re&amp;dact sensitive data</translation>
+    </message>
+    <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_REDACT_FIELDS">
+        <source>F&amp;ields...</source>
+        <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
+        <translation>F&amp;ields...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGES_FILE_FORMAT_TITLE">
+        <source>Image Format</source>
+        <extracomment>dialog IDD_SH_EXPORT_IMAGES_FILE_FORMAT</extracomment>
+        <translation>Image Format</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGES_FILE_FORMAT_FORMAT">
+        <source>F&amp;ormat:</source>
+        <extracomment>dialog IDD_SH_EXPORT_IMAGES_FILE_FORMAT</extracomment>
+        <translation>F&amp;ormat:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_IMAGES_FILE_FORMAT_OPTIONS">
+        <source>More &amp;Options...</source>
+        <extracomment>dialog IDD_SH_EXPORT_IMAGES_FILE_FORMAT</extracomment>
+        <translation>More &amp;Options...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_TO_DATABASE_DIALOG_TITLE">
+        <source>Export to a Database</source>
+        <extracomment>dialog IDD_SH_EXPORT_TO_DATABASE_DIALOG</extracomment>
+        <translation>Export to a Database</translation>
     </message>
 </context>
 </TS>

@@ -167,5 +167,85 @@
         <source>The web-service export has no library chosen. Please connect and choose one in the export settings.</source>
         <translation>The web-service export has no library chosen. Please connect and choose one in the export settings.</translation>
     </message>
+    <message id="MSG_EXP_DB_CONNECTION_STRING_INVALID">
+        <source>The database connection string cannot be read. Please build it again in the database export settings.</source>
+        <translation>The database connection string cannot be read. Please build it again in the database export settings.</translation>
+    </message>
+    <message id="MSG_EXP_DB_DRIVER_NOT_ALLOWED">
+        <source>The database driver "%1" is not one the export uses. Please connect to an SQLite file (QSQLITE) or a PostgreSQL server (QPSQL).</source>
+        <extracomment>%1: driver name</extracomment>
+        <translation>The database driver "%1" is not one the export uses. Please connect to an SQLite file (QSQLITE) or a PostgreSQL server (QPSQL).</translation>
+    </message>
+    <message id="MSG_EXP_DB_CANNOT_CONNECT">
+        <source>The database %1 cannot be reached: %2</source>
+        <extracomment>%1: database file or server and database; %2: the driver's text</extracomment>
+        <translation>The database %1 cannot be reached: %2</translation>
+    </message>
+    <message id="MSG_EXP_DB_STATEMENT_FAILED">
+        <source>The database refused the export: %1</source>
+        <extracomment>%1: the driver's text</extracomment>
+        <translation>The database refused the export: %1</translation>
+    </message>
+    <message id="MSG_EXP_DB_SCHEMA_MISSING">
+        <source>The database has no schema "%1". Please choose a schema in the database export settings.</source>
+        <extracomment>%1: schema</extracomment>
+        <translation>The database has no schema "%1". Please choose a schema in the database export settings.</translation>
+    </message>
+    <message id="MSG_EXP_DB_NAME_NOT_QUOTABLE">
+        <source>The name "%1" cannot be used for a table or column of the database (it is empty, holds a dot or is too long). Please choose another name.</source>
+        <extracomment>%1: the name</extracomment>
+        <translation>The name "%1" cannot be used for a table or column of the database (it is empty, holds a dot or is too long). Please choose another name.</translation>
+    </message>
+    <message id="MSG_EXP_DB_TABLE_MISSING">
+        <source>The database has no table "%1". Please prepare the database in the database export settings.</source>
+        <extracomment>%1: table</extracomment>
+        <translation>The database has no table "%1". Please prepare the database in the database export settings.</translation>
+    </message>
+    <message id="MSG_EXP_DB_COLUMN_MISSING">
+        <source>The table "%1" has no column "%2" for the field "%3". Please prepare the database or change the field mapping.</source>
+        <extracomment>%1: table; %2: column; %3: field</extracomment>
+        <translation>The table "%1" has no column "%2" for the field "%3". Please prepare the database or change the field mapping.</translation>
+    </message>
+    <message id="MSG_EXP_DB_VALUE_TOO_LONG">
+        <source>The value of the field "%2" in document %1 is longer than its column takes (%3 characters). Nothing was exported.</source>
+        <extracomment>%1: document; %2: field; %3: length</extracomment>
+        <translation>The value of the field "%2" in document %1 is longer than its column takes (%3 characters). Nothing was exported.</translation>
+    </message>
+    <message id="MSG_EXP_DB_VALUE_NOT_NUMBER">
+        <source>The value of the field "%2" in document %1 is not a whole number, which its column takes. Nothing was exported.</source>
+        <extracomment>%1: document; %2: field</extracomment>
+        <translation>The value of the field "%2" in document %1 is not a whole number, which its column takes. Nothing was exported.</translation>
+    </message>
+    <message id="MSG_EXP_DB_ROW_FAILED">
+        <source>Document %1 could not be written into the database: %2. Nothing was exported.</source>
+        <extracomment>%1: document; %2: the driver's text</extracomment>
+        <translation>Document %1 could not be written into the database: %2. Nothing was exported.</translation>
+    </message>
+    <message id="MSG_EXP_DB_COMMIT_FAILED">
+        <source>The database did not keep the export: %1. Nothing was exported.</source>
+        <extracomment>%1: the driver's text</extracomment>
+        <translation>The database did not keep the export: %1. Nothing was exported.</translation>
+    </message>
+    <message id="MSG_EXP_SCRIPT_REFUSED">
+        <source>The export script cannot run:
+%1</source>
+        <extracomment>%1: the script check's messages, one a line</extracomment>
+        <translation>The export script cannot run:
+%1</translation>
+    </message>
+    <message id="MSG_EXP_SCRIPT_FAILED">
+        <source>The export script failed on document %1: %2. Nothing was marked exported.</source>
+        <extracomment>%1: document; %2: reason</extracomment>
+        <translation>The export script failed on document %1: %2. Nothing was marked exported.</translation>
+    </message>
+    <message id="MSG_EXP_SCRIPT_TIMED_OUT">
+        <source>it ran longer than scripts may run</source>
+        <translation>it ran longer than scripts may run</translation>
+    </message>
+    <message id="MSG_EXP_SCRIPT_DOCUMENT_REFUSED">
+        <source>The export script refused document %1. Nothing was marked exported.</source>
+        <extracomment>%1: document</extracomment>
+        <translation>The export script refused document %1. Nothing was marked exported.</translation>
+    </message>
 </context>
 </TS>

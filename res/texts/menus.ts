@@ -1611,5 +1611,10 @@
         <extracomment>form layout designer menu item</extracomment>
         <translation>Zoom 67 %</translation>
     </message>
+    <message id="MNU_SH_EXPORT_DATABASE">
+        <source>Export to &amp;Database...</source>
+        <extracomment>main menu item</extracomment>
+        <translation>Export to &amp;Database...</translation>
+    </message>
 </context>
 </TS>

@@ -436,5 +436,112 @@ Keep the profiles anyway?</translation>
         <source>Files uploaded to the web service</source>
         <translation>Files uploaded to the web service</translation>
     </message>
+    <message id="MSG_SH_EXPORT_TO_DB">
+        <source>Export to a Database</source>
+        <extracomment>caption of the database export settings</extracomment>
+        <translation>Export to a Database</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_TO_SCRIPT">
+        <source>Export with a Script</source>
+        <extracomment>caption of the script export settings</extracomment>
+        <translation>Export with a Script</translation>
+    </message>
+    <message id="MSG_SH_CONNECTING_TO_DB">
+        <source>Connecting to the database...</source>
+        <extracomment>wait cursor text</extracomment>
+        <translation>Connecting to the database...</translation>
+    </message>
+    <message id="MSG_SH_UPDATING_DB">
+        <source>Updating the database...</source>
+        <extracomment>wait cursor text</extracomment>
+        <translation>Updating the database...</translation>
+    </message>
+    <message id="MSG_SH_CONNECTION_STRING_EMPTY">
+        <source>Please build the connection to the database first.</source>
+        <extracomment>validation of the database settings</extracomment>
+        <translation>Please build the connection to the database first.</translation>
+    </message>
+    <message id="MSG_SH_DB_CONNECTION_TEST_SUCCEEDED">
+        <source>The connection to the database works.</source>
+        <extracomment>after a successful test</extracomment>
+        <translation>The connection to the database works.</translation>
+    </message>
+    <message id="MSG_SH_DB_SCHEMA_NOT_FOUND">
+        <source>The database no longer has the schema "%1". Please choose a schema.</source>
+        <extracomment>%1: the stored schema</extracomment>
+        <translation>The database no longer has the schema "%1". Please choose a schema.</translation>
+    </message>
+    <message id="MSG_SH_DB_TABLE_CREATED">
+        <source>The table "%1" was made in the database.</source>
+        <extracomment>%1: table</extracomment>
+        <translation>The table "%1" was made in the database.</translation>
+    </message>
+    <message id="MSG_SH_DB_TABLE_READY">
+        <source>The table "%1" already has every column the export writes.</source>
+        <extracomment>%1: table</extracomment>
+        <translation>The table "%1" already has every column the export writes.</translation>
+    </message>
+    <message id="MSG_SH_DB_COLUMNS_ADDED">
+        <source>The columns %2 were added to the table "%1". Nothing else was changed.</source>
+        <extracomment>%1: table; %2: columns</extracomment>
+        <translation>The columns %2 were added to the table "%1". Nothing else was changed.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SCRIPT_INVALID">
+        <source>The export script cannot be kept as it is:
+%1</source>
+        <extracomment>%1: the check's messages, one a line</extracomment>
+        <translation>The export script cannot be kept as it is:
+%1</translation>
+    </message>
+    <message id="MSG_SH_SCRIPT_LANGUAGE_CHANGED">
+        <source>The script's language was changed; its text was not. Please check that the script is written in the new language.</source>
+        <extracomment>after the language of a non-empty script changed</extracomment>
+        <translation>The script's language was changed; its text was not. Please check that the script is written in the new language.</translation>
+    </message>
+    <message id="MSG_SH_SCRIPT_EXPORT_WIZARD_PAGE_TITLE">
+        <source>Export Script</source>
+        <extracomment>header of the wizard's script page</extracomment>
+        <translation>Export Script</translation>
+    </message>
+    <message id="MSG_SH_DB_EXPORT_WIZARD_CONNECTION_PAGE_TITLE">
+        <source>Database Connection</source>
+        <extracomment>header of the wizard's connection page</extracomment>
+        <translation>Database Connection</translation>
+    </message>
+    <message id="MSG_SH_IMAGES_EXPORT_WIZARD_TITLE">
+        <source>Page Images</source>
+        <extracomment>header of the wizard's image pages</extracomment>
+        <translation>Page Images</translation>
+    </message>
+    <message id="MSG_SH_IMAGES_EXPORT_WIZARD_FORMAT_TITLE">
+        <source>Image Format</source>
+        <extracomment>header of the wizard's image format page</extracomment>
+        <translation>Image Format</translation>
+    </message>
+    <message id="MSG_SH_FILE_EXPORT_WIZARD_DESTINATION_TITLE">
+        <source>Destination</source>
+        <extracomment>header of the wizard's destination page</extracomment>
+        <translation>Destination</translation>
+    </message>
+    <message id="MSG_SH_FILE_EXPORT_WIZARD_FORMAT_TITLE">
+        <source>File Format</source>
+        <extracomment>header of the wizard's file format page</extracomment>
+        <translation>File Format</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_WIZARD_GENERAL_PAGE_TITLE">
+        <source>Export Type</source>
+        <extracomment>header of the wizard's first page</extracomment>
+        <translation>Export Type</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_WIZARD_SELECT_NAME_PAGE_TITLE">
+        <source>Profile Name</source>
+        <extracomment>header of the wizard's last page</extracomment>
+        <translation>Profile Name</translation>
+    </message>
+    <message id="MSG_RUL_EXPORT_SCRIPT">
+        <source>Export script</source>
+        <extracomment>the export script of a profile in the script editor's list</extracomment>
+        <translation>Export script</translation>
+    </message>
 </context>
 </TS>

@@ -1,4 +1,5 @@
 #include "Dialogs/DocumentTemplateExportDialog.h"
+#include "Dialogs/Export/ExportWizard.h"
 
 #include "Dialogs/Export/WebServiceOptions.h"
 #include "EngineObjects.h"

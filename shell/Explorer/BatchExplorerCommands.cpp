@@ -5,10 +5,13 @@
 #include "BatchScanSink.h"
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/ImageLoadingCallback.h"
+#include "DatabaseExport.h"
+#include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/PreExportCheck.h"
 #include "Dialogs/PropertyPageTools.h"
 #include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/BatchExportCommands.h"
 #include "Dialogs/ProjectExplorerDialogs.h"
 #include "Explorer/DocumentFrame.h"
 #include "EngineAddImages.h"
@@ -517,6 +520,12 @@ bool ChooseExportFolder(IFileExportOptions& options, IBatch& batch, bool images,
 
 }  // namespace
 
+namespace {
+// Export to Database (tool bar's export menu, Batch menu): the database settings the user last confirmed, shown to
+// be changed, then the selected documents' rows in one transaction. Answers whether every document was exported.
+bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batch, Qel::CArray<Qel::CPtr<IDocument>> documents);
+}  // namespace
+
 void CBatchExplorerFrame::OnExport(Wex::UINT id) {
   switch (id) {
   case ID_EXPORT:
@@ -525,6 +534,9 @@ void CBatchExplorerFrame::OnExport(Wex::UINT id) {
   case ID_EXPORT_DATA_FILE:
   case ID_EXPORT_IMAGES:
     QuickExport(id);
+    return;
+  case ExportToDatabaseCommand:
+    ExportToDatabase(*this, *GetBatch(), DocumentsToExport());
     return;
   default:
     Qel::GenerateInternalError();
@@ -658,3 +670,66 @@ bool CBatchExplorerFrame::RunExport(IFileExportOptions& options, const Qel::CArr
       top->SetMessageText(outcome);
   return complete;
 }
+
+namespace {
+
+bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<Qel::CPtr<IDocument>> documents) {
+  if (documents.IsEmpty()) return false;
+  IBatch* batch = &batchRef;
+  auto GetSafeHwnd = [&frame] { return frame.GetSafeHwnd(); };
+  auto IsWindow = [&frame] { return frame.IsWindow(); };
+  const auto stored =
+      Qel::CheckedCast<IDatabaseExportOptions>(ExportSettings::ReadDefaultExportOptionsOfType(ExportSettings::ET_Database));
+  CDatabaseExportDialog dialog(GetSafeHwnd(), stored.Get());
+  if (dialog.DoModal() != Qel::IDOK) return false;
+  const Qel::CPtr<IDatabaseExportOptions> options = dialog.GetOptions();
+  ExportSettings::SaveExportOptionsAsDefault(*options, batch->GetBatchType());
+
+  CWarningDocumentsFilter filter(GetSafeHwnd(), false, options->GetAllowedDocuments());
+  if (!filter.Filter(documents)) return false;
+  if (documents.IsEmpty()) {
+    Qel::MessageBoxW(Text("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
+    return false;
+  }
+  int exported = 0;
+  Qel::CUnicodeString failure;
+  // The rows are written through a connection of the export's own, under its timeouts; the documents are read
+  // through the project's connection on this thread, so the run is a foreground one.
+  const bool complete = RunInForeground(
+      "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
+      [&](CBatchProcess& run) {
+        bool whole = true;
+        Qel::CArray<Qel::CPtr<IDocument>> defined;
+        for (const Qel::CPtr<IDocument>& document : documents) {
+          if (!document->GetTemplate()) {
+            run.AddMessage(Qel::CError("MSG_SH_DOCUMENT_WITHOUT_DEFINITION_NOT_EXPORTED", {document->GetName()})
+                               .GetMessageText(),
+                           PMS_Error);
+            whole = false;
+            continue;
+          }
+          defined.Add(document);
+        }
+        run.OnItemStarted(nullptr, batch->GetName(), 0, 1);
+        try {
+          if (!defined.IsEmpty()) exported = Export::ExportDocumentsToDatabase(*options, *batch, defined);
+        } catch (const Qel::CException& e) {
+          failure = e.GetMessageText();
+          throw;
+        }
+        run.SetProgress(1, 1, true);
+        return whole;
+      },
+      true);
+  const Qel::CUnicodeString where(ExportSettings::ShownConnectionString(options->GetConnectionString().Q()));
+  const Qel::CUnicodeString outcome =
+      !failure.IsEmpty() ? Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", where, failure)
+                         : Qel::CMessage("MSG_SH_EXPORT_ENDED", Qel::CUnicodeString::FromInt(exported),
+                                         Qel::CUnicodeString::FromInt(int(documents.GetSize())), where);
+  if (IsWindow())
+    if (auto* top = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetSafeHwnd()->window())))
+      top->SetMessageText(outcome);
+  return complete;
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/BatchExportCommands.h"
 
 #include "Services/DocumentEditorSettings.h"
 #include "DocumentEditor/FormView.h"
@@ -158,6 +159,8 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_EXPORT, &CBatchExplorerFrame::OnUpdateExport),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_EXPORT_DATA_FILE, &CBatchExplorerFrame::OnUpdateExport),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_EXPORT_IMAGES, &CBatchExplorerFrame::OnUpdateExport),
+     Wex::MapCommandRange(ExportToDatabaseCommand, ExportToDatabaseCommand, &CBatchExplorerFrame::OnExport),
+     Wex::MapUpdateUI(ExportToDatabaseCommand, &CBatchExplorerFrame::OnUpdateExport),
      Wex::MapCommand(CBatchExplorerFrame::ID_SHOW_GRID, &CBatchExplorerFrame::OnShowGrid),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_SHOW_GRID, &CBatchExplorerFrame::OnUpdateShowGrid),
      Wex::MapCommand(CBatchExplorerFrame::ID_SHOW_THUMBNAILS, &CBatchExplorerFrame::OnShowThumbnails),

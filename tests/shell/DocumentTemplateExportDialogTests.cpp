@@ -6,6 +6,7 @@
 #include "Dialogs/DocumentTemplateExportDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ExportWizard.h"
 #include "Dialogs/Export/FileLayouts.h"
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
@@ -310,12 +311,15 @@ TEST_F(DocumentTemplateExportDialog, TheWizardAddsAfterTheSelectionAndTheSetting
 
   QString offeredName;
   CExpDlgModalAnswer<CExportSettingsWizard> wizard([&](CExportSettingsWizard& w) {
-    auto* type = qobject_cast<QComboBox*>(w.GetDlgItem(CExportSettingsWizard::IDC_TYPE));
+    Wex::CPropertyPage* general = w.GetPage(0);
+    auto* type = qobject_cast<QComboBox*>(general->GetDlgItem(2230));
     type->setCurrentIndex(type->findData(int(ExportSettings::ET_ImageFile)));
-    w.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(CExportSettingsWizard::IDC_TYPE, Wex::CBN_SELCHANGE),
-                  Wex::LPARAM(type));
-    offeredName = w.GetDlgItem(CExportSettingsWizard::IDC_NAME)->property("text").toString();
-    w.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(CExportSettingsWizard::IDC_FINISH, Wex::BN_CLICKED), 0);
+    general->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(2230, Wex::CBN_SELCHANGE), Wex::LPARAM(type));
+    // Through the image-file pages to the name page.
+    for (int guard = 0; guard < 5 && !(w.GetWizardButtons() & ExportSettings::PSWIZB_FINISH); ++guard)
+      w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    offeredName = w.GetActivePage()->GetDlgItem(1189)->property("text").toString();
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
   });
   page.OnAdd();
   EXPECT_EQ(wizard.Shown(), 1);

@@ -2,6 +2,7 @@
 
 #include "Dialogs/Export/WebServiceOptions.h"
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ExportWizard.h"
 #include "EngineObjects.h"
 #include "QelArchive.h"
 #include "QelError.h"

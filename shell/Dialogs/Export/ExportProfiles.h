@@ -110,52 +110,6 @@ private:
   int m_type = 0;
 };
 
-// A new profile: its type, name and flags; the settings of the type start from the user's defaults of that type
-// and are changed afterwards with the export settings dialog. Finish ends it with WizardFinish and GetOptions
-// holds the new profile.
-class CExportSettingsWizard : public Wex::CDialog {
-  WEX_DECLARE_MESSAGE_MAP()
-public:
-  enum : int { WizardFinish = 12325 };
-  enum : Wex::UINT {
-    IDC_TYPE = 2230,
-    IDC_NAME = 1189,
-    IDC_CRITICAL = 2126,
-    IDC_EXPORT_IMAGES = 1460,
-    IDC_CORRECT_DOCUMENTS = 2214,
-    IDC_ERRONEOUS_DOCUMENTS = 2215,
-    IDC_FINISH = 12325,
-  };
-  // profiles: the caller's list (read only); copyFrom: the selected profile, whose settings the new one starts from.
-  CExportSettingsWizard(const ExportSettings::CExportProfileArray& profiles,
-                        FormsController::IDocumentTemplate* definition, FormsController::IScriptUnit* scriptUnit,
-                        FormsController::IExportOptions* copyFrom);
-  ~CExportSettingsWizard() override;
-
-  int DoModal(Wex::HWND parent) { return Wex::CDialog::DoModal(parent); }
-  Qel::CPtr<FormsController::IExportOptions> GetOptions() const { return m_options; }
-  // The options a type starts from, named uniquely, critical and enabled (the copied profile keeps its flags).
-  void SetExportType(int type);
-  int GetExportType() const { return m_type; }
-
-  bool OnInitDialog() override;
-  void DoDataExchange(Wex::CDataExchange& dx) override;
-  void DoUpdateUI() override;
-  void OnOK() override { OnFinish(); }
-
-private:
-  void OnFinish();
-  void OnTypeChanged();
-  void OnCorrectClicked();
-  void OnErroneousClicked();
-
-  const ExportSettings::CExportProfileArray& m_profiles;
-  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
-  Qel::CPtr<FormsController::IScriptUnit> m_scriptUnit;
-  Qel::CPtr<FormsController::IExportOptions> m_options;
-  int m_type = -1;
-};
-
 // The read-only summaries the export page shows beside its list.
 class CNoSelectionExportDialog : public CNestedDialog {
 public:

@@ -1,0 +1,542 @@
+#include "DatabaseExport.h"
+
+#include "SourceConnection.h"
+#include "BatchExport.h"
+#include "DataWriters.h"
+#include "EngineDefinitions.h"
+#include "EngineExport.h"
+#include "QelError.h"
+#include "QelMessage.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace Export {
+
+using namespace FormsController;
+
+namespace {
+
+const QString SqliteDriver = QStringLiteral("QSQLITE");
+const QString PostgresDriver = QStringLiteral("QPSQL");
+// The binary column of the page images when they are stored in the database.
+const QString ImagesColumn = QStringLiteral("PageImages");
+// PostgreSQL keeps the first 63 bytes of a longer name: two names that differ later would become one.
+constexpr int PostgresNameBytes = 63;
+
+[[noreturn]] void Fail(const char* key, std::initializer_list<QString> params) {
+  std::vector<Qel::CUnicodeString> values;
+  for (const QString& p : params) values.emplace_back(p);
+  Qel::ThrowError(Qel::CError(key, values));
+}
+
+QString Value(const std::map<QString, QString>& pairs, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const auto it = pairs.find(QString::fromLatin1(name));
+    if (it != pairs.end()) return it->second;
+  }
+  return {};
+}
+
+QAtomicInteger<quint64> ConnectionCounter;
+
+// One connection of a database export, removed with the object.
+class CExportConnection {
+public:
+  explicit CExportConnection(const QString& connectionString) {
+    const auto pairs = ParseSourceConnectionString(connectionString);
+    if (!pairs) Fail("MSG_EXP_DB_CONNECTION_STRING_INVALID", {});
+    m_driver = Value(*pairs, {"provider"}).toUpper();
+    if (m_driver.isEmpty()) m_driver = SqliteDriver;
+    // Only a driver of this list is loaded: a project names no library to load.
+    if (!IsExportDatabaseDriver(m_driver) || !QSqlDatabase::isDriverAvailable(m_driver))
+      Fail("MSG_EXP_DB_DRIVER_NOT_ALLOWED", {m_driver});
+    m_name = QStringLiteral("qv-database-export-%1").arg(ConnectionCounter.fetchAndAddRelaxed(1));
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_driver, m_name);
+    const QString database = Value(*pairs, {"database", "data source", "initial catalog"});
+    if (m_driver == SqliteDriver) {
+      const QFileInfo file(database);
+      // A database file is a path from a project: absolute, and a regular file when it is there.
+      if (database.isEmpty() || !file.isAbsolute() || (file.exists() && !file.isFile()))
+        Fail("MSG_EXP_DB_CANNOT_CONNECT", {database, QStringLiteral("not a database file")});
+      db.setDatabaseName(database);
+      db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    } else {
+      db.setDatabaseName(database);
+      db.setHostName(Value(*pairs, {"host", "server"}));
+      bool portOk = false;
+      const int port = Value(*pairs, {"port"}).toInt(&portOk);
+      if (portOk) db.setPort(port);
+      db.setUserName(Value(*pairs, {"user id", "uid", "user"}));
+      // The stored string holds no password; the keyring gives the one its key names.
+      if (const std::optional<QString> password = ResolveSourcePassword(connectionString)) db.setPassword(*password);
+      // A server that does not answer must not hold the export for long; neither must a statement.
+      db.setConnectOptions(QStringLiteral("connect_timeout=10;options='-c statement_timeout=60000'"));
+    }
+    m_where = m_driver == SqliteDriver ? QDir::toNativeSeparators(database)
+                                       : Value(*pairs, {"host", "server"}) + u'/' + database;
+    if (!db.open()) {
+      const QString reason = db.lastError().text();
+      Fail("MSG_EXP_DB_CANNOT_CONNECT", {m_where, reason});
+    }
+  }
+  ~CExportConnection() {
+    {
+      QSqlDatabase db = QSqlDatabase::database(m_name, false);
+      if (db.isOpen()) {
+        // Whatever a failure left unfinished is undone.
+        if (m_inTransaction) db.rollback();
+        db.close();
+      }
+    }
+    QSqlDatabase::removeDatabase(m_name);
+  }
+  void Begin() {
+    QSqlDatabase db = Database();
+    if (!db.transaction()) Fail("MSG_EXP_DB_STATEMENT_FAILED", {db.lastError().text()});
+    m_inTransaction = true;
+  }
+  // False with the driver's text when the database did not keep the transaction.
+  bool Commit(QString* reason) {
+    QSqlDatabase db = Database();
+    const bool kept = db.commit();
+    if (!kept && reason) *reason = db.lastError().text();
+    m_inTransaction = !kept;
+    return kept;
+  }
+  CExportConnection(const CExportConnection&) = delete;
+  CExportConnection& operator=(const CExportConnection&) = delete;
+
+  QSqlDatabase Database() const { return QSqlDatabase::database(m_name, false); }
+  const QString& Driver() const { return m_driver; }
+  bool IsSqlite() const { return m_driver == SqliteDriver; }
+  // The driver quotes the name; one it cannot quote so that it stays one name is refused, naming it.
+  QString Quote(const QString& name) const {
+    if (!IsQuotableExportName(m_driver, name)) Fail("MSG_EXP_DB_NAME_NOT_QUOTABLE", {name});
+    return Database().driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+  }
+  // schema.table, each quoted; no schema (or SQLite's "main"): the table alone.
+  QString TableName(const QString& schema, const QString& table) const {
+    if (schema.isEmpty() || (IsSqlite() && schema == QLatin1String("main"))) return Quote(table);
+    return Quote(schema) + u'.' + Quote(table);
+  }
+
+private:
+  QString m_driver;
+  QString m_name;
+  QString m_where;
+  bool m_inTransaction = false;
+};
+
+QSqlQuery Run(const CExportConnection& connection, const QString& statement, const QVariantList& values = {}) {
+  QSqlQuery query(connection.Database());
+  query.setForwardOnly(true);
+  // A statement without values is run as it is: PostgreSQL prepares no statement that changes tables.
+  if (values.isEmpty()) {
+    if (!query.exec(statement)) Fail("MSG_EXP_DB_STATEMENT_FAILED", {query.lastError().text()});
+    return query;
+  }
+  if (!query.prepare(statement)) Fail("MSG_EXP_DB_STATEMENT_FAILED", {query.lastError().text()});
+  for (const QVariant& value : values) query.addBindValue(value);
+  if (!query.exec()) Fail("MSG_EXP_DB_STATEMENT_FAILED", {query.lastError().text()});
+  return query;
+}
+
+QStringList Schemas(const CExportConnection& connection) {
+  if (connection.IsSqlite()) return {QStringLiteral("main")};
+  QStringList schemas;
+  QSqlQuery query = Run(connection, QStringLiteral("SELECT nspname FROM pg_catalog.pg_namespace "
+                                                   "WHERE nspname NOT LIKE 'pg\\_%' AND nspname <> 'information_schema' "
+                                                   "ORDER BY nspname"));
+  while (query.next()) schemas << query.value(0).toString();
+  return schemas;
+}
+
+// The column type (TExportColumnType) of a declared type, and the most characters it takes (0: no limit).
+std::pair<int, int> ColumnType(QString declared) {
+  declared = declared.trimmed().toLower();
+  int length = 0;
+  static const QRegularExpression sized(QStringLiteral("^(?:character varying|varchar|character|char|nvarchar|nchar)"
+                                                       "\\s*\\(\\s*(\\d+)\\s*\\)"));
+  if (const auto m = sized.match(declared); m.hasMatch()) length = m.captured(1).toInt();
+  const auto has = [&](const char* part) { return declared.contains(QLatin1String(part)); };
+  if (has("int") || has("serial")) return {1, 0};
+  if (has("timestamp") || has("datetime")) return {4, 0};
+  if (has("date")) return {2, 0};
+  if (has("time")) return {3, 0};
+  if (has("blob") || has("bytea") || has("binary")) return {5, 0};
+  if (has("bool")) return {7, 0};
+  if (has("numeric") || has("decimal") || has("real") || has("double") || has("float") || has("money"))
+    return {8, 0};
+  return {0, length};
+}
+
+struct CTableColumn {
+  CSchemaColumn column;
+  int maxLength = 0;
+};
+
+// The table's columns in their order; empty when the schema has no such table.
+std::vector<CTableColumn> TableColumns(const CExportConnection& connection, const QString& schema,
+                                       const QString& table) {
+  std::vector<CTableColumn> columns;
+  if (connection.IsSqlite()) {
+    // The name is bound: pragma_table_info takes it as a value.
+    QSqlQuery query = Run(connection, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
+    while (query.next()) {
+      const auto [type, length] = ColumnType(query.value(1).toString());
+      columns.push_back({{query.value(0).toString(), type, query.value(2).toInt() > 0 ? 2 : 1}, length});
+    }
+    return columns;
+  }
+  QSqlQuery query = Run(connection,
+                        QStringLiteral("SELECT c.column_name, c.data_type, c.character_maximum_length, "
+                                       "EXISTS (SELECT 1 FROM information_schema.key_column_usage k "
+                                       "JOIN information_schema.table_constraints t ON t.constraint_name = "
+                                       "k.constraint_name AND t.table_schema = k.table_schema "
+                                       "WHERE t.constraint_type = 'PRIMARY KEY' AND k.table_schema = c.table_schema "
+                                       "AND k.table_name = c.table_name AND k.column_name = c.column_name) "
+                                       "FROM information_schema.columns c WHERE c.table_schema = ? AND "
+                                       "c.table_name = ? ORDER BY c.ordinal_position"),
+                        {schema, table});
+  while (query.next()) {
+    const auto [type, length] = ColumnType(query.value(1).toString());
+    const int declared = query.value(2).isNull() ? length : query.value(2).toInt();
+    columns.push_back({{query.value(0).toString(), type, query.value(3).toBool() ? 2 : 1}, declared});
+  }
+  return columns;
+}
+
+QStringList TableNames(const CExportConnection& connection, const QString& schema) {
+  QStringList tables;
+  QSqlQuery query =
+      connection.IsSqlite()
+          ? Run(connection, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                           "'sqlite\\_%' ESCAPE '\\' ORDER BY name"))
+          : Run(connection,
+                QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = ? AND "
+                               "table_type = 'BASE TABLE' ORDER BY table_name"),
+                {schema});
+  while (query.next()) tables << query.value(0).toString();
+  return tables;
+}
+
+QString CheckedSchema(const CExportConnection& connection, const QString& stored) {
+  if (connection.IsSqlite()) {
+    if (!stored.isEmpty() && stored != QLatin1String("main")) Fail("MSG_EXP_DB_SCHEMA_MISSING", {stored});
+    return QStringLiteral("main");
+  }
+  const QString schema = stored.isEmpty() ? QStringLiteral("public") : stored;
+  if (!Schemas(connection).contains(schema)) Fail("MSG_EXP_DB_SCHEMA_MISSING", {schema});
+  return schema;
+}
+
+// One exported column of the table: where its value comes from.
+struct CRowColumn {
+  enum TSource { Key, Field, Images } source = Field;
+  QString name;
+  int64_t fieldId = 0;
+  QString fieldName;
+  QString format;
+  int type = 0;
+  int maxLength = 0;
+};
+
+// The columns the definition's documents fill, against the table as the database has it (none: as the export
+// would make it).
+std::vector<CRowColumn> PlanColumns(IDatabaseExportOptions& options, IDocumentTemplate* definition,
+                                    const QString& table, const std::vector<CTableColumn>& existing) {
+  CSchema schema;
+  if (!existing.empty()) {
+    CSchemaTable described{table, 0, {}};
+    for (const CTableColumn& column : existing) described.columns.push_back(column.column);
+    schema.push_back(std::move(described));
+  }
+  // The stored mapping stays as it is: the names are resolved on a copy.
+  const auto copy = Qel::CheckedCast<IDatabaseExportOptions>(Qel::DuplicateObject(options));
+  CFieldMapper mapper(definition, *copy);
+  mapper.PrepareFieldMappings();
+  const std::vector<CMappedTarget> targets = mapper.RebuildTargets(table, schema);
+  const Qel::CPtr<IFieldMappingList> list = copy->GetFieldMappings();
+  std::vector<CRowColumn> columns;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    const CMappedTarget& target = targets[size_t(i)];
+    if (!target.Exported()) continue;
+    const Qel::CPtr<IFieldMapping> entry = list->GetAt(i);
+    CRowColumn column;
+    column.name = target.column;
+    if (entry->GetKind() == FMK_PrimaryKey) {
+      column.source = CRowColumn::Key;
+      column.type = 1;
+    } else if (entry->GetKind() == FMK_Field) {
+      ITemplateNode* field = mapper.FieldOf(*entry);
+      if (!field) continue;
+      column.fieldId = field->GetId();
+      column.fieldName = field->GetName().Q();
+      column.format = entry->GetFormat().Q();
+    } else {
+      continue;
+    }
+    columns.push_back(std::move(column));
+  }
+  if (options.ExportsImages() && options.GetImageOptions()->GetPageGrouping() == EPG_Database) {
+    CRowColumn images;
+    images.source = CRowColumn::Images;
+    images.name = ImagesColumn;
+    images.type = 5;
+    columns.push_back(std::move(images));
+  }
+  if (std::none_of(columns.begin(), columns.end(), [](const CRowColumn& c) { return c.source != CRowColumn::Key; }))
+    Qel::ThrowError(Qel::CError("MSG_EXP_NOTHING_MAPPED"));
+  for (CRowColumn& column : columns)
+    for (const CTableColumn& found : existing)
+      if (found.column.name == column.name) {
+        column.type = found.column.type;
+        column.maxLength = found.maxLength;
+      }
+  return columns;
+}
+
+QString DeclaredType(const CExportConnection& connection, const CRowColumn& column) {
+  switch (column.source) {
+  case CRowColumn::Key:
+    return connection.IsSqlite() ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
+  case CRowColumn::Images:
+    return connection.IsSqlite() ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
+  case CRowColumn::Field:
+    break;
+  }
+  return QStringLiteral("TEXT");
+}
+
+// The pages of a document as one file of the image options' format (TIF or PDF), read back as bytes.
+QByteArray DocumentImageFile(IImageSavingOptions& images, IDocument& document,
+                             const Qel::CArray<Qel::CPtr<IPersistentReference>>& redacted, const QString& folder) {
+  const std::vector<Qel::CPtr<Image::IImage>> pages = ExportedPageImages(document, redacted);
+  if (pages.empty()) return {};
+  const QString path = folder + QStringLiteral("/pages.") + images.GetFileExtension(images.GetFormat()).Q();
+  const QStringList written = WritePageImages(images, EFA_Rewrite, pages, path);
+  QByteArray bytes;
+  for (const QString& file : written) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) Fail("MSG_EXP_WRITE_FAILED", {file, in.errorString()});
+    bytes += in.readAll();
+    in.close();
+    QFile::remove(file);
+  }
+  return bytes;
+}
+
+// A document's name as a file name in the image folder: nothing that makes a folder or leaves it.
+QString SafeFileName(const QString& name) {
+  QString safe;
+  for (const QChar c : name) safe += (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_') ? c : u'_';
+  safe = safe.trimmed();
+  return safe.isEmpty() ? QStringLiteral("document") : safe.left(120);
+}
+
+}  // namespace
+
+bool IsExportDatabaseDriver(const QString& provider) { return provider == SqliteDriver || provider == PostgresDriver; }
+
+bool IsQuotableExportName(const QString& driverName, const QString& name) {
+  // The drivers take a name that starts with a quote for one quoted already, and a dot for a schema's part.
+  return !name.trimmed().isEmpty() && !name.contains(u'.') && !name.contains(QChar(0)) && !name.startsWith(u'"') &&
+         !name.startsWith(u'[') && !name.startsWith(u'`') &&
+         !(driverName == PostgresDriver && name.toUtf8().size() > PostgresNameBytes);
+}
+
+QStringList ListExportSchemas(const QString& connectionString) {
+  const CExportConnection connection(connectionString);
+  return Schemas(connection);
+}
+
+int ReselectSchema(const QStringList& schemas, const QString& stored) {
+  if (stored.isEmpty()) return -1;
+  return int(schemas.indexOf(stored));
+}
+
+CSchema ReadExportTables(const QString& connectionString, const QString& schema) {
+  const CExportConnection connection(connectionString);
+  const QString checked = CheckedSchema(connection, schema);
+  CSchema tables;
+  for (const QString& table : TableNames(connection, checked)) {
+    CSchemaTable described{table, 0, {}};
+    for (const CTableColumn& column : TableColumns(connection, checked, table)) described.columns.push_back(column.column);
+    tables.push_back(std::move(described));
+  }
+  return tables;
+}
+
+QString ExportTableName(IDocumentTemplate* definition) {
+  if (!definition) Qel::GenerateInternalError();
+  return definition->GetName().Q().trimmed();
+}
+
+CPreparedDatabase PrepareExportDatabase(IDatabaseExportOptions& options, IDocumentTemplate* definition) {
+  CExportConnection connection(options.GetConnectionString().Q());
+  const QString schema = CheckedSchema(connection, options.GetSchema().Q());
+  CPreparedDatabase prepared;
+  prepared.table = ExportTableName(definition);
+  const QString table = connection.TableName(schema, prepared.table);
+  const std::vector<CTableColumn> existing = TableColumns(connection, schema, prepared.table);
+  const std::vector<CRowColumn> columns = PlanColumns(options, definition, prepared.table, existing);
+  connection.Begin();
+  if (existing.empty()) {
+    QStringList declared;
+    for (const CRowColumn& column : columns)
+      declared << connection.Quote(column.name) + u' ' + DeclaredType(connection, column);
+    Run(connection, QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") + declared.join(QStringLiteral(", ")) +
+                        u')');
+    prepared.createdTable = true;
+  } else {
+    // Only what is missing is added: what the table holds stays as it is.
+    for (const CRowColumn& column : columns) {
+      const bool there = std::any_of(existing.begin(), existing.end(),
+                                     [&](const CTableColumn& found) { return found.column.name == column.name; });
+      if (there) continue;
+      Run(connection, QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") +
+                          connection.Quote(column.name) + u' ' + DeclaredType(connection, column));
+      prepared.addedColumns << column.name;
+    }
+  }
+  QString reason;
+  if (!connection.Commit(&reason)) Fail("MSG_EXP_DB_STATEMENT_FAILED", {reason});
+  return prepared;
+}
+
+int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
+                              const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  PrepareDocumentsForExport(batch, documents);
+  if (documents.IsEmpty()) return 0;
+  // The documents by definition, each definition's rows into its table, in the order the documents came.
+  struct CGroup {
+    Qel::CPtr<IDocumentTemplate> definition;
+    std::vector<Qel::CPtr<IDocument>> documents;
+    std::vector<CRowColumn> columns;
+    QString statement;
+  };
+  std::vector<CGroup> groups;
+  for (const auto& document : documents) {
+    const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+    if (!definition) Qel::GenerateInternalError();
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const CGroup& g) { return g.definition.Get() == definition.Get(); });
+    if (group == groups.end()) group = groups.insert(groups.end(), CGroup{definition, {}, {}, {}});
+    group->documents.push_back(document);
+  }
+
+  CExportConnection connection(options.GetConnectionString().Q());
+  const QString schema = CheckedSchema(connection, options.GetSchema().Q());
+  for (CGroup& group : groups) {
+    const QString tableName = ExportTableName(group.definition.Get());
+    const std::vector<CTableColumn> existing = TableColumns(connection, schema, tableName);
+    if (existing.empty()) Fail("MSG_EXP_DB_TABLE_MISSING", {tableName});
+    group.columns = PlanColumns(options, group.definition.Get(), tableName, existing);
+    QStringList names, marks;
+    for (const CRowColumn& column : group.columns) {
+      const bool there = std::any_of(existing.begin(), existing.end(),
+                                     [&](const CTableColumn& found) { return found.column.name == column.name; });
+      if (!there) Fail("MSG_EXP_DB_COLUMN_MISSING", {tableName, column.name, column.fieldName});
+      names << connection.Quote(column.name);
+      marks << QStringLiteral("?");
+    }
+    group.statement = QStringLiteral("INSERT INTO ") + connection.TableName(schema, tableName) +
+                      QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") + marks.join(u',') + u')';
+  }
+
+  const Qel::CPtr<IImageSavingOptions> images = options.GetImageOptions();
+  const bool imagesInTable = options.ExportsImages() && images->GetPageGrouping() == EPG_Database;
+  const bool imageFiles = options.ExportsImages() && !imagesInTable;
+  const auto redacted = options.GetRedactedFields();
+  std::unique_ptr<QTemporaryDir> scratch;
+  // A document's pages for its binary column are one file of the format, written as the file export writes one.
+  Qel::CPtr<IImageSavingOptions> oneFile;
+  if (imagesInTable) {
+    scratch = std::make_unique<QTemporaryDir>();
+    if (!scratch->isValid()) Fail("MSG_EXP_WRITE_FAILED", {QDir::tempPath(), scratch->errorString()});
+    oneFile = Qel::CheckedCast<IImageSavingOptions>(Qel::DuplicateObject(*images));
+    oneFile->SetPageGrouping(EPG_FilePerDocument);
+  }
+  // Image files are written whole under temporary names before the rows are committed, and put in place only then.
+  std::unique_ptr<CImageFileSet> files;
+  QString folder;
+  if (imageFiles) {
+    folder = QDir::cleanPath(images->GetFolder().Q());
+    if (folder.isEmpty() || !QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir())
+      Fail("MSG_EXP_FOLDER_MISSING", {folder});
+    files = std::make_unique<CImageFileSet>(*images, EFA_AddSuffix);
+  }
+
+  // One transaction for the whole export: a failure anywhere leaves no row of it.
+  connection.Begin();
+  int written = 0;
+  for (const CGroup& group : groups) {
+    QSqlQuery insert(connection.Database());
+    if (!insert.prepare(group.statement)) Fail("MSG_EXP_DB_STATEMENT_FAILED", {insert.lastError().text()});
+    std::vector<std::pair<int64_t, QString>> fieldColumns;
+    for (const CRowColumn& column : group.columns)
+      if (column.source == CRowColumn::Field) fieldColumns.emplace_back(column.fieldId, column.format);
+    for (const Qel::CPtr<IDocument>& document : group.documents) {
+      const QString documentName = document->GetName().Q();
+      const QStringList texts = ExportedFieldTexts(*document, fieldColumns);
+      int field = 0;
+      for (const CRowColumn& column : group.columns) {
+        switch (column.source) {
+        case CRowColumn::Key:
+          insert.addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
+          break;
+        case CRowColumn::Images:
+          insert.addBindValue(DocumentImageFile(*oneFile, *document, redacted, scratch->path()));
+          break;
+        case CRowColumn::Field: {
+          const QString text = texts.value(field++);
+          if (column.maxLength > 0 && text.size() > column.maxLength)
+            Fail("MSG_EXP_DB_VALUE_TOO_LONG", {documentName, column.fieldName, QString::number(column.maxLength)});
+          if (text.isEmpty() && column.type != 0) {
+            insert.addBindValue(QVariant());
+          } else if (column.type == 1) {
+            bool ok = false;
+            const qlonglong number = text.trimmed().toLongLong(&ok);
+            if (!ok) Fail("MSG_EXP_DB_VALUE_NOT_NUMBER", {documentName, column.fieldName});
+            insert.addBindValue(number);
+          } else {
+            // An empty value of a text column is an empty text, not a missing one.
+            insert.addBindValue(text.isNull() ? QString(QLatin1String("")) : text);
+          }
+          break;
+        }
+        }
+      }
+      if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {documentName, insert.lastError().text()});
+      if (files)
+        files->Add(ExportedPageImages(*document, redacted),
+                   folder + u'/' + SafeFileName(documentName) + u'.' + images->GetFileExtension(images->GetFormat()).Q());
+      ++written;
+    }
+    insert.finish();
+  }
+  QStringList placed;
+  if (files) placed = files->Commit(folder);
+  QString reason;
+  if (!connection.Commit(&reason)) {
+    // The rows are gone: so go the files that belonged to them.
+    for (const QString& file : placed) QFile::remove(file);
+    Fail("MSG_EXP_DB_COMMIT_FAILED", {reason});
+  }
+  MarkDocumentsExported(&batch, documents);
+  return written;
+}
+
+}  // namespace Export

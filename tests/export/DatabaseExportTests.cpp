@@ -1,0 +1,404 @@
+#include "AllowedValuesSource.h"
+#include "BatchExport.h"
+#include "DatabaseExport.h"
+#include "EngineDocumentTree.h"
+#include "EngineRules.h"
+#include "ExportOptions.h"
+#include "FieldMapper.h"
+#include "QelError.h"
+#include "ScriptExport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+
+namespace {
+
+// A definition of four text fields in a project file of its own, and numbered documents of it.
+struct CDatabaseFixture {
+  explicit CDatabaseFixture(const char* definitionName = "Invoice") {
+    RegisterEngineClasses();
+    RegisterExportClasses();
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(QvTest::NewTempDir(), "Database", 0);
+    definition = workspace->GetDocumentDefinitions()->AddNew(definitionName);
+    const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> head =
+        sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    for (const char* fieldName : {"Name", "Amount", "City", "Note"})
+      fields.push_back(head->GetChildNodes()->CreateNode(TNT_Text, fieldName));
+    batch = workspace->GetBatches()->AddNew("Monday");
+    path = workspace->GetPath();
+  }
+  ~CDatabaseFixture() { workspace->CloseProject(); }
+
+  // Documents "Doc 1" ... "Doc n"; document i holds "Name i", "i.50", a city with a quote and an empty note.
+  Qel::CArray<Qel::CPtr<IDocument>> AddDocuments(int count) {
+    Qel::CArray<Qel::CPtr<IDocument>> documents;
+    for (int i = 1; i <= count; ++i) {
+      const Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(QStringLiteral("Doc %1").arg(i));
+      document->SetTemplate(definition.Get(), 0, 0);
+      const QStringList values{QStringLiteral("Name %1").arg(i), QStringLiteral("%1.50").arg(i),
+                               QStringLiteral("O'Hara \"%1\"; DROP TABLE x").arg(i), QString()};
+      for (size_t f = 0; f < fields.size(); ++f)
+        document->SetFieldValue(fields[f]->GetId(), values[int(f)], FVT_Text, true, {});
+      documents.Add(document);
+    }
+    return documents;
+  }
+
+  // Whether each document of the batch, read again from the project file, is marked exported.
+  std::vector<bool> MarksAfterReopening() {
+    workspace->CloseProject();
+    workspace->OpenProject(path);
+    batch = workspace->GetBatches()->GetAt(0);
+    definition = workspace->GetDocumentDefinitions()->GetAt(0);
+    std::vector<bool> marks;
+    for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i)
+      marks.push_back(batch->GetDocuments()->GetAt(i)->IsExported());
+    return marks;
+  }
+
+  Qel::CPtr<IProject> workspace;
+  Qel::CPtr<IDocumentTemplate> definition;
+  std::vector<Qel::CPtr<ITemplateNode>> fields;
+  Qel::CPtr<IBatch> batch;
+  QString path;
+};
+
+Qel::CPtr<IDatabaseExportOptions> DatabaseOptions(const QString& connection, const QString& schema = {}) {
+  const auto options = Qel::CreateObject<IDatabaseExportOptions>("Pellomar7Controller.DatabaseExportOptions");
+  options->SetConnectionString(Qel::CUnicodeString(connection));
+  options->SetSchema(Qel::CUnicodeString(schema));
+  return options;
+}
+
+// A second connection of the test's own, to look at what the export wrote.
+class CLook {
+public:
+  CLook(const QString& driver, const QString& database) {
+    static int counter = 0;
+    m_name = QStringLiteral("qv-test-look-%1").arg(++counter);
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);
+    db.setDatabaseName(database);
+    if (driver == QLatin1String("QPSQL")) {
+      db.setHostName(qEnvironmentVariable("PGHOST"));
+      db.setPort(qEnvironmentVariable("PGPORT", QStringLiteral("5432")).toInt());
+      db.setUserName(qEnvironmentVariable("PGUSER"));
+      db.setPassword(qEnvironmentVariable("PGPASSWORD"));
+    }
+    EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+  }
+  ~CLook() {
+    QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase::removeDatabase(m_name);
+  }
+  void Exec(const QString& sql) {
+    QSqlQuery q(QSqlDatabase::database(m_name));
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+  }
+  std::vector<QStringList> Rows(const QString& sql) {
+    std::vector<QStringList> rows;
+    QSqlQuery q(QSqlDatabase::database(m_name));
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    while (q.next()) {
+      QStringList row;
+      for (int i = 0; i < q.record().count(); ++i) row << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+private:
+  QString m_name;
+};
+
+// What the export should have written: per document its number and its four values as the export reads them.
+std::vector<QStringList> ExpectedRows(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                      const std::vector<Qel::CPtr<ITemplateNode>>& fields) {
+  std::vector<QStringList> rows;
+  for (const auto& document : documents) {
+    QStringList row{QString::number(document->GetId())};
+    for (const auto& field : fields) row << Export::ExportedFieldText(*document, field->GetId());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+QString ErrorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Qel::CException& e) {
+    return e.GetMessageText().Q();
+  }
+  return {};
+}
+
+// The export of a hundred documents read back row by row, a failure at document 57 that leaves no row and no
+// mark, and a preparation that only adds. Run on SQLite here and on PostgreSQL inside a throw-away cluster.
+void ExportIntoDatabase(const QString& driver, const QString& connection, const QString& database,
+                        const QString& schema) {
+  CDatabaseFixture f;
+  const auto options = DatabaseOptions(connection, schema);
+  const QString table = schema.isEmpty() || schema == QLatin1String("main")
+                            ? QStringLiteral("\"Invoice\"")
+                            : QStringLiteral("\"%1\".\"Invoice\"").arg(schema);
+  CLook look(driver, database);
+
+  // Preparing makes the table; preparing again after a field was added adds its column and changes nothing else.
+  Export::CPreparedDatabase prepared = Export::PrepareExportDatabase(*options, f.definition.Get());
+  EXPECT_TRUE(prepared.createdTable);
+  look.Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"Kept\" TEXT").arg(table));
+  look.Exec(QStringLiteral("INSERT INTO %1 (\"RecordID\", \"Kept\") VALUES (-1, 'older row')").arg(table));
+  f.fields.push_back(f.definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Extra"));
+  prepared = Export::PrepareExportDatabase(*options, f.definition.Get());
+  EXPECT_FALSE(prepared.createdTable);
+  EXPECT_EQ(prepared.addedColumns, QStringList{QStringLiteral("Extra")});
+  EXPECT_EQ(look.Rows(QStringLiteral("SELECT \"Kept\" FROM %1").arg(table)),
+            (std::vector<QStringList>{{QStringLiteral("older row")}}));
+  look.Exec(QStringLiteral("DELETE FROM %1").arg(table));
+  {
+    Qel::CArray<Qel::CPtr<ITemplateNode>> extra;
+    extra.Add(f.fields.back());
+    f.definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->DeleteNodes(extra);
+    f.fields.pop_back();
+  }
+
+  // A hundred documents, one transaction; the rows are the documents' values, marks follow the commit.
+  const Qel::CArray<Qel::CPtr<IDocument>> documents = f.AddDocuments(100);
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *f.batch, documents), 100);
+  const std::vector<QStringList> rows =
+      look.Rows(QStringLiteral("SELECT \"RecordID\", \"Name\", \"Amount\", \"City\", \"Note\" FROM %1 "
+                               "ORDER BY \"RecordID\"")
+                    .arg(table));
+  const std::vector<QStringList> expected = ExpectedRows(documents, f.fields);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << i;
+  for (bool marked : f.MarksAfterReopening()) EXPECT_TRUE(marked);
+
+  // Document 57's name is too long for the column: named with its field, nothing written, nothing marked.
+  CDatabaseFixture g;
+  look.Exec(QStringLiteral("DELETE FROM %1").arg(table));
+  const Qel::CArray<Qel::CPtr<IDocument>> second = g.AddDocuments(100);
+  g.fields[0]->SetName("Short");
+  look.Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"Short\" VARCHAR(10)").arg(table));
+  const auto gOptions = DatabaseOptions(connection, schema);
+  g.definition->SetName("Invoice");
+  second[56]->SetFieldValue(g.fields[0]->GetId(), QStringLiteral("far too long a name"), FVT_Text, true, {});
+  const QString failure = ErrorText([&] { Export::ExportDocumentsToDatabase(*gOptions, *g.batch, second); });
+  EXPECT_TRUE(failure.contains(QLatin1String("Doc 57")) && failure.contains(QLatin1String("Short")))
+      << failure.toStdString();
+  EXPECT_TRUE(look.Rows(QStringLiteral("SELECT * FROM %1").arg(table)).empty());
+  for (bool marked : g.MarksAfterReopening()) EXPECT_FALSE(marked);
+}
+
+}  // namespace
+
+TEST(DatabaseExport, SchemasAreReselectedByTheirExactNameOnly) {
+  const QStringList schemas{"public", "sales_old", "sales", "Sales2"};
+  EXPECT_EQ(Export::ReselectSchema(schemas, "sales"), 2);
+  EXPECT_EQ(Export::ReselectSchema(schemas, "sales_old"), 1);
+  // Gone or spelt otherwise: nothing is selected in its place.
+  EXPECT_EQ(Export::ReselectSchema(schemas, "Sales"), -1);
+  EXPECT_EQ(Export::ReselectSchema(schemas, "sale"), -1);
+  EXPECT_EQ(Export::ReselectSchema(schemas, ""), -1);
+  const QString file = QvTest::NewTempDir() + "/list.sqlite";
+  EXPECT_EQ(Export::ListExportSchemas("Provider=QSQLITE;Database=" + file), QStringList{"main"});
+}
+
+TEST(DatabaseExport, AHundredDocumentsReadBackRowByRowAndAFailureAtDocument57LeavesNoRowAndNoMark) {
+  const QString file = QvTest::NewTempDir() + "/export.sqlite";
+  ExportIntoDatabase("QSQLITE", "Provider=QSQLITE;Database=" + file, file, {});
+}
+
+TEST(DatabaseExport, ADatabaseThatRefusesARowRollsBackEveryRowAndMarksNothing) {
+  CDatabaseFixture f;
+  const QString file = QvTest::NewTempDir() + "/refusing.sqlite";
+  const auto options = DatabaseOptions("Provider=QSQLITE;Database=" + file);
+  Export::PrepareExportDatabase(*options, f.definition.Get());
+  CLook look("QSQLITE", file);
+  // The database itself refuses document 57's row after 56 went in.
+  look.Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN NEW.\"Name\" = 'Name 57' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by the database'); END");
+  const auto documents = f.AddDocuments(60);
+  const QString failure = ErrorText([&] { Export::ExportDocumentsToDatabase(*options, *f.batch, documents); });
+  EXPECT_TRUE(failure.contains("Doc 57") && failure.contains("refused by the database")) << failure.toStdString();
+  EXPECT_TRUE(look.Rows("SELECT * FROM \"Invoice\"").empty());
+  for (bool marked : f.MarksAfterReopening()) EXPECT_FALSE(marked);
+}
+
+TEST(DatabaseExport, BadConnectionsNamesAndTablesAreRefusedBeforeAnythingIsWritten) {
+  const QString folder = QvTest::NewTempDir();
+  struct CCase {
+    const char* definition;
+    QString connection;
+    bool prepare;
+    const char* named;  // a part of the error text
+  } cases[] = {
+      {"Invoice", "Provider=QODBC;Database=x", false, "QODBC"},
+      {"Invoice", "Provider=/tmp/libevil.so;Database=x", false, "/TMP/LIBEVIL.SO"},
+      {"Invoice", "Provider=QSQLITE;Database=relative.sqlite", false, "relative.sqlite"},
+      {"Invoice", "Provider=QSQLITE;Database=" + folder, false, "not a database file"},
+      {"Invoice", "Provider=QSQLITE;Database=" + folder + "/missing-table.sqlite", false, "Invoice"},
+      {"dotted.name", "Provider=QSQLITE;Database=" + folder + "/dotted.sqlite", true, "dotted.name"},
+      {"\"quoted\"", "Provider=QSQLITE;Database=" + folder + "/quoted.sqlite", true, "\"quoted\""},
+  };
+  for (const CCase& c : cases) {
+    CDatabaseFixture f(c.definition);
+    const auto options = DatabaseOptions(c.connection);
+    const auto documents = f.AddDocuments(2);
+    const QString failure = ErrorText([&] {
+      if (c.prepare) Export::PrepareExportDatabase(*options, f.definition.Get());
+      Export::ExportDocumentsToDatabase(*options, *f.batch, documents);
+    });
+    EXPECT_TRUE(failure.contains(QString::fromUtf8(c.named))) << c.named << ": " << failure.toStdString();
+    for (bool marked : f.MarksAfterReopening()) EXPECT_FALSE(marked) << c.named;
+  }
+  // The profile keeps no password: the connection string loses it when set.
+  const auto options = DatabaseOptions("Provider=QPSQL;Host=h;Database=d;User ID=u;Password=secret;Password Key=k");
+  EXPECT_FALSE(options->GetConnectionString().Q().contains("secret"));
+}
+
+TEST(DatabaseExport, PageImagesGoIntoTheTableOrWholeIntoTheFolderOnlyWithTheirRows) {
+  CDatabaseFixture f;
+  const QString folder = QvTest::NewTempDir();
+  Qel::CArray<Qel::CUnicodeString> files;
+  for (int i = 0; i < 2; ++i) {
+    QImage page(300, 200, QImage::Format_RGB32);
+    page.fill(i ? Qt::white : Qt::gray);
+    const QString path = folder + QStringLiteral("/page%1.png").arg(i);
+    page.save(path);
+    files.Add(path);
+  }
+  f.batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < f.batch->GetDocuments()->GetCount(); ++i) {
+    documents.Add(f.batch->GetDocuments()->GetAt(i));
+    documents[i]->SetTemplate(f.definition.Get(), 0, 0);
+  }
+  const QString file = folder + "/images.sqlite";
+  CLook look("QSQLITE", file);
+
+  // Into the table: one multi-page file per document in the binary column.
+  const auto inTable = DatabaseOptions("Provider=QSQLITE;Database=" + file);
+  inTable->SetExportsImages(true);
+  inTable->GetImageOptions()->SetFormat(EIF_Tif);
+  inTable->GetImageOptions()->SetPageGrouping(EPG_Database);
+  Export::PrepareExportDatabase(*inTable, f.definition.Get());
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*inTable, *f.batch, documents), 2);
+  const auto rows = look.Rows("SELECT length(\"PageImages\"), hex(substr(\"PageImages\", 1, 4)) FROM \"Invoice\"");
+  ASSERT_EQ(rows.size(), 2u);
+  for (const QStringList& row : rows) {
+    EXPECT_GT(row[0].toInt(), 100);
+    EXPECT_EQ(row[1], "49492A00") << "a little-endian TIFF";
+  }
+
+  // As files: written whole beside the rows; a refused row leaves neither rows nor files.
+  const QString images = QvTest::NewTempDir();
+  const auto asFiles = DatabaseOptions("Provider=QSQLITE;Database=" + file);
+  asFiles->SetExportsImages(true);
+  asFiles->GetImageOptions()->SetFormat(EIF_Png);
+  asFiles->GetImageOptions()->SetPageGrouping(EPG_FilePerPage);
+  asFiles->GetImageOptions()->SetFolder(Qel::CUnicodeString(images));
+  look.Exec("DELETE FROM \"Invoice\"");
+  look.Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN (SELECT count(*) FROM \"Invoice\") = 1 "
+            "BEGIN SELECT RAISE(ABORT, 'second row refused'); END");
+  EXPECT_FALSE(ErrorText([&] { Export::ExportDocumentsToDatabase(*asFiles, *f.batch, documents); }).isEmpty());
+  EXPECT_TRUE(QDir(images).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_TRUE(look.Rows("SELECT * FROM \"Invoice\"").empty());
+  look.Exec("DROP TRIGGER refuse");
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*asFiles, *f.batch, documents), 2);
+  EXPECT_EQ(QDir(images).entryList(QDir::Files).size(), 2) << QDir(images).entryList(QDir::Files).join(", ").toStdString();
+}
+
+TEST(ScriptExport, AScriptThatFailsItsCheckRunsNothingAndOneThatRunsIsAllOrNothing) {
+  CDatabaseFixture f;
+  const auto documents = f.AddDocuments(3);
+  SetScriptTimeLimit(f.batch.Get(), 300);
+  const auto script = Qel::CreateObject<IScriptExportOptions>("Pellomar7Controller.ScriptExportOptions");
+  struct CCase {
+    const char* language;
+    const char* text;
+    const char* named;  // empty: runs and reports
+  } cases[] = {
+      {"VBScript", "MsgBox \"x\"", "VBScript"},
+      {"JScript", "return (", "1"},
+      {"JScript", "if (Document.Name == 'Doc 2') return false; return 'ok';", "Doc 2"},
+      {"JScript", "if (Document.Name == 'Doc 3') throw new Error('stop here'); return '';", "stop here"},
+      {"JScript", "if (Document.Name == 'Doc 2') while (true) {} return '';", "Doc 2"},
+      {"JScript", "return Document.Name + ': ' + Document.Fields['Name'] + ' / ' + Document.Fields.City;", ""},
+  };
+  for (const CCase& c : cases) {
+    script->SetScriptLanguage(c.language);
+    script->SetScriptText(c.text);
+    QStringList reports;
+    const QString failure =
+        ErrorText([&] { reports = Export::ExportDocumentsByScript(*script, *f.batch, documents, f.definition.Get()); });
+    if (*c.named) {
+      EXPECT_TRUE(failure.contains(QString::fromUtf8(c.named))) << c.text << ": " << failure.toStdString();
+      for (const auto& document : documents) EXPECT_FALSE(document->IsExported()) << c.text;
+    } else {
+      EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+      EXPECT_EQ(reports.size(), 3);
+      EXPECT_EQ(reports.value(0), QStringLiteral("Doc 1: Name 1 / O'Hara \"1\"; DROP TABLE x"));
+      for (const auto& document : documents) EXPECT_TRUE(document->IsExported());
+    }
+  }
+  QStringList messages;
+  EXPECT_FALSE(Export::CheckExportScript("VBScript", "x = 1", &messages));
+  EXPECT_EQ(messages.size(), 1);
+}
+
+// ---- PostgreSQL: the same export inside a throw-away cluster that pg_virtualenv makes
+
+TEST(DatabaseExportPostgres, InAThrowAwayCluster) {
+  if (qEnvironmentVariableIsSet("QV_DBEXPORT_PG_INSIDE")) GTEST_SKIP() << "already inside the cluster";
+  if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) GTEST_SKIP() << "no QPSQL driver (libqt6sql6-psql)";
+  int exitCode = 0;
+  QString out;
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_DBEXPORT_PG_INSIDE"),
+                                     QStringLiteral("DatabaseExportInsidePostgres.*"), 300000, &exitCode, &out))
+    GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  EXPECT_EQ(exitCode, 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+TEST(DatabaseExportInsidePostgres, SchemasPasswordsAndAHundredDocuments) {
+  if (!qEnvironmentVariableIsSet("QV_DBEXPORT_PG_INSIDE"))
+    GTEST_SKIP() << "runs inside DatabaseExportPostgres.InAThrowAwayCluster";
+  const QString database = qEnvironmentVariable("PGDATABASE");
+  const QString target = QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4")
+                             .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", "5432"), database,
+                                  qEnvironmentVariable("PGUSER"));
+  {
+    CLook look("QPSQL", database);
+    look.Exec("CREATE SCHEMA sales_old");
+    look.Exec("CREATE SCHEMA sales");
+  }
+  // The password comes from the keyring through the resolver, only for a string that names a key.
+  const QString keyed = target + ";Password Key=qv-test";
+  SetAllowedValuesPasswordResolver([](const QString& text) -> std::optional<QString> {
+    if (!text.contains("Password Key=qv-test")) return QStringLiteral("not the password");
+    return qEnvironmentVariable("PGPASSWORD");
+  });
+  const QString refused = ErrorText([&] { Export::ListExportSchemas(target + ";Password Key=other"); });
+  // A refused login is an error with the driver's own text.
+  EXPECT_TRUE(refused.contains("password authentication failed")) << refused.toStdString();
+  const QStringList schemas = Export::ListExportSchemas(keyed);
+  EXPECT_EQ(Export::ReselectSchema(schemas, "sales"), schemas.indexOf("sales"));
+  EXPECT_NE(schemas.indexOf("sales"), schemas.indexOf("sales_old"));
+  EXPECT_EQ(Export::ReselectSchema(schemas, "gone"), -1);
+  ExportIntoDatabase("QPSQL", keyed, database, "sales");
+  SetAllowedValuesPasswordResolver({});
+}
+
+}  // namespace QV_FILE_NS

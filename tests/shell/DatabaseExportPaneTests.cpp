@@ -1,0 +1,507 @@
+// Exports into databases as a person makes them: the database pane (connection built in the connection dialog,
+// its password in the keyring, schemas reselected by exact name, test, preparation) and the batch explorer's
+// Export to Database, on an SQLite file and on a PostgreSQL cluster of the test's own; the wizard's pages per type.
+
+#include "BatchExplorerTestHost.h"
+#include "BatchExport.h"
+#include "DatabaseExport.h"
+#include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
+#include "Dialogs/Export/DatabaseExportPane.h"
+#include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportWizard.h"
+#include "Dialogs/Export/ScriptExportPane.h"
+#include "Dialogs/TextFieldDataTypePage.h"
+#include "Explorer/BatchExportCommands.h"
+#include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "ExportOptions.h"
+#include "QelError.h"
+#include "QelSetup.h"
+#include "Services/ShellSettings.h"
+#include "Shared/ConnectionString.h"
+#include "Shared/Keyring.h"
+#include "TestSupport.h"
+#include "WexApp.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+
+namespace {
+
+// Answers the next modal window of type T with the action, once, from inside its own loop.
+template <class T>
+class CDbModalAnswer {
+public:
+  explicit CDbModalAnswer(std::function<void(T&)> action) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this, action] {
+      auto* dialog = dynamic_cast<T*>(Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+      if (!dialog || m_shown) return;
+      ++m_shown;
+      action(*dialog);
+    });
+    m_timer.start(5);
+  }
+  int Shown() const { return m_shown; }
+
+private:
+  QTimer m_timer;
+  int m_shown = 0;
+};
+
+void Click(Wex::CDialog& dialog, Wex::UINT id) {
+  dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(id, Wex::BN_CLICKED), Wex::LPARAM(dialog.GetDlgItem(id)));
+}
+
+// A project with a definition of three text fields and documents of it, each with a page, in a batch explorer.
+class DatabaseExportPane : public testing::Test {
+protected:
+  void SetUp() override {
+    RegisterEngineClasses();
+    RegisterExportClasses();
+    // The program's start-up sets the keyring as the source of the passwords connection strings name.
+    RegisterTextFieldDataTypePage();
+    settings = std::make_unique<CShellSettings>();
+    settings->m_batchColumns->Load();
+    settings->m_batchExplorerLayout.Empty();
+    settings->m_leaveOnErrors = settings->m_leaveOnWarnings = settings->m_leaveOnInfo = false;
+    settings->m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+    settings->m_skipErroneousDocumentsExport = false;
+    Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(false);
+    Qel::CRegistryKey::DeleteKey(Qel::STT_User, Qel::GetUserRegistrySection() + "\\Shell\\Options\\Export");
+    folder = QvTest::NewTempDir();
+    workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(folder, "Exports", 0);
+    definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
+    const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    for (const char* name : {"Customer", "Total", "City"}) fields.push_back(head->GetChildNodes()->CreateNode(TNT_Text, name));
+    batch = workspace->GetBatches()->AddNew("Monday");
+  }
+  void TearDown() override {
+    explorer.Close();
+    batch = nullptr;
+    if (workspace->IsOpen()) workspace->CloseProject();
+    Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
+  }
+  void AddDocuments(int count) {
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (int i = 0; i < count; ++i) {
+      QImage image(200, 150, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      const QString path = folder + QStringLiteral("/page%1.png").arg(i);
+      image.save(path);
+      files.Add(path);
+    }
+    batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    for (int i = 0; i < count; ++i) {
+      const Qel::CPtr<IDocument> document = Doc(i);
+      document->SetTemplate(definition.Get(), 0, 0);
+      const QStringList values{QStringLiteral("Customer %1").arg(i), QStringLiteral("%1.00").arg(i * 10),
+                               QStringLiteral("Bristol \"%1\"'; --").arg(i)};
+      for (size_t f = 0; f < fields.size(); ++f)
+        document->SetFieldValue(fields[f]->GetId(), values[int(f)], FVT_Text, true, {});
+    }
+  }
+  Qel::CPtr<IDocument> Doc(int i) const { return batch->GetDocuments()->GetAt(i); }
+  Qel::CArray<Qel::CPtr<Qel::IObject>> Docs(std::initializer_list<int> indexes) const {
+    Qel::CArray<Qel::CPtr<Qel::IObject>> objects;
+    for (int i : indexes) objects.Add(Qel::CPtr<Qel::IObject>(Doc(i).Get()));
+    return objects;
+  }
+  static Qel::CPtr<IDatabaseExportOptions> Options(const QString& connection, const QString& schema = {}) {
+    const auto options = Qel::CreateObject<IDatabaseExportOptions>("Pellomar7Controller.DatabaseExportOptions");
+    options->SetConnectionString(Qel::CUnicodeString(connection));
+    options->SetSchema(Qel::CUnicodeString(schema));
+    return options;
+  }
+  // Prepares the definition's table through the pane's button, as the definition's profile pane offers it.
+  void PrepareThroughThePane(IDatabaseExportOptions& options) {
+    CDbModalAnswer<CDatabaseExportDialog> answer([&](CDatabaseExportDialog& dialog) {
+      Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
+      Click(dialog, Qel::IDCANCEL);
+    });
+    CDatabaseExportDialog dialog(nullptr, &options, definition.Get(), 0);
+    dialog.DoModal();
+    ASSERT_EQ(answer.Shown(), 1);
+  }
+  // The selected documents through the tool bar's Export to Database, its settings confirmed with OK.
+  void ExportToDatabase(const Qel::CArray<Qel::CPtr<Qel::IObject>>& documents,
+                        const std::function<void(CDatabaseExportDialog&)>& inDialog = {}) {
+    if (!explorer.frame) explorer.Open(batch.Get());
+    explorer.SelectInGrid(documents);
+    CDbModalAnswer<CDatabaseExportDialog> answer([&](CDatabaseExportDialog& dialog) {
+      if (inDialog) inDialog(dialog);
+      Click(dialog, Qel::IDOK);
+    });
+    explorer.frame->SendMessage(Wex::WM_COMMAND, ExportToDatabaseCommand, 0);
+    ASSERT_EQ(answer.Shown(), 1);
+  }
+  // The rows of the definition's table: key and the three values, by key.
+  std::vector<QStringList> Rows(QSqlDatabase db, const QString& table) {
+    std::vector<QStringList> rows;
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT \"RecordID\", \"Customer\", \"Total\", \"City\" FROM %1 ORDER BY 1").arg(table)))
+        << q.lastError().text().toStdString();
+    while (q.next()) rows.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    return rows;
+  }
+  QStringList Expected(int i) const {
+    QStringList row{QString::number(Doc(i)->GetId())};
+    for (const auto& field : fields) row << Export::ExportedFieldText(*Doc(i), field->GetId());
+    return row;
+  }
+
+  std::unique_ptr<CShellSettings> settings;
+  QvTest::CScriptedMessages messages;
+  QString folder;
+  Qel::CPtr<IProject> workspace;
+  Qel::CPtr<IDocumentTemplate> definition;
+  std::vector<Qel::CPtr<ITemplateNode>> fields;
+  Qel::CPtr<IBatch> batch;
+  BatchExplorerTest::CHost explorer;
+};
+
+class CSqliteLook {
+public:
+  explicit CSqliteLook(const QString& file) {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pane-look");
+    db.setDatabaseName(file);
+    db.open();
+  }
+  ~CSqliteLook() {
+    QSqlDatabase::database("pane-look", false).close();
+    QSqlDatabase::removeDatabase("pane-look");
+  }
+  QSqlDatabase Db() const { return QSqlDatabase::database("pane-look"); }
+};
+
+}  // namespace
+
+TEST_F(DatabaseExportPane, ExportToDatabaseWritesTheSelectedDocumentsIntoThePreparedTableAndMarksThem) {
+  AddDocuments(4);
+  const QString file = folder + "/export.sqlite";
+  const auto options = Options("Provider=QSQLITE;Database=" + file);
+  PrepareThroughThePane(*options);
+  ASSERT_FALSE(messages.Records().empty());
+  EXPECT_EQ(messages.Records().back().text, Qel::CMessage("MSG_SH_DB_TABLE_CREATED", "Invoice"));
+  ExportSettings::SaveExportOptionsAsDefault(*options);
+
+  // The dialog starts from the settings the user confirmed; the documents chosen in the grid are written.
+  QString shown;
+  ExportToDatabase(Docs({0, 2}), [&](CDatabaseExportDialog& dialog) {
+    shown = dialog.GetPane()->GetDlgItemText(ExportSettings::CDatabaseConnectionPart::IDC_CONNECTION).Q();
+    // A batch's export: the explorer chose the documents, not the pane.
+    EXPECT_FALSE(dialog.GetPane()->GetDlgItem(CDatabaseExportOptionsDialog::IDC_CORRECT)->isVisible());
+  });
+  EXPECT_TRUE(shown.contains(file)) << shown.toStdString();
+  CSqliteLook look(file);
+  EXPECT_EQ(Rows(look.Db(), "\"Invoice\""), (std::vector<QStringList>{Expected(0), Expected(2)}));
+  EXPECT_TRUE(Doc(0)->IsExported());
+  EXPECT_FALSE(Doc(1)->IsExported());
+  EXPECT_TRUE(Doc(2)->IsExported());
+  EXPECT_EQ(explorer.window->GetMessageText().Q(),
+            Qel::CMessage("MSG_SH_EXPORT_ENDED", "2", "2", Qel::CUnicodeString(shown)).Q());
+
+  // The database refuses document 4's row: no row of this export stays, no document is marked.
+  QSqlQuery(look.Db()).exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN NEW.\"Customer\" = 'Customer 3' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+  ExportToDatabase(Docs({1, 3}));
+  EXPECT_EQ(Rows(look.Db(), "\"Invoice\"").size(), 2u);
+  EXPECT_FALSE(Doc(1)->IsExported());
+  EXPECT_FALSE(Doc(3)->IsExported());
+  EXPECT_TRUE(explorer.window->GetMessageText().Q().contains("refused here"))
+      << explorer.window->GetMessageText().Q().toStdString();
+}
+
+TEST_F(DatabaseExportPane, AFailedTestIsAWarningWithTheDriversTextAndAnEmptyConnectionIsRefused) {
+  const auto options = Options("Provider=QSQLITE;Database=relative/file.sqlite");
+  CDbModalAnswer<CDatabaseExportDialog> answer([&](CDatabaseExportDialog& dialog) {
+    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_TEST);
+    Click(dialog, Qel::IDCANCEL);
+  });
+  CDatabaseExportDialog(nullptr, options.Get(), definition.Get(), 0).DoModal();
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_TRUE(messages.Records()[0].text.Q().contains("relative/file.sqlite")) << messages.Records()[0].text.Q().toStdString();
+  EXPECT_TRUE(messages.Records()[0].type & Qel::MB_ICONEXCLAMATION);
+
+  // A good file: the test says so.
+  const auto good = Options("Provider=QSQLITE;Database=" + folder + "/good.sqlite");
+  CDbModalAnswer<CDatabaseExportDialog> second([&](CDatabaseExportDialog& dialog) {
+    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_TEST);
+    Click(dialog, Qel::IDCANCEL);
+  });
+  CDatabaseExportDialog(nullptr, good.Get(), definition.Get(), 0).DoModal();
+  EXPECT_EQ(messages.Records().back().text.Q(), Qel::GetMessageText("MSG_SH_DB_CONNECTION_TEST_SUCCEEDED").Q());
+
+  // No connection at all: OK keeps the dialog open.
+  const auto empty = Options({});
+  bool closed = true;
+  CDbModalAnswer<CDatabaseExportDialog> third([&](CDatabaseExportDialog& dialog) {
+    Click(dialog, Qel::IDOK);
+    closed = !dialog.GetSafeHwnd()->isVisible();
+    Click(dialog, Qel::IDCANCEL);
+  });
+  CDatabaseExportDialog(nullptr, empty.Get(), definition.Get(), 0).DoModal();
+  EXPECT_FALSE(closed);
+}
+
+TEST_F(DatabaseExportPane, AScriptPaneRefusesAScriptThatFailsItsCheckAndKeepsOneThatPasses) {
+  const auto options = Qel::CreateObject<IScriptExportOptions>("Pellomar7Controller.ScriptExportOptions");
+  options->SetScriptLanguage("VBScript");
+  options->SetScriptText("MsgBox \"x\"");
+  auto* host = dynamic_cast<IScriptHost*>(definition.Get());
+  ASSERT_TRUE(host);
+  Qel::CPtr<IScriptUnit> unit = host->GetScriptUnits()->FindByName(ExportScriptModuleName);
+  CScriptExportOptionsDialog pane(options.Get(), definition.Get(), unit.Get());
+  QWidget parent;
+  pane.Create(&parent);
+  ASSERT_TRUE(pane.IsWindow());
+  EXPECT_EQ(pane.IsDlgButtonChecked(ExportSettings::CScriptExportPart::IDC_VBSCRIPT), 1);
+  // A stored script in the other language: refused with the check's message.
+  EXPECT_FALSE(pane.ValidateData());
+  // Switched to JScript with a script that compiles: kept.
+  pane.CheckDlgButton(ExportSettings::CScriptExportPart::IDC_VBSCRIPT, 0);
+  pane.CheckDlgButton(ExportSettings::CScriptExportPart::IDC_JSCRIPT, 1);
+  pane.Part().Script().SetText("return Document.Name;");
+  EXPECT_TRUE(pane.ValidateData());
+  EXPECT_TRUE(pane.SaveData());
+  EXPECT_EQ(options->GetScriptLanguage().Q(), "JScript");
+  EXPECT_EQ(options->GetScriptText().Q(), "return Document.Name;");
+  pane.Part().Script().SetText("return (");
+  EXPECT_FALSE(pane.ValidateData());
+}
+
+// ---- the wizard
+
+TEST_F(DatabaseExportPane, TheWizardShowsEachTypesPagesNamesUniquelyAndCopiesTheSelectedProfile) {
+  ExportSettings::CExportProfileArray profiles;
+  auto* host = dynamic_cast<IScriptHost*>(definition.Get());
+  const Qel::CPtr<IScriptUnit> unit = host->GetScriptUnits()->FindByName(ExportScriptModuleName);
+  const struct {
+    int type;
+    bool images;
+    QStringList pages;
+  } cases[] = {
+      {ExportSettings::ET_DataFile, false,
+       {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_DESTINATION", "IDD_SH_EXPORT_FILE_FORMAT",
+        "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
+      {ExportSettings::ET_DataFile, true,
+       {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_DESTINATION", "IDD_SH_EXPORT_FILE_FORMAT",
+        "IDD_SH_DATA_EXPORT_IMAGES_FILE", "IDD_SH_EXPORT_IMAGES_FILE_FORMAT", "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
+      {ExportSettings::ET_Database, false,
+       {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_DB_CONNECTION", "IDD_SH_DATABASE_EXPORT_IMAGES_FILE",
+        "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
+      {ExportSettings::ET_Database, true,
+       {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_DB_CONNECTION", "IDD_SH_DATABASE_EXPORT_IMAGES_FILE",
+        "IDD_SH_EXPORT_IMAGES_FILE_FORMAT", "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
+      {ExportSettings::ET_Script, true,
+       {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_SCRIPT", "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
+      {ExportSettings::ET_ImageFile, true,
+       {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_IMAGES_EXPORT_IMAGES_FILE", "IDD_SH_EXPORT_IMAGES_FILE_FORMAT",
+        "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
+  };
+  for (const auto& c : cases) {
+    QStringList pages;
+    QString name;
+    int offered = -1;
+    CDbModalAnswer<CExportSettingsWizard> answer([&](CExportSettingsWizard& wizard) {
+      Wex::CPropertyPage* general = wizard.GetPage(0);
+      auto* type = qobject_cast<QComboBox*>(general->GetDlgItem(2230));
+      offered = type->count();
+      type->setCurrentIndex(type->findData(c.type));
+      general->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(2230, Wex::CBN_SELCHANGE), Wex::LPARAM(type));
+      general->CheckDlgButton(1460, c.images ? 1 : 0);
+      // Image files, scripts and web services always carry images: the box is checked and cannot be cleared.
+      if (c.type == ExportSettings::ET_Script || c.type == ExportSettings::ET_ImageFile) {
+        EXPECT_FALSE(general->GetDlgItem(1460)->isEnabled());
+      }
+      wizard.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+      pages = wizard.GetPageTemplates();
+      // Through every page to the name page; a page that refuses is filled as a person would.
+      for (int guard = 0; guard < 10 && !(wizard.GetWizardButtons() & ExportSettings::PSWIZB_FINISH); ++guard) {
+        Wex::CPropertyPage* page = wizard.GetActivePage();
+        if (page->GetDlgItem(1500)) page->SetDlgItemText(1500, folder);
+        if (page->GetDlgItem(1617) && page->GetDlgItem(1617)->isEnabled()) page->SetDlgItemText(1617, folder);
+        if (page->GetDlgItem(1151)) {
+          // The connection page: a profile without a connection does not leave it; one built in the connection
+          // dialog does.
+          const int before = wizard.GetActiveIndex();
+          wizard.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+          EXPECT_EQ(wizard.GetActiveIndex(), before);
+          CDbModalAnswer<CSourceConnectionDialog> connect([&](CSourceConnectionDialog& dialog) {
+            dialog.SetDlgItemText(CSourceConnectionDialog::IDC_DATABASE_NAME, folder + "/w.sqlite");
+            Click(dialog, Qel::IDOK);
+          });
+          Click(*page, ExportSettings::CDatabaseConnectionPart::IDC_BUILD);
+          EXPECT_EQ(connect.Shown(), 1);
+        }
+        wizard.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+      }
+      name = wizard.GetActivePage()->GetDlgItemText(1189).Q();
+      wizard.PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
+    });
+    CExportSettingsWizard wizard(profiles, definition.Get(), unit.Get(), nullptr);
+    ASSERT_EQ(wizard.DoModal(nullptr), CExportSettingsWizard::WizardFinish) << c.type;
+    EXPECT_EQ(offered, 4) << "data file, image file, database and script without web-service pages";
+    EXPECT_EQ(pages, c.pages) << c.type << " " << pages.join(", ").toStdString();
+    EXPECT_EQ(ExportSettings::GetExportTypeIndex(*wizard.GetOptions()), c.type);
+    // Unique among the profiles made so far: the caption, then the caption and 2.
+    EXPECT_EQ(name, ExportSettings::MakeUniqueExportProfileName(c.type, profiles).Q());
+    EXPECT_TRUE(wizard.GetOptions()->IsCritical());
+    profiles.push_back(wizard.GetOptions());
+  }
+  EXPECT_EQ(profiles[1]->GetName().Q(), ExportSettings::GetExportTypeCaption(ExportSettings::ET_DataFile).Q() + " 2");
+
+  // A copy of the selected database profile: its settings, a new name, the same pages.
+  const auto selected = Qel::CheckedCast<IDatabaseExportOptions>(profiles[3]);
+  selected->SetSchema("main");
+  CDbModalAnswer<CExportSettingsWizard> copy([&](CExportSettingsWizard& wizard) {
+    Wex::CPropertyPage* general = wizard.GetPage(0);
+    EXPECT_EQ(qobject_cast<QComboBox*>(general->GetDlgItem(2230))->currentData().toInt(), ExportSettings::ET_Database);
+    for (int guard = 0; guard < 10 && !(wizard.GetWizardButtons() & ExportSettings::PSWIZB_FINISH); ++guard)
+      wizard.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    // A name another profile bears is refused; another is taken.
+    wizard.GetActivePage()->SetDlgItemText(1189, profiles[0]->GetName());
+    wizard.PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
+    EXPECT_TRUE(wizard.GetSafeHwnd()->isVisible());
+    wizard.GetActivePage()->SetDlgItemText(1189, "Ledger copy");
+    wizard.PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
+  });
+  CExportSettingsWizard wizard(profiles, definition.Get(), unit.Get(), selected.Get());
+  ASSERT_EQ(wizard.DoModal(nullptr), CExportSettingsWizard::WizardFinish);
+  const auto made = Qel::CheckedCast<IDatabaseExportOptions>(wizard.GetOptions());
+  EXPECT_EQ(made->GetName().Q(), "Ledger copy");
+  EXPECT_EQ(made->GetConnectionString(), selected->GetConnectionString());
+  EXPECT_EQ(made->GetSchema().Q(), "main");
+  EXPECT_NE(made.Get(), selected.Get());
+}
+
+// ---- PostgreSQL: the pane and Export to Database inside a throw-away cluster
+
+TEST(DatabaseExportPanePostgres, InAThrowAwayCluster) {
+  if (qEnvironmentVariableIsSet("QV_DBPANE_PG_INSIDE")) GTEST_SKIP() << "already inside the cluster";
+  if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) GTEST_SKIP() << "no QPSQL driver (libqt6sql6-psql)";
+  int exitCode = 0;
+  QString out;
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_DBPANE_PG_INSIDE"),
+                                     QStringLiteral("DatabaseExportPaneInsidePostgres.*"), 300000, &exitCode, &out))
+    GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  EXPECT_EQ(exitCode, 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+class DatabaseExportPaneInsidePostgres : public DatabaseExportPane {};
+
+TEST_F(DatabaseExportPaneInsidePostgres, TheKeyringKeepsThePasswordTheStoredSchemaIsReselectedAndRowsAreWritten) {
+  if (!qEnvironmentVariableIsSet("QV_DBPANE_PG_INSIDE"))
+    GTEST_SKIP() << "runs inside DatabaseExportPanePostgres.InAThrowAwayCluster";
+  if (!CKeyring::IsAvailable()) GTEST_SKIP() << "no keyring on this session (scripts/with-keyring)";
+  const QString password = qEnvironmentVariable("PGPASSWORD");
+  ASSERT_FALSE(password.isEmpty());
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "pane-admin");
+    db.setHostName(qEnvironmentVariable("PGHOST"));
+    db.setPort(qEnvironmentVariable("PGPORT", "5432").toInt());
+    db.setDatabaseName(qEnvironmentVariable("PGDATABASE"));
+    db.setUserName(qEnvironmentVariable("PGUSER"));
+    db.setPassword(password);
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    QSqlQuery(db).exec("CREATE SCHEMA sales_old");
+    QSqlQuery(db).exec("CREATE SCHEMA sales");
+  }
+  // libpq would take the environment's password: only the keyring may give it here.
+  qunsetenv("PGPASSWORD");
+  AddDocuments(3);
+
+  // The connection built in the connection dialog, its password typed there.
+  const auto options = Options({}, "sales");
+  QStringList schemas;
+  QString selected, shown;
+  CDbModalAnswer<CSourceConnectionDialog> connect([&](CSourceConnectionDialog& dialog) {
+    auto* driver = qobject_cast<QComboBox*>(dialog.GetDlgItem(CSourceConnectionDialog::IDC_DRIVER));
+    driver->setCurrentIndex(driver->findData("QPSQL"));
+    dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(CSourceConnectionDialog::IDC_DRIVER, Wex::CBN_SELCHANGE),
+                       Wex::LPARAM(driver));
+    dialog.SetDlgItemText(CSourceConnectionDialog::IDC_HOST, qEnvironmentVariable("PGHOST"));
+    dialog.SetDlgItemText(CSourceConnectionDialog::IDC_PORT, qEnvironmentVariable("PGPORT", "5432"));
+    dialog.SetDlgItemText(CSourceConnectionDialog::IDC_DATABASE_NAME, qEnvironmentVariable("PGDATABASE"));
+    dialog.SetDlgItemText(CSourceConnectionDialog::IDC_USER, qEnvironmentVariable("PGUSER"));
+    dialog.SetDlgItemText(CSourceConnectionDialog::IDC_PASSWORD, password);
+    Click(dialog, Qel::IDOK);
+  });
+  CDbModalAnswer<CDatabaseExportDialog> pane([&](CDatabaseExportDialog& dialog) {
+    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_BUILD);
+    auto* combo = qobject_cast<QComboBox*>(dialog.GetPane()->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA));
+    for (int i = 0; i < combo->count(); ++i) schemas << combo->itemText(i);
+    selected = combo->currentText();
+    shown = dialog.GetPane()->GetDlgItemText(ExportSettings::CDatabaseConnectionPart::IDC_CONNECTION).Q();
+    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
+    Click(dialog, Qel::IDOK);
+  });
+  CDatabaseExportDialog dialog(nullptr, options.Get(), definition.Get(), 0);
+  ASSERT_EQ(dialog.DoModal(), Qel::IDOK);
+  ASSERT_EQ(connect.Shown(), 1);
+  EXPECT_TRUE(schemas.contains("sales_old") && schemas.contains("sales")) << schemas.join(",").toStdString();
+  EXPECT_EQ(selected, "sales") << "exactly the stored schema, not the first that begins with its name";
+  EXPECT_FALSE(shown.contains(password));
+  const QString stored = dialog.GetOptions()->GetConnectionString().Q();
+  EXPECT_FALSE(stored.contains(password)) << stored.toStdString();
+  const CConnectionString parsed{Qel::CUnicodeString(stored)};
+  EXPECT_EQ(CKeyring::ReadPassword(parsed.GetPasswordKey()).value_or(Qel::CUnicodeString()).Q(), password);
+  EXPECT_EQ(messages.Records().back().text, Qel::CMessage("MSG_SH_DB_TABLE_CREATED", "Invoice"));
+
+  // Kept as the user's settings: no stored text holds the password.
+  ExportSettings::SaveExportOptionsAsDefault(*dialog.GetOptions());
+  const auto kept = Qel::CheckedCast<IDatabaseExportOptions>(
+      ExportSettings::ReadDefaultExportOptionsOfType(ExportSettings::ET_Database));
+  EXPECT_EQ(kept->GetConnectionString().Q(), stored);
+  ExportToDatabase(Docs({0, 1, 2}));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Doc(i)->IsExported()) << i;
+  explorer.Close();
+  const QString projectPath = workspace->GetPath().Q();
+  workspace->CloseProject();
+  for (const QString& path : QDir(folder).entryList(QDir::Files)) {
+    QFile file(folder + "/" + path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << path.toStdString();
+  }
+  {
+    QSqlDatabase db = QSqlDatabase::database("pane-admin");
+    db.setPassword(password);
+    ASSERT_TRUE(db.open());
+    std::vector<QStringList> rows = Rows(db, "sales.\"Invoice\"");
+    EXPECT_EQ(rows.size(), 3u);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("pane-admin");
+
+  // A stored schema the database no longer has: named in a warning, nothing selected in its place.
+  workspace->OpenProject(Qel::CUnicodeString(projectPath));
+  definition = workspace->GetDocumentDefinitions()->GetAt(0);
+  const auto gone = Qel::CheckedCast<IDatabaseExportOptions>(Qel::DuplicateObject(*dialog.GetOptions()));
+  gone->SetSchema("sales_gone");
+  QString afterGone = "x";
+  CDbModalAnswer<CDatabaseExportDialog> again([&](CDatabaseExportDialog& d) {
+    afterGone = qobject_cast<QComboBox*>(d.GetPane()->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA))->currentText();
+    Click(d, Qel::IDCANCEL);
+  });
+  CDatabaseExportDialog(nullptr, gone.Get(), definition.Get(), 0).DoModal();
+  EXPECT_EQ(afterGone, "");
+  EXPECT_TRUE(messages.Records().back().text.Q().contains("sales_gone")) << messages.Records().back().text.Q().toStdString();
+  qputenv("PGPASSWORD", password.toUtf8());
+}
+
+}  // namespace QV_FILE_NS
