@@ -48,16 +48,6 @@
         <extracomment>radio button</extracomment>
         <translation>&amp;Machine-printed text, type:</translation>
     </message>
-    <message id="MSG_SH_EXPORT_TO_DB">
-        <source>Export to Database</source>
-        <extracomment>name of a new definition's export profile</extracomment>
-        <translation>Export to Database</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_TO_SCRIPT">
-        <source>Export by Script</source>
-        <extracomment>name of a new definition's export profile</extracomment>
-        <translation>Export by Script</translation>
-    </message>
     <message id="MSG_SH_EXPORT_TO_SHAREPOINT">
         <source>Export to Document Management Web Service</source>
         <extracomment>name of a new definition's export profile</extracomment>

@@ -399,11 +399,6 @@ Keep the profiles anyway?</translation>
         <source>Trusted Certificates</source>
         <translation>Trusted Certificates</translation>
     </message>
-    <message id="MSG_SH_EXPORT_TEMPLATE_FIELDS">
-        <extracomment>%1 the document definition</extracomment>
-        <source>Fields of %1</source>
-        <translation>Fields of %1</translation>
-    </message>
     <message id="MSG_SH_EXPORT_DATABASE_FIELDS">
         <source>Column</source>
         <translation>Column</translation>
