@@ -22,6 +22,32 @@ constexpr char16_t ExtraDelimiters[] = {u'!',    u'"',    u'(',    u')',    u'*'
                                         u'{',    u'}',    0x201E, 0x2039, 0x2018, 0x2019, 0x201C, 0x201D,
                                         0x2022, 0x2013, 0x2014, 0x203A, 0x00A0, 0x00AB, 0x00B5, 0x00BB};
 
+// Which ASCII characters end a word, looked up rather than searched: a long file asks once per character.
+struct CAsciiDelimiters {
+  bool ends[128] = {};
+  constexpr CAsciiDelimiters() {
+    for (int c = 0; c <= 0x20; ++c) ends[c] = true;
+    for (char16_t d : ExtraDelimiters)
+      if (d < 128) ends[d] = true;
+  }
+};
+constexpr CAsciiDelimiters AsciiDelimiters;
+
+// Calls add with each word of the line, in order, as a view into it.
+template <typename Add>
+void ForEachWord(QStringView line, Add&& add) {
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= line.size(); ++i) {
+    const bool end = i == line.size() || CUserDictionaryTextFile::IsDelimiter(line[i]);
+    if (end) {
+      if (start >= 0) add(line.mid(start, i - start));
+      start = -1;
+    } else if (start < 0) {
+      start = i;
+    }
+  }
+}
+
 QString DecodeWithIcu(const QByteArray& bytes, unsigned codePage, bool* ok) {
   *ok = false;
   UErrorCode status = U_ZERO_ERROR;
@@ -56,7 +82,8 @@ CUserDictionaryTextFile::CUserDictionaryTextFile(const QString& fileName, CWordS
 }
 
 bool CUserDictionaryTextFile::IsDelimiter(QChar c) {
-  if (c.unicode() <= 0x20 || c.isSpace()) return true;
+  if (c.unicode() < 128) return AsciiDelimiters.ends[c.unicode()];
+  if (c.isSpace()) return true;
   for (char16_t d : ExtraDelimiters)
     if (c.unicode() == d) return true;
   return false;
@@ -64,16 +91,7 @@ bool CUserDictionaryTextFile::IsDelimiter(QChar c) {
 
 std::vector<QString> CUserDictionaryTextFile::SplitLine(const QString& line) {
   std::vector<QString> words;
-  qsizetype start = -1;
-  for (qsizetype i = 0; i <= line.size(); ++i) {
-    const bool end = i == line.size() || IsDelimiter(line[i]);
-    if (end) {
-      if (start >= 0) words.push_back(line.mid(start, i - start));
-      start = -1;
-    } else if (start < 0) {
-      start = i;
-    }
-  }
+  ForEachWord(line, [&](QStringView word) { words.push_back(word.toString()); });
   return words;
 }
 
@@ -115,6 +133,7 @@ bool CUserDictionaryTextFile::ReadWords() {
   if (::fstat(opened.fd, &info) == 0 && info.st_size > MaxFileSize) {
     tooLarge = true;
   } else {
+    if (info.st_size > 0) bytes.reserve(qsizetype(info.st_size) + 1);
     char buffer[65536];
     for (;;) {
       const ssize_t got = ::read(opened.fd, buffer, sizeof buffer);
@@ -144,8 +163,10 @@ bool CUserDictionaryTextFile::ReadWords() {
     qsizetype end = text.indexOf(u'\n', start);
     if (end < 0) end = text.size();
     if (end - start > MaxLineLength) Fail("MSG_SH_WORD_FILE_LINE_TOO_LONG");
-    for (const QString& word : SplitLine(text.mid(start, end - start)))
-      if (word.size() < MaxWordLength) read.Add(word);
+    // Each word is copied once, out of the file's text; the line itself is only looked at.
+    ForEachWord(QStringView(text).mid(start, end - start), [&](QStringView word) {
+      if (word.size() < MaxWordLength) read.Add(word.toString());
+    });
     start = end + 1;
   }
   if (m_words->Count() == 0) *m_words = std::move(read);

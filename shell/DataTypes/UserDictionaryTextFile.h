@@ -18,8 +18,10 @@ namespace DataTypes {
 class CWordSet {
 public:
   bool Add(const QString& word) {
-    if (m_index.contains(word)) return false;
+    // One lookup: the set grows only when the word is new.
+    const qsizetype before = m_index.size();
     m_index.insert(word);
+    if (m_index.size() == before) return false;
     m_words.push_back(word);
     return true;
   }

@@ -40,6 +40,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,6 +48,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringEncoder>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -70,6 +72,22 @@ T* Control(QWidget* window, int id) {
 
 void Click(QWidget* window, int id) {
   if (auto* button = Control<QAbstractButton>(window, id)) button->click();
+}
+
+// The row of the allowed-values list that shows the text, or -1.
+int RowOf(QListView* list, const QString& text) {
+  const QModelIndexList found =
+      list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+  return found.isEmpty() ? -1 : found.front().row();
+}
+
+// The texts of the selected rows of the list, top to bottom.
+QStringList SelectedTexts(QListView* list) {
+  QModelIndexList indexes = list->selectionModel()->selectedIndexes();
+  std::sort(indexes.begin(), indexes.end());
+  QStringList texts;
+  for (const QModelIndex& index : indexes) texts << index.data().toString();
+  return texts;
 }
 
 void Choose(QComboBox* combo, const QVariant& data) {
@@ -371,7 +389,7 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
   ASSERT_TRUE(page);
   const QString words = WriteFile(folder, "words.txt", "Berlin, Paris\nRome Paris\n");
   QvTest::CModalAnswer answer("IDD_SH_TEXT_CONSTRAINTS", [&](QWidget* window) {
-    auto* list = Control<QListWidget>(window, 1874);
+    auto* list = Control<QListView>(window, 1874);
     // Add: a value, then the same value again is refused on its edit.
     {
       QvTest::CModalAnswer add("IDD_SH_NEW_ALLOWED_VALUE_TEXT", [&](QWidget* dialog) {
@@ -400,9 +418,25 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
       Click(window, 1875);
       EXPECT_EQ(add.Answered(), 1);
     }
-    EXPECT_EQ(list->count(), 3);
+    // The values stand sorted, the empty one under its mark.
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), Text("MSG_SH_EMPTY_ALLOWED_VALUE"));
+    EXPECT_EQ(RowOf(list, "Madrid"), 1);
+    EXPECT_EQ(RowOf(list, "Paris"), 2);
+    // The Delete key on the list asks first; No keeps every value.
+    list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select);
+    EXPECT_TRUE(Control<QPushButton>(window, 1877)->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(window, 1876)->isEnabled());
+    messages.Handler().PushAnswer(Qel::IDNO);
+    QApplication::setActiveWindow(window);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(Shown(), QStringList{Text("MSG_SH_TEXT_PROCESSING_ALLOWED_VALUES_DELETE_CONFIRM")});
+    EXPECT_EQ(list->model()->rowCount(), 3);
     // Editing a value without changing it is refused as a duplicate.
-    list->setCurrentRow(int(list->row(list->findItems("Madrid", Qt::MatchExactly).front())));
+    list->setCurrentIndex(list->model()->index(RowOf(list, "Madrid"), 0));
+    EXPECT_EQ(SelectedTexts(list), QStringList{"Madrid"});
     {
       QvTest::CModalAnswer edit("IDD_SH_NEW_ALLOWED_VALUE_TEXT", [&](QWidget* dialog) {
         EXPECT_EQ(Control<QLineEdit>(dialog, 1840)->text(), "Madrid");
@@ -430,12 +464,29 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
   ASSERT_TRUE(dialog.AllowedValues()->ImportFile(words));
   EXPECT_EQ(dialog.AllowedValues()->GetWorkingValues(), (std::vector<QString>{"Paris", "", "Madrid", "Berlin", "Rome"}));
   EXPECT_EQ(dialog.GetAddedAllowedValues(), (std::vector<QString>{"Berlin", "Rome"}));
+  // The last word added is selected.
+  QWidget* pane = dialog.AllowedValues()->GetSafeHwnd();
+  auto* list = Control<QListView>(pane, 1874);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(SelectedTexts(list), QStringList{"Rome"});
+  EXPECT_EQ(list->currentIndex().row(), 4);
   // A file that cannot be read adds nothing and names the file.
   EXPECT_FALSE(dialog.AllowedValues()->ImportFile(folder));
   EXPECT_EQ(dialog.AllowedValues()->GetWorkingValues().size(), 5u);
   const QStringList shown = Shown();
   ASSERT_EQ(shown.size(), 1);
   EXPECT_TRUE(shown[0].contains(QDir::toNativeSeparators(folder)));
+  // Two rows apart deleted at once: both go, from the working and the added values, and the row after the first
+  // is selected.
+  list->selectionModel()->select(list->model()->index(RowOf(list, "Berlin"), 0), QItemSelectionModel::ClearAndSelect);
+  list->selectionModel()->select(list->model()->index(RowOf(list, "Paris"), 0), QItemSelectionModel::Select);
+  messages.Handler().PushAnswer(Qel::IDYES);
+  Click(pane, 1877);
+  EXPECT_EQ(dialog.AllowedValues()->GetWorkingValues(), (std::vector<QString>{"", "Madrid", "Rome"}));
+  EXPECT_EQ(dialog.GetAddedAllowedValues(), (std::vector<QString>{"Rome"}));
+  EXPECT_EQ(list->model()->rowCount(), 3);
+  EXPECT_EQ(SelectedTexts(list), QStringList{"Madrid"});
+  Shown();
   dialog.DestroyWindow();
 }
 

@@ -17,7 +17,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -39,6 +41,76 @@ unsigned WordFileCodePage() {
 }
 
 }  // namespace
+
+// The pane's list: the values in ascending order, kept as values (no object per row), so that a list of a hundred
+// thousand words costs one vector. The empty value shows as its mark; an undefined list (fields that differ) shows
+// only the text of several values.
+class CAllowedValuesModel : public QAbstractListModel {
+public:
+  enum : int { SeveralRole = Qt::UserRole + 1, EmptyValueRole = Qt::UserRole + 2 };
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : m_several ? 1 : int(m_sorted.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (m_several) {
+      if (role == Qt::DisplayRole) return Several();
+      if (role == SeveralRole) return true;
+      return {};
+    }
+    const QString& value = m_sorted[size_t(index.row())];
+    if (role == Qt::DisplayRole)
+      return value.isEmpty() ? Qel::GetMessageText("MSG_SH_EMPTY_ALLOWED_VALUE").Q() : value;
+    if (role == EmptyValueRole) return value.isEmpty();
+    return {};
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+  }
+
+  bool IsSeveral() const { return m_several; }
+  void ShowSeveral() {
+    beginResetModel();
+    m_sorted.clear();
+    m_several = true;
+    endResetModel();
+  }
+  void Show(std::vector<QString> sorted) {
+    beginResetModel();
+    m_sorted = std::move(sorted);
+    m_several = false;
+    endResetModel();
+  }
+  const QString& Value(int row) const {
+    if (m_several || row < 0 || row >= int(m_sorted.size())) Qel::GenerateInternalError();
+    return m_sorted[size_t(row)];
+  }
+  // The row of the first value not less than the given one.
+  int LowerBound(const QString& value) const {
+    if (m_several) return 0;
+    return int(std::lower_bound(m_sorted.begin(), m_sorted.end(), value) - m_sorted.begin());
+  }
+  int Insert(const QString& value) {
+    if (m_several) Show({});
+    const int row = LowerBound(value);
+    beginInsertRows({}, row, row);
+    m_sorted.insert(m_sorted.begin() + row, value);
+    endInsertRows();
+    return row;
+  }
+  void Remove(int row) {
+    Value(row);
+    beginRemoveRows({}, row, row);
+    m_sorted.erase(m_sorted.begin() + row);
+    endRemoveRows();
+  }
+
+private:
+  std::vector<QString> m_sorted;
+  bool m_several = false;
+};
 
 // ---------------------------------------------------------------------------------------------- expression pane
 
@@ -125,46 +197,48 @@ CAllowedValueDialog::CAllowedValueDialog(CTextConstraintsDialog* parent, CTextCo
   m_sourceDefined = constraints->sourceDefined;
 }
 
-QListWidget* CAllowedValueDialog::List() const {
-  auto* list = qobject_cast<QListWidget*>(GetDlgItem(IDC_VALUES));
+QListView* CAllowedValueDialog::List() const {
+  auto* list = qobject_cast<QListView*>(GetDlgItem(IDC_VALUES));
   if (!list) Qel::GenerateInternalError();
   return list;
 }
 
-QString CAllowedValueDialog::ItemText(const QString& value) {
-  return value.isEmpty() ? Qel::GetMessageText("MSG_SH_EMPTY_ALLOWED_VALUE").Q() : value;
+CAllowedValuesModel* CAllowedValueDialog::Model() const {
+  if (!m_model) Qel::GenerateInternalError();
+  return m_model;
 }
 
-// The list shows the values in ascending order; an item is its value's text, the empty value's item carries a mark.
-QString CAllowedValueDialog::ValueOf(int row) const {
-  QListWidgetItem* item = List()->item(row);
-  if (!item) Qel::GenerateInternalError();
-  return item->data(EmptyValueRole).toBool() ? QString() : item->text();
+std::vector<int> CAllowedValueDialog::SelectedRows() const {
+  std::vector<int> rows;
+  if (!m_model) return rows;
+  const QItemSelectionModel* selection = List()->selectionModel();
+  if (!selection) return rows;
+  for (const QModelIndex& index : selection->selectedIndexes()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
+
+QString CAllowedValueDialog::ValueOf(int row) const { return Model()->Value(row); }
 
 void CAllowedValueDialog::ShowValues() {
-  QListWidget* list = List();
+  // One sorted copy handed to the list whole: a long import costs one sort and one reset, not one row at a time.
   std::vector<QString> sorted = m_values;
   std::sort(sorted.begin(), sorted.end());
-  QStringList texts;
-  texts.reserve(qsizetype(sorted.size()));
-  for (const QString& value : sorted) texts << ItemText(value);
-  list->clear();
-  // One insertion for the whole list: a long import costs one pass, not one layout per value.
-  list->addItems(texts);
-  if (!sorted.empty() && sorted.front().isEmpty()) list->item(0)->setData(EmptyValueRole, true);
+  Model()->Show(std::move(sorted));
 }
 
-
 bool CAllowedValueDialog::OnInitDialog() {
-  QListWidget* list = List();
+  QListView* list = List();
+  m_model = new CAllowedValuesModel(list);
+  list->setModel(m_model);
   list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->setUniformItemSizes(true);
-  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { DoUpdateUI(); });
-  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] { OnEdit(); });
+  QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, list, [this] { DoUpdateUI(); });
+  QObject::connect(list, &QListView::doubleClicked, list, [this] { OnEdit(); });
   auto* del = new QShortcut(QKeySequence::Delete, list, nullptr, nullptr, Qt::WidgetShortcut);
   QObject::connect(del, &QShortcut::activated, list, [this] {
-    if (!List()->selectedItems().isEmpty()) OnDelete();
+    if (!SelectedRows().empty()) OnDelete();
   });
   const std::pair<Wex::UINT, void (CAllowedValueDialog::*)()> buttons[] = {
       {IDC_ADD, &CAllowedValueDialog::OnAdd},       {IDC_EDIT, &CAllowedValueDialog::OnEdit},
@@ -180,15 +254,15 @@ bool CAllowedValueDialog::OnInitDialog() {
 
 void CAllowedValueDialog::DoUpdateUI() {
   const bool defined = m_constraints->allowedValuesDefined;
-  const bool selected = !List()->selectedItems().isEmpty();
+  const size_t selected = SelectedRows().size();
   const auto enable = [this](Wex::UINT id, bool on) {
     if (QWidget* control = GetDlgItem(id)) control->setEnabled(on);
   };
   enable(IDC_VALUES, defined);
   enable(IDC_ADD, defined);
   enable(IDC_IMPORT, defined);
-  enable(IDC_EDIT, defined && List()->selectedItems().size() == 1);
-  enable(IDC_DELETE, defined && selected);
+  enable(IDC_EDIT, defined && selected == 1);
+  enable(IDC_DELETE, defined && selected > 0);
   enable(IDC_SOURCE, m_sourceDefined && IsDlgButtonChecked(IDC_USE_SOURCE) != 0);
 }
 
@@ -219,14 +293,11 @@ void CAllowedValueDialog::ShowSourceDescription() {
 void CAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
   CTextConstraintsSettings& c = *m_constraints;
   if (dx.IsLoading()) {
-    QListWidget* list = List();
-    list->clear();
+    Model()->Show({});
     m_values.clear();
     if (c.constraintTypeDefined && c.usesAllowedValues) {
       if (!c.allowedValuesDefined) {
-        auto* item = new QListWidgetItem(Several());
-        item->setData(SeveralRole, true);
-        list->addItem(item);
+        Model()->ShowSeveral();
       } else {
         m_values = c.allowedValues;
         ShowValues();
@@ -248,9 +319,7 @@ void CAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
     c.allowedValuesDefined = c.sourceDefined = true;
     return;
   }
-  QListWidget* list = List();
-  const bool onlySeveral = list->count() == 1 && list->item(0)->data(SeveralRole).toBool();
-  if (!onlySeveral) {
+  if (!Model()->IsSeveral()) {
     c.allowedValues = m_values;
     c.usesAllowedValues = true;
     c.allowedValuesDefined = true;
@@ -267,20 +336,11 @@ void CAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
 }
 
 int CAllowedValueDialog::AddValue(const QString& value) {
-  QListWidget* list = List();
   // An undefined list shows only the text of several values: the first value replaces it.
-  if (list->count() == 1 && list->item(0)->data(SeveralRole).toBool()) {
-    list->clear();
-    m_constraints->allowedValuesDefined = true;
-  }
+  if (Model()->IsSeveral()) m_constraints->allowedValuesDefined = true;
   m_values.push_back(value);
   m_added.push_back(value);
-  int row = 0;
-  while (row < list->count() && ValueOf(row) < value) ++row;
-  auto* item = new QListWidgetItem(ItemText(value));
-  if (value.isEmpty()) item->setData(EmptyValueRole, true);
-  list->insertItem(row, item);
-  return row;
+  return Model()->Insert(value);
 }
 
 void CAllowedValueDialog::AddNewValue(const QString& value) {
@@ -292,15 +352,15 @@ void CAllowedValueDialog::RemoveItem(int row) {
   const QString value = ValueOf(row);
   if (const auto it = std::find(m_values.begin(), m_values.end(), value); it != m_values.end()) m_values.erase(it);
   if (const auto it = std::find(m_added.begin(), m_added.end(), value); it != m_added.end()) m_added.erase(it);
-  delete List()->takeItem(row);
+  Model()->Remove(row);
 }
 
 void CAllowedValueDialog::SelectItem(int row) {
-  QListWidget* list = List();
-  if (row < 0 || row >= list->count()) Qel::GenerateInternalError();
-  list->clearSelection();
-  list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-  list->scrollToItem(list->item(row));
+  QListView* list = List();
+  if (row < 0 || row >= Model()->rowCount()) Qel::GenerateInternalError();
+  const QModelIndex index = Model()->index(row);
+  list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  list->scrollTo(index);
   DoUpdateUI();
 }
 
@@ -308,7 +368,7 @@ bool CAllowedValueDialog::HasValue(const QString& text) const {
   return std::find(m_values.begin(), m_values.end(), text) != m_values.end();
 }
 
-int CAllowedValueDialog::GetItemCount() const { return List()->count(); }
+int CAllowedValueDialog::GetItemCount() const { return Model()->rowCount(); }
 
 void CAllowedValueDialog::OnAdd() {
   CAddAllowedValueDialog dialog(this);
@@ -317,27 +377,29 @@ void CAllowedValueDialog::OnAdd() {
 }
 
 void CAllowedValueDialog::OnEdit() {
-  const QList<QListWidgetItem*> selected = List()->selectedItems();
-  if (selected.size() != 1) return;
-  const int row = List()->row(selected.front());
-  const QString old = ValueOf(row);
+  const std::vector<int> selected = SelectedRows();
+  if (selected.size() != 1 || Model()->IsSeveral()) return;
+  const QString old = ValueOf(selected.front());
   CAddAllowedValueDialog dialog(this, &old);
   if (dialog.DoModal() != Qel::IDOK) return;
-  RemoveItem(List()->row(selected.front()));
+  // The row is found again by its value: nothing else changes the list while the edit is open, but the row is
+  // only a position.
+  const int row = Model()->LowerBound(old);
+  if (row >= Model()->rowCount() || ValueOf(row) != old) Qel::GenerateInternalError();
+  RemoveItem(row);
   SelectItem(AddValue(dialog.GetValue()));
 }
 
 void CAllowedValueDialog::OnDelete() {
-  QListWidget* list = List();
-  QList<QListWidgetItem*> selected = list->selectedItems();
-  if (selected.isEmpty()) return;
+  const std::vector<int> selected = SelectedRows();
+  if (selected.empty() || Model()->IsSeveral()) return;
   if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TEXT_PROCESSING_ALLOWED_VALUES_DELETE_CONFIRM"),
                        Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()->window()) != Qel::IDYES)
     return;
-  int first = list->count();
-  for (QListWidgetItem* item : selected) first = std::min(first, list->row(item));
-  for (QListWidgetItem* item : selected) RemoveItem(list->row(item));
-  if (list->count() > 0) SelectItem(std::min(first, list->count() - 1));
+  // From the last row up, so that the rows still to go keep their places.
+  for (auto it = selected.rbegin(); it != selected.rend(); ++it) RemoveItem(*it);
+  const int count = Model()->rowCount();
+  if (count > 0) SelectItem(std::min(selected.front(), count - 1));
   DoUpdateUI();
 }
 
@@ -352,8 +414,7 @@ bool CAllowedValueDialog::ImportFile(const QString& path) {
     Qel::Warning(e);
     return false;
   }
-  QListWidget* list = List();
-  if (list->count() == 1 && list->item(0)->data(SeveralRole).toBool()) m_constraints->allowedValuesDefined = true;
+  if (Model()->IsSeveral()) m_constraints->allowedValuesDefined = true;
   // The file's words are each once already: only the values the list held before need looking up.
   const QSet<QString> present(m_values.begin(), m_values.end());
   QString last;
@@ -369,13 +430,7 @@ bool CAllowedValueDialog::ImportFile(const QString& path) {
   if (!added) return true;
   ShowValues();
   // The last word added is selected, found by a search that halves the sorted list.
-  int low = 0, high = list->count();
-  while (low < high) {
-    const int middle = (low + high) / 2;
-    if (ValueOf(middle) < last) low = middle + 1;
-    else high = middle;
-  }
-  SelectItem(low);
+  SelectItem(Model()->LowerBound(last));
   return true;
 }
 

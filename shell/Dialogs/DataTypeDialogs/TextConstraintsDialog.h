@@ -14,8 +14,9 @@
 #include <memory>
 #include <vector>
 
+class CAllowedValuesModel;
 class CTextConstraintsDialog;
-class QListWidget;
+class QListView;
 
 class CRegExpPropertiesDialog : public Wex::CDialog {
 public:
@@ -71,10 +72,11 @@ public:
   const QString& GetSourceText() const { return m_source; }
 
 private:
-  enum : int { SeveralRole = Qt::UserRole + 1, EmptyValueRole = Qt::UserRole + 2 };
-  QListWidget* List() const;
+  QListView* List() const;
+  CAllowedValuesModel* Model() const;
+  // The rows selected now, ascending.
+  std::vector<int> SelectedRows() const;
   void ShowValues();
-  static QString ItemText(const QString& value);
   QString ValueOf(int row) const;
   void ShowSourceDescription();
 
@@ -84,6 +86,7 @@ private:
   std::vector<QString> m_added;
   QString m_source;
   bool m_sourceDefined = true;
+  CAllowedValuesModel* m_model = nullptr;  // owned by the list
 };
 
 // One allowed value entered (or one edited: the edit keeps no add-and-continue).
