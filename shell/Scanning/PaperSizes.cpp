@@ -26,8 +26,10 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 using namespace ScanManager;
 
@@ -655,11 +657,23 @@ QString CCustomComboBoxExt::GetWindowText() const {
 int CCustomComboBoxExt::GetWindowTextLength() const { return int(GetWindowText().size()); }
 
 int CCustomComboBoxExt::GetInkHeight(const QFont& font, const QString& text) {
+  // Outlining the letters costs more than drawing the whole control, and every paint measures: the heights are
+  // kept per font and text (a handful of fonts and three texts in a run).
+  static std::mutex lock;
+  static QHash<QString, int> heights;
+  const QString key = font.key() + QLatin1Char('\n') + text;
+  {
+    std::lock_guard guard(lock);
+    if (const auto found = heights.constFind(key); found != heights.constEnd()) return found.value();
+  }
   QPainterPath path;
   path.addText(0, 0, font, text);
   const QRectF box = path.boundingRect();
-  if (box.isEmpty()) return 0;
-  return int(std::ceil(box.bottom()) - std::floor(box.top()));
+  const int height = box.isEmpty() ? 0 : int(std::ceil(box.bottom()) - std::floor(box.top()));
+  std::lock_guard guard(lock);
+  if (heights.size() >= 256) heights.clear();
+  heights.insert(key, height);
+  return height;
 }
 
 int CCustomComboBoxExt::GetItemTextHeight(const QFont& font, unsigned style) {

@@ -322,7 +322,10 @@ void CScanDialog::DoDataExchange(Wex::CDataExchange& dx) {
   } else if (dx.IsSaving()) {
     pages->SetDuplex(IsDlgButtonChecked(IDC_DUPLEX) != 0);
     settings.SetFeederMode(IsDlgButtonChecked(IDC_FEEDER) ? 1 : 0);
-    MinimizeWhileScanning().Set(IsDlgButtonChecked(IDC_MINIMIZE) != 0);
+    // Written only when it changes: every write rewrites and syncs the settings file, and a preview saves the
+    // controls first, so the rewrite would run in the preview's wait and hold back the showing of the page.
+    const bool minimize = IsDlgButtonChecked(IDC_MINIMIZE) != 0;
+    if (MinimizeWhileScanning().Get() != minimize) MinimizeWhileScanning().Set(minimize);
   }
 }
 

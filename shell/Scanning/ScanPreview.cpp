@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 void CSelectionPositionHelper::SetMargins(const CDoubleRect& m, const QRect& image) {
   if (m.left < 0 || m.top < 0 || m.right < 0 || m.bottom < 0) Qel::GenerateInternalError();
@@ -71,6 +73,76 @@ QString PreviewFilePath(const Qel::CUnicodeString& sourceName, int type) {
   return folder + QLatin1Char('/') + MakeSafeFileName(title) + QStringLiteral(".bmp");
 }
 
+void MakeShownImage(const QImage& image, const QSize& size, QImage& shown) {
+  if (image.isNull() || size.isEmpty()) {
+    shown = QImage();
+    return;
+  }
+  const int sw = image.width(), sh = image.height(), dw = size.width(), dh = size.height();
+  const bool grey = image.format() == QImage::Format_Grayscale8;
+  const bool rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
+                   image.format() == QImage::Format_ARGB32_Premultiplied;
+  if (dw > sw || dh > sh || (!grey && !rgb)) {
+    const QImage colour = rgb ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (dw > sw || dh > sh)
+      shown = colour.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    else
+      MakeShownImage(colour, size, shown);
+    return;
+  }
+  // Memory that is new to the process costs more here than the averaging: the last picture's is used again.
+  if (shown.size() != size || shown.format() != QImage::Format_RGB32 || !shown.isDetached())
+    shown = QImage(size, QImage::Format_RGB32);
+  if (shown.isNull()) return;
+  // Each shown pixel is the mean of the source pixels [x·sw/dw, (x+1)·sw/dw) × [y·sh/dh, (y+1)·sh/dh): the rows of
+  // a band are added per source column, then the columns of each shown pixel, divided by a reciprocal.
+  const int channels = grey ? 1 : 3;
+  std::vector<int> columnStart(static_cast<size_t>(dw) + 1);
+  for (int x = 0; x <= dw; ++x) columnStart[static_cast<size_t>(x)] = int(qint64(x) * sw / dw);
+  const int maxCount = (sw / dw + 1) * (sh / dh + 1);
+  std::vector<quint64> reciprocal(static_cast<size_t>(maxCount) + 1);
+  for (int n = 1; n <= maxCount; ++n) reciprocal[static_cast<size_t>(n)] = ((quint64(1) << 24) + n / 2) / quint64(n);
+  std::vector<quint32> sums(static_cast<size_t>(sw) * channels);
+  for (int y = 0; y < dh; ++y) {
+    const int top = int(qint64(y) * sh / dh), bottom = int(qint64(y + 1) * sh / dh);
+    std::fill(sums.begin(), sums.end(), 0u);
+    quint32* sum = sums.data();
+    for (int sy = top; sy < bottom; ++sy) {
+      const uchar* in = image.constScanLine(sy);
+      if (grey) {
+        for (int sx = 0; sx < sw; ++sx) sum[sx] += in[sx];
+      } else {
+        const auto* pixels = reinterpret_cast<const QRgb*>(in);
+        for (int sx = 0; sx < sw; ++sx) {
+          sum[3 * sx] += quint32(qRed(pixels[sx]));
+          sum[3 * sx + 1] += quint32(qGreen(pixels[sx]));
+          sum[3 * sx + 2] += quint32(qBlue(pixels[sx]));
+        }
+      }
+    }
+    uchar* out = shown.scanLine(y);
+    for (int x = 0; x < dw; ++x) {
+      const int left = columnStart[static_cast<size_t>(x)], right = columnStart[static_cast<size_t>(x) + 1];
+      const quint64 scale = reciprocal[static_cast<size_t>((right - left) * (bottom - top))];
+      const auto mean = [scale](quint64 total) { return int(std::min<quint64>(255, (total * scale + (1u << 23)) >> 24)); };
+      if (grey) {
+        quint64 total = 0;
+        for (int sx = left; sx < right; ++sx) total += sum[sx];
+        const int v = mean(total);
+        reinterpret_cast<QRgb*>(out)[x] = qRgb(v, v, v);
+      } else {
+        quint64 r = 0, g = 0, b = 0;
+        for (int sx = left; sx < right; ++sx) {
+          r += sum[3 * sx];
+          g += sum[3 * sx + 1];
+          b += sum[3 * sx + 2];
+        }
+        reinterpret_cast<QRgb*>(out)[x] = qRgb(mean(r), mean(g), mean(b));
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------- the window
 
 CPreview::CPreview(QWidget* parent) : QWidget(parent) {
@@ -116,6 +188,11 @@ void CPreview::Layout() {
   } else if (m_image.isNull()) {
     m_imageRect = QRect();
   }
+  if (m_image.isNull() || m_imageRect.isEmpty())
+    m_shown = QImage();
+  else if (m_shown.size() != m_imageRect.size() || m_shownFrom != m_image.cacheKey())
+    MakeShownImage(m_image, m_imageRect.size(), m_shown);
+  m_shownFrom = m_image.cacheKey();
   m_selection.SetImageRect(m_imageRect);
 }
 
@@ -339,8 +416,13 @@ void CPreview::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::black);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
   if (m_image.isNull() || m_imageRect.isEmpty()) return;
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(m_imageRect, m_image);
+  if (m_shown.size() == m_imageRect.size()) {
+    painter.drawImage(m_imageRect.topLeft(), m_shown);
+  } else {
+    // A page that could not be scaled ahead (no memory for it) is scaled by the painter.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(m_imageRect, m_shown.isNull() ? m_image : m_shown);
+  }
   painter.setPen(palette().color(QPalette::ButtonText));
   painter.drawRect(m_imageRect.adjusted(-1, -1, 0, 0));
   painter.fillRect(QRect(m_imageRect.left() + 2, m_imageRect.bottom() + 1, m_imageRect.width(), 2),

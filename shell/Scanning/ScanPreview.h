@@ -37,6 +37,12 @@ CDoubleRect MarginsFromArea(const Qel::CRect& area, const Qel::CSize& whole);
 // The area the margins leave of the whole size, each edge cut to a whole number.
 Qel::CRect AreaFromMargins(const CDoubleRect& margins, const Qel::CSize& whole);
 
+// The page as the preview draws it: the image scaled to size in Format_RGB32 (which the painter copies as it is),
+// written into shown (its memory used again when it fits). Shrinking averages the source pixels each shown pixel covers, on
+// the calling thread (Qt's own scaling hands large images to its thread pool and waits for it); growing takes Qt's
+// smooth scaling. A null image or an empty size gives a null image.
+void MakeShownImage(const QImage& image, const QSize& size, QImage& shown);
+
 // Letters A-Z, a-z and digits stay; every other character becomes "%" and its code in decimal followed by ";"
 // (so that "%32" then "5" cannot be read as another character).
 QString MakeSafeFileName(const QString& name);
@@ -90,6 +96,9 @@ private:
   void Cancel();
   void UpdateCursor(const QPoint& point);
   QImage m_image;
+  // The image scaled once to the size it is drawn at, so that a paint only copies it.
+  QImage m_shown;
+  qint64 m_shownFrom = 0;
   QString m_file;
   QRect m_imageRect;
   QRect m_working;

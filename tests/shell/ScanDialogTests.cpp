@@ -158,6 +158,63 @@ TEST(ScanDialog, MarginsAreasAndPreviewNames) {
   EXPECT_TRUE(path.endsWith("net%58;host%47;%46;%46;%47;%46;%46;%47;x%32;%40;SANE%41;.bmp")) << path.toStdString();
 }
 
+// The page the preview draws: each shown pixel the mean of the pixels it covers, in every source format the preview
+// meets (grey from a scan, colour, an indexed file read back), its memory used again for the next page.
+TEST(ScanDialog, TheShownPageAveragesThePixelsEachShownPixelCovers) {
+  QImage grey(4, 3, QImage::Format_Grayscale8);
+  const uchar values[3][4] = {{0, 100, 200, 255}, {10, 110, 210, 255}, {20, 120, 220, 255}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) grey.scanLine(y)[x] = values[y][x];
+  struct TCase {
+    QImage::Format format;
+    QSize size;
+    QList<int> expected;  // grey values row by row
+  };
+  const TCase cases[] = {
+      {QImage::Format_Grayscale8, {2, 1}, {60, 233}},  // 360/6, 1395/6 = 232.5 rounded up
+      {QImage::Format_Grayscale8, {4, 3}, {0, 100, 200, 255, 10, 110, 210, 255, 20, 120, 220, 255}},
+      {QImage::Format_Grayscale8, {3, 2}, {0, 100, 228, 15, 115, 235}},
+      {QImage::Format_RGB32, {2, 1}, {60, 233}},
+      {QImage::Format_Indexed8, {2, 1}, {60, 233}},
+      {QImage::Format_Mono, {1, 1}, {-1}},
+  };
+  for (const TCase& c : cases) {
+    QList<QRgb> greys;
+    for (int v = 0; v < 256; ++v) greys << qRgb(v, v, v);
+    const QImage source =
+        c.format == QImage::Format_Indexed8 ? grey.convertToFormat(c.format, greys) : grey.convertToFormat(c.format);
+    QImage shown;
+    MakeShownImage(source, c.size, shown);
+    ASSERT_EQ(shown.size(), c.size) << int(c.format);
+    EXPECT_EQ(shown.format(), QImage::Format_RGB32);
+    if (c.expected.front() < 0) continue;  // line art: only the size and format matter
+    QList<int> got;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QRgb pixel = shown.pixel(x, y);
+        EXPECT_TRUE(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel));
+        got << qRed(pixel);
+      }
+    EXPECT_EQ(got, c.expected) << int(c.format) << " " << c.size.width() << "x" << c.size.height();
+  }
+  // A larger size is Qt's smooth scaling; nothing to show gives nothing.
+  QImage shown;
+  MakeShownImage(grey, QSize(8, 6), shown);
+  EXPECT_EQ(shown.size(), QSize(8, 6));
+  MakeShownImage(QImage(), QSize(8, 6), shown);
+  EXPECT_TRUE(shown.isNull());
+  MakeShownImage(grey, QSize(), shown);
+  EXPECT_TRUE(shown.isNull());
+  // The next page of the same size is written where the last one was.
+  MakeShownImage(grey, QSize(2, 1), shown);
+  const uchar* memory = shown.constBits();
+  QImage other = grey;
+  other.fill(255);
+  MakeShownImage(other, QSize(2, 1), shown);
+  EXPECT_EQ(shown.constBits(), memory);
+  EXPECT_EQ(qRed(shown.pixel(0, 0)), 255);
+}
+
 // Names that the settings store would otherwise read as groups, separators or escapes.
 TEST(ScanDialog, SettingsAreKeptPerSourceAndKindAndHostileValuesCountAsNone) {
   QvTest::CScriptedMessages messages;
