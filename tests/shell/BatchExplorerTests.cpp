@@ -6,8 +6,13 @@
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/QuickExportDialog.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
+#include "BatchExport.h"
+#include "EngineExportProfiles.h"
+#include "EngineSync.h"
+#include "ProfileExport.h"
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/MainFormControl.h"
 #include "BatchExplorerTestHost.h"
@@ -657,28 +662,35 @@ TEST(BatchExplorerWithoutScanner, TheScanCommandSaysSoAndEnds) {
 
 // ---- export
 
-// Answers the folder dialog of an export when it opens: the folder given, or Cancel for an empty one. Notes the
-// folder the dialog offered first.
+// Answers the destination dialog of a quick export when it opens: the folder given (and the name, when one is
+// given), or Cancel for an empty folder. Notes the folder and the name the dialog offered first.
 class CFolderDialogAnswer {
 public:
-  explicit CFolderDialogAnswer(const QString& answer) : m_answer(answer) {
+  explicit CFolderDialogAnswer(const QString& answer, const QString& name = {}) : m_answer(answer), m_name(name) {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal->objectName() != "IDD_SH_EXPORT_FILE_DESTINATION") return;
+      auto* dialog = dynamic_cast<CFileExportDestinationDialog*>(Wex::CWindow::FromHandlePermanent(modal));
       if (!dialog) return;
       m_timer.stop();
       shown = true;
-      offered = QDir::cleanPath(dialog->directory().absolutePath());
-      if (m_answer.isEmpty()) return dialog->reject();
-      dialog->setDirectory(m_answer);
-      QMetaObject::invokeMethod(dialog, "accept");
+      offered = QDir::cleanPath(dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER).Q());
+      offeredName = dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME).Q();
+      if (m_answer.isEmpty()) {
+        dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDCANCEL, Wex::BN_CLICKED), 0);
+        return;
+      }
+      dialog->SetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER, m_answer);
+      if (!m_name.isEmpty()) dialog->SetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME, m_name);
+      dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
     });
     m_timer.start(10);
   }
   bool shown = false;
-  QString offered;
+  QString offered, offeredName;
 
 private:
-  QString m_answer;
+  QString m_answer, m_name;
   QTimer m_timer;
 };
 
@@ -889,6 +901,80 @@ TEST_F(BatchExplorerExport, KeptSettingsOfTheOtherKindOrDamagedOnesGiveTheDefaul
   EXPECT_TRUE(read->ExportsData());
   EXPECT_EQ(read->GetFolder(), Qel::GetMessageText("MSG_SH_EXPORT_DEFAULT_FOLDER_NAME"));
   EXPECT_FALSE(messages.Records().empty()) << "the damage is reported";
+}
+
+// Export with the batch's settings: each definition's enabled profiles run over the documents they take (a mapped
+// CSV read back column by column; a profile for correct documents only takes none of these erroneous ones), and
+// a document of no definition goes by the project's own type's settings for unrecognised documents.
+TEST_F(BatchExplorerExport, TheBatchsSettingsRunEachDefinitionsProfilesMappedAndTheTypesForDocumentsOfNone) {
+  AddDeliveryNotes();
+  AddPlainDocuments(1);
+  OpenFrame();
+  SelectInGrid(AllDocuments());
+  frame->Analyze(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND);
+  frame->Recognize(CBatchExplorerFrame::ID_RECOGNIZE);
+  ASSERT_TRUE(Doc(2)->IsUndefined());
+  const Qel::CPtr<IDocumentTemplate> definition = Doc(0)->GetTemplate();
+  ASSERT_TRUE(definition);
+  std::vector<Export::CExportColumn> fields;
+  Export::AppendDefinitionColumns(definition->GetTemplateNodes().Get(), fields);
+  ASSERT_GE(fields.size(), 2u);
+  const QString out = QvTest::NewTempDir();
+
+  const Qel::CPtr<IFileExportOptions> mapped = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+  mapped->SetName("Mapped");
+  mapped->SetFolder(out + "/mapped");
+  mapped->SetCellSeparator(";");
+  mapped->SetEncodingType(EET_Unicode);
+  mapped->SetUnicodeForm(EUF_Utf8);
+  mapped->SetAllowedDocuments(2);
+  // The second field first as "Second", the first as "First", every other left out.
+  const auto map = [&](const Export::CExportColumn& column, const QString& target, bool excluded) {
+    const Qel::CPtr<IFieldMapping> entry = mapped->GetFieldMappings()->AddNew();
+    const Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->FindByName(column.name);
+    ASSERT_TRUE(node) << column.name.toStdString();
+    entry->SetField(Qel::QueryInterface<IPersistentObject>(node)->GetReference().Get());
+    entry->SetTarget(target);
+    entry->SetExcluded(excluded);
+  };
+  map(fields[1], "Second", false);
+  map(fields[0], "First", false);
+  for (size_t i = 2; i < fields.size(); ++i) map(fields[i], "x" + QString::number(i), true);
+  const Qel::CPtr<IFileExportOptions> correctOnly =
+      ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+  correctOnly->SetName("Correct only");
+  correctOnly->SetFolder(out + "/correct");
+  correctOnly->SetAllowedDocuments(0);
+  definition->GetExportProfiles()->Insert(-1, mapped.Get());
+  definition->GetExportProfiles()->Insert(-1, correctOnly.Get());
+  const Qel::CPtr<IFileExportOptions> unrecognised =
+      ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_ImageFile);
+  unrecognised->SetFolder(out + "/unrecognised");
+  {
+    const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
+    CSyncWriter writer(own.Get());
+    own->SetImageExportOptions(unrecognised.Get());
+    writer.CommitWrite();
+  }
+
+  EXPECT_TRUE(frame->ExportWithBatchSettings());
+  EXPECT_EQ(StatusText(),
+            Qel::CMessage("MSG_SH_EXPORT_ENDED", "3", "3", QDir::toNativeSeparators(out + "/mapped")).Q());
+  const QStringList files = FilesBelow(out + "/mapped");
+  ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+  QFile file(out + "/mapped/" + files[0]);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3) << lines.join("\n").toStdString();
+  EXPECT_EQ(lines[0].split(';'), (QStringList{"Second", "First"}));
+  for (int row = 0; row < 2; ++row)
+    EXPECT_EQ(lines[row + 1].split(';'),
+              (QStringList{Export::ExportedFieldText(*Doc(row), fields[1].fieldId),
+                           Export::ExportedFieldText(*Doc(row), fields[0].fieldId)}))
+        << row;
+  EXPECT_TRUE(FilesBelow(out + "/correct").isEmpty()) << "these documents are erroneous";
+  EXPECT_FALSE(FilesBelow(out + "/unrecognised").isEmpty());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Doc(i)->IsExported()) << i;
 }
 
 // Find in the batch: Ctrl+F's command opens the find dialog over the frame, each Find shows the next document

@@ -5,12 +5,15 @@
 // nor edited here.
 
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportPanes.h"
+#include "Dialogs/Export/FileExportPane.h"
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"
 #include "EngineScripts.h"
 #include "Views/NestedDialog.h"
 #include "WexDialog.h"
 
+#include <memory>
 #include <vector>
 
 namespace ExportSettings {
@@ -37,63 +40,97 @@ Qel::CUnicodeString RenamedExportProfileName(const CExportProfileArray& profiles
 
 }  // namespace ExportSettings
 
-// One profile's settings. Works on a copy; after OK GetOptions holds the result.
+class CExportSettingsDialog;
+
+// The type band of the export settings dialog (the project's and a batch type's settings): another type, once
+// confirmed, shows that type's pane over fresh options; what the old pane held is dropped.
+class CSelectExportTypeNestedDialog : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT { IDC_TYPE = 1660 };
+  CSelectExportTypeNestedDialog(CExportSettingsDialog& owner, int type, int mode);
+  Wex::HWND CreateChild(Wex::HWND parent);
+  bool OnInitDialog() override;
+  void OnTypeChanged();
+  int GetType() const { return m_type; }
+
+private:
+  CExportSettingsDialog& m_owner;
+  int m_type;
+  int m_mode;
+};
+
+// One export's settings: a frame around the pane of the export's type (ExportPanes.h). Works on a copy of the
+// options it is given (fresh data-file defaults when none); after OK GetOptions holds the result, Cancel leaves
+// the caller's options as they were. Modes: TExportSettingsMode.
 class CExportSettingsDialog : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
-    IDC_FOLDER = 1500,
-    IDC_BROWSE = 1501,
-    IDC_FILE_NAME = 1502,
-    IDC_DATA_FORMAT = 1503,
-    IDC_EXISTING_FILE = 1504,
-    IDC_EXPORT_IMAGES = 1505,
-    IDC_IMAGE_FORMAT = 1506,
-    IDC_IMAGE_OPTIONS = 1507,
-    IDC_REDACTION = 1508,
-    IDC_REDACTION_TEXT = 1509,
-    IDC_NAMING = 1510,
-    IDC_FORMAT_SETTINGS = 2219,
-    IDC_CORRECT_DOCUMENTS = 2214,
-    IDC_ERRONEOUS_DOCUMENTS = 2215,
+    IDC_PANE = 2224,
+    IDC_BAND = 2251,
+    IDC_SAVE_AS_DEFINITION_SETTINGS = 100,
+    // The file panes' controls, which a test or a caller reaches through the dialog.
+    IDC_FOLDER = CFileExportOptionsDialog::IDC_FOLDER,
+    IDC_BROWSE = CFileExportOptionsDialog::IDC_BROWSE,
+    IDC_FILE_NAME = CFileExportOptionsDialog::IDC_FILE_NAME,
+    IDC_DATA_FORMAT = CFileExportOptionsDialog::IDC_DATA_FORMAT,
+    IDC_EXISTING_FILE = CFileExportOptionsDialog::IDC_EXISTING_FILE,
+    IDC_EXPORT_IMAGES = CFileExportOptionsDialog::IDC_EXPORT_IMAGES,
+    IDC_IMAGE_FORMAT = CFileExportOptionsDialog::IDC_IMAGE_FORMAT,
+    IDC_IMAGE_OPTIONS = CFileExportOptionsDialog::IDC_IMAGE_OPTIONS,
+    IDC_REDACTION = CFileExportOptionsDialog::IDC_REDACTION,
+    IDC_REDACTION_TEXT = CFileExportOptionsDialog::IDC_REDACTION_TEXT,
+    IDC_NAMING = CFileExportOptionsDialog::IDC_NAMING,
+    IDC_FORMAT_SETTINGS = CFileExportOptionsDialog::IDC_FORMAT_SETTINGS,
+    IDC_CORRECT_DOCUMENTS = CFileExportOptionsDialog::IDC_CORRECT_DOCUMENTS,
+    IDC_ERRONEOUS_DOCUMENTS = CFileExportOptionsDialog::IDC_ERRONEOUS_DOCUMENTS,
   };
-  // Mode 0, a profile of a definition, is the one there is. The script unit goes with script profiles, which are
-  // not offered; it is kept so that the caller's unit comes back unchanged.
+  // definitionSource: the project's definitions, into which "Save as Definition Settings" copies the settings
+  // (shown on the administrator and set-up stations only); null: no such button.
   CExportSettingsDialog(Wex::HWND parent, FormsController::IExportOptions* options,
                         FormsController::IScriptUnit* scriptUnit, FormsController::IDocumentTemplate* definition,
-                        int mode);
+                        int mode, FormsController::IDocumentTemplatesDB* definitionSource = nullptr);
   ~CExportSettingsDialog() override;
 
   int DoModal() { return Wex::CDialog::DoModal(m_parent); }
   Qel::CPtr<FormsController::IExportOptions> GetOptions() const { return m_options; }
   Qel::CPtr<FormsController::IScriptUnit> GetScriptUnit() const { return m_scriptUnit; }
+  int GetMode() const { return m_mode; }
+  int GetShownType() const { return m_shownType; }
+  CExportOptionsPane* GetPane() const { return m_pane.get(); }
+  CSelectExportTypeNestedDialog* GetTypeBand() const { return m_band.get(); }
+
+  // Places the type's pane: over the working copy when it is of the type, else over fresh options of the type.
+  void ShowTypePane(int type);
 
   bool OnInitDialog() override;
-  void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;
-
-  void OnImageOptions();
-  void OnRedaction();
-  // The file naming dialog over the name typed so far; after OK the edit shows its template and the profile keeps
-  // its index fields and the view it was left in.
-  void OnNaming();
-  // The data format dialog over the format chosen so far: encoding, separator, XML flags and the field mapping.
-  void OnFormatSettings();
+  void OnOK() override;
+  // The pane saves, the settings are named uniquely among the chosen definition's profiles and added to them.
+  void OnSaveAsDefinitionSettings();
+  // Commands of the pane's controls sent to the dialog reach the pane.
+  bool OnCommand(Wex::WPARAM wParam, Wex::LPARAM lParam) override;
 
 private:
-  void OnBrowse();
-  void OnDocumentsClicked();
-  // The format row chosen in the list, written into the image options.
-  void ApplyImageFormatRow();
-  void ShowRedaction();
+  Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
 
   Wex::HWND m_parent;
   Qel::CPtr<FormsController::IExportOptions> m_options;
-  Qel::CPtr<FormsController::IFileExportOptions> m_file;
   Qel::CPtr<FormsController::IScriptUnit> m_scriptUnit;
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
-  int m_type = 0;
+  Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitionSource;
+  int m_mode;
+  int m_shownType = -1;
+  std::unique_ptr<CExportOptionsPane> m_pane;
+  std::unique_ptr<CSelectExportTypeNestedDialog> m_band;
 };
+
+namespace ExportSettings {
+// "Save as Definition Settings" names the copy by the type's list word, then with " 2", " 3" ... until no profile
+// of the definition bears it (compared exactly).
+Qel::CUnicodeString MakeUniqueDestinationProfileName(const CExportProfileArray& profiles, int type);
+}  // namespace ExportSettings
 
 // A new profile: its type, name and flags; the settings of the type start from the user's defaults of that type
 // and are changed afterwards with the export settings dialog. Finish ends it with WizardFinish and GetOptions
