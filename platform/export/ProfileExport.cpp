@@ -80,7 +80,8 @@ int RunFileProfile(IFileExportOptions& profile, IBatch& batch, const Qel::CArray
                    IDocumentTemplate* definition, const QString& baseFolder) {
   if (documents.IsEmpty()) return 0;
   const QString folder = ResolveExportFolder(profile.GetFolder().Q(), baseFolder);
-  // The export makes the folders it writes into, and removes the ones it made when it fails.
+  // An export with the batch's settings asks nothing: a folder that is not there is made.
+  if (!QDir().mkpath(folder)) Qel::ThrowError(Qel::CError("MSG_SH_CANT_CREATE_EXPORT_FOLDER", {folder}));
   int exported = 0;
   // Documents without a definition have no fields: they get no data file.
   if (profile.ExportsData() && definition) {

@@ -600,7 +600,7 @@ bool CBatchExplorerFrame::RunProfiles(const Export::CBatchSettingsPlan& plan, in
             complete = false;
           }
         }
-        run.SetProgress(steps, steps, true);
+        run.SetProgress(std::max(steps, 1), std::max(steps, 1), true);
         return complete;
       },
       true);

@@ -668,8 +668,10 @@ class CFolderDialogAnswer {
 public:
   explicit CFolderDialogAnswer(const QString& answer, const QString& name = {}) : m_answer(answer), m_name(name) {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || modal->objectName() != "IDD_SH_EXPORT_FILE_DESTINATION") return;
+      QWidget* modal = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "IDD_SH_EXPORT_FILE_DESTINATION" && top->isVisible()) modal = top;
+      if (!modal) return;
       auto* dialog = dynamic_cast<CFileExportDestinationDialog*>(Wex::CWindow::FromHandlePermanent(modal));
       if (!dialog) return;
       m_timer.stop();
@@ -706,6 +708,13 @@ protected:
     settings->m_skipErroneousDocumentsExport = false;
   }
   QString ProjectFolder() const { return QFileInfo(workspace->GetPath().Q()).absolutePath(); }
+  // The data export settings of the project's own type, which batches of no type export with.
+  void SetOwnTypeDataExport(const IExportOptions& options) {
+    const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
+    CSyncWriter writer(own.Get());
+    own->SetExportOptions(&options);
+    writer.CommitWrite();
+  }
   // The message pane of the window that holds the explorer, as its status bar shows it.
   QString StatusText() const { return explorer.window->GetMessageText().Q(); }
   // Every file below the folder, relative to it.
@@ -857,7 +866,10 @@ TEST_F(BatchExplorerExport, AnExportThatFailsOrLeavesDocumentsOutIsNeverReported
   const QString failed = Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", QDir::toNativeSeparators(other), "").Q();
   EXPECT_TRUE(StatusText().startsWith(failed)) << StatusText().toStdString();
   EXPECT_GT(StatusText().size(), failed.size()) << "the reason is given";
-  // The export with the kept settings fails the same way.
+  // The export with the batch's settings fails the same way when they are the refused format.
+  options->SetFolder(other);
+  options->SetAllowedDocuments(2);
+  SetOwnTypeDataExport(*options);
   explorer.window->SetMessageText("Ready");
   EXPECT_FALSE(frame->ExportWithBatchSettings());
   EXPECT_TRUE(FilesBelow(other).isEmpty());
@@ -877,7 +889,9 @@ TEST_F(BatchExplorerExport, TheExportWithTheKeptSettingsAsksNothingAndNeedsDocum
   const QString out = QvTest::NewTempDir();
   const Qel::CPtr<IFileExportOptions> options = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
   options->SetFolder(out + "/not yet");
-  ExportSettings::SaveExportOptionsAsDefault(*options);
+  // Only analysed, the documents are erroneous: settings for correct ones only would take none of them.
+  options->SetAllowedDocuments(2);
+  SetOwnTypeDataExport(*options);
   EXPECT_TRUE(frame->ExportWithBatchSettings());
   EXPECT_EQ(messages.Records().size(), 1u) << "nothing asked";
   EXPECT_EQ(FilesBelow(out + "/not yet").size(), 1);
@@ -904,7 +918,7 @@ TEST_F(BatchExplorerExport, KeptSettingsOfTheOtherKindOrDamagedOnesGiveTheDefaul
 }
 
 // Export with the batch's settings: each definition's enabled profiles run over the documents they take (a mapped
-// CSV read back column by column; a profile for correct documents only takes none of these erroneous ones), and
+// CSV read back column by column; a profile for erroneous documents only takes none of these correct ones), and
 // a document of no definition goes by the project's own type's settings for unrecognised documents.
 TEST_F(BatchExplorerExport, TheBatchsSettingsRunEachDefinitionsProfilesMappedAndTheTypesForDocumentsOfNone) {
   AddDeliveryNotes();
@@ -940,13 +954,13 @@ TEST_F(BatchExplorerExport, TheBatchsSettingsRunEachDefinitionsProfilesMappedAnd
   map(fields[1], "Second", false);
   map(fields[0], "First", false);
   for (size_t i = 2; i < fields.size(); ++i) map(fields[i], "x" + QString::number(i), true);
-  const Qel::CPtr<IFileExportOptions> correctOnly =
+  const Qel::CPtr<IFileExportOptions> erroneousOnly =
       ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
-  correctOnly->SetName("Correct only");
-  correctOnly->SetFolder(out + "/correct");
-  correctOnly->SetAllowedDocuments(0);
+  erroneousOnly->SetName("Erroneous only");
+  erroneousOnly->SetFolder(out + "/erroneous");
+  erroneousOnly->SetAllowedDocuments(1);
   definition->GetExportProfiles()->Insert(-1, mapped.Get());
-  definition->GetExportProfiles()->Insert(-1, correctOnly.Get());
+  definition->GetExportProfiles()->Insert(-1, erroneousOnly.Get());
   const Qel::CPtr<IFileExportOptions> unrecognised =
       ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_ImageFile);
   unrecognised->SetFolder(out + "/unrecognised");
@@ -959,7 +973,8 @@ TEST_F(BatchExplorerExport, TheBatchsSettingsRunEachDefinitionsProfilesMappedAnd
 
   EXPECT_TRUE(frame->ExportWithBatchSettings());
   EXPECT_EQ(StatusText(),
-            Qel::CMessage("MSG_SH_EXPORT_ENDED", "3", "3", QDir::toNativeSeparators(out + "/mapped")).Q());
+            Qel::CMessage("MSG_SH_EXPORT_ENDED", "3", "3", QDir::toNativeSeparators(out + "/mapped")).Q())
+      << StatusText().toStdString();
   const QStringList files = FilesBelow(out + "/mapped");
   ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
   QFile file(out + "/mapped/" + files[0]);
@@ -972,7 +987,7 @@ TEST_F(BatchExplorerExport, TheBatchsSettingsRunEachDefinitionsProfilesMappedAnd
               (QStringList{Export::ExportedFieldText(*Doc(row), fields[1].fieldId),
                            Export::ExportedFieldText(*Doc(row), fields[0].fieldId)}))
         << row;
-  EXPECT_TRUE(FilesBelow(out + "/correct").isEmpty()) << "these documents are erroneous";
+  EXPECT_TRUE(FilesBelow(out + "/erroneous").isEmpty()) << "these documents are recognised and correct";
   EXPECT_FALSE(FilesBelow(out + "/unrecognised").isEmpty());
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Doc(i)->IsExported()) << i;
 }

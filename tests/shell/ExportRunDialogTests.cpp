@@ -59,12 +59,19 @@ bool Shown(const Wex::CDialog& dialog, Wex::UINT id) {
   return control && control->isVisibleTo(dialog.GetSafeHwnd());
 }
 
+// The shown top-level window of the template, if any.
+QWidget* ShownWindow(const QString& templateKey) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == templateKey && top->isVisible()) return top;
+  return nullptr;
+}
+
 // Answers the next modal dialog of the template with OK once it is shown.
 void AnswerModal(const QString& templateKey) {
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [timer, templateKey] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal->objectName() != templateKey) return;
+    QWidget* modal = ShownWindow(templateKey);
+    if (!modal) return;
     timer->stop();
     timer->deleteLater();
     if (auto* dialog = dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(modal))) Press(*dialog, Qel::IDOK);
@@ -438,8 +445,8 @@ TEST_F(ExportRunDialogs, TheQuickExportsSettingsOpenTheBatchExportModeOverTheSam
   bool saveButton = false;
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [&, timer] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal->objectName() != "IDD_SH_EXPORT_SETTINGS_DIALOG") return;
+    QWidget* modal = ShownWindow("IDD_SH_EXPORT_SETTINGS_DIALOG");
+    if (!modal) return;
     timer->stop();
     timer->deleteLater();
     auto* settings = dynamic_cast<CExportSettingsDialog*>(Wex::CWindow::FromHandlePermanent(modal));

@@ -199,8 +199,8 @@ CExportSettingsDialog::CExportSettingsDialog(Wex::HWND parent, IExportOptions* o
   if (mode < ESM_DefinitionProfile || mode > ESM_UnrecognizedDocuments) Qel::GenerateInternalError();
   m_options = options ? Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options))
                       : Qel::CPtr<IExportOptions>(CreateDefaultExportOptions(ET_DataFile).Get());
-  // The script pane edits its own copy of the definition's export unit.
-  if (scriptUnit) m_scriptUnit = Qel::CheckedCast<IScriptUnit>(Qel::DuplicateObject(*scriptUnit));
+  // The callers' units are their own copies of the definition's export module already.
+  m_scriptUnit = scriptUnit;
   if (!IsExportTypeShownInMode(GetExportTypeIndex(*m_options), mode)) Qel::GenerateInternalError();
 }
 
@@ -248,7 +248,8 @@ bool CExportSettingsDialog::OnInitDialog() {
     band->hide();
   }
   if (Wex::HWND save = GetDlgItem(IDC_SAVE_AS_DEFINITION_SETTINGS)) {
-    const int station = GetStationState().GetStationType();
+    // Definitions are changed on the administrator and set-up stations only.
+    const int station = HasStationState() ? GetStationState().GetStationType() : int(ST_Unknown);
     save->setVisible(m_definitionSource && (station == ST_Admin || station == ST_Setup));
   }
   ShowTypePane(type);
@@ -272,8 +273,12 @@ void CExportSettingsDialog::ShowTypePane(int type) {
   placeholder->layout()->setContentsMargins(0, 0, 0, 0);
   Wex::HWND widget = pane->CreateChild(placeholder);
   if (m_pane) {
-    // The old pane goes, and with it what was entered there.
-    if (m_pane->IsWindow()) m_pane->DestroyWindow();
+    // The old pane goes, and with it what was entered there; its controls are out of the dialog at once.
+    if (m_pane->IsWindow()) {
+      m_pane->GetSafeHwnd()->hide();
+      m_pane->GetSafeHwnd()->setParent(nullptr);
+      m_pane->DestroyWindow();
+    }
     m_pane.reset();
   }
   placeholder->layout()->addWidget(widget);
@@ -302,8 +307,12 @@ bool CExportSettingsDialog::OnCommand(Wex::WPARAM wParam, Wex::LPARAM lParam) {
   return false;
 }
 
+bool CExportSettingsDialog::ValidateData() {
+  return m_pane && m_pane->ValidateData() && Wex::CDialog::ValidateData();
+}
+
 void CExportSettingsDialog::OnOK() {
-  if (!m_pane || !m_pane->SaveData() || !Wex::CDialog::SaveData()) return;
+  if (!ValidateData() || !m_pane->SaveData() || !Wex::CDialog::SaveData()) return;
   m_options = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*m_pane->GetOptions()));
   CloseDialog(Qel::IDOK);
 }
@@ -324,10 +333,18 @@ Qel::CUnicodeString MakeUniqueDestinationProfileName(const CExportProfileArray& 
 
 void CExportSettingsDialog::OnSaveAsDefinitionSettings() {
   if (!m_definitionSource || !m_pane) return;
-  if (!m_pane->SaveData()) return;
-  CSelectDocumentTemplateDlg picker(m_definitionSource.Get(), 0, GetSafeHwnd(), false);
-  picker.SetDlgItemText(CSelectDocumentTemplateDlg::IDC_PROMPT,
-                        Qel::GetMessageText("MSG_SH_EXPORT_SELECT_DOCUMENT_TEMPLATE"));
+  if (!m_pane->ValidateData() || !m_pane->SaveData()) return;
+  // The picker makes its window at once; it is run modally with a prompt of its own.
+  class CPicker : public CSelectDocumentTemplateDlg {
+  public:
+    using CSelectDocumentTemplateDlg::CSelectDocumentTemplateDlg;
+    bool OnInitDialog() override {
+      const bool result = CSelectDocumentTemplateDlg::OnInitDialog();
+      SetDlgItemText(IDC_PROMPT, Qel::GetMessageText("MSG_SH_EXPORT_SELECT_DOCUMENT_TEMPLATE"));
+      return result;
+    }
+  } picker(m_definitionSource.Get(), 0, GetSafeHwnd(), false);
+  picker.DestroyWindow();
   if (picker.DoModal(GetSafeHwnd()) != Qel::IDOK) return;
   try {
     const Qel::CPtr<IDocumentTemplate> definition = m_definitionSource->FindById(picker.GetTemplateKey());

@@ -106,6 +106,8 @@ public:
 
   bool OnInitDialog() override;
   void DoUpdateUI() override;
+  // The pane's checks (the dialog has no values of its own).
+  bool ValidateData() override;
   void OnOK() override;
   // The pane saves, the settings are named uniquely among the chosen definition's profiles and added to them.
   void OnSaveAsDefinitionSettings();
