@@ -3455,15 +3455,5 @@
         <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE</extracomment>
         <translation>File &amp;layout:</translation>
     </message>
-    <message id="DLG_SH_EXPORT_SHAREPOINT_SETTINGS_TITLE">
-        <source>Web-Service Export Settings</source>
-        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_SETTINGS</extracomment>
-        <translation>Web-Service Export Settings</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_TO_DATABASE_DIALOG_TITLE">
-        <source>Export to a Database</source>
-        <extracomment>dialog IDD_SH_EXPORT_TO_DATABASE_DIALOG</extracomment>
-        <translation>Export to a Database</translation>
-    </message>
 </context>
 </TS>

@@ -743,9 +743,11 @@ bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<
   auto IsWindow = [&frame] { return frame.IsWindow(); };
   const auto stored =
       Qel::CheckedCast<IDatabaseExportOptions>(ExportSettings::ReadDefaultExportOptionsOfType(ExportSettings::ET_Database));
-  CDatabaseExportDialog dialog(GetSafeHwnd(), stored.Get());
+  // The export settings in the batch export's mode: the database pane, and Save as Definition Settings.
+  CExportSettingsDialog dialog(GetSafeHwnd(), stored.Get(), nullptr, nullptr, ESM_BatchExport,
+                               batch->GetProject()->GetDocumentDefinitions().Get());
   if (dialog.DoModal() != Qel::IDOK) return false;
-  const Qel::CPtr<IDatabaseExportOptions> options = dialog.GetOptions();
+  const Qel::CPtr<IDatabaseExportOptions> options = Qel::CheckedCast<IDatabaseExportOptions>(dialog.GetOptions());
   ExportSettings::SaveExportOptionsAsDefault(*options, batch->GetBatchType());
 
   CWarningDocumentsFilter filter(GetSafeHwnd(), false, options->GetAllowedDocuments());

@@ -5,7 +5,9 @@
 #include "BatchProcessing.h"
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "DatabaseExport.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportTypes.h"
 #include "Dialogs/Export/QuickExportDialog.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
@@ -46,6 +48,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSysInfo>
 #include <QTest>
 #include <QTimer>
@@ -990,6 +995,54 @@ TEST_F(BatchExplorerExport, TheBatchsSettingsRunEachDefinitionsProfilesMappedAnd
   EXPECT_TRUE(FilesBelow(out + "/erroneous").isEmpty()) << "these documents are recognised and correct";
   EXPECT_FALSE(FilesBelow(out + "/unrecognised").isEmpty());
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Doc(i)->IsExported()) << i;
+}
+
+// Export with the batch's settings runs a definition's database profile through the runner the program registers
+// for database profiles: one row per document in the definition's table of the SQLite file, the documents marked.
+TEST_F(BatchExplorerExport, TheBatchsSettingsRunADefinitionsDatabaseProfileIntoItsTable) {
+  RegisterExportTypes();
+  AddDeliveryNotes();
+  OpenFrame();
+  SelectInGrid(AllDocuments());
+  frame->Analyze(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND);
+  frame->Recognize(CBatchExplorerFrame::ID_RECOGNIZE);
+  const Qel::CPtr<IDocumentTemplate> definition = Doc(0)->GetTemplate();
+  ASSERT_TRUE(definition);
+  const int count = batch->GetDocuments()->GetCount();
+  for (int i = 0; i < count; ++i) ASSERT_EQ(Doc(i)->GetTemplate().Get(), definition.Get()) << i;
+  std::vector<Export::CExportColumn> fields;
+  Export::AppendDefinitionColumns(definition->GetTemplateNodes().Get(), fields);
+  ASSERT_FALSE(fields.empty());
+
+  const QString file = QvTest::NewTempDir() + "/ledger.sqlite";
+  const auto database = Qel::CheckedCast<IDatabaseExportOptions>(
+      ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_Database));
+  database->SetName("Ledger");
+  database->SetConnectionString(Qel::CUnicodeString("Provider=QSQLITE;Database=" + file));
+  database->SetSchema("main");
+  database->SetAllowedDocuments(2);
+  const Export::CPreparedDatabase prepared = Export::PrepareExportDatabase(*database, definition.Get());
+  definition->GetExportProfiles()->Insert(-1, database.Get());
+
+  EXPECT_TRUE(frame->ExportWithBatchSettings()) << StatusText().toStdString();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "batch-settings-ledger");
+    db.setDatabaseName(file);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(prepared.table)));
+    QStringList values;
+    const int column = q.record().indexOf(fields[0].name);
+    ASSERT_GE(column, 0) << fields[0].name.toStdString();
+    while (q.next()) values << q.value(column).toString();
+    QStringList expected;
+    for (int i = 0; i < count; ++i) expected << Export::ExportedFieldText(*Doc(i), fields[0].fieldId);
+    values.sort();
+    expected.sort();
+    EXPECT_EQ(values, expected);
+  }
+  QSqlDatabase::removeDatabase("batch-settings-ledger");
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(Doc(i)->IsExported()) << i;
 }
 
 // Find in the batch: Ctrl+F's command opens the find dialog over the frame, each Find shows the next document
