@@ -399,11 +399,6 @@ Keep the profiles anyway?</translation>
         <source>Trusted Certificates</source>
         <translation>Trusted Certificates</translation>
     </message>
-    <message id="MSG_SH_EXPORT_TEMPLATE_FIELDS">
-        <extracomment>%1 the document definition</extracomment>
-        <source>Fields of %1</source>
-        <translation>Fields of %1</translation>
-    </message>
     <message id="MSG_SH_EXPORT_DATABASE_FIELDS">
         <source>Column</source>
         <translation>Column</translation>
@@ -435,16 +430,6 @@ Keep the profiles anyway?</translation>
     <message id="MSG_SH_IMAGES_EXPORT_TO_SHAREPOINT_WIZARD_TITLE">
         <source>Files uploaded to the web service</source>
         <translation>Files uploaded to the web service</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_TO_DB">
-        <source>Export to a Database</source>
-        <extracomment>caption of the database export settings</extracomment>
-        <translation>Export to a Database</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_TO_SCRIPT">
-        <source>Export with a Script</source>
-        <extracomment>caption of the script export settings</extracomment>
-        <translation>Export with a Script</translation>
     </message>
     <message id="MSG_SH_CONNECTING_TO_DB">
         <source>Connecting to the database...</source>
