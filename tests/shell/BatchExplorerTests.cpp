@@ -1039,7 +1039,7 @@ TEST_F(BatchExplorerExport, TheBatchsSettingsRunADefinitionsDatabaseProfileIntoI
     for (int i = 0; i < count; ++i) expected << Export::ExportedFieldText(*Doc(i), fields[0].fieldId);
     values.sort();
     expected.sort();
-    EXPECT_EQ(values, expected);
+    EXPECT_EQ(values.join(" | ").toStdString(), expected.join(" | ").toStdString());
   }
   QSqlDatabase::removeDatabase("batch-settings-ledger");
   for (int i = 0; i < count; ++i) EXPECT_TRUE(Doc(i)->IsExported()) << i;
