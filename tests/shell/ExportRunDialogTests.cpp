@@ -3,7 +3,9 @@
 
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportPanes.h"
+#include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ExportTypes.h"
 #include "Dialogs/Export/FileExportPane.h"
 #include "Dialogs/Export/FileLayouts.h"
 #include "Dialogs/Export/ImageFilePane.h"
@@ -240,6 +242,16 @@ TEST_F(ExportRunDialogs, TheBandsTypeChangeShowsFreshOptionsOfTheTypeAndCancelKe
     Press(other, Qel::IDOK);
     EXPECT_EQ(other.GetOptions()->GetKind(), EK_Database);
   }
+  // With the program's export types registered (as at start-up), the band's database shows the database pane.
+  RegisterExportTypes();
+  CExportSettingsDialog database(nullptr, images.Get(), nullptr, nullptr, ESM_TypeSettings);
+  ASSERT_TRUE(database.Create(nullptr));
+  boxes.PushAnswer(Qel::IDOK);
+  Choose(*database.GetTypeBand(), CSelectExportTypeNestedDialog::IDC_TYPE, ET_Database);
+  EXPECT_EQ(database.GetShownType(), ET_Database);
+  auto* hosted = dynamic_cast<CHostedExportPane*>(database.GetPane());
+  ASSERT_TRUE(hosted);
+  EXPECT_TRUE(dynamic_cast<CDatabaseExportOptionsDialog*>(hosted->GetHostedDialog()));
 }
 
 // Save as definition settings: refused while the user keeps the definition checked in; then checked out, named
