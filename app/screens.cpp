@@ -31,6 +31,7 @@
 //                                                passwords of its users screens_setup and screens_senior come as
 //                                                two lines of standard input)
 
+#include "Dialogs/Export/ExportTypes.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Languages/AnchorTextRecognitionPage.h"
 #include "DocumentEditor/FormView.h"
@@ -609,6 +610,7 @@ int RenderPropertySheets(const QString& folder) {
   Image::RegisterImageClasses();
   RegisterEngineClasses();
   RegisterSettingsPages();
+  RegisterExportTypes();
   RegisterAnchorTextRecognitionPage();
   const auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   workspace->CreateProject(work.path(), "Screens", 0);

@@ -313,31 +313,6 @@
         <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
         <translation>Export Settings</translation>
     </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL2">
-        <source>Data format:</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>Data format:</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_EXPORT_IMAGES">
-        <source>Export page &amp;images</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>Export page &amp;images</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LABEL5">
-        <source>Image format:</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>Image format:</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_CORRECT_DOCUMENTS">
-        <source>Export &amp;correct documents</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>Export &amp;correct documents</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_ERRONEOUS_DOCUMENTS">
-        <source>Export documents with e&amp;rrors</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>Export documents with e&amp;rrors</translation>
-    </message>
     <message id="DLG_SH_FIELD_VERIFICATION_OPTIONS_TITLE">
         <source>Fonts and Colors</source>
         <extracomment>dialog IDD_SH_FIELD_VERIFICATION_OPTIONS</extracomment>
@@ -1988,10 +1963,6 @@
         <source>Field &amp;Mapping...</source>
         <translation>Field &amp;Mapping...</translation>
     </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_FORMAT_SETTINGS">
-        <source>Format &amp;Settings...</source>
-        <translation>Format &amp;Settings...</translation>
-    </message>
     <message id="DLG_SH_ERROR_DOCUMENTS_EXPORT_DIALOG_TITLE">
         <source>Erroneous Documents</source>
         <translation>Erroneous Documents</translation>
@@ -2749,11 +2720,6 @@
         <extracomment>dialog IDD_SH_DATA_EXPORT_AS_HOTFOLDER_SETTINGS_DIALOG</extracomment>
         <translation>Every document gets a file named after the file it was imported from.</translation>
     </message>
-    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_LAYOUT">
-        <source>File &amp;layout:</source>
-        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
-        <translation>File &amp;layout:</translation>
-    </message>
     <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT_SERVER">
         <source>Server</source>
         <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_SHAREPOINT</extracomment>
@@ -2903,11 +2869,6 @@
         <source>&amp;Table...</source>
         <extracomment>dialog IDD_SH_EXPORT_FIELDS_MAPPING</extracomment>
         <translation>&amp;Table...</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_SHAREPOINT_SETTINGS_TITLE">
-        <source>Web-Service Export Settings</source>
-        <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_SETTINGS</extracomment>
-        <translation>Web-Service Export Settings</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_TITLE">
         <source>Web Service</source>
@@ -3369,10 +3330,130 @@
         <extracomment>dialog IDD_SH_EXPORT_IMAGES_FILE_FORMAT</extracomment>
         <translation>More &amp;Options...</translation>
     </message>
-    <message id="DLG_SH_EXPORT_TO_DATABASE_DIALOG_TITLE">
-        <source>Export to a Database</source>
-        <extracomment>dialog IDD_SH_EXPORT_TO_DATABASE_DIALOG</extracomment>
-        <translation>Export to a Database</translation>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE_LABEL2">
+        <source>Data format:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE</extracomment>
+        <translation>Data format:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE_FORMAT_SETTINGS">
+        <source>Format &amp;Settings...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE</extracomment>
+        <translation>Format &amp;Settings...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE_EXPORT_IMAGES">
+        <source>Export page &amp;images</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE</extracomment>
+        <translation>Export page &amp;images</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE_LABEL5">
+        <source>Image format:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE</extracomment>
+        <translation>Image format:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE_IMAGE_OPTIONS">
+        <source>Image &amp;Options...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE</extracomment>
+        <translation>Image &amp;Options...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE_REDACTION">
+        <source>Black &amp;Out Fields...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE</extracomment>
+        <translation>Black &amp;Out Fields...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE_CORRECT_DOCUMENTS">
+        <source>Export &amp;correct documents</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE</extracomment>
+        <translation>Export &amp;correct documents</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE_ERRONEOUS_DOCUMENTS">
+        <source>Export documents with e&amp;rrors</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE</extracomment>
+        <translation>Export documents with e&amp;rrors</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE_LABEL5">
+        <source>Image format:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE</extracomment>
+        <translation>Image format:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE_IMAGE_OPTIONS">
+        <source>Image &amp;Options...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE</extracomment>
+        <translation>Image &amp;Options...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE_REDACT">
+        <source>Black out &amp;sensitive fields</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE</extracomment>
+        <translation>Black out &amp;sensitive fields</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE_REDACTED_FIELDS">
+        <source>&amp;Fields...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE</extracomment>
+        <translation>&amp;Fields...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE_CORRECT_DOCUMENTS">
+        <source>Export &amp;correct documents</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE</extracomment>
+        <translation>Export &amp;correct documents</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE_ERRONEOUS_DOCUMENTS">
+        <source>Export documents with e&amp;rrors</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE</extracomment>
+        <translation>Export documents with e&amp;rrors</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_EXTENSION_LABEL">
+        <source>Export &amp;type:</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG_EXTENSION</extracomment>
+        <translation>Export &amp;type:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_SETTINGS_DIALOG_SAVE_AS_TEMPLATE">
+        <source>Save as &amp;Definition Settings...</source>
+        <extracomment>dialog IDD_SH_EXPORT_SETTINGS_DIALOG</extracomment>
+        <translation>Save as &amp;Definition Settings...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_DESTINATION_TITLE">
+        <source>Export</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_DESTINATION</extracomment>
+        <translation>Export</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_DESTINATION_FOLDER">
+        <source>Export &amp;into:</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_DESTINATION</extracomment>
+        <translation>Export &amp;into:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_DESTINATION_BROWSE">
+        <source>&amp;Browse...</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_DESTINATION</extracomment>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_DESTINATION_TYPE">
+        <source>File &amp;type:</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_DESTINATION</extracomment>
+        <translation>File &amp;type:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_DESTINATION_NAME">
+        <source>File &amp;name:</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_DESTINATION</extracomment>
+        <translation>File &amp;name:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_DESTINATION_SETTINGS">
+        <source>&amp;Settings...</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_DESTINATION</extracomment>
+        <translation>&amp;Settings...</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_FILE_DESTINATION_EXPORT">
+        <source>&amp;Export</source>
+        <extracomment>dialog IDD_SH_EXPORT_FILE_DESTINATION</extracomment>
+        <translation>&amp;Export</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE_LAYOUT">
+        <source>File &amp;layout:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE</extracomment>
+        <translation>File &amp;layout:</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE_LAYOUT">
+        <source>File &amp;layout:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE</extracomment>
+        <translation>File &amp;layout:</translation>
     </message>
 </context>
 </TS>

@@ -131,5 +131,20 @@ Export them again?</translation>
         <extracomment>message box</extracomment>
         <translation>The cut pages are no longer in the batch. Nothing was pasted.</translation>
     </message>
+    <message id="MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS">
+        <source>Document "%1" was not exported: no export settings of its definition or of the batch type take it.</source>
+        <extracomment>line of the export log; %1: the document name</extracomment>
+        <translation>Document "%1" was not exported: no export settings of its definition or of the batch type take it.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_PROFILE_KIND_NOT_RUN">
+        <source>The export settings "%1" are of a kind this station cannot export; they were not run.</source>
+        <extracomment>line of the export log; %1: the name of the export settings</extracomment>
+        <translation>The export settings "%1" are of a kind this station cannot export; they were not run.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_PROFILE_FAILED">
+        <source>The export settings "%1" failed: %2</source>
+        <extracomment>line of the export log; %1: the name of the export settings, %2: the reason</extracomment>
+        <translation>The export settings "%1" failed: %2</translation>
+    </message>
 </context>
 </TS>

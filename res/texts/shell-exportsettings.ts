@@ -431,16 +431,6 @@ Keep the profiles anyway?</translation>
         <source>Files uploaded to the web service</source>
         <translation>Files uploaded to the web service</translation>
     </message>
-    <message id="MSG_SH_EXPORT_TO_DB">
-        <source>Export to a Database</source>
-        <extracomment>caption of the database export settings</extracomment>
-        <translation>Export to a Database</translation>
-    </message>
-    <message id="MSG_SH_EXPORT_TO_SCRIPT">
-        <source>Export with a Script</source>
-        <extracomment>caption of the script export settings</extracomment>
-        <translation>Export with a Script</translation>
-    </message>
     <message id="MSG_SH_CONNECTING_TO_DB">
         <source>Connecting to the database...</source>
         <extracomment>wait cursor text</extracomment>
@@ -537,6 +527,86 @@ Keep the profiles anyway?</translation>
         <source>Export script</source>
         <extracomment>the export script of a profile in the script editor's list</extracomment>
         <translation>Export script</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_PANE_NOT_AVAILABLE">
+        <source>Settings of the type "%1" cannot be edited on this station. They stay as they are.</source>
+        <extracomment>pane of the export settings dialog; %1: the export type</extracomment>
+        <translation>Settings of the type "%1" cannot be edited on this station. They stay as they are.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_CHOOSE_FOLDER">
+        <source>Choose the Export Folder</source>
+        <extracomment>caption of the folder dialog of the export settings</extracomment>
+        <translation>Choose the Export Folder</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_CHANGE_TYPE_CONFIRM">
+        <source>Another export type starts from its own settings; what you entered for this type is lost. Change the type?</source>
+        <extracomment>question of the export settings dialog</extracomment>
+        <translation>Another export type starts from its own settings; what you entered for this type is lost. Change the type?</translation>
+    </message>
+    <message id="MSG_SH_UNRECOGNIZED_DOCUMENTS_EXPORT">
+        <source>Unrecognized documents</source>
+        <extracomment>first parameter of the export settings caption for unrecognised documents</extracomment>
+        <translation>Unrecognized documents</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SELECT_DOCUMENT_TEMPLATE">
+        <source>Choose the document definition that gets these export settings:</source>
+        <extracomment>prompt of the definition picker</extracomment>
+        <translation>Choose the document definition that gets these export settings:</translation>
+    </message>
+    <message id="MSH_CHECKOUT_TEMPLATE_PROMPT">
+        <source>The document definition is not checked out. Check it out now to change it?</source>
+        <extracomment>question</extracomment>
+        <translation>The document definition is not checked out. Check it out now to change it?</translation>
+    </message>
+    <message id="ERR_CANT_MODIFY_UNCHECKOUTED_TEMPL">
+        <source>A document definition that is not checked out cannot be changed.</source>
+        <extracomment>error</extracomment>
+        <translation>A document definition that is not checked out cannot be changed.</translation>
+    </message>
+    <message id="MSG_SH_MAKE_EXPORT_PROFILE_CRITICAL">
+        <source>Should documents count as exported only once these settings exported them (critical export)?</source>
+        <extracomment>question</extracomment>
+        <translation>Should documents count as exported only once these settings exported them (critical export)?</translation>
+    </message>
+    <message id="MSH_SH_EXPORT_SETTING_APPLIED">
+        <source>The export settings were added to the document definition.</source>
+        <extracomment>message</extracomment>
+        <translation>The export settings were added to the document definition.</translation>
+    </message>
+    <message id="MSH_SH_EXPORT_SETTING_APPLIED_NEED_CHECKIN">
+        <source>The export settings were added to the document definition. Publish the definition for them to be used.</source>
+        <extracomment>message</extracomment>
+        <translation>The export settings were added to the document definition. Publish the definition for them to be used.</translation>
+    </message>
+    <message id="MSG_SH_REPLACE_EXISTING_FILE">
+        <source>The file "%1" exists. Replace it?</source>
+        <extracomment>question of the quick export; %1: the path</extracomment>
+        <translation>The file "%1" exists. Replace it?</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_DESTINATION">
+        <source>Export &amp;into:</source>
+        <extracomment>label of the quick export dialog</extracomment>
+        <translation>Export &amp;into:</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_TYPE">
+        <source>File &amp;type:</source>
+        <extracomment>label of the quick export dialog</extracomment>
+        <translation>File &amp;type:</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_PREFIX">
+        <source>File &amp;name:</source>
+        <extracomment>label of the quick export dialog</extracomment>
+        <translation>File &amp;name:</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_BEGIN">
+        <source>&amp;Export</source>
+        <extracomment>button of the quick export dialog</extracomment>
+        <translation>&amp;Export</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_FOLDER_NOT_THERE">
+        <source>The folder "%1" is not there. Choose a folder that exists.</source>
+        <extracomment>quick export; %1: the folder</extracomment>
+        <translation>The folder "%1" is not there. Choose a folder that exists.</translation>
     </message>
 </context>
 </TS>

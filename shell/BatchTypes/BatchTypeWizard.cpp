@@ -201,15 +201,14 @@ void WriteBatchTypeValues(IProject& project, IBatchType& type, const CBatchTypeV
 
 Qel::CPtr<IExportOptions> EditBatchTypeExportOptions(QWidget* parent, IExportOptions* options, int mode) {
   if (!options || (mode != 1 && mode != 3)) Qel::GenerateInternalError();
-  // The export settings dialog edits file options in its definition mode; the batch-type modes (1 data, 3 images),
-  // which also offer the other kinds, replace it here once the dialog has them.
-  if (!dynamic_cast<IFileExportOptions*>(options)) {
+  // Mode 1 offers image files, data files and databases; mode 3 (unrecognised documents) the two file types.
+  // Settings of another kind (a web service the project's own type was given) are not edited here.
+  if (!IsExportTypeShownInMode(ExportSettings::GetExportTypeIndex(*options), mode)) {
     Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_BATCH_TYPE_EXPORT_KIND_NOT_EDITABLE"),
                      Qel::MB_OK | Qel::MB_ICONINFORMATION, {}, parent);
     return {};
   }
-  const Qel::CPtr<IExportOptions> copy = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options));
-  CExportSettingsDialog dialog(parent, copy.Get(), nullptr, nullptr, 0);
+  CExportSettingsDialog dialog(parent, options, nullptr, nullptr, mode);
   if (dialog.DoModal() != Qel::IDOK) return {};
   return Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*dialog.GetOptions()));
 }

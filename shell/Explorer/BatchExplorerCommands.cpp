@@ -8,7 +8,9 @@
 #include "DatabaseExport.h"
 #include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportProfiles.h"
 #include "Dialogs/Export/PreExportCheck.h"
+#include "Dialogs/Export/QuickExportDialog.h"
 #include "Dialogs/PropertyPageTools.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExportCommands.h"
@@ -505,19 +507,6 @@ bool CheckExportFolder(IFileExportOptions& options, IBatch& batch, QWidget* pare
   return true;
 }
 
-// The export's own dialog: the folder the files go into, starting from the options' one.
-bool ChooseExportFolder(IFileExportOptions& options, IBatch& batch, bool images, QWidget* parent) {
-  QFileDialog dialog(parent, Text(images ? "MSG_SH_EXPORT_TO_IMAGE_FILE" : "MSG_SH_EXPORT_TO_FILE").Q(),
-                     ResolvedFolder(options, batch));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  Wex::SizeFileDialog(dialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  options.SetFolder(QDir::cleanPath(dialog.selectedFiles().front()));
-  return true;
-}
-
 }  // namespace
 
 namespace {
@@ -561,19 +550,83 @@ Qel::CArray<Qel::CPtr<IDocument>> CBatchExplorerFrame::DocumentsToExport() {
 bool CBatchExplorerFrame::ExportWithBatchSettings() {
   Qel::CArray<Qel::CPtr<IDocument>> documents = DocumentsToExport();
   if (documents.IsEmpty()) return false;
-  // The batch exports with the data-file settings the user last confirmed; their folder is made when missing.
-  const Qel::CPtr<IFileExportOptions> options = ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile);
-  CWarningDocumentsFilter filter(GetSafeHwnd(), false, options->GetAllowedDocuments());
-  if (!filter.Filter(documents)) return false;
-  if (documents.IsEmpty()) {
-    Qel::MessageBoxW(Text("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
-    return false;
-  }
-  options->SetAllowedDocuments(filter.NarrowAllowedDocuments(options->GetAllowedDocuments()));
-  const QString folder = ResolvedFolder(*options, *GetBatch());
-  options->SetFolder(folder.isEmpty() ? FallbackFolder() : folder);
-  QDir().mkpath(options->GetFolder().Q());
-  return RunExport(*options, documents);
+  // Each document goes out by its definition's profiles. A definition without profiles takes the batch type's
+  // data settings (the project's own type's for a batch of none), else the data-file settings the user last
+  // confirmed; documents of no definition go by the type's settings for unrecognised documents.
+  const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*GetBatch());
+  Qel::CPtr<IExportOptions> data = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
+  if (!data) data = Qel::CPtr<IExportOptions>(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile).Get());
+  const Qel::CPtr<IExportOptions> unrecognised = type ? type->GetImageExportOptions() : Qel::CPtr<IExportOptions>();
+  const Export::CBatchSettingsPlan plan = Export::PlanBatchSettingsExport(documents, data.Get(), unrecognised.Get());
+  return RunProfiles(plan, int(documents.GetSize()));
+}
+
+bool CBatchExplorerFrame::RunProfiles(const Export::CBatchSettingsPlan& plan, int total) {
+  IBatch* batch = GetBatch();
+  const QString base = ProjectFolder(*batch);
+  std::unordered_set<const IDocument*> exported;
+  QString where, failedWhere;
+  Qel::CUnicodeString failure;
+  bool cancelled = false;
+  const auto folderOf = [&](IExportOptions& profile) {
+    if (auto* file = dynamic_cast<IFileExportOptions*>(&profile))
+      return Export::ResolveExportFolder(file->GetFolder().Q(), base);
+    return QString();
+  };
+  const bool complete = RunInForeground(
+      "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
+      [&](CBatchProcess& run) {
+        bool complete = plan.left.IsEmpty();
+        // Nothing is left out silently: a document no profile takes is named.
+        for (const Qel::CPtr<IDocument>& document : plan.left)
+          run.AddMessage(Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()})
+                             .GetMessageText(),
+                         PMS_Error);
+        const int steps = int(plan.runs.size());
+        for (int step = 0; step < steps; ++step) {
+          const Export::CProfileRun& item = plan.runs[size_t(step)];
+          if (!run.ContinueProcessing()) {
+            cancelled = true;
+            return false;
+          }
+          const Qel::CUnicodeString name = ExportSettings::GetExportProfileDisplayName(*item.profile);
+          run.OnItemStarted(nullptr, name, step, steps - step);
+          const Export::TProfileRunner runner = Export::FindProfileRunner(item.profile->GetKind());
+          if (!runner) {
+            run.AddMessage(Qel::CError("MSG_SH_EXPORT_PROFILE_KIND_NOT_RUN", {name}).GetMessageText(), PMS_Error);
+            complete = false;
+            continue;
+          }
+          const QString folder = folderOf(*item.profile);
+          if (where.isEmpty()) where = folder;
+          // One profile that fails marks nothing of its own; the others still run.
+          try {
+            if (runner(*item.profile, *batch, item.documents, item.definition.Get(), base) > 0)
+              for (const Qel::CPtr<IDocument>& document : item.documents) exported.insert(document.Get());
+          } catch (const Qel::CInternalError&) {
+            throw;
+          } catch (const Qel::CException& e) {
+            failure = e.GetMessageText();
+            failedWhere = folder;
+            run.AddMessage(Qel::CMessage("MSG_SH_EXPORT_PROFILE_FAILED", name, failure), PMS_Error);
+            complete = false;
+          }
+        }
+        run.SetProgress(std::max(steps, 1), std::max(steps, 1), true);
+        return complete;
+      },
+      true);
+  const Qel::CUnicodeString folder(QDir::toNativeSeparators(failure.IsEmpty() ? where : failedWhere));
+  const Qel::CUnicodeString outcome =
+      !failure.IsEmpty()
+          ? Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", folder, failure)
+          : Qel::CMessage(cancelled ? "MSG_SH_EXPORT_CANCELLED" : "MSG_SH_EXPORT_ENDED",
+                          Qel::CUnicodeString::FromInt(int(exported.size())), Qel::CUnicodeString::FromInt(total),
+                          folder);
+  if (IsWindow())
+    if (auto* top = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetSafeHwnd()->window())))
+      top->SetMessageText(outcome);
+  return complete && failure.IsEmpty();
 }
 
 bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
@@ -584,11 +637,21 @@ bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
   GetSelectedObjects(groups);
   Qel::CArray<Qel::CPtr<IDocument>> documents = GetSelected<IDocument>(groups);
   IBatch* batch = GetBatch();
-  const Qel::CPtr<IFileExportOptions> options =
-      ExportSettings::ReadDefaultExportOptions(images ? ExportSettings::ET_ImageFile : ExportSettings::ET_DataFile);
+  // The settings the user last confirmed for this batch type, else the type's own, else the defaults.
+  const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*batch);
+  const int64_t typeId = type ? type->GetId() : batch->GetBatchType();
+  const Qel::CPtr<IExportOptions> typeOptions =
+      !type ? Qel::CPtr<IExportOptions>() : images ? type->GetImageExportOptions() : type->GetExportOptions();
+  const int exportType = images ? ExportSettings::ET_ImageFile : ExportSettings::ET_DataFile;
+  Qel::CPtr<IFileExportOptions> options = Qel::CheckedCast<IFileExportOptions>(
+      ExportSettings::GetExportOptionsOfType(typeId, typeOptions.Get(), exportType));
   if (!CheckExportFolder(*options, *batch, GetSafeHwnd())) return false;
-  if (!ChooseExportFolder(*options, *batch, images, GetSafeHwnd())) return false;
-  ExportSettings::SaveExportOptionsAsDefault(*options);
+  // Folder, file type and name; Settings... there opens the whole settings over the same options.
+  CFileExportDestinationDialog destination(GetSafeHwnd(), options.Get(), ProjectFolder(*batch),
+                                           batch->GetProject()->GetDocumentDefinitions().Get(), images);
+  if (destination.DoModal() != Qel::IDOK) return false;
+  options = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*destination.GetOptions()));
+  ExportSettings::SaveExportOptionsAsDefault(*options, typeId);
 
   // Already exported and erroneous documents go only as the user says; the answers narrow what the options allow.
   CWarningDocumentsFilter filter(GetSafeHwnd(), images && !options->ExportsData(), options->GetAllowedDocuments());
@@ -621,7 +684,6 @@ bool CBatchExplorerFrame::RunExport(IFileExportOptions& options, const Qel::CArr
             // Documents without a definition have no fields: they are left out, each an error of the run, since
             // the user asked for them.
             Qel::CArray<Qel::CPtr<IDocument>> defined;
-            std::vector<Export::CExportColumn> columns;
             for (const Qel::CPtr<IDocument>& document : documents) {
               const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
               if (!definition) {
@@ -631,9 +693,10 @@ bool CBatchExplorerFrame::RunExport(IFileExportOptions& options, const Qel::CArr
                 complete = false;
                 continue;
               }
-              Export::AppendDefinitionColumns(definition->GetTemplateNodes().Get(), columns);
               defined.Add(document);
             }
+            // The columns each definition's mapping gives (without a mapping, every field).
+            std::vector<Export::CExportColumn> columns = Export::ColumnsOfDefinitions(options, defined);
             run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
             if (!defined.IsEmpty()) Export::ExportBatchData(options, *batch, defined, columns, folder);
             exported = int(defined.GetSize());
@@ -680,9 +743,11 @@ bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<
   auto IsWindow = [&frame] { return frame.IsWindow(); };
   const auto stored =
       Qel::CheckedCast<IDatabaseExportOptions>(ExportSettings::ReadDefaultExportOptionsOfType(ExportSettings::ET_Database));
-  CDatabaseExportDialog dialog(GetSafeHwnd(), stored.Get());
+  // The export settings in the batch export's mode: the database pane, and Save as Definition Settings.
+  CExportSettingsDialog dialog(GetSafeHwnd(), stored.Get(), nullptr, nullptr, ESM_BatchExport,
+                               batch->GetProject()->GetDocumentDefinitions().Get());
   if (dialog.DoModal() != Qel::IDOK) return false;
-  const Qel::CPtr<IDatabaseExportOptions> options = dialog.GetOptions();
+  const Qel::CPtr<IDatabaseExportOptions> options = Qel::CheckedCast<IDatabaseExportOptions>(dialog.GetOptions());
   ExportSettings::SaveExportOptionsAsDefault(*options, batch->GetBatchType());
 
   CWarningDocumentsFilter filter(GetSafeHwnd(), false, options->GetAllowedDocuments());

@@ -6,6 +6,7 @@
 #include "Dialogs/BatchFindDlg.h"
 #include "EngineObjects.h"
 #include "ExportOptions.h"
+#include "ProfileExport.h"
 #include "Explorer/BatchEditor.h"
 #include "Explorer/ExplorerFrame.h"
 #include "FrameBase/WorkAreaCtrl.h"
@@ -347,6 +348,9 @@ private:
   Qel::CPtr<FormsController::IUndoStack> ProjectUndoStack() const;
   // The selected documents; none is said in a message.
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> DocumentsToExport();
+  // The profiles of an export with the batch's settings, each over the documents it takes; total is how many
+  // documents the user asked for.
+  bool RunProfiles(const Export::CBatchSettingsPlan& plan, int total);
   bool RunExport(FormsController::IFileExportOptions& options,
                  const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
   void PasteCutPages();

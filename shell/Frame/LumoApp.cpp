@@ -7,6 +7,7 @@
 #include "TemplateAnalysis.h"
 #include "Dialogs/ApplicationOptionsDialog.h"
 #include "Dialogs/DocumentDefinitionList.h"
+#include "Dialogs/Export/ExportTypes.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Languages/AnchorTextRecognitionPage.h"
 #include "Dialogs/StartWorkingDialog.h"
@@ -156,6 +157,8 @@ bool CLumoApp::InitInstance() {
   // The page views cut and scale page images through the image layer's objects.
   Image::RegisterImageClasses();
   RegisterSettingsPages();
+  // Database, script and web-service exports: their panes, wizard pages and runners.
+  RegisterExportTypes();
   // The data type dialogs list recognition languages with the commands of the language list.
   RegisterCustomContentLanguageList();
   RegisterAnchorTextRecognitionPage();

@@ -5,6 +5,7 @@
 #include "ExportFormats.h"
 #include "ExportOptions.h"
 #include "FieldMapper.h"
+#include "ProfileExport.h"
 #include "QelArchive.h"
 #include "QelError.h"
 #include "QelFile.h"
@@ -341,6 +342,56 @@ TEST(MappedExport, XmlFlagsLeaveOutEmptyFieldsIndentationAndTheDeclarationAndAdd
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("<Document"), 4);
   }
+}
+
+
+// What an export with the batch's settings runs: a definition's enabled profiles, each over the documents its
+// allowed documents take (these documents are not recognised: erroneous); a definition without profiles takes the
+// type's data settings; documents of no definition the type's unrecognised-documents settings, and none when
+// those are off (the documents are then left, for the run to name).
+TEST(ProfileExportPlan, EachDefinitionsEnabledProfilesTakeWhatTheyAllowAndTheTypesSettingsTheRest) {
+  CMappingFixture f;
+  const Qel::CPtr<IDocument> first = f.AddDocument({"Smith"});
+  const Qel::CPtr<IDocument> second = f.AddDocument({"Dupont"});
+  const Qel::CPtr<IDocumentTemplate> other = f.workspace->GetDocumentDefinitions()->AddNew("Receipt");
+  const Qel::CPtr<IDocument> receipt = f.batch->GetDocuments()->AddNew(QStringLiteral("Receipt"));
+  receipt->SetTemplate(other.Get(), 0, 0);
+  const Qel::CPtr<IDocument> loose = f.batch->GetDocuments()->AddNew(QStringLiteral("Loose"));
+  ASSERT_TRUE(Export::IsErroneousForExport(*first));
+  const auto profile = [&](const char* name, int allowed, bool enabled) {
+    const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+    options->SetName(name);
+    options->SetAllowedDocuments(allowed);
+    options->SetEnabled(enabled);
+    return options;
+  };
+  for (const auto& p : {profile("correct", 0, true), profile("erroneous", 1, true), profile("both", 2, true),
+                        profile("off", 2, false)})
+    f.definition->GetExportProfiles()->Insert(-1, p.Get());
+  const Qel::CPtr<IFileExportOptions> typeData = profile("type data", 2, true);
+  const Qel::CPtr<IFileExportOptions> unrecognised = profile("unrecognised", 2, true);
+  const Qel::CArray<Qel::CPtr<IDocument>> documents{first, second, receipt, loose};
+  const auto names = [](const Export::CBatchSettingsPlan& plan) {
+    QStringList runs;
+    for (const Export::CProfileRun& run : plan.runs) {
+      QStringList of;
+      for (const auto& document : run.documents) of << document->GetName().Q();
+      runs << run.profile->GetName().Q() + ":" + of.join(',');
+    }
+    return runs.join(' ');
+  };
+  Export::CBatchSettingsPlan plan = Export::PlanBatchSettingsExport(documents, typeData.Get(), unrecognised.Get());
+  EXPECT_EQ(names(plan).toStdString(), "erroneous:Doc,Doc both:Doc,Doc type data:Receipt unrecognised:Loose");
+  EXPECT_TRUE(plan.left.IsEmpty());
+  EXPECT_EQ(plan.runs[2].definition->GetId(), other->GetId());
+  EXPECT_FALSE(plan.runs[3].definition);
+  // The type's settings off, or none: what they would take is left.
+  unrecognised->SetEnabled(false);
+  plan = Export::PlanBatchSettingsExport(documents, nullptr, unrecognised.Get());
+  EXPECT_EQ(names(plan).toStdString(), "erroneous:Doc,Doc both:Doc,Doc");
+  ASSERT_EQ(plan.left.GetSize(), 2u);
+  EXPECT_EQ(plan.left[0]->GetName().Q(), "Receipt");
+  EXPECT_EQ(plan.left[1]->GetName().Q(), "Loose");
 }
 
 }  // namespace QV_FILE_NS

@@ -5,9 +5,16 @@
 #include "BatchProcessing.h"
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "DatabaseExport.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportTypes.h"
+#include "Dialogs/Export/QuickExportDialog.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
+#include "BatchExport.h"
+#include "EngineExportProfiles.h"
+#include "EngineSync.h"
+#include "ProfileExport.h"
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/MainFormControl.h"
 #include "BatchExplorerTestHost.h"
@@ -41,6 +48,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSysInfo>
 #include <QTest>
 #include <QTimer>
@@ -657,28 +667,37 @@ TEST(BatchExplorerWithoutScanner, TheScanCommandSaysSoAndEnds) {
 
 // ---- export
 
-// Answers the folder dialog of an export when it opens: the folder given, or Cancel for an empty one. Notes the
-// folder the dialog offered first.
+// Answers the destination dialog of a quick export when it opens: the folder given (and the name, when one is
+// given), or Cancel for an empty folder. Notes the folder and the name the dialog offered first.
 class CFolderDialogAnswer {
 public:
-  explicit CFolderDialogAnswer(const QString& answer) : m_answer(answer) {
+  explicit CFolderDialogAnswer(const QString& answer, const QString& name = {}) : m_answer(answer), m_name(name) {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QWidget* modal = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "IDD_SH_EXPORT_FILE_DESTINATION" && top->isVisible()) modal = top;
+      if (!modal) return;
+      auto* dialog = dynamic_cast<CFileExportDestinationDialog*>(Wex::CWindow::FromHandlePermanent(modal));
       if (!dialog) return;
       m_timer.stop();
       shown = true;
-      offered = QDir::cleanPath(dialog->directory().absolutePath());
-      if (m_answer.isEmpty()) return dialog->reject();
-      dialog->setDirectory(m_answer);
-      QMetaObject::invokeMethod(dialog, "accept");
+      offered = QDir::cleanPath(dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER).Q());
+      offeredName = dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME).Q();
+      if (m_answer.isEmpty()) {
+        dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDCANCEL, Wex::BN_CLICKED), 0);
+        return;
+      }
+      dialog->SetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER, m_answer);
+      if (!m_name.isEmpty()) dialog->SetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME, m_name);
+      dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
     });
     m_timer.start(10);
   }
   bool shown = false;
-  QString offered;
+  QString offered, offeredName;
 
 private:
-  QString m_answer;
+  QString m_answer, m_name;
   QTimer m_timer;
 };
 
@@ -694,6 +713,13 @@ protected:
     settings->m_skipErroneousDocumentsExport = false;
   }
   QString ProjectFolder() const { return QFileInfo(workspace->GetPath().Q()).absolutePath(); }
+  // The data export settings of the project's own type, which batches of no type export with.
+  void SetOwnTypeDataExport(const IExportOptions& options) {
+    const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
+    CSyncWriter writer(own.Get());
+    own->SetExportOptions(&options);
+    writer.CommitWrite();
+  }
   // The message pane of the window that holds the explorer, as its status bar shows it.
   QString StatusText() const { return explorer.window->GetMessageText().Q(); }
   // Every file below the folder, relative to it.
@@ -845,7 +871,10 @@ TEST_F(BatchExplorerExport, AnExportThatFailsOrLeavesDocumentsOutIsNeverReported
   const QString failed = Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", QDir::toNativeSeparators(other), "").Q();
   EXPECT_TRUE(StatusText().startsWith(failed)) << StatusText().toStdString();
   EXPECT_GT(StatusText().size(), failed.size()) << "the reason is given";
-  // The export with the kept settings fails the same way.
+  // The export with the batch's settings fails the same way when they are the refused format.
+  options->SetFolder(other);
+  options->SetAllowedDocuments(2);
+  SetOwnTypeDataExport(*options);
   explorer.window->SetMessageText("Ready");
   EXPECT_FALSE(frame->ExportWithBatchSettings());
   EXPECT_TRUE(FilesBelow(other).isEmpty());
@@ -865,7 +894,9 @@ TEST_F(BatchExplorerExport, TheExportWithTheKeptSettingsAsksNothingAndNeedsDocum
   const QString out = QvTest::NewTempDir();
   const Qel::CPtr<IFileExportOptions> options = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
   options->SetFolder(out + "/not yet");
-  ExportSettings::SaveExportOptionsAsDefault(*options);
+  // Only analysed, the documents are erroneous: settings for correct ones only would take none of them.
+  options->SetAllowedDocuments(2);
+  SetOwnTypeDataExport(*options);
   EXPECT_TRUE(frame->ExportWithBatchSettings());
   EXPECT_EQ(messages.Records().size(), 1u) << "nothing asked";
   EXPECT_EQ(FilesBelow(out + "/not yet").size(), 1);
@@ -889,6 +920,129 @@ TEST_F(BatchExplorerExport, KeptSettingsOfTheOtherKindOrDamagedOnesGiveTheDefaul
   EXPECT_TRUE(read->ExportsData());
   EXPECT_EQ(read->GetFolder(), Qel::GetMessageText("MSG_SH_EXPORT_DEFAULT_FOLDER_NAME"));
   EXPECT_FALSE(messages.Records().empty()) << "the damage is reported";
+}
+
+// Export with the batch's settings: each definition's enabled profiles run over the documents they take (a mapped
+// CSV read back column by column; a profile for erroneous documents only takes none of these correct ones), and
+// a document of no definition goes by the project's own type's settings for unrecognised documents.
+TEST_F(BatchExplorerExport, TheBatchsSettingsRunEachDefinitionsProfilesMappedAndTheTypesForDocumentsOfNone) {
+  AddDeliveryNotes();
+  AddPlainDocuments(1);
+  OpenFrame();
+  SelectInGrid(AllDocuments());
+  frame->Analyze(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND);
+  frame->Recognize(CBatchExplorerFrame::ID_RECOGNIZE);
+  ASSERT_TRUE(Doc(2)->IsUndefined());
+  const Qel::CPtr<IDocumentTemplate> definition = Doc(0)->GetTemplate();
+  ASSERT_TRUE(definition);
+  std::vector<Export::CExportColumn> fields;
+  Export::AppendDefinitionColumns(definition->GetTemplateNodes().Get(), fields);
+  ASSERT_GE(fields.size(), 2u);
+  const QString out = QvTest::NewTempDir();
+
+  const Qel::CPtr<IFileExportOptions> mapped = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+  mapped->SetName("Mapped");
+  mapped->SetFolder(out + "/mapped");
+  mapped->SetCellSeparator(";");
+  mapped->SetEncodingType(EET_Unicode);
+  mapped->SetUnicodeForm(EUF_Utf8);
+  mapped->SetAllowedDocuments(2);
+  // The second field first as "Second", the first as "First", every other left out.
+  const auto map = [&](const Export::CExportColumn& column, const QString& target, bool excluded) {
+    const Qel::CPtr<IFieldMapping> entry = mapped->GetFieldMappings()->AddNew();
+    const Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->FindByName(column.name);
+    ASSERT_TRUE(node) << column.name.toStdString();
+    entry->SetField(Qel::QueryInterface<IPersistentObject>(node)->GetReference().Get());
+    entry->SetTarget(target);
+    entry->SetExcluded(excluded);
+  };
+  map(fields[1], "Second", false);
+  map(fields[0], "First", false);
+  for (size_t i = 2; i < fields.size(); ++i) map(fields[i], "x" + QString::number(i), true);
+  const Qel::CPtr<IFileExportOptions> erroneousOnly =
+      ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+  erroneousOnly->SetName("Erroneous only");
+  erroneousOnly->SetFolder(out + "/erroneous");
+  erroneousOnly->SetAllowedDocuments(1);
+  definition->GetExportProfiles()->Insert(-1, mapped.Get());
+  definition->GetExportProfiles()->Insert(-1, erroneousOnly.Get());
+  const Qel::CPtr<IFileExportOptions> unrecognised =
+      ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_ImageFile);
+  unrecognised->SetFolder(out + "/unrecognised");
+  {
+    const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
+    CSyncWriter writer(own.Get());
+    own->SetImageExportOptions(unrecognised.Get());
+    writer.CommitWrite();
+  }
+
+  EXPECT_TRUE(frame->ExportWithBatchSettings());
+  EXPECT_EQ(StatusText(),
+            Qel::CMessage("MSG_SH_EXPORT_ENDED", "3", "3", QDir::toNativeSeparators(out + "/mapped")).Q())
+      << StatusText().toStdString();
+  const QStringList files = FilesBelow(out + "/mapped");
+  ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+  QFile file(out + "/mapped/" + files[0]);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3) << lines.join("\n").toStdString();
+  EXPECT_EQ(lines[0].split(';'), (QStringList{"Second", "First"}));
+  for (int row = 0; row < 2; ++row)
+    EXPECT_EQ(lines[row + 1].split(';'),
+              (QStringList{Export::ExportedFieldText(*Doc(row), fields[1].fieldId),
+                           Export::ExportedFieldText(*Doc(row), fields[0].fieldId)}))
+        << row;
+  EXPECT_TRUE(FilesBelow(out + "/erroneous").isEmpty()) << "these documents are recognised and correct";
+  EXPECT_FALSE(FilesBelow(out + "/unrecognised").isEmpty());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Doc(i)->IsExported()) << i;
+}
+
+// Export with the batch's settings runs a definition's database profile through the runner the program registers
+// for database profiles: one row per document in the definition's table of the SQLite file, the documents marked.
+TEST_F(BatchExplorerExport, TheBatchsSettingsRunADefinitionsDatabaseProfileIntoItsTable) {
+  RegisterExportTypes();
+  AddDeliveryNotes();
+  OpenFrame();
+  SelectInGrid(AllDocuments());
+  frame->Analyze(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND);
+  frame->Recognize(CBatchExplorerFrame::ID_RECOGNIZE);
+  const Qel::CPtr<IDocumentTemplate> definition = Doc(0)->GetTemplate();
+  ASSERT_TRUE(definition);
+  const int count = batch->GetDocuments()->GetCount();
+  for (int i = 0; i < count; ++i) ASSERT_EQ(Doc(i)->GetTemplate().Get(), definition.Get()) << i;
+  std::vector<Export::CExportColumn> fields;
+  Export::AppendDefinitionColumns(definition->GetTemplateNodes().Get(), fields);
+  ASSERT_FALSE(fields.empty());
+
+  const QString file = QvTest::NewTempDir() + "/ledger.sqlite";
+  const auto database = Qel::CheckedCast<IDatabaseExportOptions>(
+      ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_Database));
+  database->SetName("Ledger");
+  database->SetConnectionString(Qel::CUnicodeString("Provider=QSQLITE;Database=" + file));
+  database->SetSchema("main");
+  database->SetAllowedDocuments(2);
+  const Export::CPreparedDatabase prepared = Export::PrepareExportDatabase(*database, definition.Get());
+  definition->GetExportProfiles()->Insert(-1, database.Get());
+
+  EXPECT_TRUE(frame->ExportWithBatchSettings()) << StatusText().toStdString();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "batch-settings-ledger");
+    db.setDatabaseName(file);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(prepared.table)));
+    QStringList values;
+    const int column = q.record().indexOf(fields[0].name);
+    ASSERT_GE(column, 0) << fields[0].name.toStdString();
+    while (q.next()) values << q.value(column).toString();
+    QStringList expected;
+    for (int i = 0; i < count; ++i) expected << Export::ExportedFieldText(*Doc(i), fields[0].fieldId);
+    values.sort();
+    expected.sort();
+    EXPECT_EQ(values.join(" | ").toStdString(), expected.join(" | ").toStdString());
+  }
+  QSqlDatabase::removeDatabase("batch-settings-ledger");
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(Doc(i)->IsExported()) << i;
 }
 
 // Find in the batch: Ctrl+F's command opens the find dialog over the frame, each Find shows the next document

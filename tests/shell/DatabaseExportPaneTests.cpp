@@ -8,6 +8,8 @@
 #include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
 #include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ExportTypes.h"
 #include "Dialogs/Export/ExportWizard.h"
 #include "Dialogs/Export/ScriptExportPane.h"
 #include "Dialogs/TextFieldDataTypePage.h"
@@ -65,6 +67,17 @@ void Click(Wex::CDialog& dialog, Wex::UINT id) {
   dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(id, Wex::BN_CLICKED), Wex::LPARAM(dialog.GetDlgItem(id)));
 }
 
+// The database pane the export settings dialog shows (registered by RegisterExportTypes).
+CDatabaseExportOptionsDialog* DbPane(CExportSettingsDialog& dialog) {
+  auto* hosted = dynamic_cast<CHostedExportPane*>(dialog.GetPane());
+  auto* pane = hosted ? dynamic_cast<CDatabaseExportOptionsDialog*>(hosted->GetHostedDialog()) : nullptr;
+  if (!pane) Qel::GenerateInternalError();
+  return pane;
+}
+Qel::CPtr<IDatabaseExportOptions> DbOptions(const CExportSettingsDialog& dialog) {
+  return Qel::CheckedCast<IDatabaseExportOptions>(dialog.GetOptions());
+}
+
 // A project with a definition of three text fields and documents of it, each with a page, in a batch explorer.
 class DatabaseExportPane : public testing::Test {
 protected:
@@ -73,6 +86,8 @@ protected:
     RegisterExportClasses();
     // The program's start-up sets the keyring as the source of the passwords connection strings name.
     RegisterTextFieldDataTypePage();
+    // The export settings dialog's database and script panes, as the program registers them at start.
+    RegisterExportTypes();
     settings = std::make_unique<CShellSettings>();
     settings->m_batchColumns->Load();
     settings->m_batchExplorerLayout.Empty();
@@ -129,20 +144,20 @@ protected:
   }
   // Prepares the definition's table through the pane's button, as the definition's profile pane offers it.
   void PrepareThroughThePane(IDatabaseExportOptions& options) {
-    CDbModalAnswer<CDatabaseExportDialog> answer([&](CDatabaseExportDialog& dialog) {
-      Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
+    CDbModalAnswer<CExportSettingsDialog> answer([&](CExportSettingsDialog& dialog) {
+      Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
       Click(dialog, Qel::IDCANCEL);
     });
-    CDatabaseExportDialog dialog(nullptr, &options, definition.Get(), 0);
+    CExportSettingsDialog dialog(nullptr, &options, nullptr, definition.Get(), 0);
     dialog.DoModal();
     ASSERT_EQ(answer.Shown(), 1);
   }
   // The selected documents through the tool bar's Export to Database, its settings confirmed with OK.
   void ExportToDatabase(const Qel::CArray<Qel::CPtr<Qel::IObject>>& documents,
-                        const std::function<void(CDatabaseExportDialog&)>& inDialog = {}) {
+                        const std::function<void(CExportSettingsDialog&)>& inDialog = {}) {
     if (!explorer.frame) explorer.Open(batch.Get());
     explorer.SelectInGrid(documents);
-    CDbModalAnswer<CDatabaseExportDialog> answer([&](CDatabaseExportDialog& dialog) {
+    CDbModalAnswer<CExportSettingsDialog> answer([&](CExportSettingsDialog& dialog) {
       if (inDialog) inDialog(dialog);
       Click(dialog, Qel::IDOK);
     });
@@ -201,10 +216,10 @@ TEST_F(DatabaseExportPane, ExportToDatabaseWritesTheSelectedDocumentsIntoThePrep
 
   // The dialog starts from the settings the user confirmed; the documents chosen in the grid are written.
   QString shown;
-  ExportToDatabase(Docs({0, 2}), [&](CDatabaseExportDialog& dialog) {
-    shown = dialog.GetPane()->GetDlgItemText(ExportSettings::CDatabaseConnectionPart::IDC_CONNECTION).Q();
+  ExportToDatabase(Docs({0, 2}), [&](CExportSettingsDialog& dialog) {
+    shown = DbPane(dialog)->GetDlgItemText(ExportSettings::CDatabaseConnectionPart::IDC_CONNECTION).Q();
     // A batch's export: the explorer chose the documents, not the pane.
-    EXPECT_FALSE(dialog.GetPane()->GetDlgItem(CDatabaseExportOptionsDialog::IDC_CORRECT)->isVisible());
+    EXPECT_FALSE(DbPane(dialog)->GetDlgItem(CDatabaseExportOptionsDialog::IDC_CORRECT)->isVisible());
   });
   EXPECT_TRUE(shown.contains(file)) << shown.toStdString();
   CSqliteLook look(file);
@@ -228,33 +243,33 @@ TEST_F(DatabaseExportPane, ExportToDatabaseWritesTheSelectedDocumentsIntoThePrep
 
 TEST_F(DatabaseExportPane, AFailedTestIsAWarningWithTheDriversTextAndAnEmptyConnectionIsRefused) {
   const auto options = Options("Provider=QSQLITE;Database=relative/file.sqlite");
-  CDbModalAnswer<CDatabaseExportDialog> answer([&](CDatabaseExportDialog& dialog) {
-    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_TEST);
+  CDbModalAnswer<CExportSettingsDialog> answer([&](CExportSettingsDialog& dialog) {
+    Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_TEST);
     Click(dialog, Qel::IDCANCEL);
   });
-  CDatabaseExportDialog(nullptr, options.Get(), definition.Get(), 0).DoModal();
+  CExportSettingsDialog(nullptr, options.Get(), nullptr, definition.Get(), 0).DoModal();
   ASSERT_EQ(messages.Records().size(), 1u);
   EXPECT_TRUE(messages.Records()[0].text.Q().contains("relative/file.sqlite")) << messages.Records()[0].text.Q().toStdString();
   EXPECT_TRUE(messages.Records()[0].type & Qel::MB_ICONEXCLAMATION);
 
   // A good file: the test says so.
   const auto good = Options("Provider=QSQLITE;Database=" + folder + "/good.sqlite");
-  CDbModalAnswer<CDatabaseExportDialog> second([&](CDatabaseExportDialog& dialog) {
-    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_TEST);
+  CDbModalAnswer<CExportSettingsDialog> second([&](CExportSettingsDialog& dialog) {
+    Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_TEST);
     Click(dialog, Qel::IDCANCEL);
   });
-  CDatabaseExportDialog(nullptr, good.Get(), definition.Get(), 0).DoModal();
+  CExportSettingsDialog(nullptr, good.Get(), nullptr, definition.Get(), 0).DoModal();
   EXPECT_EQ(messages.Records().back().text.Q(), Qel::GetMessageText("MSG_SH_DB_CONNECTION_TEST_SUCCEEDED").Q());
 
   // No connection at all: OK keeps the dialog open.
   const auto empty = Options({});
   bool closed = true;
-  CDbModalAnswer<CDatabaseExportDialog> third([&](CDatabaseExportDialog& dialog) {
+  CDbModalAnswer<CExportSettingsDialog> third([&](CExportSettingsDialog& dialog) {
     Click(dialog, Qel::IDOK);
     closed = !dialog.GetSafeHwnd()->isVisible();
     Click(dialog, Qel::IDCANCEL);
   });
-  CDatabaseExportDialog(nullptr, empty.Get(), definition.Get(), 0).DoModal();
+  CExportSettingsDialog(nullptr, empty.Get(), nullptr, definition.Get(), 0).DoModal();
   EXPECT_FALSE(closed);
 }
 
@@ -265,23 +280,34 @@ TEST_F(DatabaseExportPane, AScriptPaneRefusesAScriptThatFailsItsCheckAndKeepsOne
   auto* host = dynamic_cast<IScriptHost*>(definition.Get());
   ASSERT_TRUE(host);
   Qel::CPtr<IScriptUnit> unit = host->GetScriptUnits()->FindByName(ExportScriptModuleName);
-  CScriptExportOptionsDialog pane(options.Get(), definition.Get(), unit.Get());
-  QWidget parent;
-  pane.Create(&parent);
-  ASSERT_TRUE(pane.IsWindow());
+  // The profile's settings in the export settings dialog, which shows the script pane for a script profile.
+  CExportSettingsDialog dialog(nullptr, options.Get(), unit.Get(), definition.Get(), ESM_DefinitionProfile);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  EXPECT_EQ(dialog.GetShownType(), ExportSettings::ET_Script);
+  auto* hosted = dynamic_cast<CHostedExportPane*>(dialog.GetPane());
+  ASSERT_TRUE(hosted);
+  auto* shown = dynamic_cast<CScriptExportOptionsDialog*>(hosted->GetHostedDialog());
+  ASSERT_TRUE(shown);
+  CScriptExportOptionsDialog& pane = *shown;
   EXPECT_EQ(pane.IsDlgButtonChecked(ExportSettings::CScriptExportPart::IDC_VBSCRIPT), 1);
-  // A stored script in the other language: refused with the check's message.
-  EXPECT_FALSE(pane.ValidateData());
-  // Switched to JScript with a script that compiles: kept.
+  // A stored script in the other language: refused with the check's message, and OK keeps the dialog open.
+  EXPECT_FALSE(dialog.ValidateData());
+  Click(dialog, Qel::IDOK);
+  EXPECT_NE(dialog.GetResult(), Qel::IDOK);
+  // Switched to JScript: a script that does not compile is refused, one that compiles is kept.
   pane.CheckDlgButton(ExportSettings::CScriptExportPart::IDC_VBSCRIPT, 0);
   pane.CheckDlgButton(ExportSettings::CScriptExportPart::IDC_JSCRIPT, 1);
-  pane.Part().Script().SetText("return Document.Name;");
-  EXPECT_TRUE(pane.ValidateData());
-  EXPECT_TRUE(pane.SaveData());
-  EXPECT_EQ(options->GetScriptLanguage().Q(), "JScript");
-  EXPECT_EQ(options->GetScriptText().Q(), "return Document.Name;");
   pane.Part().Script().SetText("return (");
-  EXPECT_FALSE(pane.ValidateData());
+  EXPECT_FALSE(dialog.ValidateData());
+  pane.Part().Script().SetText("return Document.Name;");
+  EXPECT_TRUE(dialog.ValidateData());
+  Click(dialog, Qel::IDOK);
+  ASSERT_EQ(dialog.GetResult(), Qel::IDOK);
+  const auto saved = Qel::CheckedCast<IScriptExportOptions>(dialog.GetOptions());
+  EXPECT_EQ(saved->GetScriptLanguage().Q(), "JScript");
+  EXPECT_EQ(saved->GetScriptText().Q(), "return Document.Name;");
+  // The dialog worked on a copy: the caller's profile is as it was.
+  EXPECT_EQ(options->GetScriptLanguage().Q(), "VBScript");
 }
 
 // ---- the wizard
@@ -355,7 +381,7 @@ TEST_F(DatabaseExportPane, TheWizardShowsEachTypesPagesNamesUniquelyAndCopiesThe
     });
     CExportSettingsWizard wizard(profiles, definition.Get(), unit.Get(), nullptr);
     ASSERT_EQ(wizard.DoModal(nullptr), CExportSettingsWizard::WizardFinish) << c.type;
-    EXPECT_EQ(offered, 4) << "data file, image file, database and script without web-service pages";
+    EXPECT_EQ(offered, 5) << "data file, image file, database, script and the web service (its pages registered)";
     EXPECT_EQ(pages, c.pages) << c.type << " " << pages.join(", ").toStdString();
     EXPECT_EQ(ExportSettings::GetExportTypeIndex(*wizard.GetOptions()), c.type);
     // Unique among the profiles made so far: the caption, then the caption and 2.
@@ -442,29 +468,29 @@ TEST_F(DatabaseExportPaneInsidePostgres, TheKeyringKeepsThePasswordTheStoredSche
     dialog.SetDlgItemText(CSourceConnectionDialog::IDC_PASSWORD, password);
     Click(dialog, Qel::IDOK);
   });
-  CDbModalAnswer<CDatabaseExportDialog> pane([&](CDatabaseExportDialog& dialog) {
-    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_BUILD);
-    auto* combo = qobject_cast<QComboBox*>(dialog.GetPane()->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA));
+  CDbModalAnswer<CExportSettingsDialog> pane([&](CExportSettingsDialog& dialog) {
+    Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_BUILD);
+    auto* combo = qobject_cast<QComboBox*>(DbPane(dialog)->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA));
     for (int i = 0; i < combo->count(); ++i) schemas << combo->itemText(i);
     selected = combo->currentText();
-    shown = dialog.GetPane()->GetDlgItemText(ExportSettings::CDatabaseConnectionPart::IDC_CONNECTION).Q();
-    Click(*dialog.GetPane(), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
+    shown = DbPane(dialog)->GetDlgItemText(ExportSettings::CDatabaseConnectionPart::IDC_CONNECTION).Q();
+    Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
     Click(dialog, Qel::IDOK);
   });
-  CDatabaseExportDialog dialog(nullptr, options.Get(), definition.Get(), 0);
+  CExportSettingsDialog dialog(nullptr, options.Get(), nullptr, definition.Get(), 0);
   ASSERT_EQ(dialog.DoModal(), Qel::IDOK);
   ASSERT_EQ(connect.Shown(), 1);
   EXPECT_TRUE(schemas.contains("sales_old") && schemas.contains("sales")) << schemas.join(",").toStdString();
   EXPECT_EQ(selected, "sales") << "exactly the stored schema, not the first that begins with its name";
   EXPECT_FALSE(shown.contains(password));
-  const QString stored = dialog.GetOptions()->GetConnectionString().Q();
+  const QString stored = DbOptions(dialog)->GetConnectionString().Q();
   EXPECT_FALSE(stored.contains(password)) << stored.toStdString();
   const CConnectionString parsed{Qel::CUnicodeString(stored)};
   EXPECT_EQ(CKeyring::ReadPassword(parsed.GetPasswordKey()).value_or(Qel::CUnicodeString()).Q(), password);
   EXPECT_EQ(messages.Records().back().text, Qel::CMessage("MSG_SH_DB_TABLE_CREATED", "Invoice"));
 
   // Kept as the user's settings: no stored text holds the password.
-  ExportSettings::SaveExportOptionsAsDefault(*dialog.GetOptions());
+  ExportSettings::SaveExportOptionsAsDefault(*DbOptions(dialog));
   const auto kept = Qel::CheckedCast<IDatabaseExportOptions>(
       ExportSettings::ReadDefaultExportOptionsOfType(ExportSettings::ET_Database));
   EXPECT_EQ(kept->GetConnectionString().Q(), stored);
@@ -491,14 +517,14 @@ TEST_F(DatabaseExportPaneInsidePostgres, TheKeyringKeepsThePasswordTheStoredSche
   // A stored schema the database no longer has: named in a warning, nothing selected in its place.
   workspace->OpenProject(Qel::CUnicodeString(projectPath));
   definition = workspace->GetDocumentDefinitions()->GetAt(0);
-  const auto gone = Qel::CheckedCast<IDatabaseExportOptions>(Qel::DuplicateObject(*dialog.GetOptions()));
+  const auto gone = Qel::CheckedCast<IDatabaseExportOptions>(Qel::DuplicateObject(*DbOptions(dialog)));
   gone->SetSchema("sales_gone");
   QString afterGone = "x";
-  CDbModalAnswer<CDatabaseExportDialog> again([&](CDatabaseExportDialog& d) {
-    afterGone = qobject_cast<QComboBox*>(d.GetPane()->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA))->currentText();
+  CDbModalAnswer<CExportSettingsDialog> again([&](CExportSettingsDialog& d) {
+    afterGone = qobject_cast<QComboBox*>(DbPane(d)->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA))->currentText();
     Click(d, Qel::IDCANCEL);
   });
-  CDatabaseExportDialog(nullptr, gone.Get(), definition.Get(), 0).DoModal();
+  CExportSettingsDialog(nullptr, gone.Get(), nullptr, definition.Get(), 0).DoModal();
   EXPECT_EQ(afterGone, "");
   EXPECT_TRUE(messages.Records().back().text.Q().contains("sales_gone")) << messages.Records().back().text.Q().toStdString();
   qputenv("PGPASSWORD", password.toUtf8());

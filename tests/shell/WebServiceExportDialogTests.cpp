@@ -1,6 +1,9 @@
 // The web-service export's pane, advanced settings, folder browser and field mapping, through their real windows
 // against the real HTTPS test service (tests/common/webservice/server.py).
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ExportWizard.h"
+#include "Dialogs/Export/ExportTypes.h"
 #include "Dialogs/Export/WebServiceBrowse.h"
 #include "Dialogs/Export/WebServiceMapping.h"
 #include "Dialogs/Export/WebServiceOptions.h"
@@ -18,6 +21,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <QStandardItemModel>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -73,6 +77,8 @@ protected:
     AppTest::UseFreshSettings();
     RegisterEngineClasses();
     RegisterExportClasses();
+    // The export settings dialog's web-service pane, as the program registers it at start.
+    RegisterExportTypes();
     settings = std::make_unique<CShellSettings>();
     project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     project->CreateProject(QvTest::NewTempDir(), "Library", 0);
@@ -398,13 +404,19 @@ TEST_F(WebServiceDialogs, TheWizardsLibraryPageIsNotLeftWithoutALibraryAndTheIma
   sheet.DestroyWindow();
 }
 
+// A web-service profile's Edit: the export settings dialog shows the web-service pane.
 TEST_F(WebServiceDialogs, TheSettingsDialogKeepsItsPaneUpToDateAndOkStoresTheProfileWithoutItsPassword) {
   CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
   const auto options = Options(server, "lib-inv");
   ConnectionOptions(*options).SetContentType("Invoice");
-  CWebServiceSettingsDialog dialog(nullptr, options.Get(), definition.Get());
+  CExportSettingsDialog dialog(nullptr, options.Get(), nullptr, definition.Get(), ESM_DefinitionProfile);
   ASSERT_TRUE(dialog.Create(nullptr));
-  CSharePointExportOptionsDialog& pane = *dialog.GetPane();
+  EXPECT_EQ(dialog.GetShownType(), ExportSettings::ET_WebService);
+  auto* hosted = dynamic_cast<CHostedExportPane*>(dialog.GetPane());
+  ASSERT_TRUE(hosted);
+  auto* shown = dynamic_cast<CSharePointExportOptionsDialog*>(hosted->GetHostedDialog());
+  ASSERT_TRUE(shown);
+  CSharePointExportOptionsDialog& pane = *shown;
   Press(pane, CWebServiceTarget::IDC_CONNECT);
   dialog.UpdateControls();
   EXPECT_TRUE(Enabled(pane, CWebServiceTarget::IDC_BROWSE));
@@ -417,7 +429,7 @@ TEST_F(WebServiceDialogs, TheSettingsDialogKeepsItsPaneUpToDateAndOkStoresThePro
   Press(pane, CWebServiceTarget::IDC_CONNECT);
   Press(dialog, Qel::IDOK);
   ASSERT_EQ(dialog.GetResult(), Qel::IDOK) << Told().join('\n').toStdString();
-  const auto stored = dialog.GetOptions();
+  const auto stored = Qel::CheckedCast<ISharePointExportOptions>(dialog.GetOptions());
   EXPECT_EQ(ConnectionOptions(*stored).GetLibrary().Q(), "lib-inv");
   // The profile keeps the keyring entry's key; what it stores holds no password.
   EXPECT_FALSE(ConnectionOptions(*stored).GetCredentialKey().IsEmpty());
@@ -430,6 +442,55 @@ TEST_F(WebServiceDialogs, TheSettingsDialogKeepsItsPaneUpToDateAndOkStoresThePro
   const QString password = server.Options().password;
   EXPECT_FALSE(memory.GetData().contains(
       QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)));
+}
+
+// The export settings wizard offers the web-service type with its registered pages and builds the profile: a copy
+// of a selected web-service profile goes through the library page (connected, library chosen), the images page,
+// the image format page and the name page.
+TEST_F(WebServiceDialogs, TheWizardOffersTheWebServiceTypeAndBuildsItsProfileThroughItsPages) {
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  const auto selected = Options(server, "lib-docs");
+  selected->SetName("Library upload");
+  const ExportSettings::CExportProfileArray profiles{Qel::CPtr<IExportOptions>(selected.Get())};
+  QStringList pages;
+  bool offered = false;
+  int shown = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* wizard = dynamic_cast<CExportSettingsWizard*>(
+        Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+    if (!wizard || shown) return;
+    ++shown;
+    auto* type = qobject_cast<QComboBox*>(wizard->GetPage(0)->GetDlgItem(2230));
+    offered = type && type->findData(int(ExportSettings::ET_WebService)) >= 0 &&
+              type->currentData().toInt() == ExportSettings::ET_WebService;
+    wizard->PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    pages = wizard->GetPageTemplates();
+    auto* library = dynamic_cast<CSharePointPage*>(wizard->GetActivePage());
+    if (!library) return Press(*wizard, Qel::IDCANCEL);
+    Press(*library, CWebServiceTarget::IDC_CONNECT);
+    library->UpdateControls();
+    Choose(*library, CWebServiceTarget::IDC_LIBRARY, "Invoices");
+    Choose(*library, CWebServiceTarget::IDC_CONTENT_TYPE, "Invoice");
+    for (int guard = 0; guard < 6 && !(wizard->GetWizardButtons() & ExportSettings::PSWIZB_FINISH); ++guard)
+      wizard->PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    wizard->PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
+  });
+  timer.start(5);
+  CExportSettingsWizard wizard(profiles, definition.Get(), nullptr, selected.Get());
+  ASSERT_EQ(wizard.DoModal(nullptr), CExportSettingsWizard::WizardFinish) << Told().join('\n').toStdString();
+  EXPECT_TRUE(offered);
+  ASSERT_GE(pages.size(), 4) << pages.join(", ").toStdString();
+  EXPECT_EQ(pages[1], "IDD_SH_EXPORT_SHAREPOINT");
+  EXPECT_EQ(pages[2], "IDD_SH_EXPORT_SHAREPOINT_IMAGES");
+  EXPECT_EQ(pages.last(), "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE");
+  const auto made = Qel::QueryInterface<ISharePointExportOptions>(wizard.GetOptions());
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->GetKind(), EK_WebService);
+  EXPECT_EQ(ConnectionOptions(*made).GetLibrary().Q(), "lib-inv");
+  EXPECT_EQ(ConnectionOptions(*made).GetContentType().Q(), "Invoice");
+  EXPECT_NE(made->GetName().Q(), "Library upload") << "named uniquely among the profiles";
+  EXPECT_NE(made.Get(), selected.Get());
 }
 
 }  // namespace QV_FILE_NS

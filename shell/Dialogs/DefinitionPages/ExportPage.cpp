@@ -153,11 +153,8 @@ void CDocumentTemplateExportPage::OnEdit() {
   const int row = rows.front();
   const Qel::CPtr<IExportOptions> old = m_profiles[size_t(row)];
   Qel::CPtr<IExportOptions> result;
-  if (const auto service = Qel::QueryInterface<ISharePointExportOptions>(old)) {
-    CWebServiceSettingsDialog settings(GetSafeHwnd(), service.Get(), Definition());
-    if (settings.DoModal() != Qel::IDOK) return;
-    result = Qel::CPtr<IExportOptions>(settings.GetOptions().Get());
-  } else {
+  {
+    // Every kind of profile: the dialog shows the pane of its type.
     CExportSettingsDialog dialog(GetSafeHwnd(), old.Get(), m_exportScript.Get(), Definition(), 0);
     if (dialog.DoModal() != Qel::IDOK) return;
     result = dialog.GetOptions();

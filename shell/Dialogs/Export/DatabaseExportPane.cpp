@@ -362,32 +362,3 @@ void CDatabaseExportOptionsDialog::OnCorrect() {
 void CDatabaseExportOptionsDialog::OnErroneous() {
   if (IsDlgButtonChecked(IDC_CORRECT) != 1 && IsDlgButtonChecked(IDC_ERRONEOUS) != 1) CheckDlgButton(IDC_CORRECT, 1);
 }
-
-// ---- Export to Database
-
-CDatabaseExportDialog::CDatabaseExportDialog(Wex::HWND parent, IDatabaseExportOptions* options,
-                                             IDocumentTemplate* definition, int mode)
-    : Wex::CDialog("IDD_SH_EXPORT_TO_DATABASE_DIALOG"),
-      m_parent(parent),
-      m_options(Qel::CheckedCast<IDatabaseExportOptions>(Qel::DuplicateObject(*options))),
-      m_definition(definition),
-      m_mode(mode) {}
-
-CDatabaseExportDialog::~CDatabaseExportDialog() = default;
-
-bool CDatabaseExportDialog::OnInitDialog() {
-  SetWindowText(Qel::GetMessageText("MSG_SH_EXPORT_TO_DB"));
-  m_pane = std::make_unique<CDatabaseExportOptionsDialog>(m_options.Get(), m_definition.Get(), m_mode);
-  Wex::HWND placeholder = GetDlgItem(IDC_PLACEHOLDER);
-  if (!placeholder) Qel::GenerateInternalError();
-  m_pane->Create(placeholder);
-  auto* layout = new QVBoxLayout(placeholder);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_pane->GetSafeHwnd());
-  return Wex::CDialog::OnInitDialog();
-}
-
-void CDatabaseExportDialog::OnOK() {
-  if (!m_pane->ValidateData() || !m_pane->SaveData()) return;
-  Wex::CDialog::OnOK();
-}

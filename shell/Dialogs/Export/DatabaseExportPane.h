@@ -112,27 +112,3 @@ private:
   int m_mode;
   ExportSettings::CDatabaseConnectionPart m_connection;
 };
-
-// The database pane in a dialog of its own over a copy of the options; after OK GetOptions holds what the user
-// confirmed. Export to Database opens it in mode 2 without a definition; it stands in for the export settings
-// dialog, whose type band hosts the pane once it has one.
-class CDatabaseExportDialog : public Wex::CDialog {
-public:
-  enum : Wex::UINT { IDC_PLACEHOLDER = 1001 };
-  CDatabaseExportDialog(Wex::HWND parent, FormsController::IDatabaseExportOptions* options,
-                        FormsController::IDocumentTemplate* definition = nullptr, int mode = 2);
-  ~CDatabaseExportDialog() override;
-  int DoModal() { return Wex::CDialog::DoModal(m_parent); }
-  Qel::CPtr<FormsController::IDatabaseExportOptions> GetOptions() const { return m_options; }
-  CDatabaseExportOptionsDialog* GetPane() const { return m_pane.get(); }
-
-  bool OnInitDialog() override;
-  void OnOK() override;
-
-private:
-  Wex::HWND m_parent;
-  Qel::CPtr<FormsController::IDatabaseExportOptions> m_options;
-  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
-  int m_mode;
-  std::unique_ptr<CDatabaseExportOptionsDialog> m_pane;
-};

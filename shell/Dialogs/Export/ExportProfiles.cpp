@@ -1,11 +1,14 @@
 #include "Dialogs/Export/ExportProfiles.h"
 
 #include "Dialogs/Export/DataFormatOptions.h"
+#include "Dialogs/SelectDocumentTemplateDlg.h"
+#include "EngineDefinitionList.h"
+#include "EngineSync.h"
+#include "Services/StationState.h"
+#include "Services/StationType.h"
 
-#include "Dialogs/Export/FileLayouts.h"
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
-#include "Dialogs/Export/WebServiceOptions.h"
 #include "ExportTarget.h"
 #include "ExportOptions.h"
 #include "FileNameTemplate.h"
@@ -13,12 +16,10 @@
 #include "QelMessage.h"
 #include "WexCommonDialogs.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontMetrics>
 #include <QVBoxLayout>
 
 using namespace FormsController;
@@ -135,244 +136,268 @@ void KeepOneChecked(Wex::CDialog& dialog, Wex::UINT clicked, Wex::UINT other) {
   if (!dialog.IsDlgButtonChecked(clicked) && !dialog.IsDlgButtonChecked(other)) dialog.CheckDlgButton(other, 1);
 }
 
-// The rows of the image format table; PDF and PDF/A are two rows of one format code.
-std::vector<std::pair<QString, int>> ImageFormatItems() {
-  std::vector<std::pair<QString, int>> items;
-  for (int row = 0; row < IFR_Count; ++row) items.push_back({Qel::GetMessageText(GetImageFormatRow(row).caption).Q(), row});
-  return items;
+}  // namespace
+
+// ---- CSelectExportTypeNestedDialog
+
+WEX_MESSAGE_MAP(CSelectExportTypeNestedDialog, Wex::CDialog,
+                {Wex::MapControl(Wex::CBN_SELCHANGE, CSelectExportTypeNestedDialog::IDC_TYPE,
+                                 &CSelectExportTypeNestedDialog::OnTypeChanged)})
+
+CSelectExportTypeNestedDialog::CSelectExportTypeNestedDialog(CExportSettingsDialog& owner, int type, int mode)
+    : Wex::CDialog("IDD_SH_EXPORT_SETTINGS_DIALOG_EXTENSION"), m_owner(owner), m_type(type), m_mode(mode) {}
+
+Wex::HWND CSelectExportTypeNestedDialog::CreateChild(Wex::HWND parent) {
+  QWidget* widget = CreateDialogWidget(parent);
+  if (!widget) Qel::GenerateInternalError();
+  widget->setWindowFlags(Qt::Widget);
+  Attach(widget);
+  SetOwnsWidget(true);
+  SendMessage(Wex::WM_INITDIALOG);
+  return GetSafeHwnd();
 }
 
-}  // namespace
+bool CSelectExportTypeNestedDialog::OnInitDialog() {
+  std::vector<std::pair<QString, int>> items;
+  // In the band's order: image file, data file, database, script, web service, as the mode allows.
+  for (int type : {ET_ImageFile, ET_DataFile, ET_Database, ET_Script, ET_WebService})
+    if (IsExportTypeShownInMode(type, m_mode)) items.push_back({GetExportDestinationTypeName(type).Q(), type});
+  FillExportCombo(*this, IDC_TYPE, items);
+  ExportCombo(*this, IDC_TYPE)->setCurrentIndex(ExportCombo(*this, IDC_TYPE)->findData(m_type));
+  return Wex::CDialog::OnInitDialog();
+}
+
+void CSelectExportTypeNestedDialog::OnTypeChanged() {
+  QComboBox* combo = ExportCombo(*this, IDC_TYPE);
+  const int type = combo->currentData().toInt();
+  if (type == m_type) return;
+  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_EXPORT_CHANGE_TYPE_CONFIRM"),
+                       Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) != Qel::IDOK) {
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(combo->findData(m_type));
+    return;
+  }
+  m_type = type;
+  m_owner.ShowTypePane(type);
+}
 
 // ---- CExportSettingsDialog
 
-WEX_MESSAGE_MAP(CExportSettingsDialog, CContainerDialog,
-                {Wex::MapControl(Wex::CBN_SELCHANGE, CExportSettingsDialog::IDC_LAYOUT,
-                                 &CExportSettingsDialog::OnLayoutChanged),
-                 Wex::MapControl(Wex::CBN_SELCHANGE, CExportSettingsDialog::IDC_DATA_FORMAT,
-                                 &CExportSettingsDialog::RefreshFormatInformation),
-                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_CORRECT_DOCUMENTS,
-                                 &CExportSettingsDialog::OnDocumentsClicked),
-                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_ERRONEOUS_DOCUMENTS,
-                                 &CExportSettingsDialog::OnDocumentsClicked),
-                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_IMAGE_OPTIONS,
-                                 &CExportSettingsDialog::OnImageOptions),
-                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_REDACTION,
-                                 &CExportSettingsDialog::OnRedaction),
-                 Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_FORMAT_SETTINGS,
-                                 &CExportSettingsDialog::OnFormatSettings)})
+WEX_MESSAGE_MAP(CExportSettingsDialog, Wex::CDialog,
+                {Wex::MapControl(Wex::BN_CLICKED, CExportSettingsDialog::IDC_SAVE_AS_DEFINITION_SETTINGS,
+                                 &CExportSettingsDialog::OnSaveAsDefinitionSettings),
+                 Wex::MapMessage(Wex::WM_DESTROY, &CExportSettingsDialog::OnDestroy)})
 
 CExportSettingsDialog::CExportSettingsDialog(Wex::HWND parent, IExportOptions* options, IScriptUnit* scriptUnit,
-                                             IDocumentTemplate* definition, int mode)
-    : CContainerDialog("IDD_SH_EXPORT_SETTINGS_DIALOG"), m_parent(parent), m_definition(definition), m_mode(mode) {
-  if (mode != 0) Qel::GenerateInternalError();
+                                             IDocumentTemplate* definition, int mode,
+                                             IDocumentTemplatesDB* definitionSource)
+    : Wex::CDialog("IDD_SH_EXPORT_SETTINGS_DIALOG"),
+      m_parent(parent),
+      m_definition(definition),
+      m_definitionSource(definitionSource),
+      m_mode(mode) {
+  if (mode < ESM_DefinitionProfile || mode > ESM_UnrecognizedDocuments) Qel::GenerateInternalError();
   m_options = options ? Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options))
                       : Qel::CPtr<IExportOptions>(CreateDefaultExportOptions(ET_DataFile).Get());
-  // Script profiles are not edited here: the unit goes back as it came.
+  // The callers' units are their own copies of the definition's export module already.
   m_scriptUnit = scriptUnit;
-  m_type = GetExportTypeIndex(*m_options);
-  // Only file profiles have settings this dialog edits.
-  m_file = Qel::CPtr<IFileExportOptions>(dynamic_cast<IFileExportOptions*>(m_options.Get()));
-  if (!m_file) Qel::GenerateInternalError();
-  // A copy of the layout that wrote the settings: the options keep theirs until OK.
-  m_target = GetOrDeriveExportTarget(*m_file);
+  if (!IsExportTypeShownInMode(GetExportTypeIndex(*m_options), mode)) Qel::GenerateInternalError();
 }
 
-CExportSettingsDialog::~CExportSettingsDialog() = default;
+CExportSettingsDialog::~CExportSettingsDialog() {
+  // The panes' windows go with the dialog's; their objects before the options they edit.
+  m_pane.reset();
+  m_band.reset();
+}
+
+Wex::LRESULT CExportSettingsDialog::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+  // The panes' windows go before the dialog's; their objects stay until the dialog object goes.
+  if (m_pane && m_pane->IsWindow()) m_pane->DestroyWindow();
+  if (m_band && m_band->IsWindow()) m_band->DestroyWindow();
+  handled = false;
+  return 0;
+}
 
 bool CExportSettingsDialog::OnInitDialog() {
-  SetWindowText(Qel::CMessage("MSG_SH_EXPORT_SETTINGS_CAPTION", GetExportProfileDisplayName(*m_options),
-                              GetExportDestinationTypeName(m_type)));
-  FillExportCombo(*this, IDC_DATA_FORMAT, {{"TXT", DFF_Txt}, {"CSV", DFF_Csv}, {"DBF", DFF_Dbf}, {"XML", DFF_Xml}});
-  FillExportCombo(*this, IDC_LAYOUT,
-                  {{Qel::GetMessageText("MSG_SH_EXPORT_TO_ONE_FILE").Q(), ETK_OneFile},
-                   {Qel::GetMessageText("MSG_SH_EXPORT_TO_SEPRATE_FILES").Q(), ETK_SeparateFiles},
-                   {Qel::GetMessageText("MSG_SH_RECREATE_HOTFOLDER_STRUCTURE").Q(), ETK_HotFolder},
-                   {Qel::GetMessageText("MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME").Q(), ETK_Template}});
-  {
-    QComboBox* layouts = ExportCombo(*this, IDC_LAYOUT);
-    const QFontMetrics metrics(layouts->font());
-    int widest = 0;
-    for (int i = 0; i < layouts->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(layouts->itemText(i)));
-    layouts->view()->setMinimumWidth(widest + 7);
-    const QSignalBlocker quiet(layouts);
-    layouts->setCurrentIndex(layouts->findData(m_target->Kind));
-  }
-  FillExportCombo(*this, IDC_IMAGE_FORMAT, ImageFormatItems());
-  ShowRedaction();
-  const bool loaded = CContainerDialog::OnInitDialog();
-  // After the format list is loaded, so that the layout is told the format chosen.
-  SetLayout(m_target->Kind, false);
-  return loaded;
-}
-
-ExportSettings::CFileLayoutDialog* CExportSettingsDialog::GetLayoutDialog() const {
-  return HasNestedDialog(IDC_LAYOUT_PLACEHOLDER)
-             ? dynamic_cast<ExportSettings::CFileLayoutDialog*>(GetNestedDialog(IDC_LAYOUT_PLACEHOLDER))
-             : nullptr;
-}
-
-bool CExportSettingsDialog::SetLayout(int kind, bool useDefaults) {
-  if (!useDefaults)
-    if (ExportSettings::CFileLayoutDialog* present = GetLayoutDialog())
-      if (!present->ValidateData() || !present->SaveData()) return false;
-  std::unique_ptr<ExportSettings::CFileLayoutDialog> created;
-  switch (kind) {
-  case ETK_OneFile:
-    created = std::make_unique<CDataExportToOneFileDialog>(m_file.Get(), useDefaults, m_mode);
+  const int type = GetExportTypeIndex(*m_options);
+  switch (m_mode) {
+  case ESM_TypeSettings:
     break;
-  case ETK_SeparateFiles:
-    created = std::make_unique<CDataExportAsSeparateFilesDialog>(m_file.Get(), useDefaults, m_mode);
+  case ESM_BatchExport:
+    SetWindowText(GetExportTypeCaption(type));
     break;
-  case ETK_HotFolder:
-    created = std::make_unique<CDataExportRecreateHotFolderDialog>(m_file.Get(), useDefaults, m_mode);
-    break;
-  case ETK_Template:
-    created = std::make_unique<CDataExportUsingTemplateDialog>(m_file.Get(), m_target.Get(), useDefaults, m_mode,
-                                                               m_definition.Get());
+  case ESM_UnrecognizedDocuments:
+    SetWindowText(Qel::CMessage("MSG_SH_EXPORT_SETTINGS_CAPTION",
+                                Qel::GetMessageText("MSG_SH_UNRECOGNIZED_DOCUMENTS_EXPORT"),
+                                GetExportDestinationTypeName(type)));
     break;
   default:
-    Qel::GenerateInternalError();
+    SetWindowText(Qel::CMessage("MSG_SH_EXPORT_SETTINGS_CAPTION", GetExportProfileDisplayName(*m_options),
+                                GetExportDestinationTypeName(type)));
   }
-  Wex::HWND placeholder = GetDlgItem(IDC_LAYOUT_PLACEHOLDER);
+  Wex::HWND band = GetDlgItem(IDC_BAND);
+  if (!band) Qel::GenerateInternalError();
+  if (m_mode == ESM_TypeSettings) {
+    m_band = std::make_unique<CSelectExportTypeNestedDialog>(*this, type, m_mode);
+    Wex::HWND widget = m_band->CreateChild(band);
+    if (!band->layout()) new QVBoxLayout(band);
+    band->layout()->setContentsMargins(0, 0, 0, 0);
+    band->layout()->addWidget(widget);
+    band->show();
+  } else {
+    band->hide();
+  }
+  if (Wex::HWND save = GetDlgItem(IDC_SAVE_AS_DEFINITION_SETTINGS)) {
+    // Definitions are changed on the administrator and set-up stations only.
+    const int station = HasStationState() ? GetStationState().GetStationType() : int(ST_Unknown);
+    save->setVisible(m_definitionSource && (station == ST_Admin || station == ST_Setup));
+  }
+  ShowTypePane(type);
+  return Wex::CDialog::OnInitDialog();
+}
+
+void CExportSettingsDialog::ShowTypePane(int type) {
+  if (m_pane && m_shownType == type) return;
+  if (!IsExportTypeShownInMode(type, m_mode)) Qel::GenerateInternalError();
+  Wex::HWND placeholder = GetDlgItem(IDC_PANE);
   if (!placeholder) Qel::GenerateInternalError();
-  created->CreateChild(placeholder);
-  QWidget* widget = created->GetSafeHwnd();
-  SetNestedDialog(std::move(created), IDC_LAYOUT_PLACEHOLDER);
-  // The layout's dialog fills the placeholder and follows its size.
-  if (!placeholder->layout()) {
-    auto* box = new QVBoxLayout(placeholder);
-    box->setContentsMargins(0, 0, 0, 0);
+  CExportPaneContext context;
+  context.definition = m_definition.Get();
+  context.scriptUnit = m_scriptUnit.Get();
+  context.mode = m_mode;
+  // The working copy when it is of the type; otherwise fresh options, and the working copy stays as it is until OK.
+  Qel::CPtr<IExportOptions> options = m_options;
+  if (GetExportTypeIndex(*m_options) != type) options = MakeFreshExportOptions(type, context);
+  std::unique_ptr<CExportOptionsPane> pane = MakeExportOptionsPane(type, *options, context);
+  if (!placeholder->layout()) new QVBoxLayout(placeholder);
+  placeholder->layout()->setContentsMargins(0, 0, 0, 0);
+  Wex::HWND widget = pane->CreateChild(placeholder);
+  if (m_pane) {
+    // The old pane goes, and with it what was entered there; its controls are out of the dialog at once.
+    if (m_pane->IsWindow()) {
+      m_pane->GetSafeHwnd()->hide();
+      m_pane->GetSafeHwnd()->setParent(nullptr);
+      m_pane->DestroyWindow();
+    }
+    m_pane.reset();
   }
   placeholder->layout()->addWidget(widget);
   widget->show();
-  m_target->Kind = kind;
-  RefreshFormatInformation();
-  return true;
-}
-
-void CExportSettingsDialog::RefreshFormatInformation() {
-  QComboBox* formats = ExportCombo(*this, IDC_DATA_FORMAT);
-  if (formats->currentIndex() < 0) return;
-  const int format = formats->currentData().toInt();
-  const QString name = GetDataFileFormatName(format).Q();
-  const QString extension = m_file->GetFileExtension(format).Q();
-  if (auto* one = dynamic_cast<CDataExportToOneFileDialog*>(GetLayoutDialog())) one->SetFileFormat(name, extension);
-  if (auto* separate = dynamic_cast<CDataExportAsSeparateFilesDialog*>(GetLayoutDialog()))
-    separate->SetFileFormat(name, extension);
-}
-
-bool CExportSettingsDialog::ChangeLayout(int kind) {
-  const int old = m_target->Kind;
-  if (kind == old) return true;
-  const bool toTemplate = ExportSettings::IsSwitchToTemplateLayout(old, kind);
-  bool changed = false;
-  if (toTemplate ||
-      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TARGET_CHANGE_TYPE_CONFIRM"), Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION,
-                       {}, GetSafeHwnd()) == Qel::IDOK)
-    changed = SetLayout(kind, !toTemplate);
-  QComboBox* layouts = ExportCombo(*this, IDC_LAYOUT);
-  const QSignalBlocker quiet(layouts);
-  layouts->setCurrentIndex(layouts->findData(m_target->Kind));
-  return changed;
-}
-
-void CExportSettingsDialog::OnLayoutChanged() {
-  QComboBox* layouts = ExportCombo(*this, IDC_LAYOUT);
-  if (layouts->currentIndex() >= 0) ChangeLayout(layouts->currentData().toInt());
-}
-
-bool CExportSettingsDialog::ValidateData() {
-  if (ExportSettings::CFileLayoutDialog* layout = GetLayoutDialog())
-    if (!layout->ValidateData()) return false;
-  return CContainerDialog::ValidateData();
-}
-
-void CExportSettingsDialog::DoDataExchange(Wex::CDataExchange& dx) {
-  // Folder, file names and what happens to a file already there are the layout's (its child dialog, saved first).
-  int format = m_file->GetFileFormat();
-  const Qel::CPtr<IImageSavingOptions> imageOptions = m_file->GetImageOptions();
-  int imageFormat = FindImageFormatRow(imageOptions->GetFormat(), imageOptions->IsPdfA());
-  bool images = m_file->ExportsImages();
-  ExchangeComboData(dx, IDC_DATA_FORMAT, format);
-  ExchangeComboData(dx, IDC_IMAGE_FORMAT, imageFormat);
-  dx.Check(IDC_EXPORT_IMAGES, images);
-  if (dx.IsSaving()) {
-    // Another format starts from its own encoding, and the mapping of the old one goes.
-    if (format != m_file->GetFileFormat()) {
-      m_file->SetFileFormat(format);
-      ApplyDataFileFormatDefaults(*m_file);
-    }
-    imageOptions->SetFormat(GetImageFormatRow(imageFormat).format);
-    if (imageOptions->GetFormat() == EIF_Pdf) imageOptions->SetPdfA(imageFormat == IFR_PdfA);
-    // An image-file profile always writes images; a data-file profile writes them as asked.
-    m_file->SetExportsImages(m_type == ET_ImageFile || images);
+  m_pane = std::move(pane);
+  m_shownType = type;
+  // The dialog grows or shrinks with the pane.
+  if (IsWindow()) {
+    QWidget* top = GetSafeHwnd();
+    top->adjustSize();
   }
-  ExchangeDocuments(dx, IDC_CORRECT_DOCUMENTS, IDC_ERRONEOUS_DOCUMENTS, *m_options);
 }
 
 void CExportSettingsDialog::DoUpdateUI() {
-  const bool data = m_type == ET_DataFile;
-  for (Wex::UINT id : {IDC_DATA_FORMAT, IDC_FORMAT_SETTINGS, IDC_EXPORT_IMAGES})
-    if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(data);
-  const bool images = !data || IsDlgButtonChecked(IDC_EXPORT_IMAGES);
-  for (Wex::UINT id : {IDC_IMAGE_FORMAT, IDC_IMAGE_OPTIONS})
-    if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(images);
-  // Fields are chosen from the profile's definition.
-  if (Wex::HWND control = GetDlgItem(IDC_REDACTION)) control->setEnabled(images && bool(m_definition));
+  if (m_pane && m_pane->IsWindow()) m_pane->UpdateControls();
 }
 
-void CExportSettingsDialog::ApplyImageFormatRow() {
-  const int row = ExportCombo(*this, IDC_IMAGE_FORMAT)->currentData().toInt();
-  const Qel::CPtr<IImageSavingOptions> images = m_file->GetImageOptions();
-  images->SetFormat(GetImageFormatRow(row).format);
-  if (images->GetFormat() == EIF_Pdf) images->SetPdfA(row == IFR_PdfA);
-}
-
-void CExportSettingsDialog::OnImageOptions() {
-  ApplyImageFormatRow();
-  const Qel::CPtr<IImageSavingOptions> images = m_file->GetImageOptions();
-  CExportImageFormatOptionsDialog dialog(GetSafeHwnd(), images.Get(), 0, false);
-  if (dialog.DoModal() != 1) return;
-  QComboBox* combo = ExportCombo(*this, IDC_IMAGE_FORMAT);
-  combo->setCurrentIndex(combo->findData(FindImageFormatRow(images->GetFormat(), images->IsPdfA())));
-}
-
-void CExportSettingsDialog::OnRedaction() {
-  if (!m_definition) return;
-  Qel::CArray<Qel::CPtr<IPersistentReference>> fields = m_options->GetRedactedFields();
-  CSelectFieldToRedactionDialog dialog(GetSafeHwnd(), m_definition.Get(), fields);
-  if (dialog.DoModal() != 1) return;
-  m_options->SetRedactedFields(fields);
-  ShowRedaction();
-}
-
-void CExportSettingsDialog::OnFormatSettings() {
-  // The dialog works on a copy in the format chosen in the list; Cancel leaves the profile as it was.
-  const auto copy = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*m_file));
-  const int chosen = ExportCombo(*this, IDC_DATA_FORMAT)->currentData().toInt();
-  if (ExportCombo(*this, IDC_DATA_FORMAT)->currentIndex() >= 0 && chosen != copy->GetFileFormat()) {
-    copy->SetFileFormat(chosen);
-    ApplyDataFileFormatDefaults(*copy);
+bool CExportSettingsDialog::OnCommand(Wex::WPARAM wParam, Wex::LPARAM lParam) {
+  if (Wex::CDialog::OnCommand(wParam, lParam)) return true;
+  const Wex::UINT id = Wex::LOWORD(wParam);
+  if (id == Qel::IDOK || id == Qel::IDCANCEL || id == IDC_SAVE_AS_DEFINITION_SETTINGS) return false;
+  if (m_pane && m_pane->IsWindow() && m_pane->GetDlgItem(id)) {
+    m_pane->SendMessage(Wex::WM_COMMAND, wParam, lParam);
+    return true;
   }
-  CExportDataFormatOptions dialog(GetSafeHwnd(), copy.Get(), m_definition.Get());
-  if (dialog.DoModal() != Qel::IDOK) return;
-  Qel::CopyObject(*m_file, *copy);
-  QComboBox* combo = ExportCombo(*this, IDC_DATA_FORMAT);
-  const QSignalBlocker quiet(combo);
-  combo->setCurrentIndex(combo->findData(m_file->GetFileFormat()));
-  RefreshFormatInformation();
+  return false;
 }
 
-void CExportSettingsDialog::ShowRedaction() {
-  SetDlgItemText(IDC_REDACTION_TEXT, Qel::GetMessageText(m_options->GetRedactedFields().IsEmpty()
-                                                             ? "MSG_SH_DONT_REDACT_SENSITIVE_DATA"
-                                                             : "MSG_SH_REDACT_SENSITIVE_DATA"));
+ExportSettings::CFileLayoutDialog* CExportSettingsDialog::GetLayoutDialog() const {
+  auto* file = dynamic_cast<CFileExportOptionsDialog*>(m_pane.get());
+  return file ? file->GetLayoutDialog() : nullptr;
 }
 
-void CExportSettingsDialog::OnDocumentsClicked() {
-  KeepOneChecked(*this, IDC_CORRECT_DOCUMENTS, IDC_ERRONEOUS_DOCUMENTS);
-  KeepOneChecked(*this, IDC_ERRONEOUS_DOCUMENTS, IDC_CORRECT_DOCUMENTS);
+bool CExportSettingsDialog::ChangeLayout(int kind) {
+  auto* file = dynamic_cast<CFileExportOptionsDialog*>(m_pane.get());
+  return file && file->ChangeLayout(kind);
+}
+
+bool CExportSettingsDialog::ValidateData() {
+  return m_pane && m_pane->ValidateData() && Wex::CDialog::ValidateData();
+}
+
+void CExportSettingsDialog::OnOK() {
+  if (!ValidateData() || !m_pane->SaveData() || !Wex::CDialog::SaveData()) return;
+  m_options = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*m_pane->GetOptions()));
+  CloseDialog(Qel::IDOK);
+}
+
+namespace ExportSettings {
+
+Qel::CUnicodeString MakeUniqueDestinationProfileName(const CExportProfileArray& profiles, int type) {
+  const QString base = GetExportDestinationTypeName(type).Q();
+  const auto taken = [&](const QString& name) {
+    return std::any_of(profiles.begin(), profiles.end(), [&](const auto& p) { return p->GetName().Q() == name; });
+  };
+  QString name = base;
+  for (int n = 2; taken(name); ++n) name = base + QLatin1Char(' ') + QString::number(n);
+  return name;
+}
+
+}  // namespace ExportSettings
+
+void CExportSettingsDialog::OnSaveAsDefinitionSettings() {
+  if (!m_definitionSource || !m_pane) return;
+  if (!m_pane->ValidateData() || !m_pane->SaveData()) return;
+  // The picker makes its window at once; it is run modally with a prompt of its own.
+  class CPicker : public CSelectDocumentTemplateDlg {
+  public:
+    using CSelectDocumentTemplateDlg::CSelectDocumentTemplateDlg;
+    bool OnInitDialog() override {
+      const bool result = CSelectDocumentTemplateDlg::OnInitDialog();
+      SetDlgItemText(IDC_PROMPT, Qel::GetMessageText("MSG_SH_EXPORT_SELECT_DOCUMENT_TEMPLATE"));
+      return result;
+    }
+  } picker(m_definitionSource.Get(), 0, GetSafeHwnd(), false);
+  picker.DestroyWindow();
+  if (picker.DoModal(GetSafeHwnd()) != Qel::IDOK) return;
+  try {
+    const Qel::CPtr<IDocumentTemplate> definition = m_definitionSource->FindById(picker.GetTemplateKey());
+    int index = -1;
+    for (int i = 0; definition && i < m_definitionSource->GetCount(); ++i)
+      if (m_definitionSource->GetAt(i)->GetId() == definition->GetId()) index = i;
+    if (!definition || index < 0) {
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TREEITEM_DELETED"), Qel::MB_OK | Qel::MB_ICONERROR, {},
+                       GetSafeHwnd());
+      return;
+    }
+    // A definition is changed only checked out, so that the change can be published or given up as a whole.
+    const bool wasCheckedOut = m_definitionSource->IsCheckedOut(index);
+    if (!wasCheckedOut) {
+      if (Qel::MessageBoxW(Qel::GetMessageText("MSH_CHECKOUT_TEMPLATE_PROMPT"), Qel::MB_YESNO | Qel::MB_ICONQUESTION,
+                           {}, GetSafeHwnd()) != Qel::IDYES)
+        Qel::ThrowError(Qel::CError("ERR_CANT_MODIFY_UNCHECKOUTED_TEMPL"));
+      CheckOutDefinition(*m_definitionSource, definition.Get());
+    }
+    // The copy: what the pane holds now, named uniquely among the definition's profiles.
+    const Qel::CPtr<IExportOptions> copy = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*m_pane->GetOptions()));
+    if (auto* file = dynamic_cast<IFileExportOptions*>(copy.Get()); file && file->GetFileGrouping() == 0)
+      file->SetFileGrouping(2);
+    CExportProfileArray profiles;
+    const Qel::CPtr<IExportProfiles> stored = definition->GetExportProfiles();
+    for (int i = 0; i < stored->GetCount(); ++i) profiles.push_back(stored->GetAt(i));
+    copy->SetName(MakeUniqueDestinationProfileName(profiles, GetExportTypeIndex(*copy)));
+    // Asked before the definition is locked: nobody waits on the answer.
+    copy->SetCritical(Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_MAKE_EXPORT_PROFILE_CRITICAL"),
+                                       Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) == Qel::IDYES);
+    {
+      CSyncWriter writer(definition.Get());
+      definition->GetExportProfiles()->Insert(-1, copy.Get());
+      writer.CommitWrite();
+    }
+    Qel::MessageBoxW(Qel::GetMessageText(wasCheckedOut ? "MSH_SH_EXPORT_SETTING_APPLIED"
+                                                       : "MSH_SH_EXPORT_SETTING_APPLIED_NEED_CHECKIN"),
+                     Qel::MB_OK | Qel::MB_ICONINFORMATION, {}, GetSafeHwnd());
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
 }
 
 // ---- summaries

@@ -5,14 +5,15 @@
 // nor edited here.
 
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportPanes.h"
+#include "Dialogs/Export/FileExportPane.h"
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"
 #include "EngineScripts.h"
-#include "ExportTarget.h"
-#include "Views/ContainerDialog.h"
 #include "Views/NestedDialog.h"
 #include "WexDialog.h"
 
+#include <memory>
 #include <vector>
 
 namespace ExportSettings {
@@ -39,76 +40,98 @@ Qel::CUnicodeString RenamedExportProfileName(const CExportProfileArray& profiles
 
 }  // namespace ExportSettings
 
-namespace ExportSettings {
-class CFileLayoutDialog;
-}
+class CExportSettingsDialog;
 
-// One profile's settings. Works on a copy; after OK GetOptions holds the result. The file layout's own settings
-// are edited in the layout's child dialog under the layout list.
-class CExportSettingsDialog : public CContainerDialog {
+// The type band of the export settings dialog (the project's and a batch type's settings): another type, once
+// confirmed, shows that type's pane over fresh options; what the old pane held is dropped.
+class CSelectExportTypeNestedDialog : public Wex::CDialog {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT { IDC_TYPE = 1660 };
+  CSelectExportTypeNestedDialog(CExportSettingsDialog& owner, int type, int mode);
+  Wex::HWND CreateChild(Wex::HWND parent);
+  bool OnInitDialog() override;
+  void OnTypeChanged();
+  int GetType() const { return m_type; }
+
+private:
+  CExportSettingsDialog& m_owner;
+  int m_type;
+  int m_mode;
+};
+
+// One export's settings: a frame around the pane of the export's type (ExportPanes.h). Works on a copy of the
+// options it is given (fresh data-file defaults when none); after OK GetOptions holds the result, Cancel leaves
+// the caller's options as they were. Modes: TExportSettingsMode.
+class CExportSettingsDialog : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
-    IDC_DATA_FORMAT = 1503,
-    IDC_LAYOUT = 2314,
-    IDC_LAYOUT_PLACEHOLDER = 2315,
-    IDC_EXPORT_IMAGES = 1505,
-    IDC_IMAGE_FORMAT = 1506,
-    IDC_IMAGE_OPTIONS = 1507,
-    IDC_REDACTION = 1508,
-    IDC_REDACTION_TEXT = 1509,
-    IDC_FORMAT_SETTINGS = 2219,
-    IDC_CORRECT_DOCUMENTS = 2214,
-    IDC_ERRONEOUS_DOCUMENTS = 2215,
+    IDC_PANE = 2224,
+    IDC_BAND = 2251,
+    IDC_SAVE_AS_DEFINITION_SETTINGS = 100,
+    // The file panes' controls, which a test or a caller reaches through the dialog.
+    IDC_LAYOUT = CFileExportOptionsDialog::IDC_LAYOUT,
+    IDC_DATA_FORMAT = CFileExportOptionsDialog::IDC_DATA_FORMAT,
+    IDC_EXPORT_IMAGES = CFileExportOptionsDialog::IDC_EXPORT_IMAGES,
+    IDC_IMAGE_FORMAT = CFileExportOptionsDialog::IDC_IMAGE_FORMAT,
+    IDC_IMAGE_OPTIONS = CFileExportOptionsDialog::IDC_IMAGE_OPTIONS,
+    IDC_REDACTION = CFileExportOptionsDialog::IDC_REDACTION,
+    IDC_REDACTION_TEXT = CFileExportOptionsDialog::IDC_REDACTION_TEXT,
+    IDC_FORMAT_SETTINGS = CFileExportOptionsDialog::IDC_FORMAT_SETTINGS,
+    IDC_CORRECT_DOCUMENTS = CFileExportOptionsDialog::IDC_CORRECT_DOCUMENTS,
+    IDC_ERRONEOUS_DOCUMENTS = CFileExportOptionsDialog::IDC_ERRONEOUS_DOCUMENTS,
   };
-  // Mode 0, a profile of a definition, is the one there is. The script unit goes with script profiles, which are
-  // not offered; it is kept so that the caller's unit comes back unchanged.
+  // definitionSource: the project's definitions, into which "Save as Definition Settings" copies the settings
+  // (shown on the administrator and set-up stations only); null: no such button.
   CExportSettingsDialog(Wex::HWND parent, FormsController::IExportOptions* options,
                         FormsController::IScriptUnit* scriptUnit, FormsController::IDocumentTemplate* definition,
-                        int mode);
+                        int mode, FormsController::IDocumentTemplatesDB* definitionSource = nullptr);
   ~CExportSettingsDialog() override;
 
   int DoModal() { return Wex::CDialog::DoModal(m_parent); }
   Qel::CPtr<FormsController::IExportOptions> GetOptions() const { return m_options; }
   Qel::CPtr<FormsController::IScriptUnit> GetScriptUnit() const { return m_scriptUnit; }
+  int GetMode() const { return m_mode; }
+  int GetShownType() const { return m_shownType; }
+  CExportOptionsPane* GetPane() const { return m_pane.get(); }
+  CSelectExportTypeNestedDialog* GetTypeBand() const { return m_band.get(); }
+  // The file pane's layout child dialog and its layout list (null / false when the pane is not a file pane).
+  ExportSettings::CFileLayoutDialog* GetLayoutDialog() const;
+  bool ChangeLayout(int kind);
+
+  // Places the type's pane: over the working copy when it is of the type, else over fresh options of the type.
+  void ShowTypePane(int type);
 
   bool OnInitDialog() override;
-  void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;
-  // The layout's child dialog first: a refusal there keeps the dialog open and writes nothing.
+  // The pane's checks (the dialog has no values of its own).
   bool ValidateData() override;
-
-  void OnImageOptions();
-  void OnRedaction();
-  // The layout's child dialog, of the kind the layout list shows.
-  ExportSettings::CFileLayoutDialog* GetLayoutDialog() const;
-  // As a user's pick in the layout list: any change but one from a fixed layout to the template layout asks first
-  // and starts the new layout from its defaults; to the template layout the old layout's settings are saved and
-  // the template layout shows what they name. False: the layout stayed.
-  bool ChangeLayout(int kind);
-  // The data format dialog over the format chosen so far: encoding, separator, XML flags and the field mapping.
-  void OnFormatSettings();
+  void OnOK() override;
+  // The pane saves, the settings are named uniquely among the chosen definition's profiles and added to them.
+  void OnSaveAsDefinitionSettings();
+  // Commands of the pane's controls sent to the dialog reach the pane.
+  bool OnCommand(Wex::WPARAM wParam, Wex::LPARAM lParam) override;
 
 private:
-  void OnLayoutChanged();
-  // Replaces the layout's child dialog; without defaults the present one is saved first (false when it refuses).
-  bool SetLayout(int kind, bool useDefaults);
-  void RefreshFormatInformation();
-  void OnDocumentsClicked();
-  // The format row chosen in the list, written into the image options.
-  void ApplyImageFormatRow();
-  void ShowRedaction();
+  Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
 
   Wex::HWND m_parent;
   Qel::CPtr<FormsController::IExportOptions> m_options;
-  Qel::CPtr<FormsController::IFileExportOptions> m_file;
   Qel::CPtr<FormsController::IScriptUnit> m_scriptUnit;
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
-  // The layout being edited, shared with the template layout's dialog (its naming views).
-  Qel::CPtr<FormsController::CExportTarget> m_target;
-  int m_mode = 0;
-  int m_type = 0;
+  Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitionSource;
+  int m_mode;
+  int m_shownType = -1;
+  std::unique_ptr<CExportOptionsPane> m_pane;
+  std::unique_ptr<CSelectExportTypeNestedDialog> m_band;
 };
+
+namespace ExportSettings {
+// "Save as Definition Settings" names the copy by the type's list word, then with " 2", " 3" ... until no profile
+// of the definition bears it (compared exactly).
+Qel::CUnicodeString MakeUniqueDestinationProfileName(const CExportProfileArray& profiles, int type);
+}  // namespace ExportSettings
 
 // The read-only summaries the export page shows beside its list.
 class CNoSelectionExportDialog : public CNestedDialog {

@@ -536,40 +536,6 @@ void CSharePointExportOptionsDialog::OnErroneousClicked() {
     CheckDlgButton(IDC_CORRECT_DOCUMENTS, 1);
 }
 
-// ---- CWebServiceSettingsDialog
-
-CWebServiceSettingsDialog::CWebServiceSettingsDialog(Wex::HWND parent, ISharePointExportOptions* options,
-                                                     IDocumentTemplate* definition)
-    : Wex::CDialog("IDD_SH_EXPORT_SHAREPOINT_SETTINGS"),
-      m_parent(parent),
-      m_options(options ? Qel::CheckedCast<ISharePointExportOptions>(Qel::DuplicateObject(*options))
-                        : Qel::CPtr<ISharePointExportOptions>()),
-      m_definition(definition) {
-  if (!options) Qel::GenerateInternalError();
-}
-
-CWebServiceSettingsDialog::~CWebServiceSettingsDialog() = default;
-
-bool CWebServiceSettingsDialog::OnInitDialog() {
-  Wex::HWND area = GetDlgItem(2390);
-  if (!area) Qel::GenerateInternalError();
-  m_pane = std::make_unique<CSharePointExportOptionsDialog>(area, m_options.Get(), m_definition.Get());
-  auto* layout = new QVBoxLayout(area);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_pane->GetSafeHwnd());
-  m_pane->GetSafeHwnd()->show();
-  return Wex::CDialog::OnInitDialog();
-}
-
-void CWebServiceSettingsDialog::DoUpdateUI() {
-  if (m_pane) m_pane->UpdateControls();
-}
-
-void CWebServiceSettingsDialog::OnOK() {
-  if (!m_pane->Apply()) return;
-  CloseDialog(Qel::IDOK);
-}
-
 // ---- CDocumentTemplateExportToSharePointDialog
 
 CDocumentTemplateExportToSharePointDialog::CDocumentTemplateExportToSharePointDialog(ISharePointExportOptions* options)

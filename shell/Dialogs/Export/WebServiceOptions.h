@@ -156,28 +156,6 @@ private:
   std::unique_ptr<ExportSettings::CWebServiceTarget> m_target;
 };
 
-// A web-service profile's settings in a window of their own: the pane with OK and Cancel. Works on a copy; after
-// OK GetOptions holds the result. (The export settings dialog hosts the same pane in its type area.)
-class CWebServiceSettingsDialog : public Wex::CDialog {
-public:
-  CWebServiceSettingsDialog(Wex::HWND parent, FormsController::ISharePointExportOptions* options,
-                            FormsController::IDocumentTemplate* definition);
-  ~CWebServiceSettingsDialog() override;
-  int DoModal() { return Wex::CDialog::DoModal(m_parent); }
-  Qel::CPtr<FormsController::ISharePointExportOptions> GetOptions() const { return m_options; }
-  CSharePointExportOptionsDialog* GetPane() const { return m_pane.get(); }
-  bool OnInitDialog() override;
-  void OnOK() override;
-  // The pane is a child window: its controls follow the state at this dialog's idle updates.
-  void DoUpdateUI() override;
-
-private:
-  Wex::HWND m_parent;
-  Qel::CPtr<FormsController::ISharePointExportOptions> m_options;
-  Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
-  std::unique_ptr<CSharePointExportOptionsDialog> m_pane;
-};
-
 // What a web-service profile does, as the export pages show the selected profile.
 class CDocumentTemplateExportToSharePointDialog : public CNestedDialog {
 public:

@@ -8,7 +8,7 @@
 using namespace FormsController;
 using ExportSettings::CWebServiceTarget;
 
-WEX_MESSAGE_MAP(CSharePointPage, Wex::CPropertyPage,
+WEX_MESSAGE_MAP(CSharePointPage, ExportSettings::CExportWizardPage,
                 {Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_MAPPING, &CSharePointPage::OnFieldsMapping),
                  Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_BROWSE, &CSharePointPage::BrowseFolder),
                  Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_ADVANCED, &CSharePointPage::OnAdvanced),
@@ -16,7 +16,7 @@ WEX_MESSAGE_MAP(CSharePointPage, Wex::CPropertyPage,
                  Wex::MapControl(Wex::CBN_SELCHANGE, CWebServiceTarget::IDC_LIBRARY, &CSharePointPage::OnLibraryChanged)})
 
 CSharePointPage::CSharePointPage(ISharePointExportOptions* options, IDocumentTemplate* definition)
-    : Wex::CPropertyPage("IDD_SH_EXPORT_SHAREPOINT", Qel::GetMessageText("MSG_SH_EXPORT_WIZARD")),
+    : ExportSettings::CExportWizardPage("IDD_SH_EXPORT_SHAREPOINT", HeaderTitleKey),
       m_target(std::make_unique<CWebServiceTarget>(*this, options, definition)) {}
 
 CSharePointPage::~CSharePointPage() = default;
@@ -26,13 +26,13 @@ void CSharePointPage::DoDataExchange(Wex::CDataExchange& dx) { m_target->Exchang
 
 void CSharePointPage::DoUpdateUI() { m_target->UpdateUI(); }
 
-WEX_MESSAGE_MAP(CSharePointImagesPage, Wex::CPropertyPage,
+WEX_MESSAGE_MAP(CSharePointImagesPage, ExportSettings::CExportWizardPage,
                 {Wex::MapControl(Wex::BN_CLICKED, CSharePointImagesPage::IDC_NAMING, &CSharePointImagesPage::OnFileNaming),
                  Wex::MapControl(Wex::BN_CLICKED, CSharePointImagesPage::IDC_REDACT_FIELDS,
                                  &CSharePointImagesPage::OnRedactionFields)})
 
 CSharePointImagesPage::CSharePointImagesPage(ISharePointExportOptions* options, IDocumentTemplate* definition)
-    : Wex::CPropertyPage("IDD_SH_EXPORT_SHAREPOINT_IMAGES", Qel::GetMessageText("MSG_SH_EXPORT_WIZARD")),
+    : ExportSettings::CExportWizardPage("IDD_SH_EXPORT_SHAREPOINT_IMAGES", HeaderTitleKey),
       m_options(options),
       m_definition(definition) {
   if (!options) Qel::GenerateInternalError();
@@ -45,7 +45,7 @@ bool CSharePointImagesPage::OnInitDialog() {
     m_exportTarget = Qel::CheckedCast<CExportTarget>(Qel::DuplicateObject(*stored));
   else
     m_exportTarget = CreateExportTarget();
-  return Wex::CPropertyPage::OnInitDialog();
+  return ExportSettings::CExportWizardPage::OnInitDialog();
 }
 
 void CSharePointImagesPage::DoDataExchange(Wex::CDataExchange& dx) {

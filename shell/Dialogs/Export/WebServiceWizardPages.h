@@ -3,12 +3,13 @@
 // type, field mapping; the options pane's behaviour without its documents and files) and the images page
 // (redaction and file naming). The wizard's image format page follows them.
 
+#include "Dialogs/Export/ExportWizard.h"
 #include "Dialogs/Export/WebServiceOptions.h"
 #include "WexDialog.h"
 
 #include <memory>
 
-class CSharePointPage : public Wex::CPropertyPage {
+class CSharePointPage : public ExportSettings::CExportWizardPage {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   CSharePointPage(FormsController::ISharePointExportOptions* options, FormsController::IDocumentTemplate* definition);
@@ -28,7 +29,7 @@ private:
   std::unique_ptr<ExportSettings::CWebServiceTarget> m_target;
 };
 
-class CSharePointImagesPage : public Wex::CPropertyPage {
+class CSharePointImagesPage : public ExportSettings::CExportWizardPage {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT { IDC_REDACT = 2222, IDC_REDACT_FIELDS = 2223, IDC_NAMING = 2027, IDC_TEMPLATE = 1561 };

@@ -1,0 +1,69 @@
+#pragma once
+// An export with the batch's settings: each document goes out by the profiles of its definition (a definition
+// without profiles, and a document of none, by the settings of the batch's type). File profiles are run here;
+// the other kinds by the runner registered for them.
+
+#include "BatchExport.h"
+#include "EngineDefinitions.h"
+#include "EngineExportProfiles.h"
+#include "ExportOptions.h"
+
+#include <functional>
+#include <vector>
+
+namespace Export {
+
+// Runs one profile over documents of a batch, all of the definition given (null: documents of no definition),
+// into files below folder when the profile's own folder is relative. Answers how many documents it exported and
+// marked; raises Qel::CException when it fails (then it marked nothing).
+using TProfileRunner = std::function<int(FormsController::IExportOptions& profile, FormsController::IBatch& batch,
+                                         const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                                         FormsController::IDocumentTemplate* definition, const QString& baseFolder)>;
+// kind: IExportOptions::GetKind. Registering a kind again replaces its runner; file profiles have theirs already.
+void RegisterProfileRunner(int kind, TProfileRunner runner);
+// Null when no runner is registered for the kind.
+TProfileRunner FindProfileRunner(int kind);
+
+// Whether a document counts as erroneous for an export: not assembled, not recognised, or with rule errors.
+bool IsErroneousForExport(const FormsController::IDocument& document);
+// Whether a profile takes the document by its allowed documents (0 correct ones, 1 erroneous ones, 2 both).
+bool ProfileTakesDocument(const FormsController::IExportOptions& profile, const FormsController::IDocument& document);
+
+// The folder a file profile writes into: its own when absolute; a relative one below baseFolder; with no base
+// folder either, the user's documents folder.
+QString ResolveExportFolder(const QString& folder, const QString& baseFolder);
+
+// The columns a data file of documents of several definitions gets: each definition's mapped columns in turn, a
+// field already among them not again.
+std::vector<CExportColumn> ColumnsOfDefinitions(FormsController::IExportOptions& options,
+                                                const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
+
+// A data-file or image-file profile: the data file (mapped columns of the definition) and/or the page images.
+int RunFileProfile(FormsController::IFileExportOptions& profile, FormsController::IBatch& batch,
+                   const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                   FormsController::IDocumentTemplate* definition, const QString& baseFolder);
+
+// One profile over the documents it takes.
+struct CProfileRun {
+  Qel::CPtr<FormsController::IExportOptions> profile;
+  Qel::CPtr<FormsController::IDocumentTemplate> definition;  // null: documents of no definition
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> documents;
+};
+
+struct CBatchSettingsPlan {
+  std::vector<CProfileRun> runs;
+  // Documents no profile takes (the run reports them as not exported).
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> left;
+};
+
+// What an export with the batch's settings runs, in the order of the documents' definitions: each definition's
+// enabled profiles, else the type's data settings (typeData); documents of no definition by the type's settings
+// for unrecognised documents (typeUnrecognised). Disabled or missing settings take nothing.
+CBatchSettingsPlan PlanBatchSettingsExport(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                                           FormsController::IExportOptions* typeData,
+                                           FormsController::IExportOptions* typeUnrecognised);
+
+// The batch type a batch's settings come from: its own, else the project's own type. Null when neither is there.
+Qel::CPtr<FormsController::IBatchType> BatchTypeOf(FormsController::IBatch& batch);
+
+}  // namespace Export
