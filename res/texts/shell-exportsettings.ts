@@ -608,5 +608,15 @@ Keep the profiles anyway?</translation>
         <extracomment>quick export; %1: the folder</extracomment>
         <translation>The folder "%1" is not there. Choose a folder that exists.</translation>
     </message>
+    <message id="MSG_SH_EXPORT_TO_DB">
+        <source>Export to a Database</source>
+        <extracomment>caption of the database export settings; name of a new definition's database profile</extracomment>
+        <translation>Export to a Database</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_TO_SCRIPT">
+        <source>Export with a Script</source>
+        <extracomment>caption of the script export settings; name of a new definition's script profile</extracomment>
+        <translation>Export with a Script</translation>
+    </message>
 </context>
 </TS>
