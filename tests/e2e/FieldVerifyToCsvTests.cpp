@@ -7,6 +7,7 @@
 #include "EngineObjects.h"
 #include "EngineResults.h"
 #include "EngineRules.h"
+#include "EngineSync.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Views/ObjectItem.h"
@@ -21,6 +22,7 @@
 #include "Verification/VerificationSession.h"
 
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "Dialogs/Export/ExportDefaults.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -131,6 +133,18 @@ TEST(EndToEnd, AFieldBreakingARuleIsRetypedInFieldVerificationAndTheDataFileHold
     // to take such documents without asking.
     GetShellSettings().m_dialogFlags.ShowErroneousDocumentExportDialog = false;
     GetShellSettings().m_skipErroneousDocumentsExport = false;
+    // The batch's settings are those of the project's own type: a data file in the project's folder, taking
+    // erroneous documents too (settings for correct ones only would leave the claim out).
+    {
+      const Qel::CPtr<IFileExportOptions> options =
+          ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+      options->SetFolder(root);
+      options->SetAllowedDocuments(2);
+      const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
+      CSyncWriter writer(own.Get());
+      own->SetExportOptions(options.Get());
+      writer.CommitWrite();
+    }
     run(CBatchExplorerFrame::ID_EXPORT);
     reachedExport = true;
   }));
