@@ -4,74 +4,20 @@
 // anchors and fields on the new pages only. Scanned images live in a folder of the wizard's own that goes on every
 // path: after the pages were made, after a failure, on Cancel.
 
+#include "Dialogs/TemplateImageSource.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "Languages.h"
 
-#include <QFutureWatcher>
-#include <QList>
 #include <QStringList>
-#include <QWidget>
 #include <QWizard>
-#include <memory>
-#include <utility>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTemporaryDir;
-
-// Where the page images come from: a scanner (once the search beside the wizard has found one) or image files.
-// The files stay a list: a name holding "; " is one file.
-class CTemplateImageSource : public QWidget {
-  Q_OBJECT
-public:
-  explicit CTemplateImageSource(QWidget* parent);
-  ~CTemplateImageSource() override;
-
-  QRadioButton* ScanButton() const { return m_scan; }
-  QRadioButton* FilesButton() const { return m_files; }
-  QPushButton* BrowseButton() const { return m_browse; }
-  bool IsScanChosen() const;
-  // The chosen files, sorted; only regular files are taken.
-  void SetImageFiles(const QStringList& files);
-  const QStringList& GetImageFiles() const { return m_imageFiles; }
-  const QStringList& GetScanSources() const { return m_scanSources; }
-  bool IsScanSourceSearchDone() const { return m_scanSearchDone; }
-  // Scans with a source the user chooses into a fresh folder (earlier scans go); false when no image came.
-  bool ScanImages();
-  // Deletes the scanned images and their folder; the file choice stays.
-  void DropScannedImages();
-  // The folder scanned images are kept in; empty when there is none.
-  QString GetScanFolder() const;
-  // The message key that keeps the page (no image chosen), or empty.
-  QString CheckImages() const;
-
-signals:
-  void scanSourcesKnown();
-
-private:
-  using TScanSources = QList<std::pair<QString, int>>;
-  void StartScanSourceSearch();
-  void Browse();
-  void Update();
-
-  QRadioButton* m_scan = nullptr;
-  QRadioButton* m_files = nullptr;
-  QLabel* m_fileList = nullptr;
-  QPushButton* m_browse = nullptr;
-  QLabel* m_scanState = nullptr;
-  QStringList m_imageFiles;
-  QStringList m_scanSources;
-  std::vector<int> m_scanSourceTypes;
-  std::unique_ptr<QTemporaryDir> m_scanFolder;
-  QFutureWatcher<TScanSources>* m_scanSearch = nullptr;
-  bool m_scanSearchDone = false;
-};
 
 // What detection on new pages found: whether every page asked for anchors had enough of them.
 struct CTemplateDetectionResult {
