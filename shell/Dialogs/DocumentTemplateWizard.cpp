@@ -68,33 +68,6 @@ void Refuse(QWidget* parent, const Qel::CUnicodeString& text, QWidget* control) 
   if (control) control->setFocus();
 }
 
-QCheckBox* FieldKindCheckBox(int id, const char* key, bool checked, QWidget* parent) {
-  auto* box = new QCheckBox(Qel::CMessage(key).Q(), parent);
-  box->setObjectName(QString::number(id));
-  box->setChecked(checked);
-  return box;
-}
-
-// The Autodetect page of both wizards: text fields and check boxes, check boxes only at first.
-QWizardPage* AutodetectPage(QWidget* parent, QCheckBox*& text, QCheckBox*& checkmarks) {
-  auto* page = WizardPage("MSG_SH_WIZ_TEMPLATE_AUTODETECT_FIELDS_PAGE_TITLE", parent);
-  page->setFinalPage(true);
-  text = FieldKindCheckBox(1795, "MSG_SH_WIZ_DETECT_TEXT_FIELDS", false, page);
-  checkmarks = FieldKindCheckBox(1796, "MSG_SH_WIZ_DETECT_CHECKMARK_FIELDS", true, page);
-  auto* layout = new QVBoxLayout(page);
-  layout->addWidget(text);
-  layout->addWidget(checkmarks);
-  layout->addStretch(1);
-  return page;
-}
-
-std::vector<int> FieldKinds(const QCheckBox* text, const QCheckBox* checkmarks) {
-  std::vector<int> kinds;
-  if (text->isChecked()) kinds.push_back(TBT_Text);
-  if (checkmarks->isChecked()) kinds.push_back(TBT_Checkmark);
-  return kinds;
-}
-
 bool DefinitionNameTaken(IDocumentTemplatesDB* definitions, const QString& name) {
   for (int i = 0; i < definitions->GetCount(); i++)
     if (definitions->GetAt(i)->GetName().Q().compare(name, Qt::CaseInsensitive) == 0) return true;
@@ -294,7 +267,8 @@ CDocumentTemplateWizard::CDocumentTemplateWizard(QWidget* parent, IProject* proj
   });
   connect(m_browseDescription, &QPushButton::clicked, this, &CDocumentTemplateWizard::BrowseDescription);
 
-  setPage(PAGE_AUTODETECT, AutodetectPage(this, m_textKind, m_checkmarkKind));
+  m_fieldKinds = new CFieldKindsPage(this);
+  setPage(PAGE_AUTODETECT, m_fieldKinds);
 
   // The user's own language when the list knows it, else English (United States); handprinted text where the
   // language has a handprint recogniser.
@@ -378,12 +352,6 @@ void CDocumentTemplateWizard::BrowseDescription() {
                                                                 Qel::CUnicodeString(m_descriptionPath->text()));
   if (!path.IsEmpty()) m_descriptionPath->setText(path.Q());
 }
-
-QCheckBox* CDocumentTemplateWizard::FieldKindBox(int kind) const {
-  return kind == TBT_Text ? m_textKind : kind == TBT_Checkmark ? m_checkmarkKind : nullptr;
-}
-
-std::vector<int> CDocumentTemplateWizard::GetFieldKinds() const { return FieldKinds(m_textKind, m_checkmarkKind); }
 
 int CDocumentTemplateWizard::nextId() const {
   if (currentId() == PAGE_LAYOUT && m_useDescription->isChecked()) return -1;
@@ -570,16 +538,11 @@ CPageTemplateWizard::CPageTemplateWizard(QWidget* parent, ISectionTemplate* sect
   // A section laid out by a flexible description gets its fields from it: no detection, Finish at once.
   image->setFinalPage(section->HasFlexibleDescription());
   setPage(PAGE_IMAGE, image);
-  setPage(PAGE_AUTODETECT, AutodetectPage(this, m_textKind, m_checkmarkKind));
+  m_fieldKinds = new CFieldKindsPage(this);
+  setPage(PAGE_AUTODETECT, m_fieldKinds);
 }
 
 CPageTemplateWizard::~CPageTemplateWizard() = default;
-
-QCheckBox* CPageTemplateWizard::FieldKindBox(int kind) const {
-  return kind == TBT_Text ? m_textKind : kind == TBT_Checkmark ? m_checkmarkKind : nullptr;
-}
-
-std::vector<int> CPageTemplateWizard::GetFieldKinds() const { return FieldKinds(m_textKind, m_checkmarkKind); }
 
 int CPageTemplateWizard::nextId() const {
   if (currentId() == PAGE_IMAGE && m_section->HasFlexibleDescription()) return -1;

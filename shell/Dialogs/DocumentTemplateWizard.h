@@ -68,8 +68,8 @@ public:
   CTemplateImageSource* Images() const { return m_images; }
   QCheckBox* UseDescriptionBox() const { return m_useDescription; }
   QLineEdit* DescriptionPathEdit() const { return m_descriptionPath; }
-  QCheckBox* FieldKindBox(int kind) const;
-  std::vector<int> GetFieldKinds() const;
+  QCheckBox* FieldKindBox(int kind) const { return m_fieldKinds->Box(kind); }
+  std::vector<int> GetFieldKinds() const { return m_fieldKinds->Kinds(); }
   // Selects a language in the list (showing every language when it is not among the listed ones).
   bool SelectLanguage(uint16_t id);
   uint16_t GetSelectedLanguage() const;
@@ -107,8 +107,7 @@ private:
   QCheckBox* m_useDescription = nullptr;
   QLineEdit* m_descriptionPath = nullptr;
   QPushButton* m_browseDescription = nullptr;
-  QCheckBox* m_textKind = nullptr;
-  QCheckBox* m_checkmarkKind = nullptr;
+  CFieldKindsPage* m_fieldKinds = nullptr;
 };
 
 class CPageTemplateWizard : public QWizard {
@@ -121,8 +120,8 @@ public:
   ~CPageTemplateWizard() override;
 
   CTemplateImageSource* Images() const { return m_images; }
-  QCheckBox* FieldKindBox(int kind) const;
-  std::vector<int> GetFieldKinds() const;
+  QCheckBox* FieldKindBox(int kind) const { return m_fieldKinds->Box(kind); }
+  std::vector<int> GetFieldKinds() const { return m_fieldKinds->Kinds(); }
 
   // Finish: a page per image at the end of the section, then detection on the new pages (not for a section laid
   // out by a flexible description). Answers the last page added, null when none could be.
@@ -138,8 +137,7 @@ private:
   Qel::CPtr<FormsController::ISectionTemplate> m_section;
   Qel::CPtr<FormsController::IPageTemplate> m_result;
   CTemplateImageSource* m_images = nullptr;
-  QCheckBox* m_textKind = nullptr;
-  QCheckBox* m_checkmarkKind = nullptr;
+  CFieldKindsPage* m_fieldKinds = nullptr;
 };
 
 // Runs the definition wizard over the project; answers the new definition, or null.

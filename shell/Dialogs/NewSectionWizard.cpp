@@ -97,18 +97,8 @@ CSectionTemplateWizard::CSectionTemplateWizard(QWidget* parent, IDocumentTemplat
   connect(m_browseDescription, &QPushButton::clicked, this, &CSectionTemplateWizard::BrowseDescription);
 
   // Kinds of fields looked for on the images.
-  auto* detect = NewSectionWizardPage("MSG_SH_WIZ_TEMPLATE_AUTODETECT_FIELDS_PAGE_TITLE", this);
-  detect->setFinalPage(true);
-  m_textKind = new QCheckBox(Qel::CMessage("MSG_SH_WIZ_DETECT_TEXT_FIELDS").Q(), detect);
-  m_textKind->setObjectName("1795");
-  m_checkmarkKind = new QCheckBox(Qel::CMessage("MSG_SH_WIZ_DETECT_CHECKMARK_FIELDS").Q(), detect);
-  m_checkmarkKind->setObjectName("1796");
-  m_checkmarkKind->setChecked(true);
-  auto* detectLayout = new QVBoxLayout(detect);
-  detectLayout->addWidget(m_textKind);
-  detectLayout->addWidget(m_checkmarkKind);
-  detectLayout->addStretch(1);
-  setPage(PAGE_AUTODETECT, detect);
+  m_fieldKinds = new CFieldKindsPage(this);
+  setPage(PAGE_AUTODETECT, m_fieldKinds);
 
   UpdateLayoutPage();
 }
@@ -156,17 +146,6 @@ Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSectionWithImages(IDoc
     }
     return Qel::CPtr<ISectionTemplate>(section);
   });
-}
-
-QCheckBox* CSectionTemplateWizard::FieldKindBox(int kind) const {
-  return kind == 3 ? m_textKind : kind == 5 ? m_checkmarkKind : nullptr;
-}
-
-std::vector<int> CSectionTemplateWizard::GetFieldKinds() const {
-  std::vector<int> kinds;
-  if (m_textKind->isChecked()) kinds.push_back(3);
-  if (m_checkmarkKind->isChecked()) kinds.push_back(5);
-  return kinds;
 }
 
 void CSectionTemplateWizard::UpdateLayoutPage() {

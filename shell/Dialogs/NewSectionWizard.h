@@ -38,7 +38,7 @@ public:
   CTemplateImageSource* Images() const { return m_images; }
   QRadioButton* ScanButton() const { return m_images->ScanButton(); }
   QRadioButton* FilesButton() const { return m_images->FilesButton(); }
-  QCheckBox* FieldKindBox(int kind) const;
+  QCheckBox* FieldKindBox(int kind) const { return m_fieldKinds->Box(kind); }
   QCheckBox* DescriptionBox() const { return m_useDescription; }
   QLineEdit* DescriptionEdit() const { return m_descriptionPath; }
   const QStringList& GetImageFiles() const { return m_images->GetImageFiles(); }
@@ -47,7 +47,7 @@ public:
   // The scanners found; empty until the search that starts with the wizard has answered (scanSourcesKnown).
   const QStringList& GetScanSources() const { return m_images->GetScanSources(); }
   bool IsScanSourceSearchDone() const { return m_images->IsScanSourceSearchDone(); }
-  std::vector<int> GetFieldKinds() const;
+  std::vector<int> GetFieldKinds() const { return m_fieldKinds->Kinds(); }
 
   // Scans with a source the user chooses into the wizard's folder; false when no image came.
   bool ScanImages() { return m_images->ScanImages(); }
@@ -79,8 +79,7 @@ private:
   Qel::CPtr<FormsController::ISectionTemplate> m_newSection;
   QLineEdit* m_name = nullptr;
   CTemplateImageSource* m_images = nullptr;
-  QCheckBox* m_textKind = nullptr;
-  QCheckBox* m_checkmarkKind = nullptr;
+  CFieldKindsPage* m_fieldKinds = nullptr;
   QCheckBox* m_useDescription = nullptr;
   QLineEdit* m_descriptionPath = nullptr;
   QPushButton* m_browseDescription = nullptr;

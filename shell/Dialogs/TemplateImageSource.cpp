@@ -1,5 +1,6 @@
 #include "Dialogs/TemplateImageSource.h"
 
+#include "EngineDefinitions.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ScanManager.h"
@@ -8,6 +9,7 @@
 #include "WexCommonDialogs.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -182,4 +184,39 @@ bool CTemplateImageSource::ScanImages() {
 QString CTemplateImageSource::CheckImages() const {
   if (!IsScanChosen() && m_imageFiles.isEmpty()) return QStringLiteral("MSG_SH_EMPTY_IMAGE_PATH");
   return {};
+}
+
+namespace {
+
+QCheckBox* FieldKindCheckBox(int id, const char* key, bool checked, QWidget* parent) {
+  auto* box = new QCheckBox(Qel::CMessage(key).Q(), parent);
+  box->setObjectName(QString::number(id));
+  box->setChecked(checked);
+  return box;
+}
+
+}  // namespace
+
+CFieldKindsPage::CFieldKindsPage(QWidget* parent) : QWizardPage(parent) {
+  setTitle(Qel::CMessage("MSG_SH_WIZ_TEMPLATE_AUTODETECT_FIELDS_PAGE_TITLE").Q());
+  setFinalPage(true);
+  m_text = FieldKindCheckBox(1795, "MSG_SH_WIZ_DETECT_TEXT_FIELDS", false, this);
+  m_checkmarks = FieldKindCheckBox(1796, "MSG_SH_WIZ_DETECT_CHECKMARK_FIELDS", true, this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_text);
+  layout->addWidget(m_checkmarks);
+  layout->addStretch(1);
+}
+
+QCheckBox* CFieldKindsPage::Box(int kind) const {
+  using namespace FormsController;
+  return kind == TBT_Text ? m_text : kind == TBT_Checkmark ? m_checkmarks : nullptr;
+}
+
+std::vector<int> CFieldKindsPage::Kinds() const {
+  using namespace FormsController;
+  std::vector<int> kinds;
+  if (m_text->isChecked()) kinds.push_back(TBT_Text);
+  if (m_checkmarks->isChecked()) kinds.push_back(TBT_Checkmark);
+  return kinds;
 }

@@ -1,15 +1,17 @@
 #pragma once
-// The image page shared by the definition, page and section wizards.
+// The image page and the Autodetect page shared by the definition, page and section wizards.
 
 #include <QFutureWatcher>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QWizardPage>
 #include <memory>
 #include <utility>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -63,4 +65,18 @@ private:
   QString m_scanFolderPrefix;
   QFutureWatcher<TScanSources>* m_scanSearch = nullptr;
   bool m_scanSearchDone = false;
+};
+
+// Which kinds of fields to look for on the new pages: text fields and check boxes, check boxes only at first.
+class CFieldKindsPage : public QWizardPage {
+public:
+  explicit CFieldKindsPage(QWidget* parent);
+  // The box of a block type (TBT_Text, TBT_Checkmark), or null.
+  QCheckBox* Box(int kind) const;
+  // The block types chosen, text before check boxes.
+  std::vector<int> Kinds() const;
+
+private:
+  QCheckBox* m_text = nullptr;
+  QCheckBox* m_checkmarks = nullptr;
 };
