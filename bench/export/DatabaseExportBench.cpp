@@ -3,29 +3,19 @@
 // "ratio" is the export's time over the bulk insert's; the limit is 2, for PostgreSQL (inside a throw-away cluster
 // that pg_virtualenv makes for this run) and for SQLite.
 
-#include "BatchExport.h"
-#include "BenchReport.h"
 #include "DatabaseExport.h"
-#include "EngineDefinitions.h"
-#include "EngineObjects.h"
 #include "EngineResults.h"
 #include "ExportOptions.h"
-#include "QelMessage.h"
+#include "export/ExportBenchSupport.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QGuiApplication>
 #include <QHostAddress>
-#include <QImage>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 using namespace FormsController;
 
@@ -34,12 +24,7 @@ namespace {
 constexpr int kDatabaseBenchDocuments = 1000;
 constexpr int kDatabaseBenchFields = 20;
 
-struct CDatabaseBenchProject {
-  QTemporaryDir folder;
-  Qel::CPtr<IProject> workspace;
-  Qel::CPtr<IDocumentTemplate> definition;
-  Qel::CPtr<IBatch> batch;
-  Qel::CArray<Qel::CPtr<IDocument>> documents;
+struct CDatabaseBenchProject : QvBench::CExportBenchProject {
   std::vector<Qel::CPtr<ITemplateNode>> fields;
 };
 
@@ -54,32 +39,16 @@ CDatabaseBenchProject& DatabaseBenchProject() {
     form.fill(Qt::white);
     form.setDotsPerMeterX(3937);
     form.setDotsPerMeterY(3937);
-    const QString image = made.folder.filePath("form.png");
-    form.save(image);
-    made.workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    made.workspace->CreateProject(made.folder.filePath("project"), "Database", 0);
-    made.definition = made.workspace->GetDocumentDefinitions()->AddNew("Invoice");
-    const auto section =
-        Qel::CheckedCast<ISectionTemplate>(made.definition->GetTemplateNodes()->CreateNode(TNT_Section));
-    const auto page = section->GetPageTemplates()->AddNew(image);
+    made.MakeDefinition(form, "Database", "Invoice");
     for (int i = 0; i < kDatabaseBenchFields; ++i) {
       const Qel::CPtr<ITemplateNode> field =
-          page->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(QRect(10, 10 + i * 19, 300, 16))}, {})->GetTemplateNode();
+          made.page->GetBlocks()
+              ->CreateField(TNT_Text, {Qel::CRect(QRect(10, 10 + i * 19, 300, 16))}, {})
+              ->GetTemplateNode();
       field->SetName(Qel::CUnicodeString(QStringLiteral("Field %1").arg(i)));
       made.fields.push_back(field);
     }
-    Qel::CArray<Qel::CUnicodeString> files;
-    for (int d = 0; d < kDatabaseBenchDocuments; ++d) {
-      const QString copy = made.folder.filePath(QStringLiteral("page%1.png").arg(d, 4, 10, QLatin1Char('0')));
-      QFile::copy(image, copy);
-      files.Add(copy);
-    }
-    made.batch = made.workspace->GetBatches()->AddNew("Documents");
-    made.batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
-    const auto documents = made.batch->GetDocuments();
-    for (int d = 0; d < documents->GetCount(); ++d) {
-      const Qel::CPtr<IDocument> document = documents->GetAt(d);
-      document->SetTemplate(made.definition.Get(), 0, 0);
+    made.AddDocuments(kDatabaseBenchDocuments, "Documents", [&made](IDocument& document, int d) {
       std::vector<CFieldReading> readings;
       for (int i = 0; i < kDatabaseBenchFields; ++i) {
         CFieldReading reading;
@@ -89,9 +58,9 @@ CDatabaseBenchProject& DatabaseBenchProject() {
         reading.confidence.assign(size_t(reading.text.size()), 100);
         readings.push_back(std::move(reading));
       }
-      StorePageAnalysisAndReading(document->GetPages()->GetAt(0).Get(), section->GetId(), page->GetId(), readings, 0);
-      made.documents.Add(document);
-    }
+      StorePageAnalysisAndReading(document.GetPages()->GetAt(0).Get(), made.section->GetId(), made.page->GetId(),
+                                  readings, 0);
+    });
     return made;
   }();
   g_databaseBenchProject = &p;
@@ -230,15 +199,7 @@ int main(int argc, char** argv) {
     }
     std::printf("BM_DatabaseExportPostgresVersusBulkInsert: not measured (pg_virtualenv is not installed)\n");
   }
-  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
-  RegisterEngineClasses();
-  RegisterExportClasses();
-  benchmark::Initialize(&argc, argv);
-  QvBench::AddBuildContext();
-  QvBench::CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioCounters({{"BM_DatabaseExport", 2.0}});
-  if (g_databaseBenchProject) g_databaseBenchProject->workspace->CloseProject();
-  benchmark::Shutdown();
-  return 0;
+  return QvBench::RunExportBenchmarks(argc, argv, {{"BM_DatabaseExport", 2.0}}, [] {
+    if (g_databaseBenchProject) g_databaseBenchProject->workspace->CloseProject();
+  });
 }

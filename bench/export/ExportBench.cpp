@@ -1,21 +1,12 @@
 // Exporting page images with redacted fields: 200 pages, 20 fields blacked out on each, against the same export
 // with none. "ratio" is the redacted run's time over the plain one's; the limit is 1.3.
 
-#include "BatchExport.h"
-#include "BenchReport.h"
-#include "EngineDefinitions.h"
-#include "EngineObjects.h"
 #include "EngineResults.h"
 #include "ExportOptions.h"
-#include "QelMessage.h"
+#include "export/ExportBenchSupport.h"
 
-#include <QGuiApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 using namespace FormsController;
 
@@ -24,12 +15,7 @@ namespace {
 constexpr int kExportBenchPages = 200;
 constexpr int kExportBenchFields = 20;
 
-struct CExportBenchProject {
-  QTemporaryDir folder;
-  Qel::CPtr<IProject> workspace;
-  // Closed by main before the program's objects go.
-  Qel::CPtr<IBatch> batch;
-  Qel::CArray<Qel::CPtr<IDocument>> documents;
+struct CExportBenchProject : QvBench::CExportBenchProject {
   Qel::CArray<Qel::CPtr<IPersistentReference>> redacted;
 };
 
@@ -55,32 +41,15 @@ CExportBenchProject& ExportBenchProject() {
         boxes.push_back(box);
       }
     }
-    const QString image = made.folder.filePath("form.png");
-    form.save(image);
-    made.workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    made.workspace->CreateProject(made.folder.filePath("project"), "Redaction", 0);
-    const auto definition = made.workspace->GetDocumentDefinitions()->AddNew("Form");
-    const auto section = Qel::CheckedCast<ISectionTemplate>(definition->GetTemplateNodes()->CreateNode(TNT_Section));
-    const auto page = section->GetPageTemplates()->AddNew(image);
+    made.MakeDefinition(form, "Redaction", "Form");
     for (int i = 0; i < kExportBenchFields; ++i) {
-      const auto field = page->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(boxes[size_t(i)])}, {})->GetTemplateNode();
+      const auto field =
+          made.page->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(boxes[size_t(i)])}, {})->GetTemplateNode();
       made.redacted.Add(Qel::QueryInterface<IPersistentObject>(field)->GetReference());
     }
-    Qel::CArray<Qel::CUnicodeString> files;
-    for (int i = 0; i < kExportBenchPages; ++i) {
-      const QString copy = made.folder.filePath(QStringLiteral("page%1.png").arg(i, 3, 10, QLatin1Char('0')));
-      QFile::copy(image, copy);
-      files.Add(copy);
-    }
-    made.batch = made.workspace->GetBatches()->AddNew("Pages");
-    made.batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
-    const auto documents = made.batch->GetDocuments();
-    for (int i = 0; i < documents->GetCount(); ++i) {
-      const Qel::CPtr<IDocument> document = documents->GetAt(i);
-      document->SetTemplate(definition.Get(), 0, 0);
-      StorePageAnalysis(document->GetPages()->GetAt(0).Get(), section->GetId(), page->GetId());
-      made.documents.Add(document);
-    }
+    made.AddDocuments(kExportBenchPages, "Pages", [&made](IDocument& document, int) {
+      StorePageAnalysis(document.GetPages()->GetAt(0).Get(), made.section->GetId(), made.page->GetId());
+    });
     return made;
   }();
   g_exportBenchProject = &p;
@@ -122,15 +91,7 @@ BENCHMARK(BM_ExportImagesRedacted20FieldsVersusNone)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
-  RegisterEngineClasses();
-  RegisterExportClasses();
-  benchmark::Initialize(&argc, argv);
-  QvBench::AddBuildContext();
-  QvBench::CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioCounters({{"BM_ExportImages", 1.3}});
-  if (g_exportBenchProject) g_exportBenchProject->workspace->CloseProject();
-  benchmark::Shutdown();
-  return 0;
+  return QvBench::RunExportBenchmarks(argc, argv, {{"BM_ExportImages", 1.3}}, [] {
+    if (g_exportBenchProject) g_exportBenchProject->workspace->CloseProject();
+  });
 }

@@ -2,22 +2,12 @@
 // left out, dates and numbers in export formats) against the same export without a mapping. "ratio" is the mapped
 // run's time over the plain one's; the limit is 1.2.
 
-#include "BatchExport.h"
-#include "BenchReport.h"
-#include "EngineDefinitions.h"
-#include "EngineObjects.h"
 #include "EngineResults.h"
 #include "ExportOptions.h"
 #include "FieldMapper.h"
-#include "QelMessage.h"
+#include "export/ExportBenchSupport.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QImage>
-#include <QGuiApplication>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 using namespace FormsController;
 
@@ -26,12 +16,7 @@ namespace {
 constexpr int kFileExportBenchDocuments = 1000;
 constexpr int kFileExportBenchFields = 50;
 
-struct CFileExportBenchProject {
-  QTemporaryDir folder;
-  Qel::CPtr<IProject> workspace;
-  Qel::CPtr<IDocumentTemplate> definition;
-  Qel::CPtr<IBatch> batch;
-  Qel::CArray<Qel::CPtr<IDocument>> documents;
+struct CFileExportBenchProject : QvBench::CExportBenchProject {
   std::vector<Qel::CPtr<ITemplateNode>> fields;
 };
 
@@ -49,34 +34,18 @@ CFileExportBenchProject& FileExportBenchProject() {
     form.fill(Qt::white);
     form.setDotsPerMeterX(3937);
     form.setDotsPerMeterY(3937);
-    const QString image = made.folder.filePath("form.png");
-    form.save(image);
-    made.workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    made.workspace->CreateProject(made.folder.filePath("project"), "Mapping", 0);
-    made.definition = made.workspace->GetDocumentDefinitions()->AddNew("Form");
-    const auto section =
-        Qel::CheckedCast<ISectionTemplate>(made.definition->GetTemplateNodes()->CreateNode(TNT_Section));
-    const auto page = section->GetPageTemplates()->AddNew(image);
+    made.MakeDefinition(form, "Mapping", "Form");
     for (int i = 0; i < kFileExportBenchFields; ++i) {
       const Qel::CPtr<ITemplateNode> field =
-          page->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(QRect(10, 10 + i * 19, 300, 16))}, {})->GetTemplateNode();
+          made.page->GetBlocks()
+              ->CreateField(TNT_Text, {Qel::CRect(QRect(10, 10 + i * 19, 300, 16))}, {})
+              ->GetTemplateNode();
       field->SetName(Qel::CUnicodeString(QStringLiteral("Field %1").arg(i)));
       field->SetRecognitionLanguages({0x0407});
       if (FieldDataType(i) != FVT_Text) field->SetDataType(FieldDataType(i));
       made.fields.push_back(field);
     }
-    Qel::CArray<Qel::CUnicodeString> files;
-    for (int d = 0; d < kFileExportBenchDocuments; ++d) {
-      const QString copy = made.folder.filePath(QStringLiteral("page%1.png").arg(d, 4, 10, QLatin1Char('0')));
-      QFile::copy(image, copy);
-      files.Add(copy);
-    }
-    made.batch = made.workspace->GetBatches()->AddNew("Documents");
-    made.batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
-    const auto documents = made.batch->GetDocuments();
-    for (int d = 0; d < documents->GetCount(); ++d) {
-      const Qel::CPtr<IDocument> document = documents->GetAt(d);
-      document->SetTemplate(made.definition.Get(), 0, 0);
+    made.AddDocuments(kFileExportBenchDocuments, "Documents", [&made](IDocument& document, int d) {
       std::vector<CFieldReading> readings;
       for (int i = 0; i < kFileExportBenchFields; ++i) {
         const int type = FieldDataType(i);
@@ -89,9 +58,9 @@ CFileExportBenchProject& FileExportBenchProject() {
         reading.confidence.assign(size_t(reading.text.size()), 100);
         readings.push_back(std::move(reading));
       }
-      StorePageAnalysisAndReading(document->GetPages()->GetAt(0).Get(), section->GetId(), page->GetId(), readings, 0);
-      made.documents.Add(document);
-    }
+      StorePageAnalysisAndReading(document.GetPages()->GetAt(0).Get(), made.section->GetId(), made.page->GetId(),
+                                  readings, 0);
+    });
     return made;
   }();
   g_fileExportBenchProject = &p;
@@ -144,15 +113,7 @@ BENCHMARK(BM_FileExportMapped50FieldsVersusUnmapped)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
-  RegisterEngineClasses();
-  RegisterExportClasses();
-  benchmark::Initialize(&argc, argv);
-  QvBench::AddBuildContext();
-  QvBench::CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioCounters({{"BM_FileExport", 1.2}});
-  if (g_fileExportBenchProject) g_fileExportBenchProject->workspace->CloseProject();
-  benchmark::Shutdown();
-  return 0;
+  return QvBench::RunExportBenchmarks(argc, argv, {{"BM_FileExport", 1.2}}, [] {
+    if (g_fileExportBenchProject) g_fileExportBenchProject->workspace->CloseProject();
+  });
 }

@@ -2,27 +2,18 @@
 // against the same files with the same values sent by a plain libcurl client over one kept-alive connection. "ratio"
 // is the export's time over the plain client's; the limit is 1.5.
 
-#include "BatchExport.h"
-#include "BenchReport.h"
 #include "DataWriters.h"
-#include "EngineDefinitions.h"
-#include "EngineObjects.h"
 #include "ExportOptions.h"
 #include "ImageTypes.h"
-#include "QelMessage.h"
 #include "WebService.h"
+#include "export/ExportBenchSupport.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QUrl>
-#include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 using namespace FormsController;
@@ -180,20 +171,11 @@ BENCHMARK(BM_WebExport100DocumentsVersusPlainClient)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
-  RegisterEngineClasses();
-  RegisterExportClasses();
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  benchmark::Initialize(&argc, argv);
-  QvBench::AddBuildContext();
-  QvBench::CRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatioCounters({{"BM_WebExport", 1.5}});
-  if (g_webExportBench) {
+  return QvBench::RunExportBenchmarks(argc, argv, {{"BM_WebExport", 1.5}}, [] {
+    if (!g_webExportBench) return;
     g_webExportBench->workspace->CloseProject();
     g_webExportBench->server.closeWriteChannel();
     g_webExportBench->server.waitForFinished(5000);
-  }
-  benchmark::Shutdown();
-  return 0;
+  });
 }

@@ -13,8 +13,6 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
-#include "ScanManager.h"
-#include "Scanning/ScanningDialogCallback.h"
 #include "Shared/ObjectNames.h"
 #include "Tools/LocalesComboBox.h"
 #include "WexApp.h"
@@ -23,19 +21,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QImageReader>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPromise>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -75,33 +66,6 @@ QWizardPage* WizardPage(const char* titleKey, QWidget* parent) {
 void Refuse(QWidget* parent, const Qel::CUnicodeString& text, QWidget* control) {
   Qel::MessageBoxW(text, Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, parent);
   if (control) control->setFocus();
-}
-
-QCheckBox* FieldKindCheckBox(int id, const char* key, bool checked, QWidget* parent) {
-  auto* box = new QCheckBox(Qel::CMessage(key).Q(), parent);
-  box->setObjectName(QString::number(id));
-  box->setChecked(checked);
-  return box;
-}
-
-// The Autodetect page of both wizards: text fields and check boxes, check boxes only at first.
-QWizardPage* AutodetectPage(QWidget* parent, QCheckBox*& text, QCheckBox*& checkmarks) {
-  auto* page = WizardPage("MSG_SH_WIZ_TEMPLATE_AUTODETECT_FIELDS_PAGE_TITLE", parent);
-  page->setFinalPage(true);
-  text = FieldKindCheckBox(1795, "MSG_SH_WIZ_DETECT_TEXT_FIELDS", false, page);
-  checkmarks = FieldKindCheckBox(1796, "MSG_SH_WIZ_DETECT_CHECKMARK_FIELDS", true, page);
-  auto* layout = new QVBoxLayout(page);
-  layout->addWidget(text);
-  layout->addWidget(checkmarks);
-  layout->addStretch(1);
-  return page;
-}
-
-std::vector<int> FieldKinds(const QCheckBox* text, const QCheckBox* checkmarks) {
-  std::vector<int> kinds;
-  if (text->isChecked()) kinds.push_back(TBT_Text);
-  if (checkmarks->isChecked()) kinds.push_back(TBT_Checkmark);
-  return kinds;
 }
 
 bool DefinitionNameTaken(IDocumentTemplatesDB* definitions, const QString& name) {
@@ -221,170 +185,6 @@ CAddedPages AddPagesFromImages(ISectionTemplate* section, const QStringList& ima
   return added;
 }
 
-// ---------------------------------------------------------------------------------------------- image source
-
-CTemplateImageSource::CTemplateImageSource(QWidget* parent) : QWidget(parent) {
-  m_scan = new QRadioButton(Qel::CMessage("MSG_SH_WIZ_SCAN_IMAGES").Q(), this);
-  m_scan->setObjectName("1789");
-  m_files = new QRadioButton(Qel::CMessage("MSG_SH_WIZ_IMAGE_FILES").Q(), this);
-  m_files->setObjectName("1790");
-  auto* group = new QButtonGroup(this);
-  group->addButton(m_scan);
-  group->addButton(m_files);
-  m_fileList = new QLabel(this);
-  m_fileList->setObjectName("1791");
-  m_fileList->setWordWrap(true);
-  m_fileList->setTextFormat(Qt::PlainText);
-  m_browse = new QPushButton(QStringLiteral("..."), this);
-  m_browse->setObjectName("1792");
-  m_scanState = new QLabel(this);
-  m_scanState->setObjectName("scanState");
-  m_scanState->setIndent(24);
-  m_scanState->setWordWrap(true);
-  auto* filesRow = new QHBoxLayout;
-  filesRow->addWidget(m_fileList, 1);
-  filesRow->addWidget(m_browse);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_scan);
-  layout->addWidget(m_scanState);
-  layout->addWidget(m_files);
-  layout->addLayout(filesRow);
-  connect(m_files, &QRadioButton::toggled, this, &CTemplateImageSource::Update);
-  connect(m_browse, &QPushButton::clicked, this, &CTemplateImageSource::Browse);
-  m_files->setChecked(true);
-  StartScanSourceSearch();
-  Update();
-}
-
-CTemplateImageSource::~CTemplateImageSource() { DropScannedImages(); }
-
-void CTemplateImageSource::StartScanSourceSearch() {
-  // Looking for scanners can take seconds: it runs beside the wizard, which offers scanning when the answer comes.
-  // The scan manager keeps every call into the scan library under one lock.
-  Qel::CPtr<ScanManager::IScanSupport> manager;
-  try {
-    ScanManager::RegisterScanClasses();
-    manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
-  } catch (const Qel::CException&) {
-    manager = nullptr;
-  }
-  m_scanSearch = new QFutureWatcher<TScanSources>(this);
-  connect(m_scanSearch, &QFutureWatcher<TScanSources>::finished, this, [this] {
-    const QFuture<TScanSources> future = m_scanSearch->future();
-    if (future.resultCount() > 0)
-      for (const auto& [name, type] : future.result()) {
-        m_scanSources << name;
-        m_scanSourceTypes.push_back(type);
-      }
-    m_scanSearchDone = true;
-    // A scanner comes first, unless the user has taken files meanwhile.
-    if (!m_scanSources.isEmpty() && m_imageFiles.isEmpty()) m_scan->setChecked(true);
-    Update();
-    emit scanSourcesKnown();
-  });
-  auto promise = std::make_shared<QPromise<TScanSources>>();
-  m_scanSearch->setFuture(promise->future());
-  promise->start();
-  if (!manager) {
-    promise->finish();
-    return;
-  }
-  QThreadPool::globalInstance()->start([promise, manager = std::move(manager)]() mutable {
-    TScanSources found;
-    try {
-      for (const auto& source : manager->GetScanSources()) found.push_back({source.name.Q(), source.type});
-    } catch (...) {
-      found.clear();  // without sources, images come from files
-    }
-    manager = nullptr;
-    promise->addResult(found);
-    promise->finish();
-  });
-}
-
-bool CTemplateImageSource::IsScanChosen() const { return m_scan->isChecked() && m_scan->isEnabled(); }
-
-void CTemplateImageSource::SetImageFiles(const QStringList& files) {
-  QStringList taken;
-  for (const QString& file : files)
-    if (QFileInfo(file).isFile()) taken << file;
-  std::sort(taken.begin(), taken.end());
-  m_imageFiles = taken;
-  m_fileList->setText(taken.join("; "));
-}
-
-void CTemplateImageSource::Update() {
-  if (m_scanSources.isEmpty()) {
-    m_files->setChecked(true);
-    m_scan->setEnabled(false);
-  } else {
-    m_scan->setEnabled(true);
-  }
-  m_scanState->setText(m_scanSearchDone ? (m_scanSources.isEmpty() ? Qel::GetMessageText("MSG_SH_WIZ_NO_SCANNER").Q()
-                                                                   : QString())
-                                        : Qel::GetMessageText("MSG_SH_WIZ_LOOKING_FOR_SCANNERS").Q());
-  m_scanState->setVisible(!m_scanState->text().isEmpty());
-  m_scan->setToolTip(m_scanState->text());
-  m_fileList->setEnabled(m_files->isChecked());
-  m_browse->setEnabled(m_files->isChecked());
-}
-
-void CTemplateImageSource::Browse() {
-  QString filter = Qel::CMessage("MSG_SH_WIZ_IMAGE_FILES_FILTER").Q() + "|";
-  for (const QByteArray& format : QImageReader::supportedImageFormats())
-    filter += "*." + QString::fromLatin1(format) + ";";
-  filter += "||";
-  Wex::CFileDialog dialog(true, {}, {}, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST | Wex::OFN_ALLOWMULTISELECT,
-                          Qel::CUnicodeString(filter), this);
-  if (dialog.DoModal() != Qel::IDOK) return;
-  QStringList files;
-  for (const auto& path : dialog.GetPathNames()) files << path.Q();
-  SetImageFiles(files);
-}
-
-QString CTemplateImageSource::GetScanFolder() const { return m_scanFolder ? m_scanFolder->path() : QString(); }
-
-void CTemplateImageSource::DropScannedImages() {
-  // QTemporaryDir removes the folder with every image in it.
-  if (m_scanFolder) m_imageFiles.clear();
-  m_scanFolder.reset();
-}
-
-bool CTemplateImageSource::ScanImages() {
-  DropScannedImages();
-  m_imageFiles.clear();
-  if (m_scanSources.isEmpty()) return false;
-  m_scanFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath("quorvant-pages-XXXXXX"));
-  if (!m_scanFolder->isValid()) {
-    m_scanFolder.reset();
-    return false;
-  }
-  QStringList scanned;
-  try {
-    Qel::CArray<ScanSourceRecord> sources;
-    for (int i = 0; i < m_scanSources.size(); ++i)
-      sources.Add({Qel::CUnicodeString(m_scanSources[i]), m_scanSourceTypes[size_t(i)], false});
-    scanned = ScanImagesForTemplate(window(), sources, m_scanFolder->path());
-  } catch (const Qel::CInternalError&) {
-    DropScannedImages();
-    throw;
-  } catch (const Qel::CException& e) {
-    Qel::Warning(e);
-  }
-  if (scanned.isEmpty()) {
-    DropScannedImages();
-    return false;
-  }
-  m_imageFiles = scanned;
-  return true;
-}
-
-QString CTemplateImageSource::CheckImages() const {
-  if (!IsScanChosen() && m_imageFiles.isEmpty()) return QStringLiteral("MSG_SH_EMPTY_IMAGE_PATH");
-  return {};
-}
-
 // ---------------------------------------------------------------------------------------------- definition wizard
 
 CDocumentTemplateWizard::CDocumentTemplateWizard(QWidget* parent, IProject* project)
@@ -467,7 +267,8 @@ CDocumentTemplateWizard::CDocumentTemplateWizard(QWidget* parent, IProject* proj
   });
   connect(m_browseDescription, &QPushButton::clicked, this, &CDocumentTemplateWizard::BrowseDescription);
 
-  setPage(PAGE_AUTODETECT, AutodetectPage(this, m_textKind, m_checkmarkKind));
+  m_fieldKinds = new CFieldKindsPage(this);
+  setPage(PAGE_AUTODETECT, m_fieldKinds);
 
   // The user's own language when the list knows it, else English (United States); handprinted text where the
   // language has a handprint recogniser.
@@ -551,12 +352,6 @@ void CDocumentTemplateWizard::BrowseDescription() {
                                                                 Qel::CUnicodeString(m_descriptionPath->text()));
   if (!path.IsEmpty()) m_descriptionPath->setText(path.Q());
 }
-
-QCheckBox* CDocumentTemplateWizard::FieldKindBox(int kind) const {
-  return kind == TBT_Text ? m_textKind : kind == TBT_Checkmark ? m_checkmarkKind : nullptr;
-}
-
-std::vector<int> CDocumentTemplateWizard::GetFieldKinds() const { return FieldKinds(m_textKind, m_checkmarkKind); }
 
 int CDocumentTemplateWizard::nextId() const {
   if (currentId() == PAGE_LAYOUT && m_useDescription->isChecked()) return -1;
@@ -743,16 +538,11 @@ CPageTemplateWizard::CPageTemplateWizard(QWidget* parent, ISectionTemplate* sect
   // A section laid out by a flexible description gets its fields from it: no detection, Finish at once.
   image->setFinalPage(section->HasFlexibleDescription());
   setPage(PAGE_IMAGE, image);
-  setPage(PAGE_AUTODETECT, AutodetectPage(this, m_textKind, m_checkmarkKind));
+  m_fieldKinds = new CFieldKindsPage(this);
+  setPage(PAGE_AUTODETECT, m_fieldKinds);
 }
 
 CPageTemplateWizard::~CPageTemplateWizard() = default;
-
-QCheckBox* CPageTemplateWizard::FieldKindBox(int kind) const {
-  return kind == TBT_Text ? m_textKind : kind == TBT_Checkmark ? m_checkmarkKind : nullptr;
-}
-
-std::vector<int> CPageTemplateWizard::GetFieldKinds() const { return FieldKinds(m_textKind, m_checkmarkKind); }
 
 int CPageTemplateWizard::nextId() const {
   if (currentId() == PAGE_IMAGE && m_section->HasFlexibleDescription()) return -1;

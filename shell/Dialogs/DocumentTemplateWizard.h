@@ -4,74 +4,20 @@
 // anchors and fields on the new pages only. Scanned images live in a folder of the wizard's own that goes on every
 // path: after the pages were made, after a failure, on Cancel.
 
+#include "Dialogs/TemplateImageSource.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "Languages.h"
 
-#include <QFutureWatcher>
-#include <QList>
 #include <QStringList>
-#include <QWidget>
 #include <QWizard>
-#include <memory>
-#include <utility>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTemporaryDir;
-
-// Where the page images come from: a scanner (once the search beside the wizard has found one) or image files.
-// The files stay a list: a name holding "; " is one file.
-class CTemplateImageSource : public QWidget {
-  Q_OBJECT
-public:
-  explicit CTemplateImageSource(QWidget* parent);
-  ~CTemplateImageSource() override;
-
-  QRadioButton* ScanButton() const { return m_scan; }
-  QRadioButton* FilesButton() const { return m_files; }
-  QPushButton* BrowseButton() const { return m_browse; }
-  bool IsScanChosen() const;
-  // The chosen files, sorted; only regular files are taken.
-  void SetImageFiles(const QStringList& files);
-  const QStringList& GetImageFiles() const { return m_imageFiles; }
-  const QStringList& GetScanSources() const { return m_scanSources; }
-  bool IsScanSourceSearchDone() const { return m_scanSearchDone; }
-  // Scans with a source the user chooses into a fresh folder (earlier scans go); false when no image came.
-  bool ScanImages();
-  // Deletes the scanned images and their folder; the file choice stays.
-  void DropScannedImages();
-  // The folder scanned images are kept in; empty when there is none.
-  QString GetScanFolder() const;
-  // The message key that keeps the page (no image chosen), or empty.
-  QString CheckImages() const;
-
-signals:
-  void scanSourcesKnown();
-
-private:
-  using TScanSources = QList<std::pair<QString, int>>;
-  void StartScanSourceSearch();
-  void Browse();
-  void Update();
-
-  QRadioButton* m_scan = nullptr;
-  QRadioButton* m_files = nullptr;
-  QLabel* m_fileList = nullptr;
-  QPushButton* m_browse = nullptr;
-  QLabel* m_scanState = nullptr;
-  QStringList m_imageFiles;
-  QStringList m_scanSources;
-  std::vector<int> m_scanSourceTypes;
-  std::unique_ptr<QTemporaryDir> m_scanFolder;
-  QFutureWatcher<TScanSources>* m_scanSearch = nullptr;
-  bool m_scanSearchDone = false;
-};
 
 // What detection on new pages found: whether every page asked for anchors had enough of them.
 struct CTemplateDetectionResult {
@@ -122,8 +68,8 @@ public:
   CTemplateImageSource* Images() const { return m_images; }
   QCheckBox* UseDescriptionBox() const { return m_useDescription; }
   QLineEdit* DescriptionPathEdit() const { return m_descriptionPath; }
-  QCheckBox* FieldKindBox(int kind) const;
-  std::vector<int> GetFieldKinds() const;
+  QCheckBox* FieldKindBox(int kind) const { return m_fieldKinds->Box(kind); }
+  std::vector<int> GetFieldKinds() const { return m_fieldKinds->Kinds(); }
   // Selects a language in the list (showing every language when it is not among the listed ones).
   bool SelectLanguage(uint16_t id);
   uint16_t GetSelectedLanguage() const;
@@ -161,8 +107,7 @@ private:
   QCheckBox* m_useDescription = nullptr;
   QLineEdit* m_descriptionPath = nullptr;
   QPushButton* m_browseDescription = nullptr;
-  QCheckBox* m_textKind = nullptr;
-  QCheckBox* m_checkmarkKind = nullptr;
+  CFieldKindsPage* m_fieldKinds = nullptr;
 };
 
 class CPageTemplateWizard : public QWizard {
@@ -175,8 +120,8 @@ public:
   ~CPageTemplateWizard() override;
 
   CTemplateImageSource* Images() const { return m_images; }
-  QCheckBox* FieldKindBox(int kind) const;
-  std::vector<int> GetFieldKinds() const;
+  QCheckBox* FieldKindBox(int kind) const { return m_fieldKinds->Box(kind); }
+  std::vector<int> GetFieldKinds() const { return m_fieldKinds->Kinds(); }
 
   // Finish: a page per image at the end of the section, then detection on the new pages (not for a section laid
   // out by a flexible description). Answers the last page added, null when none could be.
@@ -192,8 +137,7 @@ private:
   Qel::CPtr<FormsController::ISectionTemplate> m_section;
   Qel::CPtr<FormsController::IPageTemplate> m_result;
   CTemplateImageSource* m_images = nullptr;
-  QCheckBox* m_textKind = nullptr;
-  QCheckBox* m_checkmarkKind = nullptr;
+  CFieldKindsPage* m_fieldKinds = nullptr;
 };
 
 // Runs the definition wizard over the project; answers the new definition, or null.

@@ -1,35 +1,23 @@
 #include "Dialogs/NewSectionWizard.h"
 
-#include "Scanning/ScanningDialogCallback.h"
 #include "Dialogs/UpdateFlexibleDescriptionsDlg.h"
 #include "EngineDetection.h"
 #include "EngineSync.h"
 #include "Dialogs/ProjectExplorerDialogs.h"
 #include "QelError.h"
 #include "QelMessage.h"
-#include "ScanManager.h"
 #include "WexApp.h"
 #include "WexCommonDialogs.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
 #include <QHBoxLayout>
-#include <QImageReader>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <memory>
 
 using namespace FormsController;
 
@@ -84,21 +72,8 @@ CSectionTemplateWizard::CSectionTemplateWizard(QWidget* parent, IDocumentTemplat
 
   // Layout: where the page images come from.
   auto* layout = NewSectionWizardPage("MSG_SH_WIZ_TEMPLATE_LAYOUT_PAGE_TITLE", this);
-  m_scan = new QRadioButton(Qel::CMessage("MSG_SH_WIZ_SCAN_IMAGES").Q(), layout);
-  m_scan->setObjectName("1789");
-  m_files = new QRadioButton(Qel::CMessage("MSG_SH_WIZ_IMAGE_FILES").Q(), layout);
-  m_files->setObjectName("1790");
-  auto* group = new QButtonGroup(layout);
-  group->addButton(m_scan);
-  group->addButton(m_files);
-  m_fileList = new QLabel(layout);
-  m_fileList->setObjectName("1791");
-  m_fileList->setWordWrap(true);
-  m_browse = new QPushButton(QStringLiteral("..."), layout);
-  m_browse->setObjectName("1792");
-  auto* filesRow = new QHBoxLayout;
-  filesRow->addWidget(m_fileList, 1);
-  filesRow->addWidget(m_browse);
+  m_images = new CTemplateImageSource(layout, QStringLiteral("quorvant-section"));
+  connect(m_images, &CTemplateImageSource::scanSourcesKnown, this, &CSectionTemplateWizard::scanSourcesKnown);
   m_useDescription = new QCheckBox(Qel::CMessage("MSG_SH_WIZ_USE_FLEXIBLE_DESCRIPTION").Q(), layout);
   m_useDescription->setObjectName("1808");
   m_descriptionPath = new QLineEdit(layout);
@@ -108,22 +83,13 @@ CSectionTemplateWizard::CSectionTemplateWizard(QWidget* parent, IDocumentTemplat
   auto* descriptionRow = new QHBoxLayout;
   descriptionRow->addWidget(m_descriptionPath, 1);
   descriptionRow->addWidget(m_browseDescription);
-  m_scanState = new QLabel(layout);
-  m_scanState->setObjectName("scanState");
-  m_scanState->setIndent(24);
-  m_scanState->setWordWrap(true);
   auto* layoutLayout = new QVBoxLayout(layout);
-  layoutLayout->addWidget(m_scan);
-  layoutLayout->addWidget(m_scanState);
-  layoutLayout->addWidget(m_files);
-  layoutLayout->addLayout(filesRow);
+  layoutLayout->addWidget(m_images);
   layoutLayout->addSpacing(12);
   layoutLayout->addWidget(m_useDescription);
   layoutLayout->addLayout(descriptionRow);
   layoutLayout->addStretch(1);
   setPage(PAGE_LAYOUT, layout);
-  connect(m_files, &QRadioButton::toggled, this, &CSectionTemplateWizard::UpdateLayoutPage);
-  connect(m_browse, &QPushButton::clicked, this, &CSectionTemplateWizard::BrowseImages);
   connect(m_useDescription, &QCheckBox::toggled, this, [this, layout](bool on) {
     layout->setFinalPage(on);
     UpdateLayoutPage();
@@ -131,71 +97,13 @@ CSectionTemplateWizard::CSectionTemplateWizard(QWidget* parent, IDocumentTemplat
   connect(m_browseDescription, &QPushButton::clicked, this, &CSectionTemplateWizard::BrowseDescription);
 
   // Kinds of fields looked for on the images.
-  auto* detect = NewSectionWizardPage("MSG_SH_WIZ_TEMPLATE_AUTODETECT_FIELDS_PAGE_TITLE", this);
-  detect->setFinalPage(true);
-  m_textKind = new QCheckBox(Qel::CMessage("MSG_SH_WIZ_DETECT_TEXT_FIELDS").Q(), detect);
-  m_textKind->setObjectName("1795");
-  m_checkmarkKind = new QCheckBox(Qel::CMessage("MSG_SH_WIZ_DETECT_CHECKMARK_FIELDS").Q(), detect);
-  m_checkmarkKind->setObjectName("1796");
-  m_checkmarkKind->setChecked(true);
-  auto* detectLayout = new QVBoxLayout(detect);
-  detectLayout->addWidget(m_textKind);
-  detectLayout->addWidget(m_checkmarkKind);
-  detectLayout->addStretch(1);
-  setPage(PAGE_AUTODETECT, detect);
+  m_fieldKinds = new CFieldKindsPage(this);
+  setPage(PAGE_AUTODETECT, m_fieldKinds);
 
-  m_files->setChecked(true);
-  StartScanSourceSearch();
   UpdateLayoutPage();
 }
 
-void CSectionTemplateWizard::StartScanSourceSearch() {
-  // Looking for scanners can take seconds (network scanners answer late): it runs beside the wizard, which opens at
-  // once and offers scanning when the answer comes. The scan manager keeps every call into the scan library under
-  // one lock, so a search here never meets a scan elsewhere.
-  Qel::CPtr<ScanManager::IScanSupport> manager;
-  try {
-    ScanManager::RegisterScanClasses();
-    manager = Qel::CreateObject<ScanManager::IScanSupport>("Pellomar7Controller.ScanManager");
-  } catch (const Qel::CException&) {
-    manager = nullptr;
-  }
-  m_scanSearch = new QFutureWatcher<TScanSources>(this);
-  connect(m_scanSearch, &QFutureWatcher<TScanSources>::finished, this, [this] {
-    const QFuture<TScanSources> future = m_scanSearch->future();
-    if (future.resultCount() > 0)
-      for (const auto& [name, type] : future.result()) {
-        m_scanSources << name;
-        m_scanSourceTypes.push_back(type);
-      }
-    m_scanSearchDone = true;
-    // A scanner comes first, unless the user has taken files meanwhile.
-    if (!m_scanSources.isEmpty() && m_imageFiles.isEmpty()) m_scan->setChecked(true);
-    UpdateLayoutPage();
-    emit scanSourcesKnown();
-  });
-  auto promise = std::make_shared<QPromise<TScanSources>>();
-  m_scanSearch->setFuture(promise->future());
-  promise->start();
-  if (!manager) {
-    promise->finish();
-    return;
-  }
-  // Only the search holds the manager from here on.
-  QThreadPool::globalInstance()->start([promise, manager = std::move(manager)]() mutable {
-    TScanSources found;
-    try {
-      for (const auto& source : manager->GetScanSources()) found.push_back({source.name.Q(), source.type});
-    } catch (...) {
-      found.clear();  // without sources, images come from files
-    }
-    manager = nullptr;
-    promise->addResult(found);
-    promise->finish();
-  });
-}
-
-CSectionTemplateWizard::~CSectionTemplateWizard() { DropScannedImages(); }
+CSectionTemplateWizard::~CSectionTemplateWizard() = default;
 
 Qel::CUnicodeString CSectionTemplateWizard::DefaultSectionName(IDocumentTemplate* definition) {
   if (!definition) Qel::GenerateInternalError();
@@ -240,41 +148,7 @@ Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSectionWithImages(IDoc
   });
 }
 
-QCheckBox* CSectionTemplateWizard::FieldKindBox(int kind) const {
-  return kind == 3 ? m_textKind : kind == 5 ? m_checkmarkKind : nullptr;
-}
-
-std::vector<int> CSectionTemplateWizard::GetFieldKinds() const {
-  std::vector<int> kinds;
-  if (m_textKind->isChecked()) kinds.push_back(3);
-  if (m_checkmarkKind->isChecked()) kinds.push_back(5);
-  return kinds;
-}
-
-void CSectionTemplateWizard::SetImageFiles(const QStringList& files) {
-  QStringList taken;
-  for (const QString& file : files)
-    if (QFileInfo(file).isFile()) taken << file;
-  std::sort(taken.begin(), taken.end());
-  m_imageFiles = taken;
-  m_fileList->setText(taken.join("; "));
-}
-
 void CSectionTemplateWizard::UpdateLayoutPage() {
-  if (m_scanSources.isEmpty()) {
-    m_files->setChecked(true);
-    m_scan->setEnabled(false);
-  } else {
-    m_scan->setEnabled(true);
-  }
-  // A greyed choice says why.
-  m_scanState->setText(m_scanSearchDone ? (m_scanSources.isEmpty() ? Qel::GetMessageText("MSG_SH_WIZ_NO_SCANNER").Q()
-                                                                   : QString())
-                                        : Qel::GetMessageText("MSG_SH_WIZ_LOOKING_FOR_SCANNERS").Q());
-  m_scanState->setVisible(!m_scanState->text().isEmpty());
-  m_scan->setToolTip(m_scanState->text());
-  m_fileList->setEnabled(m_files->isChecked());
-  m_browse->setEnabled(m_files->isChecked());
   m_descriptionPath->setEnabled(m_useDescription->isChecked());
   m_browseDescription->setEnabled(m_useDescription->isChecked());
 }
@@ -305,47 +179,6 @@ void CSectionTemplateWizard::ApplyDescription() {
   }
 }
 
-void CSectionTemplateWizard::BrowseImages() {
-  QString filter = Qel::CMessage("MSG_SH_WIZ_IMAGE_FILES_FILTER").Q() + "|";
-  for (const QByteArray& format : QImageReader::supportedImageFormats()) filter += "*." + QString::fromLatin1(format) + ";";
-  filter += "||";
-  Wex::CFileDialog dialog(true, {}, {}, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST | Wex::OFN_ALLOWMULTISELECT,
-                          Qel::CUnicodeString(filter), this);
-  if (dialog.DoModal() != Qel::IDOK) return;
-  QStringList files;
-  for (const auto& path : dialog.GetPathNames()) files << path.Q();
-  SetImageFiles(files);
-}
-
-QString CSectionTemplateWizard::GetScanFolder() const { return m_scanFolder ? m_scanFolder->path() : QString(); }
-
-void CSectionTemplateWizard::DropScannedImages() {
-  // QTemporaryDir removes the folder with every image in it.
-  m_scanFolder.reset();
-}
-
-bool CSectionTemplateWizard::ScanImages() {
-  DropScannedImages();
-  m_imageFiles.clear();
-  if (m_scanSources.isEmpty()) return false;
-  m_scanFolder = std::make_unique<QTemporaryDir>(QDir::temp().filePath("quorvant-section-XXXXXX"));
-  if (!m_scanFolder->isValid()) {
-    m_scanFolder.reset();
-    return false;
-  }
-  try {
-    // The scanner choice and the scan dialog come before every scan.
-    Qel::CArray<ScanSourceRecord> sources;
-    for (int i = 0; i < m_scanSources.size(); ++i)
-      sources.Add({Qel::CUnicodeString(m_scanSources[i]), m_scanSourceTypes[size_t(i)], false});
-    m_imageFiles = ScanImagesForTemplate(this, sources, m_scanFolder->path());
-  } catch (const Qel::CException& e) {
-    Qel::Warning(e);
-  }
-  if (m_imageFiles.isEmpty()) DropScannedImages();
-  return !m_imageFiles.isEmpty();
-}
-
 bool CSectionTemplateWizard::validateCurrentPage() {
   const auto refuse = [this](const char* key, QWidget* control) {
     Qel::MessageBoxW(Qel::CMessage(key), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
@@ -359,8 +192,9 @@ bool CSectionTemplateWizard::validateCurrentPage() {
     m_name->setText(m_name->text().trimmed());
     break;
   }
-  case PAGE_LAYOUT:
-    if (m_files->isChecked() && m_imageFiles.isEmpty()) return refuse("MSG_SH_EMPTY_IMAGE_PATH", m_browse);
+  case PAGE_LAYOUT: {
+    const QString problem = m_images->CheckImages();
+    if (!problem.isEmpty()) return refuse(problem.toLatin1().constData(), m_images->BrowseButton());
     if (m_useDescription->isChecked() && m_descriptionPath->text().isEmpty())
       return refuse("MSG_SH_EMPTY_FLEXIBLE_DESCRIPTION_PATH", m_descriptionPath);
     if (m_useDescription->isChecked() && !IsDescriptionFileAccessible(Qel::CUnicodeString(m_descriptionPath->text()))) {
@@ -370,8 +204,9 @@ bool CSectionTemplateWizard::validateCurrentPage() {
       return false;
     }
     // Scanning happens on leaving the page; without an image the page stays.
-    if (m_scan->isChecked() && !ScanImages()) return false;
+    if (m_images->IsScanChosen() && !m_images->ScanImages()) return false;
     break;
+  }
   default:
     break;
   }
@@ -380,18 +215,18 @@ bool CSectionTemplateWizard::validateCurrentPage() {
 
 Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSection() {
   m_newSection = nullptr;
-  const bool scanned = m_scan->isChecked();
+  const bool scanned = m_images->IsScanChosen();
   try {
     Wex::CWaitCursor wait;
-    m_newSection = CreateSectionWithImages(m_definition.Get(), m_name->text(), m_imageFiles);
+    m_newSection = CreateSectionWithImages(m_definition.Get(), m_name->text(), m_images->GetImageFiles());
   } catch (const Qel::CException& e) {
-    if (scanned) DropScannedImages();
+    if (scanned) m_images->DropScannedImages();
     Qel::MessageBoxW(Qel::CMessage("MSG_SH_SECTION_NOT_CREATED", e.GetMessageText()),
                      Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
     return nullptr;
   }
   // The pages keep their own copies of the images.
-  if (scanned) DropScannedImages();
+  if (scanned) m_images->DropScannedImages();
   if (m_useDescription->isChecked()) {
     ApplyDescription();
     return m_newSection;

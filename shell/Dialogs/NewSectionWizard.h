@@ -3,22 +3,17 @@
 // files), and either a flexible layout description that places its fields or the kinds of fields to look for. Scanned images live in a folder of the wizard's own that
 // goes with the creation, whatever it gave; a creation that fails leaves the definition without the section.
 
+#include "Dialogs/TemplateImageSource.h"
 #include "EngineDefinitions.h"
 
-#include <QFutureWatcher>
-#include <QList>
 #include <QStringList>
 #include <QWizard>
-#include <memory>
-#include <utility>
 #include <vector>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTemporaryDir;
 
 class CSectionTemplateWizard : public QWizard {
   Q_OBJECT
@@ -40,27 +35,28 @@ public:
 
   // ---- what the pages hold
   QLineEdit* NameEdit() const { return m_name; }
-  QRadioButton* ScanButton() const { return m_scan; }
-  QRadioButton* FilesButton() const { return m_files; }
-  QCheckBox* FieldKindBox(int kind) const;
+  CTemplateImageSource* Images() const { return m_images; }
+  QRadioButton* ScanButton() const { return m_images->ScanButton(); }
+  QRadioButton* FilesButton() const { return m_images->FilesButton(); }
+  QCheckBox* FieldKindBox(int kind) const { return m_fieldKinds->Box(kind); }
   QCheckBox* DescriptionBox() const { return m_useDescription; }
   QLineEdit* DescriptionEdit() const { return m_descriptionPath; }
-  const QStringList& GetImageFiles() const { return m_imageFiles; }
+  const QStringList& GetImageFiles() const { return m_images->GetImageFiles(); }
   // The image files chosen (sorted); only regular files are taken.
-  void SetImageFiles(const QStringList& files);
+  void SetImageFiles(const QStringList& files) { m_images->SetImageFiles(files); }
   // The scanners found; empty until the search that starts with the wizard has answered (scanSourcesKnown).
-  const QStringList& GetScanSources() const { return m_scanSources; }
-  bool IsScanSourceSearchDone() const { return m_scanSearchDone; }
-  std::vector<int> GetFieldKinds() const;
+  const QStringList& GetScanSources() const { return m_images->GetScanSources(); }
+  bool IsScanSourceSearchDone() const { return m_images->IsScanSourceSearchDone(); }
+  std::vector<int> GetFieldKinds() const { return m_fieldKinds->Kinds(); }
 
   // Scans with a source the user chooses into the wizard's folder; false when no image came.
-  bool ScanImages();
+  bool ScanImages() { return m_images->ScanImages(); }
   // Creates the section from what the pages hold, reports a failure, and deletes scanned images in any case.
   // Answers the new section (null when nothing was made).
   Qel::CPtr<FormsController::ISectionTemplate> CreateSection();
   Qel::CPtr<FormsController::ISectionTemplate> GetNewSection() const { return m_newSection; }
   // The folder scanned images are kept in until the section is made; empty when there is none.
-  QString GetScanFolder() const;
+  QString GetScanFolder() const { return m_images->GetScanFolder(); }
 
   bool validateCurrentPage() override;
 signals:
@@ -73,35 +69,20 @@ public:
   void accept() override;
 
 private:
-  using TScanSources = QList<std::pair<QString, int>>;
-  void StartScanSourceSearch();
-  void BrowseImages();
   void BrowseDescription();
   // Loads and applies the description to the new section and remembers its file; a failure is reported and the
   // section stays.
   void ApplyDescription();
   void UpdateLayoutPage();
-  void DropScannedImages();
 
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
   Qel::CPtr<FormsController::ISectionTemplate> m_newSection;
   QLineEdit* m_name = nullptr;
-  QRadioButton* m_scan = nullptr;
-  QRadioButton* m_files = nullptr;
-  QLabel* m_fileList = nullptr;
-  QPushButton* m_browse = nullptr;
-  QCheckBox* m_textKind = nullptr;
-  QCheckBox* m_checkmarkKind = nullptr;
+  CTemplateImageSource* m_images = nullptr;
+  CFieldKindsPage* m_fieldKinds = nullptr;
   QCheckBox* m_useDescription = nullptr;
   QLineEdit* m_descriptionPath = nullptr;
   QPushButton* m_browseDescription = nullptr;
-  QStringList m_imageFiles;
-  QStringList m_scanSources;
-  std::vector<int> m_scanSourceTypes;
-  std::unique_ptr<QTemporaryDir> m_scanFolder;
-  QLabel* m_scanState = nullptr;
-  QFutureWatcher<TScanSources>* m_scanSearch = nullptr;
-  bool m_scanSearchDone = false;
 };
 
 // Runs the wizard over the definition; answers the new section, or null.

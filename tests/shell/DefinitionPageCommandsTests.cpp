@@ -11,6 +11,7 @@
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineTemplateImages.h"
+#include "FormPageTestSupport.h"
 #include "FrameBase/PersistentObjectDataSource.h"
 #include "Explorer/ExplorerView.h"
 #include "Services/ShellSettings.h"
@@ -324,26 +325,7 @@ TEST_F(DefinitionPageCommands, AddPagesRunsThePageWizardAndAPageWithoutAnchorsEn
   // width tells them apart.
   const QString folder = QvTest::NewTempDir();
   const auto form = [&folder](const QString& name, int width, bool words) {
-    QImage image(QSize(width, 1100), QImage::Format_Grayscale8);
-    image.fill(Qt::white);
-    image.setDotsPerMeterX(qRound(300 / 0.0254));
-    image.setDotsPerMeterY(qRound(300 / 0.0254));
-    QPainter painter(&image);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(44);
-    painter.setFont(font);
-    painter.setPen(QPen(Qt::black, 4));
-    if (words) {
-      painter.drawText(QRect(60, 40, 1000, 70), Qt::AlignLeft | Qt::AlignVCenter, "Northwind Insurance Company");
-      painter.drawText(QRect(60, 560, 1000, 70), Qt::AlignLeft | Qt::AlignVCenter, "Description of the damage");
-      painter.drawText(QRect(60, 900, 1000, 70), Qt::AlignLeft | Qt::AlignVCenter, "Signature and stamp below");
-    }
-    painter.drawRect(QRect(300, 200, 700, 110));
-    painter.drawRect(QRect(300, 380, 700, 110));
-    painter.end();
-    const QString path = folder + "/" + name + ".png";
-    EXPECT_TRUE(image.save(path, "png"));
-    return path;
+    return QvTest::SaveFormPage(folder + "/" + name + ".png", width, words);
   };
   const QStringList images{form("p4", 1203, true), form("p2", 1201, false), form("p1", 1200, true),
                            form("p3", 1202, true)};

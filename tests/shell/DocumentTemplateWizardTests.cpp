@@ -14,6 +14,7 @@
 #include "EngineTextRecognition.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "ExportOptions.h"
+#include "FormPageTestSupport.h"
 #include "Frame/MainFrame.h"
 #include "Languages.h"
 #include "Linvo.h"
@@ -31,9 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -49,27 +48,7 @@ namespace {
 // A form page: lines of printed words (anchors) unless blank, and two framed fields, on white at 300 dpi. Its
 // width tells the pages apart.
 QString FormPage(const QString& folder, const QString& name, int width, bool words) {
-  QImage image(QSize(width, 1100), QImage::Format_Grayscale8);
-  image.fill(Qt::white);
-  image.setDotsPerMeterX(qRound(300 / 0.0254));
-  image.setDotsPerMeterY(qRound(300 / 0.0254));
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  QFont font(QStringLiteral("Liberation Sans"));
-  font.setPixelSize(44);
-  painter.setFont(font);
-  painter.setPen(QPen(Qt::black, 4));
-  if (words) {
-    painter.drawText(QRect(60, 40, 1000, 70), Qt::AlignLeft | Qt::AlignVCenter, "Northwind Insurance Company");
-    painter.drawText(QRect(60, 560, 1000, 70), Qt::AlignLeft | Qt::AlignVCenter, "Description of the damage");
-    painter.drawText(QRect(60, 900, 1000, 70), Qt::AlignLeft | Qt::AlignVCenter, "Signature and stamp below");
-  }
-  painter.drawRect(QRect(300, 200, 700, 110));
-  painter.drawRect(QRect(300, 380, 700, 110));
-  painter.end();
-  const QString path = QDir(folder).filePath(name);
-  EXPECT_TRUE(image.save(path, "PNG"));
-  return path;
+  return QvTest::SaveFormPage(QDir(folder).filePath(name), width, words);
 }
 
 QString DefinitionName(int n) {

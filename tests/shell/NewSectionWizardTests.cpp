@@ -213,12 +213,14 @@ TEST(NewSectionWizard, ScansThePagesWithTheSaneTestDeviceAndNeverKeepsTheScanned
     EXPECT_TRUE(wizard.ScanButton()->isChecked()) << "a scanner is there: scanning comes first";
     ASSERT_TRUE(wizard.ScanImages());
     const QString scanFolder = wizard.GetScanFolder();
-    ASSERT_FALSE(wizard.GetImageFiles().isEmpty());
-    for (const QString& file : wizard.GetImageFiles()) EXPECT_TRUE(file.startsWith(scanFolder));
+    const QStringList scanned = wizard.GetImageFiles();
+    ASSERT_FALSE(scanned.isEmpty());
+    for (const QString& file : scanned) EXPECT_TRUE(file.startsWith(scanFolder));
     wizard.NameEdit()->setText("Scanned");
     const Qel::CPtr<ISectionTemplate> section = wizard.CreateSection();
     ASSERT_TRUE(section);
-    EXPECT_EQ(section->GetPageTemplates()->GetCount(), int(wizard.GetImageFiles().size()));
+    EXPECT_EQ(section->GetPageTemplates()->GetCount(), int(scanned.size()));
+    EXPECT_TRUE(wizard.GetImageFiles().isEmpty()) << "no file name is left pointing into the deleted folder";
     EXPECT_FALSE(QFileInfo::exists(scanFolder)) << "the scanned images went with the creation";
   }
   EXPECT_EQ(p.SectionNames(), QStringList(before) << "Scanned");
