@@ -260,11 +260,12 @@ CLanguagePropertiesDictionariesPage::CLanguagePropertiesDictionariesPage(CLangua
 
 bool CLanguagePropertiesDictionariesPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
-  if (m_sheet->IsReadOnly())
+  if (m_sheet->IsReadOnly()) {
     for (UINT id : {IDC_USE_WORDS, IDC_USE_EXPRESSION, IDC_EXPRESSION, IDC_WORDS, IDC_USE_BUILTIN})
       if (QWidget* w = GetDlgItem(id)) w->setEnabled(false);
-  else if (QWidget* w = GetDlgItem(IDC_USE_BUILTIN))
+  } else if (QWidget* w = GetDlgItem(IDC_USE_BUILTIN)) {
     w->setEnabled(HasBuiltinDictionary(m_sheet->Copy().languageId) || m_sheet->Copy().builtinDictionary);
+  }
   DoUpdateUI();
   return true;
 }

@@ -164,7 +164,7 @@ TEST_F(ExportRunDialogs, EachModeShowsItsTypesCaptionAndPane) {
     EXPECT_EQ(dialog.GetShownType(), c.type);
     EXPECT_EQ(dialog.GetSafeHwnd()->windowTitle(), c.caption);
     EXPECT_EQ(dialog.GetTypeBand() != nullptr, c.band);
-    if (c.band) EXPECT_EQ(ComboData(*dialog.GetTypeBand(), CSelectExportTypeNestedDialog::IDC_TYPE), c.bandTypes);
+    if (c.band) { EXPECT_EQ(ComboData(*dialog.GetTypeBand(), CSelectExportTypeNestedDialog::IDC_TYPE), c.bandTypes); }
     EXPECT_EQ(dynamic_cast<CImageFileExportOptionsDialog*>(dialog.GetPane()) != nullptr, c.type == ET_ImageFile);
     EXPECT_EQ(Shown(dialog, CExportSettingsDialog::IDC_CORRECT_DOCUMENTS), c.documentBoxes);
     EXPECT_EQ(Shown(dialog, CExportSettingsDialog::IDC_ERRONEOUS_DOCUMENTS), c.documentBoxes);
@@ -184,8 +184,9 @@ TEST_F(ExportRunDialogs, EachModeShowsItsTypesCaptionAndPane) {
     Press(again, Qel::IDOK);
     ASSERT_TRUE(again.GetOptions());
     EXPECT_EQ(again.GetOptions()->GetAllowedDocuments(), 1);
-    if (c.mode == ESM_UnrecognizedDocuments)
+    if (c.mode == ESM_UnrecognizedDocuments) {
       EXPECT_TRUE(Qel::CheckedCast<IFileExportOptions>(again.GetOptions())->ExportsImages());
+    }
   }
   // Which types each mode may show.
   for (int type : {ET_DataFile, ET_Database, ET_Script, ET_WebService, ET_ImageFile}) {
@@ -486,7 +487,7 @@ TEST_F(ExportRunDialogs, TheQuickExportsSettingsOpenTheBatchExportModeOverTheSam
     offeredName = settings->GetLayoutDialog()->GetDlgItemText(LayoutPathId(*settings->GetLayoutDialog())).Q();
     Choose(*settings, CExportSettingsDialog::IDC_DATA_FORMAT, DFF_Dbf);
     // A name from a template is the template layout's.
-    if (settings->GetLayoutDialog()->GetKind() != ETK_Template) ASSERT_TRUE(settings->ChangeLayout(ETK_Template));
+    if (settings->GetLayoutDialog()->GetKind() != ETK_Template) { ASSERT_TRUE(settings->ChangeLayout(ETK_Template)); }
     settings->GetLayoutDialog()->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "<Batch>_data");
     Press(*settings, Qel::IDOK);
   });

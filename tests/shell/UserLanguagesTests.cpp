@@ -682,7 +682,7 @@ TEST_F(LanguageWizard, FinishCommitsTheNameDescriptionAndAnEmptyAlphabetFromTheP
   ASSERT_TRUE(english);
   // A language for no locale reads the letters of English (United States).
   EXPECT_TRUE(made.alphabet.contains('a') && made.alphabet.contains('Z')) << made.alphabet.toStdString();
-  if (!english->alphabet.isEmpty()) EXPECT_EQ(made.alphabet, english->alphabet);
+  if (!english->alphabet.isEmpty()) { EXPECT_EQ(made.alphabet, english->alphabet); }
   EXPECT_EQ(made.builtinDictionary, HasBuiltinDictionary(0x0409));
 }
 

@@ -112,30 +112,6 @@ void FillExportCombo(Wex::CDialog& dialog, Wex::UINT id, const std::vector<std::
   for (const auto& [text, value] : items) combo->addItem(text, value);
 }
 
-// A combo box's item data through the exchange; a value the list does not hold selects nothing and, saving,
-// keeps the value.
-void ExchangeComboData(Wex::CDataExchange& dx, Wex::UINT id, int& value) {
-  QComboBox* combo = ExportCombo(*dx.GetDialog(), id);
-  if (dx.IsLoading()) {
-    combo->setCurrentIndex(combo->findData(value));
-  } else if (dx.IsSaving() && combo->currentIndex() >= 0) {
-    value = combo->currentData().toInt();
-  }
-}
-
-// Which documents a profile exports, as two check boxes of which one at least stays checked.
-void ExchangeDocuments(Wex::CDataExchange& dx, Wex::UINT correctId, Wex::UINT erroneousId, IExportOptions& options) {
-  const int allowed = options.GetDocumentFilter();
-  bool correct = allowed == 0 || allowed == 2, erroneous = allowed == 1 || allowed == 2;
-  dx.Check(correctId, correct);
-  dx.Check(erroneousId, erroneous);
-  if (dx.IsSaving()) options.SetAllowedDocuments(correct && erroneous ? 2 : correct ? 0 : 1);
-}
-
-void KeepOneChecked(Wex::CDialog& dialog, Wex::UINT clicked, Wex::UINT other) {
-  if (!dialog.IsDlgButtonChecked(clicked) && !dialog.IsDlgButtonChecked(other)) dialog.CheckDlgButton(other, 1);
-}
-
 }  // namespace
 
 // ---- CSelectExportTypeNestedDialog
