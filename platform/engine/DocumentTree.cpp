@@ -490,10 +490,7 @@ public:
   int64_t GetFieldId() const override { return m_fieldId; }
   bool IsValid() const override {
     // A reading that missed (a barcode that decoded nothing) is kept empty and not valid, whatever its type says.
-    if (!m_readingValid) return false;
-    for (const CFormatError& e : Parsed().errors)
-      if (e.isError) return false;
-    return true;
+    return m_readingValid && !HasError(Parsed());
   }
   Qel::CUnicodeString GetText() const override { return Data().text; }
   int GetValueType() const override { return Type().kind; }
@@ -507,19 +504,27 @@ public:
   }
   bool IsEmpty() const override { return Data().text.isEmpty(); }
   bool IsUncertain() const override { return Data().IsUncertain(); }
+  // The typed readings read the field's data type once and parse the text once, and only for a value of their own
+  // kind: an export formats every date and number this way, and each reading of the type is a parse of its record.
   Qel::CPtr<IDateValue> GetDateValue() const override {
-    const CParsedValue parsed = Parsed();
-    if (GetValueType() != FVT_Date || !parsed.date.isValid()) return nullptr;
+    const CFieldDataType type = Type();
+    if (type.kind != FVT_Date) return nullptr;
+    const CParsedValue parsed = ParseValue(Data().text, type, Locale());
+    if (!parsed.date.isValid()) return nullptr;
     return Qel::CPtr<IDateValue>(new CDateValue(parsed.date));
   }
   Qel::CPtr<INumberValue> GetNumberValue() const override {
-    const CParsedValue parsed = Parsed();
-    if (GetValueType() != FVT_Number || IsEmpty() || !IsValid()) return nullptr;
+    const CFieldDataType type = Type();
+    if (type.kind != FVT_Number || IsEmpty() || !m_readingValid) return nullptr;
+    const CParsedValue parsed = ParseValue(Data().text, type, Locale());
+    if (HasError(parsed)) return nullptr;
     return Qel::CPtr<INumberValue>(new CNumberValue(parsed.number, parsed.hasFraction));
   }
   Qel::CPtr<ICurrencyValue> GetCurrencyValue() const override {
-    const CParsedValue parsed = Parsed();
-    if (GetValueType() != FVT_Currency || IsEmpty() || !IsValid()) return nullptr;
+    const CFieldDataType type = Type();
+    if (type.kind != FVT_Currency || IsEmpty() || !m_readingValid) return nullptr;
+    const CParsedValue parsed = ParseValue(Data().text, type, Locale());
+    if (HasError(parsed)) return nullptr;
     return Qel::CPtr<ICurrencyValue>(new CCurrencyValue(parsed.currency));
   }
   Qel::CArray<CFormatError> GetFormatErrors() const override {
@@ -537,6 +542,9 @@ protected:
   }
   QLocale Locale() const { return m_field && !m_field->IsDeleted() ? LocaleOf(m_field.Get()) : QLocale::c(); }
   CParsedValue Parsed() const { return ParseValue(Data().text, Type(), Locale()); }
+  static bool HasError(const CParsedValue& parsed) {
+    return std::any_of(parsed.errors.begin(), parsed.errors.end(), [](const CFormatError& e) { return e.isError; });
+  }
   void SetField(ITemplateNode* field, int64_t fieldId) {
     m_fieldId = fieldId;
     m_field = Qel::CPtr<ITemplateNode>(field);
