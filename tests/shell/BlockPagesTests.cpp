@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTimer>
+#include <QTest>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -245,6 +246,46 @@ TEST_F(BlockPagesTest, OnlyBlocksOfOneKindReachAPageAndDisagreeingValuesStayUnwr
   Control<QLineEdit>(page, Page::IDC_LEVEL)->setText("101");
   EXPECT_FALSE(sheet->ApplyChanges());
   EXPECT_FALSE(undo->CanUndo());
+}
+
+// What a user changes by hand offers Apply at once, on every kind of block page: keys typed into the text, a type
+// taken from the list with the keyboard, a box ticked with the mouse.
+TEST_F(BlockPagesTest, AnEditByHandOffersApplyAtOnce) {
+  const auto applyOffered = [this] { return sheet->GetDlgItem(Wex::ID_APPLY_NOW)->isEnabled(); };
+  struct CCase {
+    const char* what;
+    ITemplateBlock* block;
+    std::function<void(Page*)> edit;
+  };
+  const CCase cases[] = {
+      {"anchor text typed", printed.Get(),
+       [](Page* page) {
+         QTest::mouseClick(Control<QCheckBox>(page, Page::IDC_TEXT_CHECK), Qt::LeftButton, {}, QPoint(6, 10));
+         QLineEdit* text = Control<QLineEdit>(page, Page::IDC_TEXT);
+         text->setFocus();
+         QTest::keyClicks(text, "ORDER");
+       }},
+      {"anchor level typed", printed.Get(),
+       [](Page* page) {
+         QTest::mouseClick(Control<QCheckBox>(page, Page::IDC_TEXT_CHECK), Qt::LeftButton, {}, QPoint(6, 10));
+         QTest::keyClicks(Control<QLineEdit>(page, Page::IDC_LEVEL), "5");
+       }},
+      {"anchor type by keyboard", anchors[0].Get(),
+       [](Page* page) { QTest::keyClick(Control<QComboBox>(page, Page::IDC_ANCHOR_TYPE), Qt::Key_Down); }},
+      {"separator option ticked", separator.Get(),
+       [](Page* page) { QTest::mouseClick(Control<QCheckBox>(page, Page::IDC_FIRST_OPTION), Qt::LeftButton, {}, QPoint(6, 10)); }},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Page* page = Open(Objects({c.block}));
+    ASSERT_TRUE(page);
+    sheet->GetSafeHwnd()->show();
+    ASSERT_FALSE(applyOffered()) << "nothing changed yet";
+        c.edit(page);
+    EXPECT_TRUE(page->IsModified());
+    EXPECT_TRUE(applyOffered());
+    sheet.reset();
+  }
 }
 
 namespace {

@@ -691,6 +691,8 @@ TEST_F(DocumentTemplateCommands, ABlocksContextMenuInThePageLayoutOpensItsProper
   ASSERT_TRUE(sheet->SetActivePage(0));
   qobject_cast<QCheckBox*>(general->GetDlgItem(CFreeBlockGeneralPage::IDC_TEXT_CHECK))->click();
   qobject_cast<QLineEdit*>(general->GetDlgItem(CFreeBlockGeneralPage::IDC_TEXT))->setText("ORDER FORM");
+  EXPECT_TRUE(general->IsModified());
+  EXPECT_TRUE(sheet->GetDlgItem(Wex::ID_APPLY_NOW)->isEnabled()) << "an edit offers Apply";
   ASSERT_TRUE(sheet->ApplyChanges());
   EXPECT_EQ(GetFreeBlockSettings(text.Get())->GetText().Q(), "ORDER FORM");
   EXPECT_TRUE(GetFreeBlockSettings(text.Get())->GetTextCheck());
@@ -698,6 +700,22 @@ TEST_F(DocumentTemplateCommands, ABlocksContextMenuInThePageLayoutOpensItsProper
   // The other kind of block from its menu: the open sheet shows it.
   ASSERT_TRUE(fromBlockMenu(barcode.Get()));
   EXPECT_EQ(shownPages().toStdString(), QString("general %1").arg(int(TBT_AnchorBarcode)).toStdString());
+  {
+    // The sheet built again for the other block offers Apply for an edit too, and the edit is written.
+    CSettingsDialog* again = explorer->GetPropertiesDialog();
+    auto* page = dynamic_cast<CFreeBlockGeneralPage*>(again->GetActiveSettingsPage());
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(again->GetDlgItem(Wex::ID_APPLY_NOW)->isEnabled());
+    auto* value = qobject_cast<QLineEdit*>(page->GetDlgItem(CFreeBlockGeneralPage::IDC_TEXT));
+    qobject_cast<QCheckBox*>(page->GetDlgItem(CFreeBlockGeneralPage::IDC_TEXT_CHECK))->click();
+    EXPECT_TRUE(again->GetDlgItem(Wex::ID_APPLY_NOW)->isEnabled()) << "a box ticked offers Apply";
+    value->setFocus();
+    QTest::keyClicks(value, "P7");
+    EXPECT_TRUE(again->GetDlgItem(Wex::ID_APPLY_NOW)->isEnabled()) << "an edit offers Apply";
+    ASSERT_TRUE(again->ApplyChanges());
+    EXPECT_EQ(GetFreeBlockSettings(barcode.Get())->GetBarcodeValue().Q(), "P7");
+    definition->GetUndoStack()->Undo();
+  }
 
   // The sheet follows a selection made in the pane, and the tree's once the user is back there.
   view->SelectOnly(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(text.Get())));
