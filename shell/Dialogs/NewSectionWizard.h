@@ -18,7 +18,6 @@ class QRadioButton;
 class CSectionTemplateWizard : public QWizard {
   Q_OBJECT
 public:
-  enum TImageSource { IS_Scan = 0, IS_Files = 1 };
   enum TPage { PAGE_GENERAL = 0, PAGE_LAYOUT = 1, PAGE_AUTODETECT = 2 };
 
   CSectionTemplateWizard(QWidget* parent, FormsController::IDocumentTemplate* definition);
