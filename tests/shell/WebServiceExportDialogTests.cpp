@@ -420,7 +420,7 @@ TEST_F(WebServiceDialogs, TheMappingTreeShowsTheDefinitionsLevelsWithTypeImagesA
   section->GetChildNodes()->CreateNode(TNT_Table, "Lines")->GetChildNodes()->CreateNode(TNT_Number, "Price");
   const Export::CSchemaTable table{"Documents", 0,
                                    {{"Title", 0, 0}, {"Name", 0, 0}, {"Amount", 8, 0}, {"Received", 2, 0},
-                                    {"Approved", 7, 0}, {"Scan", 9, 0}, {"DocId", 0, 2}, {"Total", 1, 0}}};
+                                    {"Approved", 7, 0}, {"Scan", 9, 0}, {"DocId", 6, 2}, {"Total", 1, 0}}};
   const auto options = Qel::CheckedCast<ISharePointExportOptions>(
       ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
   MappingShowsAllColumns() = true;
@@ -507,11 +507,13 @@ TEST_F(WebServiceDialogs, TheMappingTreeShowsTheDefinitionsLevelsWithTypeImagesA
   combo = dialog.GetEditor();
   ASSERT_TRUE(combo) << "Supplier";
   // Name is Note's now; for Supplier only "not exported" can be chosen.
-  EXPECT_EQ(ListRows(combo).filter(QRegularExpression("^[^(]*$")), (QStringList{">" + none + " t8"}));
+  EXPECT_EQ(ListRows(combo).filter(QRegularExpression(R"(^(?!.*\(grey\)$))")), (QStringList{">" + none + " t8"}));
   QTest::keyClick(combo, Qt::Key_Escape);
 
   // Without show-all only what can be chosen is listed; the choice leaves with the dialog's run.
-  QTest::mouseClick(qobject_cast<QCheckBox*>(dialog.GetDlgItem(CFieldsMappingDialog::IDC_SHOW_ALL)), Qt::LeftButton);
+  auto* showAll = qobject_cast<QCheckBox*>(dialog.GetDlgItem(CFieldsMappingDialog::IDC_SHOW_ALL));
+  ASSERT_TRUE(showAll);
+  QTest::mouseClick(showAll, Qt::LeftButton, {}, QPoint(8, showAll->height() / 2));
   EXPECT_FALSE(MappingShowsAllColumns());
   tree->setCurrentItem(dialog.ItemOfRow(5));
   QTest::keyClick(tree, Qt::Key_F2);
@@ -520,8 +522,7 @@ TEST_F(WebServiceDialogs, TheMappingTreeShowsTheDefinitionsLevelsWithTypeImagesA
   // A scroll of the tree while the list is open takes its row first.
   QTest::keyClick(dialog.GetEditor(), Qt::Key_Down);
   // A short window, so that the tree scrolls.
-  tree->setMinimumHeight(40);
-  window->resize(window->width(), 140);
+  tree->setFixedHeight(90);
   QCoreApplication::processEvents();
   ASSERT_GT(tree->verticalScrollBar()->maximum(), 0);
   tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
