@@ -1,16 +1,23 @@
 // A definition's export profiles on a server project: what the export settings sheet writes on one station is
-// what another station reads, the sheet offers no export flag there, and its undo reaches the server too.
+// what another station reads, the sheet offers no export flag there, and its undo reaches the server too. A
+// web-service profile's export marks on the server what the service confirmed, as another station reads it.
 
 #include "Dialogs/DocumentTemplateExportDialog.h"
+#include "Dialogs/Export/WebServiceOptions.h"
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "ExportOptions.h"
+#include "QelError.h"
 #include "QelMessage.h"
 #include "TestSupport.h"
+#include "WebService.h"
+#include "WebServiceTestServer.h"
 #include "server/PgConnection.h"
 
+#include <QImage>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
@@ -107,6 +114,112 @@ TEST_F(ServerInsideExportProfiles, WhatTheSheetWritesReachesAnotherStationAndSoD
   EXPECT_EQ(ServerProfileNames(reader->GetDocumentDefinitions()->GetAt(0).Get()), QStringList{"Ledger"});
   reader->CloseProject();
   invoice.Release();
+  station->CloseProject();
+}
+
+// A web-service profile of the definition, uploaded with the project, exports the server's batch from a station:
+// what the service confirmed is marked on the server, a failure midway leaves the documents before it marked and
+// the rest not, and a second station reads exactly that. The export is run as the program runs it (the engine on
+// this thread, each call to the service on a worker while the window waits).
+TEST_F(ServerInsideExportProfiles, AWebServiceExportMarksOnTheServerWhatTheServiceConfirmed) {
+  QvTest::CWebServiceTestServer service;
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Uploads", 0);
+  {
+    Qel::CPtr<IDocumentTemplate> invoice = local->GetDocumentDefinitions()->AddNew("Invoice");
+    const Qel::CPtr<ITemplateNodes> sections = invoice->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    const Qel::CPtr<ITemplateNode> title = head->GetChildNodes()->CreateNode(TNT_Text, "Title");
+    const auto web = Qel::CreateObject<ISharePointExportOptions>("Pellomar7Controller.SharePointExportOptions");
+    web->SetName("Library");
+    web->SetServerUrl(Qel::CUnicodeString(service.Url()));
+    web->SetUserName(Qel::CUnicodeString(service.Options().user));
+    ConnectionOptions(*web).SetCertificateFile(Qel::CUnicodeString(QvTest::CWebServiceTestServer::TrustedCertificate()));
+    ConnectionOptions(*web).SetLibrary("lib-docs");
+    web->SetFolder(Qel::CUnicodeString(service.Url() + "/sites/Documents/Reports"));
+    web->GetImageOptions()->SetFormat(EIF_Tif);
+    web->GetFileNaming()->SetTemplate("<Source file>");
+    const Qel::CPtr<IFieldMapping> entry = web->GetFieldMappings()->AddNew();
+    entry->SetField(Qel::QueryInterface<IPersistentObject>(title)->GetReference().Get());
+    entry->SetTarget("Title");
+    invoice->GetExportProfiles()->Insert(-1, web.Get());
+    Qel::CPtr<IBatch> batch = local->GetBatches()->AddNew("Monday");
+    const QStringList names{"first", "second", "third", "fourth"};
+    for (int i = 0; i < names.size(); ++i) {
+      QImage page(120, 80, QImage::Format_RGB32);
+      page.fill(QColor(40 * i, 200, 100));
+      const QString file = folder + "/" + names[i] + ".png";
+      ASSERT_TRUE(page.save(file));
+      Qel::CArray<Qel::CUnicodeString> files;
+      files.Add(Qel::CUnicodeString(file));
+      batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+      const Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(i);
+      document->SetTemplate(invoice.Get(), 0, 0);
+      document->SetFieldValue(title->GetId(), "Title " + names[i], FVT_Text, true, {});
+    }
+  }
+  const QString address =
+      local->UploadToServer(ExportProfileStation(QStringLiteral("postgresql://localhost:%1/qvserver")
+                                                     .arg(qEnvironmentVariableIntValue("PGPORT")))
+                                .Get(),
+                            "Uploads")
+          .Q();
+  local->CloseProject();
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(ExportProfileStation(address).Get());
+  const Qel::CPtr<IBatch> batch = station->GetBatches()->GetAt(0);
+  const auto profile = Qel::QueryInterface<ISharePointExportOptions>(
+      station->GetDocumentDefinitions()->GetAt(0)->GetExportProfiles()->GetAt(0));
+  ASSERT_TRUE(profile) << "the web-service profile came back from the server";
+  const auto exportDocuments = [&](const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+    Export::CWebServiceConnection connection;
+    Export::CWebServiceSettings settings = Export::WebServiceSettings(*profile);
+    settings.password = service.Options().password;
+    connection.SetSettings(settings);
+    QString failure;
+    try {
+      Export::ExportDocumentsToWebService(*profile, connection, *batch, documents, {},
+                                          [](const std::function<void()>& call) { ExportSettings::ServiceCall(nullptr, call); });
+    } catch (const Qel::CError& error) {
+      failure = error.Key().Q() + "|" + error.GetMessageText().Q();
+    }
+    return failure;
+  };
+  // What another station reads of the marks, from its own connection.
+  const auto marksOnTheServer = [&] {
+    Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    reader->OpenServerProject(ExportProfileStation(address).Get());
+    QString marks;
+    const Qel::CPtr<IBatchDocuments> documents = reader->GetBatches()->GetAt(0)->GetDocuments();
+    for (int i = 0; i < documents->GetCount(); ++i) marks += documents->GetAt(i)->IsExported() ? "x" : "-";
+    reader->CloseProject();
+    return marks;
+  };
+  Qel::CArray<Qel::CPtr<IDocument>> all;
+  for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) all.Add(batch->GetDocuments()->GetAt(i));
+  ASSERT_EQ(all.GetSize(), 4);
+
+  // The third upload is refused: the two before it stay marked, it and the fourth are not.
+  service.Set("fail_upload_at", "3");
+  const QString failure = exportDocuments(all);
+  EXPECT_TRUE(failure.startsWith("MSG_EXP_WEB_DOCUMENT_FAILED|")) << failure.toStdString();
+  EXPECT_TRUE(failure.contains("third")) << failure.toStdString();
+  EXPECT_EQ(service.StoredCount(), 2);
+  EXPECT_EQ(marksOnTheServer(), "xx--");
+
+  // The rest goes once the service takes it: every document marked, and only the two left were sent again.
+  service.Set("fail_upload_at", "0");
+  Qel::CArray<Qel::CPtr<IDocument>> rest;
+  rest.Add(all[2]);
+  rest.Add(all[3]);
+  EXPECT_EQ(exportDocuments(rest), QString());
+  ASSERT_EQ(service.StoredCount(), 4);
+  // The service numbers its uploads: the refused third one stored nothing.
+  EXPECT_EQ(service.StoredRecord(4)["name"].toString(), "third.tif");
+  EXPECT_EQ(service.StoredRecord(5)["values"].toObject()["Title"].toString(), "Title fourth");
+  EXPECT_EQ(marksOnTheServer(), "xxxx");
   station->CloseProject();
 }
 

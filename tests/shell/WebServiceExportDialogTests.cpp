@@ -1,5 +1,6 @@
 // The web-service export's pane, advanced settings, folder browser and field mapping, through their real windows
 // against the real HTTPS test service (tests/common/webservice/server.py).
+#include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
 #include "Dialogs/Export/ExportWizard.h"
@@ -19,11 +20,18 @@
 #include "TestSupport.h"
 #include "WebServiceTestServer.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QStandardItemModel>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -68,6 +76,42 @@ void Type(Wex::CDialog& dialog, Wex::UINT id, const QString& text) {
 bool Enabled(const Wex::CDialog& dialog, Wex::UINT id) {
   const Wex::HWND control = dialog.GetDlgItem(id);
   return control && control->isEnabled();
+}
+
+// The index of an icon's image in a strip bitmap of the resources (-1: none of them, or no icon).
+int StripIndex(const QIcon& icon, const char* key) {
+  if (icon.isNull()) return -1;
+  const QImage shown = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int i = 0; i < 32; ++i) {
+    const QPixmap strip = ExportSettings::MappingStripImage(key, i);
+    if (strip.isNull()) break;
+    if (strip.toImage().convertToFormat(QImage::Format_ARGB32).scaled(shown.size()) == shown) return i;
+  }
+  return -1;
+}
+
+// The mapping tree as an outline: a row's field text and image, then its column cell's text and type image.
+QString MappingOutline(QTreeWidget* tree) {
+  QString outline;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    int depth = 0;
+    for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) ++depth;
+    outline += QString(2 * depth, ' ') + (*it)->text(0) +
+               QString(" n%1").arg(StripIndex((*it)->icon(0), "IDB_PM_TEMPLATE_NODES_TREE_32")) + " | " +
+               (*it)->text(1) + QString(" t%1").arg(StripIndex((*it)->icon(1), "IDB_PM_EXPORT_DATA_TYPES")) + "\n";
+  }
+  return outline;
+}
+
+// The rows of an open column list: text, type image, and "(grey)" when it cannot be chosen; ">" marks the current.
+QStringList ListRows(QComboBox* combo) {
+  QStringList rows;
+  const auto* model = combo ? qobject_cast<QStandardItemModel*>(combo->model()) : nullptr;
+  for (int i = 0; model && i < model->rowCount(); ++i)
+    rows << QString(i == combo->currentIndex() ? ">" : "") + model->item(i)->text() +
+                QString(" t%1").arg(StripIndex(model->item(i)->icon(), "IDB_PM_EXPORT_DATA_TYPES")) +
+                (model->item(i)->isEnabled() ? "" : " (grey)");
+  return rows;
 }
 
 // A definition of a text, a number, a date and a check mark field, and web-service options for the test service.
@@ -363,6 +407,147 @@ TEST_F(WebServiceDialogs, TheMappingOffersTheLibrarysColumnsGreyingUsedAndIncomp
   EXPECT_EQ(again.TargetText(0), "Title");
   EXPECT_EQ(again.TargetText(2), Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q());
   EXPECT_EQ(again.TargetText(3), "Name");
+  MappingShowsAllColumns() = true;
+}
+
+// The mapping as a user works it: the definition's sections, groups and tables as levels with their images, each
+// field's column with its type image; F2 and a click open a field's list (a group's opens nothing), the arrow keys
+// pass over the columns that cannot be chosen and stop at the ends, Page keys and typed letters choose nothing,
+// Enter takes the row, Escape nothing, a scroll takes what was chosen, and Cancel leaves the caller's options.
+TEST_F(WebServiceDialogs, TheMappingTreeShowsTheDefinitionsLevelsWithTypeImagesAndItsKeysChooseOnlyWhatCanBeChosen) {
+  const Qel::CPtr<ITemplateNode> section = definition->GetTemplateNodes()->GetAt(0);
+  section->GetChildNodes()->CreateNode(TNT_Group, "Parties")->GetChildNodes()->CreateNode(TNT_Text, "Supplier");
+  section->GetChildNodes()->CreateNode(TNT_Table, "Lines")->GetChildNodes()->CreateNode(TNT_Number, "Price");
+  const Export::CSchemaTable table{"Documents", 0,
+                                   {{"Title", 0, 0}, {"Name", 0, 0}, {"Amount", 8, 0}, {"Received", 2, 0},
+                                    {"Approved", 7, 0}, {"Scan", 9, 0}, {"DocId", 6, 2}, {"Total", 1, 0}}};
+  const auto options = Qel::CheckedCast<ISharePointExportOptions>(
+      ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
+  MappingShowsAllColumns() = true;
+  const QString none = Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q();
+  const QString sectionName = section->GetName().Q();
+  CFieldsMappingDialog dialog(nullptr, definition.Get(), table, options.Get());
+  ASSERT_TRUE(dialog.Create(nullptr));
+  QWidget* window = dialog.GetSafeHwnd();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTreeWidget* tree = dialog.Tree();
+  ASSERT_TRUE(tree);
+  // The definition (image 7) and its levels show the library's image (a table of kind 0: 4) and no text; a field
+  // shows its column's type image (text 1, decimal 2, date 0), or that of "not exported" (8).
+  EXPECT_EQ(MappingOutline(tree),
+            QString("Invoice n7 |  t4\n"
+                    "  %1 n0 |  t4\n"
+                    "    Title n5 | Title t1\n"
+                    "    Amount n5 | Amount t2\n"
+                    "    Received n5 | Received t0\n"
+                    "    Note n5 | %2 t8\n"
+                    "    Parties n3 |  t4\n"
+                    "      Supplier n5 | %2 t8\n"
+                    "    Lines n7 |  t4\n"
+                    "      Price n5 | %2 t8\n")
+                .arg(sectionName, none));
+
+  // F2 on Note: every column, those it cannot take or another field uses in grey, each with its type image.
+  tree->setFocus();
+  tree->setCurrentItem(dialog.ItemOfRow(3));
+  QTest::keyClick(tree, Qt::Key_F2);
+  QComboBox* combo = dialog.GetEditor();
+  ASSERT_TRUE(combo);
+  EXPECT_EQ(dialog.GetEditRow(), 3);
+  EXPECT_EQ(ListRows(combo), (QStringList{">" + none + " t8", "Title t1 (grey)", "Name t1", "Amount t2 (grey)",
+                                          "Received t0 (grey)", "Approved t5 (grey)", "Scan t1 (grey)",
+                                          "DocId t7 (grey)", "Total t2 (grey)"}));
+  ASSERT_TRUE(combo->hasFocus());
+  const auto current = [&] { return combo->currentText(); };
+  // Down passes over Title to Name and stops there (nothing after it can be chosen); Right is Down, Left is Up.
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(current(), "Name");
+  QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Right);
+  QTest::keyClick(combo, Qt::Key_End);
+  EXPECT_EQ(current(), "Name");
+  QTest::keyClick(combo, Qt::Key_Left);
+  EXPECT_EQ(current(), none);
+  QTest::keyClick(combo, Qt::Key_Up);
+  EXPECT_EQ(current(), none);
+  QTest::keyClick(combo, Qt::Key_PageDown);
+  QTest::keyClicks(combo, "Ap");
+  EXPECT_EQ(current(), none) << "Page keys and typed letters choose nothing";
+  EXPECT_EQ(dialog.GetEditor(), combo) << "and end nothing";
+  // Escape changes nothing; Enter takes the row.
+  QTest::keyClick(combo, Qt::Key_Right);
+  QTest::keyClick(combo, Qt::Key_Escape);
+  EXPECT_EQ(dialog.GetEditor(), nullptr);
+  EXPECT_EQ(dialog.TargetText(3), none);
+  EXPECT_TRUE(window->isVisible()) << "Escape was the list's, not the dialog's";
+  QTest::keyClick(tree, Qt::Key_F2);
+  combo = dialog.GetEditor();
+  ASSERT_TRUE(combo);
+  QTest::keyClick(combo, Qt::Key_Right);
+  QTest::keyClick(combo, Qt::Key_Return);
+  EXPECT_EQ(dialog.GetEditor(), nullptr);
+  EXPECT_EQ(dialog.TargetText(3), "Name");
+  EXPECT_TRUE(window->isVisible()) << "Enter was the list's, not the dialog's";
+  EXPECT_TRUE(tree->hasFocus());
+  EXPECT_TRUE(MappingOutline(tree).contains("    Note n5 | Name t1\n"));
+
+  // A click on a group's column cell opens nothing, on a field's it opens the field's list.
+  const auto clickColumnCell = [&](QTreeWidgetItem* item) {
+    const QRect cell = tree->visualItemRect(item);
+    const QPoint at(tree->header()->sectionViewportPosition(1) + 30, cell.center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  };
+  clickColumnCell(dialog.ItemOfRow(4)->parent());
+  EXPECT_EQ(dialog.GetEditor(), nullptr) << "Parties";
+  clickColumnCell(dialog.ItemOfRow(0)->parent()->parent());
+  EXPECT_EQ(dialog.GetEditor(), nullptr) << "the definition";
+  clickColumnCell(dialog.ItemOfRow(4));
+  combo = dialog.GetEditor();
+  ASSERT_TRUE(combo) << "Supplier";
+  // Name is Note's now; for Supplier only "not exported" can be chosen.
+  EXPECT_EQ(ListRows(combo).filter(QRegularExpression(R"(^(?!.*\(grey\)$))")), (QStringList{">" + none + " t8"}));
+  QTest::keyClick(combo, Qt::Key_Escape);
+
+  // Without show-all only what can be chosen is listed; the choice leaves with the dialog's run.
+  auto* showAll = qobject_cast<QCheckBox*>(dialog.GetDlgItem(CFieldsMappingDialog::IDC_SHOW_ALL));
+  ASSERT_TRUE(showAll);
+  QTest::mouseClick(showAll, Qt::LeftButton, {}, QPoint(8, showAll->height() / 2));
+  EXPECT_FALSE(MappingShowsAllColumns());
+  tree->setCurrentItem(dialog.ItemOfRow(5));
+  QTest::keyClick(tree, Qt::Key_F2);
+  EXPECT_EQ(ListRows(dialog.GetEditor()), (QStringList{">" + none + " t8", "Total t2"})) << "Price";
+
+  // A scroll of the tree while the list is open takes its row first.
+  QTest::keyClick(dialog.GetEditor(), Qt::Key_Down);
+  // A short window, so that the tree scrolls.
+  tree->setFixedHeight(90);
+  QCoreApplication::processEvents();
+  ASSERT_GT(tree->verticalScrollBar()->maximum(), 0);
+  tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+  EXPECT_EQ(dialog.GetEditor(), nullptr);
+  EXPECT_EQ(dialog.TargetText(5), "Total");
+  MappingShowsAllColumns() = true;
+
+  // Cancel: the caller's options keep no mapping.
+  QTest::keyClick(tree, Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(options->GetFieldMappings()->GetCount(), 0);
+}
+
+// A library of keyed rows (table kind 1) offers a field only its field columns (key kinds 1 and 3).
+TEST_F(WebServiceDialogs, AKeyedLibraryOffersAFieldOnlyItsFieldColumns) {
+  const Export::CSchemaTable keyed{"Register", 1, {{"Plain", 0, 0}, {"Field", 0, 1}, {"Key", 0, 2}, {"Both", 0, 3},
+                                                   {"Counter", 0, 4}}};
+  const auto options = Qel::CheckedCast<ISharePointExportOptions>(
+      ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
+  MappingShowsAllColumns() = false;
+  CFieldsMappingDialog dialog(nullptr, definition.Get(), keyed, options.Get());
+  ASSERT_TRUE(dialog.Create(nullptr));
+  EXPECT_EQ(StripIndex(dialog.Tree()->topLevelItem(0)->icon(1), "IDB_PM_EXPORT_DATA_TYPES"), 6);
+  const QString none = Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q();
+  EXPECT_EQ(ListRows(dialog.BeginEdit(0)), (QStringList{">" + none + " t8", "Field t1", "Both t1"}));
   MappingShowsAllColumns() = true;
 }
 

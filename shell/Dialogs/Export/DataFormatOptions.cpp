@@ -249,18 +249,20 @@ private:
   CFieldMappingDlg& m_dialog;
 };
 
-namespace {
-
-constexpr int kMappingEntryRole = Qt::UserRole;
-constexpr int kMappingTargetRole = Qt::UserRole + 1;
-
-QPixmap MappingStripImage(const char* key, int index) {
+QPixmap ExportSettings::MappingStripImage(const char* key, int index) {
   const Res::CResourceLibrary library = Res::GetResourceLibrary();
   if (!library.BitmapExists(key)) return {};
   const QImage strip = library.LoadBitmap(key);
   if (strip.isNull() || (index + 1) * 16 > strip.width()) return {};
   return QPixmap::fromImage(strip.copy(index * 16, 0, 16, std::min(16, strip.height())));
 }
+
+namespace {
+
+using ExportSettings::MappingStripImage;
+
+constexpr int kMappingEntryRole = Qt::UserRole;
+constexpr int kMappingTargetRole = Qt::UserRole + 1;
 
 QString MappingTargetText(const Export::CMappedTarget& target) {
   if (!target.Exported()) return Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q();

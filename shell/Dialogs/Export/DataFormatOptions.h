@@ -13,11 +13,17 @@
 #include <vector>
 
 class QComboBox;
+class QPixmap;
 class QEvent;
 class QObject;
 class QTreeWidgetItem;
 
 namespace ExportSettings {
+
+// Image `index` (16 pixels wide) of a strip bitmap of the resources, as the mapping trees show their rows and
+// targets ("IDB_PM_TEMPLATE_NODES_TREE_32", "IDB_PM_EXPORT_DATA_TYPES", "IDB_PM_EXPORT_SERVICE_FIELDS"); empty when
+// the bitmap or the image is missing.
+QPixmap MappingStripImage(const char* key, int index);
 
 // The rows of the encoding list: UTF-8, UTF-16 LE, UTF-16 BE, ANSI, OEM.
 struct CEncodingRow {

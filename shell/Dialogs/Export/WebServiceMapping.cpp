@@ -1,20 +1,54 @@
 #include "Dialogs/Export/WebServiceMapping.h"
 
+#include "Dialogs/Export/DataFormatOptions.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace FormsController;
+using ExportSettings::MappingStripImage;
 
 bool& MappingShowsAllColumns() {
   static bool showAll = true;
   return showAll;
 }
+
+namespace {
+
+constexpr int kFieldRowRole = Qt::UserRole;
+constexpr int kColumnRole = Qt::UserRole;
+
+const char* const kTypeImages = "IDB_PM_EXPORT_DATA_TYPES";
+const char* const kNodeImages = "IDB_PM_TEMPLATE_NODES_TREE_32";
+
+}  // namespace
+
+// Watches the tree and the open column list for the keys, clicks and focus changes that begin and end an edit.
+class CWebMappingEvents : public QObject {
+public:
+  explicit CWebMappingEvents(CFieldsMappingDialog& dialog) : m_dialog(dialog) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (m_dialog.m_combo && (watched == m_dialog.m_combo || watched == m_dialog.m_combo->view()))
+      return m_dialog.OnEditorEvent(watched, event);
+    return m_dialog.OnTreeEvent(watched, event);
+  }
+
+private:
+  CFieldsMappingDialog& m_dialog;
+};
 
 WEX_MESSAGE_MAP(CFieldsMappingDialog, Wex::CDialog,
                 {Wex::MapControl(Wex::BN_CLICKED, CFieldsMappingDialog::IDC_SHOW_ALL, &CFieldsMappingDialog::OnShowAll)})
@@ -39,11 +73,28 @@ CFieldsMappingDialog::CFieldsMappingDialog(Wex::HWND parent, IDocumentTemplate* 
   BuildTargets();
 }
 
-CFieldsMappingDialog::~CFieldsMappingDialog() = default;
+CFieldsMappingDialog::~CFieldsMappingDialog() {
+  // The list's window goes with the tree; its events must not reach a dialog being taken apart.
+  if (m_combo) m_combo->removeEventFilter(m_events.get());
+}
 
 void CFieldsMappingDialog::SetCaptionText(const Qel::CUnicodeString& text) {
   m_caption = text;
   if (GetSafeHwnd()) SetDlgItemText(IDC_CAPTION, text);
+}
+
+int CFieldsMappingDialog::TargetImage(const Export::CSchemaTable* table, const Export::CSchemaColumn* column) {
+  if (column) {
+    if (column->keyKind == 2) return 7;
+    // The column types have the images the data-file and database mapping shows them with.
+    return CFieldMappingDlg::TargetImage({{}, column->name, false, false, column->type}, false);
+  }
+  if (!table || table->name.isEmpty()) return 8;
+  switch (table->kind) {
+  case 0: return 4;
+  case 1: return 6;
+  default: return 8;
+  }
 }
 
 void CFieldsMappingDialog::BuildTargets() {
@@ -72,14 +123,22 @@ bool CFieldsMappingDialog::OnInitDialog() {
   m_tree->setColumnCount(2);
   m_tree->setHeaderLabels({Qel::CMessage("MSG_SH_EXPORT_TEMPLATE_FIELDS", m_definition->GetName()).Q(),
                            Qel::GetMessageText("MSG_SH_EXPORT_DATABASE_FIELDS").Q()});
-  m_tree->header()->setSectionResizeMode(QHeaderView::Stretch);
-  QObject::connect(m_tree, &QTreeWidget::itemClicked, m_tree, [this](QTreeWidgetItem* item, int column) {
-    EndEdit(true);
-    if (column == 1 && item && item->parent()) BeginEdit(item->parent()->indexOfChild(item));
-  });
-  QObject::connect(m_tree, &QTreeWidget::itemSelectionChanged, m_tree, [this] {
-    if (m_editRow >= 0 && m_tree->currentItem() != m_root->child(m_editRow)) EndEdit(true);
-  });
+  m_tree->setRootIsDecorated(true);
+  m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_tree->setIconSize(QSize(16, 16));
+  m_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+  const int width = std::max(300, m_tree->viewport()->width());
+  m_tree->setColumnWidth(ColumnField, width / 2);
+  m_tree->setColumnWidth(ColumnTarget, width / 2);
+  m_events = std::make_unique<CWebMappingEvents>(*this);
+  m_tree->installEventFilter(m_events.get());
+  m_tree->viewport()->installEventFilter(m_events.get());
+  // A scroll or a column being resized ends an open edit, taking what was chosen, as a click elsewhere does.
+  QObject::connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, m_tree, [this] { EndEdit(true); });
+  QObject::connect(m_tree->horizontalScrollBar(), &QScrollBar::valueChanged, m_tree, [this] { EndEdit(true); });
+  QObject::connect(m_tree->header(), &QHeaderView::sectionResized, m_tree, [this] { EndEdit(true); });
+  BuildTree();
   ShowRows();
   CheckDlgButton(IDC_SHOW_ALL, MappingShowsAllColumns() ? 1 : 0);
   if (Wex::HWND unused = GetDlgItem(IDC_UNUSED)) {
@@ -90,6 +149,48 @@ bool CFieldsMappingDialog::OnInitDialog() {
   return Wex::CDialog::OnInitDialog();
 }
 
+void CFieldsMappingDialog::BuildTree() {
+  m_root = new QTreeWidgetItem(m_tree);
+  m_root->setText(ColumnField, m_definition->GetName().Q());
+  m_root->setIcon(ColumnField, MappingStripImage(kNodeImages, 7));
+  m_root->setData(ColumnField, kFieldRowRole, -1);
+  const QPixmap library = MappingStripImage(kTypeImages, TargetImage(&m_table, nullptr));
+  m_root->setIcon(ColumnTarget, library);
+  // Sections, groups and tables are levels over the flat list of fields: a run of fields of one group shares its
+  // row. They all go into the one library, whose image they show.
+  std::vector<std::pair<ITemplateNode*, QTreeWidgetItem*>> open;
+  for (int i = 0; i < int(m_rows.size()); ++i) {
+    ITemplateNode* field = m_rows[size_t(i)].field;
+    std::vector<Qel::CPtr<ITemplateNode>> chain;
+    for (Qel::CPtr<ITemplateNode> up = field->GetParent(); up; up = up->GetParent()) chain.insert(chain.begin(), up);
+    size_t same = 0;
+    while (same < chain.size() && same < open.size() && open[same].first == chain[same].Get()) ++same;
+    open.resize(same);
+    QTreeWidgetItem* parent = open.empty() ? m_root : open.back().second;
+    for (size_t level = same; level < chain.size(); ++level) {
+      auto* group = new QTreeWidgetItem(parent);
+      group->setText(ColumnField, chain[level]->GetName().Q());
+      group->setIcon(ColumnField, MappingStripImage(kNodeImages, CFieldMappingDlg::NodeImage(chain[level].Get())));
+      group->setIcon(ColumnTarget, library);
+      group->setData(ColumnField, kFieldRowRole, -1);
+      open.push_back({chain[level].Get(), group});
+      parent = group;
+    }
+    auto* item = new QTreeWidgetItem(parent);
+    item->setText(ColumnField, field->GetName().Q());
+    item->setIcon(ColumnField, MappingStripImage(kNodeImages, CFieldMappingDlg::NodeImage(field)));
+    item->setData(ColumnField, kFieldRowRole, i);
+  }
+  m_tree->expandAll();
+}
+
+QTreeWidgetItem* CFieldsMappingDialog::ItemOfRow(int fieldRow) const {
+  if (!m_tree || fieldRow < 0) return nullptr;
+  for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+    if ((*it)->data(ColumnField, kFieldRowRole).toInt() == fieldRow) return *it;
+  return nullptr;
+}
+
 QString CFieldsMappingDialog::TargetText(int fieldRow) const {
   const QString column = m_rows.at(size_t(fieldRow)).column;
   return column.isEmpty() ? Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q() : column;
@@ -97,34 +198,51 @@ QString CFieldsMappingDialog::TargetText(int fieldRow) const {
 
 void CFieldsMappingDialog::ShowRows() {
   if (!m_tree) return;
-  if (!m_root) {
-    m_root = new QTreeWidgetItem(m_tree);
-    m_root->setText(0, m_definition->GetName().Q());
-    m_root->setText(1, m_table.name);
-    for (const CRow& row : m_rows) new QTreeWidgetItem(m_root, QStringList{row.field->GetName().Q(), {}});
-    m_root->setExpanded(true);
+  for (int i = 0; i < int(m_rows.size()); ++i) {
+    QTreeWidgetItem* item = ItemOfRow(i);
+    if (!item) continue;
+    const QString& name = m_rows[size_t(i)].column;
+    const auto column = std::find_if(m_table.columns.begin(), m_table.columns.end(),
+                                     [&](const Export::CSchemaColumn& c) { return c.name == name; });
+    item->setText(ColumnTarget, TargetText(i));
+    item->setIcon(ColumnTarget, MappingStripImage(kTypeImages, name.isEmpty() || column == m_table.columns.end()
+                                                                   ? TargetImage(nullptr, nullptr)
+                                                                   : TargetImage(&m_table, &*column)));
   }
-  for (int i = 0; i < int(m_rows.size()); ++i) m_root->child(i)->setText(1, TargetText(i));
 }
 
 QComboBox* CFieldsMappingDialog::BeginEdit(int fieldRow) {
   if (fieldRow < 0 || fieldRow >= int(m_rows.size()) || !m_tree) return nullptr;
   EndEdit(true);
   const CRow& row = m_rows[size_t(fieldRow)];
-  QTreeWidgetItem* item = m_root->child(fieldRow);
+  QTreeWidgetItem* item = ItemOfRow(fieldRow);
+  if (!item) return nullptr;
   m_tree->setCurrentItem(item);
-  m_combo = new QComboBox(m_tree);
+  m_combo = new QComboBox;
+  m_combo->setIconSize(QSize(16, 15));
   auto* model = new QStandardItemModel(m_combo);
-  auto* notExported = new QStandardItem(Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q());
+  auto* notExported = new QStandardItem(MappingStripImage(kTypeImages, TargetImage(nullptr, nullptr)),
+                                        Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q());
+  notExported->setData(QString(), kColumnRole);
   model->appendRow(notExported);
-  int current = 0;
+  int current = row.column.isEmpty() ? 0 : -1;
+  const int kind = row.entry->GetKind();
   for (const Export::CSchemaColumn& column : m_table.columns) {
-    const bool accepted = Export::IsColumnTypeAccepted(row.field, row.entry->GetKind(), column.type);
-    const bool used = m_used.contains(FullName(column.name)) && column.name != row.column;
+    bool accepted = Export::IsColumnTypeAccepted(row.field, kind, column.type);
+    bool used = m_used.contains(FullName(column.name)) && column.name != row.column;
+    // A library of keyed rows gives its key columns to key entries and its field columns to the fields.
+    if (m_table.kind == 1) {
+      if (kind == FMK_PrimaryKey) {
+        accepted = accepted && (column.keyKind == 4 || column.keyKind == 2 || column.keyKind == 3);
+        if (column.keyKind == 3) used = false;
+      } else {
+        accepted = accepted && (column.keyKind == 1 || column.keyKind == 3);
+      }
+    }
     if (!MappingShowsAllColumns() && !(accepted && !used)) continue;
-    auto* choice = new QStandardItem(column.name);
-    choice->setData(column.name, Qt::UserRole);
-    // Incompatible and used columns are shown greyed: they cannot be chosen.
+    auto* choice = new QStandardItem(MappingStripImage(kTypeImages, TargetImage(&m_table, &column)), column.name);
+    choice->setData(column.name, kColumnRole);
+    // Incompatible and used columns are shown greyed: they cannot be chosen, by mouse or keys.
     choice->setEnabled(accepted && !used);
     model->appendRow(choice);
     if (column.name == row.column) current = model->rowCount() - 1;
@@ -132,32 +250,138 @@ QComboBox* CFieldsMappingDialog::BeginEdit(int fieldRow) {
   m_combo->setModel(model);
   m_combo->setCurrentIndex(current);
   m_editRow = fieldRow;
-  m_tree->setItemWidget(item, 1, m_combo);
+  m_tree->setItemWidget(item, ColumnTarget, m_combo);
+  // Enter and Escape are the list's, not the dialog's OK and Cancel.
+  m_combo->setProperty("wexWantAllKeys", true);
+  m_combo->installEventFilter(m_events.get());
+  m_combo->view()->installEventFilter(m_events.get());
+  // A row chosen in the dropped list is taken when the list closes on it.
+  QObject::connect(m_combo, &QComboBox::activated, m_combo, [this](int) { EndEdit(true); });
   m_combo->setFocus();
   return m_combo;
 }
 
 void CFieldsMappingDialog::EndEdit(bool commit) {
-  if (!m_combo || m_editRow < 0) return;
+  if (!m_combo || m_editRow < 0 || m_ending) return;
+  m_ending = true;
   QComboBox* combo = m_combo;
   const int rowIndex = m_editRow;
   m_combo = nullptr;
   m_editRow = -1;
+  combo->removeEventFilter(m_events.get());
+  combo->view()->removeEventFilter(m_events.get());
   if (commit) {
     const auto* model = static_cast<QStandardItemModel*>(combo->model());
     const QStandardItem* chosen = model->item(combo->currentIndex());
     if (chosen && chosen->isEnabled()) {
       CRow& row = m_rows[size_t(rowIndex)];
-      const QString column = chosen->data(Qt::UserRole).toString();
-      if (!row.column.isEmpty()) m_used.remove(FullName(row.column));
-      row.column = column;
-      row.entry->SetExcluded(column.isEmpty());
-      row.entry->SetTarget(Qel::CUnicodeString(column));
-      if (!column.isEmpty()) m_used.insert(FullName(column));
+      const QString column = chosen->data(kColumnRole).toString();
+      if (column != row.column) {
+        if (!row.column.isEmpty()) m_used.remove(FullName(row.column));
+        row.column = column;
+        // Not exported frees the field's column for the others.
+        row.entry->SetExcluded(column.isEmpty());
+        row.entry->SetTarget(Qel::CUnicodeString(column));
+        if (!column.isEmpty()) m_used.insert(FullName(column));
+      }
     }
   }
-  m_tree->removeItemWidget(m_root->child(rowIndex), 1);
+  combo->hide();
+  const bool hadFocus = combo->hasFocus() || combo->view()->hasFocus();
+  if (QTreeWidgetItem* item = ItemOfRow(rowIndex)) m_tree->removeItemWidget(item, ColumnTarget);
+  combo->deleteLater();
   ShowRows();
+  if (hadFocus) m_tree->setFocus();
+  m_ending = false;
+}
+
+int CFieldsMappingDialog::NextChoosableRow(int from, int step) const {
+  const auto* model = static_cast<const QStandardItemModel*>(m_combo->model());
+  for (int row = from + step; row >= 0 && row < model->rowCount(); row += step)
+    if (model->item(row)->isEnabled()) return row;
+  return -1;
+}
+
+bool CFieldsMappingDialog::OnTreeEvent(QObject* watched, QEvent* event) {
+  if (!m_tree) return false;
+  if (event->type() == QEvent::KeyPress && watched == m_tree) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    QTreeWidgetItem* current = m_tree->currentItem();
+    if (key->key() == Qt::Key_F2 && !m_combo && current && current->isSelected()) {
+      const int row = current->data(ColumnField, kFieldRowRole).toInt();
+      if (row >= 0) BeginEdit(row);
+      return true;
+    }
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonPress && watched == m_tree->viewport()) {
+    EndEdit(true);
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonRelease && watched == m_tree->viewport()) {
+    // A click on a field's column cell opens its list; the definition and its groups have none.
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    QTreeWidgetItem* item = m_tree->itemAt(at);
+    if (item && item->isSelected() && m_tree->columnAt(at.x()) == ColumnTarget) {
+      const int row = item->data(ColumnField, kFieldRowRole).toInt();
+      if (row >= 0) BeginEdit(row);
+    }
+  }
+  return false;
+}
+
+bool CFieldsMappingDialog::OnEditorEvent(QObject* watched, QEvent* event) {
+  QComboBox* combo = m_combo;
+  if (!combo) return false;
+  const bool dropped = combo->view()->isVisible();
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() && key->key() != Qt::Key_Space &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    // Typed letters choose nothing, in the list as in the dropped list.
+    if (typed) return true;
+    if (watched != combo || dropped) return false;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      EndEdit(true);
+      return true;
+    case Qt::Key_Escape:
+      EndEdit(false);
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+    case Qt::Key_Right: {
+      if (key->modifiers() & Qt::AltModifier) return false;  // Alt+Down drops the list down
+      // One row up or down, passing over the rows that cannot be chosen, stopping at the first and the last.
+      const int step = key->key() == Qt::Key_Up || key->key() == Qt::Key_Left ? -1 : 1;
+      const int next = NextChoosableRow(combo->currentIndex(), step);
+      if (next >= 0) combo->setCurrentIndex(next);
+      return true;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+      // The first or last row that can be chosen; the edit stays open.
+      const int next = key->key() == Qt::Key_Home ? NextChoosableRow(-1, 1) : NextChoosableRow(combo->count(), -1);
+      if (next >= 0) combo->setCurrentIndex(next);
+      return true;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return true;
+    default:
+      return false;
+    }
+  }
+  if (event->type() == QEvent::FocusOut && watched == combo) {
+    // The focus going to the combo's own dropped list ends nothing: the list closing decides.
+    if (dropped || static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return false;
+    QTimer::singleShot(0, combo, [this, combo] {
+      if (m_combo == combo && !combo->view()->isVisible() && !combo->hasFocus()) EndEdit(true);
+    });
+  }
+  return false;
 }
 
 void CFieldsMappingDialog::OnShowAll() {
