@@ -972,7 +972,6 @@ TEST_F(FileLayouts, AMappedCsvNamedByItsLayoutReadsBackColumnByColumn) {
                       {"Net", "Customer"}, {"10", "Smith"}, {"6", "Dupont"}, {"0.80", "Brown"}}));
 }
 
-}  // namespace QV_FILE_NS
 
 // ---- the export settings wizard's file pages
 
@@ -1262,3 +1261,5 @@ TEST_F(FileLayouts, TheWizardsImagesPageOfADataFileProfileNamesItsImages) {
   EXPECT_TRUE(made->GetImageOptions()->GetFolder().IsEmpty());
   EXPECT_EQ(made->GetImageOptions()->GetFileNaming()->GetTemplate().Q(), "<Batch>_img");
 }
+
+}  // namespace QV_FILE_NS
