@@ -373,7 +373,11 @@ CSchema ReadExportTables(const QString& connectionString, const QString& schema)
   CSchema tables;
   for (const QString& table : TableNames(connection, checked)) {
     CSchemaTable described{table, 0, {}};
-    for (const CTableColumn& column : TableColumns(connection, checked, table)) described.columns.push_back(column.column);
+    for (const CTableColumn& column : TableColumns(connection, checked, table)) {
+      described.columns.push_back(column.column);
+      // A table with a primary key of its own keeps its key columns apart from the field columns.
+      if (column.column.keyKind == 2) described.kind = 1;
+    }
     tables.push_back(std::move(described));
   }
   return tables;

@@ -1,6 +1,7 @@
 #include "ExportOptions.h"
 
 #include "EngineArchive.h"
+#include "Exporters.h"
 #include "ExportTarget.h"
 #include "FileNaming.h"
 #include "WebServiceProfile.h"
@@ -727,6 +728,8 @@ Qel::CPtr<IFileExportOptions> CreateFileExportOptions() { return Qel::MakeObject
 Qel::CPtr<IFileNamingOptions> CreateFileNamingOptions() { return Qel::MakeObject<CFileNamingOptions>(); }
 
 void RegisterExportClasses() {
+  // The exporters that write these options are made by name as well.
+  Export::RegisterExporterClasses();
   if (Qel::IsRegisteredClassName("Pellomar7Controller.FileExportOptions")) return;
   Qel::RegisterCreateObjectFunction("Pellomar7Controller.FileExportOptions",
                                     [] { return static_cast<Qel::IObject*>(new CFileExportOptions); });

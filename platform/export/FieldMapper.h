@@ -29,6 +29,8 @@ struct CSchemaColumn {
   int type = 0;
   int keyKind = 0;
 };
+// Table kinds: 0 a table without a primary key, 1 one with a primary key (its key columns are offered to key
+// entries only, its other columns to fields only).
 struct CSchemaTable {
   QString name;
   int kind = 0;

@@ -3210,26 +3210,6 @@
         <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
         <translation>Destination</translation>
     </message>
-    <message id="DLG_SH_EXPORT_DESTINATION_FOLDER">
-        <source>&amp;Folder:</source>
-        <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
-        <translation>&amp;Folder:</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_DESTINATION_BROWSE">
-        <source>B&amp;rowse...</source>
-        <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
-        <translation>B&amp;rowse...</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_DESTINATION_FILE_NAME">
-        <source>File &amp;name:</source>
-        <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
-        <translation>File &amp;name:</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_DESTINATION_EXISTING">
-        <source>If the file &amp;exists:</source>
-        <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
-        <translation>If the file &amp;exists:</translation>
-    </message>
     <message id="DLG_SH_EXPORT_FILE_FORMAT_TITLE">
         <source>File Format</source>
         <extracomment>dialog IDD_SH_EXPORT_FILE_FORMAT</extracomment>
@@ -3290,21 +3270,6 @@
         <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
         <translation>Image Files</translation>
     </message>
-    <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_FOLDER">
-        <source>&amp;Folder:</source>
-        <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
-        <translation>&amp;Folder:</translation>
-    </message>
-    <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_BROWSE">
-        <source>B&amp;rowse...</source>
-        <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
-        <translation>B&amp;rowse...</translation>
-    </message>
-    <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_FILE_NAMES">
-        <source>File &amp;names:</source>
-        <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
-        <translation>File &amp;names:</translation>
-    </message>
     <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_REDACT">
         <source>Re&amp;dact sensitive data</source>
         <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
@@ -3319,16 +3284,6 @@
         <source>Image Format</source>
         <extracomment>dialog IDD_SH_EXPORT_IMAGES_FILE_FORMAT</extracomment>
         <translation>Image Format</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_IMAGES_FILE_FORMAT_FORMAT">
-        <source>F&amp;ormat:</source>
-        <extracomment>dialog IDD_SH_EXPORT_IMAGES_FILE_FORMAT</extracomment>
-        <translation>F&amp;ormat:</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_IMAGES_FILE_FORMAT_OPTIONS">
-        <source>More &amp;Options...</source>
-        <extracomment>dialog IDD_SH_EXPORT_IMAGES_FILE_FORMAT</extracomment>
-        <translation>More &amp;Options...</translation>
     </message>
     <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_FILE_LABEL2">
         <source>Data format:</source>
@@ -3454,6 +3409,21 @@
         <source>File &amp;layout:</source>
         <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_IMAGE_FILE</extracomment>
         <translation>File &amp;layout:</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DESTINATION_LAYOUT">
+        <source>File &amp;layout:</source>
+        <extracomment>dialog IDD_SH_EXPORT_DESTINATION</extracomment>
+        <translation>File &amp;layout:</translation>
+    </message>
+    <message id="DLG_SH_IMAGES_EXPORT_IMAGES_FILE_LAYOUT">
+        <source>File &amp;layout:</source>
+        <extracomment>dialog IDD_SH_IMAGES_EXPORT_IMAGES_FILE</extracomment>
+        <translation>File &amp;layout:</translation>
+    </message>
+    <message id="DLG_SH_DATA_EXPORT_IMAGES_FILE_NAMING_OPTIONS">
+        <source>&amp;Options...</source>
+        <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>
+        <translation>&amp;Options...</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "Dialogs/AddImagesDialog.h"
 #include "Dialogs/ImageLoadingCallback.h"
 #include "DatabaseExport.h"
+#include "Exporters.h"
 #include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
@@ -698,7 +699,10 @@ bool CBatchExplorerFrame::RunExport(IFileExportOptions& options, const Qel::CArr
             // The columns each definition's mapping gives (without a mapping, every field).
             std::vector<Export::CExportColumn> columns = Export::ColumnsOfDefinitions(options, defined);
             run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
-            if (!defined.IsEmpty()) Export::ExportBatchData(options, *batch, defined, columns, folder);
+            if (!defined.IsEmpty())
+              Export::WithFileExporter(options, [&](Export::IFileExporter& file) {
+                file.ExportData(*batch, defined, columns, folder);
+              });
             exported = int(defined.GetSize());
             ++step;
           }
@@ -708,7 +712,9 @@ bool CBatchExplorerFrame::RunExport(IFileExportOptions& options, const Qel::CArr
               return false;
             }
             run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
-            Export::ExportDocumentImages(options, *batch, documents, folder);
+            Export::WithFileExporter(options, [&](Export::IFileExporter& file) {
+              file.ExportImages(*batch, documents, folder);
+            });
             if (!options.ExportsData()) exported = int(documents.GetSize());
             ++step;
           }
@@ -777,7 +783,9 @@ bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<
         }
         run.OnItemStarted(nullptr, batch->GetName(), 0, 1);
         try {
-          if (!defined.IsEmpty()) exported = Export::ExportDocumentsToDatabase(*options, *batch, defined);
+          if (!defined.IsEmpty())
+            exported = Export::WithDatabaseExporter(
+                *options, [&](Export::IDatabaseExporter& db) { return db.ExportDocuments(*batch, defined); });
         } catch (const Qel::CException& e) {
           failure = e.GetMessageText();
           throw;

@@ -1,6 +1,7 @@
 #include "AllowedValuesSource.h"
 #include "BatchExport.h"
 #include "DatabaseExport.h"
+#include "Exporters.h"
 #include "EngineDocumentTree.h"
 #include "EngineRules.h"
 #include "ExportOptions.h"
@@ -173,9 +174,14 @@ void ExportIntoDatabase(const QString& driver, const QString& connection, const 
     f.fields.pop_back();
   }
 
-  // A hundred documents, one transaction; the rows are the documents' values, marks follow the commit.
+  // A hundred documents, one transaction; the rows are the documents' values, marks follow the commit. The
+  // export goes through the exporter made by its class name, as Export to Database and Export Batch run it.
   const Qel::CArray<Qel::CPtr<IDocument>> documents = f.AddDocuments(100);
-  EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *f.batch, documents), 100);
+  const auto exporter = Qel::CreateObject<Export::IDatabaseExporter>(Export::DatabaseExporterClassName);
+  exporter->SetOptions(options.Get());
+  exporter->Open(nullptr);
+  EXPECT_EQ(exporter->ExportDocuments(*f.batch, documents), 100);
+  exporter->Close();
   const std::vector<QStringList> rows =
       look.Rows(QStringLiteral("SELECT \"RecordID\", \"Name\", \"Amount\", \"City\", \"Note\" FROM %1 "
                                "ORDER BY \"RecordID\"")
@@ -213,6 +219,45 @@ TEST(DatabaseExport, SchemasAreReselectedByTheirExactNameOnly) {
   EXPECT_EQ(Export::ReselectSchema(schemas, ""), -1);
   const QString file = QvTest::NewTempDir() + "/list.sqlite";
   EXPECT_EQ(Export::ListExportSchemas("Provider=QSQLITE;Database=" + file), QStringList{"main"});
+}
+
+// The exporters are made by name; a call before the options or outside Open and Close is refused; the tables
+// read through one tell a table with a primary key of its own (its key column) from one without.
+TEST(DatabaseExport, ExportersAreMadeByNameAndAskedInOrder) {
+  FormsController::RegisterExportClasses();
+  const QString file = QvTest::NewTempDir() + "/tables.sqlite";
+  {
+    CLook look("QSQLITE", file);
+    look.Exec("CREATE TABLE \"Keyed\" (\"DocKey\" TEXT PRIMARY KEY, \"Notes\" TEXT)");
+    look.Exec("CREATE TABLE \"Loose\" (\"Notes\" TEXT)");
+  }
+  EXPECT_TRUE(Qel::IsRegisteredClassName(Export::FileExporterClassName));
+  const auto database = Qel::CreateObject<Export::IDatabaseExporter>(Export::DatabaseExporterClassName);
+  EXPECT_EQ(database->GetClassName().Q(), Export::DatabaseExporterClassName);
+  EXPECT_THROW(database->Open(nullptr), Qel::CException) << "no options yet";
+  const auto options = DatabaseOptions("Provider=QSQLITE;Database=" + file, {});
+  database->SetOptions(options.Get());
+  EXPECT_THROW(database->GetTables(), Qel::CException) << "not open";
+  database->Open(nullptr);
+  const Export::CSchema tables = database->GetTables();
+  database->Close();
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0].name, "Keyed");
+  EXPECT_EQ(tables[0].kind, 1);
+  ASSERT_EQ(tables[0].columns.size(), 2u);
+  EXPECT_EQ(tables[0].columns[0].keyKind, 2);
+  EXPECT_EQ(tables[0].columns[1].keyKind, 1);
+  EXPECT_EQ(tables[1].kind, 0);
+  EXPECT_THROW(database->GetTables(), Qel::CException) << "closed";
+  // A file exporter takes file options and answers their mapper; it refuses to be made as a database's.
+  const auto file_ = Qel::CreateObject<Export::IFileExporter>(Export::FileExporterClassName);
+  EXPECT_THROW(Qel::CreateObject<Export::IDatabaseExporter>(Export::FileExporterClassName), Qel::CException);
+  const auto fileOptions = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+  file_->SetOptions(fileOptions.Get());
+  CDatabaseFixture f;
+  const auto mapper = file_->GetFieldMapper(f.definition.Get());
+  ASSERT_TRUE(mapper);
+  EXPECT_TRUE(mapper->IsFileExport());
 }
 
 TEST(DatabaseExport, AHundredDocumentsReadBackRowByRowAndAFailureAtDocument57LeavesNoRowAndNoMark) {

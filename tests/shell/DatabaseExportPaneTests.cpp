@@ -5,6 +5,8 @@
 #include "BatchExplorerTestHost.h"
 #include "BatchExport.h"
 #include "DatabaseExport.h"
+#include "Exporters.h"
+#include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
 #include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportDefaults.h"
@@ -239,6 +241,50 @@ TEST_F(DatabaseExportPane, ExportToDatabaseWritesTheSelectedDocumentsIntoThePrep
   EXPECT_FALSE(Doc(3)->IsExported());
   EXPECT_TRUE(explorer.window->GetMessageText().Q().contains("refused here"))
       << explorer.window->GetMessageText().Q().toStdString();
+}
+
+// The pane's Mapping over a table with a primary key of its own: the key entry is offered the key column, the
+// fields only the others; a table without a key offers every column whose type fits.
+TEST_F(DatabaseExportPane, TheMappingOffersAKeyedTablesKeyColumnToTheKeyEntryOnly) {
+  const QString file = folder + "/keyed.sqlite";
+  {
+    CSqliteLook look(file);
+    QSqlQuery create(look.Db());
+    ASSERT_TRUE(create.exec("CREATE TABLE \"Invoice\" (\"DocKey\" TEXT PRIMARY KEY, \"Customer\" TEXT, "
+                            "\"Notes\" TEXT)"))
+        << create.lastError().text().toStdString();
+    ASSERT_TRUE(QSqlQuery(look.Db()).exec("CREATE TABLE \"Loose\" (\"DocKey\" TEXT, \"Notes\" TEXT)"));
+  }
+  const auto options = Options("Provider=QSQLITE;Database=" + file);
+  const auto columnsOffered = [&](int row) {
+    QStringList offered;
+    CDbModalAnswer<CFieldMappingDlg> mapping([&](CFieldMappingDlg& dialog) {
+      if (dialog.BeginEdit(row))
+        for (int i = 0; i < dialog.GetEditor()->count(); ++i)
+          if (!dialog.GetEditor()->itemData(i).toString().isEmpty() &&
+              !dialog.GetEditor()->itemData(i).toString().contains('('))
+            offered << dialog.GetEditor()->itemData(i).toString();
+      Click(dialog, Qel::IDCANCEL);
+    });
+    CDbModalAnswer<CExportSettingsDialog> answer([&](CExportSettingsDialog& dialog) {
+      Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_MAPPING);
+      Click(dialog, Qel::IDCANCEL);
+    });
+    CExportSettingsDialog dialog(nullptr, options.Get(), nullptr, definition.Get(), 0);
+    dialog.DoModal();
+    EXPECT_EQ(mapping.Shown(), 1);
+    return offered;
+  };
+  // The entries: the key first, then Customer, Total, City.
+  const auto entries = Qel::CheckedCast<IDatabaseExportOptions>(Qel::DuplicateObject(*options));
+  const auto mapper = Export::CreateFieldMapper(*entries, definition.Get());
+  mapper->PrepareFieldMappings();
+  ASSERT_EQ(entries->GetFieldMappings()->GetAt(0)->GetKind(), FMK_PrimaryKey);
+  EXPECT_EQ(columnsOffered(0), QStringList{"DocKey"});
+  EXPECT_EQ(columnsOffered(1), (QStringList{"Customer", "Notes"}));
+  // The same columns in a table without a key: the field may take any text column.
+  definition->SetName("Loose");
+  EXPECT_EQ(columnsOffered(1), (QStringList{"DocKey", "Notes"}));
 }
 
 TEST_F(DatabaseExportPane, AFailedTestIsAWarningWithTheDriversTextAndAnEmptyConnectionIsRefused) {

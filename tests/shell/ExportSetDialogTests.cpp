@@ -4,7 +4,10 @@
 #include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ExportWizard.h"
 #include "Dialogs/Export/FileLayouts.h"
+#include "Dialogs/Export/FileNamingOptions.h"
+#include "Dialogs/Export/ImageFormatOptions.h"
 #include "Dialogs/Export/PreExportCheck.h"
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -966,6 +970,296 @@ TEST_F(FileLayouts, AMappedCsvNamedByItsLayoutReadsBackColumnByColumn) {
   const auto rows = ReadCsv(folder + "/mapped.csv", saved->GetCellSeparator().Q().at(0));
   EXPECT_EQ(rows, (std::vector<QStringList>{
                       {"Net", "Customer"}, {"10", "Smith"}, {"6", "Dupont"}, {"0.80", "Brown"}}));
+}
+
+
+// ---- the export settings wizard's file pages
+
+namespace {
+
+// Answers the next modal window of type T with the action, once, from inside its own loop.
+template <class T>
+class CWizardModalAnswer {
+public:
+  explicit CWizardModalAnswer(std::function<void(T&)> action) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this, action] {
+      auto* dialog = dynamic_cast<T*>(Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+      if (!dialog || m_shown) return;
+      ++m_shown;
+      action(*dialog);
+    });
+    m_timer.start(5);
+  }
+  int Shown() const { return m_shown; }
+
+private:
+  QTimer m_timer;
+  int m_shown = 0;
+};
+
+// The layout's child dialog a wizard page hosts at its placeholder.
+ExportSettings::CFileLayoutDialog* HostedLayout(Wex::CPropertyPage& page, Wex::UINT placeholderId) {
+  Wex::HWND placeholder = page.GetDlgItem(placeholderId);
+  if (!placeholder) return nullptr;
+  for (QWidget* child : placeholder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (auto* layout = dynamic_cast<ExportSettings::CFileLayoutDialog*>(Wex::CWindow::FromHandlePermanent(child)))
+      if (child->isVisibleTo(page.GetSafeHwnd())) return layout;
+  return nullptr;
+}
+
+// As a user picks a layout in a wizard page's list.
+void PickPageLayout(Wex::CPropertyPage& page, int kind) {
+  auto* list = qobject_cast<QComboBox*>(page.GetDlgItem(2314));
+  ASSERT_TRUE(list);
+  list->setCurrentIndex(list->findData(kind));
+  page.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(2314, Wex::CBN_SELCHANGE), Wex::LPARAM(list));
+}
+
+QString PageTemplate(CExportSettingsWizard& wizard) {
+  auto* page = dynamic_cast<ExportSettings::CExportWizardPage*>(wizard.GetActivePage());
+  return page ? page->GetTemplateKey().Q() : QString();
+}
+
+}  // namespace
+
+// A data-file profile made in the wizard: its destination page is the layout list with the layout's own dialog,
+// a switch asks as the settings dialog's does, the format chosen on the next page reaches the layout, and the
+// profile exports as the layout said (one file, appended to).
+TEST_F(FileLayouts, TheWizardsDestinationPageChoosesTheLayoutAndTheProfileExportsAsChosen) {
+  const ExportSettings::CExportProfileArray profiles;
+  const QString folder = QvTest::NewTempDir();
+  const QString question = Qel::GetMessageText("MSG_SH_TARGET_CHANGE_TYPE_CONFIRM").Q();
+  CWizardModalAnswer<CExportSettingsWizard> answer([&](CExportSettingsWizard& w) {
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_DESTINATION");
+    Wex::CPropertyPage& destination = *w.GetActivePage();
+    EXPECT_EQ(ComboTexts(destination, 2314),
+              (QStringList{Qel::GetMessageText("MSG_SH_EXPORT_TO_ONE_FILE").Q(),
+                           Qel::GetMessageText("MSG_SH_EXPORT_TO_SEPRATE_FILES").Q(),
+                           Qel::GetMessageText("MSG_SH_RECREATE_HOTFOLDER_STRUCTURE").Q(),
+                           Qel::GetMessageText("MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME").Q()}));
+    // A new profile files each document apart, in a folder per batch.
+    ASSERT_TRUE(HostedLayout(destination, 2315));
+    EXPECT_EQ(HostedLayout(destination, 2315)->GetKind(), ETK_SeparateFiles);
+
+    // To one file: asked; Cancel keeps separate files, OK starts one file from its defaults.
+    boxes.Clear();
+    boxes.PushAnswer(Qel::IDCANCEL);
+    PickPageLayout(destination, ETK_OneFile);
+    EXPECT_EQ(Told(), QStringList{question});
+    EXPECT_EQ(HostedLayout(destination, 2315)->GetKind(), ETK_SeparateFiles);
+    boxes.Clear();
+    boxes.PushAnswer(Qel::IDOK);
+    PickPageLayout(destination, ETK_OneFile);
+    EXPECT_EQ(Told(), QStringList{question});
+    ASSERT_EQ(HostedLayout(destination, 2315)->GetKind(), ETK_OneFile);
+    // A name the layout refuses keeps the wizard on the page.
+    HostedLayout(destination, 2315)->SetDlgItemText(CDataExportToOneFileDialog::IDC_PATH, folder + "/a|b.csv");
+    boxes.Clear();
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    EXPECT_EQ(PageTemplate(w), "IDD_SH_EXPORT_DESTINATION");
+    EXPECT_EQ(Told().size(), 1);
+    HostedLayout(destination, 2315)->SetDlgItemText(CDataExportToOneFileDialog::IDC_PATH, folder + "/all.csv");
+
+    // The format page chooses CSV; back on the destination page the template layout starts from what one file
+    // wrote, without a question.
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_FILE_FORMAT");
+    auto* format = qobject_cast<QComboBox*>(w.GetActivePage()->GetDlgItem(1455));
+    format->setCurrentIndex(format->findData(int(DFF_Csv)));
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZBACK);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_DESTINATION");
+    EXPECT_EQ(Qel::CheckedCast<IFileExportOptions>(w.GetOptions())->GetFileFormat(), DFF_Csv);
+    boxes.Clear();
+    PickPageLayout(destination, ETK_Template);
+    EXPECT_TRUE(Told().isEmpty());
+    ExportSettings::CFileLayoutDialog* named = HostedLayout(destination, 2315);
+    ASSERT_TRUE(named);
+    ASSERT_EQ(named->GetKind(), ETK_Template);
+    EXPECT_EQ(named->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER).Q(), folder);
+    EXPECT_EQ(named->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q(), "all.csv");
+    // And back to one file: asked again, and the file named once more.
+    boxes.PushAnswer(Qel::IDOK);
+    PickPageLayout(destination, ETK_OneFile);
+    EXPECT_EQ(Told(), QStringList{question});
+    HostedLayout(destination, 2315)->SetDlgItemText(CDataExportToOneFileDialog::IDC_PATH, folder + "/all.csv");
+    for (int guard = 0; guard < 5 && !(w.GetWizardButtons() & ExportSettings::PSWIZB_FINISH); ++guard)
+      w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
+  });
+  CExportSettingsWizard wizard(profiles, definition.Get(), nullptr, nullptr);
+  ASSERT_EQ(wizard.DoModal(nullptr), CExportSettingsWizard::WizardFinish);
+  ASSERT_EQ(answer.Shown(), 1);
+  const auto made = Qel::CheckedCast<IFileExportOptions>(wizard.GetOptions());
+  EXPECT_EQ(made->GetFolder().Q(), folder);
+  EXPECT_EQ(made->GetFileNaming()->GetTemplate().Q(), "all.csv");
+  EXPECT_EQ(made->GetExistingFileAction(), EFA_Append);
+  ASSERT_TRUE(GetExportTargetProperty(*made));
+  EXPECT_EQ(GetExportTargetProperty(*made)->Kind, ETK_OneFile);
+  // The profile as stored, exported twice: one file, one header, six rows.
+  const auto stored = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*made));
+  Export(*stored);
+  Export(*stored);
+  EXPECT_EQ(FilesBelow(folder), QStringList{"all.csv"});
+  const auto rows = ReadCsv(folder + "/all.csv", stored->GetCellSeparator().Q().at(0));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows.front(), (QStringList{"Name", "Amount", "Net"}));
+  EXPECT_EQ(rows[1].front(), "Smith");
+}
+
+// An image-file profile made in the wizard: its first page offers the three layouts of image files with the
+// layout's dialog; the template names the page images the export writes.
+TEST_F(FileLayouts, TheWizardsImageFilePageLaysOutTheImagesTheExportWrites) {
+  // Two scanned documents of the definition.
+  const QString scans = QvTest::NewTempDir();
+  Qel::CArray<Qel::CUnicodeString> files;
+  for (int i = 0; i < 2; ++i) {
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QString path = scans + QStringLiteral("/page%1.png").arg(i);
+    ASSERT_TRUE(image.save(path));
+    files.Add(path);
+  }
+  const Qel::CPtr<IBatch> scanned = project->GetBatches()->AddNew("Scans");
+  scanned->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < scanned->GetDocuments()->GetCount(); ++i) {
+    const Qel::CPtr<IDocument> document = scanned->GetDocuments()->GetAt(i);
+    document->SetTemplate(definition.Get(), 0, 0);
+    document->SetFieldValue(name->GetId(), i == 0 ? "Smith" : "Brown", FVT_Text, true, {});
+    documents.Add(document);
+  }
+  ASSERT_EQ(documents.GetSize(), 2);
+
+  const ExportSettings::CExportProfileArray profiles;
+  const QString folder = QvTest::NewTempDir();
+  CWizardModalAnswer<CExportSettingsWizard> answer([&](CExportSettingsWizard& w) {
+    Wex::CPropertyPage* general = w.GetPage(0);
+    auto* type = qobject_cast<QComboBox*>(general->GetDlgItem(2230));
+    type->setCurrentIndex(type->findData(ET_ImageFile));
+    general->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(2230, Wex::CBN_SELCHANGE), Wex::LPARAM(type));
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_IMAGES_EXPORT_IMAGES_FILE");
+    Wex::CPropertyPage& page = *w.GetActivePage();
+    EXPECT_EQ(ComboTexts(page, 2314), (QStringList{Qel::GetMessageText("MSG_SH_EXPORT_TO_SEPRATE_FILES").Q(),
+                                                   Qel::GetMessageText("MSG_SH_RECREATE_HOTFOLDER_STRUCTURE").Q(),
+                                                   Qel::GetMessageText("MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME").Q()}));
+    ASSERT_TRUE(HostedLayout(page, 2348));
+    EXPECT_EQ(HostedLayout(page, 2348)->GetKind(), ETK_SeparateFiles);
+    // Images are not appended to: the template layout offers a number or writing over.
+    boxes.Clear();
+    PickPageLayout(page, ETK_Template);
+    EXPECT_TRUE(Told().isEmpty());
+    ExportSettings::CFileLayoutDialog* named = HostedLayout(page, 2348);
+    ASSERT_TRUE(named);
+    ASSERT_EQ(named->GetKind(), ETK_Template);
+    EXPECT_EQ(ComboTexts(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE),
+              (QStringList{Qel::GetMessageText("MSG_SH_ADD_SUFFIX").Q(), Qel::GetMessageText("MSG_SH_REWRITE_FILE").Q()}));
+    named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER, folder);
+    named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "<Batch>-<Index:Name>");
+    // Without a definition's field chosen the redaction box stays clear: nothing is blacked out.
+    EXPECT_FALSE(page.IsDlgButtonChecked(2222));
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_IMAGES_FILE_FORMAT");
+    // The image format dialog's controls are on the page; a format chosen is the profile's at once.
+    Wex::CPropertyPage& formatPage = *w.GetActivePage();
+    for (Wex::UINT id : {1619u, 1620u, 1621u, 1622u, 2102u, 2029u, 1623u})
+      EXPECT_TRUE(formatPage.GetDlgItem(id)) << id;
+    const auto images = Qel::CheckedCast<IFileExportOptions>(w.GetOptions())->GetImageOptions();
+    Choose(formatPage, 1618, IFR_PdfA);
+    EXPECT_EQ(images->GetFormat(), EIF_Pdf);
+    EXPECT_TRUE(images->IsPdfA());
+    // A resolution out of range keeps the wizard on the page.
+    Choose(formatPage, 1618, IFR_Png);
+    EXPECT_EQ(images->GetFormat(), EIF_Png);
+    formatPage.CheckDlgButton(1621, 1);
+    qobject_cast<QComboBox*>(formatPage.GetDlgItem(1622))->setCurrentText("5000");
+    boxes.Clear();
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    EXPECT_EQ(PageTemplate(w), "IDD_SH_EXPORT_IMAGES_FILE_FORMAT");
+    EXPECT_EQ(Told().size(), 1);
+    qobject_cast<QComboBox*>(formatPage.GetDlgItem(1622))->setCurrentText("150");
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
+  });
+  CExportSettingsWizard wizard(profiles, definition.Get(), nullptr, nullptr);
+  ASSERT_EQ(wizard.DoModal(nullptr), CExportSettingsWizard::WizardFinish);
+  ASSERT_EQ(answer.Shown(), 1);
+  const auto made = Qel::CheckedCast<IFileExportOptions>(wizard.GetOptions());
+  EXPECT_FALSE(made->ExportsData());
+  EXPECT_EQ(made->GetFolder().Q(), folder);
+  EXPECT_EQ(made->GetFileNaming()->GetTemplate().Q(), "<Batch>-<Index:Name>");
+  EXPECT_EQ(made->GetImageOptions()->GetFileNaming()->GetTemplate().Q(), "<Batch>-<Index:Name>");
+  ASSERT_TRUE(GetExportTargetProperty(*made));
+  EXPECT_EQ(GetExportTargetProperty(*made)->Kind, ETK_Template);
+  EXPECT_EQ(made->GetImageOptions()->GetFormat(), EIF_Png);
+  EXPECT_EQ(made->GetImageOptions()->GetResolution(), 150);
+  EXPECT_EQ(made->GetImageOptions()->GetPageGrouping(), EPG_FilePerPage);
+  const auto stored = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*made));
+  Export::ExportDocumentImages(*stored, *scanned, documents, stored->GetFolder().Q());
+  // One file per page, numbered.
+  EXPECT_EQ(FilesBelow(folder), (QStringList{"Scans-Brown_0001.png", "Scans-Smith_0001.png"}));
+}
+
+// The images page of a data-file profile: the export folder and default names shown in disabled edits, a
+// template checked on its field, and the naming options dialog over the typed template.
+TEST_F(FileLayouts, TheWizardsImagesPageOfADataFileProfileNamesItsImages) {
+  const ExportSettings::CExportProfileArray profiles;
+  int namingShown = 0;
+  CWizardModalAnswer<CExportSettingsWizard> answer([&](CExportSettingsWizard& w) {
+    w.GetPage(0)->CheckDlgButton(1460, 1);
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_DATA_EXPORT_IMAGES_FILE");
+    Wex::CPropertyPage& page = *w.GetActivePage();
+    EXPECT_TRUE(page.IsDlgButtonChecked(1626));
+    EXPECT_EQ(page.GetDlgItemText(1617).Q(), Qel::GetMessageText("MSG_SH_EXPORT_IMAGES_DEFAULT_FOLDER_NAME").Q());
+    EXPECT_FALSE(page.GetDlgItem(1617)->isEnabled());
+    EXPECT_TRUE(page.IsDlgButtonChecked(2345));
+    EXPECT_EQ(page.GetDlgItemText(2351).Q(), Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q());
+    EXPECT_FALSE(page.GetDlgItem(2355)->isEnabled());
+    // Names from a template: a character no name holds is refused on the field.
+    page.CheckDlgButton(2345, 0);
+    page.CheckDlgButton(2346, 1);
+    page.UpdateControls();
+    EXPECT_TRUE(page.GetDlgItem(2355)->isEnabled());
+    page.SetDlgItemText(2351, "<Batch>|x");
+    boxes.Clear();
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    EXPECT_EQ(PageTemplate(w), "IDD_SH_DATA_EXPORT_IMAGES_FILE");
+    EXPECT_EQ(Told().size(), 1);
+    // The naming options open over the typed template and give back theirs.
+    page.SetDlgItemText(2351, "<Batch>_<Index:Name>");
+    CWizardModalAnswer<CFileNamingOptionsDialog> naming([&](CFileNamingOptionsDialog& dialog) {
+      ++namingShown;
+      EXPECT_EQ(dialog.GetNaming()->GetTemplate().Q(), "<Batch>_<Index:Name>");
+      dialog.GetNaming()->SetTemplate("<Batch>_img");
+      dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDCANCEL, Wex::BN_CLICKED), 0);
+    });
+    Press(page, 2355);
+    EXPECT_EQ(page.GetDlgItemText(2351).Q(), "<Batch>_<Index:Name>") << "Cancel keeps the typed template";
+    CWizardModalAnswer<CFileNamingOptionsDialog> edited([&](CFileNamingOptionsDialog& dialog) {
+      ++namingShown;
+      ASSERT_TRUE(dialog.GetView());
+      dialog.GetView()->SetDlgItemText(CAdvancedFileNamingOptionsDialog::IDC_TEMPLATE, "<Batch>_img");
+      dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+    });
+    Press(page, 2355);
+    EXPECT_EQ(page.GetDlgItemText(2351).Q(), "<Batch>_img");
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_IMAGES_FILE_FORMAT");
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
+  });
+  CExportSettingsWizard wizard(profiles, definition.Get(), nullptr, nullptr);
+  ASSERT_EQ(wizard.DoModal(nullptr), CExportSettingsWizard::WizardFinish);
+  ASSERT_EQ(answer.Shown(), 1);
+  EXPECT_EQ(namingShown, 2);
+  const auto made = Qel::CheckedCast<IFileExportOptions>(wizard.GetOptions());
+  EXPECT_TRUE(made->ExportsImages());
+  EXPECT_TRUE(made->GetImageOptions()->GetFolder().IsEmpty());
+  EXPECT_EQ(made->GetImageOptions()->GetFileNaming()->GetTemplate().Q(), "<Batch>_img");
 }
 
 }  // namespace QV_FILE_NS

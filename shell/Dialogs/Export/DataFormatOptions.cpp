@@ -1,6 +1,7 @@
 #include "Dialogs/Export/DataFormatOptions.h"
 
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Exporters.h"
 
 #include "QelError.h"
 #include "QelMessage.h"
@@ -221,7 +222,7 @@ CFieldMappingDlg::CFieldMappingDlg(Wex::HWND parent, IExportOptions* options, ID
   m_options = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options));
   m_definition = Qel::CPtr<IDocumentTemplate>(definition);
   const bool fresh = m_options->GetFieldMappings()->GetCount() == 0;
-  m_mapper = std::make_unique<Export::CFieldMapper>(m_definition.Get(), *m_options);
+  m_mapper = Export::CreateFieldMapper(*m_options, m_definition.Get());
   m_mapper->PrepareFieldMappings();
   // Options without a mapping start with every field under a name of its own.
   if (fresh)
@@ -441,9 +442,26 @@ std::vector<CFieldMappingDlg::CCandidate> CFieldMappingDlg::Candidates(int row) 
   candidates.push_back({automatic, automatic, 8});
   ITemplateNode* field = m_mapper->FieldOf(*entry);
   if (const Export::CSchemaTable* table = m_schema.empty() ? nullptr : &m_schema.front())
-    for (const Export::CSchemaColumn& column : table->columns)
-      if (Export::IsColumnTypeAccepted(field, entry->GetKind(), column.type) && !used.contains(column.name))
-        candidates.push_back({column.name, column.name, TargetImage({{}, column.name, false, false, column.type}, false)});
+    for (const Export::CSchemaColumn& column : table->columns) {
+      bool offered = Export::IsColumnTypeAccepted(field, entry->GetKind(), column.type);
+      bool ignoreUse = false;
+      // In a database table with a primary key the key entry is offered its key columns, the fields the others;
+      // a column that is both may serve the key whoever else uses it.
+      if (!m_mapper->IsFileExport() && table->kind == 1) {
+        const int key = column.keyKind;
+        if (entry->GetKind() == FMK_PrimaryKey) {
+          offered = offered && (key == 2 || key == 3 || key == 4);
+          ignoreUse = key == 3;
+        } else {
+          offered = offered && (key == 1 || key == 3);
+        }
+      }
+      // A key column shows the key image whatever its type.
+      const int image = column.keyKind == 2 || column.keyKind == 4
+                            ? 7
+                            : TargetImage({{}, column.name, false, false, column.type}, false);
+      if (offered && (ignoreUse || !used.contains(column.name))) candidates.push_back({column.name, column.name, image});
+    }
   return candidates;
 }
 

@@ -1,6 +1,7 @@
 #include "Dialogs/Export/DatabaseExportPane.h"
 
 #include "DatabaseExport.h"
+#include "Exporters.h"
 #include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
 #include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
@@ -131,7 +132,7 @@ void CDatabaseConnectionPart::FillSchemaList(bool showErrors) {
   try {
     const Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_CONNECTING_TO_DB"));
     // What was last stored, not what the edit shows.
-    combo->addItems(Export::ListExportSchemas(m_options->GetConnectionString().Q()));
+    combo->addItems(Export::WithDatabaseExporter(*m_options, [](Export::IDatabaseExporter& db) { return db.GetSchemas(); }));
   } catch (const Qel::CException& e) {
     if (showErrors) ShowWarning(e);
   }
@@ -163,7 +164,7 @@ void CDatabaseConnectionPart::OnTest() {
   StoreConnection();
   try {
     const Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_CONNECTING_TO_DB"));
-    Export::ListExportSchemas(m_options->GetConnectionString().Q());
+    Export::WithDatabaseExporter(*m_options, [](Export::IDatabaseExporter& db) { return db.GetSchemas(); });
   } catch (const Qel::CException& e) {
     // The driver's own text, as a warning: the settings stay as they are.
     ShowWarning(e);
@@ -182,7 +183,7 @@ void CDatabaseConnectionPart::OnMapping() {
     const Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_CONNECTING_TO_DB"));
     const QString table = Export::ExportTableName(m_definition.Get());
     for (const Export::CSchemaTable& found :
-         Export::ReadExportTables(m_options->GetConnectionString().Q(), m_options->GetSchema().Q()))
+         Export::WithDatabaseExporter(*m_options, [](Export::IDatabaseExporter& db) { return db.GetTables(); }))
       if (found.name == table) {
         schema.push_back(found);
         // The mapping dialog resolves its entries against its one table under the empty name.
@@ -203,7 +204,8 @@ void CDatabaseConnectionPart::OnPrepare() {
   Export::CPreparedDatabase prepared;
   try {
     const Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_UPDATING_DB"));
-    prepared = Export::PrepareExportDatabase(*m_options, m_definition.Get());
+    prepared = Export::WithDatabaseExporter(
+        *m_options, [&](Export::IDatabaseExporter& db) { return db.PrepareDatabase(m_definition.Get()); });
   } catch (const Qel::CException& e) {
     Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, m_owner.GetSafeHwnd());
     return;

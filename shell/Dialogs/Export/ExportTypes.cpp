@@ -1,6 +1,7 @@
 #include "Dialogs/Export/ExportTypes.h"
 
 #include "DatabaseExport.h"
+#include "Exporters.h"
 #include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportWizard.h"
@@ -100,7 +101,9 @@ void RegisterExportTypes() {
   Export::RegisterProfileRunner(EK_Database, [](IExportOptions& profile, IBatch& batch,
                                                 const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                                 IDocumentTemplate*, const QString&) {
-    return Export::ExportDocumentsToDatabase(OptionsOf<IDatabaseExportOptions>(profile), batch, documents);
+    return Export::WithDatabaseExporter(OptionsOf<IDatabaseExportOptions>(profile), [&](Export::IDatabaseExporter& db) {
+      return db.ExportDocuments(batch, documents);
+    });
   });
   Export::RegisterProfileRunner(EK_Script, [](IExportOptions& profile, IBatch& batch,
                                               const Qel::CArray<Qel::CPtr<IDocument>>& documents,

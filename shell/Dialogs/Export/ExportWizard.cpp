@@ -3,16 +3,22 @@
 #include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/FileLayouts.h"
+#include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
 #include "Dialogs/Export/ScriptExportPane.h"
 #include "QelError.h"
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "ExportTarget.h"
+#include "FileNameTemplate.h"
 #include "WexCommonDialogs.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +26,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 using namespace FormsController;
@@ -228,57 +235,199 @@ private:
   const CExportProfileArray& m_profiles;
 };
 
-// ---- data file: destination and format
+// ---- the file layout of a wizard page: the layout list and the layout's own child dialog
 
-class CExportDestinationPage : public CExportWizardPage {
-  WEX_DECLARE_MESSAGE_MAP()
+}  // namespace
+
+// The chosen layout's child dialog at a placeholder of a wizard page, told the file format chosen on the other
+// pages (the image format for an image-file profile), so that its file chooser filters by it.
+class CFileNamingNestedDialog {
 public:
-  enum : Wex::UINT { IDC_FOLDER = 1500, IDC_BROWSE = 1501, IDC_FILE_NAME = 1502, IDC_EXISTING = 1504 };
-  CExportDestinationPage(IFileExportOptions* options, bool images)
-      : CExportWizardPage("IDD_SH_EXPORT_DESTINATION", "MSG_SH_FILE_EXPORT_WIZARD_DESTINATION_TITLE"),
-        m_options(options),
-        m_images(images) {}
-  bool OnInitDialog() override {
-    QComboBox* existing = Combo(*this, IDC_EXISTING);
-    existing->addItem(Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_ADD_SUFFIX").Q(), int(EFA_AddSuffix));
-    existing->addItem(Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_REWRITE").Q(), int(EFA_Rewrite));
-    if (!m_images) existing->addItem(Qel::GetMessageText("MSG_SH_EXPORT_EXISTING_FILE_APPEND").Q(), int(EFA_Append));
-    return CExportWizardPage::OnInitDialog();
+  CFileNamingNestedDialog(IFileExportOptions* options, IDocumentTemplate* definition, Wex::HWND placeholder)
+      : m_options(options), m_definition(definition), m_placeholder(placeholder) {
+    if (!options || !placeholder) Qel::GenerateInternalError();
   }
-  void DoDataExchange(Wex::CDataExchange& dx) override {
-    // An image-file profile names its files at the file level, as the settings dialog keeps them.
-    const Qel::CPtr<IFileNamingOptions> naming = m_options->GetFileNaming();
-    if (dx.IsLoading()) {
-      SetDlgItemText(IDC_FOLDER, m_options->GetFolder().Q());
-      SetDlgItemText(IDC_FILE_NAME, naming->GetTemplate().Q());
-      QComboBox* existing = Combo(*this, IDC_EXISTING);
-      existing->setCurrentIndex(std::max(0, existing->findData(m_options->GetExistingFileAction())));
-    } else if (dx.IsValidating()) {
-      ValidateFolder(dx, IDC_FOLDER, GetDlgItemText(IDC_FOLDER).Q().trimmed());
-      const auto check = naming;  // the template's own check names what is wrong
-      const Qel::CUnicodeString typed = GetDlgItemText(IDC_FILE_NAME);
-      const Qel::CPtr<IFileNamingOptions> probe = Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*check));
-      probe->SetTemplate(typed);
-      if (!typed.IsEmpty() && !probe->IsTemplateValid())
-        dx.Fail(IDC_FILE_NAME, Qel::GetMessageText("MSG_EXP_NAME_TEMPLATE_INVALID"));
-    } else if (dx.IsSaving()) {
-      m_options->SetFolder(Qel::CUnicodeString(GetDlgItemText(IDC_FOLDER).Q().trimmed()));
-      naming->SetTemplate(GetDlgItemText(IDC_FILE_NAME));
-      m_options->SetExistingFileAction(Combo(*this, IDC_EXISTING)->currentData().toInt());
+  ~CFileNamingNestedDialog() { Remove(); }
+
+  // Replaces the hosted layout dialog by one of the target's kind; without defaults it starts from the options.
+  void SetLayout(CExportTarget& target, bool useDefaults) {
+    Remove();
+    std::unique_ptr<CFileLayoutDialog> created;
+    switch (target.Kind) {
+    case ETK_OneFile:
+      created = std::make_unique<CDataExportToOneFileDialog>(m_options.Get(), useDefaults, 0);
+      break;
+    case ETK_SeparateFiles:
+      created = std::make_unique<CDataExportAsSeparateFilesDialog>(m_options.Get(), useDefaults, 0);
+      break;
+    case ETK_HotFolder:
+      created = std::make_unique<CDataExportRecreateHotFolderDialog>(m_options.Get(), useDefaults, 0);
+      break;
+    case ETK_Template:
+      created = std::make_unique<CDataExportUsingTemplateDialog>(m_options.Get(), &target, useDefaults, 0,
+                                                                 m_definition.Get());
+      break;
+    default:
+      Qel::GenerateInternalError();
     }
+    created->CreateChild(m_placeholder);
+    if (!m_placeholder->layout()) {
+      auto* box = new QVBoxLayout(m_placeholder);
+      box->setContentsMargins(0, 0, 0, 0);
+    }
+    m_placeholder->layout()->addWidget(created->GetSafeHwnd());
+    created->GetSafeHwnd()->show();
+    m_layout = std::move(created);
+    UpdateFileFormat();
   }
-  void OnBrowse() {
-    const QString folder = BrowseFolder(*this, GetDlgItemText(IDC_FOLDER).Q());
-    if (!folder.isEmpty()) SetDlgItemText(IDC_FOLDER, folder);
+  // The data format of a data-file profile, else the image format (PDF/A by its flag), with its extension.
+  void UpdateFileFormat() {
+    QString name, extension;
+    if (m_options->ExportsData()) {
+      const int format = m_options->GetFileFormat();
+      name = GetDataFileFormatName(format).Q();
+      extension = m_options->GetFileExtension(format).Q();
+    } else {
+      const Qel::CPtr<IImageSavingOptions> images = m_options->GetImageOptions();
+      name = GetImageFormatCaption(images->GetFormat(), images->IsPdfA()).Q();
+      extension = images->GetFileExtension(images->GetFormat()).Q();
+    }
+    if (auto* one = dynamic_cast<CDataExportToOneFileDialog*>(m_layout.get())) one->SetFileFormat(name, extension);
+    if (auto* separate = dynamic_cast<CDataExportAsSeparateFilesDialog*>(m_layout.get()))
+      separate->SetFileFormat(name, extension);
   }
+  CFileLayoutDialog* GetLayoutDialog() const { return m_layout.get(); }
+  bool ValidateData() { return !m_layout || m_layout->ValidateData(); }
+  bool SaveData() { return !m_layout || m_layout->SaveData(); }
 
 private:
+  void Remove() {
+    if (!m_layout) return;
+    if (m_layout->IsWindow()) m_layout->GetSafeHwnd()->hide();
+    m_layout->CloseDialog(Qel::IDCANCEL);
+    m_layout.reset();
+  }
+
   Qel::CPtr<IFileExportOptions> m_options;
-  bool m_images;
+  Qel::CPtr<IDocumentTemplate> m_definition;
+  Wex::HWND m_placeholder;
+  std::unique_ptr<CFileLayoutDialog> m_layout;
+};
+
+namespace {
+
+// The layout list of a wizard page and the layout's child dialog under it, as the data-file pane has them: a
+// change from a fixed layout to the template layout keeps what the old layout wrote, any other asks first and
+// starts from the new layout's defaults.
+class CFileLayoutWizardPage : public CExportWizardPage {
+public:
+  CFileLayoutWizardPage(const Qel::CUnicodeString& templateKey, const char* headerTitleKey, IFileExportOptions* options,
+                        IDocumentTemplate* definition, Wex::UINT placeholderId, std::vector<int> kinds)
+      : CExportWizardPage(templateKey, headerTitleKey),
+        m_options(options),
+        m_definition(definition),
+        m_placeholderId(placeholderId),
+        m_kinds(std::move(kinds)) {
+    if (!options) Qel::GenerateInternalError();
+    m_target = GetOrDeriveExportTarget(*m_options);
+    // A layout this page does not offer shows as the template layout, which can express any settings.
+    if (std::find(m_kinds.begin(), m_kinds.end(), m_target->Kind) == m_kinds.end()) m_target->Kind = ETK_Template;
+  }
+  enum : Wex::UINT { IDC_LAYOUT = 2314 };
+
+  bool OnInitDialog() override {
+    QComboBox* layouts = Combo(*this, IDC_LAYOUT);
+    static const std::map<int, const char*> captions{{ETK_OneFile, "MSG_SH_EXPORT_TO_ONE_FILE"},
+                                                     {ETK_SeparateFiles, "MSG_SH_EXPORT_TO_SEPRATE_FILES"},
+                                                     {ETK_HotFolder, "MSG_SH_RECREATE_HOTFOLDER_STRUCTURE"},
+                                                     {ETK_Template, "MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME"}};
+    for (int kind : m_kinds) layouts->addItem(Qel::GetMessageText(captions.at(kind)).Q(), kind);
+    const QFontMetrics metrics(layouts->font());
+    int widest = 0;
+    for (int i = 0; i < layouts->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(layouts->itemText(i)));
+    layouts->view()->setMinimumWidth(widest + 7);
+    {
+      const QSignalBlocker quiet(layouts);
+      layouts->setCurrentIndex(layouts->findData(m_target->Kind));
+    }
+    m_nested = std::make_unique<CFileNamingNestedDialog>(m_options.Get(), m_definition, GetDlgItem(m_placeholderId));
+    SetLayout(m_target->Kind, false);
+    return CExportWizardPage::OnInitDialog();
+  }
+  bool OnSetActive() override {
+    const bool active = CExportWizardPage::OnSetActive();
+    // The format page may have chosen another format since.
+    if (m_nested) m_nested->UpdateFileFormat();
+    return active;
+  }
+  // The layout's child dialog first: a refusal there keeps the wizard on the page.
+  bool ValidateData() override { return (!m_nested || m_nested->ValidateData()) && CExportWizardPage::ValidateData(); }
+  bool SaveData() override { return (!m_nested || m_nested->SaveData()) && CExportWizardPage::SaveData(); }
+  void DoDataExchange(Wex::CDataExchange& dx) override {
+    if (dx.IsSaving()) SetExportTargetProperty(*m_options, *m_target);
+  }
+
+  // As a user's pick in the layout list. False: the layout stayed.
+  bool ChangeLayout(int kind) {
+    const int old = m_target->Kind;
+    if (kind == old) return true;
+    const bool toTemplate = IsSwitchToTemplateLayout(old, kind);
+    bool changed = false;
+    if (toTemplate || Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TARGET_CHANGE_TYPE_CONFIRM"),
+                                       Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) == Qel::IDOK)
+      changed = SetLayout(kind, !toTemplate);
+    QComboBox* layouts = Combo(*this, IDC_LAYOUT);
+    const QSignalBlocker quiet(layouts);
+    layouts->setCurrentIndex(layouts->findData(m_target->Kind));
+    return changed;
+  }
+  CFileLayoutDialog* GetLayoutDialog() const { return m_nested ? m_nested->GetLayoutDialog() : nullptr; }
+  const CExportTarget& GetTarget() const { return *m_target; }
+
+protected:
+  void OnLayoutChanged() {
+    QComboBox* layouts = Combo(*this, IDC_LAYOUT);
+    if (layouts->currentIndex() >= 0) ChangeLayout(layouts->currentData().toInt());
+  }
+  IFileExportOptions& Options() const { return *m_options; }
+  IDocumentTemplate* Definition() const { return m_definition; }
+
+private:
+  // Without defaults the present layout's settings are saved first (false when it refuses, and nothing changes).
+  bool SetLayout(int kind, bool useDefaults) {
+    if (!useDefaults && m_nested->GetLayoutDialog())
+      if (!m_nested->ValidateData() || !m_nested->SaveData()) return false;
+    // The kind is the target's before its dialog is made: the template layout's naming views are kept in it.
+    m_target->Kind = kind;
+    m_nested->SetLayout(*m_target, useDefaults);
+    return true;
+  }
+
+  Qel::CPtr<IFileExportOptions> m_options;
+  IDocumentTemplate* m_definition;
+  Wex::UINT m_placeholderId;
+  std::vector<int> m_kinds;
+  Qel::CPtr<CExportTarget> m_target;
+  std::unique_ptr<CFileNamingNestedDialog> m_nested;
+};
+
+// ---- data file: destination and format
+
+class CExportDestinationPage : public CFileLayoutWizardPage {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT { IDC_PLACEHOLDER = 2315 };
+  CExportDestinationPage(IFileExportOptions* options, IDocumentTemplate* definition)
+      : CFileLayoutWizardPage("IDD_SH_EXPORT_DESTINATION", "MSG_SH_FILE_EXPORT_WIZARD_DESTINATION_TITLE", options,
+                              definition, IDC_PLACEHOLDER,
+                              {ETK_OneFile, ETK_SeparateFiles, ETK_HotFolder, ETK_Template}) {
+    if (!options->ExportsData()) Qel::GenerateInternalError();
+  }
+  void OnLayout() { OnLayoutChanged(); }
 };
 
 WEX_MESSAGE_MAP(CExportDestinationPage, Wex::CPropertyPage,
-                {Wex::MapControl(Wex::BN_CLICKED, CExportDestinationPage::IDC_BROWSE, &CExportDestinationPage::OnBrowse)})
+                {Wex::MapControl(Wex::CBN_SELCHANGE, CFileLayoutWizardPage::IDC_LAYOUT, &CExportDestinationPage::OnLayout)})
 
 class CExportFileFormatPage : public CExportWizardPage {
   WEX_DECLARE_MESSAGE_MAP()
@@ -336,6 +485,7 @@ public:
     IDC_DEFAULT_NAMES = 2345,
     IDC_TEMPLATE_NAMES = 2346,
     IDC_TEMPLATE = 2351,
+    IDC_NAMING_OPTIONS = 2355,
     IDC_REDACT = 2222,
     IDC_REDACT_FIELDS = 2223,
   };
@@ -344,154 +494,229 @@ public:
         m_images(images),
         m_definition(definition) {}
   bool OnInitDialog() override {
+    const auto file = Qel::QueryInterface<IFileExportOptions>(GetWizardExportOptions(*this));
+    if (!file || !file->ExportsData()) Qel::GenerateInternalError();
+    // The naming dialog's views are kept in a target of this page's own; it never goes into the options.
+    m_target = GetExportTargetProperty(*file);
+    if (!m_target) m_target = CreateExportTarget();
     if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_FOLDER))) edit->setMaxLength(200);
+    if (!m_definition)
+      for (Wex::UINT id : {IDC_REDACT, IDC_REDACT_FIELDS})
+        if (Wex::HWND w = GetDlgItem(id)) w->hide();
     return CExportWizardPage::OnInitDialog();
   }
   void DoDataExchange(Wex::CDataExchange& dx) override {
     const Qel::CPtr<IExportOptions> options = GetWizardExportOptions(*this);
     if (dx.IsLoading()) {
+      // An empty folder or template shows what the export takes instead, in a disabled edit.
       const bool own = !m_images->GetFolder().IsEmpty();
       CheckDlgButton(IDC_IN_FOLDER, own ? 1 : 0);
       CheckDlgButton(IDC_IN_EXPORT_FOLDER, own ? 0 : 1);
-      SetDlgItemText(IDC_FOLDER, m_images->GetFolder().Q());
+      SetDlgItemText(IDC_FOLDER, own ? m_images->GetFolder().Q()
+                                     : Qel::GetMessageText("MSG_SH_EXPORT_IMAGES_DEFAULT_FOLDER_NAME").Q());
       const QString naming = m_images->GetFileNaming()->GetTemplate().Q();
       CheckDlgButton(IDC_TEMPLATE_NAMES, naming.isEmpty() ? 0 : 1);
       CheckDlgButton(IDC_DEFAULT_NAMES, naming.isEmpty() ? 1 : 0);
-      SetDlgItemText(IDC_TEMPLATE, naming);
+      SetDlgItemText(IDC_TEMPLATE, naming.isEmpty() ? Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q() : naming);
       CheckDlgButton(IDC_REDACT, options->GetRedactedFields().IsEmpty() ? 0 : 1);
     } else if (dx.IsValidating()) {
       if (IsDlgButtonChecked(IDC_IN_FOLDER) == 1) ValidateFolder(dx, IDC_FOLDER, GetDlgItemText(IDC_FOLDER).Q().trimmed());
+      if (IsDlgButtonChecked(IDC_TEMPLATE_NAMES) == 1) {
+        const QString typed = GetDlgItemText(IDC_TEMPLATE).Q();
+        if (typed.trimmed().isEmpty()) dx.Fail(IDC_TEMPLATE, Qel::GetMessageText("MSG_SH_FILE_PREFIX_EMPTY"));
+        std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
+        if (m_definition) definitions.push_back(m_definition);
+        const Export::CFileNameProblem problem =
+            Export::CheckFileNameTemplate(typed, false, false, Export::CollectIndexFields(definitions));
+        if (!problem.IsEmpty()) dx.Fail(IDC_TEMPLATE, problem.Text());
+      }
     } else if (dx.IsSaving()) {
       m_images->SetFolder(IsDlgButtonChecked(IDC_IN_FOLDER) == 1 ? Qel::CUnicodeString(GetDlgItemText(IDC_FOLDER).Q().trimmed())
                                                                  : Qel::CUnicodeString());
-      m_images->GetFileNaming()->SetTemplate(IsDlgButtonChecked(IDC_TEMPLATE_NAMES) == 1 ? GetDlgItemText(IDC_TEMPLATE)
-                                                                                         : Qel::CUnicodeString());
-      if (IsDlgButtonChecked(IDC_REDACT) != 1) options->SetRedactedFields({});
+      const Qel::CPtr<IFileNamingOptions> naming = m_images->GetFileNaming();
+      if (IsDlgButtonChecked(IDC_TEMPLATE_NAMES) == 1) {
+        naming->SetTemplate(GetDlgItemText(IDC_TEMPLATE));
+      } else {
+        ResetFileNamingOptions(*naming, false);
+      }
+      if (IsDlgButtonChecked(IDC_REDACT) != 1 || !m_definition) options->SetRedactedFields({});
     }
   }
   void DoUpdateUI() override {
     const bool folder = IsDlgButtonChecked(IDC_IN_FOLDER) == 1;
     for (Wex::UINT id : {IDC_FOLDER, IDC_BROWSE})
       if (Wex::HWND w = GetDlgItem(id)) w->setEnabled(folder);
-    if (Wex::HWND w = GetDlgItem(IDC_TEMPLATE)) w->setEnabled(IsDlgButtonChecked(IDC_TEMPLATE_NAMES) == 1);
-    if (Wex::HWND w = GetDlgItem(IDC_REDACT)) w->setEnabled(m_definition != nullptr);
+    const bool named = IsDlgButtonChecked(IDC_TEMPLATE_NAMES) == 1;
+    for (Wex::UINT id : {IDC_TEMPLATE, IDC_NAMING_OPTIONS})
+      if (Wex::HWND w = GetDlgItem(id)) w->setEnabled(named);
     if (Wex::HWND w = GetDlgItem(IDC_REDACT_FIELDS)) w->setEnabled(m_definition && IsDlgButtonChecked(IDC_REDACT) == 1);
   }
   void OnBrowse() {
     const QString folder = BrowseFolder(*this, GetDlgItemText(IDC_FOLDER).Q());
     if (!folder.isEmpty()) SetDlgItemText(IDC_FOLDER, folder);
+  }
+  // The file naming dialog over the typed template: index fields, the simple or the advanced view.
+  void OnFileNaming() {
+    const Qel::CPtr<IFileNamingOptions> naming =
+        Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*m_images->GetFileNaming()));
+    naming->SetTemplate(GetDlgItemText(IDC_TEMPLATE));
+    CFileNamingOptionsDialog dialog(GetSafeHwnd(), naming.Get(), false, *m_target, m_definition, false);
+    if (dialog.DoModal() != Qel::IDOK) return;
+    Qel::CopyObject(*m_target, dialog.GetTarget());
+    Qel::CopyObject(*m_images->GetFileNaming(), *dialog.GetNaming());
+    SetDlgItemText(IDC_TEMPLATE, m_images->GetFileNaming()->GetTemplate());
   }
   void OnRedactFields() { ChooseRedactedFields(*this, m_definition, *GetWizardExportOptions(*this)); }
 
 private:
   IImageSavingOptions* m_images;
   IDocumentTemplate* m_definition;
+  Qel::CPtr<CExportTarget> m_target;
 };
 
 WEX_MESSAGE_MAP(CImageExportPageForDataExport, Wex::CPropertyPage,
                 {Wex::MapControl(Wex::BN_CLICKED, CImageExportPageForDataExport::IDC_BROWSE,
                                  &CImageExportPageForDataExport::OnBrowse),
+                 Wex::MapControl(Wex::BN_CLICKED, CImageExportPageForDataExport::IDC_NAMING_OPTIONS,
+                                 &CImageExportPageForDataExport::OnFileNaming),
                  Wex::MapControl(Wex::BN_CLICKED, CImageExportPageForDataExport::IDC_REDACT_FIELDS,
                                  &CImageExportPageForDataExport::OnRedactFields)})
 
-class CImageExportPageForImageExport : public CExportWizardPage {
+class CImageExportPageForImageExport : public CFileLayoutWizardPage {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_FOLDER = 1617, IDC_BROWSE = 1451, IDC_TEMPLATE = 2351, IDC_REDACT = 2222, IDC_REDACT_FIELDS = 2223 };
+  enum : Wex::UINT { IDC_PLACEHOLDER = 2348, IDC_REDACT = 2222, IDC_REDACT_FIELDS = 2223 };
   CImageExportPageForImageExport(IFileExportOptions* options, IDocumentTemplate* definition)
-      : CExportWizardPage("IDD_SH_IMAGES_EXPORT_IMAGES_FILE", "MSG_SH_IMAGES_EXPORT_WIZARD_TITLE"),
-        m_options(options),
-        m_definition(definition) {
-    if (!options) Qel::GenerateInternalError();
+      : CFileLayoutWizardPage("IDD_SH_IMAGES_EXPORT_IMAGES_FILE", "MSG_SH_IMAGES_EXPORT_WIZARD_TITLE",
+                              FoldedImageOptions(options), definition, IDC_PLACEHOLDER,
+                              {ETK_SeparateFiles, ETK_HotFolder, ETK_Template}) {}
+  bool OnInitDialog() override {
+    // Fields to black out are chosen from the profile's definition: without one there is nothing to choose.
+    if (!Definition())
+      for (Wex::UINT id : {IDC_REDACT, IDC_REDACT_FIELDS})
+        if (Wex::HWND w = GetDlgItem(id)) w->hide();
+    return CFileLayoutWizardPage::OnInitDialog();
   }
   void DoDataExchange(Wex::CDataExchange& dx) override {
-    if (dx.IsLoading()) {
-      SetDlgItemText(IDC_FOLDER, m_options->GetFolder().Q());
-      SetDlgItemText(IDC_TEMPLATE, m_options->GetFileNaming()->GetTemplate().Q());
-      CheckDlgButton(IDC_REDACT, m_options->GetRedactedFields().IsEmpty() ? 0 : 1);
-    } else if (dx.IsValidating()) {
-      ValidateFolder(dx, IDC_FOLDER, GetDlgItemText(IDC_FOLDER).Q().trimmed());
-    } else if (dx.IsSaving()) {
-      m_options->SetFolder(Qel::CUnicodeString(GetDlgItemText(IDC_FOLDER).Q().trimmed()));
-      m_options->GetFileNaming()->SetTemplate(GetDlgItemText(IDC_TEMPLATE));
-      if (IsDlgButtonChecked(IDC_REDACT) != 1) m_options->SetRedactedFields({});
-    }
+    if (dx.IsLoading()) CheckDlgButton(IDC_REDACT, Options().GetRedactedFields().IsEmpty() ? 0 : 1);
+    if (!dx.IsSaving()) return;
+    if (IsDlgButtonChecked(IDC_REDACT) != 1 || !Definition()) Options().SetRedactedFields({});
+    // The image files take the name template the layout edits.
+    const Qel::CPtr<IFileNamingOptions> imageNaming = Options().GetImageOptions()->GetFileNaming();
+    ResetFileNamingOptions(*imageNaming, false);
+    imageNaming->SetTemplate(Options().GetFileNaming()->GetTemplate());
+    CFileLayoutWizardPage::DoDataExchange(dx);
   }
   void DoUpdateUI() override {
-    if (Wex::HWND w = GetDlgItem(IDC_REDACT)) w->setEnabled(m_definition != nullptr);
-    if (Wex::HWND w = GetDlgItem(IDC_REDACT_FIELDS)) w->setEnabled(m_definition && IsDlgButtonChecked(IDC_REDACT) == 1);
+    if (Wex::HWND w = GetDlgItem(IDC_REDACT_FIELDS)) w->setEnabled(Definition() && IsDlgButtonChecked(IDC_REDACT) == 1);
   }
-  void OnBrowse() {
-    const QString folder = BrowseFolder(*this, GetDlgItemText(IDC_FOLDER).Q());
-    if (!folder.isEmpty()) SetDlgItemText(IDC_FOLDER, folder);
-  }
-  void OnRedactFields() { ChooseRedactedFields(*this, m_definition, *m_options); }
+  void OnLayout() { OnLayoutChanged(); }
+  void OnRedactFields() { ChooseRedactedFields(*this, Definition(), Options()); }
 
 private:
-  IFileExportOptions* m_options;
-  IDocumentTemplate* m_definition;
+  // Settings written with the image options naming the files are shown at the file level, where the layouts
+  // edit them.
+  static IFileExportOptions* FoldedImageOptions(IFileExportOptions* options) {
+    if (!options || options->ExportsData()) Qel::GenerateInternalError();
+    const Qel::CPtr<IImageSavingOptions> images = options->GetImageOptions();
+    if (!images->GetFolder().IsEmpty() || !images->GetFileNaming()->GetTemplate().IsEmpty())
+      if (!GetExportTargetProperty(*options)) FoldImageSettingsIntoFileOptions(*options);
+    return options;
+  }
 };
 
 WEX_MESSAGE_MAP(CImageExportPageForImageExport, Wex::CPropertyPage,
-                {Wex::MapControl(Wex::BN_CLICKED, CImageExportPageForImageExport::IDC_BROWSE,
-                                 &CImageExportPageForImageExport::OnBrowse),
+                {Wex::MapControl(Wex::CBN_SELCHANGE, CFileLayoutWizardPage::IDC_LAYOUT,
+                                 &CImageExportPageForImageExport::OnLayout),
                  Wex::MapControl(Wex::BN_CLICKED, CImageExportPageForImageExport::IDC_REDACT_FIELDS,
                                  &CImageExportPageForImageExport::OnRedactFields)})
 
-class CImageFormatExportPage : public CExportWizardPage {
-  WEX_DECLARE_MESSAGE_MAP()
+// The image format dialog's controls on a wizard page: the dialog itself as a child window, without its OK and
+// Cancel (the wizard's buttons validate and save it).
+class CImageFormatPagePart : public CExportImageFormatOptionsDialog {
 public:
-  enum : Wex::UINT { IDC_FORMAT = 1618, IDC_OPTIONS = 2218 };
+  CImageFormatPagePart(IImageSavingOptions* images, bool multiPageOnly)
+      : CExportImageFormatOptionsDialog(nullptr, images, 0, multiPageOnly) {}
+  Wex::HWND CreateChild(Wex::HWND parent) {
+    QWidget* widget = CreateDialogWidget(parent);
+    if (!widget) Qel::GenerateInternalError();
+    widget->setWindowFlags(Qt::Widget);
+    Attach(widget);
+    SetOwnsWidget(true);
+    for (auto* button : widget->findChildren<QPushButton*>()) {
+      const int id = button->property("ctrlId").toInt();
+      if (id != Qel::IDOK && id != Qel::IDCANCEL) continue;
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      button->hide();
+    }
+    SendMessage(Wex::WM_INITDIALOG);
+    return GetSafeHwnd();
+  }
+  void OnOK() override {}
+  void OnCancel() override {}
+};
+
+class CImageFormatExportPage : public CExportWizardPage {
+public:
+  enum : Wex::UINT { IDC_PLACEHOLDER = 2356, IDC_FORMAT = CExportImageFormatOptionsDialog::IDC_FORMAT };
   CImageFormatExportPage(IImageSavingOptions* images, bool multiPageOnly)
       : CExportWizardPage("IDD_SH_EXPORT_IMAGES_FILE_FORMAT", "MSG_SH_IMAGES_EXPORT_WIZARD_FORMAT_TITLE"),
         m_images(images),
         m_multiPageOnly(multiPageOnly) {}
+  ~CImageFormatExportPage() override { RemovePart(); }
   bool OnSetActive() override {
-    // The rows follow the images' place: stored in a database, only formats of several pages.
-    QComboBox* combo = Combo(*this, IDC_FORMAT);
+    // The rows follow the images' place, which an earlier page may have changed: stored in a database, only
+    // formats of several pages. A list of other rows is made again and loaded from the options; a stored format
+    // the list no longer holds gives way to its first row.
     const bool multi = m_multiPageOnly || m_images->GetPageGrouping() == EPG_Database;
-    combo->clear();
-    for (int row = 0; row < IFR_Count; ++row)
-      if (!multi || GetImageFormatRow(row).multiPage)
-        combo->addItem(Qel::GetMessageText(GetImageFormatRow(row).caption).Q(), row);
-    const int stored = combo->findData(FindImageFormatRow(m_images->GetFormat(), m_images->IsPdfA()));
-    combo->setCurrentIndex(std::max(0, stored));
-    if (stored < 0) ApplyRow();
+    if (!m_part || m_partMultiPageOnly != multi) {
+      RemovePart();
+      m_part = std::make_unique<CImageFormatPagePart>(m_images, multi);
+      m_partMultiPageOnly = multi;
+      Wex::HWND placeholder = GetDlgItem(IDC_PLACEHOLDER);
+      if (!placeholder) Qel::GenerateInternalError();
+      m_part->CreateChild(placeholder);
+      if (!placeholder->layout()) {
+        auto* box = new QVBoxLayout(placeholder);
+        box->setContentsMargins(0, 0, 0, 0);
+      }
+      placeholder->layout()->addWidget(m_part->GetSafeHwnd());
+      m_part->GetSafeHwnd()->show();
+      // A format chosen is the profile's at once, before the page is left (PDF and PDF/A by the flag).
+      if (auto* combo = qobject_cast<QComboBox*>(m_part->GetDlgItem(IDC_FORMAT)))
+        QObject::connect(combo, &QComboBox::activated, m_part->GetSafeHwnd(), [this, combo](int index) {
+          if (index < 0) return;
+          const int row = combo->itemData(index).toInt();
+          m_images->SetFormat(GetImageFormatRow(row).format);
+          if (GetImageFormatRow(row).format == EIF_Pdf) m_images->SetPdfA(row == IFR_PdfA);
+        });
+    }
     return CExportWizardPage::OnSetActive();
   }
-  void DoDataExchange(Wex::CDataExchange& dx) override {
-    if (dx.IsSaving()) ApplyRow();
+  bool ValidateData() override { return (!m_part || m_part->ValidateData()) && CExportWizardPage::ValidateData(); }
+  bool SaveData() override {
+    // Images kept in the database stay there, whatever format they take.
+    const int grouping = m_images->GetPageGrouping();
+    if (m_part && !m_part->SaveData()) return false;
+    if (grouping == EPG_Database) m_images->SetPageGrouping(EPG_Database);
+    return CExportWizardPage::SaveData();
   }
-  void ApplyRow() {
-    QComboBox* combo = Combo(*this, IDC_FORMAT);
-    if (combo->currentIndex() < 0) return;
-    const CImageFormatRow& row = GetImageFormatRow(combo->currentData().toInt());
-    if (m_images->GetFormat() != row.format || m_images->IsPdfA() != (combo->currentData().toInt() == IFR_PdfA)) {
-      m_images->SetFormat(row.format);
-      m_images->SetCompression(row.compression);
-    }
-    if (row.format == EIF_Pdf) m_images->SetPdfA(combo->currentData().toInt() == IFR_PdfA);
-  }
-  void OnFormatChanged() { ApplyRow(); }
-  // Quality, colour, resolution and a searchable PDF's text, in the image format dialog over the same options.
-  void OnOptions() {
-    ApplyRow();
-    CExportImageFormatOptionsDialog dialog(GetSafeHwnd(), m_images, 0,
-                                           m_multiPageOnly || m_images->GetPageGrouping() == EPG_Database);
-    if (dialog.DoModal() != Qel::IDOK) return;
-    QComboBox* combo = Combo(*this, IDC_FORMAT);
-    combo->setCurrentIndex(combo->findData(FindImageFormatRow(m_images->GetFormat(), m_images->IsPdfA())));
-  }
+  CExportImageFormatOptionsDialog* GetPart() const { return m_part.get(); }
 
 private:
+  void RemovePart() {
+    if (!m_part) return;
+    if (m_part->IsWindow()) m_part->GetSafeHwnd()->hide();
+    m_part->CloseDialog(Qel::IDCANCEL);
+    m_part.reset();
+  }
+
   IImageSavingOptions* m_images;
   bool m_multiPageOnly;
+  std::unique_ptr<CImageFormatPagePart> m_part;
+  bool m_partMultiPageOnly = false;
 };
-
-WEX_MESSAGE_MAP(CImageFormatExportPage, Wex::CPropertyPage,
-                {Wex::MapControl(Wex::CBN_SELCHANGE, CImageFormatExportPage::IDC_FORMAT,
-                                 &CImageFormatExportPage::OnFormatChanged),
-                 Wex::MapControl(Wex::BN_CLICKED, CImageFormatExportPage::IDC_OPTIONS, &CImageFormatExportPage::OnOptions)})
 
 // ---- database pages
 
@@ -682,7 +907,7 @@ void CExportSettingsWizard::SetExportType(int type) {
     switch (type) {
     case ET_DataFile: {
       const auto file = Qel::CheckedCast<IFileExportOptions>(m_options);
-      m_typePages.push_back(std::make_unique<CExportDestinationPage>(file.Get(), false));
+      m_typePages.push_back(std::make_unique<CExportDestinationPage>(file.Get(), definition));
       m_typePages.push_back(std::make_unique<CExportFileFormatPage>(file.Get(), definition));
       break;
     }

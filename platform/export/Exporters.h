@@ -1,0 +1,86 @@
+#pragma once
+// The exporters, made by class name as the rest of the program makes its objects: "FileExporterClass" (data and
+// image files; the web service's mapping too) and "DatabaseExporterClass". The settings dialogs use them to get
+// the field mapper, read a database's structure and prepare it; the batch exports use them to write. An exporter
+// is given its options, opened, asked, and closed, in that order; a call out of order is an internal error.
+// What an export writes is the writers' (BatchExport.h, DatabaseExport.h): an exporter only passes its options on.
+
+#include "BatchExport.h"
+#include "DatabaseExport.h"
+#include "FieldMapper.h"
+
+#include <memory>
+
+namespace Export {
+
+inline constexpr const char* FileExporterClassName = "FileExporterClass";
+inline constexpr const char* DatabaseExporterClassName = "DatabaseExporterClass";
+
+class IExporter : public virtual Qel::IObject {
+public:
+  // callback: none is passed by the settings dialogs; the exporters report failures by raising errors.
+  virtual void Open(void* callback) = 0;
+  virtual void Close() = 0;
+  // The mapper of the options' field mappings for the definition (which must outlive it); needs the options only.
+  virtual std::unique_ptr<CFieldMapper> GetFieldMapper(FormsController::IDocumentTemplate* definition) = 0;
+};
+
+class IFileExporter : public virtual IExporter {
+public:
+  // File export options, or the web service's (whose mapping is a file's).
+  virtual void SetOptions(FormsController::IExportOptions* options) = 0;
+  // ExportBatchData over the options set (must be file export options), between Open and Close.
+  virtual void ExportData(FormsController::IBatch& batch, const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                          const std::vector<CExportColumn>& columns, const QString& folder) = 0;
+  // ExportDocumentImages over the options set, between Open and Close.
+  virtual void ExportImages(FormsController::IBatch& batch,
+                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                            const QString& folder) = 0;
+};
+
+class IDatabaseExporter : public virtual IExporter {
+public:
+  virtual void SetOptions(FormsController::IDatabaseExportOptions* options) = 0;
+  // Between Open and Close: the schemas, the tables of the options' schema, the preparation, the export.
+  virtual QStringList GetSchemas() = 0;
+  virtual CSchema GetTables() = 0;
+  virtual CPreparedDatabase PrepareDatabase(FormsController::IDocumentTemplate* definition) = 0;
+  virtual int ExportDocuments(FormsController::IBatch& batch,
+                              const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) = 0;
+};
+
+// Registers both class names once (the exporters' "library" is part of the program).
+void RegisterExporterClasses();
+// Made by name with a checked cast; the classes are registered first when they are not yet.
+Qel::CPtr<IFileExporter> CreateFileExporter();
+Qel::CPtr<IDatabaseExporter> CreateDatabaseExporter();
+
+// Makes the exporter, gives it the options, opens it, runs the call with it and closes it (also when the call
+// raises); answers what the call answers.
+template <class TCall>
+auto WithDatabaseExporter(FormsController::IDatabaseExportOptions& options, TCall&& call) {
+  const Qel::CPtr<IDatabaseExporter> exporter = CreateDatabaseExporter();
+  exporter->SetOptions(&options);
+  exporter->Open(nullptr);
+  struct CClose {
+    IExporter& exporter;
+    ~CClose() { exporter.Close(); }
+  } close{*exporter};
+  return call(*exporter);
+}
+template <class TCall>
+auto WithFileExporter(FormsController::IExportOptions& options, TCall&& call) {
+  const Qel::CPtr<IFileExporter> exporter = CreateFileExporter();
+  exporter->SetOptions(&options);
+  exporter->Open(nullptr);
+  struct CClose {
+    IExporter& exporter;
+    ~CClose() { exporter.Close(); }
+  } close{*exporter};
+  return call(*exporter);
+}
+// The field mapper of the options' exporter (a database's for database options, else a file's).
+std::unique_ptr<CFieldMapper> CreateFieldMapper(FormsController::IExportOptions& options,
+                                                FormsController::IDocumentTemplate* definition);
+
+}  // namespace Export
