@@ -95,6 +95,12 @@ void SetDefinitionUserLanguages(IDocumentTemplate* definition, const std::vector
 // Character set n (0 the alphabet, 1 to 7 the others) of a simple language.
 QString GetCharSet(const CFieldLanguage& language, int set);
 void SetCharSet(CFieldLanguage& language, int set, const QString& characters);
+// Every character the language can recognise, each once in code-point order: a simple language's alphabet (the
+// characters its locale's installed recognition data reads when it names none), prefixes, suffixes, ignorable
+// characters, separators and the two expression sets, less its prohibited characters; a compound language's parts
+// together. An empty alphabet whose recognition data is not installed is a user error naming the locale
+// (ERR_RCG_LANGUAGE_NOT_INSTALLED).
+QString GetParticipatingCharacters(const CFieldLanguage& language);
 // Bounds of a definition's user languages.
 inline constexpr int MaxUserLanguages = 1000;
 

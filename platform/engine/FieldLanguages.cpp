@@ -7,6 +7,8 @@
 
 #include "QelError.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -405,6 +407,49 @@ QString GetCharSet(const CFieldLanguage& language, int set) {
 void SetCharSet(CFieldLanguage& language, int set, const QString& characters) {
   if (set < 0 || set > int(language.charSets.size()) || language.group) Qel::GenerateInternalError();
   (set == 0 ? language.alphabet : language.charSets[size_t(set - 1)]) = characters;
+}
+
+namespace {
+
+void CollectParticipatingCharacters(const CFieldLanguage& language, QSet<char32_t>& characters, int depth) {
+  if (depth > MaxFieldLanguageDepth) Qel::GenerateInternalError();
+  if (language.group) {
+    for (const CFieldLanguage& member : language.members) CollectParticipatingCharacters(member, characters, depth + 1);
+    return;
+  }
+  QSet<char32_t> own;
+  const auto add = [&own](const QString& text) {
+    for (const char32_t c : text.toUcs4()) own.insert(c);
+  };
+  if (!language.alphabet.isEmpty()) {
+    add(language.alphabet);
+  } else {
+    // No letters of its own: what recognition reads in the locale is what the language reads.
+    const uint16_t id = language.languageId ? language.languageId : uint16_t(0x0409);
+    const Qel::CUnicodeString code = TesseractLanguageCode(id);
+    const QString folder = FindTessdataFolder().Q();
+    const QString file = code.IsEmpty() || folder.isEmpty()
+                             ? QString()
+                             : QDir(folder).filePath(code.Q() + QStringLiteral(".traineddata"));
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+      throw Qel::CError("ERR_RCG_LANGUAGE_NOT_INSTALLED",
+                        {Linvo::Languages::IsValidId(id) ? Linvo::Languages::GetDisplayName(id)
+                                                         : Qel::CUnicodeString(QString::number(id, 16))});
+    add(ReadHandprintCharacters(file));
+  }
+  for (int set = 1; set <= 6; ++set) add(GetCharSet(language, set));
+  for (const char32_t c : GetCharSet(language, 7).toUcs4()) own.remove(c);
+  characters.unite(own);
+}
+
+}  // namespace
+
+QString GetParticipatingCharacters(const CFieldLanguage& language) {
+  QSet<char32_t> characters;
+  CollectParticipatingCharacters(language, characters, 0);
+  std::vector<char32_t> sorted(characters.begin(), characters.end());
+  std::sort(sorted.begin(), sorted.end());
+  return QString::fromUcs4(sorted.data(), qsizetype(sorted.size()));
 }
 
 }  // namespace FormsController

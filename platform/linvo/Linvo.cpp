@@ -17,6 +17,8 @@ struct CLanguage {
   QLocale::Script script;
   int ansiCodePage;
   int oemCodePage;
+  // What tells the language apart from another of the same locale (a sort order), shown after the territory.
+  const char* variant = nullptr;
 };
 
 // Identifiers are the Windows LANGID numbers; code pages are those Windows gives the language.
@@ -31,7 +33,7 @@ const CLanguage kLanguages[] = {
     {0x0407, "GermanStandard", QLocale::German, QLocale::Germany, QLocale::AnyScript, 1252, 850},
     {0x0408, "Greek", QLocale::Greek, QLocale::Greece, QLocale::AnyScript, 1253, 737},
     {0x0409, "EnglishUnitedStates", QLocale::English, QLocale::UnitedStates, QLocale::AnyScript, 1252, 437},
-    {0x040A, "SpanishTraditional", QLocale::Spanish, QLocale::Spain, QLocale::AnyScript, 1252, 850},
+    {0x040A, "SpanishTraditional", QLocale::Spanish, QLocale::Spain, QLocale::AnyScript, 1252, 850, "Traditional Sort"},
     {0x040B, "Finnish", QLocale::Finnish, QLocale::Finland, QLocale::AnyScript, 1252, 850},
     {0x040C, "French", QLocale::French, QLocale::France, QLocale::AnyScript, 1252, 850},
     {0x040D, "Hebrew", QLocale::Hebrew, QLocale::Israel, QLocale::AnyScript, 1255, 862},
@@ -145,7 +147,9 @@ Qel::CUnicodeString GetDisplayName(TLanguageId id) {
   if (l.language == QLocale::AnyLanguage) return l.name;
   QString name = QLocale::languageToString(l.language);
   if (l.script != QLocale::AnyScript) name += QStringLiteral(", ") + QLocale::scriptToString(l.script);
-  return name + QStringLiteral(" (") + QLocale::territoryToString(l.territory) + QStringLiteral(")");
+  QString territory = QLocale::territoryToString(l.territory);
+  if (l.variant) territory += QStringLiteral(", ") + QString::fromLatin1(l.variant);
+  return name + QStringLiteral(" (") + territory + QStringLiteral(")");
 }
 
 uint32_t GetLCID(TLanguageId id) { return Find(id).id; }

@@ -3425,5 +3425,25 @@
         <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>
         <translation>&amp;Options...</translation>
     </message>
+    <message id="DLG_SH_LANG_SIMPLE_ADVANCED_PARTICIPATING">
+        <source>&amp;Recognised characters...</source>
+        <extracomment>dialog IDD_SH_LANG_SIMPLE_ADVANCED</extracomment>
+        <translation>&amp;Recognised characters...</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_SET_TITLE">
+        <source>Recognised Characters</source>
+        <extracomment>dialog IDD_SH_LANGUAGE_SET</extracomment>
+        <translation>Recognised Characters</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_SET_CHARACTERS">
+        <source>&amp;Characters the language can recognise:</source>
+        <extracomment>dialog IDD_SH_LANGUAGE_SET</extracomment>
+        <translation>&amp;Characters the language can recognise:</translation>
+    </message>
+    <message id="DLG_SH_LANGUAGE_SET_COUNT">
+        <source>Number of characters:</source>
+        <extracomment>dialog IDD_SH_LANGUAGE_SET</extracomment>
+        <translation>Number of characters:</translation>
+    </message>
 </context>
 </TS>

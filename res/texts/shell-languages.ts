@@ -145,5 +145,9 @@
         <source>Suffixes</source>
         <translation>Suffixes</translation>
     </message>
+    <message id="MSG_SH_ERROR_WHILE_LOADING_PARICIPATING_CHARACTERS">
+        <source>The characters of this language could not be worked out.</source>
+        <translation>The characters of this language could not be worked out.</translation>
+    </message>
 </context>
 </TS>

@@ -41,9 +41,9 @@
         <translation>Preparing the list of languages...</translation>
     </message>
     <message id="MSG_SH_LANUAGE_ENGLISH">
-        <source>English</source>
+        <source>English (United States)</source>
         <extracomment>display name of English (United States)</extracomment>
-        <translation>English</translation>
+        <translation>English (United States)</translation>
     </message>
     <message id="MSG_SH_NO_LIST_SELECTION">
         <source>Please select an item in the list.</source>

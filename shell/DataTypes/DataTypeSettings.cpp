@@ -535,6 +535,18 @@ QString GetContentTypeDescription(int contentType) {
 }
 
 QString GetCustomPresetDescription(const CFieldLanguage& language) {
+  // The project's language of a locale is kept by its internal name ("EnglishUnitedStates"); people read the
+  // locale's name, which is also all its description says.
+  const CFieldLanguage* project = language.group || language.languageId == 0
+                                      ? nullptr
+                                      : FindProjectLanguageById(language.languageId);
+  if (project && project->name == language.name && Linvo::Languages::IsValidId(language.languageId)) {
+    const QString shown = Linvo::Languages::GetDisplayName(language.languageId).Q();
+    QString text = Text("MSG_SH_CUSTOM_PRESET_NAME", shown);
+    if (!language.description.isEmpty() && language.description != shown)
+      text += QStringLiteral("\r\n") + Text("MSG_SH_CUSTOM_PRESET_DESCRIPTION", language.description);
+    return text;
+  }
   return Text("MSG_SH_CUSTOM_PRESET_NAME", language.name) + QStringLiteral("\r\n") +
          Text("MSG_SH_CUSTOM_PRESET_DESCRIPTION", language.description);
 }

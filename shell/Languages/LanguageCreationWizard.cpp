@@ -10,12 +10,14 @@
 #include "Linvo.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "ResourceLibrary.h"
 
 #include <QBoxLayout>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 
 using namespace Wex;
@@ -666,7 +668,15 @@ QWidget* CLanguageCreationWizard::CreateDialogWidget(QWidget* parent) {
   m_subtitle->setWordWrap(true);
   headerLayout->addWidget(m_title);
   headerLayout->addWidget(m_subtitle);
-  layout->insertWidget(0, header);
+  // The wizard's picture at the header's right, as wizards show theirs.
+  auto* headerRow = new QHBoxLayout;
+  headerRow->addWidget(header, 1);
+  m_headerImage = new QLabel(dialog);
+  m_headerImage->setObjectName(QStringLiteral("headerImage"));
+  m_headerImage->setPixmap(QPixmap::fromImage(
+      Res::GetResourceLibrary().LoadBitmap("IDB_PM_LANGUAGE_CREATION_WIZARD_BITMAP")));
+  headerRow->addWidget(m_headerImage, 0, Qt::AlignRight | Qt::AlignVCenter);
+  layout->insertLayout(0, headerRow);
   QPushButton* ok = nullptr;
   QPushButton* cancel = nullptr;
   for (auto* button : dialog->findChildren<QPushButton*>()) {

@@ -260,6 +260,7 @@ private:
   bool m_nextAllowed = true;
   QLabel* m_title = nullptr;
   QLabel* m_subtitle = nullptr;
+  QLabel* m_headerImage = nullptr;
   std::unique_ptr<CLanguageCreationLocalesPage> m_locales;
   std::unique_ptr<CLanguageCreationSourcesPage> m_sourcesPage;
   std::unique_ptr<CLanguageCreationDictionariesPage> m_dictionaries;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QSet>
 #include <algorithm>
 
@@ -88,6 +89,9 @@ bool CSimpleLanguageAdvancedPropDlg::OnInitDialog() {
       button->setEnabled(!m_readOnly);
       QObject::connect(button, &QPushButton::clicked, button, [this, i] { EditWithTable(i); });
     }
+  // Shown also when read-only: looking changes nothing.
+  if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(IDC_PARTICIPATING)))
+    QObject::connect(button, &QPushButton::clicked, button, [this] { ShowParticipatingCharacters(); });
   CDialog::OnInitDialog();
   if (m_readOnly)
     if (QWidget* ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(false);
@@ -112,6 +116,18 @@ void CSimpleLanguageAdvancedPropDlg::EditWithTable(int index) {
   }
 }
 
+void CSimpleLanguageAdvancedPropDlg::ShowParticipatingCharacters() {
+  // The edit that had the focus has written its set when the button took the focus; a click by keyboard or by a
+  // program may come without that, so the edits are taken once more.
+  if (!m_readOnly)
+    for (int i = 0; i < 5; ++i) {
+      m_edits[size_t(i)].NormalizeLetters();
+      Commit(i);
+    }
+  CLanguageSetDialog dialog(GetSafeHwnd(), m_edited);
+  dialog.DoModal();
+}
+
 void CSimpleLanguageAdvancedPropDlg::Commit(int index) {
   // Closing moves the focus out of an edit too: what the dialog ends with is written by OK or Cancel alone.
   if (m_readOnly || m_closing || !m_edits[size_t(index)].IsWindow()) return;
@@ -134,6 +150,42 @@ void CSimpleLanguageAdvancedPropDlg::OnCancel() {
   CDialog::OnCancel();
   if (!m_readOnly)
     for (int i = 0; i < 5; ++i) SetCharSet(m_edited, kSets[i], m_saved[size_t(i)]);
+}
+
+// ---- the participating characters
+
+QString ShownParticipatingCharacters(const QString& characters) {
+  QString shown = NormalizedLetters(characters);
+  if (shown.endsWith(QChar(0xFFFD))) shown.chop(1);
+  return shown;
+}
+
+CLanguageSetDialog::CLanguageSetDialog(HWND parent, const CFieldLanguage& language)
+    : CDialog("IDD_SH_LANGUAGE_SET"), m_parent(parent), m_language(language) {}
+
+bool CLanguageSetDialog::OnInitDialog() {
+  if (!m_characters.SubclassDlgItem(IDC_CHARACTERS, this)) Qel::GenerateInternalError();
+  if (auto* edit = qobject_cast<QTextEdit*>(GetDlgItem(IDC_CHARACTERS))) {
+    edit->setReadOnly(true);
+    // Lines break at the edit's width wherever they reach it: the characters make no words.
+    edit->setLineWrapMode(QTextEdit::WidgetWidth);
+    edit->setWordWrapMode(QTextOption::WrapAnywhere);
+    QFont font = edit->font();
+    font.setFamily(QStringLiteral("Arial"));
+    edit->setFont(font);
+  }
+  try {
+    CWaitCursor wait;
+    const QString shown = ShownParticipatingCharacters(GetParticipatingCharacters(m_language));
+    m_characters.SetUnicodeText(Qel::CUnicodeString(shown));
+    SetDlgItemText(IDC_COUNT, QString::number(shown.toUcs4().size()));
+  } catch (const Qel::CException&) {
+    Qel::WarningForCurrentException();
+    m_characters.SetUnicodeText(Qel::GetMessageText("MSG_SH_ERROR_WHILE_LOADING_PARICIPATING_CHARACTERS"));
+    SetDlgItemText(IDC_COUNT, QString());
+  }
+  CDialog::OnInitDialog();
+  return true;
 }
 
 // ---- General page

@@ -45,6 +45,9 @@ public:
   static constexpr Wex::UINT kTableButtons[5] = {1110, 1063, 1011, 1064, 1065};
   // A table button: the set edited in the character table.
   void EditWithTable(int index);
+  // Button 1381: every character the language reads as its sets stand now.
+  enum : Wex::UINT { IDC_PARTICIPATING = 1381 };
+  void ShowParticipatingCharacters();
 
   bool OnInitDialog() override;
   void OnOK() override;
@@ -59,6 +62,24 @@ private:
   std::array<CLettersRichEdit, 5> m_edits;
   std::array<QString, 5> m_saved;
 };
+
+// Every character a language can recognise and how many there are, shown read-only.
+class CLanguageSetDialog : public Wex::CDialog {
+public:
+  enum : Wex::UINT { IDC_CHARACTERS = 1394, IDC_COUNT = 1395 };
+  CLanguageSetDialog(Wex::HWND parent, const FormsController::CFieldLanguage& language);
+  int DoModal() { return CDialog::DoModal(m_parent); }
+  Wex::HWND Create() { return CDialog::Create(m_parent); }
+  bool OnInitDialog() override;
+
+private:
+  Wex::HWND m_parent;
+  FormsController::CFieldLanguage m_language;
+  Wex::CRichEditCtrl m_characters;
+};
+
+// What the dialog shows of the engine's characters: each once in code-point order, less a U+FFFD at the end.
+QString ShownParticipatingCharacters(const QString& characters);
 
 // The letters sorted and each once.
 QString NormalizedLetters(const QString& letters);

@@ -4,6 +4,8 @@
 #include "Languages/LanguagePropertiesDialog.h"
 #include "FrameBase/ImageListHolder.h"
 #include "Tools/LocalesComboBox.h"
+#include "Views/ListTools.h"
+#include "Views/TreeTipWnd.h"
 
 #include "QelError.h"
 #include "QelMessage.h"
@@ -12,13 +14,18 @@
 #include "WexDialog.h"
 #include "WexMenu.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QFontMetrics>
 
 using namespace Wex;
 
 namespace {
 
 constexpr const char* kPlaceholderKey = "MSG_SH_MULTIPLE_SELECTION";
+// The icon's room before a name.
+constexpr int kIconWidth = 16;
 
 FormsController::ILanguage* LanguageOfData(LPARAM data) {
   return reinterpret_cast<FormsController::ILanguage*>(data);
@@ -53,6 +60,7 @@ WEX_MESSAGE_MAP(CLanguagesListControl, CListCtrl,
 CLanguagesListControl::CLanguagesListControl() = default;
 
 CLanguagesListControl::~CLanguagesListControl() {
+  m_tipWnd.reset();
   if (IsWindow()) DestroyWindow();
 }
 
@@ -61,7 +69,8 @@ void CLanguagesListControl::Attach(UINT id, CWindow* parent) {
   QWidget* standIn = parent->GetDlgItem(id);
   if (!standIn) Qel::GenerateInternalError();
   CreateInPlaceOfStandIn(*this, standIn, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT |
-                                             LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS);
+                                             LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED);
+  m_tipWnd = std::make_unique<CTreeTipWnd>(GetSafeHwnd());
   while (GetColumnCount() > 0) DeleteColumn(0);
   InsertColumn(0, Qel::CUnicodeString(), LVCFMT_LEFT, std::max(GetClientRect().Width(), 100));
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
@@ -267,8 +276,18 @@ LRESULT CLanguagesListControl::OnListNotify(UINT, WPARAM, LPARAM lParam, bool& h
   auto* header = reinterpret_cast<NMHDR*>(lParam);
   switch (header->code) {
   case LVN_BEGINLABELEDIT:
+    if (m_tipWnd) m_tipWnd->HideTip();
     // True refuses the edit.
     return IsSelectedLanguageEditable() ? 0 : 1;
+  case LVN_ITEMCHANGED:
+    // The tip would show the row's old look; it comes back when the mouse moves.
+    if (m_tipWnd) {
+      m_tipWnd->HideTip();
+      m_tipWnd->Suppress();
+    }
+    FitColumn();
+    handled = false;
+    return 0;
   case LVN_ENDLABELEDIT: {
     auto* info = reinterpret_cast<NMLVDISPINFO*>(header);
     if (!info->pszText) return 0;
@@ -322,4 +341,101 @@ LRESULT CLanguagesListControl::OnListContextMenu(UINT, WPARAM, LPARAM lParam, bo
   CWindow* parent = CWindow::FromHandlePermanent(GetParent());
   if (command && parent && parent->IsWindow()) parent->SendMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0);
   return 0;
+}
+
+// ---- drawing and tips
+
+void CLanguagesListControl::DrawItem(DRAWITEMSTRUCT* draw) {
+  const int row = int(draw->itemID);
+  if (row < 0 || row >= GetItemCount()) return;
+  if (draw->itemAction != ODA_DRAWENTIRE && draw->itemAction != ODA_SELECT) return;
+  CDC& dc = *draw->hDC;
+  const Qel::CRect item = draw->rcItem;
+  const int saved = dc.SaveDC();
+  dc.IntersectClipRect(item);
+  dc.FillSolidRect(item, GetSysColor(COLOR_WINDOW));
+  const bool selected = draw->itemState & ODS_SELECTED;
+  const bool focused = GetSafeHwnd()->hasFocus();
+  dc.FillSolidRect(item, GetSelectionBackColor(focused, selected));
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(GetListItemTextColor(selected, focused));
+  const int edge = GetSystemMetrics(SM_CXEDGE);
+  Qel::CRect text = item;
+  if (!IsPlaceholderRow(row)) {
+    if (CImageList* images = GetImageList(LVSIL_SMALL); images && GetItemImage(row) >= 0)
+      images->Draw(&dc, GetItemImage(row), Qel::CPoint(item.left, item.top), ILD_TRANSPARENT);
+    text.left += kIconWidth;
+  }
+  text.left += edge;
+  text.right -= edge;
+  // The label editor stands over the name while it is open.
+  const bool editing = GetEditRow() == row && (draw->itemState & ODS_FOCUS);
+  if (!editing)
+    dc.DrawText(GetItemText(row, 0), &text,
+                DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EDITCONTROL | DT_END_ELLIPSIS);
+  dc.RestoreDC(saved);
+  if (focused && (draw->itemState & ODS_FOCUS)) dc.DrawFocusRect(item);
+}
+
+bool CLanguagesListControl::GetLabelTipInfo(Qel::CPoint point, Qel::CUnicodeString& text, Qel::CRect& rect,
+                                            int& row) const {
+  row = HitTest(point);
+  if (row < 0 || row >= GetItemCount()) return false;
+  Qel::CRect bounds;
+  if (!GetItemRect(row, &bounds, LVIR_BOUNDS)) return false;
+  const int columnRight = bounds.left + GetColumnWidth(0);
+  if (point.y < bounds.top || point.y >= bounds.bottom) return false;
+  const int edge = GetSystemMetrics(SM_CXEDGE);
+  const int textLeft = bounds.left + (IsPlaceholderRow(row) ? 0 : kIconWidth) + edge;
+  // Where the drawn name ends: the column or the window, whichever is nearer.
+  const int textRight = std::min(GetListClientRect().right, columnRight) - edge;
+  if (point.x < textLeft || point.x >= textRight) return false;
+  text = GetItemText(row, 0);
+  if (text.IsEmpty()) return false;
+  // Measured in the font the rows are drawn in.
+  const HFONT font = GetFont();
+  const int width = QFontMetrics(font ? font->GetQFont() : GetSafeHwnd()->font()).horizontalAdvance(text.Q());
+  if (textLeft + width <= textRight) return false;
+  rect = Qel::CRect(textLeft, bounds.top, textRight, bounds.bottom);
+  return true;
+}
+
+void CLanguagesListControl::UpdateLabelTip(bool honourSuppression) {
+  if (!m_tipWnd || !IsWindow()) return;
+  if (!QApplication::focusWidget() || GetKeyState(VK_SHIFT) < 0 || GetEditRow() != -1) {
+    m_tipWnd->HideTip();
+    return;
+  }
+  Qel::CPoint point = m_hasMousePos ? m_lastMousePos : Qel::CPoint(QCursor::pos());
+  if (!(m_tipWnd->IsWindowVisible() && m_tipWnd->GetTipRect().PtInRect(point))) m_tipWnd->HideTip();
+  ScreenToClient(&point);
+  Qel::CUnicodeString text;
+  Qel::CRect rect;
+  int row = -1;
+  if (!GetFont() || !GetListClientRect().PtInRect(point) || !GetLabelTipInfo(point, text, rect, row)) {
+    m_tipWnd->HideTip();
+    return;
+  }
+  ClientToScreen(&rect);
+  m_tipWnd->ShowTip(text, row, rect, GetFont(), GetItemState(row, LVIS_SELECTED) & LVIS_SELECTED, honourSuppression);
+}
+
+bool CLanguagesListControl::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const bool mouse = message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL;
+  if (mouse && message != WM_MOUSEWHEEL) {
+    m_lastMousePos = PointFromLParam(lParam);
+    ClientToScreen(&m_lastMousePos);
+    m_hasMousePos = true;
+  }
+  if (m_tipWnd && (message == WM_MOUSEWHEEL || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
+                   message == WM_CANCELMODE))
+    m_tipWnd->HideTip();
+  const bool handled = CListCtrl::OnWndMsg(message, wParam, lParam, result);
+  if (((mouse && message != WM_LBUTTONDBLCLK && message != WM_RBUTTONDOWN) || message == WM_KEYDOWN ||
+       message == WM_VSCROLL || message == WM_NOTIFY) &&
+      IsWindow()) {
+    // A mouse move is the user's own pointing: it ends a suppression the other messages keep.
+    UpdateLabelTip(message != WM_MOUSEMOVE);
+  }
+  return handled;
 }

@@ -6,6 +6,10 @@
 #include "EngineUserLanguages.h"
 #include "WexListCtrl.h"
 
+#include <memory>
+
+class CTreeTipWnd;
+
 // 0 manual; 1 currency, 2 name, 3 address, 4 code, 5 natural language, 6 time, 7 number.
 enum TLanguageListKind : int { LLK_Manual = 0, LLK_Currency, LLK_Name, LLK_Address, LLK_Code, LLK_Natural, LLK_Time,
                                LLK_Number };
@@ -56,6 +60,17 @@ public:
 
   void SortLanguages();
 
+  // The row's icon and name, the name cut with an ellipsis where the column ends.
+  void DrawItem(Wex::DRAWITEMSTRUCT* draw) override;
+  // Whether the name of the row under the point (client co-ordinates) is cut: its whole text, the name's
+  // rectangle and the row.
+  bool GetLabelTipInfo(Qel::CPoint point, Qel::CUnicodeString& text, Qel::CRect& rect, int& row) const;
+  // Shows the whole name over a cut one under the mouse, hides it elsewhere; with honourSuppression a tip
+  // suppressed since the selection changed stays hidden until the mouse moves.
+  void UpdateLabelTip(bool honourSuppression = true);
+  CTreeTipWnd* GetTipWindow() const { return m_tipWnd.get(); }
+  bool OnWndMsg(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, Wex::LRESULT* result) override;
+
 private:
   void FillLanguages();
   Wex::LRESULT OnListNotify(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
@@ -70,4 +85,7 @@ private:
   Qel::CPtr<FormsController::IRecognitionLanguages> m_predefined;
   Qel::CPtr<FormsController::IDefinitionUserLanguages> m_userLanguages;
   Wex::CImageList m_images;
+  std::unique_ptr<CTreeTipWnd> m_tipWnd;
+  Qel::CPoint m_lastMousePos;
+  bool m_hasMousePos = false;
 };

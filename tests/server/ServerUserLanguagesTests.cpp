@@ -7,14 +7,18 @@
 #include "EngineServer.h"
 #include "EngineUserLanguages.h"
 #include "Languages/LanguageCreationWizard.h"
+#include "Languages/LanguagePropertiesDialog.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include "ModalAnswer.h"
 #include "ServerStation.h"
 
 namespace QvServerTest {
@@ -165,6 +169,56 @@ TEST_F(ServerInsideUserLanguages, TheCreationWizardMakesTheLanguageInTheServersD
   }
   EXPECT_EQ(readBack(), "User language 1");
   station->CloseProject();
+}
+
+TEST_F(ServerInsideUserLanguages, FurtherSetsWrittenInTheWindowsChangeTheCharactersAnotherStationReads) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Sets", 0);
+  OpenUserLanguages(local->GetDocumentDefinitions()->AddNew("Memo").Get())->AddLanguage(Parts());
+  const QString address =
+      local
+          ->UploadToServer(
+              LanguageStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Sets")
+          .Q();
+  local->CloseProject();
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(LanguageStation(address).Get());
+  Qel::CPtr<IDefinitionUserLanguages> languages =
+      OpenUserLanguages(station->GetDocumentDefinitions()->GetAt(0).Get());
+  QString shown;
+  {
+    CLanguagePropertiesDialog sheet(nullptr, GetPredefinedLanguages().Get(), languages.Get(),
+                                    languages->GetAt(0).Get(), false);
+    ASSERT_TRUE(sheet.Create());
+    CSimpleLanguageAdvancedPropDlg further(sheet.GetSafeHwnd(), sheet.Copy(), false);
+    ASSERT_TRUE(further.Create());
+    further.Edit(0).SetUnicodeText("aeiou");  // prohibited
+    further.Edit(2).SetUnicodeText("/");      // separators
+    further.Edit(2).SendMessage(Wex::WM_KILLFOCUS, 0, 0);
+    QvTest::CModalAnswer characters("IDD_SH_LANGUAGE_SET", [&](QWidget* dialog) {
+      for (auto* edit : dialog->findChildren<QTextEdit*>()) shown = edit->toPlainText();
+      for (auto* button : dialog->findChildren<QPushButton*>())
+        if (button->property("ctrlId").toInt() == Qel::IDCANCEL) button->click();
+    });
+    further.ShowParticipatingCharacters();
+    ASSERT_EQ(characters.Answered(), 1);
+    further.OnOK();
+    sheet.OnOK();
+    ASSERT_FALSE(sheet.IsWindow());
+  }
+  EXPECT_EQ(shown, "/bcdfghjklmnpqrstvwxyz");
+  station->CloseProject();
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenServerProject(LanguageStation(address).Get());
+  const std::vector<CFieldLanguage> read = GetDefinitionUserLanguages(reader->GetDocumentDefinitions()->GetAt(0).Get());
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(GetCharSet(read[0], 7), "aeiou");
+  EXPECT_EQ(GetParticipatingCharacters(read[0]), shown);
+  reader->CloseProject();
 }
 
 }  // namespace QV_FILE_NS

@@ -1,6 +1,8 @@
 #include "Linvo.h"
 #include "TestSupport.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -29,6 +31,15 @@ TEST(Linvo, IdentifiersNamesAndCodePages) {
     EXPECT_EQ(Languages::GetCodePage(c.id, 1), c.oem);
   }
   EXPECT_EQ(Languages::GetDisplayName(0x0409), "English (United States)");
+  // Two sort orders of one locale are two languages: people must be able to tell them apart by name.
+  EXPECT_EQ(Languages::GetDisplayName(0x0C0A), "Spanish (Spain)");
+  EXPECT_EQ(Languages::GetDisplayName(0x040A), "Spanish (Spain, Traditional Sort)");
+  QSet<QString> shown;
+  for (TLanguageId id : Languages::GetValidIds()) {
+    const QString name = Languages::GetDisplayName(id).Q();
+    EXPECT_FALSE(shown.contains(name)) << name.toStdString();
+    shown.insert(name);
+  }
   EXPECT_TRUE(Languages::IsValidId(Languages::GetId("User")));
   EXPECT_FALSE(Languages::IsValidId(0x7777));
   EXPECT_THROW(Languages::GetDisplayName(0x7777), Qel::CInternalError);

@@ -169,7 +169,7 @@ TEST(RegionNames, ASetReadsAsOneLineOfNamesAndAnEmptySetAsNeutral) {
   ASSERT_FALSE(neutral.isEmpty());
   EXPECT_EQ(FormatLocaleNames({}).Q(), neutral);
   EXPECT_EQ(FormatLocaleNames({kEnglishUs}).Q(), Qel::CMessage("MSG_SH_LANUAGE_ENGLISH").Q());
-  EXPECT_EQ(FormatLocaleNames({kEnglishUs, kGerman}).Q(), "German (Germany), English");
+  EXPECT_EQ(FormatLocaleNames({kEnglishUs, kGerman}).Q(), "German (Germany), English (United States)");
   // An id that comes from a stored value and is no locale is shown by its number.
   EXPECT_EQ(FormatLocaleNames({0x7FFF}).Q(), "32767");
   EXPECT_EQ(LocaleCodes({kEnglishUs, kGerman, 0x7FFF}), (QStringList{"de_DE", "en_US"}));

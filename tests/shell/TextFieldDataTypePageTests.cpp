@@ -250,6 +250,33 @@ TEST(DataTypePatterns, PresetsAreSearchedInOrderWithTheSelectableTestWhereAsked)
   EXPECT_EQ(*text.GetCustomLanguage(), kept) << "a language held is kept";
 }
 
+TEST(DataTypePatterns, TheCustomNoteNamesTheProjectsLanguageOfALocaleAsPeopleReadIt) {
+  const auto note = [](const CFieldLanguage& language) {
+    CLocaleSet locales;
+    locales.Add(language.languageId);
+    CTextDataTypeSettings text(std::make_shared<const CLanguageList>(CLanguageList{language}), locales, true, LCT_Text,
+                               true);
+    text.SetGeneralContent(false);
+    text.SetCustomLanguage(language);
+    return text.GetGeneralDescription();
+  };
+  const QString shownAs = Qel::GetMessageText("MSG_SH_CUSTOM_PRESET_NAME").Q();
+  const auto named = [&](const QString& name) { return QString(shownAs).replace("%1", name); };
+  // Until a language of the user's is chosen the field holds the project's language of its locale.
+  for (const char* internal : {"EnglishUnitedStates", "GermanStandard", "SpanishTraditional"}) {
+    const CFieldLanguage* project = FindProjectLanguageById(IdOf(internal));
+    ASSERT_TRUE(project) << internal;
+    EXPECT_EQ(note(*project), named(Linvo::Languages::GetDisplayName(project->languageId).Q())) << internal;
+  }
+  CFieldLanguage mine;
+  mine.name = "Invoice words";
+  mine.description = "Invoices";
+  mine.fieldLanguage = false;
+  mine.languageId = IdOf("EnglishUnitedStates");
+  mine.alphabet = "abc";
+  EXPECT_EQ(note(mine), named("Invoice words") + "\r\nInvoices") << "a user's language keeps its own name";
+}
+
 TEST(DataTypePatterns, FreshObjectsDescribeThemselves) {
   CLocaleSet locales;
   locales.Add(IdOf("EnglishUnitedStates"));

@@ -211,11 +211,13 @@ TEST_F(UserLanguages, AStoredListTheEngineDoesNotWriteMakesTheDefinitionDamaged)
 #include "Languages/LanguagesListControl.h"
 #include "Languages/SelectLanguageDialog.h"
 #include "Dialogs/SelectRegionDialog.h"
+#include "Views/TreeTipWnd.h"
 
 #include "WexWindow.h"
 #include "ModalAnswer.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QCheckBox>
@@ -226,6 +228,7 @@ TEST_F(UserLanguages, AStoredListTheEngineDoesNotWriteMakesTheDefinitionDamaged)
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 namespace QV_FILE_NS {
@@ -311,6 +314,50 @@ TEST_F(LanguageWindows, ANaturalLanguageListShowsTheUsersLanguagesOfItsLocaleSor
   EXPECT_TRUE(list.HasSelectedLanguage());
   EXPECT_FALSE(list.IsSelectedLanguageEditable()) << "predefined";
   EXPECT_THROW(list.AddLanguage(languages->GetAt(0).Get()), Qel::CInternalError);
+}
+
+TEST_F(LanguageWindows, AClippedNameIsShownWholeInATipWhileTheMouseRestsOnIt) {
+  const QString longName = "Invoices of the northern warehouses " + QString(40, QChar('w'));
+  languages->AddLanguage(Simple(longName, 0x0409));
+  languages->AddLanguage(Simple("Short", 0x0409));
+  list.Initialize(LLK_Natural, 0x0409, GetPredefinedLanguages().Get(), languages.Get());
+  EXPECT_TRUE(list.GetStyle() & Wex::LVS_OWNERDRAWFIXED);
+  ASSERT_EQ(Rows(), (QStringList{longName, "Short"}));
+  EXPECT_FALSE(list.GetSafeHwnd()->grab().isNull()) << "the rows draw themselves";
+  QApplication::setActiveWindow(host.GetSafeHwnd());
+  list.SetFocus();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  const auto nameAt = [&](int row) {
+    Qel::CRect bounds;
+    list.GetItemRect(row, &bounds, Wex::LVIR_BOUNDS);
+    return Wex::MAKELPARAM(unsigned(bounds.left + 60), unsigned((bounds.top + bounds.bottom) / 2));
+  };
+  CTreeTipWnd* tip = list.GetTipWindow();
+  ASSERT_TRUE(tip);
+  list.SendMessage(Wex::WM_MOUSEMOVE, 0, nameAt(1));
+  EXPECT_FALSE(tip->IsWindowVisible()) << "a name that fits needs no tip";
+  list.SendMessage(Wex::WM_MOUSEMOVE, 0, nameAt(0));
+  ASSERT_TRUE(tip->IsWindowVisible());
+  EXPECT_EQ(tip->GetText().Q(), longName);
+  EXPECT_EQ(tip->GetKey(), 0);
+  {
+    const Wex::TKeyStateProvider previous =
+        Wex::SetKeyStateProvider([](int vk) { return vk == Wex::VK_SHIFT; });
+    list.SendMessage(Wex::WM_MOUSEMOVE, 0, nameAt(0));
+    EXPECT_FALSE(tip->IsWindowVisible()) << "Shift held";
+    Wex::SetKeyStateProvider(previous);
+  }
+  list.SendMessage(Wex::WM_MOUSEMOVE, 0, nameAt(0));
+  ASSERT_TRUE(tip->IsWindowVisible());
+  // A row selected by other means hides the tip until the mouse moves again.
+  Select("Short");
+  EXPECT_FALSE(tip->IsWindowVisible());
+  list.SendMessage(Wex::WM_KEYDOWN, Wex::VK_SHIFT, 0);
+  EXPECT_FALSE(tip->IsWindowVisible());
+  list.SendMessage(Wex::WM_MOUSEMOVE, 0, nameAt(0));
+  EXPECT_TRUE(tip->IsWindowVisible());
+  list.SendMessage(Wex::WM_CANCELMODE, 0, 0);
+  EXPECT_FALSE(tip->IsWindowVisible());
 }
 
 TEST_F(LanguageWindows, ARenameInPlaceIsTrimmedRefusesTakenNamesAndReachesTheEngineAtOnce) {
@@ -441,6 +488,136 @@ TEST_F(LanguageWindows, FurtherCharacterSetsAreStoredAtOnceAndPutBackOnCancel) {
   EXPECT_EQ(GetCharSet(copy, 2), "zy");
 }
 
+namespace {
+
+QWidget* ControlOf(QWidget* window, int id) {
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (w->property("ctrlId").toInt() == id && w->window() == window) return w;
+  ADD_FAILURE() << "no control " << id;
+  return nullptr;
+}
+
+// What the recognised-characters dialog that opens next shows: its characters and their number; closed by Close.
+struct CShownCharacters {
+  QString characters;
+  QString count;
+};
+
+std::unique_ptr<QvTest::CModalAnswer> ReadCharactersDialog(CShownCharacters& shown) {
+  return std::make_unique<QvTest::CModalAnswer>("IDD_SH_LANGUAGE_SET", [&shown](QWidget* dialog) {
+    if (auto* edit = qobject_cast<QTextEdit*>(ControlOf(dialog, CLanguageSetDialog::IDC_CHARACTERS)))
+      shown.characters = edit->toPlainText();
+    if (auto* count = qobject_cast<QLabel*>(ControlOf(dialog, CLanguageSetDialog::IDC_COUNT)))
+      shown.count = count->text();
+    if (auto* close = qobject_cast<QPushButton*>(ControlOf(dialog, Qel::IDCANCEL))) close->click();
+  });
+}
+
+}  // namespace
+
+TEST(LanguageSet, OnlyAReplacementCharacterAtTheEndIsLeftOutAndEachCharacterIsShownOnce) {
+  const struct {
+    QString engine, shown;
+  } cases[] = {{"", ""},
+               {"cbab", "abc"},
+               {QString("ab") + QChar(0xFFFD), "ab"},
+               // A character past U+FFFD keeps it inside the text.
+               {QString(QChar(0xFFFD)) + QString::fromUcs4(U"\U0001D49C") + "a",
+                "a" + QString(QChar(0xFFFD)) + QString::fromUcs4(U"\U0001D49C")}};
+  for (const auto& c : cases) EXPECT_EQ(ShownParticipatingCharacters(c.engine), c.shown) << c.engine.toStdString();
+}
+
+TEST(LanguageSet, TheCharactersALanguageRecognisesComeFromItsSetsOrFromItsLocalesData) {
+  CFieldLanguage sets = Simple("Sets", 0x0409, "cba");
+  SetCharSet(sets, 1, "#");   // prefixes
+  SetCharSet(sets, 2, "%");   // suffixes
+  SetCharSet(sets, 3, "-");   // ignorable
+  SetCharSet(sets, 4, " ,");  // separators
+  SetCharSet(sets, 5, "x");
+  SetCharSet(sets, 6, "y");
+  SetCharSet(sets, 7, "b,");  // prohibited: out, wherever else they stand
+  EXPECT_EQ(GetParticipatingCharacters(sets), " #%-acxy");
+  // A compound language reads what its parts read; one part's prohibited characters do not bind another part.
+  EXPECT_EQ(GetParticipatingCharacters(Compound("Both", {sets, Simple("Other", 0x0409, "b,")})), " #%,-abcxy");
+  // No letters of its own: the characters the locale's installed recognition data reads.
+  CFieldLanguage english = Simple("Plain", 0x0409, "");
+  const QString read = GetParticipatingCharacters(english);
+  for (const char* c : {"a", "Z", "0", "?"}) EXPECT_TRUE(read.contains(QLatin1String(c))) << c;
+  SetCharSet(english, 7, "Z");
+  EXPECT_FALSE(GetParticipatingCharacters(english).contains('Z'));
+  // A locale whose data is not installed cannot say what it reads.
+  QTemporaryDir onlyEnglish;
+  ASSERT_TRUE(QFile::link(QDir(FindTessdataFolder().Q()).filePath("eng.traineddata"),
+                          QDir(onlyEnglish.path()).filePath("eng.traineddata")));
+  const QByteArray before = qgetenv("TESSDATA_PREFIX");
+  qputenv("TESSDATA_PREFIX", onlyEnglish.path().toUtf8());
+  EXPECT_THROW(GetParticipatingCharacters(Simple("Russian words", 0x0419, "")), Qel::CError);
+  EXPECT_EQ(GetParticipatingCharacters(Simple("Russian letters", 0x0419, "\u0431\u0430")), "\u0430\u0431");
+  if (before.isNull()) qunsetenv("TESSDATA_PREFIX"); else qputenv("TESSDATA_PREFIX", before);
+}
+
+TEST_F(LanguageWindows, TheRecognisedCharactersFollowTheSetsAsTheyStandAndStayAfterReopening) {
+  CFieldLanguage value = Simple("Sets", 0x0409, "cba");
+  SetCharSet(value, 7, "b");
+  Qel::CPtr<ILanguage> mine = languages->AddLanguage(value);
+  CShownCharacters shown;
+  {
+    CLanguagePropertiesDialog sheet(host.GetSafeHwnd(), GetPredefinedLanguages().Get(), languages.Get(), mine.Get(),
+                                    false);
+    ASSERT_TRUE(sheet.Create());
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    const auto characters = ReadCharactersDialog(shown);
+    QvTest::CModalAnswer further("IDD_SH_LANG_SIMPLE_ADVANCED", [&](QWidget* dialog) {
+      // Separators typed, then straight to the button: what it shows already counts them.
+      auto* separators = qobject_cast<QTextEdit*>(ControlOf(dialog, CSimpleLanguageAdvancedPropDlg::IDC_SEPARATORS));
+      ASSERT_TRUE(separators);
+      separators->setFocus();
+      separators->setPlainText("; ,");
+      auto* button = qobject_cast<QPushButton*>(ControlOf(dialog, CSimpleLanguageAdvancedPropDlg::IDC_PARTICIPATING));
+      button->setFocus();
+      button->click();
+      qobject_cast<QPushButton*>(ControlOf(dialog, Qel::IDOK))->click();
+    });
+    qobject_cast<QPushButton*>(sheet.GetActivePage()->GetDlgItem(CLanguagePropertiesAlphabetPage::IDC_ADVANCED))
+        ->click();
+    EXPECT_EQ(further.Answered(), 1);
+    EXPECT_EQ(characters->Answered(), 1);
+    sheet.OnOK();
+    EXPECT_FALSE(sheet.IsWindow());
+  }
+  EXPECT_EQ(shown.characters, " ,;ac");
+  EXPECT_EQ(shown.count, "5");
+  Reopen();
+  languages = OpenUserLanguages(definition.Get());
+  const CFieldLanguage kept = GetDefinitionUserLanguages(definition.Get())[0];
+  EXPECT_EQ(GetCharSet(kept, 4), " ,;");
+  EXPECT_EQ(GetParticipatingCharacters(kept), " ,;ac");
+
+  // A predefined language is shown read-only, its characters too.
+  Qel::CPtr<ILanguage> number;
+  for (int i = 0; i < GetPredefinedLanguages()->GetCount(); ++i)
+    if (GetPredefinedLanguages()->GetAt(i)->GetName().Q() == "Number") number = GetPredefinedLanguages()->GetAt(i);
+  ASSERT_TRUE(number);
+  CFieldLanguage numbers = LanguageValueOf(number.Get());
+  CSimpleLanguageAdvancedPropDlg further(host.GetSafeHwnd(), numbers, true);
+  ASSERT_TRUE(further.Create());
+  EXPECT_TRUE(further.GetDlgItem(CSimpleLanguageAdvancedPropDlg::IDC_PARTICIPATING)->isEnabled());
+  const auto characters = ReadCharactersDialog(shown);
+  further.ShowParticipatingCharacters();
+  EXPECT_EQ(shown.characters, " %'+,-.0123456789=");
+  EXPECT_EQ(shown.count, "18");
+  further.OnCancel();
+
+  // Characters that cannot be worked out: said so, in place of the characters, and the dialog still opens.
+  const size_t before = messages.Records().size();
+  CLanguageSetDialog failing(host.GetSafeHwnd(), Simple("Klingon", 0x7777, ""));
+  ASSERT_TRUE(failing.Create());
+  EXPECT_EQ(qobject_cast<QTextEdit*>(failing.GetDlgItem(CLanguageSetDialog::IDC_CHARACTERS))->toPlainText(),
+            Qel::GetMessageText("MSG_SH_ERROR_WHILE_LOADING_PARICIPATING_CHARACTERS").Q());
+  EXPECT_EQ(qobject_cast<QLabel*>(failing.GetDlgItem(CLanguageSetDialog::IDC_COUNT))->text(), "");
+  EXPECT_EQ(messages.Records().size(), before + 1) << "the engine's error is reported";
+}
+
 TEST_F(LanguageWindows, ACompoundLanguagesSourcesArePickedFromTheTreeAndCommittedWithTheSheet) {
   const CFieldLanguage a = Simple("A", 0x0409), b = Simple("B", 0x0409);
   Qel::CPtr<ILanguage> first = languages->AddLanguage(a);
@@ -555,6 +732,44 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(LanguageWizard, ShowsItsPictureAndTheFurtherSetsShowTheCharactersOfTheLettersTypedSoFar) {
+  const auto wizard = OpenWizard();
+  auto* picture = wizard->GetSafeHwnd()->findChild<QLabel*>("headerImage");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->pixmap().size(), QSize(49, 49));
+  SetChecks(*wizard, false, false, true);
+  ASSERT_TRUE(Next(*wizard));
+  ASSERT_EQ(Current(*wizard), "ALPHABET");
+  wizard->GetActivePage()->SetDlgItemText(CLanguageCreationAlphabetPage::IDC_LETTERS, "zyx");
+  CShownCharacters shown;
+  const auto characters = ReadCharactersDialog(shown);
+  QvTest::CModalAnswer further("IDD_SH_LANG_SIMPLE_ADVANCED", [&](QWidget* dialog) {
+    qobject_cast<QTextEdit*>(ControlOf(dialog, CSimpleLanguageAdvancedPropDlg::IDC_PREFIXES))->setPlainText("(");
+    qobject_cast<QPushButton*>(ControlOf(dialog, CSimpleLanguageAdvancedPropDlg::IDC_PARTICIPATING))->click();
+    qobject_cast<QPushButton*>(ControlOf(dialog, Qel::IDCANCEL))->click();
+  });
+  Click(*wizard, CLanguageCreationAlphabetPage::IDC_ADVANCED);
+  ASSERT_EQ(characters->Answered(), 1);
+  EXPECT_EQ(shown.characters, "(xyz");
+  EXPECT_EQ(shown.count, "4");
+  EXPECT_EQ(GetCharSet(wizard->Copy(), 1), "") << "Cancel put the prefixes back";
+  wizard->PressButton(Wex::PSBTN_CANCEL);
+}
+
+TEST_F(LanguageWizard, EachLocaleIsListedOnceUnderANamePeopleTellApart) {
+  const auto wizard = OpenWizard();
+  auto* combo = Control<QComboBox>(*wizard, CLanguageCreationLocalesPage::IDC_LOCALE);
+  ASSERT_TRUE(combo);
+  QStringList names;
+  for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
+  for (const QString& name : names) EXPECT_EQ(names.count(name), 1) << name.toStdString();
+  const int english = combo->findData(QVariant::fromValue<qlonglong>(0x0409));
+  ASSERT_GE(english, 0);
+  EXPECT_EQ(combo->itemText(english), "English (United States)");
+  EXPECT_TRUE(names.contains("English (United Kingdom)"));
+  wizard->PressButton(Wex::PSBTN_CANCEL);
+}
 
 TEST_F(LanguageWizard, TheLanguageIsMadeOnLeavingLocalesRemadeOnDecidingAgainGoneOnSourcesAndOnCancel) {
   languages->AddLanguage(Simple("User language 1", 0x0409));
