@@ -568,9 +568,9 @@ TEST(TextRecognizer, AnAnchorTextIsReadWithItsOwnReadingSettings) {
          p.SetTextTypeSet((1u << TT_Index) | (1u << TT_MicrE13B));
        },
        "No 15", "15"},
-      {"characters standing apart", "T      O      T      A      L", 0, false,
-       [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) { p.SetTextOption1(true); }, nullptr,
-       "TOTAL"},
+      {"characters standing apart", "N        O        T        E        S", 0, false,
+       [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) { p.SetTextOption1(true); }, "N O T E S",
+       "NOTES"},
       {"small letters", "Order Form", 0, false,
        [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) { p.SetCharacterCase(RC_Small); },
        "Order Form", "order form"},
