@@ -31,7 +31,8 @@ QString PackFreeBlockData(const CFreeBlockData& data) {
   if (data.preprocessAmount) o["preprocess"] = data.preprocessAmount;
   if (data.preprocessOption1) o["preprocess1"] = true;
   if (data.preprocessOption2) o["preprocess2"] = true;
-  const QString packed = o.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  const QString packed = WithTextRecognition(
+      o.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)), data.textReading);
   return data.language ? WithFieldLanguage(packed, data.language) : packed;
 }
 
@@ -83,6 +84,12 @@ std::optional<CFreeBlockData> FreeBlockDataOf(const QString& stored) {
   number("preprocess", data.preprocessAmount, -1, FormLayout::MaxPreprocessAmount);
   flag("preprocess1", data.preprocessOption1);
   flag("preprocess2", data.preprocessOption2);
+  // An anchor text marks nothing on the form and highlights nothing: a record saying otherwise is not ours.
+  if (const std::optional<CTextRecognitionData> reading = TextRecognitionOf(stored);
+      reading && reading->cellCount == 0 && reading->highlightMode == Defaults.textReading.highlightMode)
+    data.textReading = *reading;
+  else
+    ok = false;
   if (const std::optional<std::optional<CFieldLanguage>> language = FieldLanguageIn(stored))
     data.language = *language;
   else

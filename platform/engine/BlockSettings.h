@@ -2,6 +2,7 @@
 // How the settings of a block without field are stored: a JSON record in the block's "params" column.
 
 #include "EngineFieldLanguages.h"
+#include "FieldText.h"
 
 #include <QString>
 
@@ -25,6 +26,9 @@ struct CFreeBlockData {
   bool preprocessOption2 = false;
   // The language an anchor text is read in; none: the definition's recognition languages.
   std::optional<CFieldLanguage> language;
+  // How an anchor text's characters are read (its print, options, case, orientation, preprocessing), in the form a
+  // text field keeps them; marking, cells and highlighting stay at their defaults.
+  CTextRecognitionData textReading;
   friend bool operator==(const CFreeBlockData&, const CFreeBlockData&) = default;
 };
 // The record (empty for the defaults).

@@ -4125,6 +4125,95 @@ private:
 
 }  // namespace
 
+namespace {
+
+// An anchor text's reading settings as an object; each setter is one change of the block. An anchor is plain text
+// on the page: it has no marking, no cells and nothing highlighted, and asking for any is an internal error.
+class CBlockTextRecognition : public ITextRecognitionParams {
+public:
+  explicit CBlockTextRecognition(CTemplateBlock* block) : m_block(block) {}
+  int GetTextType() const override { return Read().textType; }
+  void SetTextType(int type) override {
+    if (type < TT_Normal || type > TT_Several) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.textType = type; });
+  }
+  uint32_t GetTextTypeSet() const override { return Read().textTypeSet; }
+  void SetTextTypeSet(uint32_t types) override {
+    if (types & ~kTextTypeSetBits) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.textTypeSet = types; });
+  }
+  Qel::CUnicodeString GetUserPatternFile() const override { return Qel::CUnicodeString(Read().patternFile); }
+  void SetUserPatternFile(const Qel::CUnicodeString& path) override {
+    if (path.Q().size() > kMaxPatternFilePath) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.patternFile = path.Q(); });
+  }
+  int GetMarkingType() const override { return MT_SimpleText; }
+  void SetMarkingType(int marking) override {
+    if (marking != MT_SimpleText) Qel::GenerateInternalError();
+  }
+  int GetCellCount() const override { return 0; }
+  void SetCellCount(int count) override {
+    if (count != 0) Qel::GenerateInternalError();
+  }
+  bool GetTextOption1() const override { return Read().option1; }
+  void SetTextOption1(bool on) override {
+    Edit([&](CTextRecognitionData& d) { d.option1 = on; });
+  }
+  bool GetTextOption2() const override { return Read().option2; }
+  void SetTextOption2(bool on) override {
+    Edit([&](CTextRecognitionData& d) { d.option2 = on; });
+  }
+  int GetCharacterCase() const override { return Read().letterCase; }
+  void SetCharacterCase(int letterCase) override {
+    if (letterCase < RC_Auto || letterCase > RC_Capital) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.letterCase = letterCase; });
+  }
+  Qel::CPtr<FormLayout::IImageProcessingParams> GetImageProcessingParams() const override {
+    const CTextRecognitionData data = Read();
+    Qel::CPtr<FormLayout::IImageProcessingParams> params(new CImageProcessingParams);
+    params->SetPreprocessAmount(data.preprocessAmount);
+    params->SetPreprocessOption1(data.preprocessOption1);
+    params->SetPreprocessOption2(data.preprocessOption2);
+    params->SetTextOrientation(data.orientation);
+    return params;
+  }
+  void SetImageProcessingParams(FormLayout::IImageProcessingParams* params) override {
+    if (!params) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) {
+      d.preprocessAmount = params->GetPreprocessAmount();
+      d.preprocessOption1 = params->GetPreprocessOption1();
+      d.preprocessOption2 = params->GetPreprocessOption2();
+      d.orientation = params->GetTextOrientation();
+    });
+  }
+  int GetHighlightMode() const override { return CTextRecognitionData().highlightMode; }
+  void SetHighlightMode(int mode) override {
+    if (mode != CTextRecognitionData().highlightMode) Qel::GenerateInternalError();
+  }
+
+private:
+  CTextRecognitionData Read() const { return m_block->ReadFreeBlockData().textReading; }
+  template <class F>
+  void Edit(F&& change) {
+    CFreeBlockData data = m_block->ReadFreeBlockData();
+    change(data.textReading);
+    // A record the reader would refuse (a long language beside a long pattern path) would leave the definition
+    // damaged.
+    if (!FreeBlockDataOf(PackFreeBlockData(data)))
+      throw Qel::CError("ERR_EN_BLOCK_TEXT_TOO_LONG", {QString::number(64 * 1024)});
+    m_block->WriteFreeBlockData(data);
+  }
+  Qel::CPtr<CTemplateBlock> m_block;
+};
+
+}  // namespace
+
+Qel::CPtr<ITextRecognitionParams> GetBlockTextRecognitionParams(ITemplateBlock* block) {
+  auto* own = dynamic_cast<CTemplateBlock*>(block);
+  if (!own || own->Row().nodeId || own->GetBlockType() != TBT_StaticText) return nullptr;
+  return Qel::CPtr<ITextRecognitionParams>(new CBlockTextRecognition(own));
+}
+
 Qel::CPtr<IBarcodeRecognitionParams> GetBlockBarcodeRecognitionParams(ITemplateBlock* block) {
   auto* own = dynamic_cast<CTemplateBlock*>(block);
   if (!own || own->Row().nodeId || own->GetBlockType() != TBT_AnchorBarcode) return nullptr;

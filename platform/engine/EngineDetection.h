@@ -55,6 +55,19 @@ struct CBlockTextReading {
   uint32_t barcodeTypes = kAutodetectBarcodeTypes;
   int barcodeOrientation = BO_Auto;
   std::vector<uint16_t> languages;
+  // A text's print and reading settings, as its block keeps them (EngineTextRecognition.h, EngineFieldSettings.h):
+  // the text type (with the set of types for several), characters standing apart, text over several lines, the
+  // letter case, the text orientation, the preprocessing amount (0 off, -1 automatic) with its two options
+  // (speckles, lines).
+  int textType = 0;
+  uint32_t textTypeSet = 0;
+  bool charactersApart = false;
+  bool severalLines = false;
+  int letterCase = 0;
+  int orientation = 0;
+  int preprocessAmount = 0;
+  bool removeSpeckles = false;
+  bool removeLines = false;
 };
 
 // The image analysis behind the operations below. Languages are Windows language identifiers.

@@ -73,5 +73,9 @@ public:
 // Those of a text, number or date field of a definition; null for every other node. An instance of a repeating
 // field answers its field's.
 Qel::CPtr<ITextRecognitionParams> GetTextRecognitionParams(ITemplateNode* node);
+// Those of an anchor text (a static text block without field), kept with the block; null for every other block. An
+// anchor is plain text on the page: its marking is simple text, it has no cells and highlights nothing (setting
+// anything else is an internal error).
+Qel::CPtr<ITextRecognitionParams> GetBlockTextRecognitionParams(ITemplateBlock* block);
 
 }  // namespace FormsController

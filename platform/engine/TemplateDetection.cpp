@@ -5,6 +5,7 @@
 #include "EngineDefinitionEdits.h"
 #include "EngineDetection.h"
 #include "EngineNotify.h"
+#include "EngineTextRecognition.h"
 #include "EngineObjects.h"
 #include "EngineTemplateImages.h"
 #include "QelError.h"
@@ -173,6 +174,18 @@ public:
     const Qel::CPtr<IFreeBlockSettings> settings = GetFreeBlockSettings(block);
     const std::optional<CFieldLanguage> language = settings ? settings->GetLanguage() : std::nullopt;
     if (language) reading.languages = language->LanguageIds();
+    if (const Qel::CPtr<ITextRecognitionParams> text = GetBlockTextRecognitionParams(block)) {
+      reading.textType = text->GetTextType();
+      reading.textTypeSet = text->GetTextTypeSet();
+      reading.charactersApart = text->GetTextOption1();
+      reading.severalLines = text->GetTextOption2();
+      reading.letterCase = text->GetCharacterCase();
+      const Qel::CPtr<FormLayout::IImageProcessingParams> preprocessing = text->GetImageProcessingParams();
+      reading.orientation = preprocessing->GetTextOrientation();
+      reading.preprocessAmount = preprocessing->GetPreprocessAmount();
+      reading.removeSpeckles = preprocessing->GetPreprocessOption1();
+      reading.removeLines = preprocessing->GetPreprocessOption2();
+    }
     if (reading.languages.empty()) reading.languages = Languages();
     const QString text = RequiredAnalyzer().ReadBlockText(image, bounds, reading).trimmed();
     if (text.isEmpty()) throw Qel::CError("ERR_EN_BLOCK_TEXT_NOT_READ");

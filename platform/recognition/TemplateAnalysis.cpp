@@ -5,7 +5,13 @@
 #include "CheckmarkReader.h"
 #include "TextRecognizer.h"
 
+#include "EngineFieldSettings.h"
+#include "EngineTextRecognition.h"
+
+#include <QScopeGuard>
+#include <QTransform>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <leptonica/allheaders.h>
 
@@ -180,6 +186,125 @@ void SortReadingOrder(std::vector<CFoundBlock>& blocks) {
 }
 
 }  // namespace
+
+QString AnchorTextCharacters(int textType, uint32_t textTypeSet) {
+  // Index digits and the two magnetic fonts print digits (the magnetic fonts' own symbols are in no language
+  // Tesseract has); every other print may hold anything.
+  constexpr uint32_t digitTypes = (1u << TT_Index) | (1u << TT_MicrE13B) | (1u << TT_MicrCmc7);
+  const uint32_t types = textType == TT_Several ? textTypeSet : (1u << textType);
+  if (types && !(types & ~digitTypes)) return QStringLiteral("0123456789");
+  return {};
+}
+
+QString JoinCharactersStandingApart(const QString& text) {
+  QStringList out;
+  QString run;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (word.size() == 1) {
+      run += word;
+      continue;
+    }
+    if (!run.isEmpty()) out << std::exchange(run, QString());
+    out << word;
+  }
+  if (!run.isEmpty()) out << run;
+  return out.join(QLatin1Char(' '));
+}
+
+namespace {
+
+// Paper for every run of ink along a row (or a column) at least `least` pixels long: the rules and frame edges of a
+// block, which Tesseract reads as letters or lets swallow the ones they touch.
+void EraseRuns(QImage& binary, int least, bool horizontal) {
+  const int outer = horizontal ? binary.height() : binary.width();
+  const int inner = horizontal ? binary.width() : binary.height();
+  const auto at = [&](int o, int i) -> uchar& {
+    return horizontal ? binary.scanLine(o)[i] : binary.scanLine(i)[o];
+  };
+  std::vector<std::pair<int, int>> runs;
+  for (int o = 0; o < outer; ++o)
+    for (int i = 0; i < inner;) {
+      if (at(o, i)) {
+        ++i;
+        continue;
+      }
+      const int start = i;
+      while (i < inner && !at(o, i)) ++i;
+      if (i - start >= least) runs.emplace_back(o, start);
+    }
+  for (const auto& [o, start] : runs)
+    for (int i = start; i < inner && !at(o, i); ++i) at(o, i) = 255;
+}
+
+// Paper for every patch of ink (eight neighbours) whose width and height both stay below `limit` pixels.
+void ErasePatches(QImage& binary, int limit) {
+  const int w = binary.width(), h = binary.height();
+  std::vector<char> seen(size_t(w) * h);
+  std::vector<QPoint> patch, stack;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (binary.constScanLine(y)[x] || seen[size_t(y) * w + x]) continue;
+      patch.clear();
+      stack.assign(1, QPoint(x, y));
+      seen[size_t(y) * w + x] = 1;
+      QRect extent(x, y, 1, 1);
+      while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        patch.push_back(p);
+        extent |= QRect(p, QSize(1, 1));
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = p.x() + dx, ny = p.y() + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || binary.constScanLine(ny)[nx] || seen[size_t(ny) * w + nx])
+              continue;
+            seen[size_t(ny) * w + nx] = 1;
+            stack.emplace_back(nx, ny);
+          }
+      }
+      if (extent.width() < limit && extent.height() < limit)
+        for (const QPoint& p : patch) binary.scanLine(p.y())[p.x()] = 255;
+    }
+}
+
+}  // namespace
+
+QImage AnchorTextImage(const QImage& image, const QRect& area, const FormsController::CBlockTextReading& reading) {
+  QImage block = GreyImage(image).copy(area.intersected(image.rect()));
+  const int dpiX = ImageDpi(image), dpiY = ImageDpiY(image);
+  if (reading.preprocessAmount != 0 && !block.isNull()) {
+    // Cleaning starts from black ink on white paper: grey scans and coloured paper lose their shades.
+    const int threshold = std::min(OtsuThreshold(block), kLightestInk);
+    for (int y = 0; y < block.height(); ++y) {
+      uchar* line = block.scanLine(y);
+      for (int x = 0; x < block.width(); ++x) line[x] = line[x] <= threshold ? 0 : 255;
+    }
+    if (reading.removeLines) {
+      // A rule runs across half the block at least; a frame's side down three quarters of it, which no letter of
+      // a line the block is drawn around reaches.
+      EraseRuns(block, std::max(8, block.width() / 2), true);
+      EraseRuns(block, std::max(8, block.height() * 3 / 4), false);
+    }
+    if (reading.removeSpeckles) {
+      // The amount is the largest speckle in tenths of a millimetre; automatic takes half a millimetre.
+      const double mm = reading.preprocessAmount > 0 ? reading.preprocessAmount / 10.0 : 0.5;
+      ErasePatches(block, std::max(2, int(std::lround(mm / 25.4 * std::min(dpiX, dpiY)))));
+    }
+  }
+  // Turned so that its lines run left to right, as Tesseract reads them.
+  int degrees = 0;
+  switch (reading.orientation) {
+  case FormLayout::TO_DownUp: degrees = 90; break;
+  case FormLayout::TO_UpDown: degrees = 270; break;
+  case FormLayout::TO_UpsideDown: degrees = 180; break;
+  default: break;
+  }
+  if (degrees) block = GreyImage(block.transformed(QTransform().rotate(degrees)));
+  const bool across = degrees == 90 || degrees == 270;
+  block.setDotsPerMeterX(qRound((across ? dpiY : dpiX) / 0.0254));
+  block.setDotsPerMeterY(qRound((across ? dpiX : dpiY) / 0.0254));
+  return block;
+}
 
 CTemplateImageAnalyzer::CTemplateImageAnalyzer() = default;
 CTemplateImageAnalyzer::~CTemplateImageAnalyzer() = default;
@@ -503,22 +628,37 @@ QString CTemplateImageAnalyzer::ReadBlockText(const QImage& image, const QRect& 
         ReadBarcode(image, within, types, ReaderBarcodeDirection(reading.barcodeOrientation));
     return result.found ? result.value : QString();
   }
-  // Frames are not left out here: the block itself may be drawn inside one.
-  std::vector<CWord> words = WordsIn(Recognizer(), image, within, reading.languages, {});
-  std::sort(words.begin(), words.end(),
-            [](const CWord& a, const CWord& b) { return a.rect.center().y() < b.rect.center().y(); });
-  QStringList lines;
-  std::vector<CWord> line;
-  for (const CWord& word : words) {
-    if (!line.empty() && std::abs(word.rect.center().y() - line.front().rect.center().y()) >
-                             line.front().rect.height() / 2) {
-      lines << JoinWords(line);
-      line.clear();
+  const QImage block = AnchorTextImage(image, within, reading);
+  CTextRecognizer& recognizer = Recognizer();
+  recognizer.SetCharacterSet(AnchorTextCharacters(reading.textType, reading.textTypeSet));
+  // The recogniser reads the rest of the template's text with any characters.
+  const auto anyCharacters = qScopeGuard([&recognizer] { recognizer.SetCharacterSet({}); });
+  QString text;
+  if (reading.severalLines) {
+    // Frames are not left out here: the block itself may be drawn inside one.
+    std::vector<CWord> words = WordsIn(recognizer, block, block.rect(), reading.languages, {});
+    std::sort(words.begin(), words.end(),
+              [](const CWord& a, const CWord& b) { return a.rect.center().y() < b.rect.center().y(); });
+    QStringList lines;
+    std::vector<CWord> line;
+    for (const CWord& word : words) {
+      if (!line.empty() && std::abs(word.rect.center().y() - line.front().rect.center().y()) >
+                               line.front().rect.height() / 2) {
+        lines << JoinWords(line);
+        line.clear();
+      }
+      line.push_back(word);
     }
-    line.push_back(word);
+    if (!line.empty()) lines << JoinWords(line);
+    text = lines.join(' ');
+  } else {
+    // One line of print: Tesseract reads it as that, which a lone word or a spaced-out title needs.
+    text = recognizer.Recognize(block, ETextLayout::SingleLine, reading.languages, 0).text.simplified();
   }
-  if (!line.empty()) lines << JoinWords(line);
-  return lines.join(' ');
+  if (reading.charactersApart) text = JoinCharactersStandingApart(text);
+  if (reading.letterCase == RC_Capital) text = text.toUpper();
+  if (reading.letterCase == RC_Small) text = text.toLower();
+  return text;
 }
 
 void InstallTemplateImageAnalyzer() { SetTemplateImageAnalyzer(std::make_shared<CTemplateImageAnalyzer>()); }

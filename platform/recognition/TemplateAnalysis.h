@@ -10,6 +10,16 @@ namespace Recognition {
 
 class CTextRecognizer;
 
+// How an anchor text is read (its block's settings, CBlockTextReading): its area cut out as grey, binarised and
+// cleaned of rules and speckles when its preprocessing asks, turned by its orientation; read as one line of print
+// unless its text may run over several lines; with digits alone for index digits and the magnetic fonts; characters
+// standing apart joined into words; its letters in the case asked for.
+QImage AnchorTextImage(const QImage& image, const QRect& area, const FormsController::CBlockTextReading& reading);
+// The characters a print may give (empty: any).
+QString AnchorTextCharacters(int textType, uint32_t textTypeSet);
+// Single characters between spaces ("I N V O I C E") become one word; longer words stay apart.
+QString JoinCharactersStandingApart(const QString& text);
+
 // The engine's template image analyser (ITemplateImageAnalyzer). Sizes are judged in millimetres at the image's
 // resolution:
 // - a check box is a closed, empty, square-ish frame of 2.5 to 10 mm a side;

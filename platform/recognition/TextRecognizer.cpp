@@ -412,6 +412,7 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
   tesseract::TessBaseAPI& api = *m_api;
   // Keeps the network's probabilities per step, which the characters' confidence is read from.
   api.SetVariable("lstm_choice_mode", "2");
+  api.SetVariable("tessedit_char_whitelist", m_allowed.toUtf8().constData());
   api.SetPageSegMode(layout == ETextLayout::SingleLine   ? tesseract::PSM_SINGLE_LINE
                      : layout == ETextLayout::SingleWord ? tesseract::PSM_SINGLE_WORD
                                                          : tesseract::PSM_SINGLE_BLOCK);
@@ -471,6 +472,7 @@ std::vector<CWord> CTextRecognizer::ReadWords(const QImage& image, const std::ve
   tesseract::TessBaseAPI& api = *m_api;
   // Words need no per-character doubts, and keeping them costs time on a whole page.
   api.SetVariable("lstm_choice_mode", "0");
+  api.SetVariable("tessedit_char_whitelist", m_allowed.toUtf8().constData());
   api.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
   api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
   api.SetSourceResolution(ImageDpi(image));

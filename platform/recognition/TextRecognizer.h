@@ -46,6 +46,9 @@ public:
   // Words that the next readings prefer (a field's user dictionary); empty for none. Changing them loads the
   // languages again, so readers keep fields with the same words together where they can.
   void SetUserWords(const QStringList& words);
+  // The only characters the next readings may give (empty: any); kept until changed.
+  void SetCharacterSet(const QString& allowed) { m_allowed = allowed; }
+
   // The word list Tesseract was loaded with, as Tesseract itself reports it (empty for none).
   QString LoadedUserWordsFile() const;
 
@@ -60,6 +63,7 @@ private:
   QString m_loadedLanguages;
   QStringList m_userWords;
   QStringList m_loadedUserWords;
+  QString m_allowed;
   std::unique_ptr<QTemporaryDir> m_wordsFolder;
 };
 

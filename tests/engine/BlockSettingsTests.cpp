@@ -4,6 +4,8 @@
 
 #include "EngineBlockSettings.h"
 #include "EngineDefinitionEdits.h"
+#include "EngineDetection.h"
+#include "EngineTextRecognition.h"
 #include "EngineTestSupport.h"
 #include "QelError.h"
 
@@ -154,6 +156,13 @@ TEST(BlockSettings, StoredValuesOutOfRangeMakeTheDefinitionDamaged) {
       R"({"text":5})",
       R"({"value":false})",
       R"({"reading":5})",
+      R"({"recognition":5})",
+      R"({"recognition":{"case":3}})",
+      R"({"recognition":{"type":10}})",
+      R"({"recognition":{"orientation":4}})",
+      R"({"recognition":{"preprocess":31}})",
+      R"({"recognition":{"cells":4}})",
+      R"({"recognition":{"highlight":0}})",
   };
   for (const char* damage : damages) {
     SCOPED_TRACE(damage);
@@ -170,6 +179,71 @@ TEST(BlockSettings, StoredValuesOutOfRangeMakeTheDefinitionDamaged) {
   f.ExecSql(QString("UPDATE qv_template_blocks SET params = '%1' WHERE block_type = 2")
                 .arg(QString(R"({"text":"%1"})").arg(QString(MaxBlockText + 1, 'x'))));
   EXPECT_THROW(f.definition->GetTemplateNodes()->GetCount(), Qel::CError) << "a text longer than any setter writes";
+}
+
+// An anchor text's reading settings (print, options, case, orientation, preprocessing) sit in the block's own
+// record beside its text and language: each setter is one undo step, they survive reopening and a copy of the
+// block, and only anchor texts have them; an anchor marks nothing on the form.
+TEST(BlockSettings, AnAnchorTextsReadingSettingsAreKeptWithTheBlock) {
+  CBlockSettingsFixture f;
+  EXPECT_FALSE(GetBlockTextRecognitionParams(f.Block(0).Get())) << "a separator";
+  EXPECT_FALSE(GetBlockTextRecognitionParams(f.Block(1).Get())) << "an anchor";
+  EXPECT_FALSE(GetBlockTextRecognitionParams(f.Block(3).Get())) << "an anchor barcode";
+  EXPECT_FALSE(GetBlockTextRecognitionParams(f.Block(4).Get())) << "a field's block";
+  const auto describe = [](ITextRecognitionParams* p) {
+    const Qel::CPtr<FormLayout::IImageProcessingParams> pre = p->GetImageProcessingParams();
+    return QString("type %1 set %2 pattern '%3' apart %4 lines %5 case %6 orientation %7 amount %8 specks %9 rules %10")
+        .arg(p->GetTextType())
+        .arg(p->GetTextTypeSet())
+        .arg(p->GetUserPatternFile().Q())
+        .arg(int(p->GetTextOption1()))
+        .arg(int(p->GetTextOption2()))
+        .arg(p->GetCharacterCase())
+        .arg(pre->GetTextOrientation())
+        .arg(pre->GetPreprocessAmount())
+        .arg(int(pre->GetPreprocessOption1()))
+        .arg(int(pre->GetPreprocessOption2()));
+  };
+  Qel::CPtr<ITextRecognitionParams> p = GetBlockTextRecognitionParams(f.Block(2).Get());
+  ASSERT_TRUE(p);
+  const QString defaults = "type 0 set 0 pattern '' apart 0 lines 0 case 0 orientation 0 amount 0 specks 0 rules 0";
+  EXPECT_EQ(describe(p.Get()), defaults);
+  EXPECT_EQ(p->GetMarkingType(), MT_SimpleText);
+  EXPECT_THROW(p->SetMarkingType(MT_CharBoxSeries), Qel::CInternalError);
+  EXPECT_THROW(p->SetCellCount(3), Qel::CInternalError);
+
+  f.Settings(2)->SetText("Invoice");
+  p->SetTextType(TT_Several);
+  p->SetTextTypeSet((1u << TT_Index) | (1u << TT_MicrE13B));
+  p->SetUserPatternFile("patterns/digits.pat");
+  p->SetTextOption1(true);
+  p->SetTextOption2(true);
+  p->SetCharacterCase(RC_Capital);
+  Qel::CPtr<FormLayout::IImageProcessingParams> pre = p->GetImageProcessingParams();
+  pre->SetTextOrientation(FormLayout::TO_DownUp);
+  pre->SetPreprocessAmount(7);
+  pre->SetPreprocessOption1(true);
+  pre->SetPreprocessOption2(true);
+  p->SetImageProcessingParams(pre.Get());
+  const QString set = "type 9 set 136 pattern 'patterns/digits.pat' apart 1 lines 1 case 2 orientation 1 amount 7 "
+                      "specks 1 rules 1";
+  EXPECT_EQ(describe(p.Get()), set);
+  EXPECT_EQ(f.Settings(2)->GetText().Q(), "Invoice") << "the block's other settings stay";
+
+  Qel::CPtr<IUndoStack> undo = f.definition->GetUndoStack();
+  int steps = 0;
+  while (undo->CanUndo()) undo->Undo(), ++steps;
+  EXPECT_EQ(steps, 8) << "one step per setter";
+  EXPECT_EQ(describe(p.Get()), defaults);
+  while (undo->CanRedo()) undo->Redo();
+
+  f.Reopen();
+  p = GetBlockTextRecognitionParams(f.Block(2).Get());
+  EXPECT_EQ(describe(p.Get()), set);
+  EXPECT_EQ(f.Settings(2)->GetText().Q(), "Invoice");
+  const Qel::CPtr<ITemplateBlock> copied =
+      BlockCreation(f.page->GetBlocks().Get())->CreateCopy(f.Block(2).Get(), {Qel::CRect(50, 60, 200, 90)}, {});
+  EXPECT_EQ(describe(GetBlockTextRecognitionParams(copied.Get()).Get()), set);
 }
 
 }  // namespace QV_FILE_NS

@@ -7,6 +7,7 @@
 #include "EngineBarcodeSettings.h"
 #include "EngineBlockSettings.h"
 #include "EngineDetection.h"
+#include "EngineTextRecognition.h"
 #include "TemplateAnalysis.h"
 #include "QelError.h"
 #include "QelMessage.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 
 #include <QPainter>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -520,6 +522,141 @@ TEST(BarcodeReader, AnAnchorBarcodeIsReadWithItsOwnTypesAndDirection) {
   page = nullptr;
   definition = nullptr;
   workspace->CloseProject();
+}
+
+// An anchor text is read (the Read button of its page) with the reading settings stored with its block, through
+// the process's real image analyser and Tesseract: each row draws a few words, reads them with the defaults and
+// then with one setting, which must change what is read.
+TEST(TextRecognizer, AnAnchorTextIsReadWithItsOwnReadingSettings) {
+  using namespace FormsController;
+  RegisterEngineClasses();
+  Recognition::InstallTemplateImageAnalyzer();
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(folder, "Anchors", 0);
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Letter");
+  ISectionTemplate* section = QvTest::FirstSection(definition.Get());
+
+  struct CRow {
+    const char* name;
+    const char* text;
+    // The words turn this many degrees (clockwise) about their centre.
+    int degrees;
+    // A frame drawn close around the words, and the block around the frame.
+    bool framed;
+    std::function<void(ITextRecognitionParams&, FormLayout::IImageProcessingParams&)> set;
+    const char* before;
+    const char* after;
+  };
+  const std::vector<CRow> rows = {
+      {"printed bottom to top", "Invoice", -90, false,
+       [](ITextRecognitionParams&, FormLayout::IImageProcessingParams& pre) {
+         pre.SetTextOrientation(FormLayout::TO_DownUp);
+       },
+       nullptr, "Invoice"},
+      {"printed top to bottom", "Invoice", 90, false,
+       [](ITextRecognitionParams&, FormLayout::IImageProcessingParams& pre) {
+         pre.SetTextOrientation(FormLayout::TO_UpDown);
+       },
+       nullptr, "Invoice"},
+      {"index digits", "No 15", 0, false,
+       [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) { p.SetTextType(TT_Index); }, "No 15",
+       "15"},
+      {"digits among several types", "No 15", 0, false,
+       [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) {
+         p.SetTextType(TT_Several);
+         p.SetTextTypeSet((1u << TT_Index) | (1u << TT_MicrE13B));
+       },
+       "No 15", "15"},
+      {"characters standing apart", "N        O        T        E        S", 0, false,
+       [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) { p.SetTextOption1(true); }, "N O T E S",
+       "NOTES"},
+      {"small letters", "Order Form", 0, false,
+       [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) { p.SetCharacterCase(RC_Small); },
+       "Order Form", "order form"},
+      {"capitals", "Order Form", 0, false,
+       [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) { p.SetCharacterCase(RC_Capital); },
+       "Order Form", "ORDER FORM"},
+      {"framed tightly, lines removed", "Summary", 0, true,
+       [](ITextRecognitionParams&, FormLayout::IImageProcessingParams& pre) {
+         pre.SetPreprocessAmount(-1);
+         pre.SetPreprocessOption2(true);
+       },
+       nullptr, "Summary"},
+      {"two lines", "Order\nForm", 0, false,
+       [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) { p.SetTextOption2(true); }, nullptr,
+       "Order Form"},
+  };
+  for (const CRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    QImage image(1400, 900, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    const QRect area(100, 300, 1200, 300);
+    QRect block = area;
+    {
+      QPainter p(&image);
+      QFont font(QStringLiteral("Liberation Sans"));
+      font.setPixelSize(60);
+      p.setFont(font);
+      p.setPen(Qt::black);
+      p.translate(area.center());
+      p.rotate(row.degrees);
+      const QRect words(-580, -140, 1160, 280);
+      const QString text = QString::fromUtf8(row.text);
+      p.drawText(words, Qt::AlignCenter, text);
+      if (row.framed) {
+        // A frame drawn close around the words; the block just around the frame.
+        const QRect frame = p.boundingRect(words, Qt::AlignCenter, text).adjusted(-8, -8, 8, 8);
+        p.setPen(QPen(Qt::black, 6));
+        p.drawRect(frame);
+        block = frame.adjusted(-10, -10, 10, 10).translated(area.center());
+      }
+    }
+    if (row.degrees) block = QRect(area.center().x() - 110, area.center().y() - 300, 220, 600);
+    Qel::CPtr<IPageTemplate> page =
+        section->GetPageTemplates()->AddNew(QvTest::SavePng(folder, QString("%1.png").arg(row.name), image));
+    Qel::CPtr<ITemplateBlock> anchor =
+        BlockCreation(page->GetBlocks().Get())->CreateBlock(TBT_StaticText, {Qel::CRect(block)});
+    const Qel::CPtr<ITextRecognitionParams> params = GetBlockTextRecognitionParams(anchor.Get());
+    ASSERT_TRUE(params);
+    const auto read = [&]() -> QString {
+      try {
+        return PageTemplateAnalysis(page.Get())->ReadBlockText(anchor.Get()).Q();
+      } catch (const Qel::CError& e) {
+        return QStringLiteral("refused: ") + e.GetMessageText().Q();
+      }
+    };
+    const QString before = read();
+    if (row.before)
+      EXPECT_EQ(before, QString::fromUtf8(row.before));
+    else
+      EXPECT_NE(before, QString::fromUtf8(row.after));
+    Qel::CPtr<FormLayout::IImageProcessingParams> pre = params->GetImageProcessingParams();
+    row.set(*params, *pre);
+    params->SetImageProcessingParams(pre.Get());
+    EXPECT_EQ(read(), QString::fromUtf8(row.after));
+  }
+  SetTemplateImageAnalyzer(nullptr);
+  definition = nullptr;
+  workspace->CloseProject();
+}
+
+// The pure steps of an anchor text's reading: the characters a print allows, spaced-out letters joined.
+TEST(TextRecognizer, AnAnchorTextsCharactersAndSpacedLetters) {
+  using namespace FormsController;
+  EXPECT_EQ(AnchorTextCharacters(TT_Normal, 0), "");
+  EXPECT_EQ(AnchorTextCharacters(TT_Index, 0), "0123456789");
+  EXPECT_EQ(AnchorTextCharacters(TT_MicrCmc7, 0), "0123456789");
+  EXPECT_EQ(AnchorTextCharacters(TT_Several, (1u << TT_Index) | (1u << TT_MicrE13B)), "0123456789");
+  EXPECT_EQ(AnchorTextCharacters(TT_Several, (1u << TT_Index) | (1u << TT_Normal)), "") << "letters may come too";
+  EXPECT_EQ(AnchorTextCharacters(TT_Several, 0), "");
+  const std::pair<const char*, const char*> joins[] = {
+      {"I N V O I C E", "INVOICE"}, {"No. 1 2 3", "No. 123"}, {"A B  Total C", "AB Total C"}, {"", ""},
+      {"Order Form", "Order Form"},
+  };
+  for (const auto& [in, out] : joins) EXPECT_EQ(JoinCharactersStandingApart(in), out) << in;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The General page of an anchor text on a server project: the text one station reads from the page image and
-// applies is what another station reads of the block.
+// The General and Recognition pages of an anchor text on a server project: the text one station reads from the
+// page image and the reading settings it applies are what another station reads of the block, and the block is
+// read with them.
 
 #include "Dialogs/BlockGeneralPages.h"
 #include "Dialogs/SettingsDialog.h"
@@ -9,11 +10,14 @@
 #include "EngineDetection.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "EngineTextRecognition.h"
+#include "Languages/AnchorTextRecognitionPage.h"
 #include "TemplateAnalysis.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -54,6 +58,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     RegisterSettingsPages();
+    RegisterAnchorTextRecognitionPage();
     Recognition::InstallTemplateImageAnalyzer();
     QvServerTest::Admin();
     static bool users = [] {
@@ -69,10 +74,14 @@ protected:
     reader->OpenServerProject(BlockPagesStation(address).Get());
     const Qel::CPtr<IFreeBlockSettings> s = GetFreeBlockSettings(FirstBlock(reader.Get()).Get());
     const std::optional<CFieldLanguage> language = s->GetLanguage();
-    const QString line = QString("check %1 text '%2' language '%3'")
+    const Qel::CPtr<ITextRecognitionParams> r = GetBlockTextRecognitionParams(FirstBlock(reader.Get()).Get());
+    const QString line = QString("check %1 text '%2' language '%3' case %4 lines %5 amount %6")
                              .arg(int(s->GetTextCheck()))
                              .arg(s->GetText().Q().toUpper())
-                             .arg(language ? language->name : QString());
+                             .arg(language ? language->name : QString())
+                             .arg(r->GetCharacterCase())
+                             .arg(int(r->GetTextOption2()))
+                             .arg(r->GetImageProcessingParams()->GetPreprocessAmount());
     reader->CloseProject();
     return line;
   }
@@ -111,6 +120,11 @@ TEST_F(ServerInsideBlockPages, TheAnchorTextAStationReadsAndAppliesIsReadByAnoth
     language.fieldLanguage = false;
     language.languageId = 0x0409;
     GetFreeBlockSettings(blocks->GetAt(0).Get())->SetLanguage(language);
+    const Qel::CPtr<ITextRecognitionParams> reading = GetBlockTextRecognitionParams(blocks->GetAt(0).Get());
+    reading->SetCharacterCase(RC_Capital);
+    Qel::CPtr<FormLayout::IImageProcessingParams> pre = reading->GetImageProcessingParams();
+    pre->SetPreprocessAmount(-1);
+    reading->SetImageProcessingParams(pre.Get());
   }
   const QString address =
       local
@@ -120,7 +134,8 @@ TEST_F(ServerInsideBlockPages, TheAnchorTextAStationReadsAndAppliesIsReadByAnoth
                            "Blocks")
           .Q();
   local->CloseProject();
-  EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT' language 'Forms English'") << "the upload carries the settings";
+  EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT' language 'Forms English' case 2 lines 0 amount -1")
+      << "the upload carries the settings";
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   station->OpenServerProject(BlockPagesStation(address).Get());
@@ -138,12 +153,24 @@ TEST_F(ServerInsideBlockPages, TheAnchorTextAStationReadsAndAppliesIsReadByAnoth
     qobject_cast<QCheckBox*>(page->GetDlgItem(Page::IDC_TEXT_CHECK))->click();
     qobject_cast<QPushButton*>(page->GetDlgItem(Page::IDC_READ))->click();
     EXPECT_TRUE(messages.Records().empty());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(page->GetDlgItem(Page::IDC_TEXT))->text(), "ORDER FORM") << "in capitals";
+    using Reading = CTemplateAnchorTextBlockRecognitionPage;
+    Reading* reading = nullptr;
+    for (int i = 0; i < sheet.GetPageCount() && !reading; ++i)
+      if ((reading = dynamic_cast<Reading*>(sheet.GetSettingsPage(i)))) sheet.SetActivePage(i);
+    ASSERT_TRUE(reading);
+    auto* letterCase = qobject_cast<QComboBox*>(reading->GetDlgItem(Reading::IDC_CASE));
+    letterCase->setCurrentIndex(letterCase->findData(int(RC_Small)));
+    qobject_cast<QCheckBox*>(reading->GetDlgItem(Reading::IDC_OPTION2))->setCheckState(Qt::Checked);
     ASSERT_TRUE(sheet.ApplyChanges());
   }
-  EXPECT_EQ(ReadBack(address), "check 1 text 'ORDER FORM' language 'Forms English'");
+  EXPECT_EQ(ReadBack(address), "check 1 text 'ORDER FORM' language 'Forms English' case 1 lines 1 amount -1");
+  const Qel::CPtr<ITemplateBlock> block = FirstBlock(station.Get());
+  EXPECT_EQ(PageTemplateAnalysis(block->GetPageTemplate().Get())->ReadBlockText(block.Get()).Q(), "order form")
+      << "the station reads the block with what it applied";
   ASSERT_TRUE(undo->CanUndo());
   undo->Undo();
-  EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT' language 'Forms English'");
+  EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT' language 'Forms English' case 2 lines 0 amount -1");
   station->CloseProject();
 }
 

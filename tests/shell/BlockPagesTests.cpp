@@ -11,6 +11,7 @@
 #include "EngineDefinitions.h"
 #include "EngineDetection.h"
 #include "EngineObjects.h"
+#include "EngineTextRecognition.h"
 #include "EngineUserLanguages.h"
 #include "Languages/AnchorTextRecognitionPage.h"
 #include "Languages/SelectLanguageDialog.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -469,6 +471,126 @@ TEST_F(BlockPagesTest, TheAnchorTextsLanguageIsChosenInTheDialogWrittenToEveryBl
   page = openLanguagePage(Objects({printed.Get()}));
   ASSERT_TRUE(page);
   EXPECT_EQ(name(page), "Mine");
+}
+
+// The anchor text's other reading rows: what two blocks disagree on shows mixed and stays each block's own, what
+// is set reaches both in one undo step, is kept after reopening, and the General page's Read reads with it.
+TEST_F(BlockPagesTest, TheAnchorTextsReadingRowsShowMixedAreWrittenInOneStepAndReadWith) {
+  RegisterAnchorTextRecognitionPage();
+  using LangPage = CTemplateAnchorTextBlockRecognitionPage;
+  using Group = CImagePreprocessingGroup;
+  const Qel::CPtr<ITextRecognitionParams> first = GetBlockTextRecognitionParams(printed.Get());
+  const Qel::CPtr<ITextRecognitionParams> second = GetBlockTextRecognitionParams(blank.Get());
+  ASSERT_TRUE(first && second);
+  first->SetTextOption1(true);
+  first->SetCharacterCase(RC_Capital);
+  second->SetTextType(TT_Typewriter);
+  Qel::CPtr<FormLayout::IImageProcessingParams> pre = second->GetImageProcessingParams();
+  pre->SetTextOrientation(FormLayout::TO_DownUp);
+  pre->SetPreprocessAmount(5);
+  second->SetImageProcessingParams(pre.Get());
+  undo->Clear();
+
+  const auto openPage = [&](const CSettingsObjects& objects) -> LangPage* {
+    sheet = std::make_unique<CSettingsDialog>(objects, false, undo.Get());
+    EXPECT_TRUE(sheet->Create(&host));
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      if (auto* page = dynamic_cast<LangPage*>(sheet->GetSettingsPage(i))) {
+        EXPECT_TRUE(sheet->SetActivePage(i));
+        page->DoUpdateUI();
+        return page;
+      }
+    return nullptr;
+  };
+  const QString mixed = Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION).Q();
+  LangPage* page = openPage(Objects({printed.Get(), blank.Get()}));
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(Control<QRadioButton>(page, LangPage::IDC_REGULAR)->isChecked()) << "both print one type";
+  EXPECT_EQ(Control<QComboBox>(page, LangPage::IDC_REGULAR_TYPE)->currentText(), mixed);
+  EXPECT_EQ(Control<QCheckBox>(page, LangPage::IDC_OPTION1)->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(Control<QCheckBox>(page, LangPage::IDC_OPTION2)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(Control<QComboBox>(page, LangPage::IDC_CASE)->currentText(), mixed);
+  EXPECT_EQ(Control<QComboBox>(page, Group::IDC_ORIENTATION)->currentText(), mixed);
+  EXPECT_EQ(Control<QCheckBox>(page, Group::IDC_ENABLED)->checkState(), Qt::PartiallyChecked);
+  EXPECT_TRUE(Enabled(page, LangPage::IDC_REGULAR_TYPE));
+  EXPECT_FALSE(Enabled(page, LangPage::IDC_TEXT_TYPES));
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_FALSE(undo->CanUndo()) << "an unchanged Apply writes nothing";
+
+  // The case and the several lines set for both; the rest left as each block has it.
+  QComboBox* letterCase = Control<QComboBox>(page, LangPage::IDC_CASE);
+  letterCase->setCurrentIndex(letterCase->findData(int(RC_Small)));
+  Control<QCheckBox>(page, LangPage::IDC_OPTION2)->setCheckState(Qt::Checked);
+  ASSERT_TRUE(sheet->ApplyChanges());
+  for (ITextRecognitionParams* p : {first.Get(), second.Get()}) {
+    EXPECT_EQ(p->GetCharacterCase(), RC_Small);
+    EXPECT_TRUE(p->GetTextOption2());
+  }
+  EXPECT_TRUE(first->GetTextOption1());
+  EXPECT_FALSE(second->GetTextOption1());
+  EXPECT_EQ(first->GetTextType(), TT_Normal);
+  EXPECT_EQ(second->GetTextType(), TT_Typewriter);
+  EXPECT_EQ(first->GetImageProcessingParams()->GetTextOrientation(), FormLayout::TO_Normal);
+  EXPECT_EQ(second->GetImageProcessingParams()->GetTextOrientation(), FormLayout::TO_DownUp);
+  EXPECT_EQ(second->GetImageProcessingParams()->GetPreprocessAmount(), 5);
+  ASSERT_TRUE(undo->CanUndo());
+  undo->Undo();
+  EXPECT_FALSE(undo->CanUndo()) << "one Apply, one undo step";
+  EXPECT_EQ(first->GetCharacterCase(), RC_Capital);
+  EXPECT_FALSE(second->GetTextOption2());
+  undo->Redo();
+
+  // Several types with none left: refused, nothing written.
+  page = openPage(Objects({printed.Get()}));
+  ASSERT_TRUE(page);
+  Control<QRadioButton>(page, LangPage::IDC_SEVERAL_TYPES)->click();
+  EXPECT_TRUE(Enabled(page, LangPage::IDC_TEXT_TYPES));
+  EXPECT_FALSE(Enabled(page, LangPage::IDC_REGULAR_TYPE));
+  page->GetTextTypeSetting().textTypes = 0;
+  EXPECT_FALSE(sheet->ApplyChanges());
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_GROUP_TEXT_TYPE_EMPTY"));
+  EXPECT_EQ(first->GetTextType(), TT_Normal);
+  page->GetTextTypeSetting().textTypes = 1u << TT_Normal;
+  ASSERT_TRUE(sheet->ApplyChanges());
+  EXPECT_EQ(first->GetTextType(), TT_Several);
+  EXPECT_EQ(first->GetTextTypeSet(), 1u << TT_Normal);
+
+  // The General page of the same sheet reads the printed "ORDER FORM" in small letters now.
+  Page* general = nullptr;
+  for (int i = 0; i < sheet->GetPageCount(); ++i)
+    if ((general = dynamic_cast<Page*>(sheet->GetSettingsPage(i)))) {
+      ASSERT_TRUE(sheet->SetActivePage(i));
+      break;
+    }
+  ASSERT_TRUE(general);
+  Control<QCheckBox>(general, Page::IDC_TEXT_CHECK)->click();
+  Control<QPushButton>(general, Page::IDC_READ)->click();
+  EXPECT_EQ(messages.Records().size(), 1u) << "the read says nothing";
+  EXPECT_EQ(Control<QLineEdit>(general, Page::IDC_TEXT)->text(), "order form");
+  sheet.reset();
+
+  const QString path = project->GetPath();
+  printed = blank = separator = field = nullptr;
+  anchors[0] = anchors[1] = nullptr;
+  blocks = nullptr;
+  definition = nullptr;
+  undo = nullptr;
+  project->CloseProject();
+  project->OpenProject(path);
+  definition = project->GetDocumentDefinitions()->GetAt(0);
+  blocks = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get())
+               ->GetPageTemplates()
+               ->GetAt(0)
+               ->GetBlocks();
+  undo = definition->GetUndoStack();
+  const Qel::CPtr<ITextRecognitionParams> kept = GetBlockTextRecognitionParams(blocks->GetAt(1).Get());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->GetCharacterCase(), RC_Small);
+  EXPECT_TRUE(kept->GetTextOption2());
+  EXPECT_EQ(kept->GetTextType(), TT_Typewriter);
+  EXPECT_EQ(kept->GetImageProcessingParams()->GetTextOrientation(), FormLayout::TO_DownUp);
+  EXPECT_EQ(kept->GetImageProcessingParams()->GetPreprocessAmount(), 5);
 }
 
 }  // namespace QV_FILE_NS
