@@ -504,6 +504,22 @@ TEST_F(BatchTypeDialogs, TestBatchesAreMadeWithDefaultNamesAndTypesAndAnOpenedOn
     EXPECT_EQ(tests->GetCount(), 1);
     EXPECT_EQ(chooser.GetList()->topLevelItemCount(), 1);
   }
+  {
+    // The columns share the list at first; the widths a user leaves are those of the next chooser.
+    CChooseTestBatchDialog first(project.Get(), "definition", nullptr);
+    first.show();
+    const int third = first.GetList()->columnWidth(0);
+    EXPECT_GT(third, 20);
+    EXPECT_EQ(first.GetList()->columnWidth(1), third);
+    EXPECT_GE(first.GetList()->columnWidth(2), third);  // the last one takes what is left over
+    first.GetList()->setColumnWidth(1, third + 40);
+    first.reject();
+    CChooseTestBatchDialog second(project.Get(), "definition", nullptr);
+    second.show();
+    EXPECT_EQ(second.GetList()->columnWidth(0), third);
+    EXPECT_EQ(second.GetList()->columnWidth(1), third + 40);
+    second.reject();
+  }
   Reopen();
   ASSERT_EQ(project->GetTestBatches()->GetCount(), 1);
   EXPECT_EQ(project->GetTestBatches()->GetAt(0)->GetName().Q(), prefix + "3");
