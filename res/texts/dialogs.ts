@@ -88,7 +88,7 @@
         <extracomment>dialog IDD_SH_ADD_REG_PARAM</extracomment>
         <translation>Add Registration Parameter</translation>
     </message>
-    <message id="DLG_SH_ADD_REG_PARAM_LABEL2359">
+    <message id="DLG_SH_ADD_REG_PARAM_LABEL2364">
         <source>&amp;Parameter name:</source>
         <extracomment>dialog IDD_SH_ADD_REG_PARAM</extracomment>
         <translation>&amp;Parameter name:</translation>
@@ -3444,6 +3444,21 @@
         <source>Number of characters:</source>
         <extracomment>dialog IDD_SH_LANGUAGE_SET</extracomment>
         <translation>Number of characters:</translation>
+    </message>
+    <message id="DLG_SH_ADD_REG_PARAM_WITH_COMBO_TITLE">
+        <source>Add Registration Parameter</source>
+        <extracomment>dialog IDD_SH_ADD_REG_PARAM_WITH_COMBO</extracomment>
+        <translation>Add Registration Parameter</translation>
+    </message>
+    <message id="DLG_SH_ADD_REG_PARAM_WITH_COMBO_RADIO2362">
+        <source>A parameter of the batch &amp;type (* required):</source>
+        <extracomment>dialog IDD_SH_ADD_REG_PARAM_WITH_COMBO</extracomment>
+        <translation>A parameter of the batch &amp;type (* required):</translation>
+    </message>
+    <message id="DLG_SH_ADD_REG_PARAM_WITH_COMBO_RADIO2307">
+        <source>A &amp;new parameter:</source>
+        <extracomment>dialog IDD_SH_ADD_REG_PARAM_WITH_COMBO</extracomment>
+        <translation>A &amp;new parameter:</translation>
     </message>
 </context>
 </TS>

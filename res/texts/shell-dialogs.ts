@@ -893,5 +893,20 @@
         <extracomment>barcode kind</extracomment>
         <translation>Patch code</translation>
     </message>
+    <message id="MSG_SH_PARAM_SHOULD_BE_REQUIRED">
+        <source>The batch type names "%1" as a required parameter: choose it among the batch type's parameters.</source>
+        <extracomment>%1: the parameter name typed</extracomment>
+        <translation>The batch type names "%1" as a required parameter: choose it among the batch type's parameters.</translation>
+    </message>
+    <message id="MSG_SH_TESTBATCH_TITLE">
+        <source>Name</source>
+        <extracomment>column of the test batch list</extracomment>
+        <translation>Name</translation>
+    </message>
+    <message id="MSG_SH_TESTBATCH_DESCRIPTION">
+        <source>Description</source>
+        <extracomment>column of the test batch list</extracomment>
+        <translation>Description</translation>
+    </message>
 </context>
 </TS>

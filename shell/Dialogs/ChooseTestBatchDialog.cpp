@@ -8,7 +8,9 @@
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -54,8 +56,15 @@ CChooseTestBatchDialog::CChooseTestBatchDialog(IProject* project, const Qel::CUn
   setWindowTitle(Qel::GetMessageText("MSG_SH_CHOOSE_TEST_BATCH_CAPTION").Q());
   auto* label = new QLabel(Qel::GetMessageText("MSG_SH_CHOOSE_TEST_BATCH_PROMPT").Q(), this);
   label->setWordWrap(true);
-  m_list = new QListWidget(this);
+  m_list = new QTreeWidget(this);
   m_list->setObjectName("testBatchList");
+  m_list->setRootIsDecorated(false);
+  m_list->setItemsExpandable(false);
+  m_list->setAllColumnsShowFocus(true);
+  m_list->setHeaderLabels({Qel::GetMessageText("MSG_SH_TESTBATCH_TITLE").Q(),
+                           Qel::GetMessageText("MSG_SH_TESTBATCH_DESCRIPTION").Q(),
+                           Qel::GetMessageText("MSG_SH_BATCH_TYPE_COLUMN").Q()});
+  m_list->installEventFilter(this);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   m_ok = buttons->button(QDialogButtonBox::Ok);
   m_project = project;
@@ -77,13 +86,63 @@ CChooseTestBatchDialog::CChooseTestBatchDialog(IProject* project, const Qel::CUn
     m_ok->setEnabled(m_list->currentItem() != nullptr);
     m_delete->setEnabled(!m_list->selectedItems().isEmpty());
   };
-  connect(m_list, &QListWidget::currentItemChanged, this, updateOk);
-  connect(m_list, &QListWidget::itemSelectionChanged, this, updateOk);
-  connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
+  connect(m_list, &QTreeWidget::currentItemChanged, this, updateOk);
+  connect(m_list, &QTreeWidget::itemSelectionChanged, this, updateOk);
+  connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
     if (m_list->currentItem()) accept();
   });
   updateOk();
-  resize(340, 360);
+  resize(560, 360);
+}
+
+void CChooseTestBatchDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_columnsSized) return;
+  m_columnsSized = true;
+  // The widths the user left last time, when all three were kept; otherwise a third of the list each.
+  const char* names[] = {"NameColumnWidth", "DescriptionColumnWidth", "BatchTypeColumnWidth"};
+  int saved[3];
+  bool all = true;
+  for (int c = 0; c < 3; ++c) {
+    saved[c] = Qel::CSetup<int>(kSettingsSection, names[c], -1).Get();
+    // A stored width is a hint: one no list could show is not taken.
+    if (saved[c] < 0 || saved[c] > 10000) all = false;
+  }
+  const int third = std::max(m_list->viewport()->width() / 3, 20);
+  for (int c = 0; c < 3; ++c) m_list->setColumnWidth(c, all ? saved[c] : third);
+}
+
+void CChooseTestBatchDialog::done(int result) {
+  if (m_columnsSized) {
+    const char* names[] = {"NameColumnWidth", "DescriptionColumnWidth", "BatchTypeColumnWidth"};
+    for (int c = 0; c < 3; ++c) Qel::CSetup<int>(kSettingsSection, names[c], -1).Set(m_list->columnWidth(c));
+  }
+  QDialog::done(result);
+}
+
+bool CChooseTestBatchDialog::eventFilter(QObject* watched, QEvent* event) {
+  // The Delete key deletes the selected test batches as the button does, asking first.
+  if (watched == m_list && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+      static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && !m_list->selectedItems().isEmpty()) {
+    DeleteSelected();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void CChooseTestBatchDialog::SetCurrentRow(int row) {
+  QTreeWidgetItem* item = m_list->topLevelItem(row);
+  if (!item) return;
+  m_list->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QString CChooseTestBatchDialog::BatchTypeName(IBatch& batch) const {
+  // A type deleted meanwhile gave its batches to the project's own type.
+  const int64_t id = batch.GetBatchType();
+  const Qel::CPtr<IBatchTypes> types = id > 0 ? m_project->GetBatchTypes() : nullptr;
+  const Qel::CPtr<IBatchType> type = types ? types->FindById(id) : nullptr;
+  return type ? type->GetName().Q() : Qel::GetMessageText("MSG_SH_DEFAULT_BATCH_TYPE_NAME").Q();
 }
 
 void CChooseTestBatchDialog::Fill(int64_t selectId) {
@@ -91,16 +150,21 @@ void CChooseTestBatchDialog::Fill(int64_t selectId) {
   int select = -1;
   for (int i = 0; i < m_batches->GetCount(); ++i) {
     const Qel::CPtr<IBatch> batch = m_batches->GetAt(i);
-    auto* item = new QListWidgetItem(batch ? batch->GetName().Q() : QString(), m_list);
-    item->setData(Qt::UserRole, i);
+    auto* item = new QTreeWidgetItem(m_list);
+    if (batch) {
+      item->setText(NameColumn, batch->GetName().Q());
+      item->setText(DescriptionColumn, batch->GetComment().Q());
+      item->setText(TypeColumn, BatchTypeName(*batch));
+    }
+    item->setData(0, Qt::UserRole, i);
     if (batch && batch->GetId() == selectId) select = i;
   }
   if (select < 0) {
     // The stored index is only a hint: one outside the list chooses the first batch.
     select = Qel::CSetup<int>(m_section, m_name, 0).Get();
-    if (select < 0 || select >= m_list->count()) select = 0;
+    if (select < 0 || select >= m_list->topLevelItemCount()) select = 0;
   }
-  if (m_list->count() > 0) m_list->setCurrentRow(select);
+  if (m_list->topLevelItemCount() > 0) SetCurrentRow(select);
 }
 
 void CChooseTestBatchDialog::OnNewBatch() {
@@ -125,8 +189,8 @@ void CChooseTestBatchDialog::OnNewBatch() {
 
 void CChooseTestBatchDialog::DeleteSelected() {
   std::vector<Qel::CPtr<IBatch>> chosen;
-  for (QListWidgetItem* item : m_list->selectedItems()) {
-    const int index = item->data(Qt::UserRole).toInt();
+  for (QTreeWidgetItem* item : m_list->selectedItems()) {
+    const int index = item->data(0, Qt::UserRole).toInt();
     if (index >= 0 && index < m_batches->GetCount()) chosen.push_back(m_batches->GetAt(index));
   }
   if (chosen.empty()) return;
@@ -157,13 +221,13 @@ void CChooseTestBatchDialog::DeleteSelected() {
 }
 
 void CChooseTestBatchDialog::accept() {
-  QListWidgetItem* item = m_list->currentItem();
+  QTreeWidgetItem* item = m_list->currentItem();
   if (!item) return;
-  const int index = item->data(Qt::UserRole).toInt();
+  const int index = item->data(0, Qt::UserRole).toInt();
   // The batches may have changed while the dialog was open: the chosen one must still be there.
   const Qel::CPtr<IBatch> batch = index < m_batches->GetCount() ? m_batches->GetAt(index) : nullptr;
-  if (!batch || batch->GetName().Q() != item->text()) {
-    Qel::MessageBoxW(Qel::CMessage("MSG_SH_TEST_BATCH_DELETED", item->text()), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
+  if (!batch || batch->GetName().Q() != item->text(NameColumn)) {
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_TEST_BATCH_DELETED", item->text(NameColumn)), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
                      this);
     return;
   }

@@ -11,7 +11,7 @@
 class QComboBox;
 class QLineEdit;
 
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 
 // A document of the definition to try its rules on: from the project's test batches, the batch last chosen for
@@ -25,7 +25,11 @@ public:
   // project: whose test batches are listed (required); valueName: the definition's key.
   CChooseTestBatchDialog(FormsController::IProject* project, const Qel::CUnicodeString& valueName, QWidget* parent);
 
-  QListWidget* GetList() const { return m_list; }
+  // One row per test batch: its name, description and batch type.
+  QTreeWidget* GetList() const { return m_list; }
+  enum { NameColumn, DescriptionColumn, TypeColumn };
+  // Selects the row alone and makes it current, as a click does.
+  void SetCurrentRow(int row);
   QPushButton* GetOkButton() const { return m_ok; }
   QPushButton* GetNewButton() const { return m_new; }
   QPushButton* GetDeleteButton() const { return m_delete; }
@@ -39,6 +43,7 @@ public:
   // After OK: the chosen test batch.
   Qel::CPtr<FormsController::IBatch> GetBatch() const { return m_batch; }
   void accept() override;
+  void done(int result) override;
 
   // The settings section and value name the choice is kept under; parts that a key cannot hold are replaced.
   static Qel::CUnicodeString SettingsSection(FormsController::IProject* project);
@@ -52,7 +57,11 @@ private:
   Qel::CPtr<FormsController::IProjectBatches> m_batches;
   Qel::CUnicodeString m_section;
   Qel::CUnicodeString m_name;
-  QListWidget* m_list = nullptr;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool m_columnsSized = false;
+  QString BatchTypeName(FormsController::IBatch& batch) const;
+  QTreeWidget* m_list = nullptr;
   QPushButton* m_ok = nullptr;
   Qel::CPtr<FormsController::IBatch> m_batch;
 };

@@ -353,40 +353,119 @@ void CRegistrationParametersDialog::OnOK() {
 
 // ---------------------------------------------------------------------------------------------- add
 
-WEX_MESSAGE_MAP(CAddRegParamDlg, CDialog, {})
+WEX_MESSAGE_MAP(CAddRegParamDlg, CDialog,
+                {MapControl(BN_CLICKED, CAddRegParamDlg::IDC_NEW, &CAddRegParamDlg::OnNewRadio),
+                 MapControl(BN_CLICKED, CAddRegParamDlg::IDC_OFFERED, &CAddRegParamDlg::OnOfferedRadio)})
+
+namespace {
+
+// The offered entries whose names the grid does not hold yet, in their order.
+Qel::CArray<CRegistrationParamInfo> OfferedNotInGrid(const Qel::CArray<CRegistrationParamInfo>& offered,
+                                                     const CRegistrationParamsCtrl* grid) {
+  if (!grid) Qel::GenerateInternalError();
+  Qel::CArray<CRegistrationParamInfo> left;
+  for (const CRegistrationParamInfo& parameter : offered)
+    if (grid->IsNewParameterName(parameter.Name)) left.Add(parameter);
+  return left;
+}
+
+}  // namespace
 
 CAddRegParamDlg::CAddRegParamDlg(const Qel::CArray<CRegistrationParamInfo>& offered,
                                  const CRegistrationParamsCtrl* grid)
-    : CDialog("IDD_SH_ADD_REG_PARAM"), m_offered(offered), m_grid(grid) {
-  if (!grid) Qel::GenerateInternalError();
-}
+    : CDialog(OfferedNotInGrid(offered, grid).IsEmpty() ? "IDD_SH_ADD_REG_PARAM" : "IDD_SH_ADD_REG_PARAM_WITH_COMBO"),
+      m_offered(OfferedNotInGrid(offered, grid)),
+      m_grid(grid) {}
 
 bool CAddRegParamDlg::OnInitDialog() {
-  auto* names = qobject_cast<QComboBox*>(GetDlgItem(IDC_NAME));
-  if (!names) Qel::GenerateInternalError();
-  // Offered names the grid holds already are not offered again.
-  for (const CRegistrationParamInfo& parameter : m_offered)
-    if (m_grid->IsNewParameterName(parameter.Name)) names->addItem(parameter.Name.Q());
-  names->setEditable(true);
-  names->setCurrentIndex(-1);
-  names->setEditText({});
+  if (!GetDlgItem(IDC_NAME)) Qel::GenerateInternalError();
+  if (HasOfferedNames()) {
+    auto* names = qobject_cast<QComboBox*>(GetDlgItem(IDC_OFFERED_NAMES));
+    if (!names || !GetDlgItem(IDC_NEW) || !GetDlgItem(IDC_OFFERED)) Qel::GenerateInternalError();
+    CheckDlgButton(IDC_OFFERED, BST_CHECKED);
+    CheckDlgButton(IDC_NEW, BST_UNCHECKED);
+    // A required name carries "*", as the grid shows it.
+    for (int i = 0; i < int(m_offered.GetSize()); ++i)
+      names->addItem(m_offered[i].Name.Q() + (m_offered[i].IsRequired ? QStringLiteral("*") : QString()), i);
+    names->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    names->setCurrentIndex(0);
+  }
   return CDialog::OnInitDialog();
 }
 
+bool CAddRegParamDlg::IsTakingOffered() const { return HasOfferedNames() && !IsDlgButtonChecked(IDC_NEW); }
+
+int CAddRegParamDlg::ChosenOffered() const {
+  auto* names = qobject_cast<QComboBox*>(GetDlgItem(IDC_OFFERED_NAMES));
+  if (!names || names->currentIndex() < 0) return -1;
+  bool ok = false;
+  const int index = names->currentData().toInt(&ok);
+  return ok && index >= 0 && index < int(m_offered.GetSize()) ? index : -1;
+}
+
 void CAddRegParamDlg::DoDataExchange(CDataExchange& dx) {
-  if (dx.IsLoading()) return;
+  if (IsTakingOffered()) {
+    if (!dx.IsSaving()) return;
+    const int chosen = ChosenOffered();
+    if (chosen < 0) return;
+    m_name = m_offered[chosen].Name;
+    m_required = m_offered[chosen].IsRequired;
+    return;
+  }
+  if (dx.IsLoading()) {
+    dx.Text(IDC_NAME, m_name);
+    return;
+  }
   Qel::CUnicodeString name = GetDlgItemText(IDC_NAME);
   name.Trim();
-  if (name.IsEmpty()) dx.Fail(IDC_NAME, Qel::GetMessageText(Wex::MSG_WEX_NEED_NOT_EMPTY_TEXT));
-  if (!m_grid->IsNewParameterName(name)) dx.Fail(IDC_NAME, Qel::GetMessageText("MSG_SH_REG_PARAM_ALREADY_EXISTS"));
-  if (!dx.IsSaving()) return;
-  m_name = name;
-  m_required = false;
-  for (const CRegistrationParamInfo& parameter : m_offered)
-    if (parameter.Name == name) m_required = parameter.IsRequired;
+  if (dx.IsValidating()) {
+    // A required parameter typed by hand would be added as one the batch type does not ask for.
+    for (const CRegistrationParamInfo& parameter : m_offered)
+      if (parameter.IsRequired && parameter.Name == name)
+        dx.Fail(IDC_NAME, Qel::CMessage("MSG_SH_PARAM_SHOULD_BE_REQUIRED", name));
+    // The grid takes no name twice.
+    if (!name.IsEmpty() && !m_grid->IsNewParameterName(name))
+      dx.Fail(IDC_NAME, Qel::GetMessageText("MSG_SH_REG_PARAM_ALREADY_EXISTS"));
+  }
+  if (dx.IsSaving()) {
+    m_name = name;
+    m_required = false;
+  }
 }
 
 void CAddRegParamDlg::DoUpdateUI() {
-  Qel::CUnicodeString name = GetDlgItemText(IDC_NAME);
-  if (HWND ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(!name.Trim().IsEmpty());
+  const bool offered = IsTakingOffered();
+  if (HasOfferedNames()) {
+    if (HWND edit = GetDlgItem(IDC_NAME)) edit->setEnabled(!offered);
+    if (HWND names = GetDlgItem(IDC_OFFERED_NAMES)) names->setEnabled(offered);
+  }
+  bool ready = false;
+  if (offered) {
+    const int chosen = ChosenOffered();
+    ready = chosen >= 0 && m_grid->IsNewParameterName(m_offered[chosen].Name);
+  } else {
+    ready = m_grid->IsNewParameterName(GetDlgItemText(IDC_NAME));
+  }
+  if (HWND ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(ready);
+}
+
+void CAddRegParamDlg::OnOK() {
+  if (!ValidateData() || !SaveData()) return;
+  if (m_name.IsEmpty()) {
+    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_REGISTRATION_PARAMETER_NAME_IS_EMPTY"),
+                     Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, GetSafeHwnd());
+    SetDlgItemText(IDC_NAME, m_name);
+    return;
+  }
+  CloseDialog(Qel::IDOK);
+}
+
+void CAddRegParamDlg::OnNewRadio() {
+  DoUpdateUI();
+  if (HWND edit = GetDlgItem(IDC_NAME)) GotoDlgCtrl(edit);
+}
+
+void CAddRegParamDlg::OnOfferedRadio() {
+  DoUpdateUI();
+  if (HWND names = GetDlgItem(IDC_OFFERED_NAMES)) GotoDlgCtrl(names);
 }

@@ -104,23 +104,34 @@ private:
   Qel::CArray<CRegistrationParamValue> m_result;
 };
 
-// Asks for the name of a parameter to add: one of the offered names, or (with none offered) any name the grid
-// does not hold yet. The grid is asked whether a name is taken.
+// Asks for the name of a parameter to add to the grid: one of the offered names (the batch type's parameters,
+// with whether each is required) or a new name. Offered names the grid holds already are not offered; with none
+// left the dialog has no choice to make and only asks for a new name. The grid is asked whether a name is taken.
 class CAddRegParamDlg : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_NAME = 2359 };
+  enum : Wex::UINT { IDC_NEW = 2307, IDC_NAME = 2364, IDC_OFFERED = 2362, IDC_OFFERED_NAMES = 2357 };
 
   CAddRegParamDlg(const Qel::CArray<CRegistrationParamInfo>& offered, const CRegistrationParamsCtrl* grid);
   int DoModal(Wex::HWND parent) { return CDialog::DoModal(parent); }
+  // The offered names left after those the grid holds were taken out.
+  const Qel::CArray<CRegistrationParamInfo>& GetOffered() const { return m_offered; }
+  bool HasOfferedNames() const { return !m_offered.IsEmpty(); }
   const Qel::CUnicodeString& GetName() const { return m_name; }
   bool IsRequired() const { return m_required; }
 
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;
+  void OnOK() override;
 
 private:
+  bool IsTakingOffered() const;
+  // The offered entry chosen in the list; -1 when none.
+  int ChosenOffered() const;
+  void OnNewRadio();
+  void OnOfferedRadio();
+
   Qel::CArray<CRegistrationParamInfo> m_offered;
   const CRegistrationParamsCtrl* m_grid;
   Qel::CUnicodeString m_name;

@@ -14,7 +14,17 @@ CSelectDocumentTemplateDlg::CSelectDocumentTemplateDlg(IDocumentTemplatesDB* dat
       m_onlyWithVersion(onlyWithVersion),
       m_own(std::move(own)) {
   if (!database) Qel::GenerateInternalError();
-  if (!Create(parent)) Qel::GenerateInternalError();
+  if (!SetUpWidget(CreateDialogWidget(parent))) Qel::GenerateInternalError();
+}
+
+int CSelectDocumentTemplateDlg::DoModal(HWND parent) {
+  // The library runs a modal dialog in a window of its own making: the one made at construction goes, and
+  // the caller's prompt is carried over into the new one.
+  if (IsWindow()) {
+    if (GetDlgItem(IDC_PROMPT)) m_prompt = GetDlgItemText(IDC_PROMPT);
+    DestroyWindow();
+  }
+  return CDialog::DoModal(parent);
 }
 
 CSelectDocumentTemplateDlg::~CSelectDocumentTemplateDlg() {
@@ -26,10 +36,15 @@ bool CSelectDocumentTemplateDlg::OnInitDialog() {
   if (!standIn) Qel::GenerateInternalError();
   HWND widget = CreateInPlaceOfStandIn(
       m_list, standIn, WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS);
+  // The list keeps its rows and columns beyond its window: a window made again (DoModal after construction)
+  // starts from none.
+  m_list.DeleteAllItems();
+  while (m_list.GetColumnCount() > 0) m_list.DeleteColumn(0);
   m_list.ModifyStyle(0, LVS_NOCOLUMNHEADER);
   m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   m_list.InsertColumn(0, {}, LVCFMT_LEFT, std::max(widget->contentsRect().width() - 24, 120));
   FillTemplateList();
+  if (m_prompt) SetDlgItemText(IDC_PROMPT, *m_prompt);
   return CDialog::OnInitDialog();
 }
 

@@ -298,7 +298,7 @@ TEST(EndToEnd, ADefinitionMadeInTheEditorFromAFormImageIsTestedAndReadsAWorkBatc
     {
       CDefEdAnswers answers({{DefEdIs<CChooseTestBatchDialog>, [](QWidget* modal) {
                                 auto* chooser = qobject_cast<CChooseTestBatchDialog*>(modal);
-                                chooser->GetList()->setCurrentRow(0);
+                                chooser->SetCurrentRow(0);
                                 QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
                               }}});
       run(editor, CDocumentTemplateFrame::ID_TEST_BATCH);

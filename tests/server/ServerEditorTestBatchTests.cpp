@@ -14,7 +14,7 @@
 #include "server/PgConnection.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -90,8 +90,8 @@ TEST_F(ServerInsideEditorTestBatch, TheChosenServerTestBatchTakesTheEditorsWorkA
     QObject::connect(&answer, &QTimer::timeout, [&] {
       auto* dialog = qobject_cast<CChooseTestBatchDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
-      for (int i = 0; i < dialog->GetList()->count(); ++i) listed << dialog->GetList()->item(i)->text();
-      dialog->GetList()->setCurrentRow(1);
+      for (int i = 0; i < dialog->GetList()->topLevelItemCount(); ++i) listed << dialog->GetList()->topLevelItem(i)->text(0);
+      dialog->SetCurrentRow(1);
       dialog->accept();
     });
     answer.start(5);

@@ -15,9 +15,15 @@
 #include "WexDefs.h"
 #include "server/PgConnection.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace QvServerTest {
@@ -177,6 +183,105 @@ TEST_F(ServerInsidePropertyPages, RegistrationParametersTypedAtOneStationAreWhat
   EXPECT_FALSE(third->GetInfoText().IsEmpty());
   EXPECT_FALSE(third->GetInfoText().Q().contains("rolf"));
   third->CloseProject();
+}
+
+// The Add buttons of the batch and document pages at an operator's station: the batch page offers what the
+// batch type names (a required one marked), the document page asks for a new name; another station reads both.
+TEST_F(ServerInsidePropertyPages, ParametersAddedWithTheAddDialogAreWhatAnotherStationReads) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Added", 0);
+  const Qel::CPtr<IBatchType> type = local->GetBatchTypes()->AddNew("Claims");
+  type->GetRegistrationParameters()->Add("Policy", true);
+  type->GetRegistrationParameters()->Add("Agent", false);
+  const Qel::CPtr<IBatch> monday = local->GetBatches()->AddNew("Monday");
+  monday->SetBatchType(type->GetId());
+  QImage image(30, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString file = QDir(folder).filePath("claim.png");
+  ASSERT_TRUE(image.save(file));
+  monday->AddImageFiles({Qel::CUnicodeString(file)}, nullptr, nullptr, nullptr, 0);
+  const QString address =
+      local->UploadToServer(Station(Server(), "regina", "regina-pass").Get(), "Added on the server").Q();
+  local->CloseProject();
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(Station(address, "rolf", "rolf-pass").Get());
+  const Qel::CPtr<IBatch> batch = station->GetBatches()->GetAt(0);
+  // Runs Add on the page while `answer` fills in the dialog of that template; then types the new row's value.
+  const auto add = [&](CSettingsPage* page, Wex::UINT addButton, CRegistrationParamsCtrl& grid, const char* templ,
+                       const std::function<void(CAddRegParamDlg*)>& answer, const QString& value) {
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == templ)
+          if (auto* dialog = dynamic_cast<CAddRegParamDlg*>(Wex::CWindow::FromHandlePermanent(w))) {
+            answered = true;
+            dialog->UpdateControls();
+            answer(dialog);
+          }
+    });
+    qobject_cast<QPushButton*>(page->GetDlgItem(addButton))->click();
+    EXPECT_TRUE(answered) << templ;
+    grid.BeginEdit(grid.GetItemCount() - 1);
+    ASSERT_TRUE(grid.GetEditor());
+    QTest::keyClicks(grid.GetEditor(), value);
+    QTest::keyClick(grid.GetEditor(), Qt::Key_Return);
+  };
+  {
+    CSettingsDialog sheet({batch}, false, station->GetUndoStack().Get());
+    ASSERT_TRUE(sheet.Create(nullptr));
+    sheet.ShowWindow(Wex::SW_SHOW);
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    auto* page = static_cast<CBatchRegistrationParametersPage*>(sheet.GetSettingsPage(2));
+    QStringList offered;
+    add(page, CBatchRegistrationParametersPage::IDC_ADD, page->GetGrid(), "IDD_SH_ADD_REG_PARAM_WITH_COMBO",
+        [&](CAddRegParamDlg* dialog) {
+          auto* names = qobject_cast<QComboBox*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_OFFERED_NAMES));
+          for (int i = 0; names && i < names->count(); ++i) offered << names->itemText(i);
+          QTest::mouseClick(dialog->GetDlgItem(Qel::IDOK), Qt::LeftButton);
+        },
+        "P-1001");
+    EXPECT_EQ(offered, (QStringList{"Policy*", "Agent"}));
+    EXPECT_EQ(GridRows(page->GetGrid()), (std::vector<QString>{"Policy*=P-1001"}));
+    ASSERT_TRUE(sheet.ApplyChanges());
+    sheet.DestroyWindow();
+  }
+  const Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(0);
+  {
+    CSettingsDialog sheet({document}, false, station->GetUndoStack().Get());
+    ASSERT_TRUE(sheet.Create(nullptr));
+    sheet.ShowWindow(Wex::SW_SHOW);
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    auto* page = dynamic_cast<CDocumentRegistrationParametersPage*>(sheet.GetSettingsPage(2));
+    ASSERT_TRUE(page);
+    add(page, CDocumentRegistrationParametersPage::IDC_ADD, page->GetGrid(), "IDD_SH_ADD_REG_PARAM",
+        [&](CAddRegParamDlg* dialog) {
+          auto* name = qobject_cast<QLineEdit*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME));
+          ASSERT_TRUE(name);
+          QTest::keyClicks(name, "Claimant");
+          dialog->UpdateControls();
+          QTest::mouseClick(dialog->GetDlgItem(Qel::IDOK), Qt::LeftButton);
+        },
+        "Jane Roe");
+    ASSERT_TRUE(sheet.ApplyChanges());
+    sheet.DestroyWindow();
+  }
+  EXPECT_TRUE(messages.Records().empty());
+  station->CloseProject();
+
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenServerProject(Station(address, "regina", "regina-pass").Get());
+  const Qel::CPtr<IBatch> read = reader->GetBatches()->GetAt(0);
+  const Qel::CPtr<IRegistrationParameters> values = read->GetRegistrationParameters();
+  ASSERT_EQ(values->GetCount(), 1);
+  EXPECT_EQ(values->GetName(0), "Policy");
+  EXPECT_EQ(values->GetValue(0), "P-1001");
+  const Qel::CPtr<IRegistrationParameters> documentValues = read->GetDocuments()->GetAt(0)->GetRegistrationParameters();
+  ASSERT_EQ(documentValues->GetCount(), 1);
+  EXPECT_EQ(documentValues->GetName(0), "Claimant");
+  EXPECT_EQ(documentValues->GetValue(0), "Jane Roe");
+  reader->CloseProject();
 }
 
 // The workflow record of a server project: what the set-up station's workflow page writes is what another

@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "Services/BoxViewSettings.h"
+#include "Dialogs/SelectDocumentTemplateDlg.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Services/DocumentEditorSettings.h"
 #include "EngineDefinitionFiles.h"
@@ -410,6 +411,46 @@ TEST_F(BatchExplorerDefinitions, ThePickedDefinitionGoesOnTheDocumentsAndAGoneOn
   Command(CBatchExplorerFrame::ID_SET_DEFINITION);
   EXPECT_EQ(boxes.Texts(), QStringList{DefsText("MSG_SH_TREEITEM_DELETED")});
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Doc(i)->GetTemplate().Get(), invoice.Get()) << i;
+}
+
+// The program's own picker, not a stand-in: it is run modally over the frame and what is chosen in it reaches the
+// documents.
+TEST_F(BatchExplorerDefinitions, TheProgramsDefinitionPickerRunsModallyAndItsChoiceGoesOnTheDocuments) {
+  AddDocuments(2);
+  Qel::CPtr<IDocumentTemplate> order = workspace->GetDocumentDefinitions()->AddNew("Order");
+  Qel::CPtr<IDocumentTemplate> invoice = workspace->GetDocumentDefinitions()->AddNew("Invoice");
+  Doc(0)->SetTemplate(order.Get(), 0, 0);
+  Doc(1)->SetTemplate(order.Get(), 0, 0);
+  OpenFrame();
+  SetBatchDefinitionDialogs(nullptr);
+  Select({DefsObject(Doc(0)), DefsObject(Doc(1))});
+  CDefsMessageBoxes boxes;
+  QStringList shown;
+  bool modal = false;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    CSelectDocumentTemplateDlg* picker = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !picker)
+        picker = dynamic_cast<CSelectDocumentTemplateDlg*>(Wex::CWindow::FromHandlePermanent(w));
+    if (!picker) return;
+    answer.stop();
+    modal = picker->IsModal() && picker->GetSafeHwnd()->isVisible();
+    Wex::CListCtrl& list = picker->GetList();
+    for (int row = 0; row < list.GetItemCount(); ++row)
+      shown << (list.GetItemState(row, Wex::LVIS_SELECTED) ? "*" : "") + list.GetItemText(row, 0).Q();
+    const int chosen = list.FindItemByData(Wex::LPARAM(invoice->GetId()));
+    list.SetItemState(-1, 0, Wex::LVIS_SELECTED);
+    list.SetItemState(chosen, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED, Wex::LVIS_SELECTED | Wex::LVIS_FOCUSED);
+    picker->SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
+  });
+  answer.start(5);
+  Command(CBatchExplorerFrame::ID_SET_DEFINITION);
+  answer.stop();
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join(u'\n').toStdString();
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(shown, (QStringList{"Invoice", "*Order"}));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Doc(i)->GetTemplate().Get(), invoice.Get()) << i;
 }
 
 TEST_F(BatchExplorerDefinitions, AttachmentMarksGoOnSelectedPagesOrTheOneBarePageAndNotOnWholeDocuments) {

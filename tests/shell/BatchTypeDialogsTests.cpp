@@ -470,7 +470,16 @@ TEST_F(BatchTypeDialogs, TestBatchesAreMadeWithDefaultNamesAndTypesAndAnOpenedOn
     EXPECT_EQ(made->GetName().Q(), prefix + "3");
     EXPECT_EQ(made->GetBatchType(), motor->GetId());
     EXPECT_EQ(made->GetComment(), "Scanned on Monday");
-    EXPECT_EQ(chooser.GetList()->currentRow(), 3);
+    EXPECT_EQ(chooser.GetList()->indexOfTopLevelItem(chooser.GetList()->currentItem()), 3);
+    // Each row says what the batch is for and of which type it is; a batch of the project's own type names it so.
+    const auto row = [&](int r) {
+      const QTreeWidgetItem* item = chooser.GetList()->topLevelItem(r);
+      return QStringList{item->text(0), item->text(1), item->text(2)};
+    };
+    const QString own = Qel::GetMessageText("MSG_SH_DEFAULT_BATCH_TYPE_NAME").Q();
+    EXPECT_EQ(row(3), (QStringList{prefix + "3", "Scanned on Monday", "Motor"}));
+    EXPECT_EQ(row(0), (QStringList{prefix, "", own}));
+    EXPECT_EQ(chooser.GetList()->columnCount(), 3);
     // The batch type chosen is proposed next time.
     CNewTestBatchDialog again(project.Get(), {}, nullptr);
     EXPECT_EQ(again.TypeCombo()->currentText(), "Motor");
@@ -478,7 +487,7 @@ TEST_F(BatchTypeDialogs, TestBatchesAreMadeWithDefaultNamesAndTypesAndAnOpenedOn
 
     messages.Handler().Clear();
     chooser.GetList()->clearSelection();
-    for (int r : {0, 1, 2}) chooser.GetList()->item(r)->setSelected(true);
+    for (int r : {0, 1, 2}) chooser.GetList()->topLevelItem(r)->setSelected(true);
     {
       // The second batch is open (its lock held).
       const CSyncReader open(tests->GetAt(1).Get());
@@ -488,11 +497,28 @@ TEST_F(BatchTypeDialogs, TestBatchesAreMadeWithDefaultNamesAndTypesAndAnOpenedOn
       EXPECT_EQ(messages.Records()[1].text, Qel::GetMessageText("MSG_SH_CANT_DELETE_OPENED_BATCH"));
       EXPECT_EQ(tests->GetCount(), 4);
     }
-    for (int r : {0, 1, 2}) chooser.GetList()->item(r)->setSelected(true);
+    for (int r : {0, 1, 2}) chooser.GetList()->topLevelItem(r)->setSelected(true);
+    // The Delete key in the list asks as the button does.
     messages.Handler().PushAnswer(Qel::IDYES);
-    chooser.DeleteSelected();
+    QTest::keyClick(chooser.GetList(), Qt::Key_Delete);
     EXPECT_EQ(tests->GetCount(), 1);
-    EXPECT_EQ(chooser.GetList()->count(), 1);
+    EXPECT_EQ(chooser.GetList()->topLevelItemCount(), 1);
+  }
+  {
+    // The columns share the list at first; the widths a user leaves are those of the next chooser.
+    CChooseTestBatchDialog first(project.Get(), "definition", nullptr);
+    first.show();
+    const int third = first.GetList()->columnWidth(0);
+    EXPECT_GT(third, 20);
+    EXPECT_EQ(first.GetList()->columnWidth(1), third);
+    EXPECT_GE(first.GetList()->columnWidth(2), third);  // the last one takes what is left over
+    first.GetList()->setColumnWidth(1, third + 40);
+    first.reject();
+    CChooseTestBatchDialog second(project.Get(), "definition", nullptr);
+    second.show();
+    EXPECT_EQ(second.GetList()->columnWidth(0), third);
+    EXPECT_EQ(second.GetList()->columnWidth(1), third + 40);
+    second.reject();
   }
   Reopen();
   ASSERT_EQ(project->GetTestBatches()->GetCount(), 1);

@@ -126,7 +126,7 @@ protected:
     return shown;
   }
   static void ChooseRow(CChooseTestBatchDialog* dialog, int row) {
-    dialog->GetList()->setCurrentRow(row);
+    dialog->SetCurrentRow(row);
     dialog->accept();
   }
   std::unique_ptr<CShellSettings> m_shellSettings;
@@ -206,7 +206,7 @@ TEST_F(DocumentTemplateCommands, ATestBatchTakesTheWorkAreaAndClosingTheWindowOn
   int offered = -1;
   EXPECT_EQ(RunWithChooser(editor, CDocumentTemplateFrame::ID_TEST_BATCH,
                            [&](auto* d) {
-                             offered = d->GetList()->currentRow();
+                             offered = d->GetList()->indexOfTopLevelItem(d->GetList()->currentItem());
                              d->accept();
                            }),
             1);
@@ -294,13 +294,13 @@ TEST_F(DocumentTemplateCommands, TheTestBatchChooserReadsItsStoredChoiceAsAHintO
   for (const CCase& c : {CCase{2, 2}, CCase{3, 0}, CCase{-4, 0}, CCase{99999, 0}}) {
     Qel::CSetup<int>(section, name, 0).Set(c.stored);
     CChooseTestBatchDialog dialog(p.project.Get(), definition->GetIdentity(), nullptr);
-    EXPECT_EQ(dialog.GetList()->count(), 3);
-    EXPECT_EQ(dialog.GetList()->currentRow(), c.offered) << "stored " << c.stored;
+    EXPECT_EQ(dialog.GetList()->topLevelItemCount(), 3);
+    EXPECT_EQ(dialog.GetList()->indexOfTopLevelItem(dialog.GetList()->currentItem()), c.offered) << "stored " << c.stored;
     EXPECT_TRUE(dialog.GetOkButton()->isEnabled());
   }
   // A batch that went while the dialog was open is not handed out.
   CChooseTestBatchDialog dialog(p.project.Get(), definition->GetIdentity(), nullptr);
-  dialog.GetList()->setCurrentRow(2);
+  dialog.SetCurrentRow(2);
   p.project->GetTestBatches()->DeleteBatch(p.project->GetTestBatches()->GetAt(2).Get());
   boxes.PushAnswer(Qel::IDOK);
   dialog.accept();

@@ -28,6 +28,7 @@
 #include "QelSystem.h"
 #include "Tools/ImageFormatTools.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -41,6 +42,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -316,16 +318,28 @@ TEST_F(PropertyPages, RegistrationParametersAreAddedEditedAndRemovedAndSurviveRe
   EXPECT_LE(grid.GetColumnWidth(0) + grid.GetColumnWidth(1), grid.GetListClientRect().Width());
   EXPECT_GE(grid.GetColumnWidth(0) + grid.GetColumnWidth(1), grid.GetListClientRect().Width() - 2);
 
-  // Add: the dialog refuses a name the grid holds, then takes a new one.
+  // Add: with no batch type nothing is offered and only a new name is asked for; OK waits for a name the grid
+  // lacks.
   QTimer::singleShot(0, [&] {
     auto* dialog = FindPropertyTestDialog<CAddRegParamDlg>("IDD_SH_ADD_REG_PARAM");
     ASSERT_TRUE(dialog);
-    auto* name = qobject_cast<QComboBox*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME));
-    name->setEditText(" Client ");
+    EXPECT_FALSE(dialog->GetDlgItem(CAddRegParamDlg::IDC_OFFERED_NAMES));
+    auto* name = qobject_cast<QLineEdit*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME));
+    QWidget* ok = dialog->GetDlgItem(Qel::IDOK);
+    ASSERT_TRUE(name && ok);
+    dialog->UpdateControls();
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClicks(name, " Client ");
+    dialog->UpdateControls();
+    EXPECT_FALSE(ok->isEnabled());
+    // An OK that comes anyway is refused, saying why.
     dialog->SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
-    EXPECT_TRUE(dialog->IsWindow());
-    name->setEditText("Region");
-    dialog->SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
+    EXPECT_TRUE(dialog->GetSafeHwnd()->isVisible());
+    name->selectAll();
+    QTest::keyClicks(name, " Region");
+    dialog->UpdateControls();
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
   });
   qobject_cast<QPushButton*>(page->GetDlgItem(CBatchRegistrationParametersPage::IDC_ADD))->click();
   ASSERT_EQ(messages.Records().size(), 1u);
@@ -710,6 +724,7 @@ TEST_F(PropertyPages, TheBatchTypeNamesTheParametersOfferedAndWhichAreRequired) 
   EXPECT_EQ(stored->GetName(1), "Order");
   EXPECT_FALSE(stored->IsRequired(1));
   EXPECT_EQ(stored->Find("Region"), -1);
+  stored->Add("Branch", true);
 
   CSettingsDialog sheet({batch}, false, project->GetUndoStack().Get());
   ASSERT_TRUE(sheet.Create(nullptr));
@@ -719,30 +734,127 @@ TEST_F(PropertyPages, TheBatchTypeNamesTheParametersOfferedAndWhichAreRequired) 
   CRegistrationParamsCtrl& grid = page->GetGrid();
   EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client*=ACME"}));
 
-  // Add offers the names of the type that the grid lacks.
-  QStringList offered;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = FindPropertyTestDialog<CAddRegParamDlg>("IDD_SH_ADD_REG_PARAM");
-    ASSERT_TRUE(dialog);
-    auto* names = qobject_cast<QComboBox*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME));
-    for (int i = 0; i < names->count(); ++i) offered << names->itemText(i);
-    names->setEditText("Order");
-    dialog->SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
-  });
-  qobject_cast<QPushButton*>(page->GetDlgItem(CBatchRegistrationParametersPage::IDC_ADD))->click();
-  EXPECT_EQ(offered, QStringList{"Order"});
-  EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client*=ACME", "Order="}));
-
+  // Add offers the names of the type that the grid lacks, a required one marked, the first chosen.
+  struct CAddStep {
+    const char* what;
+    QStringList offered;  // empty: the dialog without a choice
+    std::function<void(CAddRegParamDlg*)> answer;
+    std::vector<QString> rows;
+    QStringList messages;
+  };
+  const auto radio = [](CAddRegParamDlg* dialog, Wex::UINT id) {
+    auto* button = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(id));
+    EXPECT_TRUE(button);
+    if (button) QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+  };
+  const auto typeName = [](CAddRegParamDlg* dialog, const QString& text) {
+    auto* name = qobject_cast<QLineEdit*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME));
+    ASSERT_TRUE(name);
+    name->selectAll();
+    QTest::keyClicks(name, text);
+    dialog->UpdateControls();
+  };
+  const auto ok = [](CAddRegParamDlg* dialog) { dialog->SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0); };
+  const QString shouldBe = Qel::CMessage("MSG_SH_PARAM_SHOULD_BE_REQUIRED", Qel::CUnicodeString("Branch")).Q();
+  const CAddStep steps[] = {
+      {"a required name typed is refused; a name the type offers but does not require is taken as typed",
+       {"Order", "Branch*"},
+       [&](CAddRegParamDlg* dialog) {
+         EXPECT_TRUE(dialog->IsDlgButtonChecked(CAddRegParamDlg::IDC_OFFERED));
+         EXPECT_FALSE(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME)->isEnabled());
+         EXPECT_TRUE(dialog->GetDlgItem(Qel::IDOK)->isEnabled());
+         radio(dialog, CAddRegParamDlg::IDC_NEW);
+         EXPECT_TRUE(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME)->isEnabled());
+         EXPECT_FALSE(dialog->GetDlgItem(CAddRegParamDlg::IDC_OFFERED_NAMES)->isEnabled());
+         EXPECT_EQ(dialog->GetSafeHwnd()->focusWidget(), dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME));
+         typeName(dialog, "Branch");
+         ok(dialog);
+         EXPECT_TRUE(dialog->GetSafeHwnd()->isVisible());
+         typeName(dialog, "Order");
+         ok(dialog);
+       },
+       {"Client*=ACME", "Order="},
+       {shouldBe}},
+      {"an offered required name taken from the list stays required",
+       {"Branch*"},
+       [&](CAddRegParamDlg* dialog) {
+         radio(dialog, CAddRegParamDlg::IDC_NEW);
+         radio(dialog, CAddRegParamDlg::IDC_OFFERED);
+         EXPECT_EQ(dialog->GetSafeHwnd()->focusWidget(), dialog->GetDlgItem(CAddRegParamDlg::IDC_OFFERED_NAMES));
+         QTest::mouseClick(dialog->GetDlgItem(Qel::IDOK), Qt::LeftButton);
+       },
+       {"Client*=ACME", "Order=", "Branch*="},
+       {}},
+      {"with every name of the type in the grid only a new name is asked for",
+       {},
+       [&](CAddRegParamDlg* dialog) {
+         typeName(dialog, "Note");
+         QTest::mouseClick(dialog->GetDlgItem(Qel::IDOK), Qt::LeftButton);
+       },
+       {"Client*=ACME", "Order=", "Branch*=", "Note="},
+       {}},
+  };
+  for (const CAddStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    messages.Handler().Clear();
+    QStringList offered;
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = FindPropertyTestDialog<CAddRegParamDlg>(step.offered.isEmpty() ? "IDD_SH_ADD_REG_PARAM"
+                                                                                   : "IDD_SH_ADD_REG_PARAM_WITH_COMBO");
+      ASSERT_TRUE(dialog);
+      answered = true;
+      if (auto* names = qobject_cast<QComboBox*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_OFFERED_NAMES)))
+        for (int i = 0; i < names->count(); ++i) offered << names->itemText(i);
+      dialog->UpdateControls();
+      step.answer(dialog);
+      // Left open, it is cancelled (a closed one waits, hidden, for its modal run to end).
+      if (dialog->IsWindow() && dialog->GetSafeHwnd()->isVisible())
+        dialog->SendMessage(Wex::WM_COMMAND, Qel::IDCANCEL, 0);
+    });
+    qobject_cast<QPushButton*>(page->GetDlgItem(CBatchRegistrationParametersPage::IDC_ADD))->click();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(offered, step.offered);
+    EXPECT_EQ(Rows(grid), step.rows);
+    QStringList said;
+    for (const auto& record : messages.Records()) said << record.text.Q();
+    EXPECT_EQ(said, step.messages);
+  }
+  // Values for what was added (the project keeps no parameter without one); OK writes them, and they are there
+  // after reopening.
+  for (int row : {1, 2, 3}) {
+    grid.BeginEdit(row);
+    ASSERT_TRUE(grid.GetEditor());
+    QTest::keyClicks(grid.GetEditor(), row == 1 ? "17" : row == 2 ? "North" : "late");
+    QTest::keyClick(grid.GetEditor(), Qt::Key_Return);
+  }
+  ASSERT_TRUE(sheet.ApplyChanges());
+  sheet.DestroyWindow();
+  ReopenProject();
+  {
+    const Qel::CPtr<IRegistrationParameters> values = batch->GetRegistrationParameters();
+    QStringList read;
+    for (int i = 0; i < values->GetCount(); ++i) read << values->GetName(i).Q() + "=" + values->GetValue(i).Q();
+    EXPECT_EQ(read, (QStringList{"Client=ACME", "Order=17", "Branch=North", "Note=late"}));
+  }
+  CSettingsDialog again({batch}, false, project->GetUndoStack().Get());
+  ASSERT_TRUE(again.Create(nullptr));
+  again.ShowWindow(Wex::SW_SHOW);
+  ASSERT_TRUE(again.SetActivePage(2));
+  page = static_cast<CBatchRegistrationParametersPage*>(again.GetSettingsPage(2));
+  EXPECT_EQ(Rows(page->GetGrid()), (std::vector<QString>{"Client*=ACME", "Order=17", "Branch*=North", "Note=late"}));
   // A required parameter is deleted only when the user agrees.
-  grid.SetItemState(-1, 0, Wex::LVIS_SELECTED);
-  grid.SetItemState(0, Wex::LVIS_SELECTED, Wex::LVIS_SELECTED);
+  CRegistrationParamsCtrl& shown = page->GetGrid();
+  shown.SetItemState(-1, 0, Wex::LVIS_SELECTED);
+  shown.SetItemState(0, Wex::LVIS_SELECTED, Wex::LVIS_SELECTED);
   page->UpdateControls();
+  messages.Handler().Clear();
   messages.Handler().PushAnswer(Qel::IDNO);
   qobject_cast<QPushButton*>(page->GetDlgItem(CBatchRegistrationParametersPage::IDC_DELETE))->click();
   ASSERT_EQ(messages.Records().size(), 1u);
   EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_DELETE_REQUIRED_REG_PARAM"));
-  EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client*=ACME", "Order="}));
-  sheet.DestroyWindow();
+  EXPECT_EQ(Rows(shown), (std::vector<QString>{"Client*=ACME", "Order=17", "Branch*=North", "Note=late"}));
+  again.DestroyWindow();
 }
 
 TEST_F(PropertyPages, ABatchShowsWhatKeepsItFromBeingWholeAndWhatItWasWarnedOf) {

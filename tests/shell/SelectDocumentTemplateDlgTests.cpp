@@ -6,6 +6,8 @@
 #include "EngineObjects.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -72,6 +74,46 @@ TEST(SelectDocumentTemplate, EnabledDefinitionsByNameWithTheInitialOneOrTheFirst
     EXPECT_EQ(dialog.GetTemplateKey(), 77);
   }
   zeta = alpha = mid = nullptr;
+  database = nullptr;
+  project->CloseProject();
+}
+
+// As the export settings use it: made, a prompt of the caller's written into it, then run modally; the modal
+// window shows that prompt, and what is chosen in it is the answer.
+TEST(SelectDocumentTemplate, RunsModallyWithThePromptTheCallerWroteAfterMakingIt) {
+  RegisterEngineClasses();
+  Qel::CPtr<IProject> project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  project->CreateProject(QvTest::NewTempDir(), "Prompted", 0);
+  Qel::CPtr<IDocumentTemplatesDB> database = project->GetDocumentDefinitions();
+  Qel::CPtr<IDocumentTemplate> order = database->AddNew("Order");
+  Qel::CPtr<IDocumentTemplate> claim = database->AddNew("Claim");
+  QvTest::CScriptedMessages messages;
+  QWidget host;
+  {
+    CSelectDocumentTemplateDlg dialog(database.Get(), order->GetId(), &host, false);
+    EXPECT_FALSE(dialog.GetSafeHwnd()->isVisible()) << "made, not shown, until it is run";
+    dialog.SetDlgItemText(CSelectDocumentTemplateDlg::IDC_PROMPT, "Which form are these?");
+    QString prompt;
+    QStringList rows;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (!dialog.IsWindow() || !dialog.IsModal() || !dialog.GetSafeHwnd()->isVisible()) return;
+      answer.stop();
+      prompt = dialog.GetDlgItemText(CSelectDocumentTemplateDlg::IDC_PROMPT).Q();
+      rows = PickerRows(dialog);
+      dialog.GetList().SetItemState(-1, 0, Wex::LVIS_SELECTED);
+      dialog.GetList().SetItemState(0, Wex::LVIS_SELECTED, Wex::LVIS_SELECTED);
+      dialog.SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
+    });
+    answer.start(5);
+    EXPECT_EQ(dialog.DoModal(&host), Qel::IDOK);
+    answer.stop();
+    EXPECT_EQ(prompt, "Which form are these?");
+    EXPECT_EQ(rows, QStringList({"Claim", "*Order"}));
+    EXPECT_EQ(dialog.GetTemplateKey(), claim->GetId());
+  }
+  EXPECT_TRUE(messages.Records().empty());
+  order = claim = nullptr;
   database = nullptr;
   project->CloseProject();
 }
