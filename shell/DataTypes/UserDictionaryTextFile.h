@@ -10,6 +10,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringView>
 #include <vector>
 
 namespace DataTypes {
@@ -34,6 +35,28 @@ private:
   std::vector<QString> m_words;
 };
 
+// One word of a file's text: where it stands in the text, and its place among the file's words.
+struct CWordSpan {
+  quint32 offset = 0;
+  quint32 length = 0;
+  quint32 ordinal = 0;
+};
+
+// The distinct words of a file, ascending by code units (case kept), each at its first place in the file, as spans
+// of the file's decoded text.
+struct CDistinctWords {
+  QString text;
+  std::vector<CWordSpan> sorted;
+  // How many words the file has, repeats counted: every ordinal is below it.
+  size_t wordCount = 0;
+  QStringView Word(const CWordSpan& span) const { return QStringView(text).mid(span.offset, span.length); }
+};
+
+// Sorts the spans of words in text ascending by their code units; equal words keep their order (stable), so the
+// first of a run is the one that came first. Linear in the characters that tell the words apart: a long list costs
+// no more per word than a short one.
+void SortWordSpans(QStringView text, std::vector<CWordSpan>& spans);
+
 class CUserDictionaryTextFile {
 public:
   static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
@@ -43,10 +66,15 @@ public:
 
   // codePage: the Windows code page number of an 8-bit file (1252, 1251 ...).
   CUserDictionaryTextFile(const QString& fileName, CWordSet* words, unsigned codePage);
+  // A reader that only hands out the file's distinct words (ReadDistinctWords).
+  CUserDictionaryTextFile(const QString& fileName, unsigned codePage);
 
   // Adds the file's words to the set. A file that cannot be read raises a user error naming the file and the
   // reason, and adds nothing.
   bool ReadWords();
+  // The file's distinct words without one string per word: for a long list that is sorted anyway. Errors as
+  // ReadWords.
+  CDistinctWords ReadDistinctWords();
 
   // Whether a character ends a word.
   static bool IsDelimiter(QChar c);
@@ -57,6 +85,11 @@ public:
 
 private:
   [[noreturn]] void Fail(const char* reasonKey) const;
+  // The file's text, checked whole (size, encoding, no NUL).
+  QString ReadText() const;
+  // Calls add with each word of the text that is short enough, in order; a line too long raises.
+  template <typename Add>
+  void ForEachWordOfText(const QString& text, Add&& add) const;
 
   QString m_fileName;
   CWordSet* m_words;

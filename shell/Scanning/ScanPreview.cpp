@@ -176,15 +176,28 @@ void CPreview::SetImage(const QImage& image) {
   update();
 }
 
+void CPreview::SetImage(const QImage& image, QImage& shown) {
+  m_image = image;
+  std::swap(m_shown, shown);
+  // Layout makes the picture again only when it is not of the size the page is drawn at now.
+  m_shownFrom = m_image.cacheKey();
+  Layout();
+  update();
+}
+
+QRect CPreview::ImageRectIn(const QRect& available, const QSize& image) {
+  if (image.isEmpty() || available.width() <= 0 || available.height() <= 0) return {};
+  const double scale = std::min(double(available.width()) / image.width(), double(available.height()) / image.height());
+  const int dw = int(image.width() * scale), dh = int(image.height() * scale);
+  return QRect(available.left() + std::max(0, available.width() - dw) / 2,
+               available.top() + std::max(0, available.height() - dh) / 2, dw, dh);
+}
+
 void CPreview::Layout() {
   m_working = QRect();
-  const QRect available = rect().adjusted(Border, Border, -Border, -Border);
+  const QRect available = AvailableRect();
   if (!m_image.isNull() && available.width() > 0 && available.height() > 0) {
-    const double scale = std::min(double(available.width()) / m_image.width(),
-                                  double(available.height()) / m_image.height());
-    const int dw = int(m_image.width() * scale), dh = int(m_image.height() * scale);
-    m_imageRect = QRect(available.left() + std::max(0, available.width() - dw) / 2,
-                        available.top() + std::max(0, available.height() - dh) / 2, dw, dh);
+    m_imageRect = ImageRectIn(available, m_image.size());
   } else if (m_image.isNull()) {
     m_imageRect = QRect();
   }

@@ -64,6 +64,12 @@ public:
   void Reload();
   // Shows an image just scanned (the file holds the same).
   void SetImage(const QImage& image);
+  // The same with the image already made for showing (MakeShownImage to ImageRectIn(AvailableRect(), size)); shown
+  // gets the memory of the picture shown before, to be filled again next time.
+  void SetImage(const QImage& image, QImage& shown);
+  // Where the page is drawn: inside the border, scaled to fit, centred.
+  QRect AvailableRect() const { return rect().adjusted(Border, Border, -Border, -Border); }
+  static QRect ImageRectIn(const QRect& available, const QSize& image);
   bool HasImage() const { return !m_image.isNull(); }
 
   void SetSelection(const CDoubleRect& margins);

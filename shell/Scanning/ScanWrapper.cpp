@@ -159,10 +159,19 @@ bool CScanWrapper::PreviewScan() {
   const int type = m_sourceType;
   // The device is read on a thread of its own: its reads block for as long as the device takes. The dialog's events
   // go on meanwhile in this loop; nothing in it is destroyed before the thread has been joined below.
-  const QString file = m_dialog->GetPreview() ? m_dialog->GetPreview()->GetFileName() : QString();
+  CPreview* const preview = m_dialog->GetPreview();
+  const QString file = preview ? preview->GetFileName() : QString();
+  // The page is also made ready for showing there, at the size it is drawn at now: the dialog only swaps it in.
+  const QRect available = preview ? preview->AvailableRect() : QRect();
+  QImage& shown = m_spareShown;
+  bool made = false;
   std::thread reader([&] {
     try {
       manager.Scan(name, type, SP_Preview, previewSettings, sink, &process);
+      if (!sink.m_first.isNull()) {
+        MakeShownImage(sink.m_first, CPreview::ImageRectIn(available, sink.m_first.size()).size(), shown);
+        made = true;
+      }
     } catch (const Qel::CException& e) {
       error = e.GetMessageText().Q();
     } catch (const std::exception& e) {
@@ -176,11 +185,13 @@ bool CScanWrapper::PreviewScan() {
   m_lastError = error;
   // The page just read is shown as it is; the file that keeps it for the next time the dialog opens is written
   // off the UI thread (one writer at a time, so that the newest preview is the one kept).
-  const bool shown = !sink.m_first.isNull() && m_dialog->GetPreview();
-  if (shown) {
-    m_dialog->GetPreview()->SetImage(sink.m_first);
+  // A picture left half made is not shown: the preview makes its own.
+  if (!made) m_spareShown = QImage();
+  const bool hasPage = !sink.m_first.isNull() && preview;
+  if (hasPage) {
+    preview->SetImage(sink.m_first, m_spareShown);
     PreviewWriters().start([image = sink.m_first, file] { WritePreviewFile(image, file); });
   }
   Wex::RequestIdleUpdate();
-  return shown;
+  return hasPage;
 }

@@ -45,6 +45,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringEncoder>
@@ -253,6 +254,43 @@ TEST(WordFileReader, KeepsWordsUpTo999CharactersAndReadsCodePagesAsTheirUtf16Cop
     EXPECT_TRUE(CUserDictionaryTextFile(WriteFile(folder, "empty.txt", {}), &words, 1252).ReadWords());
     EXPECT_EQ(words.Count(), 0);
   }
+}
+
+TEST(WordFileReader, DistinctWordsComeSortedByCodeUnitsEachAtItsFirstPlace) {
+  QvTest::CScriptedMessages messages;
+  const QString folder = QvTest::NewTempDir();
+  // Case, repeats, words that begin others, characters on both sides of U+00FF (the sort deals those below it into
+  // buckets and compares the others), long shared beginnings, and enough words that buckets are dealt again.
+  QString text = QString::fromUtf8("b B a A ab a\u00FF a\u00FE a\u0100 a\u0101 \u0100 \u00FF \u0410\u0411 \u4E00 ab aba\n");
+  quint32 seed = 7;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += QStringLiteral("shared-beginning-") + QString::number(seed % 500) + QChar(u"x\u00E9\u0416Z"[seed % 4]) +
+            (i % 7 == 0 ? QStringLiteral("\n") : QStringLiteral(" "));
+  }
+  const QString path = WriteFile(folder, "words.txt", text.toUtf8());
+  CDistinctWords read = CUserDictionaryTextFile(path, 1252).ReadDistinctWords();
+  // What is expected: each word once where it first stands, then sorted as strings are compared.
+  std::vector<QString> all;
+  for (const QString& line : text.split(u'\n'))
+    for (const QString& word : CUserDictionaryTextFile::SplitLine(line)) all.push_back(word);
+  std::vector<std::pair<QString, quint32>> expected;
+  QSet<QString> seen;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (!seen.contains(all[i])) {
+      seen.insert(all[i]);
+      expected.emplace_back(all[i], quint32(i));
+    }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(read.wordCount, all.size());
+  ASSERT_EQ(read.sorted.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(read.Word(read.sorted[i]).toString(), expected[i].first) << i;
+    EXPECT_EQ(read.sorted[i].ordinal, expected[i].second) << i;
+  }
+  // The reader's own limits hold here too.
+  const QString tooLong = WriteFile(folder, "line.txt", QByteArray(CUserDictionaryTextFile::MaxLineLength + 1, 'a'));
+  EXPECT_THROW(CUserDictionaryTextFile(tooLong, 1252).ReadDistinctWords(), Qel::CException);
 }
 
 TEST(WordFileReader, RefusesWhatIsNoWordFileNamingItAndAddsNothing) {
@@ -488,6 +526,57 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
   EXPECT_EQ(SelectedTexts(list), QStringList{"Madrid"});
   Shown();
   dialog.DestroyWindow();
+}
+
+TEST_F(DataTypeDialogsTest, AnImportAddsTheNewWordsInTheFilesOrderAndListsThemSortedWithThoseBefore) {
+  // Values held before (one of them empty, one only differing in case from a word of the file); words of the file
+  // repeated, and one already held. Two sizes: a few words, and enough that the new ones are ordered through the
+  // table of places, with many repeats and with few.
+  struct CCase {
+    std::vector<QString> before;
+    QByteArray file;
+    std::vector<QString> added;
+  };
+  std::vector<CCase> cases = {
+      {{"Paris", "", "madrid"}, "Zurich Madrid Paris zurich Madrid\nAachen\n", {"Zurich", "Madrid", "zurich", "Aachen"}},
+      {{}, "b a b a c\n", {"b", "a", "c"}},
+  };
+  for (int repeats : {1, 6}) {
+    CCase many{{"w17", "w3"}, {}, {}};
+    for (int r = 0; r < repeats; ++r)
+      for (int i = 0; i < 200; ++i) many.file += "w" + QByteArray::number((i * 37) % 200) + "\n";
+    for (int i = 0; i < 200; ++i)
+      if (const QString w = "w" + QString::number((i * 37) % 200); w != "w17" && w != "w3") many.added.push_back(w);
+    cases.push_back(many);
+  }
+  for (const CCase& c : cases) {
+    CTextConstraintsSettings constraints;
+    constraints.allowedValues = c.before;
+    CTextConstraintsDialog dialog(nullptr, &constraints, Linvo::Languages::GetId("EnglishUnitedStates"));
+    ASSERT_TRUE(dialog.Create(&host));
+    ASSERT_TRUE(dialog.AllowedValues()->ImportFile(WriteFile(folder, "import.txt", c.file)));
+    std::vector<QString> working = c.before;
+    working.insert(working.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(dialog.AllowedValues()->GetWorkingValues(), working);
+    EXPECT_EQ(dialog.GetAddedAllowedValues(), c.added);
+    // The list shows all of them ascending, and the last word added is selected.
+    auto* list = Control<QListView>(dialog.AllowedValues()->GetSafeHwnd(), 1874);
+    ASSERT_TRUE(list);
+    std::vector<QString> sorted = working;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(list->model()->rowCount(), int(sorted.size()));
+    for (int row = 0; row < int(sorted.size()); ++row) {
+      if (!sorted[size_t(row)].isEmpty()) {
+        EXPECT_EQ(list->model()->index(row, 0).data().toString(), sorted[size_t(row)]);
+      }
+    }
+    EXPECT_EQ(SelectedTexts(list), QStringList{c.added.back()});
+    // The same file again adds nothing and keeps the selection.
+    ASSERT_TRUE(dialog.AllowedValues()->ImportFile(WriteFile(folder, "import.txt", c.file)));
+    EXPECT_EQ(dialog.AllowedValues()->GetWorkingValues(), working);
+    EXPECT_EQ(list->model()->rowCount(), int(sorted.size()));
+    dialog.DestroyWindow();
+  }
 }
 
 TEST_F(DataTypeDialogsTest, ARelativeSourcePathIsRefusedEvenWhenItExistsHere) {

@@ -581,8 +581,18 @@ TEST_F(ScanDialogDevice, DraggingTheAreaInThePreviewKeepsA4OrMakesItCustom) {
     EXPECT_TRUE(QFileInfo(preview->GetFileName()).isFile());
     // The next dialog shows it from the file.
     CPreview again;
+    again.resize(preview->size());
     again.SetFile(preview->GetFileName());
     EXPECT_TRUE(again.HasImage());
+    // The page the reader thread made ready for showing is the one the preview makes itself from the file.
+    ASSERT_EQ(again.GetImageRect(), preview->GetImageRect());
+    const QRect inner = preview->GetImageRect().adjusted(CPreview::Handle + 2, CPreview::Handle + 2,
+                                                         -CPreview::Handle - 2, -CPreview::Handle - 2);
+    ASSERT_FALSE(inner.isEmpty());
+    const auto drawn = [&inner](QWidget& widget) {
+      return widget.grab().toImage().copy(inner).convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(drawn(*preview), drawn(again));
     CPaperSizeComboBox* paper = d.GetPaperSizeList();
     const int a4 = paper->findText("A4");
     ASSERT_GE(a4, 0);

@@ -22,9 +22,10 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QShortcut>
 #include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <QSignalBlocker>
 
 using namespace DataTypes;
@@ -38,6 +39,40 @@ unsigned WordFileCodePage() {
   const int codePage = Linvo::Languages::GetCodePage(Linvo::Languages::GetSystemDefaultLanguage(), 0);
   if (codePage == 0) Qel::GenerateInternalError();
   return unsigned(codePage);
+}
+
+// Memory new to the process is mapped a page at a time as it is first written, and each such fault costs more than
+// filling the page (most on a virtual machine): a long list's vector is mapped in one call before it is filled. A
+// call that fails (an older kernel) leaves the pages to be mapped as they are written.
+template <typename T>
+void MapAhead(const std::vector<T>& vector) {
+  const size_t bytes = vector.capacity() * sizeof(T);
+  if (bytes < 256 * 1024) return;
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (uintptr_t(vector.data()) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(vector.data()) + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+// Puts items with distinct ordinals below count in ascending order: through a table of places when the items are
+// most of the ordinals (a word list with few repeats), else by sorting.
+template <typename T>
+void SortByOrdinal(std::vector<T>& items, size_t count) {
+  if (items.size() < 64 || count > 4 * items.size()) {
+    std::sort(items.begin(), items.end(), [](const T& a, const T& b) { return a.ordinal < b.ordinal; });
+    return;
+  }
+  constexpr quint32 None = ~quint32(0);
+  std::vector<quint32> at(count, None);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].ordinal >= count || at[items[i].ordinal] != None) Qel::GenerateInternalError();
+    at[items[i].ordinal] = quint32(i);
+  }
+  std::vector<T> ordered;
+  ordered.reserve(items.size());
+  for (const quint32 i : at)
+    if (i != None) ordered.push_back(items[i]);
+  items = std::move(ordered);
 }
 
 }  // namespace
@@ -83,6 +118,7 @@ public:
     m_several = false;
     endResetModel();
   }
+  const std::vector<QString>& Values() const { return m_sorted; }
   const QString& Value(int row) const {
     if (m_several || row < 0 || row >= int(m_sorted.size())) Qel::GenerateInternalError();
     return m_sorted[size_t(row)];
@@ -404,33 +440,68 @@ void CAllowedValueDialog::OnDelete() {
 }
 
 bool CAllowedValueDialog::ImportFile(const QString& path) {
-  CWordSet words;
+  CDistinctWords words;
   try {
-    CUserDictionaryTextFile file(path, &words, WordFileCodePage());
-    file.ReadWords();
+    words = CUserDictionaryTextFile(path, WordFileCodePage()).ReadDistinctWords();
   } catch (const Qel::CInternalError&) {
     throw;
   } catch (const Qel::CException& e) {
     Qel::Warning(e);
     return false;
   }
-  if (Model()->IsSeveral()) m_constraints->allowedValuesDefined = true;
-  // The file's words are each once already: only the values the list held before need looking up.
-  const QSet<QString> present(m_values.begin(), m_values.end());
-  QString last;
-  bool added = false;
-  m_values.reserve(m_values.size() + words.Words().size());
-  for (const QString& word : words.Words()) {
-    if (!present.isEmpty() && present.contains(word)) continue;
-    m_values.push_back(word);
-    m_added.push_back(word);
-    last = word;
-    added = true;
+  CAllowedValuesModel& model = *Model();
+  // The list holds the working values in order; the file's words come sorted: one walk through both finds the new
+  // words and gives the list's new order, with no second sort and no set.
+  static const std::vector<QString> none;
+  const std::vector<QString>& shown = model.IsSeveral() ? none : model.Values();
+  if (shown.size() != m_values.size()) Qel::GenerateInternalError();
+  // The merged order first, as places: the rows the new words take, each with its word's place in the file.
+  struct CFresh {
+    quint32 ordinal;
+    quint32 row;
+    const CWordSpan* span;
+  };
+  std::vector<CFresh> fresh;
+  fresh.reserve(words.sorted.size());
+  MapAhead(fresh);
+  std::vector<quint32> oldRows;
+  oldRows.reserve(shown.size());
+  {
+    size_t old = 0;
+    quint32 row = 0;
+    for (const CWordSpan& span : words.sorted) {
+      const QStringView word = words.Word(span);
+      while (old < shown.size() && QStringView(shown[old]) < word) {
+        oldRows.push_back(row++);
+        ++old;
+      }
+      if (old < shown.size() && QStringView(shown[old]) == word) continue;
+      fresh.push_back({span.ordinal, row++, &span});
+    }
+    while (old++ < shown.size()) oldRows.push_back(row++);
   }
-  if (!added) return true;
-  ShowValues();
+  if (fresh.empty()) return true;
+  if (model.IsSeveral()) m_constraints->allowedValuesDefined = true;
+  // Then the new words are made in the file's order, so that the working values and the added ones are filled
+  // front to back and each string is fresh in the cache when its copies are taken.
+  std::vector<QString> merged(shown.size() + fresh.size());
+  MapAhead(merged);
+  for (size_t i = 0; i < shown.size(); ++i) merged[oldRows[i]] = shown[i];
+  SortByOrdinal(fresh, words.wordCount);
+  m_values.reserve(m_values.size() + fresh.size());
+  MapAhead(m_values);
+  m_added.reserve(m_added.size() + fresh.size());
+  MapAhead(m_added);
+  for (const CFresh& f : fresh) {
+    QString word = words.Word(*f.span).toString();
+    merged[f.row] = word;
+    m_added.push_back(word);
+    m_values.push_back(std::move(word));
+  }
+  const QString last = m_values.back();
+  model.Show(std::move(merged));
   // The last word added is selected, found by a search that halves the sorted list.
-  SelectItem(Model()->LowerBound(last));
+  SelectItem(model.LowerBound(last));
   return true;
 }
 
