@@ -7,6 +7,7 @@
 
 #include "DocumentAssembly.h"
 #include "EngineModel.h"
+#include "EnginePageSource.h"
 #include "EngineServer.h"
 #include "DocumentTree.h"
 
@@ -504,6 +505,14 @@ Qel::CUnicodeString CPage::GetImageSourceName() const {
   // A page from a file names the file; another source is named where the page was made.
   if (GetImageSourceType() == PIST_File) return GetImageFileName();
   return Value("source_label").toString();
+}
+
+Qel::CUnicodeString GetPageImportSubfolder(const IPage& page) {
+  const auto* own = dynamic_cast<const CPage*>(&page);
+  if (!own) Qel::GenerateInternalError();
+  // A page from a file keeps its import folder where other sources keep their name (a deleted page raises here).
+  if (own->GetImageSourceType() != PIST_File) return {};
+  return own->Context()->Store().GetPageValue(own->GetId(), "source_label").toString();
 }
 
 void CPage::SetImageSource(int type, const Qel::CUnicodeString& name) {

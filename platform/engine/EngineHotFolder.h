@@ -6,6 +6,7 @@
 #include "ProjectStore.h"
 
 #include <functional>
+#include <optional>
 
 namespace FormsController {
 
@@ -32,6 +33,10 @@ struct CFolderImportOptions {
   std::function<bool(const QImage&, QString* barcode)> isSeparator;
   // Separator pages stay as the first page of the document they start, else they are dropped.
   bool keepSeparatorPages = false;
+  // The folder the files come from, kept with their pages (CNewImageFile::importSubfolder): a watched folder's
+  // files name the subfolder below it ("" for the folder itself). Unset: a file the user chose, named by the
+  // folder it lies in.
+  std::optional<QString> importSubfolder;
 };
 
 // The documents a file becomes under the options: their names (the file's, or the page's, or "name (n)" for the

@@ -6,6 +6,7 @@
 #include "ImportTask.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QTransform>
@@ -40,6 +41,7 @@ CNewImageFile TurnedPage(const QString& path, const CNewImageFile& file, const C
   image.setDotsPerMeterY(degrees % 180 ? xDots : yDots);
   CNewImageFile turned;
   turned.sourceName = file.sourceName;
+  turned.importSubfolder = file.importSubfolder;
   turned.format = QStringLiteral("png");
   QBuffer out(&turned.data);
   out.open(QIODevice::WriteOnly);
@@ -79,7 +81,9 @@ std::vector<CFolderDocument> SeparatedDocuments(const QString& path, const CNewI
 
 }  // namespace
 
-std::vector<CFolderDocument> FolderDocuments(const QString& path, const CNewImageFile& file,
+namespace {
+
+std::vector<CFolderDocument> DocumentsOfFile(const QString& path, const CNewImageFile& file,
                                              const CFolderImportOptions& options) {
   const QString name = QFileInfo(path).completeBaseName();
   if (options.isSeparator) return SeparatedDocuments(path, file, options);
@@ -94,6 +98,18 @@ std::vector<CFolderDocument> FolderDocuments(const QString& path, const CNewImag
     const QString pageName = page.pages.front().name;
     documents.push_back({pageName, {std::move(page)}, {}});
   }
+  return documents;
+}
+
+}  // namespace
+
+std::vector<CFolderDocument> FolderDocuments(const QString& path, const CNewImageFile& file,
+                                             const CFolderImportOptions& options) {
+  std::vector<CFolderDocument> documents = DocumentsOfFile(path, file, options);
+  const QString subfolder =
+      options.importSubfolder ? *options.importSubfolder : QFileInfo(path).absoluteDir().dirName();
+  for (CFolderDocument& document : documents)
+    for (CNewImageFile& part : document.files) part.importSubfolder = subfolder;
   return documents;
 }
 

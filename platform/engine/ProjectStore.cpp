@@ -445,11 +445,12 @@ std::vector<CPageRow> CSqlProjectStore::InsertPages(int64_t documentId, int firs
                                                {file.format, file.sourceName, file.data});
     for (const CNewImageFile::CPageImage& page : file.pages) {
       const int64_t pageId = InsertReturningKey(
-          "INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height, preview, change_stamp) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)",
+          "INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height, preview, source_label, "
+          "change_stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
           {qlonglong(documentId), position++, page.name, qlonglong(imageId), page.frame, page.size.width(),
            page.size.height(),
-           page.preview.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(page.preview)});
+           page.preview.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(page.preview),
+           file.importSubfolder.isNull() ? QString(QLatin1String("")) : file.importSubfolder});
       pages.push_back({pageId, documentId, page.name, imageId, page.frame, file.format, page.size, 1});
     }
   }

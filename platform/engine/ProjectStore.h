@@ -60,6 +60,9 @@ struct CNewImageFile {
   QByteArray data;
   QString format;
   QString sourceName;
+  // The folder the file was imported from, relative to where the import looked ("/" between levels; empty: none).
+  // Kept with each page as its source label (a page from a file has no other label).
+  QString importSubfolder;
   struct CPageImage {
     QString name;
     int frame = 0;

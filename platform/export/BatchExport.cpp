@@ -4,6 +4,7 @@
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
 #include "EngineExport.h"
+#include "EnginePageSource.h"
 #include "EnginePictureExport.h"
 #include "ExportFormats.h"
 #include "EngineServiceFields.h"
@@ -224,6 +225,10 @@ void SetDocumentValues(CFileNameValues& values, FormsController::IBatch& batch, 
   values.sourceFile = document.GetName().Q();
   values.fallback = document.GetName().Q();
   values.barcode = document.GetBarcodeValue().Q();
+  // A document is where its first page came from.
+  const auto pages = document.GetPages();
+  values.importSubfolder =
+      pages && pages->GetCount() > 0 ? FormsController::GetPageImportSubfolder(*pages->GetAt(0)).Q() : QString();
   values.fieldValue = [&document, definition](const QString& name) {
     const Qel::CPtr<FormsController::ITemplateNode> field = FindField(definition.Get(), name);
     return field ? ExportedFieldText(document, field->GetId()) : QString();
@@ -382,6 +387,8 @@ public:
     for (qsizetype i = 0; i + 1 < levels.size(); ++i) {
       at += QLatin1Char('/') + levels[i];
       const QFileInfo info(at);
+      // A link below the export folder could lead anywhere: the export writes through none.
+      if (info.isSymLink()) Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_IS_LINK").Param(at));
       if (info.isDir()) continue;
       if (info.exists() || !QDir().mkdir(at)) Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(at));
       m_made.push_back(at);
@@ -681,6 +688,18 @@ QString WriteDocumentFile(FormsController::IImageSavingOptions& images, FormsCon
   single->SetPageGrouping(FormsController::EPG_FilePerDocument);
   WritePageImages(*single, FormsController::EFA_Rewrite, pages, path);
   return name;
+}
+
+std::function<QString(FormsController::IDocument&)> DocumentFileNamer(FormsController::IFileNamingOptions& naming,
+                                                                      FormsController::IBatch& batch) {
+  const QString text = naming.GetTemplate().Q();
+  const auto indexFields = naming.GetIndexFields();
+  const Qel::CPtr<FormsController::IBatch> owner(&batch);
+  return [text, indexFields, owner, values = BatchValues(batch)](FormsController::IDocument& document) mutable {
+    if (text.trimmed().isEmpty()) return QString();
+    SetDocumentValues(values, *owner, document, indexFields);
+    return ExpandFileNameTemplate(text, values, false);
+  };
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "DataWriters.h"
 #include "EngineObjects.h"
 
+#include <functional>
 #include <vector>
 
 namespace Export {
@@ -76,5 +77,11 @@ QString SearchableLanguageName(uint16_t id);
 QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
                                  const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                                  const QString& folder);
+
+// Names documents' image files (no extension, no folder) by naming options: the template expanded without folder
+// levels (a value that names nothing gives the document's name); empty when the template is empty, where the
+// caller names the file itself. The time tag gives one moment for every name.
+std::function<QString(FormsController::IDocument&)> DocumentFileNamer(FormsController::IFileNamingOptions& naming,
+                                                                      FormsController::IBatch& batch);
 
 }  // namespace Export

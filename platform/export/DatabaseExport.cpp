@@ -482,6 +482,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       Fail("MSG_EXP_FOLDER_MISSING", {folder});
     files = std::make_unique<CImageFileSet>(*images, EFA_AddSuffix);
   }
+  const auto namer = DocumentFileNamer(*images->GetFileNaming(), batch);
 
   // One transaction for the whole export: a failure anywhere leaves no row of it.
   connection.Begin();
@@ -524,9 +525,13 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
         }
       }
       if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {documentName, insert.lastError().text()});
-      if (files)
+      if (files) {
+        // Named by the image naming template; without one after the document.
+        QString name = namer(*document);
+        if (name.isEmpty()) name = SafeFileName(documentName);
         files->Add(ExportedPageImages(*document, redacted),
-                   folder + u'/' + SafeFileName(documentName) + u'.' + images->GetFileExtension(images->GetFormat()).Q());
+                   folder + u'/' + name + u'.' + images->GetFileExtension(images->GetFormat()).Q());
+      }
       ++written;
     }
     insert.finish();

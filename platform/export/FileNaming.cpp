@@ -3,6 +3,7 @@
 #include "QelError.h"
 #include "QelMessage.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace Export {
@@ -29,6 +30,9 @@ QString SafeName(const QString& value) {
   if (!safe.isEmpty() && safe.count(QLatin1Char('.')) == safe.size()) safe.fill(QLatin1Char('_'));
   return safe;
 }
+
+// The deepest import folder an export recreates: its last levels.
+constexpr qsizetype MaxImportLevels = 8;
 
 // A file's name may hold 255 bytes; the export adds an extension, a "(2)" and its temporary name's parts to it.
 constexpr qsizetype MaxNameBytes = 200;
@@ -94,7 +98,20 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
     QString argument;
     if (tag == subfolderTag) {
       if (!allowSubfolders) Invalid(text);
-      // Where a file was imported from is not kept with its pages: no subfolder.
+      if (checkOnly) continue;
+      // The levels of the stored folder, each a safe name; "..", "." and empty levels name no folder, and an
+      // absolute path is taken as relative. At most a few levels: a deep stored path cannot make a deep tree.
+      QStringList levels;
+      for (const QString& level : values.importSubfolder.split(QRegularExpression(QStringLiteral("[/\\\\]")),
+                                                               Qt::SkipEmptyParts)) {
+        const QString trimmed = level.trimmed();
+        if (trimmed.isEmpty() || trimmed.count(QLatin1Char('.')) == trimmed.size()) continue;
+        const QString safe = SafeName(trimmed);
+        if (!safe.isEmpty()) levels << safe;
+      }
+      while (levels.size() > MaxImportLevels) levels.removeFirst();
+      // The template's own "\" after the tag closes the last level; none is left dangling when there is none.
+      result += levels.join(QLatin1Char('\\'));
       continue;
     }
     if (tag == registrationTag) continue;  // the bare form names no parameter

@@ -18,6 +18,9 @@ struct CFileNameValues {
   QString time;
   // The barcode that separated the document when it was imported; empty when none did.
   QString barcode;
+  // The folder the document's pages were imported from ("/" or "\" between levels; empty: none). A stored value:
+  // each level is made a safe name and a level of dots only is dropped, so it never leads out of the export folder.
+  QString importSubfolder;
   // The value of a field of the document's definition by the field's name; empty when the definition has no field
   // of that name or the document no value for it.
   std::function<QString(const QString& field)> fieldValue;

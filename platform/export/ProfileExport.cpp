@@ -39,6 +39,21 @@ TProfileRunner FindProfileRunner(int kind) {
   return {};
 }
 
+namespace {
+thread_local CProfileReportScope* g_reportScope = nullptr;
+}
+
+CProfileReportScope::CProfileReportScope(std::function<void(const QString& line)> sink)
+    : m_sink(std::move(sink)), m_outer(g_reportScope) {
+  g_reportScope = this;
+}
+
+CProfileReportScope::~CProfileReportScope() { g_reportScope = m_outer; }
+
+void ReportFromProfile(const QString& line) {
+  if (g_reportScope && g_reportScope->m_sink) g_reportScope->m_sink(line);
+}
+
 bool IsErroneousForExport(const IDocument& document) {
   return !document.IsAssembled() || !document.IsRecognized() || document.HasRuleErrors();
 }

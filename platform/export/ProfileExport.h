@@ -24,6 +24,22 @@ void RegisterProfileRunner(int kind, TProfileRunner runner);
 // Null when no runner is registered for the kind.
 TProfileRunner FindProfileRunner(int kind);
 
+// What a runner reports for the user beyond its count (the lines an export script returns) goes to the innermost
+// scope open on the calling thread; with none open it is dropped.
+class CProfileReportScope {
+public:
+  explicit CProfileReportScope(std::function<void(const QString& line)> sink);
+  ~CProfileReportScope();
+  CProfileReportScope(const CProfileReportScope&) = delete;
+  CProfileReportScope& operator=(const CProfileReportScope&) = delete;
+
+private:
+  std::function<void(const QString&)> m_sink;
+  CProfileReportScope* m_outer;
+  friend void ReportFromProfile(const QString& line);
+};
+void ReportFromProfile(const QString& line);
+
 // Whether a document counts as erroneous for an export: not assembled, not recognised, or with rule errors.
 bool IsErroneousForExport(const FormsController::IDocument& document);
 // Whether a profile takes the document by its allowed documents (0 correct ones, 1 erroneous ones, 2 both).

@@ -459,7 +459,10 @@ bool RunSubfolder(IFolderTaskContext& task, CHotFolderSettings settings, const C
     settings.folder = chosen;
     settings.minFiles = count;
     settings.maxFiles = INT_MAX;
-    run = RunFolder(task, settings, options);
+    // The pages keep the subfolder they came from: an export can lay its files out the same way.
+    CFolderImportOptions fromSubfolder = options;
+    fromSubfolder.importSubfolder = name;
+    run = RunFolder(task, settings, fromSubfolder);
     // Only an emptied subfolder goes; one with other files stays for a person to look at.
     if (run.pass.waiting == 0 && run.pass.deferred == 0) QDir().rmdir(chosen);
   } else {
@@ -517,6 +520,8 @@ Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch
   options.documentPerPage = grouping->GetSeparationMode() == SM_PagePerDocument;
   options.isSeparator = SeparatorTest(*grouping, profile.GetName().Q());
   options.keepSeparatorPages = grouping->GetSeparatorPageFlag();
+  // Files of the watched folder itself come from no subfolder of it.
+  options.importSubfolder = QString();
   const bool byDescription = profile.GetBatchesByDescription();
   const int format = profile.GetDescriptionFormat();
   const QString extension = profile.GetDescriptionExtension().Q();

@@ -3460,5 +3460,15 @@
         <extracomment>dialog IDD_SH_ADD_REG_PARAM_WITH_COMBO</extracomment>
         <translation>A &amp;new parameter:</translation>
     </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_IMAGE_NAMING">
+        <source>File &amp;Names...</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>File &amp;Names...</translation>
+    </message>
+    <message id="DLG_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB_IMAGE_NAME">
+        <source>Image file names:</source>
+        <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
+        <translation>Image file names:</translation>
+    </message>
 </context>
 </TS>

@@ -247,5 +247,10 @@
         <extracomment>%1: document</extracomment>
         <translation>The export script refused document %1. Nothing was marked exported.</translation>
     </message>
+    <message id="MSG_EXP_FOLDER_IS_LINK">
+        <source>The export does not write through the link "%1".</source>
+        <extracomment>%1: a folder below the export folder that is a symbolic link</extracomment>
+        <translation>The export does not write through the link "%1".</translation>
+    </message>
 </context>
 </TS>

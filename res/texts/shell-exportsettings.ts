@@ -618,5 +618,40 @@ Keep the profiles anyway?</translation>
         <extracomment>caption of the script export settings; name of a new definition's script profile</extracomment>
         <translation>Export with a Script</translation>
     </message>
+    <message id="MSG_SH_EXPORT_SUMMARY_CONNECTION">
+        <source>Connection: %1</source>
+        <extracomment>%1: the database connection, any password masked</extracomment>
+        <translation>Connection: %1</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SUMMARY_SCHEMA">
+        <source>Schema: %1</source>
+        <extracomment>%1: the database schema</extracomment>
+        <translation>Schema: %1</translation>
+    </message>
+    <message id="MSG_SH_SAVE_IMAGES_INTO_DATABASE">
+        <source>Page images are stored in the database.</source>
+        <extracomment>database profile whose images go into a table</extracomment>
+        <translation>Page images are stored in the database.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SUMMARY_IMAGE_FOLDER">
+        <source>Image folder: %1</source>
+        <extracomment>%1: the folder the page images are saved in</extracomment>
+        <translation>Image folder: %1</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SUMMARY_DOCUMENT_NAME">
+        <source>named after the document</source>
+        <extracomment>empty image file name template</extracomment>
+        <translation>named after the document</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SUMMARY_SCRIPT_LANGUAGE">
+        <source>Script language: %1</source>
+        <extracomment>%1: the export script's language</extracomment>
+        <translation>Script language: %1</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_SCRIPT_REPORT">
+        <source>%1: %2</source>
+        <extracomment>a line an export script reported; %1 the profile, %2 the line</extracomment>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 </TS>

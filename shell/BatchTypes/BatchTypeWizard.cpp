@@ -4,6 +4,7 @@
 #include "Dialogs/EmptyPageSettingsDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ExportSummaryPanes.h"
 #include "Dialogs/ImportOptionControls.h"
 #include "EngineClassification.h"
 #include "EngineExportProfiles.h"
@@ -1038,15 +1039,12 @@ void CExportPage::ShowDataPane() {
     m_pane->DestroyWindow();
     m_pane.reset();
   }
-  // Data and image files are file options: their summary pane. The other kinds show their kind until their own
-  // panes come with the export settings dialog's batch-type modes.
-  if (auto* file = dynamic_cast<IFileExportOptions*>(options.Get())) {
-    m_pane = std::make_unique<CDocumentTemplateExportToFileDialog>(file);
-    if (Wex::HWND window = m_pane->Create(m_paneHost)) {
-      m_paneHost->layout()->addWidget(window);
-      m_pane->SetEditable(false);
-      window->show();
-    }
+  // The summary of the options' kind, under the line naming the kind.
+  m_pane = ExportSettings::MakeExportSummaryPane(*options);
+  if (Wex::HWND window = m_pane->Create(m_paneHost)) {
+    m_paneHost->layout()->addWidget(window);
+    m_pane->SetEditable(false);
+    window->show();
   }
   m_paneText->setText(Qel::CMessage("MSG_SH_BATCH_TYPE_EXPORT_KIND",
                                     ExportSettings::GetExportTypeCaption(ExportSettings::GetExportTypeIndex(*options)))

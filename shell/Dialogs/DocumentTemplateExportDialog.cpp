@@ -1,6 +1,7 @@
 #include "Dialogs/DocumentTemplateExportDialog.h"
 #include "Dialogs/Export/ExportWizard.h"
 
+#include "Dialogs/Export/ExportSummaryPanes.h"
 #include "Dialogs/Export/WebServiceOptions.h"
 #include "EngineObjects.h"
 #include "ExportOptions.h"
@@ -401,14 +402,7 @@ void CDocumentTemplateExportSettingsPage::ShowSelectionPane() {
     SetNestedDialog(std::make_unique<CNoSelectionExportDialog>(), IDC_PLACEHOLDER);
   } else {
     IExportOptions& profile = *m_profiles[size_t(rows.front())];
-    // Profiles of the other kinds are neither made nor read here.
-    auto* file = dynamic_cast<IFileExportOptions*>(&profile);
-    if (auto* service = dynamic_cast<ISharePointExportOptions*>(&profile))
-      SetNestedDialog(std::make_unique<CDocumentTemplateExportToSharePointDialog>(service), IDC_PLACEHOLDER);
-    else if (profile.GetKind() != EK_File || !file)
-      Qel::GenerateInternalError();
-    else
-      SetNestedDialog(std::make_unique<CDocumentTemplateExportToFileDialog>(file), IDC_PLACEHOLDER);
+    SetNestedDialog(ExportSettings::MakeExportSummaryPane(profile), IDC_PLACEHOLDER);
   }
   // The page changes a profile only through the settings dialog.
   SetNestedDialogEditable(false, IDC_PLACEHOLDER);

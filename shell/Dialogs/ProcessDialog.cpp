@@ -98,6 +98,9 @@ void CProcessDialog::AddMessage(const Qel::CUnicodeString& text, int severity) {
     ++m_warnings;
     listed = m_logWarnings;
     image = IMAGE_WARNING;
+  } else if (severity == PMS_Report) {
+    ++m_reports;
+    listed = true;
   } else {
     ++m_infos;
     listed = m_logInfo;
@@ -165,13 +168,13 @@ void CProcessDialog::ShowFinished() {
   }
   // Without the bar the text has the room the bar had.
   if (Wex::HWND bar = GetDlgItem(IDC_PROCESS_PROGRESS)) bar->hide();
-  // A run that stays open for its errors or warnings shows them, not only their count.
-  if (m_errors + m_warnings > 0) ExpandDetails();
+  // A run that stays open for its errors, warnings or reports shows them, not only their count.
+  if (m_errors + m_warnings + m_reports > 0) ExpandDetails();
   SetText(Qel::CMessage(WasCancelled() ? "MSG_SH_OPERATION_CANCELED" : "MSG_SH_COMPLETE"));
 }
 
 bool CProcessDialog::ShouldStayOpen() {
-  if (WasCancelled() || !m_detailsCollapsed) return true;
+  if (WasCancelled() || !m_detailsCollapsed || m_reports > 0) return true;
   const CShellSettings& settings = GetShellSettings();
   return (m_errors > 0 && settings.m_leaveOnErrors) || (m_warnings > 0 && settings.m_leaveOnWarnings) ||
          (m_infos > 0 && settings.m_leaveOnInfo);

@@ -6,7 +6,9 @@
 #include "Dialogs/LogDialog.h"
 
 // Severities of progress messages.
-enum TProcessMessageSeverity { PMS_Error = 0, PMS_Warning = 1, PMS_Information = 2 };
+// PMS_Report: a line the user's own setup asked to be shown (an export script's report): always listed, and the
+// window stays open at the end for it to be read.
+enum TProcessMessageSeverity { PMS_Error = 0, PMS_Warning = 1, PMS_Information = 2, PMS_Report = 3 };
 
 class CProcessDialog : public CLogDialog {
   WEX_DECLARE_MESSAGE_MAP()
@@ -67,6 +69,7 @@ private:
   int m_errors = 0;
   int m_warnings = 0;
   int m_infos = 0;
+  int m_reports = 0;
   bool m_logErrors;
   bool m_logWarnings;
   bool m_logInfo;

@@ -600,7 +600,12 @@ bool CBatchExplorerFrame::RunProfiles(const Export::CBatchSettingsPlan& plan, in
           }
           const QString folder = folderOf(*item.profile);
           if (where.isEmpty()) where = folder;
-          // One profile that fails marks nothing of its own; the others still run.
+          // One profile that fails marks nothing of its own; the others still run. What it reports is shown with
+          // the run's messages, named by the profile.
+          const Export::CProfileReportScope report([&run, &name](const QString& line) {
+            run.AddMessage(Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", name, Qel::CUnicodeString(line)),
+                           PMS_Report);
+          });
           try {
             if (runner(*item.profile, *batch, item.documents, item.definition.Get(), base) > 0)
               for (const Qel::CPtr<IDocument>& document : item.documents) exported.insert(document.Get());

@@ -3,6 +3,7 @@
 #include "EngineCheckmarkValues.h"
 #include "EngineFieldSettings.h"
 #include "EngineServiceFields.h"
+#include "FileNameTemplate.h"
 #include "FileNaming.h"
 #include "ImageFileFormats.h"
 #include "QelError.h"
@@ -1074,6 +1075,47 @@ TEST(FileNameTemplates, TagsBecomeSafeNamesAndBadTemplatesAreRefused) {
       EXPECT_EQ(e.Key().Q(), c.key);
     }
   }
+}
+
+// Where a document's pages were imported from is a stored text: whatever it holds, the hot-folder layout's template
+// makes folders of safe names below the export folder, never a way out of it.
+TEST(FileNameTemplates, TheImportSubfolderGivesSafeLevelsBelowTheExportFolder) {
+  const QString layout = Export::FileNameTag(Export::FNT_ImportSubfolder) + "\\" +
+                         Export::FileNameTag(Export::FNT_SourceFile);
+  const struct {
+    QString stored;
+    QString name;
+  } cases[] = {
+      {"", "scan"},
+      {"North", "North/scan"},
+      {"North/2024", "North/2024/scan"},
+      {"../../etc", "etc/scan"},
+      {"..\\..\\x", "x/scan"},
+      {"/etc/cron.d", "etc/cron.d/scan"},
+      {"a/./b/../c", "a/b/c/scan"},
+      {"...", "scan"},
+      {" .. / . ", "scan"},
+      {"c:\\win", "c_/win/scan"},
+      {QString("x\ty\nz"), "x_y_z/scan"},
+      // A deep stored path makes no deep tree: its last levels.
+      {"1/2/3/4/5/6/7/8/9/10", "3/4/5/6/7/8/9/10/scan"},
+      {QString(300, QChar('n')), QString(200, QChar('n')) + "/scan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.toStdString());
+    Export::CFileNameValues values;
+    values.sourceFile = "scan";
+    values.fallback = "Doc";
+    values.importSubfolder = c.stored;
+    EXPECT_EQ(Export::ExpandFileNameTemplate(layout, values, true), c.name);
+  }
+  // The tag alone names the file after the folder; no folder at all gives the document's name.
+  Export::CFileNameValues values;
+  values.fallback = "Doc";
+  values.importSubfolder = "North";
+  EXPECT_EQ(Export::ExpandFileNameTemplate(Export::FileNameTag(Export::FNT_ImportSubfolder), values, true), "North");
+  values.importSubfolder = "../..";
+  EXPECT_EQ(Export::ExpandFileNameTemplate(Export::FileNameTag(Export::FNT_ImportSubfolder), values, true), "Doc");
 }
 
 TEST(ImageExport, PdfAFilesCarryTheirArchivalIdentificationAndOutputIntent) {

@@ -1,4 +1,7 @@
 #include "BatchExport.h"
+#include "ExportOptions.h"
+#include "EnginePageSource.h"
+#include "FileNameTemplate.h"
 #include "EngineAddImages.h"
 #include "EngineHotFolder.h"
 #include "ImageFileFormats.h"
@@ -19,6 +22,8 @@
 #include <MultiFormatWriter.h>
 #include <QPainter>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <BitMatrix.h>
 
@@ -854,6 +859,100 @@ TEST(ProfileImport, DocumentsKeepTheBarcodeThatSeparatedThemAndExportsAreNamedBy
             (QStringList{"Incoming/Images_.tif", "Incoming/Images_INV-1.tif", "Incoming/Images_INV_2.tif"}));
   EXPECT_EQ(Image::ReadImageFile(images + "/Incoming/Images_INV-1.tif").GetSize(), 3);
   EXPECT_EQ(Image::ReadImageFile(images + "/Incoming/Images_INV_2.tif").GetSize(), 2);
+}
+
+// Pages keep the folder they were imported from: a watched folder's subfolder batch, the watched folder itself, and
+// files a person chose (the folder they lie in). The hot-folder layout writes each document's file into that folder
+// below the export folder; a stored folder that climbs out, or a link where its folder would be, writes nothing
+// outside the export folder.
+TEST(ProfileImport, PagesKeepTheirImportFolderAndTheHotFolderLayoutRecreatesIt) {
+  RegisterExportClasses();
+  CProjectWithProfiles p;
+  QDir().mkpath(p.folder + "/s1");
+  WritePage(p.folder + "/s1/a.png", 1);
+  WritePage(p.folder + "/s1/b.png", 2);
+  WritePage(p.folder + "/top.png", 3);
+  const auto subfolders = p.Profiles()->AddProfile("Subfolders", p.folder);
+  subfolders->SetFileMask("*.png");
+  subfolders->SetSettleTime(Qel::CTimeSpan(0));
+  subfolders->SetBatchesByDescription(true);
+  subfolders->SetDescriptionFormat(HDF_Subfolders);
+  subfolders->SetDescriptionExtension("s*");
+  auto task = WaitForEnd(ScanManager::StartProfileImport(*subfolders, *p.Batch()));
+  ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  const auto plain = p.Profiles()->AddProfile("Plain", p.folder);
+  plain->SetFileMask("*.png");
+  plain->SetSettleTime(Qel::CTimeSpan(0));
+  task = WaitForEnd(ScanManager::StartProfileImport(*plain, *p.Batch()));
+  ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  // Chosen files; one folder's name is a way out on a system that takes "\" for a separator.
+  const QString chosen = QvTest::NewTempDir();
+  const QString hostile = chosen + "/..\\..\\evil";
+  QDir().mkpath(chosen + "/North");
+  QDir().mkpath(hostile);
+  WritePage(chosen + "/North/c.png", 4);
+  WritePage(hostile + "/d.png", 5);
+  p.Batch()->AddImageFiles({chosen + "/North/c.png", hostile + "/d.png"}, nullptr, nullptr, nullptr, 0);
+
+  // Kept in the project file, page by page.
+  p.Reopen();
+  const auto documents = [&] {
+    Qel::CArray<Qel::CPtr<IDocument>> all;
+    for (int i = 0; i < p.Batch()->GetDocuments()->GetCount(); ++i) all.Add(p.Batch()->GetDocuments()->GetAt(i));
+    return all;
+  };
+  QStringList kept;
+  for (const auto& document : documents())
+    kept << document->GetName().Q() + ":" + GetPageImportSubfolder(*document->GetPages()->GetAt(0)).Q();
+  kept.sort();
+  EXPECT_EQ(kept, (QStringList{"a:s1", "b:s1", "c:North", "d:..\\..\\evil", "top:"}));
+
+  const auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+  options->SetFileFormat(DFF_Csv);
+  options->SetFileGrouping(2);
+  options->SetExistingFileAction(EFA_Rewrite);
+  options->GetFileNaming()->SetTemplate(Export::FileNameTag(Export::FNT_ImportSubfolder) + "\\" +
+                                        Export::FileNameTag(Export::FNT_SourceFile));
+  const QString outer = QvTest::NewTempDir();
+  const auto exportInto = [&](const QString& folder) {
+    QDir().mkpath(folder);
+    options->SetFolder(folder);
+    Export::ExportBatchData(*options, *p.Batch(), documents(), {{"Name", 1}});
+  };
+  exportInto(outer + "/first");
+  EXPECT_EQ(Tree(outer), (QStringList{"first/North/c.csv", "first/evil/d.csv", "first/s1/a.csv", "first/s1/b.csv",
+                                      "first/top.csv"}));
+
+  // A second writer stores folders that climb out of any export folder, or start at the root.
+  p.workspace->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "second-writer");
+    db.setDatabaseName(p.path);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("UPDATE qv_pages SET source_label = '../../../../outside' WHERE source_label = 'North'"));
+    ASSERT_TRUE(q.exec("UPDATE qv_pages SET source_label = '/tmp/rooted' WHERE source_label = 's1'"));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("second-writer");
+  p.workspace->OpenProject(p.path);
+  exportInto(outer + "/second");
+  EXPECT_EQ(Tree(outer + "/second"),
+            (QStringList{"evil/d.csv", "outside/c.csv", "tmp/rooted/a.csv", "tmp/rooted/b.csv", "top.csv"}));
+  EXPECT_EQ(QDir(outer).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"first", "second"}));
+
+  // A link where a document's folder would be: the export refuses it, writes nothing there or anywhere.
+  const QString elsewhere = QvTest::NewTempDir();
+  QDir().mkpath(outer + "/third/tmp");
+  ASSERT_TRUE(QFile::link(elsewhere, outer + "/third/tmp/rooted"));
+  try {
+    exportInto(outer + "/third");
+    ADD_FAILURE() << "wrote through the link";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "MSG_EXP_FOLDER_IS_LINK");
+  }
+  EXPECT_EQ(Tree(elsewhere), QStringList{});
+  EXPECT_EQ(Tree(outer + "/third"), QStringList{});
 }
 
 TEST(ProfileImport, AnImportTakesTheProfilesRangeOfFilesPerBatch) {

@@ -2,6 +2,11 @@
 // what another station reads, the sheet offers no export flag there, and its undo reaches the server too. A
 // web-service profile's export marks on the server what the service confirmed, as another station reads it.
 
+#include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportSummaryPanes.h"
+#include "EnginePageSource.h"
+#include "FileNameTemplate.h"
+#include "BatchExport.h"
 #include "Dialogs/DocumentTemplateExportDialog.h"
 #include "Dialogs/Export/WebServiceOptions.h"
 #include "EngineDefinitions.h"
@@ -17,6 +22,8 @@
 #include "server/PgConnection.h"
 
 #include <QImage>
+#include <QDirIterator>
+#include <QDir>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
@@ -220,6 +227,81 @@ TEST_F(ServerInsideExportProfiles, AWebServiceExportMarksOnTheServerWhatTheServi
   EXPECT_EQ(service.StoredRecord(4)["name"].toString(), "third.tif");
   EXPECT_EQ(service.StoredRecord(5)["values"].toObject()["Title"].toString(), "Title fourth");
   EXPECT_EQ(marksOnTheServer(), "xxxx");
+  station->CloseProject();
+}
+
+// Pages imported on a server project keep the folder they came from, for every station, and the hot-folder layout
+// recreates it below the export folder; the definition's export sheet summarises a database profile there too.
+TEST_F(ServerInsideExportProfiles, ImportedPagesKeepTheirFolderForEveryStationAndTheLayoutRecreatesIt) {
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(QvTest::NewTempDir(), "Folders", 0);
+  {
+    Qel::CPtr<IDocumentTemplate> invoice = local->GetDocumentDefinitions()->AddNew("Invoice");
+    auto ledger = Qel::CheckedCast<IDatabaseExportOptions>(
+        ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_Database));
+    ledger->SetName("Ledger");
+    ledger->SetConnectionString("Provider=QSQLITE;Database=/srv/ledger.sqlite");
+    ledger->SetSchema("main");
+    invoice->GetExportProfiles()->Insert(-1, ledger.Get());
+  }
+  const QString address =
+      local->UploadToServer(ExportProfileStation(QStringLiteral("postgresql://localhost:%1/qvserver")
+                                                     .arg(qEnvironmentVariableIntValue("PGPORT")))
+                                .Get(),
+                            "Folders")
+          .Q();
+  local->CloseProject();
+
+  const QString chosen = QvTest::NewTempDir();
+  for (const char* folder : {"North", "South"}) {
+    QDir().mkpath(chosen + "/" + folder);
+    QImage page(120, 80, QImage::Format_Grayscale8);
+    page.fill(200);
+    ASSERT_TRUE(page.save(chosen + "/" + folder + "/" + (QString(folder) == "North" ? "c.png" : "d.png")));
+  }
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(ExportProfileStation(address).Get());
+  station->GetBatches()->AddNew("Incoming")->AddImageFiles({chosen + "/North/c.png", chosen + "/South/d.png"}, nullptr,
+                                                          nullptr, nullptr, 0);
+
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenServerProject(ExportProfileStation(address).Get());
+  const Qel::CPtr<IBatch> batch = reader->GetBatches()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  QStringList kept;
+  for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) {
+    documents.Add(batch->GetDocuments()->GetAt(i));
+    kept << documents[i]->GetName().Q() + ":" + GetPageImportSubfolder(*documents[i]->GetPages()->GetAt(0)).Q();
+  }
+  EXPECT_EQ(kept, (QStringList{"c:North", "d:South"}));
+  const auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+  options->SetFileFormat(DFF_Csv);
+  options->SetFileGrouping(2);
+  options->SetExistingFileAction(EFA_Rewrite);
+  options->GetFileNaming()->SetTemplate(Export::FileNameTag(Export::FNT_ImportSubfolder) + "\\" +
+                                        Export::FileNameTag(Export::FNT_SourceFile));
+  const QString out = QvTest::NewTempDir();
+  options->SetFolder(out);
+  Export::ExportBatchData(*options, *batch, documents, {{"Name", 1}});
+  QStringList files;
+  QDirIterator it(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << QDir(out).relativeFilePath(it.next());
+  files.sort();
+  EXPECT_EQ(files, (QStringList{"North/c.csv", "South/d.csv"}));
+  for (const auto& document : documents) EXPECT_TRUE(document->IsExported()) << document->GetName().Q().toStdString();
+
+  {
+    Qel::CPtr<IDocumentTemplate> invoice = reader->GetDocumentDefinitions()->GetAt(0);
+    CDocumentTemplateExportDialog sheet(invoice.Get(), invoice->GetUndoStack().Get());
+    ASSERT_TRUE(sheet.Create(nullptr));
+    CDocumentTemplateExportSettingsPage& page = sheet.GetPage();
+    page.GetList().SelectRow(0);
+    auto* pane = dynamic_cast<CDocumentTemplateExportToDBDialog*>(
+        page.GetNestedDialog(CDocumentTemplateExportSettingsPage::IDC_PLACEHOLDER));
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->GetDlgItemText(1002).Q(), Qel::CMessage("MSG_SH_EXPORT_SUMMARY_SCHEMA", "main").Q());
+  }
+  reader->CloseProject();
   station->CloseProject();
 }
 

@@ -13,6 +13,8 @@
 #include "Dialogs/Export/ExportProfiles.h"
 #include "Dialogs/Export/ExportTypes.h"
 #include "Dialogs/Export/ExportWizard.h"
+#include "Dialogs/Export/FileNamingOptions.h"
+#include "Dialogs/ForegroundProcessDialog.h"
 #include "Dialogs/Export/ScriptExportPane.h"
 #include "Dialogs/TextFieldDataTypePage.h"
 #include "Explorer/BatchExportCommands.h"
@@ -36,6 +38,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -354,6 +357,93 @@ TEST_F(DatabaseExportPane, AScriptPaneRefusesAScriptThatFailsItsCheckAndKeepsOne
   EXPECT_EQ(saved->GetScriptText().Q(), "return Document.Name;");
   // The dialog worked on a copy: the caller's profile is as it was.
   EXPECT_EQ(options->GetScriptLanguage().Q(), "VBScript");
+}
+
+// The pane's File Names button names the image files saved beside the rows: the naming dialog over the image naming,
+// its sample in the pane, and the export's files under those names, one per document.
+TEST_F(DatabaseExportPane, TheImageFilesAreNamedAsTheFileNamesButtonSetThem) {
+  AddDocuments(3);
+  const QString file = folder + "/named.sqlite";
+  const QString images = QvTest::NewTempDir();
+  const auto options = Options("Provider=QSQLITE;Database=" + file);
+  PrepareThroughThePane(*options);
+  ExportSettings::SaveExportOptionsAsDefault(*options);
+  QString sample;
+  int named = 0;
+  ExportToDatabase(Docs({0, 1, 2}), [&](CExportSettingsDialog& dialog) {
+    CDatabaseExportOptionsDialog* pane = DbPane(dialog);
+    pane->CheckDlgButton(CDatabaseExportOptionsDialog::IDC_EXPORT_IMAGES, 1);
+    pane->CheckDlgButton(CDatabaseExportOptionsDialog::IDC_TO_FOLDER, 1);
+    pane->CheckDlgButton(CDatabaseExportOptionsDialog::IDC_TO_DATABASE, 0);
+    pane->SetDlgItemText(CDatabaseExportOptionsDialog::IDC_FOLDER, images);
+    pane->DoUpdateUI();
+    EXPECT_TRUE(pane->GetDlgItem(CDatabaseExportOptionsDialog::IDC_IMAGE_NAMING)->isEnabled());
+    EXPECT_FALSE(pane->GetDlgItem(CDatabaseExportOptionsDialog::IDC_IMAGE_NAME_SAMPLE)->isVisibleTo(pane->GetSafeHwnd()))
+        << "no template yet: each file takes its document's name";
+    CDbModalAnswer<CFileNamingOptionsDialog> naming([&](CFileNamingOptionsDialog& dialog) {
+      auto* advanced = dynamic_cast<ExportSettings::CAdvancedFileNamingOptionsDialog*>(dialog.GetView());
+      if (!advanced) return dialog.OnCancel();
+      // Image files of a database export lie in one folder: the naming offers no subfolder.
+      advanced->SetDlgItemText(ExportSettings::CAdvancedFileNamingOptionsDialog::IDC_TEMPLATE,
+                               "<Batch>-<Source file>");
+      Click(dialog, Qel::IDOK);
+      if (dialog.IsWindow() && dialog.GetSafeHwnd()->isVisible()) {
+        ADD_FAILURE() << "the naming was refused: "
+                      << (messages.Records().empty() ? std::string() : messages.Records().back().text.Q().toStdString());
+        dialog.OnCancel();
+      }
+    });
+    Click(*pane, CDatabaseExportOptionsDialog::IDC_IMAGE_NAMING);
+    named = naming.Shown();
+    pane->DoUpdateUI();
+    sample = pane->GetDlgItemText(CDatabaseExportOptionsDialog::IDC_IMAGE_NAME_SAMPLE).Q();
+  });
+  ASSERT_EQ(named, 1);
+  const auto saving = options->GetImageOptions();
+  const QString extension = saving->GetFileExtension(saving->GetFormat()).Q();
+  EXPECT_EQ(sample, "<Batch>-<Source file>." + extension);
+  QStringList written = QDir(images).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  EXPECT_EQ(written, (QStringList{"Monday-page0." + extension, "Monday-page1." + extension,
+                                  "Monday-page2." + extension}));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Doc(i)->IsExported()) << i;
+}
+
+// A script profile of the definition run by Export with the batch's settings: the lines the script reports are
+// shown in the run's window, which stays open for them to be read.
+TEST_F(DatabaseExportPane, AScriptProfilesReportLinesAreShownAfterExportBatch) {
+  AddDocuments(2);
+  const auto script = Qel::CreateObject<IScriptExportOptions>("Pellomar7Controller.ScriptExportOptions");
+  script->SetName("Notify");
+  script->SetScriptLanguage("JScript");
+  script->SetScriptText("return 'sent ' + Document.Name;");
+  script->SetAllowedDocuments(2);
+  definition->GetExportProfiles()->Insert(-1, script.Get());
+  explorer.Open(batch.Get());
+  explorer.SelectInGrid(Docs({0, 1}));
+  QStringList listed;
+  bool finishedShown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* run = dynamic_cast<CForegroundProcessDialog*>(
+        Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+    if (!run || run->IsModalActive() || finishedShown) return;
+    finishedShown = true;
+    Wex::CListCtrl& list = run->GetList();
+    for (int row = 0; row < list.GetItemCount(); ++row) listed << list.GetItemText(row, 0).Q();
+    run->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDCANCEL, Wex::BN_CLICKED), 0);
+  });
+  watch.start(5);
+  EXPECT_TRUE(explorer.frame->ExportWithBatchSettings());
+  EXPECT_TRUE(finishedShown) << "the run's window closed before its report could be read";
+  const QString name = ExportSettings::GetExportProfileDisplayName(*script).Q();
+  // Whatever else the run says (a file profile the definition came with), the script's lines are there in order.
+  listed = listed.filter(QRegularExpression("^" + QRegularExpression::escape(name) + ": "));
+  EXPECT_EQ(listed, (QStringList{Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", Qel::CUnicodeString(name),
+                                               Qel::CUnicodeString("sent " + Doc(0)->GetName().Q())).Q(),
+                                 Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", Qel::CUnicodeString(name),
+                                               Qel::CUnicodeString("sent " + Doc(1)->GetName().Q())).Q()}));
+  EXPECT_TRUE(Doc(0)->IsExported());
+  EXPECT_TRUE(Doc(1)->IsExported());
 }
 
 // ---- the wizard

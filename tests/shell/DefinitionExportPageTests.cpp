@@ -5,6 +5,9 @@
 #include "AppTestSupport.h"
 #include "Dialogs/DefinitionPages/ExportPage.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ExportSummaryPanes.h"
+#include "Dialogs/Export/ImageFormatOptions.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"
@@ -163,6 +166,80 @@ TEST_F(DefinitionExportPage, AnUnchangedApplyReplacesNothingAndSeveralDefinition
     EXPECT_FALSE(page->IsModified());
     EXPECT_TRUE(Asked().isEmpty());
   }
+}
+
+// Selecting a profile shows its kind's summary beside the list: a database profile its connection (any password
+// masked), schema, images and documents; a script profile its language; a file profile stays summarised as before.
+TEST_F(DefinitionExportPage, EachKindOfProfileIsSummarisedBesideTheList) {
+  const auto database = Qel::CheckedCast<IDatabaseExportOptions>(
+      ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_Database));
+  database->SetName("Ledger");
+  database->SetConnectionString("Provider=QPSQL;Host=db;Database=books;User ID=clerk;Password=secret");
+  database->SetSchema("sales");
+  database->SetExportsImages(true);
+  database->GetImageOptions()->SetFormat(EIF_Tif);
+  database->GetImageOptions()->SetFolder("/srv/images");
+  database->GetImageOptions()->SetPageGrouping(EPG_FilePerDocument);
+  database->GetImageOptions()->GetFileNaming()->SetTemplate("<Batch>_<Barcode>");
+  database->SetAllowedDocuments(2);
+  const auto inTable = Qel::CheckedCast<IDatabaseExportOptions>(Qel::DuplicateObject(*database));
+  inTable->SetName("Archive");
+  inTable->SetSchema("");
+  inTable->GetImageOptions()->SetPageGrouping(EPG_Database);
+  inTable->SetAllowedDocuments(0);
+  const auto script = Qel::CreateObject<IScriptExportOptions>("Pellomar7Controller.ScriptExportOptions");
+  script->SetName("Script");
+  script->SetScriptLanguage("");
+  script->SetAllowedDocuments(1);
+  const auto noImages = Qel::CheckedCast<IDatabaseExportOptions>(Qel::DuplicateObject(*database));
+  noImages->SetName("Rows");
+  noImages->SetExportsImages(false);
+  Store(invoice.Get(), {ExportPageProfile("File", true), Qel::CPtr<IExportOptions>(database.Get()),
+                        Qel::CPtr<IExportOptions>(inTable.Get()), Qel::CPtr<IExportOptions>(script.Get()),
+                        Qel::CPtr<IExportOptions>(noImages.Get())});
+  CDocumentTemplateExportPage* page = Show({invoice.Get()});
+  ASSERT_TRUE(page);
+  // The visible lines of the pane shown after a click on the row, top to bottom.
+  const auto select = [&](int row) {
+    page->GetList().ClearSelection();
+    page->GetList().SelectRow(row);
+    CNestedDialog* pane = page->GetNestedDialog(CDocumentTemplateExportPage::IDC_PLACEHOLDER);
+    QStringList lines;
+    for (Wex::UINT id = 1001; pane && id <= 1006; ++id)
+      if (Wex::HWND line = pane->GetDlgItem(id); line && line->isVisibleTo(pane->GetSafeHwnd()))
+        lines << pane->GetDlgItemText(id).Q();
+    return std::make_pair(pane, lines);
+  };
+  const QString tif = ExportSettings::GetImageFormatCaption(EIF_Tif, false).Q();
+  auto [pane, lines] = select(1);
+  EXPECT_TRUE(dynamic_cast<CDocumentTemplateExportToDBDialog*>(pane));
+  ASSERT_EQ(lines.size(), 6) << lines.join('|').toStdString();
+  EXPECT_TRUE(lines[0].contains("books")) << lines[0].toStdString();
+  EXPECT_FALSE(lines[0].contains("secret")) << lines[0].toStdString();
+  EXPECT_EQ(lines.mid(1), (QStringList{Qel::CMessage("MSG_SH_EXPORT_SUMMARY_SCHEMA", "sales").Q(),
+                                       Qel::CMessage("MSG_SH_EXPORT_SUMMARY_IMAGES", tif).Q(),
+                                       Qel::CMessage("MSG_SH_EXPORT_SUMMARY_IMAGE_FOLDER", "/srv/images").Q(),
+                                       Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME", "<Batch>_<Barcode>.tif").Q(),
+                                       ExportSettings::ExportSummaryDocumentsText(2).Q()}));
+  // Images in the table and no schema: no schema line, no folder or names, and an unknown documents value reads as
+  // correct documents only.
+  std::tie(pane, lines) = select(2);
+  EXPECT_EQ(lines.mid(1), (QStringList{Qel::CMessage("MSG_SH_EXPORT_SUMMARY_IMAGES", tif).Q(),
+                                       Qel::GetMessageText("MSG_SH_SAVE_IMAGES_INTO_DATABASE").Q(),
+                                       ExportSettings::ExportSummaryDocumentsText(0).Q()}));
+  EXPECT_EQ(ExportSettings::ExportSummaryDocumentsText(7).Q(), ExportSettings::ExportSummaryDocumentsText(0).Q());
+  // Without images: the connection, the schema and the documents.
+  std::tie(pane, lines) = select(4);
+  EXPECT_EQ(lines.mid(1), (QStringList{Qel::CMessage("MSG_SH_EXPORT_SUMMARY_SCHEMA", "sales").Q(),
+                                       ExportSettings::ExportSummaryDocumentsText(2).Q()}));
+  std::tie(pane, lines) = select(3);
+  EXPECT_TRUE(dynamic_cast<CDocumentTemplateExportToScriptDialog*>(pane));
+  EXPECT_EQ(lines, (QStringList{Qel::CMessage("MSG_SH_EXPORT_SUMMARY_SCRIPT_LANGUAGE", "JScript").Q(),
+                                ExportSettings::ExportSummaryDocumentsText(1).Q()}));
+  std::tie(pane, lines) = select(0);
+  EXPECT_TRUE(dynamic_cast<CDocumentTemplateExportToFileDialog*>(pane));
+  page->GetList().ClearSelection();
+  EXPECT_TRUE(dynamic_cast<CNoSelectionExportDialog*>(page->GetNestedDialog(CDocumentTemplateExportPage::IDC_PLACEHOLDER)));
 }
 
 }  // namespace QV_FILE_NS

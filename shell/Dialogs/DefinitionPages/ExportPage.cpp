@@ -1,5 +1,6 @@
 #include "Dialogs/DefinitionPages/ExportPage.h"
 
+#include "Dialogs/Export/ExportSummaryPanes.h"
 #include "Dialogs/Export/WebServiceOptions.h"
 #include "Dialogs/Export/ExportProfiles.h"
 #include "Dialogs/Export/ExportWizard.h"
@@ -112,13 +113,7 @@ void CDocumentTemplateExportPage::ShowSelectionPane() {
     SetNestedDialog(std::make_unique<CNoSelectionExportDialog>(), IDC_PLACEHOLDER);
   } else {
     IExportOptions& profile = *m_profiles[size_t(rows.front())];
-    auto* file = dynamic_cast<IFileExportOptions*>(&profile);
-    if (auto* service = dynamic_cast<ISharePointExportOptions*>(&profile))
-      SetNestedDialog(std::make_unique<CDocumentTemplateExportToSharePointDialog>(service), IDC_PLACEHOLDER);
-    else if (profile.GetKind() != EK_File || !file)
-      Qel::GenerateInternalError();
-    else
-      SetNestedDialog(std::make_unique<CDocumentTemplateExportToFileDialog>(file), IDC_PLACEHOLDER);
+    SetNestedDialog(ExportSettings::MakeExportSummaryPane(profile), IDC_PLACEHOLDER);
   }
   // A profile changes only through the settings dialog.
   SetNestedDialogEditable(false, IDC_PLACEHOLDER);

@@ -4,6 +4,7 @@
 #include "Exporters.h"
 #include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
 #include "Dialogs/Export/DataFormatOptions.h"
+#include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
 #include "QelError.h"
 #include "QelFile.h"
@@ -236,6 +237,8 @@ WEX_MESSAGE_MAP(
                      &CDatabaseExportOptionsDialog::OnImageFormat),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_REDACT_FIELDS,
                      &CDatabaseExportOptionsDialog::OnRedactFields),
+     Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_IMAGE_NAMING,
+                     &CDatabaseExportOptionsDialog::OnImageFileNaming),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_CORRECT, &CDatabaseExportOptionsDialog::OnCorrect),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_ERRONEOUS,
                      &CDatabaseExportOptionsDialog::OnErroneous)})
@@ -246,7 +249,13 @@ CDatabaseExportOptionsDialog::CDatabaseExportOptionsDialog(IDatabaseExportOption
       m_options(options),
       m_definition(definition),
       m_mode(mode),
-      m_connection(*this, options, definition) {}
+      m_connection(*this, options, definition) {
+  // The pane edits a duplicate of the stored export target; the save pass stores it.
+  if (options)
+    if (const Qel::CPtr<CExportTarget> stored = GetExportTargetProperty(*options))
+      m_exportTarget = Qel::CheckedCast<CExportTarget>(Qel::DuplicateObject(*stored));
+  if (!m_exportTarget) m_exportTarget = CreateExportTarget();
+}
 
 CDatabaseExportOptionsDialog::~CDatabaseExportOptionsDialog() = default;
 
@@ -306,6 +315,7 @@ void CDatabaseExportOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
       images->SetPageGrouping(EPG_Database);
     }
     if (IsDlgButtonChecked(IDC_REDACT) != 1) m_options->SetRedactedFields({});
+    SetExportTargetProperty(*m_options, *m_exportTarget);
   }
   if (m_mode == 2) return;
   const int allowed = m_options->GetAllowedDocuments();
@@ -320,15 +330,27 @@ void CDatabaseExportOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
 
 void CDatabaseExportOptionsDialog::DoUpdateUI() {
   m_connection.UpdateUI();
-  const bool images = IsDlgButtonChecked(IDC_EXPORT_IMAGES) == 1;
+  const bool exportImages = IsDlgButtonChecked(IDC_EXPORT_IMAGES) == 1;
   const bool toFolder = IsDlgButtonChecked(IDC_TO_FOLDER) == 1;
+  const Qel::CPtr<IImageSavingOptions> images = m_options->GetImageOptions();
   for (Wex::UINT id : {IDC_FOLDER, IDC_BROWSE})
     if (Wex::HWND w = GetDlgItem(id)) w->setEnabled(toFolder);
   for (Wex::UINT id : {IDC_TO_FOLDER, IDC_TO_DATABASE, IDC_IMAGE_FORMAT})
-    if (Wex::HWND w = GetDlgItem(id)) w->setEnabled(images);
-  if (Wex::HWND w = GetDlgItem(IDC_REDACT)) w->setEnabled(images && m_definition);
+    if (Wex::HWND w = GetDlgItem(id)) w->setEnabled(exportImages);
+  // The image file names, with the format's extension as the files get it; no line while the template is empty
+  // (each file is named after its document).
+  const QString naming = images->GetFileNaming()->GetTemplate().Q().trimmed();
+  if (!naming.isEmpty())
+    SetDlgItemText(IDC_IMAGE_NAME_SAMPLE, naming + u'.' + images->GetFileExtension(images->GetFormat()).Q());
+  for (Wex::UINT id : {IDC_IMAGE_NAME_LABEL, IDC_IMAGE_NAME_SAMPLE})
+    if (Wex::HWND w = GetDlgItem(id)) {
+      w->setVisible(!naming.isEmpty());
+      w->setEnabled(exportImages && toFolder);
+    }
+  if (Wex::HWND w = GetDlgItem(IDC_IMAGE_NAMING)) w->setEnabled(exportImages && toFolder);
+  if (Wex::HWND w = GetDlgItem(IDC_REDACT)) w->setEnabled(exportImages && m_definition);
   if (Wex::HWND w = GetDlgItem(IDC_REDACT_FIELDS))
-    w->setEnabled(images && m_definition && IsDlgButtonChecked(IDC_REDACT) == 1);
+    w->setEnabled(exportImages && m_definition && IsDlgButtonChecked(IDC_REDACT) == 1);
   for (Wex::UINT id : {IDC_CORRECT, IDC_ERRONEOUS})
     if (Wex::HWND w = GetDlgItem(id)) w->setEnabled(m_mode != 2);
 }
@@ -347,6 +369,16 @@ void CDatabaseExportOptionsDialog::OnImageFormat() {
   const bool inDatabase = IsDlgButtonChecked(IDC_TO_DATABASE) == 1;
   CExportImageFormatOptionsDialog dialog(GetSafeHwnd(), m_options->GetImageOptions().Get(), m_mode, inDatabase);
   dialog.DoModal();
+}
+
+void CDatabaseExportOptionsDialog::OnImageFileNaming() {
+  const Qel::CPtr<IFileNamingOptions> stored = m_options->GetImageOptions()->GetFileNaming();
+  const auto naming = Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*stored));
+  // Image files of a database export lie in the one folder: no subfolder tags.
+  CFileNamingOptionsDialog dialog(GetSafeHwnd(), naming.Get(), false, *m_exportTarget, m_definition.Get(), false);
+  if (dialog.DoModal() != Qel::IDOK) return;
+  Qel::CopyObject(*m_exportTarget, dialog.GetTarget());
+  Qel::CopyObject(*stored, *dialog.GetNaming());
 }
 
 void CDatabaseExportOptionsDialog::OnRedactFields() {

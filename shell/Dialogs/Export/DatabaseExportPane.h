@@ -6,6 +6,7 @@
 
 #include "EngineDefinitions.h"
 #include "ExportOptions.h"
+#include "ExportTarget.h"
 #include "WexDialog.h"
 
 #include <QString>
@@ -76,6 +77,9 @@ public:
     IDC_FOLDER = 1617,
     IDC_BROWSE = 2217,
     IDC_IMAGE_FORMAT = 2218,
+    IDC_IMAGE_NAMING = 2220,
+    IDC_IMAGE_NAME_LABEL = 2235,
+    IDC_IMAGE_NAME_SAMPLE = 2236,
     IDC_REDACT = 2222,
     IDC_REDACT_FIELDS = 2223,
     IDC_MARKER = 2253,
@@ -96,6 +100,9 @@ public:
 
   void OnBrowse();
   void OnImageFormat();
+  // The names of the image files saved in the folder: the file naming dialog over the image naming options (no
+  // subfolders; an empty template names each file after its document).
+  void OnImageFileNaming();
   void OnRedactFields();
 
 private:
@@ -111,4 +118,6 @@ private:
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
   int m_mode;
   ExportSettings::CDatabaseConnectionPart m_connection;
+  // The working copy of the export target, which keeps the naming view; stored into the options on save.
+  Qel::CPtr<FormsController::CExportTarget> m_exportTarget;
 };

@@ -108,8 +108,10 @@ void RegisterExportTypes() {
   Export::RegisterProfileRunner(EK_Script, [](IExportOptions& profile, IBatch& batch,
                                               const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                               IDocumentTemplate* definition, const QString&) {
-    // Every document passed the script (a failure raises and marks none).
-    Export::ExportDocumentsByScript(OptionsOf<IScriptExportOptions>(profile), batch, documents, definition);
+    // Every document passed the script (a failure raises and marks none); what it reported goes to the run.
+    for (const QString& line :
+         Export::ExportDocumentsByScript(OptionsOf<IScriptExportOptions>(profile), batch, documents, definition))
+      Export::ReportFromProfile(line);
     return int(documents.GetSize());
   });
   Export::RegisterProfileRunner(EK_WebService, [](IExportOptions& profile, IBatch& batch,
