@@ -482,6 +482,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   // One transaction for the whole export: a failure anywhere leaves no row of it.
   connection.Begin();
   int written = 0;
+  FormsController::CTypedValueReader reader;
   for (const CGroup& group : groups) {
     QSqlQuery insert(connection.Database());
     if (!insert.prepare(group.statement)) Fail("MSG_EXP_DB_STATEMENT_FAILED", {insert.lastError().text()});
@@ -490,7 +491,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       if (column.source == CRowColumn::Field) fieldColumns.emplace_back(column.fieldId, column.format);
     for (const Qel::CPtr<IDocument>& document : group.documents) {
       const QString documentName = document->GetName().Q();
-      const QStringList texts = ExportedFieldTexts(*document, fieldColumns);
+      const QStringList texts = ExportedFieldTexts(*document, fieldColumns, reader);
       int field = 0;
       for (const CRowColumn& column : group.columns) {
         switch (column.source) {
