@@ -72,7 +72,7 @@ void CheckDocuments(FormsController::IBatch& batch,
   for (const auto& document : documents)
     if (!document || document->IsDeleted() || document->GetBatch().Get() != &batch) Qel::GenerateInternalError();
   // Service fields take their sources' values as they are at export.
-  for (const auto& document : documents) FormsController::FillServiceFields(document.Get());
+  FormsController::FillServiceFields(documents);
 }
 
 QString BatchTypeName(FormsController::IBatch& batch) {
