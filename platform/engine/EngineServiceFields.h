@@ -53,5 +53,8 @@ Qel::CPtr<IServiceFieldSource> GetServiceFieldSource(ITemplateNode* node);
 void FillServiceFields(IDocument* document);
 // The same for the documents of one run (an export), each definition's service fields looked up once.
 void FillServiceFields(const Qel::CArray<Qel::CPtr<IDocument>>& documents);
+// The same with each document's definition as the caller read it for this run (one per document, in their order).
+void FillServiceFields(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                       const std::vector<Qel::CPtr<IDocumentTemplate>>& definitions);
 
 }  // namespace FormsController

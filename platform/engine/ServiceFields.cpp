@@ -104,11 +104,21 @@ void FillServiceFields(IDocument* document) {
 }
 
 void FillServiceFields(const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
+  for (const Qel::CPtr<IDocument>& document : documents)
+    definitions.push_back(document && !document->IsDeleted() ? document->GetTemplate() : nullptr);
+  FillServiceFields(documents, definitions);
+}
+
+void FillServiceFields(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                       const std::vector<Qel::CPtr<IDocumentTemplate>>& definitions) {
+  if (definitions.size() != size_t(documents.GetSize())) Qel::GenerateInternalError();
   // Which fields are service fields is read once for each definition of the run.
   std::map<int64_t, std::vector<Qel::CPtr<ITemplateNode>>> byDefinition;
-  for (const Qel::CPtr<IDocument>& document : documents) {
+  for (int i = 0; i < documents.GetSize(); ++i) {
+    const Qel::CPtr<IDocument>& document = documents[i];
     if (!document || document->IsDeleted()) continue;
-    const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+    const Qel::CPtr<IDocumentTemplate>& definition = definitions[size_t(i)];
     if (!definition) continue;
     auto fields = byDefinition.find(definition->GetId());
     if (fields == byDefinition.end())

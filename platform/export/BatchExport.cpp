@@ -68,9 +68,7 @@ namespace {
 
 void CheckDocuments(FormsController::IBatch& batch,
                     const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
-  // Documents of another batch are the caller's mistake, found before anything is written.
-  for (const auto& document : documents)
-    if (!document || document->IsDeleted() || document->GetBatch().Get() != &batch) Qel::GenerateInternalError();
+  CheckDocumentsOfBatch(batch, documents);
   // Service fields take their sources' values as they are at export.
   FormsController::FillServiceFields(documents);
 }
@@ -765,6 +763,13 @@ std::vector<Qel::CPtr<Image::IImage>> ExportedPageImages(
 void PrepareDocumentsForExport(FormsController::IBatch& batch,
                                const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
   CheckDocuments(batch, documents);
+}
+
+void CheckDocumentsOfBatch(FormsController::IBatch& batch,
+                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+  // Documents of another batch are the caller's mistake, found before anything is written.
+  for (const auto& document : documents)
+    if (!document || document->IsDeleted() || document->GetBatch().Get() != &batch) Qel::GenerateInternalError();
 }
 
 }  // namespace Export

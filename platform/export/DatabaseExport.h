@@ -72,5 +72,8 @@ QStringList ExportedFieldTexts(FormsController::IDocument& document,
 // Checks the documents belong to the batch and fills their service fields, as every export does first.
 void PrepareDocumentsForExport(FormsController::IBatch& batch,
                                const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
+// Only the check that the documents belong to the batch; their service fields are the caller's to fill.
+void CheckDocumentsOfBatch(FormsController::IBatch& batch,
+                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
 
 }  // namespace Export
