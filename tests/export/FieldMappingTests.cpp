@@ -354,7 +354,8 @@ TEST(TypedValueReading, SkippingPicturesTooShortForTheTextReadsEveryDateAsTrying
   const QStringList texts{"1.3.2026", "01.03.26", "1.3.26", "1/3/2026", "12/31/99", "12/31/1999", "2026-03-01",
                           "31.12.2026 10:00", "1.3.20261", "010326", "01032026", "3 mars 2026", "1. März 2026",
                           "Sonntag, 1. März 2026", "Sunday, March 1, 2026", "2026/3/1", "26/3/1", "1-3-2026",
-                          "", " 7.7.2027 ", "99.99.9999", "0.0.0"};
+                          "", " 7.7.2027 ", "99.99.9999", "0.0.0", "01.03.20261", "12/31/19999", "001.03.2026",
+                          "01.003.2026", "2026-003-01"};
   for (const uint16_t language : {uint16_t(0x0407), uint16_t(0x0409), uint16_t(0x040C), uint16_t(0x0411),
                                   uint16_t(0x0809)}) {
     const QLocale locale = Linvo::Languages::GetLocale(language);
