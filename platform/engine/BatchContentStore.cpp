@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -350,12 +351,52 @@ void CSqlProjectStore::SetItemValue(TRegistrationOwner owner, int64_t id, const 
   Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(OwnerTable(owner), column), {value, qlonglong(id)});
 }
 
+namespace {
+// Ids bound into one statement: far below what either database takes.
+constexpr size_t ItemIdsPerStatement = 200;
+}  // namespace
+
+std::map<int64_t, QVariant> CSqlProjectStore::GetItemValues(TRegistrationOwner owner, const QString& column,
+                                                            const std::vector<int64_t>& ids) {
+  CheckColumnName(column);
+  std::map<int64_t, QVariant> values;
+  for (size_t from = 0; from < ids.size(); from += ItemIdsPerStatement) {
+    const size_t count = std::min(ItemIdsPerStatement, ids.size() - from);
+    QVariantList bound;
+    QStringList marks;
+    for (size_t i = 0; i < count; ++i) {
+      bound << qlonglong(ids[from + i]);
+      marks << QStringLiteral("?");
+    }
+    QSqlQuery q = Exec(QStringLiteral("SELECT id, %1 FROM %2 WHERE id IN (%3)").arg(column, OwnerTable(owner), marks.join(u',')),
+                       bound);
+    while (q.next()) values[q.value(0).toLongLong()] = q.value(1);
+  }
+  return values;
+}
+
 void CSqlProjectStore::SetItemValues(TRegistrationOwner owner, const QString& column,
                                      const std::vector<std::pair<int64_t, QVariant>>& values) {
   CheckColumnName(column);
   CTransaction t(*this);
-  for (const auto& [id, value] : values)
-    Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(OwnerTable(owner), column), {value, qlonglong(id)});
+  // The same value for every item (an export's marks): one statement for many items.
+  const bool same = std::all_of(values.begin(), values.end(), [&](const auto& v) { return v.second == values.front().second; });
+  if (same) {
+    for (size_t from = 0; from < values.size(); from += ItemIdsPerStatement) {
+      const size_t count = std::min(ItemIdsPerStatement, values.size() - from);
+      QVariantList bound{values.front().second};
+      QStringList marks;
+      for (size_t i = 0; i < count; ++i) {
+        bound << qlonglong(values[from + i].first);
+        marks << QStringLiteral("?");
+      }
+      Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id IN (%3)").arg(OwnerTable(owner), column, marks.join(u',')),
+           bound);
+    }
+  } else {
+    for (const auto& [id, value] : values)
+      Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(OwnerTable(owner), column), {value, qlonglong(id)});
+  }
   t.Commit();
 }
 

@@ -533,6 +533,12 @@ public:
     return errors;
   }
   bool IsChecked() const override { return Data().text == QLatin1String("1"); }
+  // What the typed readings go by, for CTypedValueReader: the field whose data type reads the value now (null: the
+  // stored type does), that type, whether the reading counts, and the text.
+  ITemplateNode* TypingField() const { return m_field && !m_field->IsDeleted() ? m_field.Get() : nullptr; }
+  int StoredType() const { return m_storedType; }
+  bool IsReadingValid() const { return m_readingValid; }
+  const QString& StoredText() const { return Data().text; }
 
 protected:
   virtual const CTextData& Data() const = 0;
@@ -1271,6 +1277,91 @@ Qel::CPtr<IFieldValue> MakeStoredFieldValue(CDocument* document, const CFieldVal
   return Qel::CPtr<IFieldValue>(new CStoredValue(field.Get(), row.fieldId,
                                                  DataOfRow(document->Context(), row, Threshold(document->Context())),
                                                  row.valueType, row.valid));
+}
+
+// ---- typed readings for a run
+
+struct CTypedValueReader::CData {
+  struct CField {
+    Qel::CPtr<ITemplateNode> field;  // held, so that no other field takes its address while the reader lives
+    CFieldDataType type;
+    QLocale locale;
+    CDatePictures datePictures;
+  };
+  std::map<ITemplateNode*, CField> fields;
+  std::map<int, CField> storedTypes;
+  // Only relative date bounds read it, and a typed reading does not look at bounds' errors of dates.
+  QDate today = QDate::currentDate();
+
+  // The value's own Type() and Locale(), read once per field.
+  const CField& FieldOf(const CValueBase& value) {
+    if (ITemplateNode* field = value.TypingField()) {
+      auto it = fields.find(field);
+      if (it == fields.end()) {
+        CField entry{Qel::CPtr<ITemplateNode>(field), DataTypeOf(field), LocaleOf(field), {}};
+        entry.datePictures = DatePicturesOf(entry.type, entry.locale);
+        it = fields.emplace(field, std::move(entry)).first;
+      }
+      return it->second;
+    }
+    auto it = storedTypes.find(value.StoredType());
+    if (it == storedTypes.end()) {
+      CField entry{nullptr, CFieldDataType::Defaults(value.StoredType()), QLocale::c(), {}};
+      entry.datePictures = DatePicturesOf(entry.type, entry.locale);
+      it = storedTypes.emplace(value.StoredType(), std::move(entry)).first;
+    }
+    return it->second;
+  }
+  CParsedValue Parse(const CValueBase& value, const CField& field) const {
+    return ParseValue(value.StoredText(), field.type, field.locale, today, &field.datePictures);
+  }
+  static bool HasError(const CParsedValue& parsed) {
+    return std::any_of(parsed.errors.begin(), parsed.errors.end(), [](const CFormatError& e) { return e.isError; });
+  }
+};
+
+CTypedValueReader::CTypedValueReader() : m_data(std::make_unique<CData>()) {}
+CTypedValueReader::~CTypedValueReader() = default;
+
+std::optional<QDateTime> CTypedValueReader::DateOf(const IFieldValue& value) {
+  const auto* own = dynamic_cast<const CValueBase*>(&value);
+  if (!own) {
+    const Qel::CPtr<IDateValue> date = value.GetDateValue();
+    return date ? std::optional<QDateTime>(date->GetTime()) : std::nullopt;
+  }
+  const CData::CField& field = m_data->FieldOf(*own);
+  if (field.type.kind != FVT_Date) return std::nullopt;
+  const CParsedValue parsed = m_data->Parse(*own, field);
+  if (!parsed.date.isValid()) return std::nullopt;
+  return parsed.date;
+}
+
+std::optional<double> CTypedValueReader::NumberOf(const IFieldValue& value) {
+  const auto* own = dynamic_cast<const CValueBase*>(&value);
+  if (!own) {
+    const Qel::CPtr<INumberValue> number = value.GetNumberValue();
+    return number ? std::optional<double>(number->GetDouble()) : std::nullopt;
+  }
+  if (own->StoredText().isEmpty() || !own->IsReadingValid()) return std::nullopt;
+  const CData::CField& field = m_data->FieldOf(*own);
+  if (field.type.kind != FVT_Number) return std::nullopt;
+  const CParsedValue parsed = m_data->Parse(*own, field);
+  if (CData::HasError(parsed)) return std::nullopt;
+  return parsed.number;
+}
+
+std::optional<int64_t> CTypedValueReader::CurrencyOf(const IFieldValue& value) {
+  const auto* own = dynamic_cast<const CValueBase*>(&value);
+  if (!own) {
+    const Qel::CPtr<ICurrencyValue> currency = value.GetCurrencyValue();
+    return currency ? std::optional<int64_t>(currency->GetCurrency()) : std::nullopt;
+  }
+  if (own->StoredText().isEmpty() || !own->IsReadingValid()) return std::nullopt;
+  const CData::CField& field = m_data->FieldOf(*own);
+  if (field.type.kind != FVT_Currency) return std::nullopt;
+  const CParsedValue parsed = m_data->Parse(*own, field);
+  if (CData::HasError(parsed)) return std::nullopt;
+  return parsed.currency;
 }
 
 void RegisterDocumentTreeClasses() {

@@ -10,6 +10,8 @@
 #include "QelString.h"
 
 #include <QDateTime>
+#include <memory>
+#include <optional>
 
 namespace FormsController {
 
@@ -178,5 +180,26 @@ public:
 inline constexpr int UnboundedInstances = 100000;
 
 void RegisterDocumentTreeClasses();
+
+// The typed readings of field values (IFieldValue::GetDateValue, GetNumberValue, GetCurrencyValue) for one pass
+// over many values, as an export makes: each field's data type, language and date pictures are read once, when a
+// value of it is first read, and kept only as long as the reader. Hold a reader for one run, never across a change
+// of the definition. Each answer is what the value's own reading answers then (none where that is null).
+class CTypedValueReader {
+public:
+  CTypedValueReader();
+  ~CTypedValueReader();
+  CTypedValueReader(const CTypedValueReader&) = delete;
+  CTypedValueReader& operator=(const CTypedValueReader&) = delete;
+  std::optional<QDateTime> DateOf(const IFieldValue& value);
+  std::optional<double> NumberOf(const IFieldValue& value);
+  // In 1/10,000 units.
+  std::optional<int64_t> CurrencyOf(const IFieldValue& value);
+
+  struct CData;
+
+private:
+  std::unique_ptr<CData> m_data;
+};
 
 }  // namespace FormsController

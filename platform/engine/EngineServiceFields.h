@@ -51,5 +51,10 @@ Qel::CPtr<IServiceFieldSource> GetServiceFieldSource(ITemplateNode* node);
 // Gives every service field of the document's definition that has a source the value of its source now. A
 // document without definition, or a source that knows nothing (no such parameter), leaves the field empty.
 void FillServiceFields(IDocument* document);
+// The same for the documents of one run (an export), each definition's service fields looked up once.
+void FillServiceFields(const Qel::CArray<Qel::CPtr<IDocument>>& documents);
+// The same with each document's definition as the caller read it for this run (one per document, in their order).
+void FillServiceFields(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                       const std::vector<Qel::CPtr<IDocumentTemplate>>& definitions);
 
 }  // namespace FormsController

@@ -8,12 +8,19 @@ void MarkDocumentsExported(IBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>
   if (!own || own->IsDeleted()) Qel::GenerateInternalError();
   std::vector<std::pair<int64_t, QVariant>> marks;
   std::vector<CDocument*> changed;
+  // Whether each is marked already, read for all of them at once.
+  std::vector<int64_t> ids;
+  for (const auto& d : documents)
+    if (d) ids.push_back(d->GetId());
+  const std::map<int64_t, QVariant> exported = own->Context()->Store().GetItemValues(TRegistrationOwner::Document, "is_exported", ids);
   for (const auto& d : documents) {
     auto* document = dynamic_cast<CDocument*>(d.Get());
     if (!document || document->IsDeleted() || document->Batch() != own) Qel::GenerateInternalError();
     if (document->IsLocked() && !document->IsLockedByCaller())
       throw Qel::CError("ERR_EN_OBJECT_LOCKED", {document->GetName()});
-    if (document->IsExported()) continue;
+    const auto mark = exported.find(document->GetId());
+    if (mark == exported.end()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    if (mark->second.toInt() != 0) continue;
     marks.emplace_back(document->GetId(), 1);
     changed.push_back(document);
   }

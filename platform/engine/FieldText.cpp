@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QtEndian>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -581,7 +582,54 @@ void CheckTextConstraints(const QString& text, const CFieldDataType& type, CPars
 
 }  // namespace
 
+namespace {
+
+// The most digits a date picture made only of numeric day, month and year sections ("d", "dd", "M", "MM", "yy",
+// "yyyy") and separators without digits or letters can read (the date parser reads at most two digits for each of
+// them, four for "yyyy"); -1 for any other picture.
+int MostDigitsOfPicture(const QString& picture) {
+  int most = 0;
+  for (qsizetype i = 0; i < picture.size();) {
+    const QChar c = picture[i];
+    qsizetype run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    if (c == QLatin1Char('d') || c == QLatin1Char('M')) {
+      if (run > 2) return -1;
+      most += 2;
+    } else if (c == QLatin1Char('y')) {
+      if (run != 2 && run != 4) return -1;
+      most += int(run);
+    } else if (c.isLetterOrNumber() || c == QLatin1Char('\'') || c.isSpace()) {
+      return -1;
+    }
+    i += run;
+  }
+  return most;
+}
+
+}  // namespace
+
+CDatePictures DatePicturesOf(const CFieldDataType& type, const QLocale& locale) {
+  CDatePictures out;
+  QStringList& pictures = out.pictures;
+  for (const TDateTimeFormat& format : type.date.formats)
+    if (!format.excluded) pictures.push_back(DatePictureOf(format));
+  if (pictures.isEmpty()) {
+    static const QRegularExpression shortYear(QStringLiteral("\\by{1,2}\\b"));
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    pictures = {shortFormat, QString(shortFormat).replace(shortYear, QStringLiteral("yyyy")),
+                locale.dateFormat(QLocale::LongFormat)};
+  }
+  for (const QString& picture : pictures) out.mostDigits.push_back(MostDigitsOfPicture(picture));
+  return out;
+}
+
 CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const QLocale& locale, QDate today) {
+  return ParseValue(text, type, locale, today, nullptr);
+}
+
+CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const QLocale& locale, QDate today,
+                        const CDatePictures* datePictures) {
   CParsedValue parsed;
   const QString trimmed = text.trimmed();
   if (trimmed.isEmpty()) {
@@ -626,17 +674,16 @@ CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const Q
   }
   case FVT_Date: {
     QDateTime when;
-    QStringList pictures;
-    for (const TDateTimeFormat& format : type.date.formats)
-      if (!format.excluded) pictures.push_back(DatePictureOf(format));
-    if (pictures.isEmpty()) {
-      const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-      pictures = {shortFormat,
-                  QString(shortFormat).replace(QRegularExpression(QStringLiteral("\\by{1,2}\\b")), QStringLiteral("yyyy")),
-                  locale.dateFormat(QLocale::LongFormat)};
-    }
-    for (const QString& picture : pictures) {
+    const CDatePictures own = datePictures ? CDatePictures() : DatePicturesOf(type, locale);
+    const CDatePictures& pictures = datePictures ? *datePictures : own;
+    // A text with more digits than a picture can read is not read with it: the attempt would fail anyway.
+    const auto digits = std::count_if(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); });
+    for (qsizetype p = 0; p < pictures.pictures.size(); ++p) {
+      const QString& picture = pictures.pictures[p];
       if (picture.isEmpty()) continue;
+      if (size_t(p) < pictures.mostDigits.size() && pictures.mostDigits[size_t(p)] >= 0 &&
+          digits > pictures.mostDigits[size_t(p)])
+        continue;
       when = locale.toDateTime(trimmed, picture);
       if (when.isValid()) break;
     }

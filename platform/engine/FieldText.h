@@ -230,5 +230,17 @@ struct CParsedValue {
 // `today` decides relative date bounds.
 CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const QLocale& locale,
                         QDate today = QDate::currentDate());
+// The pictures a date of the type is read with, in the order they are tried: the type's own formats, else the
+// locale's short one, the same with a four-digit year, and its long one.
+// With each picture the most digits it can read (-1: not known), so that a text with more is not tried with it.
+struct CDatePictures {
+  QStringList pictures;
+  std::vector<int> mostDigits;
+};
+CDatePictures DatePicturesOf(const CFieldDataType& type, const QLocale& locale);
+// The same reading with the date pictures given (DatePicturesOf of the same type and locale), for many values of
+// one field.
+CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const QLocale& locale, QDate today,
+                        const CDatePictures* datePictures);
 
 }  // namespace FormsController

@@ -335,6 +335,9 @@ public:
   // old ones stay, and each page's change stamp moves on. Answers the pages' rows afterwards, in the same order.
   virtual std::vector<CPageRow> SetPageImages(const std::vector<CPageImageRow>& pages) = 0;
   virtual QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) = 0;
+  // One column of several items, read in as few statements as the ids allow; an item not there is left out.
+  virtual std::map<int64_t, QVariant> GetItemValues(TRegistrationOwner owner, const QString& column,
+                                                    const std::vector<int64_t>& ids) = 0;
   virtual void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) = 0;
   // Several values of one column in one transaction.
   virtual void SetItemValues(TRegistrationOwner owner, const QString& column,
@@ -475,6 +478,8 @@ public:
   CPageImageRow LoadPageImageRow(int64_t pageId) override;
   std::vector<CPageRow> SetPageImages(const std::vector<CPageImageRow>& pages) override;
   QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) override;
+  std::map<int64_t, QVariant> GetItemValues(TRegistrationOwner owner, const QString& column,
+                                            const std::vector<int64_t>& ids) override;
   void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) override;
   void SetItemValues(TRegistrationOwner owner, const QString& column,
                      const std::vector<std::pair<int64_t, QVariant>>& values) override;

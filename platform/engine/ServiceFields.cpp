@@ -9,6 +9,7 @@
 #include "FieldDataTypes.h"
 
 #include <functional>
+#include <map>
 
 namespace FormsController {
 
@@ -60,34 +61,70 @@ QString SourceText(IDocument* document, int source, const QString& name, int kin
   }
 }
 
+// The service fields of a definition that have a source, in the order they are filled (what lies in a node first).
+std::vector<Qel::CPtr<ITemplateNode>> SourcedServiceFields(IDocumentTemplate* definition) {
+  std::vector<Qel::CPtr<ITemplateNode>> fields;
+  std::function<void(ITemplateNodes*)> collect = [&](ITemplateNodes* nodes) {
+    for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
+      const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
+      collect(node->GetChildNodes().Get());
+      const Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(node.Get());
+      const Qel::CPtr<IServiceFieldSource> source = GetServiceFieldSource(node.Get());
+      if (!settings || !source || settings->GetUsageCode() != FUC_Service || source->GetServiceSource() == SS_None)
+        continue;
+      fields.push_back(node);
+    }
+  };
+  collect(definition->GetTemplateNodes().Get());
+  return fields;
+}
+
+void FillSourcedServiceFields(IDocument* document, const std::vector<Qel::CPtr<ITemplateNode>>& fields) {
+  for (const Qel::CPtr<ITemplateNode>& node : fields) {
+    const Qel::CPtr<IServiceFieldSource> source = GetServiceFieldSource(node.Get());
+    const int kind = DataTypeKindOf(node->GetNodeType(), node->GetDataType());
+    const QString text = SourceText(document, source->GetServiceSource(), source->GetServiceSourceName().Q(), kind,
+                                    LocaleOf(node.Get()));
+    const Qel::CPtr<IFieldValue> now = document->GetFieldValue(node->GetId());
+    if (now ? now->GetText().Q() == text : text.isEmpty()) continue;
+    const bool valid = ParseValue(text, FieldDataTypeOf(node.Get()), LocaleOf(node.Get())).errors.empty();
+    document->SetFieldValue(node->GetId(), Qel::CUnicodeString(text),
+                            kind == FVT_Number || kind == FVT_Date || kind == FVT_Currency ? kind : int(FVT_Text),
+                            valid, {});
+  }
+}
+
 }  // namespace
 
 void FillServiceFields(IDocument* document) {
   if (!document || document->IsDeleted()) return;
   const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
   if (!definition) return;
-  std::function<void(ITemplateNodes*)> fill = [&](ITemplateNodes* nodes) {
-    for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
-      const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
-      fill(node->GetChildNodes().Get());
-      const Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(node.Get());
-      const Qel::CPtr<IServiceFieldSource> source = GetServiceFieldSource(node.Get());
-      if (!settings || !source || settings->GetUsageCode() != FUC_Service || source->GetServiceSource() == SS_None)
-        continue;
-      const int kind = DataTypeKindOf(node->GetNodeType(), node->GetDataType());
-      const QString text = SourceText(document, source->GetServiceSource(), source->GetServiceSourceName().Q(), kind,
-                                      LocaleOf(node.Get()));
-      const Qel::CPtr<IFieldValue> now = document->GetFieldValue(node->GetId());
-      if (now ? now->GetText().Q() == text : text.isEmpty()) continue;
-      const bool valid = ParseValue(text, FieldDataTypeOf(node.Get()), LocaleOf(node.Get())).errors.empty();
-      document->SetFieldValue(node->GetId(), Qel::CUnicodeString(text), kind == FVT_Number || kind == FVT_Date ||
-                                                                                kind == FVT_Currency
-                                                                            ? kind
-                                                                            : int(FVT_Text),
-                              valid, {});
-    }
-  };
-  fill(definition->GetTemplateNodes().Get());
+  FillSourcedServiceFields(document, SourcedServiceFields(definition.Get()));
+}
+
+void FillServiceFields(const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
+  for (const Qel::CPtr<IDocument>& document : documents)
+    definitions.push_back(document && !document->IsDeleted() ? document->GetTemplate() : nullptr);
+  FillServiceFields(documents, definitions);
+}
+
+void FillServiceFields(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                       const std::vector<Qel::CPtr<IDocumentTemplate>>& definitions) {
+  if (definitions.size() != size_t(documents.GetSize())) Qel::GenerateInternalError();
+  // Which fields are service fields is read once for each definition of the run.
+  std::map<int64_t, std::vector<Qel::CPtr<ITemplateNode>>> byDefinition;
+  for (int i = 0; i < documents.GetSize(); ++i) {
+    const Qel::CPtr<IDocument>& document = documents[i];
+    if (!document || document->IsDeleted()) continue;
+    const Qel::CPtr<IDocumentTemplate>& definition = definitions[size_t(i)];
+    if (!definition) continue;
+    auto fields = byDefinition.find(definition->GetId());
+    if (fields == byDefinition.end())
+      fields = byDefinition.emplace(definition->GetId(), SourcedServiceFields(definition.Get())).first;
+    FillSourcedServiceFields(document.Get(), fields->second);
+  }
 }
 
 }  // namespace FormsController

@@ -69,11 +69,9 @@ namespace {
 
 void CheckDocuments(FormsController::IBatch& batch,
                     const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
-  // Documents of another batch are the caller's mistake, found before anything is written.
-  for (const auto& document : documents)
-    if (!document || document->IsDeleted() || document->GetBatch().Get() != &batch) Qel::GenerateInternalError();
+  CheckDocumentsOfBatch(batch, documents);
   // Service fields take their sources' values as they are at export.
-  for (const auto& document : documents) FormsController::FillServiceFields(document.Get());
+  FormsController::FillServiceFields(documents);
 }
 
 QString BatchTypeName(FormsController::IBatch& batch) {
@@ -137,17 +135,19 @@ Qel::CPtr<FormsController::ITemplateNode> FindField(FormsController::IDocumentTe
 
 // The value in the export format: dates by a date format, numbers and currency by a number format; anything
 // else (an invalid or empty value, a format of the other kind) as it stands.
-QString FormattedValue(const FormsController::IFieldValue& value, const QString& format) {
+// The reader is the run's: each field's data type and language are read once for all its values.
+QString FormattedValue(const FormsController::IFieldValue& value, const QString& format,
+                       FormsController::CTypedValueReader& reader) {
   if (format.isEmpty()) return value.GetText().Q();
   if (format.contains(QLatin1Char('%'))) {
-    if (const auto date = value.GetDateValue())
-      if (const auto text = FormatDateValue(format, date->GetTime())) return *text;
+    if (const auto date = reader.DateOf(value))
+      if (const auto text = FormatDateValue(format, *date)) return *text;
     return value.GetText().Q();
   }
-  if (const auto number = value.GetNumberValue())
-    if (const auto text = FormatNumberValue(format, number->GetDouble())) return *text;
-  if (const auto currency = value.GetCurrencyValue())
-    if (const auto text = FormatNumberValue(format, double(currency->GetCurrency()) / 10000.0)) return *text;
+  if (const auto number = reader.NumberOf(value))
+    if (const auto text = FormatNumberValue(format, *number)) return *text;
+  if (const auto currency = reader.CurrencyOf(value))
+    if (const auto text = FormatNumberValue(format, double(*currency) / 10000.0)) return *text;
   return value.GetText().Q();
 }
 
@@ -169,7 +169,7 @@ QString GroupText(FormsController::IDocumentNode* node, FormsController::ITempla
 
 // Collects the texts of a field's nodes in tree order: every instance of what repeats above it.
 void CollectFieldTexts(FormsController::IDocumentNode* node, int64_t fieldId, const QString& format,
-                       QStringList& texts, bool& found) {
+                       FormsController::CTypedValueReader& reader, QStringList& texts, bool& found) {
   const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
   if (field && field->GetId() == fieldId && !node->GetInstances()) {
     found = true;
@@ -178,7 +178,7 @@ void CollectFieldTexts(FormsController::IDocumentNode* node, int64_t fieldId, co
       return;
     }
     const Qel::CPtr<FormsController::IFieldValue> value = node->GetValue();
-    QString text = value ? FormattedValue(*value, format) : QString();
+    QString text = value ? FormattedValue(*value, format, reader) : QString();
     // A check mark reads as its definition's texts; one kept as digits is exported as stored.
     if (field->GetNodeType() == FormsController::TNT_Checkmark) {
       const Qel::CPtr<FormsController::ICheckmarkDataType> form = FormsController::GetCheckmarkDataType(field.Get());
@@ -191,7 +191,7 @@ void CollectFieldTexts(FormsController::IDocumentNode* node, int64_t fieldId, co
   const Qel::CPtr<FormsController::IDocumentNodes> list =
       node->GetInstances() ? node->GetInstances() : node->GetChildren();
   for (int i = 0; list && i < list->GetCount(); ++i)
-    CollectFieldTexts(list->GetAt(i).Get(), fieldId, format, texts, found);
+    CollectFieldTexts(list->GetAt(i).Get(), fieldId, format, reader, texts, found);
 }
 
 }  // namespace
@@ -201,14 +201,20 @@ QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId)
 }
 
 QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId, const QString& format) {
+  FormsController::CTypedValueReader reader;
+  return ExportedFieldText(document, fieldId, format, reader);
+}
+
+QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId, const QString& format,
+                          FormsController::CTypedValueReader& reader) {
   // A field of the document's tree gives the values of all its instances, one line each (a table's column: a line
   // per row); a value of a field the definition no longer has is exported as it is stored.
   QStringList texts;
   bool found = false;
-  CollectFieldTexts(document.GetRootNode().Get(), fieldId, format, texts, found);
+  CollectFieldTexts(document.GetRootNode().Get(), fieldId, format, reader, texts, found);
   if (!found) {
     const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fieldId);
-    return value ? FormattedValue(*value, format) : QString();
+    return value ? FormattedValue(*value, format, reader) : QString();
   }
   while (!texts.isEmpty() && texts.back().isEmpty()) texts.removeLast();
   return texts.join(QLatin1Char('\n'));
@@ -430,9 +436,11 @@ CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsControll
                                        std::vector<CExportColumn> columns) {
   for (const CExportColumn& column : columns) m_columns << column.name;
   m_rows.reserve(size_t(documents.GetSize()));
+  FormsController::CTypedValueReader reader;
   for (const auto& document : documents) {
     QStringList row;
-    for (const CExportColumn& column : columns) row << ExportedFieldText(*document, column.fieldId, column.format);
+    for (const CExportColumn& column : columns)
+      row << ExportedFieldText(*document, column.fieldId, column.format, reader);
     m_rows.push_back(std::move(row));
   }
 }
@@ -707,40 +715,48 @@ namespace {
 // CollectFieldTexts for several (field, format) at once, in one walk of the tree: each entry's texts as that
 // function gives them.
 void CollectFieldsTexts(FormsController::IDocumentNode* node, const QMultiHash<int64_t, int>& entries,
-                        const std::vector<std::pair<int64_t, QString>>& fields, std::vector<QStringList>& texts,
-                        std::vector<bool>& found) {
+                        const std::vector<std::pair<int64_t, QString>>& fields, FormsController::CTypedValueReader& reader,
+                        std::vector<QStringList>& texts, std::vector<bool>& found) {
   const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
   if (field && !node->GetInstances()) {
     const auto range = entries.equal_range(field->GetId());
     for (auto it = range.first; it != range.second; ++it) {
       QStringList one;
       bool hit = false;
-      CollectFieldTexts(node, field->GetId(), fields[size_t(it.value())].second, one, hit);
+      CollectFieldTexts(node, field->GetId(), fields[size_t(it.value())].second, reader, one, hit);
       texts[size_t(it.value())] << one;
       found[size_t(it.value())] = true;
     }
   }
   const Qel::CPtr<FormsController::IDocumentNodes> list =
       node->GetInstances() ? node->GetInstances() : node->GetChildren();
-  for (int i = 0; list && i < list->GetCount(); ++i) CollectFieldsTexts(list->GetAt(i).Get(), entries, fields, texts, found);
+  for (int i = 0; list && i < list->GetCount(); ++i)
+    CollectFieldsTexts(list->GetAt(i).Get(), entries, fields, reader, texts, found);
 }
 
 }  // namespace
 
 QStringList ExportedFieldTexts(FormsController::IDocument& document,
                                const std::vector<std::pair<int64_t, QString>>& fields) {
+  FormsController::CTypedValueReader reader;
+  return ExportedFieldTexts(document, fields, reader);
+}
+
+QStringList ExportedFieldTexts(FormsController::IDocument& document,
+                               const std::vector<std::pair<int64_t, QString>>& fields,
+                               FormsController::CTypedValueReader& reader) {
   // The document's tree is read and walked once for all its fields.
   QMultiHash<int64_t, int> entries;
   for (size_t i = 0; i < fields.size(); ++i) entries.insert(fields[i].first, int(i));
   std::vector<QStringList> texts(fields.size());
   std::vector<bool> found(fields.size(), false);
-  if (const auto root = document.GetRootNode()) CollectFieldsTexts(root.Get(), entries, fields, texts, found);
+  if (const auto root = document.GetRootNode()) CollectFieldsTexts(root.Get(), entries, fields, reader, texts, found);
   QStringList values;
   values.reserve(qsizetype(fields.size()));
   for (size_t i = 0; i < fields.size(); ++i) {
     if (!found[i]) {
       const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fields[i].first);
-      values << (value ? FormattedValue(*value, fields[i].second) : QString());
+      values << (value ? FormattedValue(*value, fields[i].second, reader) : QString());
       continue;
     }
     QStringList& one = texts[i];
@@ -766,6 +782,13 @@ std::vector<Qel::CPtr<Image::IImage>> ExportedPageImages(
 void PrepareDocumentsForExport(FormsController::IBatch& batch,
                                const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
   CheckDocuments(batch, documents);
+}
+
+void CheckDocumentsOfBatch(FormsController::IBatch& batch,
+                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+  // Documents of another batch are the caller's mistake, found before anything is written.
+  for (const auto& document : documents)
+    if (!document || document->IsDeleted() || document->GetBatch().Get() != &batch) Qel::GenerateInternalError();
 }
 
 }  // namespace Export

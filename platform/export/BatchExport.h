@@ -27,6 +27,9 @@ QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId)
 // The same with every value written in the export format (a value that is no date or number, or is not valid,
 // as it stands).
 QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId, const QString& format);
+// The same for one value of a run that reads many: the reader keeps each field's data type for the run.
+QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId, const QString& format,
+                          FormsController::CTypedValueReader& reader);
 
 // The documents' field values, one row per document in the given order, read when the source is made so that
 // the file shows one moment of the batch. A field without a stored value is an empty cell.

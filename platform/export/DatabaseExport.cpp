@@ -5,6 +5,7 @@
 #include "DataWriters.h"
 #include "EngineDefinitions.h"
 #include "EngineExport.h"
+#include "EngineServiceFields.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
@@ -422,7 +423,7 @@ CPreparedDatabase PrepareExportDatabase(IDatabaseExportOptions& options, IDocume
 
 int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
                               const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
-  PrepareDocumentsForExport(batch, documents);
+  CheckDocumentsOfBatch(batch, documents);
   if (documents.IsEmpty()) return 0;
   // The documents by definition, each definition's rows into its table, in the order the documents came.
   struct CGroup {
@@ -432,8 +433,14 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
     QString statement;
   };
   std::vector<CGroup> groups;
-  for (const auto& document : documents) {
-    const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+  // Each document's definition is read once, for its group and for its service fields.
+  std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
+  for (const auto& document : documents) definitions.push_back(document->GetTemplate());
+  // Service fields take their sources' values as they are at export.
+  FillServiceFields(documents, definitions);
+  for (int i = 0; i < documents.GetSize(); ++i) {
+    const Qel::CPtr<IDocument>& document = documents[i];
+    const Qel::CPtr<IDocumentTemplate>& definition = definitions[size_t(i)];
     if (!definition) Qel::GenerateInternalError();
     auto group = std::find_if(groups.begin(), groups.end(),
                               [&](const CGroup& g) { return g.definition.Get() == definition.Get(); });
@@ -487,6 +494,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   // One transaction for the whole export: a failure anywhere leaves no row of it.
   connection.Begin();
   int written = 0;
+  FormsController::CTypedValueReader reader;
   for (const CGroup& group : groups) {
     QSqlQuery insert(connection.Database());
     if (!insert.prepare(group.statement)) Fail("MSG_EXP_DB_STATEMENT_FAILED", {insert.lastError().text()});
@@ -495,7 +503,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       if (column.source == CRowColumn::Field) fieldColumns.emplace_back(column.fieldId, column.format);
     for (const Qel::CPtr<IDocument>& document : group.documents) {
       const QString documentName = document->GetName().Q();
-      const QStringList texts = ExportedFieldTexts(*document, fieldColumns);
+      const QStringList texts = ExportedFieldTexts(*document, fieldColumns, reader);
       int field = 0;
       for (const CRowColumn& column : group.columns) {
         switch (column.source) {

@@ -65,8 +65,15 @@ std::vector<Qel::CPtr<Image::IImage>> ExportedPageImages(
 // What ExportedFieldText gives for each (field, format), the document's tree read once.
 QStringList ExportedFieldTexts(FormsController::IDocument& document,
                                const std::vector<std::pair<int64_t, QString>>& fields);
+// The same with the run's reader of typed values (one for all the run's documents).
+QStringList ExportedFieldTexts(FormsController::IDocument& document,
+                               const std::vector<std::pair<int64_t, QString>>& fields,
+                               FormsController::CTypedValueReader& reader);
 // Checks the documents belong to the batch and fills their service fields, as every export does first.
 void PrepareDocumentsForExport(FormsController::IBatch& batch,
                                const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
+// Only the check that the documents belong to the batch; their service fields are the caller's to fill.
+void CheckDocumentsOfBatch(FormsController::IBatch& batch,
+                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
 
 }  // namespace Export

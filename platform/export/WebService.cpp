@@ -440,6 +440,7 @@ int ExportDocumentsToWebService(FormsController::ISharePointExportOptions& optio
     if (!confirmed.IsEmpty()) FormsController::MarkDocumentsExported(&batch, confirmed);
   };
   int done = 0;
+  FormsController::CTypedValueReader reader;
   for (const auto& document : documents) {
     CWebUpload upload;
     try {
@@ -460,7 +461,7 @@ int ExportDocumentsToWebService(FormsController::ISharePointExportOptions& optio
       upload.content = file.readAll();
       file.close();
       for (const CMappedValue& value : mapped->second)
-        upload.values.emplace_back(value.column, ExportedFieldText(*document, value.fieldId, value.format));
+        upload.values.emplace_back(value.column, ExportedFieldText(*document, value.fieldId, value.format, reader));
       call([&] { connection.Upload(upload); });
     } catch (const Qel::CException& error) {
       markConfirmed();

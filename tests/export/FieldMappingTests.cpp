@@ -5,6 +5,8 @@
 #include "ExportFormats.h"
 #include "ExportOptions.h"
 #include "FieldMapper.h"
+#include "FieldText.h"
+#include "Linvo.h"
 #include "ProfileExport.h"
 #include "QelArchive.h"
 #include "QelError.h"
@@ -304,6 +306,74 @@ TEST(MappedExport, ACsvReadsBackColumnByColumnInTheMappingsOrderNamesAndFormats)
   EXPECT_THROW(Export::MappedColumns(*none, f.definition.Get()), Qel::CException);
 }
 
+
+// An export reads each field's data type and language once for the run: two date fields of one definition in
+// other languages and formats are each read in their own, and a change of the definition between two runs is what
+// the second run writes.
+TEST(MappedExport, EachFieldIsReadInItsOwnTypeAndLanguageAndAChangedDefinitionCountsInTheNextRun) {
+  CMappingFixture f;
+  const Qel::CPtr<ITemplateNode> shipped =
+      f.definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Shipped");
+  shipped->SetRecognitionLanguages({0x0409});
+  shipped->SetDataType(FVT_Date);
+  for (const auto& [due, sent] : {std::pair<QString, QString>{"28.02.2026", "2/27/2026"}, {"01.03.2026", "28.02.2026"}}) {
+    const Qel::CPtr<IDocument> document = f.AddDocument({"Smith", "1234,5", due, "note"});
+    document->SetFieldValue(shipped->GetId(), sent, FVT_Date, true, {});
+  }
+  const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+  options->SetFileFormat(DFF_Csv);
+  options->SetCellSeparator(";");
+  options->SetEncodingType(EET_Unicode);
+  options->SetUnicodeForm(EUF_Utf8);
+  CMappingFixture::Map(*options, f.due, "Due", "%Y-%m-%d");
+  CMappingFixture::Map(*options, shipped, "Shipped", "%d/%m/%Y");
+  CMappingFixture::Map(*options, f.amount, "Total", ".2");
+  CMappingFixture::Map(*options, f.name, "Customer", {}, true);
+  CMappingFixture::Map(*options, f.note, "Note", {}, true);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < f.batch->GetDocuments()->GetCount(); ++i) documents.Add(f.batch->GetDocuments()->GetAt(i));
+  const auto run = [&] {
+    const QString file = Export::ExportDocumentData(*options, *f.batch, documents,
+                                                    Export::MappedColumns(*options, f.definition.Get()),
+                                                    QvTest::NewTempDir() + "/out.csv");
+    QFile read(file);
+    EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(read.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  };
+  // A German date is no American one and the other way round: each is written as it stands in the other field.
+  EXPECT_EQ(run(), (QStringList{"Due;Shipped;Total", "2026-02-28;27/02/2026;1234.50", "2026-03-01;28.02.2026;1234.50"}));
+  shipped->SetRecognitionLanguages({kGerman});
+  f.amount->SetDataType(FVT_Text);
+  EXPECT_EQ(run(), (QStringList{"Due;Shipped;Total", "2026-02-28;2/27/2026;1234,5", "2026-03-01;28/02/2026;1234,5"}));
+}
+
+// A date is read with the first of its pictures that takes it; a picture that cannot hold as many digits as the
+// text has is not tried, and that leaves every answer as trying it gives.
+TEST(TypedValueReading, SkippingPicturesTooShortForTheTextReadsEveryDateAsTryingThemAll) {
+  const CFieldDataType type = CFieldDataType::Defaults(FVT_Date);
+  const QStringList texts{"1.3.2026", "01.03.26", "1.3.26", "1/3/2026", "12/31/99", "12/31/1999", "2026-03-01",
+                          "31.12.2026 10:00", "1.3.20261", "010326", "01032026", "3 mars 2026", "1. März 2026",
+                          "Sonntag, 1. März 2026", "Sunday, March 1, 2026", "2026/3/1", "26/3/1", "1-3-2026",
+                          "", " 7.7.2027 ", "99.99.9999", "0.0.0", "01.03.20261", "12/31/19999", "001.03.2026",
+                          "01.003.2026", "2026-003-01"};
+  for (const uint16_t language : {uint16_t(0x0407), uint16_t(0x0409), uint16_t(0x040C), uint16_t(0x0411),
+                                  uint16_t(0x0809)}) {
+    const QLocale locale = Linvo::Languages::GetLocale(language);
+    const CDatePictures pictures = DatePicturesOf(type, locale);
+    for (const QString& text : texts) {
+      QDateTime expected;
+      for (const QString& picture : pictures.pictures) {
+        if (picture.isEmpty()) continue;
+        expected = locale.toDateTime(text.trimmed(), picture);
+        if (expected.isValid()) break;
+      }
+      if (text.trimmed().isEmpty()) expected = {};
+      const CParsedValue parsed = ParseValue(text, type, locale, QDate::currentDate(), &pictures);
+      EXPECT_EQ(parsed.date, expected) << locale.name().toStdString() << " " << text.toStdString();
+      EXPECT_EQ(ParseValue(text, type, locale).date, expected) << locale.name().toStdString() << " " << text.toStdString();
+    }
+  }
+}
 
 TEST(MappedExport, XmlFlagsLeaveOutEmptyFieldsIndentationAndTheDeclarationAndAddAByteOrderMark) {
   RegisterEngineClasses();
