@@ -262,7 +262,9 @@ void CBatchProcessingPage::DoDataExchange(CDataExchange& dx) {
 
 WEX_MESSAGE_MAP(
     CBatchRegistrationParametersPage, CSettingsItemPage<IBatch>,
-    {MapNotify(LVN_KEYDOWN, CBatchRegistrationParametersPage::IDC_PARAMETERS,
+    {MapNotify(LVN_ITEMCHANGED, CBatchRegistrationParametersPage::IDC_PARAMETERS,
+               &CBatchRegistrationParametersPage::OnGridItemChanged),
+     MapNotify(LVN_KEYDOWN, CBatchRegistrationParametersPage::IDC_PARAMETERS,
                &CBatchRegistrationParametersPage::OnGridKeyDown),
      MapControl(BN_CLICKED, CBatchRegistrationParametersPage::IDC_ADD, &CBatchRegistrationParametersPage::OnAdd),
      MapControl(BN_CLICKED, CBatchRegistrationParametersPage::IDC_DELETE, &CBatchRegistrationParametersPage::OnDelete)})

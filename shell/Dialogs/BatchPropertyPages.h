@@ -75,6 +75,8 @@ private:
   void OnAdd();
   void OnDelete();
   void OnGridKeyDown(Wex::NMHDR* header, Wex::LRESULT* result);
+  // The sheet gives its pages no idle pass: Delete follows the grid's selection as it changes.
+  void OnGridItemChanged(Wex::NMHDR*, Wex::LRESULT*) { DoUpdateUI(); }
 
   Qel::CArray<CRegistrationParamInfo> m_records;
   CRegistrationParamsCtrl m_grid;

@@ -242,7 +242,9 @@ LRESULT CDocumentProcessingPage::OnDestroyPage(UINT message, WPARAM wParam, LPAR
 // ---------------------------------------------------------------------------------------------- registration
 
 WEX_MESSAGE_MAP(CDocumentRegistrationParametersPage, CDocumentPageBase,
-                {MapNotify(LVN_KEYDOWN, CDocumentRegistrationParametersPage::IDC_PARAMETERS,
+                {MapNotify(LVN_ITEMCHANGED, CDocumentRegistrationParametersPage::IDC_PARAMETERS,
+                           &CDocumentRegistrationParametersPage::OnGridItemChanged),
+                 MapNotify(LVN_KEYDOWN, CDocumentRegistrationParametersPage::IDC_PARAMETERS,
                            &CDocumentRegistrationParametersPage::OnGridKeyDown),
                  MapControl(BN_CLICKED, CDocumentRegistrationParametersPage::IDC_ADD,
                             &CDocumentRegistrationParametersPage::OnAdd),

@@ -354,6 +354,17 @@ TEST_F(PropertyPages, RegistrationParametersAreAddedEditedAndRemovedAndSurviveRe
   QTest::keyClick(grid.GetEditor(), Qt::Key_Return);
   EXPECT_FALSE(grid.GetEditor());
   EXPECT_TRUE(page->IsModified());
+  // The Delete button follows the selection as a click changes it.
+  QWidget* deleteButton = page->GetDlgItem(CBatchRegistrationParametersPage::IDC_DELETE);
+  grid.SetItemState(-1, 0, Wex::LVIS_SELECTED);
+  EXPECT_FALSE(deleteButton->isEnabled());
+  Qel::CRect rowRect;
+  ASSERT_TRUE(grid.GetItemRect(1, &rowRect, Wex::LVIR_LABEL));
+  const Wex::LPARAM at = Wex::MAKELPARAM(unsigned(rowRect.left + 4), unsigned((rowRect.top + rowRect.bottom) / 2));
+  grid.SendMessage(Wex::WM_LBUTTONDOWN, Wex::MK_LBUTTON, at);
+  grid.SendMessage(Wex::WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(grid.GetSelectedCount(), 1);
+  EXPECT_TRUE(deleteButton->isEnabled());
   // The Delete key on a selected row.
   grid.SetItemState(-1, 0, Wex::LVIS_SELECTED);
   grid.SetItemState(1, Wex::LVIS_SELECTED, Wex::LVIS_SELECTED);
