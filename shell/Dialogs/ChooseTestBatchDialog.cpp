@@ -99,6 +99,11 @@ void CChooseTestBatchDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (m_columnsSized) return;
   m_columnsSized = true;
+  // Where the user left the window last time; a stored rectangle that is no window size keeps the first one.
+  const QRect kept = Qel::CSetup<Qel::CRect>(kSettingsSection, "TestBatchDialogRect", Qel::CRect()).Get().Q();
+  if (kept.width() >= minimumSizeHint().width() && kept.height() >= minimumSizeHint().height() &&
+      kept.width() <= 16384 && kept.height() <= 16384)
+    setGeometry(kept);
   // The widths the user left last time, when all three were kept; otherwise a third of the list each.
   const char* names[] = {"NameColumnWidth", "DescriptionColumnWidth", "BatchTypeColumnWidth"};
   int saved[3];
@@ -116,6 +121,7 @@ void CChooseTestBatchDialog::done(int result) {
   if (m_columnsSized) {
     const char* names[] = {"NameColumnWidth", "DescriptionColumnWidth", "BatchTypeColumnWidth"};
     for (int c = 0; c < 3; ++c) Qel::CSetup<int>(kSettingsSection, names[c], -1).Set(m_list->columnWidth(c));
+    Qel::CSetup<Qel::CRect>(kSettingsSection, "TestBatchDialogRect", Qel::CRect()).Set(Qel::CRect(geometry()));
   }
   QDialog::done(result);
 }
@@ -160,9 +166,12 @@ void CChooseTestBatchDialog::Fill(int64_t selectId) {
     if (batch && batch->GetId() == selectId) select = i;
   }
   if (select < 0) {
-    // The stored index is only a hint: one outside the list chooses the first batch.
-    select = Qel::CSetup<int>(m_section, m_name, 0).Get();
-    if (select < 0 || select >= m_list->topLevelItemCount()) select = 0;
+    // The batch chosen last, by its id: a batch deleted or added before it moves no other choice. One no longer
+    // there chooses the first batch.
+    const qint64 remembered = Qel::CSetup<qint64>(m_section, m_name, -1).Get();
+    for (int i = 0; i < m_batches->GetCount() && select < 0; ++i)
+      if (const Qel::CPtr<IBatch> batch = m_batches->GetAt(i); batch && batch->GetId() == remembered) select = i;
+    if (select < 0) select = 0;
   }
   if (m_list->topLevelItemCount() > 0) SetCurrentRow(select);
 }
@@ -232,7 +241,7 @@ void CChooseTestBatchDialog::accept() {
     return;
   }
   m_batch = batch;
-  Qel::CSetup<int>(m_section, m_name, 0).Set(index);
+  Qel::CSetup<qint64>(m_section, m_name, -1).Set(batch->GetId());
   QDialog::accept();
 }
 
@@ -245,11 +254,14 @@ Qel::CPtr<IDocument> FindDefinitionTestDocument(IDocumentTemplate* definition) {
   const Qel::CPtr<IProjectBatches> batches = project->GetTestBatches();
   if (!batches) return {};
   const int count = batches->GetCount();
-  const int remembered = Qel::CSetup<int>(CChooseTestBatchDialog::SettingsSection(project),
-                                          CChooseTestBatchDialog::SettingsName(definition->GetIdentity()), 0)
-                             .Get();
+  const qint64 rememberedId = Qel::CSetup<qint64>(CChooseTestBatchDialog::SettingsSection(project),
+                                                  CChooseTestBatchDialog::SettingsName(definition->GetIdentity()), -1)
+                                 .Get();
+  int remembered = -1;
+  for (int i = 0; i < count && remembered < 0; ++i)
+    if (const Qel::CPtr<IBatch> batch = batches->GetAt(i); batch && batch->GetId() == rememberedId) remembered = i;
   std::vector<int> order;
-  if (remembered >= 0 && remembered < count) order.push_back(remembered);
+  if (remembered >= 0) order.push_back(remembered);
   for (int i = 0; i < count; ++i)
     if (i != remembered) order.push_back(i);
   for (int index : order) {

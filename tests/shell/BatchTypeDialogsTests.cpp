@@ -526,6 +526,35 @@ TEST_F(BatchTypeDialogs, TestBatchesAreMadeWithDefaultNamesAndTypesAndAnOpenedOn
   EXPECT_EQ(project->GetTestBatches()->GetAt(0)->GetBatchType(), motor->GetId());
 }
 
+// The chooser proposes the batch chosen last, found by its id, and opens where the user left it.
+TEST_F(BatchTypeDialogs, TheChooserKeepsTheChosenBatchByItsIdAndItsWindowWhereItWasLeft) {
+  const Qel::CPtr<IProjectBatches> tests = project->GetTestBatches();
+  for (const char* name : {"North", "South", "West"}) tests->AddNew(name);
+  const QRect left(140, 90, 720, 430);
+  {
+    CChooseTestBatchDialog chooser(project.Get(), "definition", nullptr);
+    chooser.show();
+    chooser.GetList()->setCurrentItem(chooser.GetList()->topLevelItem(2));
+    chooser.setGeometry(left);
+    chooser.accept();
+    ASSERT_TRUE(chooser.GetBatch());
+    EXPECT_EQ(chooser.GetBatch()->GetName().Q(), "West");
+  }
+  // A batch before it deleted moves its row, not the choice.
+  tests->DeleteBatch(tests->GetAt(0).Get());
+  CChooseTestBatchDialog again(project.Get(), "definition", nullptr);
+  again.show();
+  ASSERT_TRUE(again.GetList()->currentItem());
+  EXPECT_EQ(again.GetList()->currentItem()->text(0), "West");
+  EXPECT_EQ(again.geometry().size(), left.size());
+  again.reject();
+  // The chosen batch gone: the first one is proposed.
+  tests->DeleteBatch(tests->GetAt(1).Get());
+  CChooseTestBatchDialog third(project.Get(), "definition", nullptr);
+  ASSERT_TRUE(third.GetList()->currentItem());
+  EXPECT_EQ(third.GetList()->currentItem()->text(0), "South");
+}
+
 TEST(BlockTypeCheckBoxes, SelectAllSkipsADisabledTypeAndTypesAreReadInTheTablesOrder) {
   QvTest::CScriptedMessages boxes;
   CSelectBlockTypesDialog dialog(false);
