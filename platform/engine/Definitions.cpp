@@ -3668,10 +3668,10 @@ void SetTextMarking(ITemplateNode* field, int marking) {
 
 namespace {
 
-// A text field's reading settings as an object; each setter is one change of the field.
-class CFieldTextRecognition : public ITextRecognitionParams {
+// The reading settings of a text, over the one record they are kept in; each setter is one change of that record.
+// The field and the anchor text differ only in where the record lives and in what the kind of text allows.
+class CTextRecognitionParamsBase : public ITextRecognitionParams {
 public:
-  explicit CFieldTextRecognition(CFieldNode* field) : m_field(field) {}
   int GetTextType() const override { return Read().textType; }
   void SetTextType(int type) override {
     if (type < TT_Normal || type > TT_Several) Qel::GenerateInternalError();
@@ -3686,13 +3686,6 @@ public:
   void SetUserPatternFile(const Qel::CUnicodeString& path) override {
     if (path.Q().size() > kMaxPatternFilePath) Qel::GenerateInternalError();
     Edit([&](CTextRecognitionData& d) { d.patternFile = path.Q(); });
-  }
-  int GetMarkingType() const override { return m_field->GetMarking(); }
-  void SetMarkingType(int marking) override { SetTextMarking(m_field.Get(), marking); }
-  int GetCellCount() const override { return Read().cellCount; }
-  void SetCellCount(int count) override {
-    if (count < 0 || count > kMaxCellCount) Qel::GenerateInternalError();
-    Edit([&](CTextRecognitionData& d) { d.cellCount = count; });
   }
   bool GetTextOption1() const override { return Read().option1; }
   void SetTextOption1(bool on) override {
@@ -3726,6 +3719,29 @@ public:
       d.orientation = params->GetTextOrientation();
     });
   }
+
+protected:
+  virtual CTextRecognitionData Read() const = 0;
+  virtual void Write(const CTextRecognitionData& data) = 0;
+  template <class F>
+  void Edit(F&& change) {
+    CTextRecognitionData data = Read();
+    change(data);
+    Write(data);
+  }
+};
+
+// A text field's reading settings as an object; each setter is one change of the field.
+class CFieldTextRecognition : public CTextRecognitionParamsBase {
+public:
+  explicit CFieldTextRecognition(CFieldNode* field) : m_field(field) {}
+  int GetMarkingType() const override { return m_field->GetMarking(); }
+  void SetMarkingType(int marking) override { SetTextMarking(m_field.Get(), marking); }
+  int GetCellCount() const override { return Read().cellCount; }
+  void SetCellCount(int count) override {
+    if (count < 0 || count > kMaxCellCount) Qel::GenerateInternalError();
+    Edit([&](CTextRecognitionData& d) { d.cellCount = count; });
+  }
   int GetHighlightMode() const override { return Read().highlightMode; }
   void SetHighlightMode(int mode) override {
     if (mode < HM_None || mode > MaxHighlightMode) Qel::GenerateInternalError();
@@ -3733,13 +3749,8 @@ public:
   }
 
 private:
-  CTextRecognitionData Read() const { return m_field->ReadTextRecognition(); }
-  template <class F>
-  void Edit(F&& change) {
-    CTextRecognitionData data = Read();
-    change(data);
-    m_field->WriteTextRecognition(data);
-  }
+  CTextRecognitionData Read() const override { return m_field->ReadTextRecognition(); }
+  void Write(const CTextRecognitionData& data) override { m_field->WriteTextRecognition(data); }
   Qel::CPtr<CFieldNode> m_field;
 };
 
@@ -4129,24 +4140,9 @@ namespace {
 
 // An anchor text's reading settings as an object; each setter is one change of the block. An anchor is plain text
 // on the page: it has no marking, no cells and nothing highlighted, and asking for any is an internal error.
-class CBlockTextRecognition : public ITextRecognitionParams {
+class CBlockTextRecognition : public CTextRecognitionParamsBase {
 public:
   explicit CBlockTextRecognition(CTemplateBlock* block) : m_block(block) {}
-  int GetTextType() const override { return Read().textType; }
-  void SetTextType(int type) override {
-    if (type < TT_Normal || type > TT_Several) Qel::GenerateInternalError();
-    Edit([&](CTextRecognitionData& d) { d.textType = type; });
-  }
-  uint32_t GetTextTypeSet() const override { return Read().textTypeSet; }
-  void SetTextTypeSet(uint32_t types) override {
-    if (types & ~kTextTypeSetBits) Qel::GenerateInternalError();
-    Edit([&](CTextRecognitionData& d) { d.textTypeSet = types; });
-  }
-  Qel::CUnicodeString GetUserPatternFile() const override { return Qel::CUnicodeString(Read().patternFile); }
-  void SetUserPatternFile(const Qel::CUnicodeString& path) override {
-    if (path.Q().size() > kMaxPatternFilePath) Qel::GenerateInternalError();
-    Edit([&](CTextRecognitionData& d) { d.patternFile = path.Q(); });
-  }
   int GetMarkingType() const override { return MT_SimpleText; }
   void SetMarkingType(int marking) override {
     if (marking != MT_SimpleText) Qel::GenerateInternalError();
@@ -4155,48 +4151,16 @@ public:
   void SetCellCount(int count) override {
     if (count != 0) Qel::GenerateInternalError();
   }
-  bool GetTextOption1() const override { return Read().option1; }
-  void SetTextOption1(bool on) override {
-    Edit([&](CTextRecognitionData& d) { d.option1 = on; });
-  }
-  bool GetTextOption2() const override { return Read().option2; }
-  void SetTextOption2(bool on) override {
-    Edit([&](CTextRecognitionData& d) { d.option2 = on; });
-  }
-  int GetCharacterCase() const override { return Read().letterCase; }
-  void SetCharacterCase(int letterCase) override {
-    if (letterCase < RC_Auto || letterCase > RC_Capital) Qel::GenerateInternalError();
-    Edit([&](CTextRecognitionData& d) { d.letterCase = letterCase; });
-  }
-  Qel::CPtr<FormLayout::IImageProcessingParams> GetImageProcessingParams() const override {
-    const CTextRecognitionData data = Read();
-    Qel::CPtr<FormLayout::IImageProcessingParams> params(new CImageProcessingParams);
-    params->SetPreprocessAmount(data.preprocessAmount);
-    params->SetPreprocessOption1(data.preprocessOption1);
-    params->SetPreprocessOption2(data.preprocessOption2);
-    params->SetTextOrientation(data.orientation);
-    return params;
-  }
-  void SetImageProcessingParams(FormLayout::IImageProcessingParams* params) override {
-    if (!params) Qel::GenerateInternalError();
-    Edit([&](CTextRecognitionData& d) {
-      d.preprocessAmount = params->GetPreprocessAmount();
-      d.preprocessOption1 = params->GetPreprocessOption1();
-      d.preprocessOption2 = params->GetPreprocessOption2();
-      d.orientation = params->GetTextOrientation();
-    });
-  }
   int GetHighlightMode() const override { return CTextRecognitionData().highlightMode; }
   void SetHighlightMode(int mode) override {
     if (mode != CTextRecognitionData().highlightMode) Qel::GenerateInternalError();
   }
 
 private:
-  CTextRecognitionData Read() const { return m_block->ReadFreeBlockData().textReading; }
-  template <class F>
-  void Edit(F&& change) {
+  CTextRecognitionData Read() const override { return m_block->ReadFreeBlockData().textReading; }
+  void Write(const CTextRecognitionData& textReading) override {
     CFreeBlockData data = m_block->ReadFreeBlockData();
-    change(data.textReading);
+    data.textReading = textReading;
     // A record the reader would refuse (a long language beside a long pattern path) would leave the definition
     // damaged.
     if (!FreeBlockDataOf(PackFreeBlockData(data)))

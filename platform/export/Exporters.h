@@ -10,6 +10,7 @@
 #include "FieldMapper.h"
 
 #include <memory>
+#include <utility>
 
 namespace Export {
 
@@ -55,11 +56,10 @@ void RegisterExporterClasses();
 Qel::CPtr<IFileExporter> CreateFileExporter();
 Qel::CPtr<IDatabaseExporter> CreateDatabaseExporter();
 
-// Makes the exporter, gives it the options, opens it, runs the call with it and closes it (also when the call
-// raises); answers what the call answers.
-template <class TCall>
-auto WithDatabaseExporter(FormsController::IDatabaseExportOptions& options, TCall&& call) {
-  const Qel::CPtr<IDatabaseExporter> exporter = CreateDatabaseExporter();
+// Gives the exporter the options, opens it, runs the call with it and closes it (also when the call raises);
+// answers what the call answers.
+template <class TExporter, class TOptions, class TCall>
+auto WithOpenExporter(const Qel::CPtr<TExporter>& exporter, TOptions& options, TCall&& call) {
   exporter->SetOptions(&options);
   exporter->Open(nullptr);
   struct CClose {
@@ -68,16 +68,14 @@ auto WithDatabaseExporter(FormsController::IDatabaseExportOptions& options, TCal
   } close{*exporter};
   return call(*exporter);
 }
+// The same with a new exporter of the options' kind.
+template <class TCall>
+auto WithDatabaseExporter(FormsController::IDatabaseExportOptions& options, TCall&& call) {
+  return WithOpenExporter(CreateDatabaseExporter(), options, std::forward<TCall>(call));
+}
 template <class TCall>
 auto WithFileExporter(FormsController::IExportOptions& options, TCall&& call) {
-  const Qel::CPtr<IFileExporter> exporter = CreateFileExporter();
-  exporter->SetOptions(&options);
-  exporter->Open(nullptr);
-  struct CClose {
-    IExporter& exporter;
-    ~CClose() { exporter.Close(); }
-  } close{*exporter};
-  return call(*exporter);
+  return WithOpenExporter(CreateFileExporter(), options, std::forward<TCall>(call));
 }
 // The field mapper of the options' exporter (a database's for database options, else a file's).
 std::unique_ptr<CFieldMapper> CreateFieldMapper(FormsController::IExportOptions& options,

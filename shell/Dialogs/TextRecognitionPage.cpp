@@ -64,17 +64,138 @@ void FillTextPageCombo(QComboBox* combo, const CTextPageEntry (&entries)[N]) {
   for (const CTextPageEntry& entry : entries) combo->addItem(Qel::GetMessageText(entry.key).Q(), entry.data);
 }
 
-bool IsTextPageButtonChecked(const CWindow& page, UINT id) {
-  auto* button = qobject_cast<QAbstractButton*>(page.GetDlgItem(id));
-  return button && button->isChecked();
-}
-
-// The set a field holds now: its own while it reads several types, none otherwise.
+// The set a text holds now: its own while it reads several types, none otherwise.
 uint32_t CurrentTextTypeSet(ITextRecognitionParams* params) {
   return params->GetTextType() == TT_Several ? params->GetTextTypeSet() : 0;
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------- the text type
+
+void CTextTypeChoice::FillLists(const CWindow& page, UINT regularTypeId, UINT caseId) {
+  FillTextPageCombo(TextPageCombo(page, regularTypeId), TextPageRegularTypes);
+  FillTextPageCombo(TextPageCombo(page, caseId), TextPageCases);
+}
+
+bool CTextTypeChoice::IsButtonChecked(const CWindow& page, UINT id) {
+  auto* button = qobject_cast<QAbstractButton*>(page.GetDlgItem(id));
+  return button && button->isChecked();
+}
+
+void CTextTypeChoice::Load(const TParams& params) {
+  using CPage = CTemplateTextBlockRecognitionPage;
+  ITextRecognitionParams& first = *params[0];
+  kind = CPage::KindOf(first.GetTextType());
+  kindDefined = true;
+  bool regularSeen = false;
+  regularType = TT_Normal;
+  regularTypeDefined = true;
+  for (const Qel::CPtr<ITextRecognitionParams>& p : params) {
+    const int type = p->GetTextType();
+    if (CPage::KindOf(type) != kind) kindDefined = false;
+    if (!CPage::IsRegularTextType(type)) continue;
+    if (!regularSeen) {
+      regularType = type;
+      regularSeen = true;
+    } else if (type != regularType) {
+      regularTypeDefined = false;
+    }
+  }
+
+  // The set: bits on which the texts differ leave the mask; the pattern file as the texts agree on it.
+  CTextTypeSetting& s = textTypes;
+  s.textTypes = CurrentTextTypeSet(&first);
+  s.definedMask = 0xFFFFFFFF;
+  s.userPatternFile = first.GetUserPatternFile();
+  s.useUserPattern = !s.userPatternFile.IsEmpty();
+  s.useUserPatternDefined = true;
+  s.userPatternFileDefined = true;
+  for (int i = 1; i < params.GetSize(); ++i) {
+    ITextRecognitionParams& p = *params[i];
+    s.definedMask &= ~(s.textTypes ^ CurrentTextTypeSet(&p));
+    const Qel::CUnicodeString path = p.GetUserPatternFile();
+    if (!path.IsEmpty() != s.useUserPattern) s.useUserPatternDefined = false;
+    if (path.IsEmpty()) continue;
+    if (s.userPatternFile.IsEmpty())
+      s.userPatternFile = path;
+    else if (path != s.userPatternFile)
+      s.userPatternFileDefined = false;
+  }
+  if (s.textTypes == 0 && s.definedMask == 0xFFFFFFFF) s.textTypes = 1u << TT_Normal;
+}
+
+void CTextTypeChoice::ExchangeKind(CDataExchange& dx, UINT handprintId, UINT regularId, UINT severalId,
+                                   UINT regularTypeId) {
+  using CPage = CTemplateTextBlockRecognitionPage;
+  ExchangeMultiRadio(dx,
+                     {{handprintId, CPage::KIND_HANDPRINT},
+                      {regularId, CPage::KIND_REGULAR},
+                      {severalId, CPage::KIND_SEVERAL}},
+                     kind, kindDefined);
+  ExchangeMultiListData(dx, regularTypeId, regularType, regularTypeDefined);
+}
+
+void CTextTypeChoice::ExchangeTypes(CDataExchange& dx, CDialog& page, UINT descriptionId, UINT severalId,
+                                    const std::function<TParams()>& params) const {
+  if (dx.IsLoading()) page.SetDlgItemText(descriptionId, textTypes.FormatTextTypesDescription());
+  if (dx.IsValidating() && IsButtonChecked(page, severalId) && IsGroupEmpty(params()))
+    dx.Fail(descriptionId, Qel::GetMessageText("MSG_SH_GROUP_TEXT_TYPE_EMPTY"));
+}
+
+bool CTextTypeChoice::IsGroupEmpty(const TParams& params) const {
+  if (textTypes.textTypes & textTypes.definedMask) return false;
+  // A type some text keeps beside the common ones still leaves it a type to read.
+  for (const Qel::CPtr<ITextRecognitionParams>& p : params)
+    if (CurrentTextTypeSet(p.Get()) & ~textTypes.definedMask) return false;
+  return true;
+}
+
+bool CTextTypeChoice::EditTypes(CDialog& page, UINT descriptionId) {
+  CSelectTextTypesDlg dialog(page.GetSafeHwnd(), &textTypes);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  page.SetDlgItemText(descriptionId, textTypes.FormatTextTypesDescription());
+  return true;
+}
+
+void CTextTypeChoice::Write(const TParams& params) const {
+  using CPage = CTemplateTextBlockRecognitionPage;
+  if (!kindDefined || (kind == CPage::KIND_REGULAR && !regularTypeDefined) ||
+      (kind == CPage::KIND_SEVERAL && textTypes.definedMask == 0))
+    return;
+  const CTextTypeSetting& s = textTypes;
+  for (const Qel::CPtr<ITextRecognitionParams>& p : params) {
+    const uint32_t current = CurrentTextTypeSet(p.Get());
+    switch (kind) {
+    case CPage::KIND_REGULAR:
+      if (!CPage::IsRegularTextType(int(regularType))) Qel::GenerateInternalError();
+      p->SetTextType(int(regularType));
+      continue;
+    case CPage::KIND_HANDPRINT:
+      p->SetTextType(TT_Handprint);
+      continue;
+    case CPage::KIND_SEVERAL:
+      p->SetTextType(TT_Several);
+      break;
+    default:
+      Qel::GenerateInternalError();
+    }
+    // The bits the texts agreed on take the page's value; the others stay each text's own.
+    p->SetTextTypeSet(((current & ~s.definedMask) | (s.textTypes & s.definedMask)) & kTextTypeSetBits);
+    if (s.useUserPatternDefined) {
+      if (!s.useUserPattern) {
+        p->SetUserPatternFile({});
+      } else if (s.userPatternFileDefined) {
+        if (s.userPatternFile.IsEmpty()) Qel::GenerateInternalError();
+        p->SetUserPatternFile(s.userPatternFile);
+      }
+    } else if (s.userPatternFileDefined && !p->GetUserPatternFile().IsEmpty()) {
+      p->SetUserPatternFile(s.userPatternFile);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------- the page
 
 void RegisterTextBlockRecognitionPage() {
   if (!Qel::IsRegisteredClassName(TextPageName))
@@ -111,8 +232,7 @@ int CTemplateTextBlockRecognitionPage::KindOf(int textType) {
 }
 
 bool CTemplateTextBlockRecognitionPage::OnInitDialog() {
-  FillTextPageCombo(TextPageCombo(*this, IDC_REGULAR_TYPE), TextPageRegularTypes);
-  FillTextPageCombo(TextPageCombo(*this, IDC_CASE), TextPageCases);
+  CTextTypeChoice::FillLists(*this, IDC_REGULAR_TYPE, IDC_CASE);
   if (!m_markingList.Attach(IDC_MARKING, this)) Qel::GenerateInternalError();
   for (const CTextPageEntry& entry : TextPageMarkings)
     m_markingList.AddItem(Qel::GetMessageText(entry.key), entry.bitmap, DWORD(entry.data));
@@ -127,43 +247,7 @@ void CTemplateTextBlockRecognitionPage::LoadFromObjects() {
   m_usage.Load(GetEditedObjects());
   ITextRecognitionParams& first = *params[0];
 
-  m_kind = KindOf(first.GetTextType());
-  m_kindDefined = true;
-  bool regularSeen = false;
-  m_regularType = TT_Normal;
-  m_regularTypeDefined = true;
-  for (const Qel::CPtr<ITextRecognitionParams>& p : params) {
-    const int type = p->GetTextType();
-    if (KindOf(type) != m_kind) m_kindDefined = false;
-    if (!IsRegularTextType(type)) continue;
-    if (!regularSeen) {
-      m_regularType = type;
-      regularSeen = true;
-    } else if (type != m_regularType) {
-      m_regularTypeDefined = false;
-    }
-  }
-
-  // The set: bits on which the fields differ leave the mask; the pattern file as the fields agree on it.
-  CTextTypeSetting& s = m_textTypes;
-  s.textTypes = CurrentTextTypeSet(&first);
-  s.definedMask = 0xFFFFFFFF;
-  s.userPatternFile = first.GetUserPatternFile();
-  s.useUserPattern = !s.userPatternFile.IsEmpty();
-  s.useUserPatternDefined = true;
-  s.userPatternFileDefined = true;
-  for (int i = 1; i < params.GetSize(); ++i) {
-    ITextRecognitionParams& p = *params[i];
-    s.definedMask &= ~(s.textTypes ^ CurrentTextTypeSet(&p));
-    const Qel::CUnicodeString path = p.GetUserPatternFile();
-    if (!path.IsEmpty() != s.useUserPattern) s.useUserPatternDefined = false;
-    if (path.IsEmpty()) continue;
-    if (s.userPatternFile.IsEmpty())
-      s.userPatternFile = path;
-    else if (path != s.userPatternFile)
-      s.userPatternFileDefined = false;
-  }
-  if (s.textTypes == 0 && s.definedMask == 0xFFFFFFFF) s.textTypes = 1u << TT_Normal;
+  m_textType.Load(params);
 
   m_marking = first.GetMarkingType();
   m_firstMarkingSimple = m_marking == MT_SimpleText;
@@ -194,10 +278,7 @@ void CTemplateTextBlockRecognitionPage::DoDataExchange(CDataExchange& dx) {
   m_usage.Exchange(dx);
   // Fields left unread keep the rest as loaded.
   if (!dx.IsLoading() && !CUsageBox::IsOwn(*this)) return;
-  ExchangeMultiRadio(dx,
-                     {{IDC_HANDPRINT, KIND_HANDPRINT}, {IDC_REGULAR, KIND_REGULAR}, {IDC_SEVERAL_TYPES, KIND_SEVERAL}},
-                     m_kind, m_kindDefined);
-  ExchangeMultiListData(dx, IDC_REGULAR_TYPE, m_regularType, m_regularTypeDefined);
+  m_textType.ExchangeKind(dx, IDC_HANDPRINT, IDC_REGULAR, IDC_SEVERAL_TYPES, IDC_REGULAR_TYPE);
   ExchangeMultiListData(dx, IDC_MARKING, m_marking, m_markingDefined);
   if (dx.IsLoading() || IsCellMarking(SelectedMarking()))
     DDX_MultipleSelectionInt(dx, IDC_CELLS, m_cells, m_cellsDefined, 1, kMaxCellCount);
@@ -205,18 +286,10 @@ void CTemplateTextBlockRecognitionPage::DoDataExchange(CDataExchange& dx) {
   ExchangeMultiCheck(dx, IDC_OPTION2, m_option2, m_option2Defined);
   ExchangeMultiListData(dx, IDC_CASE, m_case, m_caseDefined);
   m_preprocessing.Exchange(dx);
-  if (dx.IsLoading()) SetDlgItemText(IDC_TEXT_TYPES_DESCRIPTION, m_textTypes.FormatTextTypesDescription());
-  if (dx.IsValidating() && IsTextPageButtonChecked(*this, IDC_SEVERAL_TYPES) && IsGroupTextTypeEmpty())
-    dx.Fail(IDC_TEXT_TYPES_DESCRIPTION, Qel::GetMessageText("MSG_SH_GROUP_TEXT_TYPE_EMPTY"));
+  m_textType.ExchangeTypes(dx, *this, IDC_TEXT_TYPES_DESCRIPTION, IDC_SEVERAL_TYPES, [this] { return Params(); });
 }
 
-bool CTemplateTextBlockRecognitionPage::IsGroupTextTypeEmpty() const {
-  if (m_textTypes.textTypes & m_textTypes.definedMask) return false;
-  // A type some field keeps beside the common ones still leaves it a type to read.
-  for (const Qel::CPtr<ITextRecognitionParams>& p : Params())
-    if (CurrentTextTypeSet(p.Get()) & ~m_textTypes.definedMask) return false;
-  return true;
-}
+bool CTemplateTextBlockRecognitionPage::IsGroupTextTypeEmpty() const { return m_textType.IsGroupEmpty(Params()); }
 
 void CTemplateTextBlockRecognitionPage::DoUpdateUI() {
   CTemplateFieldRecognitionPage<ITextRecognitionParams>::DoUpdateUI();
@@ -226,8 +299,8 @@ void CTemplateTextBlockRecognitionPage::DoUpdateUI() {
   };
   const bool own = CUsageBox::IsOwn(*this);
   const std::intptr_t marking = SelectedMarking();
-  enable(IDC_REGULAR_TYPE, own && IsTextPageButtonChecked(*this, IDC_REGULAR));
-  enable(IDC_TEXT_TYPES, own && IsTextPageButtonChecked(*this, IDC_SEVERAL_TYPES));
+  enable(IDC_REGULAR_TYPE, own && CTextTypeChoice::IsButtonChecked(*this, IDC_REGULAR));
+  enable(IDC_TEXT_TYPES, own && CTextTypeChoice::IsButtonChecked(*this, IDC_SEVERAL_TYPES));
   enable(IDC_CELLS, own && IsCellMarking(marking));
   enable(IDC_OPTION1, own && marking == MT_SimpleText);
   for (UINT id : {UINT(IDC_HANDPRINT), UINT(IDC_REGULAR), UINT(IDC_SEVERAL_TYPES), UINT(IDC_MARKING),
@@ -237,10 +310,7 @@ void CTemplateTextBlockRecognitionPage::DoUpdateUI() {
 }
 
 void CTemplateTextBlockRecognitionPage::OnTextTypes() {
-  CSelectTextTypesDlg dialog(GetSafeHwnd(), &m_textTypes);
-  if (dialog.exec() != QDialog::Accepted) return;
-  SetDlgItemText(IDC_TEXT_TYPES_DESCRIPTION, m_textTypes.FormatTextTypesDescription());
-  SetModified(true);
+  if (m_textType.EditTypes(*this, IDC_TEXT_TYPES_DESCRIPTION)) SetModified(true);
 }
 
 void CTemplateTextBlockRecognitionPage::OnMarkingChanged() {
@@ -258,7 +328,7 @@ bool CTemplateTextBlockRecognitionPage::Apply() {
   const Qel::CArray<Qel::CPtr<ITextRecognitionParams>> params = Params();
   try {
     m_usage.Write(GetEditedObjects());
-    WriteTextType(params);
+    m_textType.Write(params);
     WriteCharacterSettings(params);
     m_preprocessing.Write(params);
     return true;
@@ -267,43 +337,6 @@ bool CTemplateTextBlockRecognitionPage::Apply() {
   } catch (const Qel::CException& e) {
     Qel::Warning(e);
     return false;
-  }
-}
-
-void CTemplateTextBlockRecognitionPage::WriteTextType(
-    const Qel::CArray<Qel::CPtr<ITextRecognitionParams>>& params) const {
-  if (!m_kindDefined || (m_kind == KIND_REGULAR && !m_regularTypeDefined) ||
-      (m_kind == KIND_SEVERAL && m_textTypes.definedMask == 0))
-    return;
-  const CTextTypeSetting& s = m_textTypes;
-  for (const Qel::CPtr<ITextRecognitionParams>& p : params) {
-    const uint32_t current = CurrentTextTypeSet(p.Get());
-    switch (m_kind) {
-    case KIND_REGULAR:
-      if (!IsRegularTextType(int(m_regularType))) Qel::GenerateInternalError();
-      p->SetTextType(int(m_regularType));
-      continue;
-    case KIND_HANDPRINT:
-      p->SetTextType(TT_Handprint);
-      continue;
-    case KIND_SEVERAL:
-      p->SetTextType(TT_Several);
-      break;
-    default:
-      Qel::GenerateInternalError();
-    }
-    // The bits the fields agreed on take the page's value; the others stay each field's own.
-    p->SetTextTypeSet(((current & ~s.definedMask) | (s.textTypes & s.definedMask)) & kTextTypeSetBits);
-    if (s.useUserPatternDefined) {
-      if (!s.useUserPattern) {
-        p->SetUserPatternFile({});
-      } else if (s.userPatternFileDefined) {
-        if (s.userPatternFile.IsEmpty()) Qel::GenerateInternalError();
-        p->SetUserPatternFile(s.userPatternFile);
-      }
-    } else if (s.userPatternFileDefined && !p->GetUserPatternFile().IsEmpty()) {
-      p->SetUserPatternFile(s.userPatternFile);
-    }
   }
 }
 

@@ -14,8 +14,40 @@
 #include "EngineTextRecognition.h"
 #include "Tools/ImageComboBox.h"
 
+#include <functional>
+
 // Registers the page under its catalogue name.
 void RegisterTextBlockRecognitionPage();
+
+// What one or several texts are read as (one printed type, handprint, or a set of types with a pattern file) as a
+// page holds it: what the texts disagree on shows mixed and is written only once the user sets it. A text field's
+// page and an anchor text's page keep it alike.
+class CTextTypeChoice {
+public:
+  using TParams = Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>>;
+
+  // Fills the printed types' and the letter cases' lists.
+  static void FillLists(const Wex::CWindow& page, Wex::UINT regularTypeId, Wex::UINT caseId);
+  static bool IsButtonChecked(const Wex::CWindow& page, Wex::UINT id);
+
+  void Load(const TParams& params);
+  // The kind's radios and the printed type's list.
+  void ExchangeKind(Wex::CDataExchange& dx, Wex::UINT handprintId, Wex::UINT regularId, Wex::UINT severalId,
+                    Wex::UINT regularTypeId);
+  // The set's description, and on validation a set of types left without a type while several are chosen.
+  void ExchangeTypes(Wex::CDataExchange& dx, Wex::CDialog& page, Wex::UINT descriptionId, Wex::UINT severalId,
+                     const std::function<TParams()>& params) const;
+  bool IsGroupEmpty(const TParams& params) const;
+  // Opens the text-type dialog on the set; true when the user changed it.
+  bool EditTypes(Wex::CDialog& page, Wex::UINT descriptionId);
+  void Write(const TParams& params) const;
+
+  int kind = 0;
+  bool kindDefined = true;
+  std::intptr_t regularType = FormsController::TT_Normal;
+  bool regularTypeDefined = true;
+  CTextTypeSetting textTypes;
+};
 
 class CTemplateTextBlockRecognitionPage
     : public CTemplateFieldRecognitionPage<FormsController::ITextRecognitionParams> {
@@ -54,15 +86,15 @@ public:
   void OnMarkingChanged();
 
   // The set of types as the page holds it; the types dialog edits it in place.
-  CTextTypeSetting& GetTextTypeSetting() { return m_textTypes; }
+  CTextTypeSetting& GetTextTypeSetting() { return m_textType.textTypes; }
   bool IsGroupTextTypeEmpty() const;
   int GetKind(bool* defined = nullptr) const {
-    if (defined) *defined = m_kindDefined;
-    return m_kind;
+    if (defined) *defined = m_textType.kindDefined;
+    return m_textType.kind;
   }
   std::intptr_t GetRegularType(bool* defined = nullptr) const {
-    if (defined) *defined = m_regularTypeDefined;
-    return m_regularType;
+    if (defined) *defined = m_textType.regularTypeDefined;
+    return m_textType.regularType;
   }
   const CImagePreprocessingGroup& GetPreprocessing() const { return m_preprocessing; }
   const CUsageBox& GetUsageBox() const { return m_usage; }
@@ -70,14 +102,9 @@ public:
 private:
   Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>> Params() const { return GetRecognitionParamsList(); }
   std::intptr_t SelectedMarking() const;
-  void WriteTextType(const Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>>& params) const;
   void WriteCharacterSettings(const Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>>& params) const;
 
-  int m_kind = KIND_REGULAR;
-  bool m_kindDefined = true;
-  std::intptr_t m_regularType = FormsController::TT_Normal;
-  bool m_regularTypeDefined = true;
-  CTextTypeSetting m_textTypes;
+  CTextTypeChoice m_textType;
   bool m_firstMarkingSimple = true;
   std::intptr_t m_marking = 0;
   bool m_markingDefined = true;

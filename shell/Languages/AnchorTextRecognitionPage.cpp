@@ -11,8 +11,6 @@
 #include "QelMessage.h"
 #include "WexApp.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
 
 using namespace FormsController;
 using namespace Wex;
@@ -45,44 +43,6 @@ Qel::CPtr<ILanguage> LanguageObjectOf(const CFieldLanguage& stored, IRecognition
     if (language && LanguageValueOf(language.Get()).name == stored.name) return language;
   }
   return user->FindLanguage(stored.name);
-}
-
-using CTextPage = CTemplateTextBlockRecognitionPage;
-
-struct CAnchorTextEntry {
-  int data;
-  const char* key;
-};
-
-// The printed types and the cases, in the order the lists offer them (as on a text field's page).
-const CAnchorTextEntry AnchorTextRegularTypes[] = {
-    {TT_Normal, "MSG_SH_TEXT_TYPE_NORMAL"},      {TT_Typewriter, "MSG_SH_TEXT_TYPE_TYPEWRITER"},
-    {TT_Matrix, "MSG_SH_TEXT_TYPE_MATRIX"},      {TT_Index, "MSG_SH_TEXT_TYPE_INDEX"},
-    {TT_OcrA, "MSG_SH_TEXT_TYPE_OCR_A"},         {TT_OcrB, "MSG_SH_TEXT_TYPE_OCR_B"},
-    {TT_MicrE13B, "MSG_SH_TEXT_TYPE_MICR_E13B"}, {TT_MicrCmc7, "MSG_SH_TEXT_TYPE_MICR_CMC7"},
-};
-const CAnchorTextEntry AnchorTextCases[] = {
-    {RC_Auto, "MSG_SH_AUTO_CASE"},
-    {RC_Small, "MSG_SH_SMALL_CASE"},
-    {RC_Capital, "MSG_SH_CAPITAL_CASE"},
-};
-
-template <size_t N>
-void FillAnchorTextCombo(const CWindow& page, UINT id, const CAnchorTextEntry (&entries)[N]) {
-  auto* combo = qobject_cast<QComboBox*>(page.GetDlgItem(id));
-  if (!combo) Qel::GenerateInternalError();
-  combo->clear();
-  for (const CAnchorTextEntry& entry : entries) combo->addItem(Qel::GetMessageText(entry.key).Q(), entry.data);
-}
-
-bool IsAnchorTextButtonChecked(const CWindow& page, UINT id) {
-  auto* button = qobject_cast<QAbstractButton*>(page.GetDlgItem(id));
-  return button && button->isChecked();
-}
-
-// The set a block holds now: its own while it reads several types, none otherwise.
-uint32_t CurrentTextTypeSet(ITextRecognitionParams* params) {
-  return params->GetTextType() == TT_Several ? params->GetTextTypeSet() : 0;
 }
 
 }  // namespace
@@ -133,8 +93,7 @@ Qel::CArray<Qel::CPtr<ITextRecognitionParams>> CTemplateAnchorTextBlockRecogniti
 }
 
 bool CTemplateAnchorTextBlockRecognitionPage::OnInitDialog() {
-  FillAnchorTextCombo(*this, IDC_REGULAR_TYPE, AnchorTextRegularTypes);
-  FillAnchorTextCombo(*this, IDC_CASE, AnchorTextCases);
+  CTextTypeChoice::FillLists(*this, IDC_REGULAR_TYPE, IDC_CASE);
   m_preprocessing.Init(*this);
   return CSettingsItemPage<ITemplateBlock>::OnInitDialog();
 }
@@ -145,43 +104,7 @@ void CTemplateAnchorTextBlockRecognitionPage::LoadFromObjects() {
   const Qel::CArray<Qel::CPtr<ITextRecognitionParams>> params = Params();
   ITextRecognitionParams& first = *params[0];
 
-  m_kind = CTextPage::KindOf(first.GetTextType());
-  m_kindDefined = true;
-  bool regularSeen = false;
-  m_regularType = TT_Normal;
-  m_regularTypeDefined = true;
-  for (const Qel::CPtr<ITextRecognitionParams>& p : params) {
-    const int type = p->GetTextType();
-    if (CTextPage::KindOf(type) != m_kind) m_kindDefined = false;
-    if (!CTextPage::IsRegularTextType(type)) continue;
-    if (!regularSeen) {
-      m_regularType = type;
-      regularSeen = true;
-    } else if (type != m_regularType) {
-      m_regularTypeDefined = false;
-    }
-  }
-
-  // The set: bits on which the blocks differ leave the mask; the pattern file as the blocks agree on it.
-  CTextTypeSetting& s = m_textTypes;
-  s.textTypes = CurrentTextTypeSet(&first);
-  s.definedMask = 0xFFFFFFFF;
-  s.userPatternFile = first.GetUserPatternFile();
-  s.useUserPattern = !s.userPatternFile.IsEmpty();
-  s.useUserPatternDefined = true;
-  s.userPatternFileDefined = true;
-  for (int i = 1; i < params.GetSize(); ++i) {
-    ITextRecognitionParams& p = *params[i];
-    s.definedMask &= ~(s.textTypes ^ CurrentTextTypeSet(&p));
-    const Qel::CUnicodeString path = p.GetUserPatternFile();
-    if (!path.IsEmpty() != s.useUserPattern) s.useUserPatternDefined = false;
-    if (path.IsEmpty()) continue;
-    if (s.userPatternFile.IsEmpty())
-      s.userPatternFile = path;
-    else if (path != s.userPatternFile)
-      s.userPatternFileDefined = false;
-  }
-  if (s.textTypes == 0 && s.definedMask == 0xFFFFFFFF) s.textTypes = 1u << TT_Normal;
+  m_textType.Load(params);
 
   m_option1 = first.GetTextOption1();
   m_option2 = first.GetTextOption2();
@@ -213,46 +136,32 @@ void CTemplateAnchorTextBlockRecognitionPage::ShowLanguageName() {
 }
 
 void CTemplateAnchorTextBlockRecognitionPage::DoDataExchange(CDataExchange& dx) {
-  ExchangeMultiRadio(dx,
-                     {{IDC_HANDPRINT, CTextPage::KIND_HANDPRINT},
-                      {IDC_REGULAR, CTextPage::KIND_REGULAR},
-                      {IDC_SEVERAL_TYPES, CTextPage::KIND_SEVERAL}},
-                     m_kind, m_kindDefined);
-  ExchangeMultiListData(dx, IDC_REGULAR_TYPE, m_regularType, m_regularTypeDefined);
+  m_textType.ExchangeKind(dx, IDC_HANDPRINT, IDC_REGULAR, IDC_SEVERAL_TYPES, IDC_REGULAR_TYPE);
   ExchangeMultiCheck(dx, IDC_OPTION1, m_option1, m_option1Defined);
   ExchangeMultiCheck(dx, IDC_OPTION2, m_option2, m_option2Defined);
   ExchangeMultiListData(dx, IDC_CASE, m_case, m_caseDefined);
   m_preprocessing.Exchange(dx);
-  if (dx.IsLoading()) SetDlgItemText(IDC_TEXT_TYPES_DESCRIPTION, m_textTypes.FormatTextTypesDescription());
-  if (dx.IsValidating() && IsAnchorTextButtonChecked(*this, IDC_SEVERAL_TYPES) && IsGroupTextTypeEmpty())
-    dx.Fail(IDC_TEXT_TYPES_DESCRIPTION, Qel::GetMessageText("MSG_SH_GROUP_TEXT_TYPE_EMPTY"));
+  m_textType.ExchangeTypes(dx, *this, IDC_TEXT_TYPES_DESCRIPTION, IDC_SEVERAL_TYPES, [this] { return Params(); });
   // The language is set by its button, not by a control; the name only shows it.
   if (dx.IsLoading()) ShowLanguageName();
 }
 
 bool CTemplateAnchorTextBlockRecognitionPage::IsGroupTextTypeEmpty() const {
-  if (m_textTypes.textTypes & m_textTypes.definedMask) return false;
-  // A type some block keeps beside the common ones still leaves it a type to read.
-  for (const Qel::CPtr<ITextRecognitionParams>& p : Params())
-    if (CurrentTextTypeSet(p.Get()) & ~m_textTypes.definedMask) return false;
-  return true;
+  return m_textType.IsGroupEmpty(Params());
 }
 
 void CTemplateAnchorTextBlockRecognitionPage::DoUpdateUI() {
   CSettingsItemPage<ITemplateBlock>::DoUpdateUI();
   if (IsReadOnly()) return;
   if (QWidget* control = GetDlgItem(IDC_REGULAR_TYPE))
-    control->setEnabled(IsAnchorTextButtonChecked(*this, IDC_REGULAR));
+    control->setEnabled(CTextTypeChoice::IsButtonChecked(*this, IDC_REGULAR));
   if (QWidget* control = GetDlgItem(IDC_TEXT_TYPES))
-    control->setEnabled(IsAnchorTextButtonChecked(*this, IDC_SEVERAL_TYPES));
+    control->setEnabled(CTextTypeChoice::IsButtonChecked(*this, IDC_SEVERAL_TYPES));
   m_preprocessing.UpdateUI(*this, true);
 }
 
 void CTemplateAnchorTextBlockRecognitionPage::OnTextTypes() {
-  CSelectTextTypesDlg dialog(GetSafeHwnd(), &m_textTypes);
-  if (dialog.exec() != QDialog::Accepted) return;
-  SetDlgItemText(IDC_TEXT_TYPES_DESCRIPTION, m_textTypes.FormatTextTypesDescription());
-  SetModified(true);
+  if (m_textType.EditTypes(*this, IDC_TEXT_TYPES_DESCRIPTION)) SetModified(true);
 }
 
 void CTemplateAnchorTextBlockRecognitionPage::OnLanguage() {
@@ -286,7 +195,7 @@ bool CTemplateAnchorTextBlockRecognitionPage::Apply() {
   const CWaitCursor wait(Qel::GetMessageText("MSG_SH_TEMPLATE_BLOCK_SAVE"));
   const Qel::CArray<Qel::CPtr<ITextRecognitionParams>> params = Params();
   try {
-    WriteTextType(params);
+    m_textType.Write(params);
     const bool language = m_languageChosen && m_languageDefined;
     if (m_option1Defined || m_option2Defined || m_caseDefined || language)
       for (int i = 0; i < params.GetSize(); ++i) {
@@ -303,42 +212,5 @@ bool CTemplateAnchorTextBlockRecognitionPage::Apply() {
   } catch (const Qel::CException& e) {
     Qel::Warning(e);
     return false;
-  }
-}
-
-void CTemplateAnchorTextBlockRecognitionPage::WriteTextType(
-    const Qel::CArray<Qel::CPtr<ITextRecognitionParams>>& params) const {
-  if (!m_kindDefined || (m_kind == CTextPage::KIND_REGULAR && !m_regularTypeDefined) ||
-      (m_kind == CTextPage::KIND_SEVERAL && m_textTypes.definedMask == 0))
-    return;
-  const CTextTypeSetting& s = m_textTypes;
-  for (const Qel::CPtr<ITextRecognitionParams>& p : params) {
-    const uint32_t current = CurrentTextTypeSet(p.Get());
-    switch (m_kind) {
-    case CTextPage::KIND_REGULAR:
-      if (!CTextPage::IsRegularTextType(int(m_regularType))) Qel::GenerateInternalError();
-      p->SetTextType(int(m_regularType));
-      continue;
-    case CTextPage::KIND_HANDPRINT:
-      p->SetTextType(TT_Handprint);
-      continue;
-    case CTextPage::KIND_SEVERAL:
-      p->SetTextType(TT_Several);
-      break;
-    default:
-      Qel::GenerateInternalError();
-    }
-    // The bits the blocks agreed on take the page's value; the others stay each block's own.
-    p->SetTextTypeSet(((current & ~s.definedMask) | (s.textTypes & s.definedMask)) & kTextTypeSetBits);
-    if (s.useUserPatternDefined) {
-      if (!s.useUserPattern) {
-        p->SetUserPatternFile({});
-      } else if (s.userPatternFileDefined) {
-        if (s.userPatternFile.IsEmpty()) Qel::GenerateInternalError();
-        p->SetUserPatternFile(s.userPatternFile);
-      }
-    } else if (s.userPatternFileDefined && !p->GetUserPatternFile().IsEmpty()) {
-      p->SetUserPatternFile(s.userPatternFile);
-    }
   }
 }

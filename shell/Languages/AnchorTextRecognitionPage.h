@@ -10,6 +10,7 @@
 #include "Dialogs/RecognitionOptionGroups.h"
 #include "Dialogs/SelectTextTypesDialog.h"
 #include "Dialogs/SettingsPage.h"
+#include "Dialogs/TextRecognitionPage.h"
 #include "EngineDefinitions.h"
 #include "EngineFieldLanguages.h"
 #include "EngineTextRecognition.h"
@@ -50,7 +51,7 @@ public:
   void OnLanguage();
   // Opens the text-type dialog on the page's set of types.
   void OnTextTypes();
-  CTextTypeSetting& GetTextTypeSetting() { return m_textTypes; }
+  CTextTypeSetting& GetTextTypeSetting() { return m_textType.textTypes; }
   bool IsGroupTextTypeEmpty() const;
   const CImagePreprocessingGroup& GetPreprocessing() const { return m_preprocessing; }
   // What the page holds: the language (none: the definition's) and whether the blocks agree on it.
@@ -63,13 +64,8 @@ private:
   void ShowLanguageName();
   // The reading settings of the edited blocks, in their order.
   Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>> Params() const;
-  void WriteTextType(const Qel::CArray<Qel::CPtr<FormsController::ITextRecognitionParams>>& params) const;
 
-  int m_kind = 0;
-  bool m_kindDefined = true;
-  std::intptr_t m_regularType = FormsController::TT_Normal;
-  bool m_regularTypeDefined = true;
-  CTextTypeSetting m_textTypes;
+  CTextTypeChoice m_textType;
   bool m_option1 = false;
   bool m_option1Defined = true;
   bool m_option2 = false;

@@ -22,6 +22,12 @@ using namespace Wex;
 
 namespace {
 
+// Making a child names the dialog's own hooks for its widget; a class of the dialog's kind may name them.
+struct CChildDialogHooks : CDialog {
+  static constexpr auto createWidget = &CChildDialogHooks::CreateDialogWidget;
+  static constexpr auto ownsWidget = &CChildDialogHooks::SetOwnsWidget;
+};
+
 DWORD ButtonKind(HWND button) {
   if (CWindow* window = CWindow::FromHandlePermanent(button)) return window->GetStyle() & 0xF;
   if (qobject_cast<QRadioButton*>(button)) return BS_AUTORADIOBUTTON;
@@ -67,14 +73,19 @@ CNestedDialog::CNestedDialog(const Qel::CUnicodeString& templateName) : CDialog(
 
 CNestedDialog::~CNestedDialog() = default;
 
-HWND CNestedDialog::Create(HWND parent) {
+HWND CreateChildDialog(CDialog& dialog, HWND parent) {
   if (!parent) Qel::GenerateInternalError();
-  QWidget* widget = CreateDialogWidget(parent);
+  QWidget* widget = (dialog.*CChildDialogHooks::createWidget)(parent);
   if (!widget) Qel::GenerateInternalError();
   widget->setWindowFlags(Qt::Widget);
-  Attach(widget);
-  SetOwnsWidget(true);
-  SendMessage(WM_INITDIALOG);
+  dialog.Attach(widget);
+  (dialog.*CChildDialogHooks::ownsWidget)(true);
+  dialog.SendMessage(WM_INITDIALOG);
+  return dialog.GetSafeHwnd();
+}
+
+HWND CNestedDialog::Create(HWND parent) {
+  CreateChildDialog(*this, parent);
   if (!IsWindow() || GetSafeHwnd()->isWindow()) Qel::GenerateInternalError();
   return GetSafeHwnd();
 }

@@ -27,6 +27,10 @@ private:
   bool m_editable = true;
 };
 
+// Makes the dialog a child widget of `parent` (which must be given): its template's widget without a window frame
+// of its own, owned by the dialog and initialised; answers the widget.
+Wex::HWND CreateChildDialog(Wex::CDialog& dialog, Wex::HWND parent);
+
 // Whether a control's WM_COMMAND or WM_NOTIFY is an edit by the user, as every container judges it.
 bool IsControlChangeCommand(Wex::WPARAM wParam, Wex::HWND control);
 bool IsControlChangeNotification(const Wex::NMHDR* header);

@@ -258,6 +258,28 @@ QPixmap ExportSettings::MappingStripImage(const char* key, int index) {
   return QPixmap::fromImage(strip.copy(index * 16, 0, 16, std::min(16, strip.height())));
 }
 
+QTreeWidgetItem* ExportSettings::CMappingGroupRows::ParentOf(ITemplateNode* field,
+                                                             const std::function<void(QTreeWidgetItem*)>& added) {
+  std::vector<Qel::CPtr<ITemplateNode>> chain;
+  for (Qel::CPtr<ITemplateNode> up = field ? field->GetParent() : nullptr; up; up = up->GetParent())
+    chain.insert(chain.begin(), up);
+  size_t same = 0;
+  while (same < chain.size() && same < m_open.size() && m_open[same].first == chain[same].Get()) ++same;
+  m_open.resize(same);
+  QTreeWidgetItem* parent = m_open.empty() ? m_root : m_open.back().second;
+  for (size_t level = same; level < chain.size(); ++level) {
+    auto* group = new QTreeWidgetItem(parent);
+    group->setText(m_column, chain[level]->GetName().Q());
+    group->setIcon(m_column, MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32",
+                                               CFieldMappingDlg::NodeImage(chain[level].Get())));
+    group->setData(m_column, m_role, -1);
+    if (added) added(group);
+    m_open.push_back({chain[level].Get(), group});
+    parent = group;
+  }
+  return parent;
+}
+
 namespace {
 
 using ExportSettings::MappingStripImage;
@@ -382,27 +404,12 @@ void CFieldMappingDlg::Rebuild() {
   root->setText(ColumnField, m_definition->GetName().Q());
   root->setIcon(ColumnField, MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32", 7));
   root->setData(ColumnField, kMappingEntryRole, -1);
-  // The groups of each field as tree levels over the flat list: a run of fields of one group shares its row.
-  std::vector<std::pair<ITemplateNode*, QTreeWidgetItem*>> open;
+  ExportSettings::CMappingGroupRows groups(root, ColumnField, kMappingEntryRole);
   const Qel::CPtr<IFieldMappingList> list = m_options->GetFieldMappings();
   for (int i = 0; i < list->GetCount(); ++i) {
     const auto entry = list->GetAt(i);
     ITemplateNode* field = m_mapper->FieldOf(*entry);
-    std::vector<Qel::CPtr<ITemplateNode>> chain;
-    for (Qel::CPtr<ITemplateNode> up = field ? field->GetParent() : nullptr; up; up = up->GetParent())
-      chain.insert(chain.begin(), up);
-    size_t same = 0;
-    while (same < chain.size() && same < open.size() && open[same].first == chain[same].Get()) ++same;
-    open.resize(same);
-    QTreeWidgetItem* parent = open.empty() ? root : open.back().second;
-    for (size_t level = same; level < chain.size(); ++level) {
-      auto* group = new QTreeWidgetItem(parent);
-      group->setText(ColumnField, chain[level]->GetName().Q());
-      group->setIcon(ColumnField, MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32", NodeImage(chain[level].Get())));
-      group->setData(ColumnField, kMappingEntryRole, -1);
-      open.push_back({chain[level].Get(), group});
-      parent = group;
-    }
+    QTreeWidgetItem* parent = groups.ParentOf(field);
     auto* item = new QTreeWidgetItem(parent);
     item->setData(ColumnField, kMappingEntryRole, i);
     const int kind = entry->GetKind();

@@ -9,6 +9,7 @@
 #include "FieldMapper.h"
 #include "WexDialog.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,24 @@ namespace ExportSettings {
 // targets ("IDB_PM_TEMPLATE_NODES_TREE_32", "IDB_PM_EXPORT_DATA_TYPES", "IDB_PM_EXPORT_SERVICE_FIELDS"); empty when
 // the bitmap or the image is missing.
 QPixmap MappingStripImage(const char* key, int index);
+
+// The rows of a mapping tree that stand for the groups of its fields (sections, groups, tables) as levels over the
+// flat list of fields: a run of fields of one group shares its row. The fields are taken in their list's order.
+class CMappingGroupRows {
+public:
+  // New group rows show the group's name and image in `column` and -1 under `role`.
+  CMappingGroupRows(QTreeWidgetItem* root, int column, int role) : m_root(root), m_column(column), m_role(role) {}
+  // The row the next field's item goes under, adding the rows of its groups the field before did not share; each
+  // new row is given to `added` as well. A field of none (null) goes under the root.
+  QTreeWidgetItem* ParentOf(FormsController::ITemplateNode* field,
+                            const std::function<void(QTreeWidgetItem*)>& added = {});
+
+private:
+  QTreeWidgetItem* m_root;
+  int m_column;
+  int m_role;
+  std::vector<std::pair<FormsController::ITemplateNode*, QTreeWidgetItem*>> m_open;
+};
 
 // The rows of the encoding list: UTF-8, UTF-16 LE, UTF-16 BE, ANSI, OEM.
 struct CEncodingRow {

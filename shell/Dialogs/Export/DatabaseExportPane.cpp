@@ -1,5 +1,7 @@
 #include "Dialogs/Export/DatabaseExportPane.h"
 
+#include "Views/NestedDialog.h"
+
 #include "DatabaseExport.h"
 #include "Exporters.h"
 #include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
@@ -259,16 +261,7 @@ CDatabaseExportOptionsDialog::CDatabaseExportOptionsDialog(IDatabaseExportOption
 
 CDatabaseExportOptionsDialog::~CDatabaseExportOptionsDialog() = default;
 
-Wex::HWND CDatabaseExportOptionsDialog::Create(Wex::HWND parent) {
-  if (!parent) Qel::GenerateInternalError();
-  QWidget* widget = CreateDialogWidget(parent);
-  if (!widget) Qel::GenerateInternalError();
-  widget->setWindowFlags(Qt::Widget);
-  Attach(widget);
-  SetOwnsWidget(true);
-  SendMessage(Wex::WM_INITDIALOG);
-  return GetSafeHwnd();
-}
+Wex::HWND CDatabaseExportOptionsDialog::Create(Wex::HWND parent) { return CreateChildDialog(*this, parent); }
 
 bool CDatabaseExportOptionsDialog::OnInitDialog() {
   m_connection.Init();

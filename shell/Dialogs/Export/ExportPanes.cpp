@@ -6,6 +6,7 @@
 #include "Dialogs/Export/ImageFilePane.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "Views/NestedDialog.h"
 
 #include <map>
 
@@ -64,13 +65,7 @@ CExportOptionsPane::CExportOptionsPane(const Qel::CUnicodeString& templateKey, I
 CExportOptionsPane::~CExportOptionsPane() = default;
 
 Wex::HWND CExportOptionsPane::CreateChild(Wex::HWND parent) {
-  if (!parent) Qel::GenerateInternalError();
-  QWidget* widget = CreateDialogWidget(parent);
-  if (!widget) Qel::GenerateInternalError();
-  widget->setWindowFlags(Qt::Widget);
-  Attach(widget);
-  SetOwnsWidget(true);
-  SendMessage(Wex::WM_INITDIALOG);
+  CreateChildDialog(*this, parent);
   if (!IsWindow() || GetSafeHwnd()->isWindow()) Qel::GenerateInternalError();
   return GetSafeHwnd();
 }

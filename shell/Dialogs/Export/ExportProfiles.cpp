@@ -14,6 +14,7 @@
 #include "FileNameTemplate.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "Views/NestedDialog.h"
 #include "WexCommonDialogs.h"
 
 #include <QCheckBox>
@@ -123,15 +124,7 @@ WEX_MESSAGE_MAP(CSelectExportTypeNestedDialog, Wex::CDialog,
 CSelectExportTypeNestedDialog::CSelectExportTypeNestedDialog(CExportSettingsDialog& owner, int type, int mode)
     : Wex::CDialog("IDD_SH_EXPORT_SETTINGS_DIALOG_EXTENSION"), m_owner(owner), m_type(type), m_mode(mode) {}
 
-Wex::HWND CSelectExportTypeNestedDialog::CreateChild(Wex::HWND parent) {
-  QWidget* widget = CreateDialogWidget(parent);
-  if (!widget) Qel::GenerateInternalError();
-  widget->setWindowFlags(Qt::Widget);
-  Attach(widget);
-  SetOwnsWidget(true);
-  SendMessage(Wex::WM_INITDIALOG);
-  return GetSafeHwnd();
-}
+Wex::HWND CSelectExportTypeNestedDialog::CreateChild(Wex::HWND parent) { return CreateChildDialog(*this, parent); }
 
 bool CSelectExportTypeNestedDialog::OnInitDialog() {
   std::vector<std::pair<QString, int>> items;

@@ -342,14 +342,7 @@ public:
                                                      {ETK_HotFolder, "MSG_SH_RECREATE_HOTFOLDER_STRUCTURE"},
                                                      {ETK_Template, "MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME"}};
     for (int kind : m_kinds) layouts->addItem(Qel::GetMessageText(captions.at(kind)).Q(), kind);
-    const QFontMetrics metrics(layouts->font());
-    int widest = 0;
-    for (int i = 0; i < layouts->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(layouts->itemText(i)));
-    layouts->view()->setMinimumWidth(widest + 7);
-    {
-      const QSignalBlocker quiet(layouts);
-      layouts->setCurrentIndex(layouts->findData(m_target->Kind));
-    }
+    ExportSettings::ShowLayoutChoice(layouts, m_target->Kind);
     m_nested = std::make_unique<CFileNamingNestedDialog>(m_options.Get(), m_definition, GetDlgItem(m_placeholderId));
     SetLayout(m_target->Kind, false);
     return CExportWizardPage::OnInitDialog();

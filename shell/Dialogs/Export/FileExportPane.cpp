@@ -100,15 +100,7 @@ bool CFileExportOptionsDialog::OnInitDialog() {
                  {Qel::GetMessageText("MSG_SH_EXPORT_TO_SEPRATE_FILES").Q(), ETK_SeparateFiles},
                  {Qel::GetMessageText("MSG_SH_RECREATE_HOTFOLDER_STRUCTURE").Q(), ETK_HotFolder},
                  {Qel::GetMessageText("MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME").Q(), ETK_Template}});
-  {
-    QComboBox* layouts = PaneCombo(*this, IDC_LAYOUT);
-    const QFontMetrics metrics(layouts->font());
-    int widest = 0;
-    for (int i = 0; i < layouts->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(layouts->itemText(i)));
-    layouts->view()->setMinimumWidth(widest + 7);
-    const QSignalBlocker quiet(layouts);
-    layouts->setCurrentIndex(layouts->findData(m_target->Kind));
-  }
+  ExportSettings::ShowLayoutChoice(PaneCombo(*this, IDC_LAYOUT), m_target->Kind);
   FillPaneCombo(*this, IDC_IMAGE_FORMAT, ImageFormatRows());
   // In a batch export and for unrecognised documents the pane does not say which documents go.
   if (!ExchangesDocuments())

@@ -1,5 +1,7 @@
 #include "Dialogs/Export/FileLayouts.h"
 
+#include "Views/NestedDialog.h"
+
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "FileNameTemplate.h"
@@ -15,6 +17,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 using namespace FormsController;
 
@@ -46,6 +49,15 @@ void SetImageGrouping(IFileExportOptions& options, bool grouping) {
 
 namespace ExportSettings {
 
+void ShowLayoutChoice(QComboBox* layouts, int kind) {
+  const QFontMetrics metrics(layouts->font());
+  int widest = 0;
+  for (int i = 0; i < layouts->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(layouts->itemText(i)));
+  layouts->view()->setMinimumWidth(widest + 7);
+  const QSignalBlocker quiet(layouts);
+  layouts->setCurrentIndex(layouts->findData(kind));
+}
+
 bool IsSwitchToTemplateLayout(int oldKind, int newKind) {
   return (oldKind == ETK_OneFile || oldKind == ETK_SeparateFiles || oldKind == ETK_HotFolder) &&
          newKind == ETK_Template;
@@ -75,16 +87,7 @@ CFileLayoutDialog::CFileLayoutDialog(const Qel::CUnicodeString& templateKey, IFi
   if (!options) Qel::GenerateInternalError();
 }
 
-Wex::HWND CFileLayoutDialog::CreateChild(Wex::HWND parent) {
-  if (!parent) Qel::GenerateInternalError();
-  QWidget* widget = CreateDialogWidget(parent);
-  if (!widget) Qel::GenerateInternalError();
-  widget->setWindowFlags(Qt::Widget);
-  Attach(widget);
-  SetOwnsWidget(true);
-  SendMessage(Wex::WM_INITDIALOG);
-  return GetSafeHwnd();
-}
+Wex::HWND CFileLayoutDialog::CreateChild(Wex::HWND parent) { return CreateChildDialog(*this, parent); }
 
 void CFileLayoutDialog::BrowseFolder(Wex::UINT editId) {
   QString start = GetDlgItemText(editId).Q().trimmed();

@@ -10,6 +10,8 @@
 #include "ExportTarget.h"
 #include "WexDialog.h"
 
+class QComboBox;
+
 namespace ExportSettings {
 
 // The mode value of the export settings dialog that means a quick export: the output path comes from the quick
@@ -28,6 +30,9 @@ QString ForbiddenFileNameCharacters(bool quickExport);
 // or image exports.
 QString DefaultLayoutFolder(const FormsController::IFileExportOptions& options);
 QString DefaultLayoutPrefix(const FormsController::IFileExportOptions& options);
+
+// Lets the dropped list of layouts show its widest entry whole, and shows `kind` in it without announcing a change.
+void ShowLayoutChoice(QComboBox* layouts, int kind);
 
 // One layout's child dialog. Enter and Escape belong to the dialog that hosts it.
 class CFileLayoutDialog : public Wex::CDialog {

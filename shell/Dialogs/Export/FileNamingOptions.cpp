@@ -1,5 +1,7 @@
 #include "Dialogs/Export/FileNamingOptions.h"
 
+#include "Views/NestedDialog.h"
+
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/ValuePickers.h"
 #include "QelError.h"
@@ -100,16 +102,7 @@ CFileNamingViewDialog::CFileNamingViewDialog(const Qel::CUnicodeString& template
   if (!naming) Qel::GenerateInternalError();
 }
 
-Wex::HWND CFileNamingViewDialog::CreateChild(Wex::HWND parent) {
-  if (!parent) Qel::GenerateInternalError();
-  QWidget* widget = CreateDialogWidget(parent);
-  if (!widget) Qel::GenerateInternalError();
-  widget->setWindowFlags(Qt::Widget);
-  Attach(widget);
-  SetOwnsWidget(true);
-  SendMessage(Wex::WM_INITDIALOG);
-  return GetSafeHwnd();
-}
+Wex::HWND CFileNamingViewDialog::CreateChild(Wex::HWND parent) { return CreateChildDialog(*this, parent); }
 
 WEX_MESSAGE_MAP(CSimpleFileNamingOptionsDialog, CFileNamingViewDialog,
                 {Wex::MapControl(Wex::BN_CLICKED, CSimpleFileNamingOptionsDialog::IDC_CHOOSE_INDEX,

@@ -1,5 +1,7 @@
 #include "Dialogs/Export/ScriptExportPane.h"
 
+#include "Views/NestedDialog.h"
+
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelObject.h"
@@ -126,16 +128,7 @@ CScriptExportOptionsDialog::CScriptExportOptionsDialog(IScriptExportOptions* opt
 
 CScriptExportOptionsDialog::~CScriptExportOptionsDialog() = default;
 
-Wex::HWND CScriptExportOptionsDialog::Create(Wex::HWND parent) {
-  if (!parent) Qel::GenerateInternalError();
-  QWidget* widget = CreateDialogWidget(parent);
-  if (!widget) Qel::GenerateInternalError();
-  widget->setWindowFlags(Qt::Widget);
-  Attach(widget);
-  SetOwnsWidget(true);
-  SendMessage(Wex::WM_INITDIALOG);
-  return GetSafeHwnd();
-}
+Wex::HWND CScriptExportOptionsDialog::Create(Wex::HWND parent) { return CreateChildDialog(*this, parent); }
 
 void CScriptExportOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
   m_part.Exchange(dx);

@@ -1,6 +1,7 @@
 #include "Dialogs/Export/WebServiceMapping.h"
 
 #include "Dialogs/Export/DataFormatOptions.h"
+#include "Exporters.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
@@ -58,7 +59,7 @@ CFieldsMappingDialog::CFieldsMappingDialog(Wex::HWND parent, IDocumentTemplate* 
     : Wex::CDialog("IDD_SH_EXPORT_FIELDS_MAPPING"), m_parent(parent), m_definition(definition), m_table(table) {
   if (!definition || !options) Qel::GenerateInternalError();
   m_options = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options));
-  m_mapper = std::make_unique<Export::CFieldMapper>(definition, *m_options);
+  m_mapper = Export::CreateFieldMapper(*m_options, definition);
   const bool first = m_options->GetFieldMappings()->GetCount() == 0;
   m_mapper->PrepareFieldMappings();
   const auto list = m_options->GetFieldMappings();
@@ -156,26 +157,13 @@ void CFieldsMappingDialog::BuildTree() {
   m_root->setData(ColumnField, kFieldRowRole, -1);
   const QPixmap library = MappingStripImage(kTypeImages, TargetImage(&m_table, nullptr));
   m_root->setIcon(ColumnTarget, library);
-  // Sections, groups and tables are levels over the flat list of fields: a run of fields of one group shares its
-  // row. They all go into the one library, whose image they show.
-  std::vector<std::pair<ITemplateNode*, QTreeWidgetItem*>> open;
+  // Sections, groups and tables are levels over the flat list of fields. They all go into the one library, whose
+  // image they show.
+  ExportSettings::CMappingGroupRows groups(m_root, ColumnField, kFieldRowRole);
   for (int i = 0; i < int(m_rows.size()); ++i) {
     ITemplateNode* field = m_rows[size_t(i)].field;
-    std::vector<Qel::CPtr<ITemplateNode>> chain;
-    for (Qel::CPtr<ITemplateNode> up = field->GetParent(); up; up = up->GetParent()) chain.insert(chain.begin(), up);
-    size_t same = 0;
-    while (same < chain.size() && same < open.size() && open[same].first == chain[same].Get()) ++same;
-    open.resize(same);
-    QTreeWidgetItem* parent = open.empty() ? m_root : open.back().second;
-    for (size_t level = same; level < chain.size(); ++level) {
-      auto* group = new QTreeWidgetItem(parent);
-      group->setText(ColumnField, chain[level]->GetName().Q());
-      group->setIcon(ColumnField, MappingStripImage(kNodeImages, CFieldMappingDlg::NodeImage(chain[level].Get())));
-      group->setIcon(ColumnTarget, library);
-      group->setData(ColumnField, kFieldRowRole, -1);
-      open.push_back({chain[level].Get(), group});
-      parent = group;
-    }
+    QTreeWidgetItem* parent =
+        groups.ParentOf(field, [&](QTreeWidgetItem* group) { group->setIcon(ColumnTarget, library); });
     auto* item = new QTreeWidgetItem(parent);
     item->setText(ColumnField, field->GetName().Q());
     item->setIcon(ColumnField, MappingStripImage(kNodeImages, CFieldMappingDlg::NodeImage(field)));
