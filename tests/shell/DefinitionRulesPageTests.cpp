@@ -358,9 +358,9 @@ TEST_F(DefinitionRulesPage, EditOnTheRulesPageOffersTheRuleTestingViewOnATestBat
   SetRuleSettings(rule.Get(), settings);
   project.definition->GetUndoStack()->Clear();
   // The test batch chooser remembered the second batch for this definition.
-  Qel::CSetup<int>(CChooseTestBatchDialog::SettingsSection(project.workspace.Get()),
-                   CChooseTestBatchDialog::SettingsName(project.definition->GetIdentity()), 0)
-      .Set(1);
+  Qel::CSetup<qint64>(CChooseTestBatchDialog::SettingsSection(project.workspace.Get()),
+                      CChooseTestBatchDialog::SettingsName(project.definition->GetIdentity()), -1)
+      .Set(project.workspace->GetTestBatches()->GetAt(1)->GetId());
   QvTest::CScriptedMessages messages;
   CDocumentTemplateFrame* editor = OpenEditor(project.definition.Get());
   ASSERT_TRUE(editor);

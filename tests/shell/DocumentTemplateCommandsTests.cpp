@@ -287,12 +287,14 @@ TEST_F(DocumentTemplateCommands, TheTestBatchChooserReadsItsStoredChoiceAsAHintO
   const Qel::CUnicodeString name = CChooseTestBatchDialog::SettingsName(definition->GetIdentity());
   EXPECT_FALSE(section.Q().contains('/')) << section.Q().toStdString();
   EXPECT_EQ(CChooseTestBatchDialog::SettingsName("a/b\\c").Q().size(), 40) << "a key part that is no plain name";
+  // The batch chosen last is kept by its id; an id no test batch has offers the first.
+  const qint64 third = p.project->GetTestBatches()->GetAt(2)->GetId();
   struct CCase {
-    int stored;
+    qint64 stored;
     int offered;
   };
-  for (const CCase& c : {CCase{2, 2}, CCase{3, 0}, CCase{-4, 0}, CCase{99999, 0}}) {
-    Qel::CSetup<int>(section, name, 0).Set(c.stored);
+  for (const CCase& c : {CCase{third, 2}, CCase{third + 1000, 0}, CCase{-4, 0}, CCase{99999, 0}}) {
+    Qel::CSetup<qint64>(section, name, -1).Set(c.stored);
     CChooseTestBatchDialog dialog(p.project.Get(), definition->GetIdentity(), nullptr);
     EXPECT_EQ(dialog.GetList()->topLevelItemCount(), 3);
     EXPECT_EQ(dialog.GetList()->indexOfTopLevelItem(dialog.GetList()->currentItem()), c.offered) << "stored " << c.stored;
