@@ -207,7 +207,10 @@ CDocTemplateExplorerFrame::CDocTemplateExplorerFrame(IDocumentTemplate* definiti
   if (layout.IsEmpty() || !LoadLayoutFromString(layout)) BuildDefaultLayout();
 }
 
-CDocTemplateExplorerFrame::~CDocTemplateExplorerFrame() { Unsubscribe(); }
+CDocTemplateExplorerFrame::~CDocTemplateExplorerFrame() {
+  QObject::disconnect(m_focusFollower);
+  Unsubscribe();
+}
 
 void CDocTemplateExplorerFrame::Unsubscribe() {
   if (!m_sink) return;
@@ -238,7 +241,7 @@ bool CDocTemplateExplorerFrame::Create(Wex::HWND parent) {
   if (!CreateAndArrange(parent)) return false;
   // A popup menu or the sheet taking the focus says nothing about which pane the user works in: only a pane of
   // this frame getting it does.
-  QObject::connect(qApp, &QApplication::focusChanged, GetSafeHwnd(), [this](QWidget*, QWidget* now) {
+  m_focusFollower = QObject::connect(qApp, &QApplication::focusChanged, GetSafeHwnd(), [this](QWidget*, QWidget* now) {
     if (!now || !IsWindow()) return;
     if (Wex::HWND pane = GetPageLayoutPane(); pane && (pane == now || pane->isAncestorOf(now))) {
       m_pageLayoutSelecting = true;

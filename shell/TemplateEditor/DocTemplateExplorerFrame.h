@@ -12,6 +12,7 @@
 #include "TemplateEditor/DefinitionTreeItems.h"
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 
+#include <QMetaObject>
 #include <memory>
 
 class CDocTemplateExplorerFrame;
@@ -259,4 +260,7 @@ private:
   Qel::CPtr<CCollectionNotifyFunctions<FormsController::ITemplateNode>> m_sink;
   CDefinitionCheck m_check{this};
   bool m_pageLayoutSelecting = false;
+  // Watches the application's focus for as long as this frame lives, not as long as its window: the window may be
+  // deleted later than the frame.
+  QMetaObject::Connection m_focusFollower;
 };
