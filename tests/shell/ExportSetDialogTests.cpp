@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -1260,6 +1261,118 @@ TEST_F(FileLayouts, TheWizardsImagesPageOfADataFileProfileNamesItsImages) {
   EXPECT_TRUE(made->ExportsImages());
   EXPECT_TRUE(made->GetImageOptions()->GetFolder().IsEmpty());
   EXPECT_EQ(made->GetImageOptions()->GetFileNaming()->GetTemplate().Q(), "<Batch>_img");
+}
+
+namespace {
+
+// Where a user's keys go on a wizard page: the first edit the page shows (one of a hosted dialog's too), else the
+// first control that takes the focus.
+QWidget* FocusOnPage(CExportSettingsWizard& wizard) {
+  QWidget* page = wizard.GetActivePage()->GetSafeHwnd();
+  QWidget* target = nullptr;
+  for (auto* edit : page->findChildren<QLineEdit*>())
+    if (edit->isVisibleTo(page) && edit->isEnabled() && !edit->isReadOnly()) {
+      target = edit;
+      break;
+    }
+  if (!target)
+    for (auto* child : page->findChildren<QWidget*>())
+      if (child->isVisibleTo(page) && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus)) {
+        target = child;
+        break;
+      }
+  if (!target) return nullptr;
+  wizard.GetSafeHwnd()->activateWindow();
+  target->setFocus(Qt::TabFocusReason);
+  return target;
+}
+
+}  // namespace
+
+// Return in an edit presses the wizard's default button on every page: Next, and Finish on the name page; a page's
+// hosted dialog (a layout, the image format) takes no Return of its own.
+TEST_F(FileLayouts, ReturnInTheWizardPressesNextOnEachPageAndFinishOnTheLast) {
+  struct Case {
+    int type;
+    bool images;
+    QStringList pages;
+  };
+  const Case cases[] = {
+      {ET_DataFile, true,
+       {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_DESTINATION", "IDD_SH_EXPORT_FILE_FORMAT",
+        "IDD_SH_DATA_EXPORT_IMAGES_FILE", "IDD_SH_EXPORT_IMAGES_FILE_FORMAT", "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
+      {ET_ImageFile, true,
+       {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_IMAGES_EXPORT_IMAGES_FILE", "IDD_SH_EXPORT_IMAGES_FILE_FORMAT",
+        "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const ExportSettings::CExportProfileArray profiles;
+    QStringList walked;
+    CWizardModalAnswer<CExportSettingsWizard> answer([&](CExportSettingsWizard& w) {
+      auto* type = qobject_cast<QComboBox*>(w.GetPage(0)->GetDlgItem(2230));
+      ASSERT_TRUE(type);
+      type->setCurrentIndex(type->findData(c.type));
+      w.GetPage(0)->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(2230, Wex::CBN_SELCHANGE), Wex::LPARAM(type));
+      w.GetPage(0)->CheckDlgButton(1460, c.images ? 1 : 0);
+      boxes.Clear();
+      for (int guard = 0; guard < 10 && w.GetSafeHwnd() && w.GetSafeHwnd()->isVisible(); ++guard) {
+        const QString before = PageTemplate(w);
+        walked << before;
+        if (before == "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE")
+          w.GetActivePage()->SetDlgItemText(1189, "Keyed");
+        QWidget* focus = FocusOnPage(w);
+        ASSERT_TRUE(focus) << before.toStdString();
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_TRUE(Told().isEmpty()) << before.toStdString();
+        if (before != "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE" && PageTemplate(w) == before) {
+          ADD_FAILURE() << "Return stayed on " << before.toStdString() << " (focus in "
+                        << focus->metaObject()->className() << ")";
+          break;
+        }
+        if (before == "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE") break;
+      }
+      // A wizard Return did not finish is left by its Cancel.
+      if (w.GetSafeHwnd()->isVisible()) w.PressButton(Wex::PSBTN_CANCEL);
+    });
+    CExportSettingsWizard wizard(profiles, definition.Get(), nullptr, nullptr);
+    EXPECT_EQ(wizard.DoModal(nullptr), CExportSettingsWizard::WizardFinish);
+    EXPECT_EQ(walked.join(", ").toStdString(), c.pages.join(", ").toStdString());
+    if (wizard.GetOptions()) {
+      EXPECT_EQ(wizard.GetOptions()->GetName().Q(), "Keyed");
+    }
+  }
+}
+
+// Escape in an edit of any page (a hosted dialog's edit too) cancels the wizard; no page or hosted part is hidden
+// by it while the wizard stays.
+TEST_F(FileLayouts, EscapeInTheWizardCancelsItFromEveryPage) {
+  const ExportSettings::CExportProfileArray profiles;
+  for (int index = 0; index < 6; ++index) {
+    SCOPED_TRACE(index);
+    QString at;
+    CWizardModalAnswer<CExportSettingsWizard> answer([&](CExportSettingsWizard& w) {
+      w.GetPage(0)->CheckDlgButton(1460, 1);
+      for (int i = 0; i < index; ++i) w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+      at = PageTemplate(w);
+      QWidget* page = w.GetActivePage()->GetSafeHwnd();
+      QWidget* focus = FocusOnPage(w);
+      ASSERT_TRUE(focus);
+      QList<QWidget*> shown;
+      for (auto* child : page->findChildren<QWidget*>())
+        if (child->isVisibleTo(page)) shown << child;
+      QTest::keyClick(focus, Qt::Key_Escape);
+      // A wizard that closed is hidden at once; its modal loop ends after this answer.
+      if (!w.GetSafeHwnd()->isVisible()) return;
+      ADD_FAILURE() << "Escape left the wizard open on " << at.toStdString();
+      EXPECT_TRUE(page->isVisibleTo(w.GetSafeHwnd()));
+      for (QWidget* child : shown) EXPECT_TRUE(child->isVisibleTo(page)) << child->metaObject()->className();
+      w.PressButton(Wex::PSBTN_CANCEL);
+    });
+    CExportSettingsWizard wizard(profiles, definition.Get(), nullptr, nullptr);
+    EXPECT_EQ(wizard.DoModal(nullptr), Qel::IDCANCEL);
+    EXPECT_EQ(answer.Shown(), 1);
+  }
 }
 
 }  // namespace QV_FILE_NS

@@ -678,4 +678,50 @@ TEST_F(WebServiceDialogs, TheWizardOffersTheWebServiceTypeAndBuildsItsProfileThr
   EXPECT_NE(made.Get(), selected.Get());
 }
 
+// The wizard's library page follows what is chosen on it as the settings dialog's pane does: a content type picked
+// with the keys enables Field Mapping at once, and the wizard's idle update reaches the page (an edited address
+// disconnects it).
+TEST_F(WebServiceDialogs, TheWizardsLibraryPageEnablesTheMappingOnceALibraryAndAContentTypeAreChosen) {
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  const auto selected = Options(server, "lib-docs");
+  ConnectionOptions(*selected).SetContentType({});
+  selected->SetName("Library upload");
+  const ExportSettings::CExportProfileArray profiles{Qel::CPtr<IExportOptions>(selected.Get())};
+  int shown = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* wizard = dynamic_cast<CExportSettingsWizard*>(
+        Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+    if (!wizard || shown) return;
+    ++shown;
+    wizard->PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    auto* library = dynamic_cast<CSharePointPage*>(wizard->GetActivePage());
+    if (!library) return Press(*wizard, Qel::IDCANCEL);
+    Press(*library, CWebServiceTarget::IDC_CONNECT);
+    Wex::RunIdleUpdate();
+    EXPECT_TRUE(Told().isEmpty()) << Told().join('\n').toStdString();
+    EXPECT_EQ(Current(*library, CWebServiceTarget::IDC_LIBRARY), "Documents");
+    EXPECT_EQ(Current(*library, CWebServiceTarget::IDC_CONTENT_TYPE), "");
+    EXPECT_FALSE(Enabled(*library, CWebServiceTarget::IDC_MAPPING));
+    auto* types = qobject_cast<QComboBox*>(library->GetDlgItem(CWebServiceTarget::IDC_CONTENT_TYPE));
+    if (!types) return Press(*wizard, Qel::IDCANCEL);
+    wizard->GetSafeHwnd()->activateWindow();
+    types->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(types, Qt::Key_Down);
+    EXPECT_EQ(Current(*library, CWebServiceTarget::IDC_CONTENT_TYPE), "Document");
+    EXPECT_TRUE(Enabled(*library, CWebServiceTarget::IDC_MAPPING));
+    // The wizard's idle pass reaches its page: the edited address disconnects it.
+    Type(*library, CWebServiceTarget::IDC_SERVER_URL, server.Url() + "/other");
+    Wex::RunIdleUpdate();
+    EXPECT_FALSE(library->Target().IsConnected());
+    EXPECT_FALSE(Enabled(*library, CWebServiceTarget::IDC_LIBRARY));
+    EXPECT_TRUE(Enabled(*library, CWebServiceTarget::IDC_CONNECT));
+    Press(*wizard, Qel::IDCANCEL);
+  });
+  timer.start(5);
+  CExportSettingsWizard wizard(profiles, definition.Get(), nullptr, selected.Get());
+  EXPECT_EQ(wizard.DoModal(nullptr), Qel::IDCANCEL);
+  EXPECT_EQ(shown, 1);
+}
+
 }  // namespace QV_FILE_NS

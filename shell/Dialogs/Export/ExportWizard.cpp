@@ -16,6 +16,7 @@
 #include "WexCommonDialogs.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
@@ -23,7 +24,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -648,6 +651,8 @@ public:
   }
   void OnOK() override {}
   void OnCancel() override {}
+  // Return and Escape belong to the wizard, not to this part of one of its pages.
+  bool PreTranslateMessage(Wex::MSG*) override { return false; }
 };
 
 class CImageFormatExportPage : public CExportWizardPage {
@@ -1057,6 +1062,27 @@ void CExportSettingsWizard::OnFinish() {
       Qel::CSetup<Qel::CUnicodeString>("Shell\\Script", "LastScriptLanguage", Qel::CUnicodeString("JScript"))
           .Set(script->GetScriptLanguage());
   CloseDialog(WizardFinish);
+}
+
+bool CExportSettingsWizard::PreTranslateMessage(Wex::MSG* msg) {
+  // The sheet's own default-button search would find a button of some page's hosted dialog, or the wizard's
+  // Next and Finish, which answer no command: Return goes to the wizard's buttons here. A focused push button
+  // presses itself, a text of several lines and an in-place editor keep their Return.
+  if (msg->message == Wex::WM_KEYDOWN && msg->wParam == Wex::WPARAM(Wex::VK_RETURN) && IsWindow() &&
+      !(msg->hwnd && msg->hwnd->property("wexWantAllKeys").toBool())) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!qobject_cast<QPushButton*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) &&
+        !qobject_cast<QTextEdit*>(focus)) {
+      PressWizardButton(m_buttons & PSWIZB_FINISH ? ID_WIZFINISH : ID_WIZNEXT);
+      return true;
+    }
+  }
+  return Wex::CPropertySheet::PreTranslateMessage(msg);
+}
+
+void CExportSettingsWizard::OnIdleUpdate() {
+  Wex::CPropertySheet::OnIdleUpdate();
+  if (Wex::CPropertyPage* page = GetActivePage(); page && page->IsWindow()) page->UpdateControls();
 }
 
 void CExportSettingsWizard::OnOK() {

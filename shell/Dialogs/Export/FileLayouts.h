@@ -43,6 +43,8 @@ public:
   Wex::HWND CreateChild(Wex::HWND parent);
   void OnOK() override {}
   void OnCancel() override {}
+  // A part of a pane or a wizard page: Return and Escape belong to the window that holds it.
+  bool PreTranslateMessage(Wex::MSG*) override { return false; }
   virtual int GetKind() const = 0;
 
 protected:

@@ -13,7 +13,9 @@ WEX_MESSAGE_MAP(CSharePointPage, ExportSettings::CExportWizardPage,
                  Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_BROWSE, &CSharePointPage::BrowseFolder),
                  Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_ADVANCED, &CSharePointPage::OnAdvanced),
                  Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_CONNECT, &CSharePointPage::OnConnect),
-                 Wex::MapControl(Wex::CBN_SELCHANGE, CWebServiceTarget::IDC_LIBRARY, &CSharePointPage::OnLibraryChanged)})
+                 Wex::MapControl(Wex::CBN_SELCHANGE, CWebServiceTarget::IDC_LIBRARY, &CSharePointPage::OnLibraryChanged),
+                 Wex::MapControl(Wex::CBN_SELCHANGE, CWebServiceTarget::IDC_CONTENT_TYPE,
+                                 &CSharePointPage::OnContentTypeChanged)})
 
 CSharePointPage::CSharePointPage(ISharePointExportOptions* options, IDocumentTemplate* definition)
     : ExportSettings::CExportWizardPage("IDD_SH_EXPORT_SHAREPOINT", HeaderTitleKey),

@@ -24,6 +24,7 @@ public:
   void OnFieldsMapping() { m_target->OnFieldsMapping(); }
   void OnAdvanced() { m_target->OnAdvanced(); }
   void OnConnect() { m_target->OnConnect(); }
+  void OnContentTypeChanged() { m_target->UpdateUI(); }
 
 private:
   std::unique_ptr<ExportSettings::CWebServiceTarget> m_target;
