@@ -94,7 +94,9 @@ TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOn
   DropImage(inbox, "first.png");
   ASSERT_TRUE(QvTest::WaitUntil([&] { return DocumentCount(workspace, "Inbox") == 1; }, 20000))
       << DocumentCount(workspace, "Inbox");
-  EXPECT_FALSE(QFile::exists(QDir(inbox).filePath("first.png"))) << "taken files are deleted as the profile says";
+  // A taken file goes once its page is kept: after the document is there, not in the same step.
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return !QFile::exists(QDir(inbox).filePath("first.png")); }, 20000))
+      << "taken files are deleted as the profile says";
   // The broken profile ticks on beside it: a second file arrives, and its failure was logged once.
   DropImage(inbox, "second.png");
   ASSERT_TRUE(QvTest::WaitUntil([&] { return DocumentCount(workspace, "Inbox") == 2; }, 20000))
