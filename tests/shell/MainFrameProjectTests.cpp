@@ -891,8 +891,8 @@ TEST(MainFrameProject, ARecentProjectLeavesTheListOnlyWhenItIsGone) {
 
 namespace {
 
-// Double-clicks the row of the batch in the project explorer's grid, as the mouse would.
-void DoubleClickBatchRow(CProjectExplorerFrame& explorer, FormsController::IBatch* batch) {
+// Double-clicks the row of the batch (or of an object under it) in the project explorer's grid, as the mouse would.
+void DoubleClickBatchRow(CProjectExplorerFrame& explorer, Qel::IObject* batch) {
   CSuperGridView* grid = explorer.GetGrid();
   ASSERT_NE(grid, nullptr);
   CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), batch, true);
@@ -935,6 +935,35 @@ TEST(MainFrameProject, ADoubleClickOnABatchRowShowsTheBatchInTheBatchExplorer) {
       EXPECT_EQ(GetCurrentProject()->GetCurrentBatch(), february.Get());
       EXPECT_TRUE(shown->GetGridView() || shown->GetThumbnailView());
     }
+    ASSERT_TRUE(frame.CloseProject());
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+// A document's row under its batch in the project's list opens the batch and, in it, the document (it raised an
+// internal error: only the batch's own explorer could open documents).
+TEST(MainFrameProject, ADoubleClickOnADocumentRowOpensItsBatchAndTheDocument) {
+  UseFreshSettings();
+  const QString project = MakeProject("Claims");
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    QvTest::CScriptedMessages messages;
+    CMainFrame& frame = GetMainFrame();
+    ASSERT_TRUE(frame.OpenProjectByPath(project));
+    const Qel::CPtr<FormsController::IBatch> february = FindBatch(false, "February");
+    const Qel::CPtr<FormsController::IDocument> form = february->GetDocuments()->AddNew("Form");
+    frame.ShowBatchListWorkArea(false);
+    auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(explorer, nullptr);
+    DoubleClickBatchRow(*explorer, form.Get());
+    ASSERT_TRUE(
+        QvTest::WaitUntil([&] { return ShownFrame() && ShownFrame()->GetWorkAreaKind() == WAK_Batch; }, 5000));
+    auto* shown = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetBatch(), february.Get());
+    EXPECT_EQ(shown->GetOpenDocument(), form.Get());
+    for (const auto& box : messages.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
     ASSERT_TRUE(frame.CloseProject());
   }));
   Qel::SetUserSettingsFile({});

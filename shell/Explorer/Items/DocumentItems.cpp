@@ -7,11 +7,15 @@
 #include "Explorer/ExplorerFrame.h"
 #include "FrameBase/PersistentObjectDataSource.h"
 #include "Project/BatchProcess.h"
+#include "Services/ApplicationServices.h"
 #include "Views/ListTools.h"
 
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 using namespace FormsController;
 
@@ -29,11 +33,31 @@ IBatchEditor* FindBatchEditor(CMultiSelTreeView* view) { return dynamic_cast<IBa
 
 namespace {
 
-// Opening needs the frame that edits the batch; a document or page shown anywhere else cannot be opened.
-IBatchEditor& RequireBatchEditor(CTreeItem* item) {
-  IBatchEditor* editor = FindBatchEditor(item->GetView());
-  if (!editor) Qel::GenerateInternalError();
-  return *editor;
+// The batch editor among the main window's frames, once the main window has opened a batch.
+IBatchEditor* OpenedBatchEditor(IMainFrameAccess& frame) {
+  Wex::CFrameWindow* window = frame.GetFrameWindow();
+  if (!window || !window->IsWindow()) return nullptr;
+  for (QWidget* w : window->GetSafeHwnd()->findChildren<QWidget*>())
+    if (auto* editor = dynamic_cast<IBatchEditor*>(Wex::CWindow::FromHandlePermanent(w))) return editor;
+  return nullptr;
+}
+
+// Opening needs the frame that edits the batch. A document or page shown in the project's list of batches opens its
+// batch first (as the batch's own row does), then itself in it.
+void OpenInBatchEditor(CTreeItem* item, const Qel::CPtr<IDocument>& document, const Qel::CPtr<IPage>& page) {
+  if (IBatchEditor* editor = FindBatchEditor(item->GetView())) return editor->OpenDocument(document.Get(), page.Get());
+  const Qel::CPtr<IBatch> batch = document->GetBatch();
+  if (!batch) Qel::GenerateInternalError();
+  QTimer::singleShot(0, qApp, [batch, document, page] {
+    IMainFrameAccess* frame = GetMainFrameAccess();
+    if (!frame || batch->IsDeleted() || document->IsDeleted()) return;
+    try {
+      frame->OpenBatch(batch.Get());
+      if (IBatchEditor* editor = OpenedBatchEditor(*frame)) editor->OpenDocument(document.Get(), page.Get());
+    } catch (const Qel::CException& e) {
+      e.Warning();
+    }
+  });
 }
 
 bool CanDeleteData() {
@@ -257,7 +281,7 @@ void CDocumentItem::PopulateChildren() {
   for (int i = 0; i < m_pages->GetCount(); ++i) AddChild(CreateChildItem(m_pages->GetAt(i).Get()));
 }
 
-void CDocumentItem::Open() { RequireBatchEditor(this).OpenDocument(m_document.Get(), nullptr); }
+void CDocumentItem::Open() { OpenInBatchEditor(this, m_document, nullptr); }
 
 const char* CDocumentItem::GetContextMenuName() {
   if (GetCurrentItemKind(this) == OIK_Page) return "IDR_PM_THUMBNAIL_PAGE";
@@ -578,7 +602,7 @@ void CPageItem::GetImage(TItemImage& image) {
 void CPageItem::Open() {
   Qel::CPtr<IDocument> document = m_page->GetDocument();
   if (!document) Qel::GenerateInternalError();
-  RequireBatchEditor(this).OpenDocument(document.Get(), m_page.Get());
+  OpenInBatchEditor(this, document, m_page);
 }
 
 std::unique_ptr<CTreeItem> CPageItem::CreateChildItem(Qel::IObject*) { Qel::GenerateInternalError(); }
