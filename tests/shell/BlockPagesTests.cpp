@@ -99,6 +99,22 @@ protected:
     project->CloseProject();
     SetTemplateImageAnalyzer(nullptr);
   }
+  // The project file closed and opened again; the fixture's definition, blocks and undo stack are the reopened ones.
+  void ReopenProject(const QString& path) {
+    printed = blank = separator = field = nullptr;
+    anchors[0] = anchors[1] = nullptr;
+    blocks = nullptr;
+    definition = nullptr;
+    undo = nullptr;
+    project->CloseProject();
+    project->OpenProject(path);
+    definition = project->GetDocumentDefinitions()->GetAt(0);
+    blocks = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get())
+                 ->GetPageTemplates()
+                 ->GetAt(0)
+                 ->GetBlocks();
+    undo = definition->GetUndoStack();
+  }
   static CSettingsObjects Objects(std::initializer_list<Qel::IObject*> objects) {
     CSettingsObjects out;
     for (Qel::IObject* o : objects) out.Add(Qel::CPtr<Qel::IObject>(o));
@@ -164,19 +180,7 @@ TEST_F(BlockPagesTest, TheAnchorTextIsReadFromThePageImageWrittenOnApplyAndKeptA
 
   const QString path = project->GetPath();
   const int64_t id = printed->GetId();
-  printed = blank = separator = field = nullptr;
-  anchors[0] = anchors[1] = nullptr;
-  blocks = nullptr;
-  definition = nullptr;
-  undo = nullptr;
-  project->CloseProject();
-  project->OpenProject(path);
-  definition = project->GetDocumentDefinitions()->GetAt(0);
-  blocks = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get())
-               ->GetPageTemplates()
-               ->GetAt(0)
-               ->GetBlocks();
-  undo = definition->GetUndoStack();
+  ReopenProject(path);
   printed = blocks->GetAt(0);
   ASSERT_EQ(printed->GetId(), id);
   const Qel::CPtr<IFreeBlockSettings> kept = GetFreeBlockSettings(printed.Get());
@@ -450,19 +454,7 @@ TEST_F(BlockPagesTest, TheAnchorTextsLanguageIsChosenInTheDialogWrittenToEveryBl
 
   const QString path = project->GetPath();
   const int64_t id = printed->GetId();
-  printed = blank = separator = field = nullptr;
-  anchors[0] = anchors[1] = nullptr;
-  blocks = nullptr;
-  definition = nullptr;
-  undo = nullptr;
-  project->CloseProject();
-  project->OpenProject(path);
-  definition = project->GetDocumentDefinitions()->GetAt(0);
-  blocks = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get())
-               ->GetPageTemplates()
-               ->GetAt(0)
-               ->GetBlocks();
-  undo = definition->GetUndoStack();
+  ReopenProject(path);
   printed = blocks->GetAt(0);
   ASSERT_EQ(printed->GetId(), id);
   const std::optional<CFieldLanguage> kept = GetFreeBlockSettings(printed.Get())->GetLanguage();
@@ -571,19 +563,7 @@ TEST_F(BlockPagesTest, TheAnchorTextsReadingRowsShowMixedAreWrittenInOneStepAndR
   sheet.reset();
 
   const QString path = project->GetPath();
-  printed = blank = separator = field = nullptr;
-  anchors[0] = anchors[1] = nullptr;
-  blocks = nullptr;
-  definition = nullptr;
-  undo = nullptr;
-  project->CloseProject();
-  project->OpenProject(path);
-  definition = project->GetDocumentDefinitions()->GetAt(0);
-  blocks = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get())
-               ->GetPageTemplates()
-               ->GetAt(0)
-               ->GetBlocks();
-  undo = definition->GetUndoStack();
+  ReopenProject(path);
   const Qel::CPtr<ITextRecognitionParams> kept = GetBlockTextRecognitionParams(blocks->GetAt(1).Get());
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->GetCharacterCase(), RC_Small);
