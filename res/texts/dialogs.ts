@@ -3215,16 +3215,6 @@
         <extracomment>dialog IDD_SH_EXPORT_FILE_FORMAT</extracomment>
         <translation>File Format</translation>
     </message>
-    <message id="DLG_SH_EXPORT_FILE_FORMAT_FORMAT">
-        <source>F&amp;ormat:</source>
-        <extracomment>dialog IDD_SH_EXPORT_FILE_FORMAT</extracomment>
-        <translation>F&amp;ormat:</translation>
-    </message>
-    <message id="DLG_SH_EXPORT_FILE_FORMAT_SETTINGS">
-        <source>Format &amp;Settings...</source>
-        <extracomment>dialog IDD_SH_EXPORT_FILE_FORMAT</extracomment>
-        <translation>Format &amp;Settings...</translation>
-    </message>
     <message id="DLG_SH_DATA_EXPORT_IMAGES_FILE_TITLE">
         <source>Page Images</source>
         <extracomment>dialog IDD_SH_DATA_EXPORT_IMAGES_FILE</extracomment>

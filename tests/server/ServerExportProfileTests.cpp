@@ -2,7 +2,9 @@
 // what another station reads, the sheet offers no export flag there, and its undo reaches the server too. A
 // web-service profile's export marks on the server what the service confirmed, as another station reads it.
 
+#include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportWizard.h"
 #include "Dialogs/Export/ExportSummaryPanes.h"
 #include "EnginePageSource.h"
 #include "FileNameTemplate.h"
@@ -19,11 +21,14 @@
 #include "TestSupport.h"
 #include "WebService.h"
 #include "WebServiceTestServer.h"
+#include "ModalAnswer.h"
+#include "WexApp.h"
 #include "server/PgConnection.h"
 
 #include <QImage>
 #include <QDirIterator>
 #include <QDir>
+#include <QComboBox>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
@@ -302,6 +307,80 @@ TEST_F(ServerInsideExportProfiles, ImportedPagesKeepTheirFolderForEveryStationAn
     EXPECT_EQ(pane->GetDlgItemText(1002).Q(), Qel::CMessage("MSG_SH_EXPORT_SUMMARY_SCHEMA", "main").Q());
   }
   reader->CloseProject();
+  station->CloseProject();
+}
+
+// A data-file profile made in the wizard of a server project's definition (its export profiles, Add): what the
+// format page sets (format, encoding, the XML settings) is what another station reads of the stored profile.
+TEST_F(ServerInsideExportProfiles, WhatTheWizardsFormatPageSetsReachesAnotherStation) {
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(QvTest::NewTempDir(), "Formats", 0);
+  {
+    Qel::CPtr<IDocumentTemplate> invoice = local->GetDocumentDefinitions()->AddNew("Invoice");
+    const Qel::CPtr<ITemplateNodes> sections = invoice->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    head->GetChildNodes()->CreateNode(TNT_Text, "Title");
+  }
+  const QString address =
+      local->UploadToServer(ExportProfileStation(QStringLiteral("postgresql://localhost:%1/qvserver")
+                                                     .arg(qEnvironmentVariableIntValue("PGPORT")))
+                                .Get(),
+                            "Formats")
+          .Q();
+  local->CloseProject();
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(ExportProfileStation(address).Get());
+  Qel::CPtr<IDocumentTemplate> invoice = station->GetDocumentDefinitions()->GetAt(0);
+  QvTest::CModalAnswer answer("IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", [&](QWidget* window) {
+    auto* wizard = dynamic_cast<CExportSettingsWizard*>(Wex::CWindow::FromHandlePermanent(window));
+    ASSERT_TRUE(wizard);
+    wizard->GetPage(0)->CheckDlgButton(1460, 0);
+    wizard->PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    wizard->PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    Wex::CPropertyPage& page = *wizard->GetActivePage();
+    const auto choose = [&](Wex::UINT id, int value) {
+      auto* combo = qobject_cast<QComboBox*>(page.GetDlgItem(id));
+      ASSERT_TRUE(combo);
+      combo->setCurrentIndex(combo->findData(value));
+      ASSERT_GE(combo->currentIndex(), 0) << id;
+      emit combo->activated(combo->currentIndex());
+    };
+    choose(CExportDataFormatOptions::IDC_FORMAT, DFF_Xml);
+    choose(CExportDataFormatOptions::IDC_ENCODING, 1);
+    for (Wex::UINT id : {CExportDataFormatOptions::IDC_XML_EMPTY, CExportDataFormatOptions::IDC_XML_ONE_LINE,
+                         CExportDataFormatOptions::IDC_XML_BOM})
+      page.CheckDlgButton(id, 0);
+    page.CheckDlgButton(CExportDataFormatOptions::IDC_XML_NO_DECLARATION, 1);
+    wizard->PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    wizard->GetActivePage()->SetDlgItemText(1189, "Archive");
+    wizard->PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
+  });
+  {
+    CDocumentTemplateExportDialog sheet(invoice.Get(), invoice->GetUndoStack().Get());
+    ASSERT_TRUE(sheet.Create(nullptr));
+    sheet.GetPage().SendMessage(Wex::WM_COMMAND, CDocumentTemplateExportSettingsPage::IDC_ADD, 0);
+    ASSERT_EQ(answer.Answered(), 1);
+    sheet.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+  }
+  EXPECT_TRUE(boxes.Records().empty());
+
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenServerProject(ExportProfileStation(address).Get());
+  {
+    Qel::CPtr<IDocumentTemplate> read = reader->GetDocumentDefinitions()->GetAt(0);
+    ASSERT_EQ(ServerProfileNames(read.Get()), QStringList{"Archive"});
+    const auto profile = Qel::QueryInterface<IFileExportOptions>(read->GetExportProfiles()->GetAt(0));
+    ASSERT_TRUE(profile);
+    EXPECT_TRUE(profile->ExportsData());
+    EXPECT_EQ(profile->GetFileFormat(), DFF_Xml);
+    EXPECT_EQ(profile->GetEncodingType(), EET_Unicode);
+    EXPECT_EQ(profile->GetUnicodeForm(), EUF_Utf16LittleEndian);
+    EXPECT_EQ(profile->GetXmlFlags(), 4);
+    EXPECT_TRUE(profile->GetFormatOption21());
+  }
+  reader->CloseProject();
+  invoice.Release();
   station->CloseProject();
 }
 

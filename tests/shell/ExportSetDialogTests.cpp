@@ -1,6 +1,7 @@
 // The data format dialog, the field mapping dialog, the date and number format dialogs and the pre-export check,
 // through their real windows over real options and a real project.
 
+#include "Dialogs/DocumentTemplateExportDialog.h"
 #include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
@@ -27,11 +28,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -1373,6 +1377,173 @@ TEST_F(FileLayouts, EscapeInTheWizardCancelsItFromEveryPage) {
     EXPECT_EQ(wizard.DoModal(nullptr), Qel::IDCANCEL);
     EXPECT_EQ(answer.Shown(), 1);
   }
+}
+
+namespace {
+
+// The name filters of the file chooser that `open` shows, which is then cancelled.
+QStringList FiltersOfTheFileChooser(const std::function<void()>& open) {
+  QStringList filters;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!chooser || !chooser->isVisible()) return;
+    filters = chooser->nameFilters();
+    chooser->reject();
+  });
+  timer.start(5);
+  open();
+  return filters;
+}
+
+// The field mapping opened from `owner`'s button: the first field goes to the column "Customer", then OK.
+void MapFirstFieldToCustomer(Wex::CDialog& owner, Wex::UINT button) {
+  CWizardModalAnswer<CFieldMappingDlg> mapping([](CFieldMappingDlg& dialog) {
+    ASSERT_TRUE(dialog.BeginEdit(0));
+    dialog.GetEditor()->setEditText("Customer");
+    QTest::keyClick(dialog.GetEditor()->lineEdit(), Qt::Key_Return);
+    dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+  });
+  auto* pressed = qobject_cast<QPushButton*>(owner.GetDlgItem(button));
+  ASSERT_TRUE(pressed);
+  pressed->click();
+  EXPECT_EQ(mapping.Shown(), 1);
+}
+
+}  // namespace
+
+// The wizard's format page, reached as a user does (the definition's export profiles, Add): the format dialog's
+// lists and the format's own settings on the page, acting on the new profile itself. A change of format offers its
+// encodings and settings, drops the old mapping, keeps what the old format had typed and reaches the destination
+// page's file chooser; a separator the check refuses keeps the wizard on the page. The profile, stored with the
+// definition and read back from the reopened project, exports in the encoding, separator and mapping chosen.
+TEST_F(FileLayouts, TheWizardsFormatPageSetsTheEncodingAndSettingsTheReopenedProfileExportsWith) {
+  const QString folder = QvTest::NewTempDir();
+  const auto text = [](const char* key) { return Qel::GetMessageText(key).Q(); };
+  const auto visible = [](Wex::CDialog& page, Wex::UINT id) {
+    Wex::HWND control = page.GetDlgItem(id);
+    return control && control->isVisibleTo(page.GetSafeHwnd());
+  };
+  CWizardModalAnswer<CExportSettingsWizard> answer([&](CExportSettingsWizard& w) {
+    w.GetPage(0)->CheckDlgButton(1460, 0);
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    Wex::CPropertyPage& destination = *w.GetActivePage();
+    boxes.PushAnswer(Qel::IDOK);
+    PickPageLayout(destination, ETK_OneFile);
+    ASSERT_TRUE(HostedLayout(destination, 2315));
+    HostedLayout(destination, 2315)->SetDlgItemText(CDataExportToOneFileDialog::IDC_PATH, folder + "/out.csv");
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_FILE_FORMAT");
+    Wex::CPropertyPage& page = *w.GetActivePage();
+    const auto options = Qel::CheckedCast<IFileExportOptions>(w.GetOptions());
+
+    // The dialog's lists and settings are on the page; no button opens it, and its OK and Cancel are not shown.
+    for (Wex::UINT id : {CExportDataFormatOptions::IDC_FORMAT, CExportDataFormatOptions::IDC_ENCODING,
+                         CExportDataFormatOptions::IDC_CODE_PAGE, CExportDataFormatOptions::IDC_SEPARATOR,
+                         CExportDataFormatOptions::IDC_MAPPING})
+      EXPECT_TRUE(visible(page, id)) << id;
+    EXPECT_FALSE(page.GetDlgItem(2219));
+    for (auto* button : page.GetSafeHwnd()->findChildren<QPushButton*>())
+      EXPECT_FALSE(button->isVisibleTo(page.GetSafeHwnd()) &&
+                   (button->property("ctrlId").toInt() == Qel::IDOK ||
+                    button->property("ctrlId").toInt() == Qel::IDCANCEL));
+    EXPECT_EQ(ComboTexts(page, CExportDataFormatOptions::IDC_FORMAT),
+              (QStringList{text("MSG_SH_EXPORT_XML"), text("MSG_SH_EXPORT_CSV"), text("MSG_SH_EXPORT_TXT"),
+                           text("MSG_SH_EXPORT_DBF")}));
+    EXPECT_EQ(ComboTexts(page, CExportDataFormatOptions::IDC_ENCODING).size(), 5);
+
+    // A mapping made from the page is the profile's at once; a change of format drops it.
+    MapFirstFieldToCustomer(page, CExportDataFormatOptions::IDC_MAPPING);
+    ASSERT_GT(options->GetFieldMappings()->GetCount(), 0);
+    auto* separator = qobject_cast<QComboBox*>(page.GetDlgItem(CExportDataFormatOptions::IDC_SEPARATOR));
+    separator->setEditText("|");
+    Choose(page, CExportDataFormatOptions::IDC_FORMAT, DFF_Xml);
+    w.OnIdleUpdate();
+    EXPECT_EQ(options->GetFileFormat(), DFF_Xml);
+    EXPECT_EQ(options->GetFieldMappings()->GetCount(), 0);
+    EXPECT_EQ(ComboTexts(page, CExportDataFormatOptions::IDC_ENCODING),
+              (QStringList{text("MSG_SH_UTF8"), text("MSG_SH_UTF16_LITTLE_ENDIAN"), text("MSG_SH_UTF16_BIG_ENDIAN")}));
+    EXPECT_TRUE(visible(page, CExportDataFormatOptions::IDC_XML_GROUP));
+    EXPECT_FALSE(visible(page, CExportDataFormatOptions::IDC_TEXT_GROUP));
+    // DBF: OEM only, the list cannot be changed.
+    Choose(page, CExportDataFormatOptions::IDC_FORMAT, DFF_Dbf);
+    w.OnIdleUpdate();
+    EXPECT_EQ(ComboTexts(page, CExportDataFormatOptions::IDC_ENCODING), QStringList{text("MSG_SH_OEM")});
+    EXPECT_FALSE(page.GetDlgItem(CExportDataFormatOptions::IDC_ENCODING)->isEnabled());
+    Choose(page, CExportDataFormatOptions::IDC_FORMAT, DFF_Xml);
+
+    // Back on the destination page the file chooser offers XML files.
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZBACK);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_DESTINATION");
+    const QStringList filters = FiltersOfTheFileChooser([&] {
+      qobject_cast<QPushButton*>(HostedLayout(destination, 2315)->GetDlgItem(CDataExportToOneFileDialog::IDC_BROWSE))
+          ->click();
+    });
+    EXPECT_EQ(filters, QStringList{text("MSG_SH_EXPORT_XML") + " (*.xml)"});
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_FILE_FORMAT");
+
+    // Back to CSV: the separator typed for it before is there again.
+    Choose(page, CExportDataFormatOptions::IDC_FORMAT, DFF_Csv);
+    EXPECT_EQ(separator->currentText(), "|");
+    EXPECT_TRUE(visible(page, CExportDataFormatOptions::IDC_TEXT_GROUP));
+    // A separator the check refuses keeps the wizard here, told why.
+    for (const auto& [typed, message] : std::vector<std::pair<QString, const char*>>{
+             {"||", "MSG_SH_SEPARATOR_TOO_LONG"}, {"", "MSG_SH_SELECT_CELL_SEPARATOR"}}) {
+      boxes.Clear();
+      separator->setEditText(typed);
+      w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+      EXPECT_EQ(PageTemplate(w), "IDD_SH_EXPORT_FILE_FORMAT") << typed.toStdString();
+      EXPECT_EQ(Told(), QStringList{text(message)}) << typed.toStdString();
+    }
+    separator->setEditText("|");
+    Choose(page, CExportDataFormatOptions::IDC_ENCODING, 2);
+    w.OnIdleUpdate();
+    EXPECT_EQ(ComboTexts(page, CExportDataFormatOptions::IDC_CODE_PAGE), QStringList{text("MSG_SH_CP_AUTO")});
+    EXPECT_FALSE(page.GetDlgItem(CExportDataFormatOptions::IDC_CODE_PAGE)->isEnabled());
+    MapFirstFieldToCustomer(page, CExportDataFormatOptions::IDC_MAPPING);
+    boxes.Clear();
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE");
+    EXPECT_TRUE(Told().isEmpty());
+    w.GetActivePage()->SetDlgItemText(1189, "Ledger");
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
+  });
+  {
+    CDocumentTemplateExportDialog sheet(definition.Get(), definition->GetUndoStack().Get());
+    ASSERT_TRUE(sheet.Create(nullptr));
+    sheet.GetPage().SendMessage(Wex::WM_COMMAND, CDocumentTemplateExportSettingsPage::IDC_ADD, 0);
+    ASSERT_EQ(answer.Shown(), 1);
+    ASSERT_EQ(sheet.GetPage().GetProfiles().size(), 1u);
+    sheet.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+  }
+  ASSERT_EQ(definition->GetExportProfiles()->GetCount(), 1);
+
+  const QString path = project->GetPath().Q();
+  definition = nullptr;
+  batch = nullptr;
+  project->CloseProject();
+  project->OpenProject(path);
+  definition = project->GetDocumentDefinitions()->GetAt(0);
+  batch = project->GetBatches()->GetAt(0);
+  const auto stored = Qel::CheckedCast<IFileExportOptions>(definition->GetExportProfiles()->GetAt(0));
+  EXPECT_EQ(stored->GetName().Q(), "Ledger");
+  EXPECT_EQ(stored->GetFileFormat(), DFF_Csv);
+  EXPECT_EQ(stored->GetEncodingType(), EET_Unicode);
+  EXPECT_EQ(stored->GetUnicodeForm(), EUF_Utf16BigEndian);
+  EXPECT_EQ(stored->GetCellSeparator().Q(), "|");
+  EXPECT_TRUE(stored->GetFormatOption21());
+  Export(*stored);
+  ASSERT_EQ(FilesBelow(folder), QStringList{"out.csv"});
+  QFile file(folder + "/out.csv");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_TRUE(bytes.startsWith("\xFE\xFF")) << bytes.toHex().left(16).toStdString();
+  QStringDecoder decoder(QStringConverter::Utf16BE);
+  const QStringList lines = QString(decoder(bytes.mid(2))).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[0], "Customer|Amount|Net");
+  EXPECT_EQ(lines[1].section('|', 0, 0), "Smith");
 }
 
 }  // namespace QV_FILE_NS

@@ -843,12 +843,10 @@ void CExportDataFormatOptions::DoDataExchange(Wex::CDataExchange& dx) {
     return;
   }
   // The separator: a row of the list, or one typed character.
-  QComboBox* separator = Combo(*this, IDC_SEPARATOR);
-  const int separatorRow = separator->findText(separator->currentText());
-  QString cellSeparator = separatorRow >= 0 ? separator->itemData(separatorRow).toString() : separator->currentText();
-  if ((format == DFF_Txt || format == DFF_Csv) && separatorRow < 0) {
-    if (cellSeparator.isEmpty()) dx.Fail(IDC_SEPARATOR, Qel::CMessage("MSG_SH_SELECT_CELL_SEPARATOR"));
-    if (cellSeparator.size() > 1) dx.Fail(IDC_SEPARATOR, Qel::CMessage("MSG_SH_SEPARATOR_TOO_LONG"));
+  if ((format == DFF_Txt || format == DFF_Csv) && !IsSeparatorRowChosen()) {
+    const QString typed = Combo(*this, IDC_SEPARATOR)->currentText();
+    if (typed.isEmpty()) dx.Fail(IDC_SEPARATOR, Qel::CMessage("MSG_SH_SELECT_CELL_SEPARATOR"));
+    if (typed.size() > 1) dx.Fail(IDC_SEPARATOR, Qel::CMessage("MSG_SH_SEPARATOR_TOO_LONG"));
   }
   if (!dx.IsSaving()) return;
   if (format != m_options->GetFileFormat()) {
@@ -864,7 +862,22 @@ void CExportDataFormatOptions::DoDataExchange(Wex::CDataExchange& dx) {
       m_options->SetCodePage(std::max(0, ComboData(*this, IDC_CODE_PAGE)));
   }
   m_options->SetFormatOption21(true);
-  if (format == DFF_Txt || format == DFF_Csv) m_options->SetCellSeparator(Qel::CUnicodeString(cellSeparator));
+  SaveFormatProperties(format);
+}
+
+bool CExportDataFormatOptions::IsSeparatorRowChosen() const {
+  QComboBox* separator = Combo(*this, IDC_SEPARATOR);
+  return separator->findText(separator->currentText()) >= 0;
+}
+
+void CExportDataFormatOptions::SaveFormatProperties(int format) {
+  if (format == DFF_Txt || format == DFF_Csv) {
+    QComboBox* separator = Combo(*this, IDC_SEPARATOR);
+    const int row = separator->findText(separator->currentText());
+    const QString cellSeparator = row >= 0 ? separator->itemData(row).toString() : separator->currentText();
+    // A typed separator the check would refuse is not kept.
+    if (row >= 0 || cellSeparator.size() == 1) m_options->SetCellSeparator(Qel::CUnicodeString(cellSeparator));
+  }
   if (format == DFF_Xml)
     m_options->SetXmlFlags((IsDlgButtonChecked(IDC_XML_EMPTY) ? 1 : 0) |
                            (IsDlgButtonChecked(IDC_XML_ONE_LINE) ? 2 : 0) |
@@ -877,7 +890,9 @@ void CExportDataFormatOptions::OnFormatChanged() {
   const int format = SelectedFormat();
   if (format < 0) return;
   if (format == m_options->GetFileFormat() && SelectedExcelFormat() == m_options->GetExcelFormat()) return;
-  // The new format starts from its own encoding; the mapping of the old one goes.
+  // What was set for the old format stays with the options (a return to it finds it); the new format starts from
+  // its own encoding, and the mapping of the old one goes.
+  SaveFormatProperties(m_options->GetFileFormat());
   m_options->SetFileFormat(format);
   if (SelectedExcelFormat() >= 0) m_options->SetExcelFormat(SelectedExcelFormat());
   ApplyDataFileFormatDefaults(*m_options);

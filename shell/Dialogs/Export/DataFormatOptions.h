@@ -222,6 +222,9 @@ private:
   void FillEncodings(int format);
   void FillCodePages();
   void ShowFormatPart(int format);
+  bool IsSeparatorRowChosen() const;
+  // Writes what is particular to the format (separator, XML flags, Excel file format) into the options.
+  void SaveFormatProperties(int format);
 
   Wex::HWND m_parent;
   Qel::CPtr<FormsController::IFileExportOptions> m_options;

@@ -7,6 +7,7 @@
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
 #include "Dialogs/Export/ScriptExportPane.h"
+#include "Views/NestedDialog.h"
 #include "QelError.h"
 #include "QelFile.h"
 #include "QelMessage.h"
@@ -407,6 +408,51 @@ private:
   std::unique_ptr<CFileNamingNestedDialog> m_nested;
 };
 
+// ---- a dialog's controls as a part of a wizard page
+
+// The dialog itself as a child window of a page, without its OK and Cancel: the wizard's buttons validate and save
+// it, and Return and Escape are the wizard's.
+template <class TDialog>
+class CPagePart : public TDialog {
+public:
+  using TDialog::TDialog;
+  Wex::HWND CreateChild(Wex::HWND parent) {
+    CreateChildDialog(*this, parent);
+    for (auto* button : this->GetSafeHwnd()->template findChildren<QPushButton*>()) {
+      const int id = button->property("ctrlId").toInt();
+      if (id != Qel::IDOK && id != Qel::IDCANCEL) continue;
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      button->hide();
+    }
+    return this->GetSafeHwnd();
+  }
+  void OnOK() override {}
+  void OnCancel() override {}
+  bool PreTranslateMessage(Wex::MSG*) override { return false; }
+};
+
+// Makes the part and lays it over the page's placeholder.
+template <class TPart>
+void PlacePagePart(TPart& part, Wex::HWND placeholder) {
+  if (!placeholder) Qel::GenerateInternalError();
+  part.CreateChild(placeholder);
+  if (!placeholder->layout()) {
+    auto* box = new QVBoxLayout(placeholder);
+    box->setContentsMargins(0, 0, 0, 0);
+  }
+  placeholder->layout()->addWidget(part.GetSafeHwnd());
+  part.GetSafeHwnd()->show();
+}
+
+template <class TPart>
+void RemovePagePart(std::unique_ptr<TPart>& part) {
+  if (!part) return;
+  if (part->IsWindow()) part->GetSafeHwnd()->hide();
+  part->CloseDialog(Qel::IDCANCEL);
+  part.reset();
+}
+
 // ---- data file: destination and format
 
 class CExportDestinationPage : public CFileLayoutWizardPage {
@@ -425,48 +471,38 @@ public:
 WEX_MESSAGE_MAP(CExportDestinationPage, Wex::CPropertyPage,
                 {Wex::MapControl(Wex::CBN_SELCHANGE, CFileLayoutWizardPage::IDC_LAYOUT, &CExportDestinationPage::OnLayout)})
 
+// The data format dialog's controls on the format page (format, encoding, code page, the format's own settings and
+// the field mapping), acting on the wizard's options themselves rather than on a copy.
 class CExportFileFormatPage : public CExportWizardPage {
-  WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_FORMAT = 1455, IDC_SETTINGS = 2219 };
+  enum : Wex::UINT { IDC_PLACEHOLDER = 1572 };
   CExportFileFormatPage(IFileExportOptions* options, IDocumentTemplate* definition)
       : CExportWizardPage("IDD_SH_EXPORT_FILE_FORMAT", "MSG_SH_FILE_EXPORT_WIZARD_FORMAT_TITLE"),
         m_options(options),
-        m_definition(definition) {}
+        m_definition(definition) {
+    if (!options) Qel::GenerateInternalError();
+  }
+  ~CExportFileFormatPage() override { RemovePagePart(m_part); }
   bool OnInitDialog() override {
-    QComboBox* combo = Combo(*this, IDC_FORMAT);
-    for (int format : {DFF_Txt, DFF_Csv, DFF_Dbf, DFF_Xml}) combo->addItem(GetDataFileFormatName(format).Q(), format);
+    m_part = std::make_unique<CPagePart<CExportDataFormatOptions>>(nullptr, m_options.Get(), m_definition);
+    PlacePagePart(*m_part, GetDlgItem(IDC_PLACEHOLDER));
     return CExportWizardPage::OnInitDialog();
   }
-  void DoDataExchange(Wex::CDataExchange& dx) override {
-    QComboBox* combo = Combo(*this, IDC_FORMAT);
-    if (dx.IsLoading()) combo->setCurrentIndex(combo->findData(m_options->GetFileFormat()));
-    if (dx.IsSaving()) ApplyFormat();
+  // The part's check and save run as the wizard leaves the page: a refusal keeps it here.
+  bool ValidateData() override { return (!m_part || m_part->ValidateData()) && CExportWizardPage::ValidateData(); }
+  bool SaveData() override { return (!m_part || m_part->SaveData()) && CExportWizardPage::SaveData(); }
+  // The wizard's idle pass reaches the page, and through it the part's lists.
+  void DoUpdateUI() override {
+    CExportWizardPage::DoUpdateUI();
+    if (m_part && m_part->IsWindow()) m_part->UpdateControls();
   }
-  void ApplyFormat() {
-    const int format = Combo(*this, IDC_FORMAT)->currentData().toInt();
-    if (format == m_options->GetFileFormat()) return;
-    m_options->SetFileFormat(format);
-    ApplyDataFileFormatDefaults(*m_options);
-  }
-  // Encoding, separator, XML flags and the field mapping, on a copy the page takes back on OK.
-  void OnSettings() {
-    ApplyFormat();
-    const auto copy = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*m_options));
-    CExportDataFormatOptions dialog(GetSafeHwnd(), copy.Get(), m_definition);
-    if (dialog.DoModal() != Qel::IDOK) return;
-    Qel::CopyObject(*m_options, *copy);
-    QComboBox* combo = Combo(*this, IDC_FORMAT);
-    combo->setCurrentIndex(combo->findData(m_options->GetFileFormat()));
-  }
+  CExportDataFormatOptions* GetPart() const { return m_part.get(); }
 
 private:
   Qel::CPtr<IFileExportOptions> m_options;
   IDocumentTemplate* m_definition;
+  std::unique_ptr<CPagePart<CExportDataFormatOptions>> m_part;
 };
-
-WEX_MESSAGE_MAP(CExportFileFormatPage, Wex::CPropertyPage,
-                {Wex::MapControl(Wex::BN_CLICKED, CExportFileFormatPage::IDC_SETTINGS, &CExportFileFormatPage::OnSettings)})
 
 // ---- image pages
 
@@ -627,34 +663,6 @@ WEX_MESSAGE_MAP(CImageExportPageForImageExport, Wex::CPropertyPage,
                  Wex::MapControl(Wex::BN_CLICKED, CImageExportPageForImageExport::IDC_REDACT_FIELDS,
                                  &CImageExportPageForImageExport::OnRedactFields)})
 
-// The image format dialog's controls on a wizard page: the dialog itself as a child window, without its OK and
-// Cancel (the wizard's buttons validate and save it).
-class CImageFormatPagePart : public CExportImageFormatOptionsDialog {
-public:
-  CImageFormatPagePart(IImageSavingOptions* images, bool multiPageOnly)
-      : CExportImageFormatOptionsDialog(nullptr, images, 0, multiPageOnly) {}
-  Wex::HWND CreateChild(Wex::HWND parent) {
-    QWidget* widget = CreateDialogWidget(parent);
-    if (!widget) Qel::GenerateInternalError();
-    widget->setWindowFlags(Qt::Widget);
-    Attach(widget);
-    SetOwnsWidget(true);
-    for (auto* button : widget->findChildren<QPushButton*>()) {
-      const int id = button->property("ctrlId").toInt();
-      if (id != Qel::IDOK && id != Qel::IDCANCEL) continue;
-      button->setAutoDefault(false);
-      button->setDefault(false);
-      button->hide();
-    }
-    SendMessage(Wex::WM_INITDIALOG);
-    return GetSafeHwnd();
-  }
-  void OnOK() override {}
-  void OnCancel() override {}
-  // Return and Escape belong to the wizard, not to this part of one of its pages.
-  bool PreTranslateMessage(Wex::MSG*) override { return false; }
-};
-
 class CImageFormatExportPage : public CExportWizardPage {
 public:
   enum : Wex::UINT { IDC_PLACEHOLDER = 2356, IDC_FORMAT = CExportImageFormatOptionsDialog::IDC_FORMAT };
@@ -662,25 +670,17 @@ public:
       : CExportWizardPage("IDD_SH_EXPORT_IMAGES_FILE_FORMAT", "MSG_SH_IMAGES_EXPORT_WIZARD_FORMAT_TITLE"),
         m_images(images),
         m_multiPageOnly(multiPageOnly) {}
-  ~CImageFormatExportPage() override { RemovePart(); }
+  ~CImageFormatExportPage() override { RemovePagePart(m_part); }
   bool OnSetActive() override {
     // The rows follow the images' place, which an earlier page may have changed: stored in a database, only
     // formats of several pages. A list of other rows is made again and loaded from the options; a stored format
     // the list no longer holds gives way to its first row.
     const bool multi = m_multiPageOnly || m_images->GetPageGrouping() == EPG_Database;
     if (!m_part || m_partMultiPageOnly != multi) {
-      RemovePart();
-      m_part = std::make_unique<CImageFormatPagePart>(m_images, multi);
+      RemovePagePart(m_part);
+      m_part = std::make_unique<CPagePart<CExportImageFormatOptionsDialog>>(nullptr, m_images, 0, multi);
       m_partMultiPageOnly = multi;
-      Wex::HWND placeholder = GetDlgItem(IDC_PLACEHOLDER);
-      if (!placeholder) Qel::GenerateInternalError();
-      m_part->CreateChild(placeholder);
-      if (!placeholder->layout()) {
-        auto* box = new QVBoxLayout(placeholder);
-        box->setContentsMargins(0, 0, 0, 0);
-      }
-      placeholder->layout()->addWidget(m_part->GetSafeHwnd());
-      m_part->GetSafeHwnd()->show();
+      PlacePagePart(*m_part, GetDlgItem(IDC_PLACEHOLDER));
       // A format chosen is the profile's at once, before the page is left (PDF and PDF/A by the flag).
       if (auto* combo = qobject_cast<QComboBox*>(m_part->GetDlgItem(IDC_FORMAT)))
         QObject::connect(combo, &QComboBox::activated, m_part->GetSafeHwnd(), [this, combo](int index) {
@@ -703,16 +703,9 @@ public:
   CExportImageFormatOptionsDialog* GetPart() const { return m_part.get(); }
 
 private:
-  void RemovePart() {
-    if (!m_part) return;
-    if (m_part->IsWindow()) m_part->GetSafeHwnd()->hide();
-    m_part->CloseDialog(Qel::IDCANCEL);
-    m_part.reset();
-  }
-
   IImageSavingOptions* m_images;
   bool m_multiPageOnly;
-  std::unique_ptr<CImageFormatPagePart> m_part;
+  std::unique_ptr<CPagePart<CExportImageFormatOptionsDialog>> m_part;
   bool m_partMultiPageOnly = false;
 };
 
