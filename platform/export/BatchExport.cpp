@@ -766,6 +766,24 @@ QStringList ExportedFieldTexts(FormsController::IDocument& document,
   return values;
 }
 
+QStringList ExportedFieldTexts(FormsController::IDocumentNode& node,
+                               const std::vector<std::pair<int64_t, QString>>& fields,
+                               FormsController::CTypedValueReader& reader) {
+  // As for a whole document, within the node: a field it does not hold is empty.
+  QMultiHash<int64_t, int> entries;
+  for (size_t i = 0; i < fields.size(); ++i) entries.insert(fields[i].first, int(i));
+  std::vector<QStringList> texts(fields.size());
+  std::vector<bool> found(fields.size(), false);
+  CollectFieldsTexts(&node, entries, fields, reader, texts, found);
+  QStringList values;
+  values.reserve(qsizetype(fields.size()));
+  for (QStringList& one : texts) {
+    while (!one.isEmpty() && one.back().isEmpty()) one.removeLast();
+    values << one.join(QLatin1Char('\n'));
+  }
+  return values;
+}
+
 std::vector<Qel::CPtr<Image::IImage>> ExportedPageImages(
     FormsController::IDocument& document,
     const Qel::CArray<Qel::CPtr<FormsController::IPersistentReference>>& redactedFields) {

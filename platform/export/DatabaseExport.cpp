@@ -4,6 +4,7 @@
 #include "BatchExport.h"
 #include "DataWriters.h"
 #include "EngineDefinitions.h"
+#include "EngineDocumentTree.h"
 #include "EngineExport.h"
 #include "EngineServiceFields.h"
 #include "QelError.h"
@@ -21,7 +22,9 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace Export {
 
@@ -243,9 +246,9 @@ QString CheckedSchema(const CExportConnection& connection, const QString& stored
   return schema;
 }
 
-// One exported column of the table: where its value comes from.
+// One exported column of a table: where its value comes from.
 struct CRowColumn {
-  enum TSource { Key, Field, Images } source = Field;
+  enum TSource { Key, Field, Images, ParentKey, RowNumber } source = Field;
   QString name;
   int64_t fieldId = 0;
   QString fieldName;
@@ -254,26 +257,48 @@ struct CRowColumn {
   int maxLength = 0;
 };
 
-// The columns the definition's documents fill, against the table as the database has it (none: as the export
-// would make it).
-std::vector<CRowColumn> PlanColumns(IDatabaseExportOptions& options, IDocumentTemplate* definition,
-                                    const QString& table, const std::vector<CTableColumn>& existing) {
-  CSchema schema;
-  if (!existing.empty()) {
-    CSchemaTable described{table, 0, {}};
-    for (const CTableColumn& column : existing) described.columns.push_back(column.column);
-    schema.push_back(std::move(described));
-  }
+// One table the definition's documents fill: the definition's own (group 0, a row per document) or a group's (a
+// row per instance of the group, keyed to the document's row).
+struct CTablePlan {
+  QString name;
+  int64_t groupId = 0;
+  std::vector<CRowColumn> columns;
+  std::vector<CTableColumn> existing;
+};
+
+// The tables and columns the definition's documents fill, against the tables as the database has them (none: as
+// the export would make them). `readColumns` gives a table's columns in the database.
+std::vector<CTablePlan> PlanTables(IDatabaseExportOptions& options, IDocumentTemplate* definition,
+                                   const QString& rootTable,
+                                   const std::function<std::vector<CTableColumn>(const QString&)>& readColumns) {
   // The stored mapping stays as it is: the names are resolved on a copy.
   const auto copy = Qel::CheckedCast<IDatabaseExportOptions>(Qel::DuplicateObject(options));
   CFieldMapper mapper(definition, *copy);
   mapper.PrepareFieldMappings();
-  const std::vector<CMappedTarget> targets = mapper.RebuildTargets(table, schema);
+  // Which tables there are does not depend on what they hold: the groups' tables are known before they are read.
+  mapper.RebuildTargets(rootTable, {});
+  std::vector<CTablePlan> plans{{rootTable, 0, {}, {}}};
+  for (const auto& [group, table] : mapper.GroupTables()) plans.push_back({table, group, {}, {}});
+  CSchema schema;
+  for (CTablePlan& plan : plans) {
+    plan.existing = readColumns(plan.name);
+    if (plan.existing.empty()) continue;
+    CSchemaTable described{plan.name, 0, {}};
+    for (const CTableColumn& column : plan.existing) described.columns.push_back(column.column);
+    schema.push_back(std::move(described));
+  }
+  const std::vector<CMappedTarget> targets = mapper.RebuildTargets(rootTable, schema);
   const Qel::CPtr<IFieldMappingList> list = copy->GetFieldMappings();
-  std::vector<CRowColumn> columns;
+  const auto planOf = [&](const QString& table) -> CTablePlan* {
+    for (CTablePlan& plan : plans)
+      if (plan.name == table) return &plan;
+    return nullptr;
+  };
   for (int i = 0; i < list->GetCount(); ++i) {
     const CMappedTarget& target = targets[size_t(i)];
     if (!target.Exported()) continue;
+    CTablePlan* plan = planOf(target.table);
+    if (!plan) Qel::GenerateInternalError();
     const Qel::CPtr<IFieldMapping> entry = list->GetAt(i);
     CRowColumn column;
     column.name = target.column;
@@ -289,29 +314,53 @@ std::vector<CRowColumn> PlanColumns(IDatabaseExportOptions& options, IDocumentTe
     } else {
       continue;
     }
-    columns.push_back(std::move(column));
+    plan->columns.push_back(std::move(column));
   }
   if (options.ExportsImages() && options.GetImageOptions()->GetPageGrouping() == EPG_Database) {
     CRowColumn images;
     images.source = CRowColumn::Images;
     images.name = ImagesColumn;
     images.type = 5;
-    columns.push_back(std::move(images));
+    plans.front().columns.push_back(std::move(images));
   }
-  if (std::none_of(columns.begin(), columns.end(), [](const CRowColumn& c) { return c.source != CRowColumn::Key; }))
-    Qel::ThrowError(Qel::CError("MSG_EXP_NOTHING_MAPPED"));
-  for (CRowColumn& column : columns)
-    for (const CTableColumn& found : existing)
-      if (found.column.name == column.name) {
-        column.type = found.column.type;
-        column.maxLength = found.maxLength;
-      }
-  return columns;
+  const auto holdsValues = [](const CTablePlan& plan) {
+    return std::any_of(plan.columns.begin(), plan.columns.end(),
+                       [](const CRowColumn& c) { return c.source == CRowColumn::Field || c.source == CRowColumn::Images; });
+  };
+  if (std::none_of(plans.begin(), plans.end(), holdsValues)) Qel::ThrowError(Qel::CError("MSG_EXP_NOTHING_MAPPED"));
+  // A group's table without a field of its own is not written; one with fields gets its two key columns first.
+  for (size_t p = 1; p < plans.size();) {
+    if (!holdsValues(plans[p])) {
+      plans.erase(plans.begin() + std::ptrdiff_t(p));
+      continue;
+    }
+    const CSchemaTable* described = nullptr;
+    for (const CSchemaTable& table : schema)
+      if (table.name == plans[p].name) described = &table;
+    const auto keyName = [&](const QString& name, int kind) {
+      const int found = FindSchemaColumn(described, name, kind);
+      return found >= 0 ? described->columns[size_t(found)].name : name;
+    };
+    CRowColumn parent{CRowColumn::ParentKey, keyName(GroupParentKeyColumn, FMK_ForeignKey), 0, {}, {}, 1, 0};
+    CRowColumn row{CRowColumn::RowNumber, keyName(GroupRowKeyColumn, FMK_PrimaryKey), 0, {}, {}, 1, 0};
+    plans[p].columns.insert(plans[p].columns.begin(), {parent, row});
+    ++p;
+  }
+  for (CTablePlan& plan : plans)
+    for (CRowColumn& column : plan.columns)
+      for (const CTableColumn& found : plan.existing)
+        if (found.column.name == column.name) {
+          column.type = found.column.type;
+          column.maxLength = found.maxLength;
+        }
+  return plans;
 }
 
 QString DeclaredType(const CExportConnection& connection, const CRowColumn& column) {
   switch (column.source) {
   case CRowColumn::Key:
+  case CRowColumn::ParentKey:
+  case CRowColumn::RowNumber:
     return connection.IsSqlite() ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
   case CRowColumn::Images:
     return connection.IsSqlite() ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
@@ -345,6 +394,23 @@ QString SafeFileName(const QString& name) {
   for (const QChar c : name) safe += (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_') ? c : u'_';
   safe = safe.trimmed();
   return safe.isEmpty() ? QStringLiteral("document") : safe.left(120);
+}
+
+// The instances of the group in the document's tree, in its order: each row of a table, each occurrence of a
+// section, or the group's one node.
+void CollectGroupInstances(IDocumentNode* node, int64_t groupId, std::vector<Qel::CPtr<IDocumentNode>>& instances) {
+  const Qel::CPtr<ITemplateNode> own = node->GetTemplateNode();
+  const Qel::CPtr<IDocumentNodes> repeated = node->GetInstances();
+  if (own && own->GetId() == groupId) {
+    if (!repeated) {
+      instances.emplace_back(node);
+      return;
+    }
+    for (int i = 0; i < repeated->GetCount(); ++i) instances.push_back(repeated->GetAt(i));
+    return;
+  }
+  const Qel::CPtr<IDocumentNodes> list = repeated ? repeated : node->GetChildren();
+  for (int i = 0; list && i < list->GetCount(); ++i) CollectGroupInstances(list->GetAt(i).Get(), groupId, instances);
 }
 
 }  // namespace
@@ -394,26 +460,33 @@ CPreparedDatabase PrepareExportDatabase(IDatabaseExportOptions& options, IDocume
   const QString schema = CheckedSchema(connection, options.GetSchema().Q());
   CPreparedDatabase prepared;
   prepared.table = ExportTableName(definition);
-  const QString table = connection.TableName(schema, prepared.table);
-  const std::vector<CTableColumn> existing = TableColumns(connection, schema, prepared.table);
-  const std::vector<CRowColumn> columns = PlanColumns(options, definition, prepared.table, existing);
+  const std::vector<CTablePlan> plans =
+      PlanTables(options, definition, prepared.table,
+                 [&](const QString& table) { return TableColumns(connection, schema, table); });
+  // Every table in one transaction: a failure leaves the database as it was.
   connection.Begin();
-  if (existing.empty()) {
-    QStringList declared;
-    for (const CRowColumn& column : columns)
-      declared << connection.Quote(column.name) + u' ' + DeclaredType(connection, column);
-    Run(connection, QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") + declared.join(QStringLiteral(", ")) +
-                        u')');
-    prepared.createdTable = true;
-  } else {
+  for (const CTablePlan& plan : plans) {
+    const QString table = connection.TableName(schema, plan.name);
+    if (plan.existing.empty()) {
+      QStringList declared;
+      for (const CRowColumn& column : plan.columns)
+        declared << connection.Quote(column.name) + u' ' + DeclaredType(connection, column);
+      Run(connection, QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") +
+                          declared.join(QStringLiteral(", ")) + u')');
+      if (plan.groupId == 0)
+        prepared.createdTable = true;
+      else
+        prepared.createdGroupTables << plan.name;
+      continue;
+    }
     // Only what is missing is added: what the table holds stays as it is.
-    for (const CRowColumn& column : columns) {
-      const bool there = std::any_of(existing.begin(), existing.end(),
+    for (const CRowColumn& column : plan.columns) {
+      const bool there = std::any_of(plan.existing.begin(), plan.existing.end(),
                                      [&](const CTableColumn& found) { return found.column.name == column.name; });
       if (there) continue;
       Run(connection, QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") +
                           connection.Quote(column.name) + u' ' + DeclaredType(connection, column));
-      prepared.addedColumns << column.name;
+      prepared.addedColumns << (plan.groupId == 0 ? column.name : plan.name + u'.' + column.name);
     }
   }
   QString reason;
@@ -429,8 +502,8 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   struct CGroup {
     Qel::CPtr<IDocumentTemplate> definition;
     std::vector<Qel::CPtr<IDocument>> documents;
-    std::vector<CRowColumn> columns;
-    QString statement;
+    std::vector<CTablePlan> tables;
+    std::vector<QString> statements;
   };
   std::vector<CGroup> groups;
   // Each document's definition is read once, for its group and for its service fields.
@@ -451,20 +524,23 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   CExportConnection connection(options.GetConnectionString().Q());
   const QString schema = CheckedSchema(connection, options.GetSchema().Q());
   for (CGroup& group : groups) {
-    const QString tableName = ExportTableName(group.definition.Get());
-    const std::vector<CTableColumn> existing = TableColumns(connection, schema, tableName);
-    if (existing.empty()) Fail("MSG_EXP_DB_TABLE_MISSING", {tableName});
-    group.columns = PlanColumns(options, group.definition.Get(), tableName, existing);
-    QStringList names, marks;
-    for (const CRowColumn& column : group.columns) {
-      const bool there = std::any_of(existing.begin(), existing.end(),
-                                     [&](const CTableColumn& found) { return found.column.name == column.name; });
-      if (!there) Fail("MSG_EXP_DB_COLUMN_MISSING", {tableName, column.name, column.fieldName});
-      names << connection.Quote(column.name);
-      marks << QStringLiteral("?");
+    const QString rootTable = ExportTableName(group.definition.Get());
+    group.tables = PlanTables(options, group.definition.Get(), rootTable,
+                              [&](const QString& table) { return TableColumns(connection, schema, table); });
+    for (const CTablePlan& plan : group.tables) {
+      if (plan.existing.empty()) Fail("MSG_EXP_DB_TABLE_MISSING", {plan.name});
+      QStringList names, marks;
+      for (const CRowColumn& column : plan.columns) {
+        const bool there = std::any_of(plan.existing.begin(), plan.existing.end(),
+                                       [&](const CTableColumn& found) { return found.column.name == column.name; });
+        if (!there) Fail("MSG_EXP_DB_COLUMN_MISSING", {plan.name, column.name, column.fieldName});
+        names << connection.Quote(column.name);
+        marks << QStringLiteral("?");
+      }
+      group.statements.push_back(QStringLiteral("INSERT INTO ") + connection.TableName(schema, plan.name) +
+                                 QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") +
+                                 marks.join(u',') + u')');
     }
-    group.statement = QStringLiteral("INSERT INTO ") + connection.TableName(schema, tableName) +
-                      QStringLiteral(" (") + names.join(u',') + QStringLiteral(") VALUES (") + marks.join(u',') + u')';
   }
 
   const Qel::CPtr<IImageSavingOptions> images = options.GetImageOptions();
@@ -495,44 +571,85 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   connection.Begin();
   int written = 0;
   FormsController::CTypedValueReader reader;
+  // A field's text as its column takes it: bound, never part of the statement.
+  const auto bindField = [](QSqlQuery& insert, const CRowColumn& column, const QString& text,
+                            const QString& documentName) {
+    if (column.maxLength > 0 && text.size() > column.maxLength)
+      Fail("MSG_EXP_DB_VALUE_TOO_LONG", {documentName, column.fieldName, QString::number(column.maxLength)});
+    if (text.isEmpty() && column.type != 0) {
+      insert.addBindValue(QVariant());
+    } else if (column.type == 1) {
+      bool ok = false;
+      const qlonglong number = text.trimmed().toLongLong(&ok);
+      if (!ok) Fail("MSG_EXP_DB_VALUE_NOT_NUMBER", {documentName, column.fieldName});
+      insert.addBindValue(number);
+    } else {
+      // An empty value of a text column is an empty text, not a missing one.
+      insert.addBindValue(text.isNull() ? QString(QLatin1String("")) : text);
+    }
+  };
   for (const CGroup& group : groups) {
-    QSqlQuery insert(connection.Database());
-    if (!insert.prepare(group.statement)) Fail("MSG_EXP_DB_STATEMENT_FAILED", {insert.lastError().text()});
-    std::vector<std::pair<int64_t, QString>> fieldColumns;
-    for (const CRowColumn& column : group.columns)
-      if (column.source == CRowColumn::Field) fieldColumns.emplace_back(column.fieldId, column.format);
+    std::vector<std::unique_ptr<QSqlQuery>> inserts;
+    std::vector<std::vector<std::pair<int64_t, QString>>> fieldColumns;
+    for (size_t t = 0; t < group.tables.size(); ++t) {
+      inserts.push_back(std::make_unique<QSqlQuery>(connection.Database()));
+      if (!inserts.back()->prepare(group.statements[t]))
+        Fail("MSG_EXP_DB_STATEMENT_FAILED", {inserts.back()->lastError().text()});
+      fieldColumns.emplace_back();
+      for (const CRowColumn& column : group.tables[t].columns)
+        if (column.source == CRowColumn::Field) fieldColumns.back().emplace_back(column.fieldId, column.format);
+    }
     for (const Qel::CPtr<IDocument>& document : group.documents) {
       const QString documentName = document->GetName().Q();
-      const QStringList texts = ExportedFieldTexts(*document, fieldColumns, reader);
-      int field = 0;
-      for (const CRowColumn& column : group.columns) {
-        switch (column.source) {
-        case CRowColumn::Key:
-          insert.addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
-          break;
-        case CRowColumn::Images:
-          insert.addBindValue(DocumentImageFile(*oneFile, *document, redacted, scratch->path()));
-          break;
-        case CRowColumn::Field: {
-          const QString text = texts.value(field++);
-          if (column.maxLength > 0 && text.size() > column.maxLength)
-            Fail("MSG_EXP_DB_VALUE_TOO_LONG", {documentName, column.fieldName, QString::number(column.maxLength)});
-          if (text.isEmpty() && column.type != 0) {
-            insert.addBindValue(QVariant());
-          } else if (column.type == 1) {
-            bool ok = false;
-            const qlonglong number = text.trimmed().toLongLong(&ok);
-            if (!ok) Fail("MSG_EXP_DB_VALUE_NOT_NUMBER", {documentName, column.fieldName});
-            insert.addBindValue(number);
-          } else {
-            // An empty value of a text column is an empty text, not a missing one.
-            insert.addBindValue(text.isNull() ? QString(QLatin1String("")) : text);
+      // The definition's table: one row for the document.
+      {
+        QSqlQuery& insert = *inserts.front();
+        const QStringList texts = ExportedFieldTexts(*document, fieldColumns.front(), reader);
+        int field = 0;
+        for (const CRowColumn& column : group.tables.front().columns) {
+          switch (column.source) {
+          case CRowColumn::Key:
+          case CRowColumn::ParentKey:
+            insert.addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
+            break;
+          case CRowColumn::RowNumber:
+            insert.addBindValue(QVariant::fromValue<qlonglong>(1));
+            break;
+          case CRowColumn::Images:
+            insert.addBindValue(DocumentImageFile(*oneFile, *document, redacted, scratch->path()));
+            break;
+          case CRowColumn::Field:
+            bindField(insert, column, texts.value(field++), documentName);
+            break;
           }
-          break;
         }
-        }
+        if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {documentName, insert.lastError().text()});
       }
-      if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {documentName, insert.lastError().text()});
+      // Each group's table: a row for each instance of the group, in the document's order, keyed to its row.
+      if (group.tables.size() > 1)
+        if (const Qel::CPtr<IDocumentNode> root = document->GetRootNode())
+          for (size_t t = 1; t < group.tables.size(); ++t) {
+            std::vector<Qel::CPtr<IDocumentNode>> instances;
+            CollectGroupInstances(root.Get(), group.tables[t].groupId, instances);
+            QSqlQuery& insert = *inserts[t];
+            qlonglong number = 0;
+            for (const Qel::CPtr<IDocumentNode>& instance : instances) {
+              const QStringList texts = ExportedFieldTexts(*instance, fieldColumns[t], reader);
+              int field = 0;
+              ++number;
+              for (const CRowColumn& column : group.tables[t].columns) {
+                if (column.source == CRowColumn::ParentKey)
+                  insert.addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
+                else if (column.source == CRowColumn::RowNumber)
+                  insert.addBindValue(QVariant::fromValue<qlonglong>(number));
+                else if (column.source == CRowColumn::Field)
+                  bindField(insert, column, texts.value(field++), documentName);
+                else
+                  Qel::GenerateInternalError();
+              }
+              if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {documentName, insert.lastError().text()});
+            }
+          }
       if (files) {
         // Named by the image naming template; without one after the document.
         QString name = namer(*document);
@@ -542,7 +659,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       }
       ++written;
     }
-    insert.finish();
+    for (const auto& insert : inserts) insert->finish();
   }
   QStringList placed;
   if (files) placed = files->Commit(folder);

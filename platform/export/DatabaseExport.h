@@ -4,7 +4,9 @@
 //
 // A definition's documents go into one table named after the definition, one row per document: the key column
 // (the document's number) and one column per mapped field (FieldMapper.h), and the page images in a binary column
-// when the images are stored in the database. Every name reaches a statement only quoted by the driver (a name it
+// when the images are stored in the database. A group mapped to a table of its own gets a row there for each of its
+// instances (each row of a table, each occurrence of a repeating section), with the document's number and the
+// row's number within the document as its keys. Every name reaches a statement only quoted by the driver (a name it
 // cannot quote is refused, naming it); every value only as a bound parameter. The connection string comes from a
 // project: only the drivers named here are opened, a password comes from the keyring through the resolver
 // (AllowedValuesSource.h) and never from the string.
@@ -41,10 +43,12 @@ QString ExportTableName(FormsController::IDocumentTemplate* definition);
 struct CPreparedDatabase {
   QString table;
   bool createdTable = false;
+  QStringList createdGroupTables;
+  // A column of a group's table as "table.column".
   QStringList addedColumns;
 };
-// Makes the definition's table, or adds the columns its mapping needs and the table lacks; nothing that exists
-// is dropped or changed. One transaction.
+// Makes the definition's table and the tables of its groups that have one, or adds the columns their mapping needs
+// and the tables lack; nothing that exists is dropped or changed. One transaction.
 CPreparedDatabase PrepareExportDatabase(FormsController::IDatabaseExportOptions& options,
                                         FormsController::IDocumentTemplate* definition);
 
@@ -67,6 +71,10 @@ QStringList ExportedFieldTexts(FormsController::IDocument& document,
                                const std::vector<std::pair<int64_t, QString>>& fields);
 // The same with the run's reader of typed values (one for all the run's documents).
 QStringList ExportedFieldTexts(FormsController::IDocument& document,
+                               const std::vector<std::pair<int64_t, QString>>& fields,
+                               FormsController::CTypedValueReader& reader);
+// The same within one node of a document's tree (a group's instance): what its own nodes hold.
+QStringList ExportedFieldTexts(FormsController::IDocumentNode& node,
                                const std::vector<std::pair<int64_t, QString>>& fields,
                                FormsController::CTypedValueReader& reader);
 // Checks the documents belong to the batch and fills their service fields, as every export does first.

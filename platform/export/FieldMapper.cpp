@@ -31,6 +31,12 @@ QString FullName(const QString& table, const QString& column) {
   return RemoveNameMarkers(table) + QLatin1Char('.') + RemoveNameMarkers(column);
 }
 
+int Depth(ITemplateNode* node) {
+  int depth = 0;
+  for (Qel::CPtr<ITemplateNode> up = node ? node->GetParent() : nullptr; up; up = up->GetParent()) ++depth;
+  return depth;
+}
+
 const CSchemaTable* FindTable(const CSchema& schema, const QString& name) {
   if (name.contains(AutoNameMarker) || name.contains(NewNameMarker)) return nullptr;
   for (const CSchemaTable& table : schema)
@@ -75,6 +81,12 @@ bool IsColumnTypeAccepted(const ITemplateNode* node, int entryKind, int columnTy
   }
 }
 
+bool IsTableGroupNode(const ITemplateNode* node) {
+  if (!node) return false;
+  const int type = node->GetNodeType();
+  return type == TNT_Section || type == TNT_Group || type == TNT_Table;
+}
+
 int FindSchemaColumn(const CSchemaTable* table, const QString& name, int entryKind) {
   if (!table) return -1;
   const auto& columns = table->columns;
@@ -101,6 +113,7 @@ std::vector<Qel::CPtr<ITemplateNode>> ExportableFields(IDocumentTemplate* defini
 CFieldMapper::CFieldMapper(IDocumentTemplate* definition, IExportOptions& options)
     : m_definition(definition), m_options(options) {
   m_file = options.GetKind() == EK_File;
+  m_database = options.GetKind() == EK_Database;
   if (const auto* file = dynamic_cast<const IFileExportOptions*>(&options)) m_xml = file->GetFileFormat() == DFF_Xml;
 }
 
@@ -118,9 +131,17 @@ void CFieldMapper::PrepareFieldMappings() {
   for (const auto& field : fields) exportable.insert(field->GetId());
   // The first entry of each field and the first primary key (only a database export has keys) are kept.
   bool hasPrimaryKey = false;
+  QSet<int64_t> groups;
   std::vector<bool> keep(size_t(list->GetCount()), false);
   for (int i = 0; i < list->GetCount(); ++i) {
     const Qel::CPtr<IFieldMapping> entry = list->GetAt(i);
+    if (IsGroupEntry(*entry)) {
+      // One table per group; the entry of a group gone is dropped with it.
+      const int64_t group = FieldOf(*entry)->GetId();
+      keep[size_t(i)] = !groups.contains(group);
+      groups.insert(group);
+      continue;
+    }
     if (entry->GetKind() != FMK_Field) {
       keep[size_t(i)] = !m_file && entry->GetKind() == FMK_PrimaryKey && !hasPrimaryKey;
       hasPrimaryKey |= keep[size_t(i)];
@@ -171,15 +192,117 @@ void CFieldMapper::AutoMap(IFieldMapping& entry, bool createNew) {
     entry.SetTarget(Qel::CUnicodeString(AutoNameMarker));
 }
 
-std::vector<CMappedTarget> CFieldMapper::RebuildTargets(const QString& table, const CSchema& schema) {
+bool CFieldMapper::IsGroupEntry(IFieldMapping& entry) const {
+  return m_database && entry.GetKind() == FMK_ForeignKey && IsTableGroupNode(FieldOf(entry));
+}
+
+int CFieldMapper::FindGroupEntry(int64_t groupId) const {
+  const Qel::CPtr<IFieldMappingList> list = m_options.GetFieldMappings();
+  for (int i = 0; i < list->GetCount(); ++i) {
+    IFieldMapping& entry = *list->GetAt(i);
+    if (IsGroupEntry(entry) && FieldOf(entry)->GetId() == groupId) return i;
+  }
+  return -1;
+}
+
+Qel::CPtr<IFieldMapping> CFieldMapper::GroupEntry(ITemplateNode* group) {
+  if (!m_database || !IsTableGroupNode(group)) Qel::GenerateInternalError();
+  const Qel::CPtr<IFieldMappingList> list = m_options.GetFieldMappings();
+  if (const int found = FindGroupEntry(group->GetId()); found >= 0) return list->GetAt(found);
+  const auto object = Qel::QueryInterface<IPersistentObject>(Qel::CPtr<ITemplateNode>(group));
+  if (!object) Qel::GenerateInternalError();
+  const Qel::CPtr<IFieldMapping> entry = list->AddNew();
+  entry->SetKind(FMK_ForeignKey);
+  entry->SetField(object->GetReference().Get());
+  return entry;
+}
+
+QString CFieldMapper::MakeTableName(ITemplateNode* group, const QSet<QString>& tablesLowerCase) const {
+  QString base = group ? RemoveNameMarkers(group->GetName().Q()).trimmed() : QString();
+  // A dot would read as a schema's name.
+  base.replace(QLatin1Char('.'), QLatin1Char('_'));
+  if (base.isEmpty()) base = QStringLiteral("Group");
+  QString name = base;
+  for (int n = 2; tablesLowerCase.contains(name.toLower()); ++n) name = base + QStringLiteral("_%1").arg(n);
+  return name;
+}
+
+std::optional<QString> CFieldMapper::TableAbove(ITemplateNode* node, const QString& rootTable,
+                                                const std::map<int64_t, std::optional<QString>>& groupTables) const {
+  for (Qel::CPtr<ITemplateNode> up = node ? node->GetParent() : nullptr; up; up = up->GetParent())
+    if (const auto it = groupTables.find(up->GetId()); it != groupTables.end()) return it->second;
+  return rootTable;
+}
+
+std::vector<CMappedTarget> CFieldMapper::RebuildTargets(const QString& rootTable, const CSchema& schema) {
   const Qel::CPtr<IFieldMappingList> list = m_options.GetFieldMappings();
   std::vector<CMappedTarget> targets(size_t(list->GetCount()));
   QSet<QString> used;
-  const CSchemaTable* schemaTable = m_file ? nullptr : FindTable(schema, table);
+  m_groupTables.clear();
+  // Groups first, each after the groups above it: a group under one that is not exported has no table either,
+  // and a table is written by one group only (a name another took is given up for one of the group's own).
+  std::map<int64_t, std::optional<QString>> groupTables;
+  std::vector<std::pair<int, int>> groupOrder;
+  for (int i = 0; i < list->GetCount(); ++i)
+    if (IsGroupEntry(*list->GetAt(i))) groupOrder.emplace_back(Depth(FieldOf(*list->GetAt(i))), i);
+  std::stable_sort(groupOrder.begin(), groupOrder.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  QSet<QString> tables{RemoveNameMarkers(rootTable).toLower()};
+  for (const auto& [depth, i] : groupOrder) {
+    IFieldMapping& entry = *list->GetAt(i);
+    ITemplateNode* group = FieldOf(entry);
+    CMappedTarget& target = targets[size_t(i)];
+    target.group = true;
+    const std::optional<QString> above = TableAbove(group, rootTable, groupTables);
+    QString name = entry.GetTarget().Q();
+    if (entry.IsExcluded() || !above) {
+      groupTables[group->GetId()] = std::nullopt;
+      continue;
+    }
+    if (!name.contains(AutoNameMarker) && RemoveNameMarkers(name).trimmed().isEmpty()) {
+      // Its fields stay in the table above.
+      target.inherits = true;
+      target.table = *above;
+      continue;
+    }
+    if (!name.contains(AutoNameMarker)) {
+      name = RemoveNameMarkers(name).trimmed();
+      if (tables.contains(name.toLower())) name.clear();
+    } else {
+      name.clear();
+    }
+    if (name.isEmpty()) {
+      name = MakeTableName(group, tables);
+      entry.SetTarget(Qel::CUnicodeString(name + AutoNameMarker));
+      target.automatic = true;
+    } else if (const CSchemaTable* found = FindTable(schema, name)) {
+      entry.SetTarget(Qel::CUnicodeString(found->name));
+    } else {
+      entry.SetTarget(Qel::CUnicodeString(name + NewNameMarker));
+      target.isNew = true;
+    }
+    tables.insert(name.toLower());
+    target.table = name;
+    groupTables[group->GetId()] = name;
+    m_groupTables.emplace_back(group->GetId(), name);
+    // The key columns are the table's own: no field takes their names.
+    used.insert(FullName(name, GroupParentKeyColumn));
+    used.insert(FullName(name, GroupRowKeyColumn));
+  }
   for (int i = 0; i < list->GetCount(); ++i) {
     IFieldMapping& entry = *list->GetAt(i);
     CMappedTarget& target = targets[size_t(i)];
+    if (target.group) continue;
+    const std::optional<QString> tableAbove =
+        entry.GetKind() == FMK_Field ? TableAbove(FieldOf(entry), rootTable, groupTables) : rootTable;
+    // Under a group that is not exported the field has no table and no column; its own settings stay.
+    if (!tableAbove) continue;
+    const QString table = *tableAbove;
     target.table = table;
+    const bool tableIsNew = table != rootTable && std::any_of(targets.begin(), targets.end(), [&](const CMappedTarget& t) {
+      return t.group && t.isNew && t.table == table;
+    });
+    const CSchemaTable* schemaTable = m_file ? nullptr : FindTable(schema, table);
     if (entry.IsExcluded()) continue;
     QString name = entry.GetTarget().Q();
     if (name.contains(AutoNameMarker) || RemoveNameMarkers(name).trimmed().isEmpty()) {
@@ -196,7 +319,7 @@ std::vector<CMappedTarget> CFieldMapper::RebuildTargets(const QString& table, co
     if (used.contains(FullName(table, name))) name = MakeAutoName(entry, table, used);
     const int column = FindSchemaColumn(schemaTable, name, entry.GetKind());
     if (column < 0) {
-      if (table.contains(NewNameMarker) || m_file) {
+      if (table.contains(NewNameMarker) || tableIsNew || m_file) {
         entry.SetTarget(Qel::CUnicodeString(name + NewNameMarker));
         target.isNew = true;
       } else {

@@ -653,5 +653,10 @@ Keep the profiles anyway?</translation>
         <extracomment>a line an export script reported; %1 the profile, %2 the line</extracomment>
         <translation>%1: %2</translation>
     </message>
+    <message id="MSG_SH_EXPORT_GROUP_IN_TABLE_ABOVE">
+        <source>(in %1)</source>
+        <extracomment>a group whose fields are columns of the table above it; %1: that table</extracomment>
+        <translation>(in %1)</translation>
+    </message>
 </context>
 </TS>

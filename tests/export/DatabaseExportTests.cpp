@@ -107,6 +107,14 @@ public:
     QSqlQuery q(QSqlDatabase::database(m_name));
     ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
   }
+  // The names of the table's columns in their order.
+  QStringList Columns(const QString& table) {
+    QSqlQuery q(QSqlDatabase::database(m_name));
+    EXPECT_TRUE(q.exec("SELECT * FROM " + table + " WHERE 1 = 0")) << q.lastError().text().toStdString();
+    QStringList names;
+    for (int i = 0; i < q.record().count(); ++i) names << q.record().fieldName(i);
+    return names;
+  }
   std::vector<QStringList> Rows(const QString& sql) {
     std::vector<QStringList> rows;
     QSqlQuery q(QSqlDatabase::database(m_name));
@@ -207,6 +215,127 @@ void ExportIntoDatabase(const QString& driver, const QString& connection, const 
   for (bool marked : g.MarksAfterReopening()) EXPECT_FALSE(marked);
 }
 
+// The fixture's definition with a table "Items" (Article, Price) given a database table of its own, "Lines", and a
+// group "Address" (Street) whose field stays in the definition's table.
+struct CGroupTablesFixture : CDatabaseFixture {
+  CGroupTablesFixture() {
+    const Qel::CPtr<ITemplateNodes> head = definition->GetTemplateNodes()->GetAt(0)->GetChildNodes();
+    items = head->CreateNode(TNT_Table, "Items");
+    items->GetChildNodes()->CreateNode(TNT_Text, "Article");
+    items->GetChildNodes()->CreateNode(TNT_Text, "Price");
+    const Qel::CPtr<ITemplateNode> address = head->CreateNode(TNT_Group, "Address");
+    street = address->GetChildNodes()->CreateNode(TNT_Text, "Street");
+  }
+  // Maps every field automatically and gives the table "Items" the table named.
+  void MapItemsTo(IDatabaseExportOptions& options, const QString& table) {
+    Export::CFieldMapper mapper(definition.Get(), options);
+    mapper.PrepareFieldMappings();
+    mapper.GroupEntry(items.Get())->SetTarget(Qel::CUnicodeString(table));
+  }
+  // Document i has i % 3 rows; row r holds "A<i>-<r>" with a quote and "<r>.5".
+  Qel::CArray<Qel::CPtr<IDocument>> AddDocumentsWithRows(int count) {
+    const Qel::CArray<Qel::CPtr<IDocument>> documents = AddDocuments(count);
+    for (int i = 0; i < documents.GetSize(); ++i) {
+      documents[i]->SetFieldValue(street->GetId(), QStringLiteral("Street %1").arg(i + 1), FVT_Text, true, {});
+      const Qel::CPtr<IDocumentNodes> rows = ItemsOf(*documents[i])->GetInstances();
+      while (rows->GetCount() > 0) rows->DeleteAt(0);
+      for (int r = 1; r <= (i + 1) % 3; ++r) {
+        const Qel::CPtr<IDocumentNodes> cells = rows->InsertNew(-1)->GetChildren();
+        cells->GetAt(0)->GetValue()->GetTextObject()->SetText(
+            Qel::CUnicodeString(QStringLiteral("A%1-%2 'x'); DROP TABLE \"Lines\"; --").arg(i + 1).arg(r)), CF_Typed, 0);
+        cells->GetAt(1)->GetValue()->GetTextObject()->SetText(Qel::CUnicodeString(QStringLiteral("%1.5").arg(r)),
+                                                              CF_Typed, 0);
+      }
+    }
+    return documents;
+  }
+  static Qel::CPtr<IDocumentNode> ItemsOf(IDocument& document) {
+    const Qel::CPtr<IDocumentNodes> sections = document.GetRootNode()->GetChildren();
+    const Qel::CPtr<IDocumentNodes> head = sections->GetAt(0)->GetChildren();
+    for (int i = 0; i < head->GetCount(); ++i)
+      if (head->GetAt(i)->GetName().Q() == QLatin1String("Items")) return head->GetAt(i);
+    ADD_FAILURE() << "no Items";
+    return {};
+  }
+  Qel::CPtr<ITemplateNode> items;
+  Qel::CPtr<ITemplateNode> street;
+};
+
+// What the group's table should hold: per document and row its number, the row's number and the row's values as
+// the document's tree holds them.
+std::vector<QStringList> ExpectedLines(const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
+  std::vector<QStringList> lines;
+  for (const auto& document : documents) {
+    const Qel::CPtr<IDocumentNodes> rows = CGroupTablesFixture::ItemsOf(*document)->GetInstances();
+    for (int r = 0; r < rows->GetCount(); ++r) {
+      const Qel::CPtr<IDocumentNodes> cells = rows->GetAt(r)->GetChildren();
+      lines.push_back({QString::number(document->GetId()), QString::number(r + 1),
+                       cells->GetAt(0)->GetValue()->GetText().Q(), cells->GetAt(1)->GetValue()->GetText().Q()});
+    }
+  }
+  return lines;
+}
+
+// A table of the definition given a database table of its own: preparing makes both tables (and adds only what is
+// missing), the export writes a row per table row keyed to its document's row, and a row the database refuses in
+// the group's table rolls back the rows of both tables and marks nothing.
+void ExportGroupsIntoDatabase(const QString& driver, const QString& connection, const QString& database,
+                              const QString& schema) {
+  CGroupTablesFixture f;
+  const auto options = DatabaseOptions(connection, schema);
+  const auto quoted = [&](const char* table) {
+    return schema.isEmpty() || schema == QLatin1String("main") ? QStringLiteral("\"%1\"").arg(table)
+                                                               : QStringLiteral("\"%1\".\"%2\"").arg(schema, table);
+  };
+  f.MapItemsTo(*options, QStringLiteral("Lines"));
+  CLook look(driver, database);
+  Export::CPreparedDatabase prepared = Export::PrepareExportDatabase(*options, f.definition.Get());
+  EXPECT_TRUE(prepared.createdTable);
+  EXPECT_EQ(prepared.createdGroupTables, QStringList{QStringLiteral("Lines")});
+  // The group's fields are the group table's columns, not the definition's; the group without a table keeps its
+  // field in the definition's table.
+  EXPECT_EQ(look.Columns(quoted("Lines")), (QStringList{"ParentID", "RecordID", "Article", "Price"}));
+  EXPECT_EQ(look.Columns(quoted("Invoice")), (QStringList{"RecordID", "Name", "Amount", "City", "Note", "Street"}));
+  // Preparing again adds what the group's table lacks and keeps what it holds.
+  look.Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN \"Kept\" TEXT").arg(quoted("Lines")));
+  f.items->GetChildNodes()->CreateNode(TNT_Text, "Extra");
+  prepared = Export::PrepareExportDatabase(*options, f.definition.Get());
+  EXPECT_FALSE(prepared.createdTable);
+  EXPECT_TRUE(prepared.createdGroupTables.isEmpty());
+  EXPECT_EQ(prepared.addedColumns, QStringList{QStringLiteral("Lines.Extra")});
+
+  const Qel::CArray<Qel::CPtr<IDocument>> documents = f.AddDocumentsWithRows(5);
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *f.batch, documents), 5);
+  EXPECT_EQ(look.Rows(QStringLiteral("SELECT \"ParentID\", \"RecordID\", \"Article\", \"Price\" FROM %1 "
+                                     "ORDER BY \"ParentID\", \"RecordID\"")
+                          .arg(quoted("Lines"))),
+            ExpectedLines(documents));
+  std::vector<QStringList> heads;
+  for (const auto& document : documents)
+    heads.push_back({QString::number(document->GetId()), Export::ExportedFieldText(*document, f.fields[0]->GetId()),
+                     Export::ExportedFieldText(*document, f.street->GetId())});
+  EXPECT_EQ(look.Rows(QStringLiteral("SELECT \"RecordID\", \"Name\", \"Street\" FROM %1 ORDER BY \"RecordID\"")
+                          .arg(quoted("Invoice"))),
+            heads);
+  EXPECT_EQ(ExpectedLines(documents).size(), size_t(6)) << "1 + 2 + 0 + 1 + 2 rows";
+
+  // The database refuses a row of the group's table of the fourth document, after three documents' rows went in.
+  look.Exec(QStringLiteral("DELETE FROM %1").arg(quoted("Lines")));
+  look.Exec(QStringLiteral("DELETE FROM %1").arg(quoted("Invoice")));
+  look.Exec(QStringLiteral("CREATE UNIQUE INDEX one_price ON %1 (\"ParentID\", \"Price\")").arg(quoted("Lines")));
+  CGroupTablesFixture g;
+  const auto gOptions = DatabaseOptions(connection, schema);
+  g.MapItemsTo(*gOptions, QStringLiteral("Lines"));
+  const Qel::CArray<Qel::CPtr<IDocument>> second = g.AddDocumentsWithRows(5);
+  const Qel::CPtr<IDocumentNodes> rows = CGroupTablesFixture::ItemsOf(*second[3])->GetInstances();
+  rows->InsertNew(-1)->GetChildren()->GetAt(1)->GetValue()->GetTextObject()->SetText("1.5", CF_Typed, 0);
+  const QString failure = ErrorText([&] { Export::ExportDocumentsToDatabase(*gOptions, *g.batch, second); });
+  EXPECT_TRUE(failure.contains(QLatin1String("Doc 4"))) << failure.toStdString();
+  EXPECT_TRUE(look.Rows(QStringLiteral("SELECT * FROM %1").arg(quoted("Invoice"))).empty());
+  EXPECT_TRUE(look.Rows(QStringLiteral("SELECT * FROM %1").arg(quoted("Lines"))).empty());
+  for (bool marked : g.MarksAfterReopening()) EXPECT_FALSE(marked);
+}
+
 }  // namespace
 
 TEST(DatabaseExport, SchemasAreReselectedByTheirExactNameOnly) {
@@ -263,6 +392,11 @@ TEST(DatabaseExport, ExportersAreMadeByNameAndAskedInOrder) {
 TEST(DatabaseExport, AHundredDocumentsReadBackRowByRowAndAFailureAtDocument57LeavesNoRowAndNoMark) {
   const QString file = QvTest::NewTempDir() + "/export.sqlite";
   ExportIntoDatabase("QSQLITE", "Provider=QSQLITE;Database=" + file, file, {});
+}
+
+TEST(DatabaseExport, AGroupsTableGetsARowPerInstanceKeyedToItsDocumentAndARefusedRowRollsBackEveryTable) {
+  const QString file = QvTest::NewTempDir() + "/groups.sqlite";
+  ExportGroupsIntoDatabase("QSQLITE", "Provider=QSQLITE;Database=" + file, file, {});
 }
 
 TEST(DatabaseExport, ADatabaseThatRefusesARowRollsBackEveryRowAndMarksNothing) {
@@ -414,7 +548,7 @@ TEST(DatabaseExportPostgres, InAThrowAwayCluster) {
                                      QStringLiteral("DatabaseExportInsidePostgres.*"), 300000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
-  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 2 tests"))) << out.toStdString();
 }
 
 TEST(DatabaseExportInsidePostgres, SchemasPasswordsAndAHundredDocuments) {
@@ -443,6 +577,22 @@ TEST(DatabaseExportInsidePostgres, SchemasPasswordsAndAHundredDocuments) {
   EXPECT_NE(schemas.indexOf("sales"), schemas.indexOf("sales_old"));
   EXPECT_EQ(Export::ReselectSchema(schemas, "gone"), -1);
   ExportIntoDatabase("QPSQL", keyed, database, "sales");
+  SetAllowedValuesPasswordResolver({});
+}
+
+TEST(DatabaseExportInsidePostgres, AGroupsTableGetsARowPerInstanceAndARefusedRowRollsBackEveryTable) {
+  if (!qEnvironmentVariableIsSet("QV_DBEXPORT_PG_INSIDE"))
+    GTEST_SKIP() << "runs inside DatabaseExportPostgres.InAThrowAwayCluster";
+  const QString database = qEnvironmentVariable("PGDATABASE");
+  const QString target = QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4;Password Key=qv-test")
+                             .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", "5432"), database,
+                                  qEnvironmentVariable("PGUSER"));
+  SetAllowedValuesPasswordResolver([](const QString&) -> std::optional<QString> { return qEnvironmentVariable("PGPASSWORD"); });
+  {
+    CLook look("QPSQL", database);
+    look.Exec("CREATE SCHEMA IF NOT EXISTS groups");
+  }
+  ExportGroupsIntoDatabase("QPSQL", target, database, "groups");
   SetAllowedValuesPasswordResolver({});
 }
 

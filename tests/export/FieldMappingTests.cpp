@@ -177,6 +177,72 @@ TEST(FieldMapper, PreparingKeepsTheUsersOrderDropsFieldsGoneAndAddsNewOnesAutoma
   EXPECT_EQ(copy->GetFieldMappings()->GetAt(1)->GetFormat().Q(), "%Y");
 }
 
+// Groups' tables: each field goes into the table of its nearest group that has one, else the definition's; a group
+// not exported (or under one) leaves its fields without a table; a table is written by one group only, never the
+// definition's; a data file keeps no group's table.
+TEST(FieldMapper, EachFieldGoesIntoItsNearestGroupsTableAndATableIsWrittenByOneGroupOnly) {
+  CMappingFixture f;
+  const Qel::CPtr<ITemplateNodes> head = f.definition->GetTemplateNodes()->GetAt(0)->GetChildNodes();
+  const Qel::CPtr<ITemplateNode> address = head->CreateNode(TNT_Group, "Address");
+  const Qel::CPtr<ITemplateNode> street = address->GetChildNodes()->CreateNode(TNT_Text, "Street");
+  const Qel::CPtr<ITemplateNode> parts = address->GetChildNodes()->CreateNode(TNT_Table, "Parts");
+  const Qel::CPtr<ITemplateNode> part = parts->GetChildNodes()->CreateNode(TNT_Text, "Part");
+  const Qel::CPtr<ITemplateNode> items = head->CreateNode(TNT_Table, "Items");
+  const Qel::CPtr<ITemplateNode> article = items->GetChildNodes()->CreateNode(TNT_Text, "Article");
+  const Export::CSchema schema{{"Invoices", 0, {{"RecordID", 1, 1}}}, {"Lines", 0, {{"Article", 0, 1}}}};
+  struct CCase {
+    const char* what;
+    std::vector<std::tuple<Qel::CPtr<ITemplateNode>, QString, bool>> groups;  // group, stored table, excluded
+    QStringList expected;  // tables of Street, Part, Article ("-": none), then the groups' stored names
+  } cases[] = {
+      {"no group has a table: every field in the definition's", {}, {"Invoices", "Invoices", "Invoices"}},
+      {"a table of the database, and a group that stays in the table above",
+       {{items, "Lines", false}, {parts, "", false}},
+       {"Invoices", "Invoices", "Lines", "Lines", ""}},
+      {"a group not exported takes the table of a group below it along",
+       {{address, "", true}, {parts, "Parts<New>", false}},
+       {"-", "-", "Invoices", "", "Parts<New>"}},
+      {"never the definition's table, and a table another group took (without case) is given up",
+       {{items, "Invoices", false}, {address, "T", false}, {parts, "t", false}},
+       {"T", "Parts", "Items", "Items<Auto>", "T<New>", "Parts<Auto>"}},
+      {"an automatic table, and a table below it",
+       {{address, Export::AutoNameMarker, false}, {parts, "Lines", false}},
+       {"Address", "Lines", "Invoices", "Address<Auto>", "Lines"}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto options = Qel::CreateObject<IExportOptions>("Pellomar7Controller.DatabaseExportOptions");
+    Export::CFieldMapper mapper(f.definition.Get(), *options);
+    mapper.PrepareFieldMappings();
+    for (const auto& [group, table, excluded] : c.groups) {
+      mapper.GroupEntry(group.Get())->SetTarget(Qel::CUnicodeString(table));
+      mapper.GroupEntry(group.Get())->SetExcluded(excluded);
+    }
+    mapper.PrepareFieldMappings();
+    const auto targets = mapper.RebuildTargets("Invoices", schema);
+    const auto list = options->GetFieldMappings();
+    QStringList tables;
+    for (const auto& field : {street, part, article})
+      for (int i = 0; i < list->GetCount(); ++i)
+        if (list->GetAt(i)->GetKind() == FMK_Field && mapper.FieldOf(*list->GetAt(i)) &&
+            mapper.FieldOf(*list->GetAt(i))->GetId() == field->GetId())
+          tables << (targets[size_t(i)].Exported() ? targets[size_t(i)].table : QStringLiteral("-"));
+    for (const auto& [group, table, excluded] : c.groups)
+      tables << list->GetAt(mapper.FindGroupEntry(group->GetId()))->GetTarget().Q();
+    EXPECT_EQ(tables, c.expected);
+  }
+  // A data file has one table: a group's entry is dropped when the mapping is prepared.
+  const Qel::CPtr<IFileExportOptions> file = CreateFileExportOptions();
+  const Qel::CPtr<IFieldMapping> entry = file->GetFieldMappings()->AddNew();
+  entry->SetKind(FMK_ForeignKey);
+  entry->SetField(CMappingFixture::Reference(items).Get());
+  entry->SetTarget("Lines");
+  Export::CFieldMapper fileMapper(f.definition.Get(), *file);
+  fileMapper.PrepareFieldMappings();
+  for (int i = 0; i < file->GetFieldMappings()->GetCount(); ++i)
+    EXPECT_EQ(file->GetFieldMappings()->GetAt(i)->GetKind(), FMK_Field);
+}
+
 TEST(FieldMapper, StoredEntriesOfAnUnknownKindOrVersionAreDamage) {
   RegisterEngineClasses();
   RegisterExportClasses();

@@ -21,6 +21,9 @@
 #include "TestSupport.h"
 #include "WebService.h"
 #include "WebServiceTestServer.h"
+#include "DatabaseExport.h"
+#include "EngineDocumentTree.h"
+#include "FieldMapper.h"
 #include "ModalAnswer.h"
 #include "WexApp.h"
 #include "server/PgConnection.h"
@@ -30,6 +33,8 @@
 #include <QDir>
 #include <QComboBox>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
@@ -381,6 +386,87 @@ TEST_F(ServerInsideExportProfiles, WhatTheWizardsFormatPageSetsReachesAnotherSta
   }
   reader->CloseProject();
   invoice.Release();
+  station->CloseProject();
+}
+
+// A database profile whose table "Items" has a table of its own, on a server project: the rows a station adds to
+// its documents' tables are written a row per row, keyed to each document's row, as on a project file.
+TEST_F(ServerInsideExportProfiles, AGroupsTableIsWrittenFromAServerProjectsDocumentsRowByRow) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Rows", 0);
+  {
+    Qel::CPtr<IDocumentTemplate> invoice = local->GetDocumentDefinitions()->AddNew("Invoice");
+    const Qel::CPtr<ITemplateNodes> sections = invoice->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    head->GetChildNodes()->CreateNode(TNT_Text, "Customer");
+    head->GetChildNodes()->CreateNode(TNT_Table, "Items")->GetChildNodes()->CreateNode(TNT_Text, "Article");
+    Qel::CPtr<IBatch> batch = local->GetBatches()->AddNew("Monday");
+    for (int i = 0; i < 2; ++i) {
+      QImage page(120, 80, QImage::Format_RGB32);
+      page.fill(Qt::white);
+      const QString file = folder + QStringLiteral("/page%1.png").arg(i);
+      ASSERT_TRUE(page.save(file));
+      Qel::CArray<Qel::CUnicodeString> files;
+      files.Add(Qel::CUnicodeString(file));
+      batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+      batch->GetDocuments()->GetAt(i)->SetTemplate(invoice.Get(), 0, 0);
+    }
+  }
+  const QString address =
+      local->UploadToServer(ExportProfileStation(QStringLiteral("postgresql://localhost:%1/qvserver")
+                                                     .arg(qEnvironmentVariableIntValue("PGPORT")))
+                                .Get(),
+                            "Rows")
+          .Q();
+  local->CloseProject();
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(ExportProfileStation(address).Get());
+  const Qel::CPtr<IBatch> batch = station->GetBatches()->GetAt(0);
+  const Qel::CPtr<IDocumentTemplate> definition = station->GetDocumentDefinitions()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int d = 0; d < 2; ++d) {
+    const Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(d);
+    documents.Add(document);
+    const Qel::CPtr<IDocumentNodes> head = document->GetRootNode()->GetChildren()->GetAt(0)->GetChildren();
+    for (int i = 0; i < head->GetCount(); ++i) {
+      if (head->GetAt(i)->GetName().Q() != "Items") continue;
+      const Qel::CPtr<IDocumentNodes> rows = head->GetAt(i)->GetInstances();
+      while (rows->GetCount() > 0) rows->DeleteAt(0);
+      for (int r = 0; r <= d; ++r)
+        rows->InsertNew(-1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText(
+            Qel::CUnicodeString(QStringLiteral("Article %1.%2").arg(d).arg(r)), CF_Typed, 0);
+    }
+  }
+  const QString file = QvTest::NewTempDir() + "/rows.sqlite";
+  const auto options = Qel::CreateObject<IDatabaseExportOptions>("Pellomar7Controller.DatabaseExportOptions");
+  options->SetConnectionString(Qel::CUnicodeString("Provider=QSQLITE;Database=" + file));
+  {
+    Export::CFieldMapper mapper(definition.Get(), *options);
+    mapper.PrepareFieldMappings();
+    Qel::CPtr<ITemplateNode> items;
+    const Qel::CPtr<ITemplateNodes> fields = definition->GetTemplateNodes()->GetAt(0)->GetChildNodes();
+    for (int i = 0; i < fields->GetCount(); ++i)
+      if (fields->GetAt(i)->GetName().Q() == "Items") items = fields->GetAt(i);
+    ASSERT_TRUE(items);
+    mapper.GroupEntry(items.Get())->SetTarget("Lines");
+  }
+  Export::PrepareExportDatabase(*options, definition.Get());
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *batch, documents), 2);
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "server-rows-look");
+    db.setDatabaseName(file);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("SELECT \"ParentID\", \"RecordID\", \"Article\" FROM \"Lines\" ORDER BY 1, 2"));
+    QStringList lines;
+    while (q.next()) lines << QStringLiteral("%1/%2/%3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    const QString first = QString::number(documents[0]->GetId()), second = QString::number(documents[1]->GetId());
+    EXPECT_EQ(lines, (QStringList{first + "/1/Article 0.0", second + "/1/Article 1.0", second + "/2/Article 1.1"}));
+    EXPECT_TRUE(documents[0]->IsExported() && documents[1]->IsExported());
+  }
+  QSqlDatabase::removeDatabase("server-rows-look");
   station->CloseProject();
 }
 

@@ -19,6 +19,7 @@
 #include "Dialogs/TextFieldDataTypePage.h"
 #include "Explorer/BatchExportCommands.h"
 #include "EngineDefinitions.h"
+#include "EngineDocumentTree.h"
 #include "EngineObjects.h"
 #include "ExportOptions.h"
 #include "QelError.h"
@@ -29,7 +30,12 @@
 #include "TestSupport.h"
 #include "WexApp.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -288,6 +294,145 @@ TEST_F(DatabaseExportPane, TheMappingOffersAKeyedTablesKeyColumnToTheKeyEntryOnl
   // The same columns in a table without a key: the field may take any text column.
   definition->SetName("Loose");
   EXPECT_EQ(columnsOffered(1), (QStringList{"DocKey", "Notes"}));
+}
+
+namespace {
+
+void PressKey(QWidget* widget, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+QStringList EditorTexts(CFieldMappingDlg& dialog) {
+  QStringList texts;
+  for (int i = 0; dialog.GetEditor() && i < dialog.GetEditor()->count(); ++i) texts << dialog.GetEditor()->itemText(i);
+  return texts;
+}
+
+}  // namespace
+
+// The pane's Mapping as a person uses it: a table of the definition is given a table of the database with F2 and
+// the typed name (never the definition's own, which lies above it), a group not exported leaves its fields without
+// an editor; Prepare adds the group table's columns and Export Batch writes a row per table row. (Export to
+// Database runs the user's settings of the type, which keep no mapping: its rows go into the definition's table.)
+TEST_F(DatabaseExportPane, AGroupGetsATableInTheMappingTreeAndExportBatchWritesARowPerInstance) {
+  const Qel::CPtr<ITemplateNode> head = definition->GetTemplateNodes()->GetAt(0);
+  const Qel::CPtr<ITemplateNode> items = head->GetChildNodes()->CreateNode(TNT_Table, "Items");
+  const Qel::CPtr<ITemplateNode> article = items->GetChildNodes()->CreateNode(TNT_Text, "Article");
+  const Qel::CPtr<ITemplateNode> extra = head->GetChildNodes()->CreateNode(TNT_Group, "Extra");
+  extra->GetChildNodes()->CreateNode(TNT_Text, "Remark");
+  const QString file = folder + "/groups.sqlite";
+  {
+    CSqliteLook look(file);
+    ASSERT_TRUE(QSqlQuery(look.Db()).exec("CREATE TABLE \"Invoice\" (\"RecordID\" INTEGER)"));
+    ASSERT_TRUE(QSqlQuery(look.Db()).exec("CREATE TABLE \"Lines\" (\"ParentID\" INTEGER, \"Article\" TEXT)"));
+  }
+  const auto options = Options("Provider=QSQLITE;Database=" + file);
+  QStringList itemsOffered;
+  QString itemsShown, articleShown, remarkShown;
+  bool remarkEditor = true, remarkClickEditor = true;
+  CDbModalAnswer<CFieldMappingDlg> mapping([&](CFieldMappingDlg& dialog) {
+    auto* tree = qobject_cast<QTreeWidget*>(dialog.GetDlgItem(CFieldMappingDlg::IDC_TREE));
+    QTreeWidgetItem* itemsRow = dialog.ItemOfGroup(items->GetId());
+    if (!tree || !itemsRow) return Click(dialog, Qel::IDCANCEL);
+    // The table's own row: F2 opens the editable list of tables.
+    tree->clearSelection();
+    itemsRow->setSelected(true);
+    PressKey(tree, Qt::Key_F2);
+    itemsOffered = EditorTexts(dialog);
+    if (!dialog.GetEditor()) return Click(dialog, Qel::IDCANCEL);
+    dialog.GetEditor()->setEditText("Lines");
+    PressKey(dialog.GetEditor()->lineEdit(), Qt::Key_Return);
+    itemsShown = dialog.ItemOfGroup(items->GetId())->text(CFieldMappingDlg::ColumnTarget);
+    for (int row = 0; dialog.ItemOfRow(row); ++row)
+      if (dialog.ItemOfRow(row)->text(0) == "Article") articleShown = dialog.ItemOfRow(row)->text(CFieldMappingDlg::ColumnTarget);
+    // The group not exported: its field has no column to choose, by F2 or by a click on its cell.
+    tree->clearSelection();
+    dialog.ItemOfGroup(extra->GetId())->setSelected(true);
+    PressKey(tree, Qt::Key_F2);
+    if (dialog.GetEditor()) {
+      dialog.GetEditor()->setEditText(QString());
+      PressKey(dialog.GetEditor()->lineEdit(), Qt::Key_Return);
+    }
+    for (int row = 0; dialog.ItemOfRow(row); ++row) {
+      QTreeWidgetItem* item = dialog.ItemOfRow(row);
+      if (item->text(0) != "Remark") continue;
+      remarkShown = item->text(CFieldMappingDlg::ColumnTarget);
+      tree->clearSelection();
+      item->setSelected(true);
+      PressKey(tree, Qt::Key_F2);
+      remarkEditor = dialog.GetEditor() != nullptr;
+      const QPoint cell(tree->header()->sectionPosition(CFieldMappingDlg::ColumnTarget) + 5,
+                        tree->visualItemRect(item).center().y());
+      QMouseEvent press(QEvent::MouseButtonPress, cell, tree->viewport()->mapToGlobal(cell), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(tree->viewport(), &press);
+      QMouseEvent release(QEvent::MouseButtonRelease, cell, tree->viewport()->mapToGlobal(cell), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(tree->viewport(), &release);
+      remarkClickEditor = dialog.GetEditor() != nullptr;
+    }
+    Click(dialog, Qel::IDOK);
+  });
+  Qel::CPtr<IDatabaseExportOptions> edited;
+  CDbModalAnswer<CExportSettingsDialog> answer([&](CExportSettingsDialog& dialog) {
+    Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_MAPPING);
+    Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
+    Click(dialog, Qel::IDOK);
+    edited = DbOptions(dialog);
+  });
+  CExportSettingsDialog dialog(nullptr, options.Get(), nullptr, definition.Get(), 0);
+  dialog.DoModal();
+  ASSERT_EQ(mapping.Shown(), 1);
+  const QString notExported = Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q();
+  EXPECT_EQ(itemsOffered, (QStringList{notExported, Qel::CMessage("MSG_SH_EXPORT_GROUP_IN_TABLE_ABOVE", "Invoice").Q(),
+                                       Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", "Items").Q(), "Lines"}))
+      << "never the definition's table, which lies above";
+  EXPECT_EQ(itemsShown, "Lines");
+  // A field named automatically keeps its automatic name, the existing column's.
+  EXPECT_EQ(articleShown, Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", "Article").Q());
+  EXPECT_EQ(remarkShown, notExported);
+  EXPECT_FALSE(remarkEditor);
+  EXPECT_FALSE(remarkClickEditor);
+  ASSERT_TRUE(edited);
+  // Prepare added the group table's key column and nothing else changed.
+  ASSERT_FALSE(messages.Records().empty());
+  EXPECT_TRUE(messages.Records().back().text.Q().contains(Qel::CMessage("MSG_SH_DB_COLUMNS_ADDED", "Lines", "RecordID").Q()))
+      << messages.Records().back().text.Q().toStdString();
+
+  AddDocuments(2);
+  for (int d = 0; d < 2; ++d) {
+    const Qel::CPtr<IDocumentNodes> sections = Doc(d)->GetRootNode()->GetChildren();
+    const Qel::CPtr<IDocumentNodes> fieldsOfHead = sections->GetAt(0)->GetChildren();
+    for (int i = 0; i < fieldsOfHead->GetCount(); ++i) {
+      if (fieldsOfHead->GetAt(i)->GetName().Q() != "Items") continue;
+      const Qel::CPtr<IDocumentNodes> rows = fieldsOfHead->GetAt(i)->GetInstances();
+      while (rows->GetCount() > 0) rows->DeleteAt(0);
+      for (int r = 0; r <= d; ++r)
+        rows->InsertNew(-1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText(
+            Qel::CUnicodeString(QStringLiteral("Article %1.%2").arg(d).arg(r)), CF_Typed, 0);
+    }
+  }
+  // The definition's database profile, run by Export Batch on the selected documents.
+  edited->SetName("Ledger");
+  // The documents were never recognised: the profile takes erroneous ones too.
+  edited->SetAllowedDocuments(2);
+  definition->GetExportProfiles()->Insert(-1, edited.Get());
+  explorer.Open(batch.Get());
+  explorer.SelectInGrid(Docs({0, 1}));
+  EXPECT_TRUE(explorer.frame->ExportWithBatchSettings());
+  CSqliteLook look(file);
+  QSqlQuery q(look.Db());
+  ASSERT_TRUE(q.exec("SELECT \"ParentID\", \"RecordID\", \"Article\" FROM \"Lines\" ORDER BY 1, 2"));
+  std::vector<QStringList> lines;
+  while (q.next()) lines.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+  const QString first = QString::number(Doc(0)->GetId()), second = QString::number(Doc(1)->GetId());
+  EXPECT_EQ(lines, (std::vector<QStringList>{{first, "1", "Article 0.0"}, {second, "1", "Article 1.0"},
+                                             {second, "2", "Article 1.1"}}));
+  EXPECT_TRUE(Doc(0)->IsExported() && Doc(1)->IsExported()) << explorer.window->GetMessageText().Q().toStdString();
+  (void)article;
 }
 
 TEST_F(DatabaseExportPane, AFailedTestIsAWarningWithTheDriversTextAndAnEmptyConnectionIsRefused) {

@@ -224,6 +224,7 @@ CFieldMappingDlg::CFieldMappingDlg(Wex::HWND parent, IExportOptions* options, ID
   const bool fresh = m_options->GetFieldMappings()->GetCount() == 0;
   m_mapper = Export::CreateFieldMapper(*m_options, m_definition.Get());
   m_mapper->PrepareFieldMappings();
+  if (m_options->GetKind() == EK_Database) m_rootTable = Export::ExportTableName(m_definition.Get());
   // Options without a mapping start with every field under a name of its own.
   if (fresh)
     for (int i = 0; i < m_options->GetFieldMappings()->GetCount(); ++i)
@@ -273,6 +274,7 @@ QTreeWidgetItem* ExportSettings::CMappingGroupRows::ParentOf(ITemplateNode* fiel
     group->setIcon(m_column, MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32",
                                                CFieldMappingDlg::NodeImage(chain[level].Get())));
     group->setData(m_column, m_role, -1);
+    group->setData(m_column, GroupIdRole, QVariant::fromValue<qlonglong>(chain[level]->GetId()));
     if (added) added(group);
     m_open.push_back({chain[level].Get(), group});
     parent = group;
@@ -286,6 +288,19 @@ using ExportSettings::MappingStripImage;
 
 constexpr int kMappingEntryRole = Qt::UserRole;
 constexpr int kMappingTargetRole = Qt::UserRole + 1;
+// A group row's table: 0 its fields stay in the table above, 1 a table of its own, 2 none (not exported).
+constexpr int kGroupStateRole = Qt::UserRole + 2;
+static_assert(ExportSettings::CMappingGroupRows::GroupIdRole == Qt::UserRole + 40);
+
+// The schema's table that a row's column belongs to. A data file's mapping (no definition table) has at most one,
+// under any name.
+const Export::CSchemaTable* FindMappingTable(const Export::CSchema& schema, const QString& rootTable,
+                                             const QString& table) {
+  if (rootTable.isEmpty()) return schema.empty() ? nullptr : &schema.front();
+  for (const Export::CSchemaTable& found : schema)
+    if (found.name == table) return &found;
+  return nullptr;
+}
 
 QString MappingTargetText(const Export::CMappedTarget& target) {
   if (!target.Exported()) return Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q();
@@ -393,7 +408,7 @@ void CFieldMappingDlg::Rebuild() {
   m_rebuilding = true;
   EndEdit(false, false);
   m_rebuilding = false;
-  m_targets = m_mapper->RebuildTargets(QString(), m_schema);
+  m_targets = m_mapper->RebuildTargets(m_rootTable, m_schema);
   auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
   if (!tree) return;
   const std::vector<int> selected = SelectedRows();
@@ -404,12 +419,39 @@ void CFieldMappingDlg::Rebuild() {
   root->setText(ColumnField, m_definition->GetName().Q());
   root->setIcon(ColumnField, MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32", 7));
   root->setData(ColumnField, kMappingEntryRole, -1);
+  if (!m_rootTable.isEmpty()) {
+    root->setText(ColumnTarget, m_rootTable);
+    root->setIcon(ColumnTarget, MappingStripImage("IDB_PM_EXPORT_DATA_TYPES", 4));
+  }
   ExportSettings::CMappingGroupRows groups(root, ColumnField, kMappingEntryRole);
   const Qel::CPtr<IFieldMappingList> list = m_options->GetFieldMappings();
+  // A database export shows each section's, group's and table's table in its row.
+  const auto showGroup = [&](QTreeWidgetItem* row) {
+    if (m_rootTable.isEmpty()) return;
+    const int64_t id = row->data(ColumnField, ExportSettings::CMappingGroupRows::GroupIdRole).toLongLong();
+    const int index = m_mapper->FindGroupEntry(id);
+    const int above = row->parent() ? row->parent()->data(ColumnField, kGroupStateRole).toInt() : 0;
+    const Qel::CPtr<ITemplateNode> node = m_definition->GetTemplateNodes()->FindById(id);
+    if (!Export::IsTableGroupNode(node.Get())) {
+      row->setData(ColumnField, kGroupStateRole, above == 2 ? 2 : 0);
+      return;
+    }
+    const Export::CMappedTarget* target = index >= 0 ? &m_targets[size_t(index)] : nullptr;
+    const int state = above == 2 || (target && !target->inherits && target->table.isEmpty()) ? 2
+                      : target && !target->inherits                                            ? 1
+                                                                                               : 0;
+    row->setData(ColumnField, kGroupStateRole, state);
+    row->setText(ColumnTarget, GroupTargetText(id));
+    row->setIcon(ColumnTarget, MappingStripImage("IDB_PM_EXPORT_DATA_TYPES",
+                                                 state == 1 && !target->automatic && !target->isNew ? 4 : 8));
+    if (state != 1) row->setForeground(ColumnTarget, tree->palette().brush(QPalette::Disabled, QPalette::Text));
+  };
   for (int i = 0; i < list->GetCount(); ++i) {
     const auto entry = list->GetAt(i);
+    // A group's table shows in the group's row.
+    if (m_mapper->IsGroupEntry(*entry)) continue;
     ITemplateNode* field = m_mapper->FieldOf(*entry);
-    QTreeWidgetItem* parent = groups.ParentOf(field);
+    QTreeWidgetItem* parent = groups.ParentOf(field, showGroup);
     auto* item = new QTreeWidgetItem(parent);
     item->setData(ColumnField, kMappingEntryRole, i);
     const int kind = entry->GetKind();
@@ -448,7 +490,7 @@ std::vector<CFieldMappingDlg::CCandidate> CFieldMappingDlg::Candidates(int row) 
       Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString(m_mapper->MakeAutoName(*entry, QString(), {}))).Q();
   candidates.push_back({automatic, automatic, 8});
   ITemplateNode* field = m_mapper->FieldOf(*entry);
-  if (const Export::CSchemaTable* table = m_schema.empty() ? nullptr : &m_schema.front())
+  if (const Export::CSchemaTable* table = FindMappingTable(m_schema, m_rootTable, m_targets[size_t(row)].table))
     for (const Export::CSchemaColumn& column : table->columns) {
       bool offered = Export::IsColumnTypeAccepted(field, entry->GetKind(), column.type);
       bool ignoreUse = false;
@@ -477,26 +519,39 @@ bool CFieldMappingDlg::BeginEdit(int row) {
   QTreeWidgetItem* item = ItemOfRow(row);
   // Groups and the definition have no column of their own in a data file.
   if (!tree || !item || row < 0) return false;
+  // A field whose group has no table has no column to choose either.
+  for (QTreeWidgetItem* up = item->parent(); up; up = up->parent()) {
+    const int state = up->data(ColumnField, kGroupStateRole).toInt();
+    if (state == 2) return false;
+    if (state == 1) break;
+  }
   EndEdit(true, false);
   item = ItemOfRow(row);
   if (!item) return false;
+  const Export::CMappedTarget& current = m_targets[size_t(row)];
+  m_editRow = row;
+  // The typed text: nothing for a field not exported, the automatic name as the list shows it (Enter alone changes
+  // nothing), else the column's name without its marker.
+  OpenEditor(item, Candidates(row), MappingTargetText(current),
+             !current.Exported() ? QString() : current.automatic ? MappingTargetText(current) : current.column);
+  return true;
+}
+
+void CFieldMappingDlg::OpenEditor(QTreeWidgetItem* item, const std::vector<CCandidate>& candidates,
+                                  const QString& chosenText, const QString& editText) {
+  auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
   auto* combo = new QComboBox;
   combo->setEditable(true);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->setIconSize(QSize(16, 15));
-  const auto candidates = Candidates(row);
-  const Export::CMappedTarget& current = m_targets[size_t(row)];
   int chosen = -1;
   for (const CCandidate& candidate : candidates) {
     combo->addItem(MappingStripImage("IDB_PM_EXPORT_DATA_TYPES", candidate.image), candidate.text, candidate.value);
-    if (candidate.text == MappingTargetText(current)) chosen = combo->count() - 1;
+    if (candidate.text == chosenText) chosen = combo->count() - 1;
   }
   combo->setCurrentIndex(chosen);
-  // The typed text: nothing for a field not exported, the automatic name as the list shows it (Enter alone changes
-  // nothing), else the column's name without its marker.
-  combo->setEditText(!current.Exported() ? QString() : current.automatic ? MappingTargetText(current) : current.column);
+  combo->setEditText(editText);
   m_editor = combo;
-  m_editRow = row;
   tree->setItemWidget(item, ColumnTarget, combo);
   // Enter and Escape are the editor's, not the dialog's OK and Cancel.
   combo->setProperty("wexWantAllKeys", true);
@@ -509,7 +564,135 @@ bool CFieldMappingDlg::BeginEdit(int row) {
   });
   combo->setFocus();
   combo->lineEdit()->selectAll();
+}
+
+QTreeWidgetItem* CFieldMappingDlg::ItemOfGroup(int64_t groupId) const {
+  auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
+  if (!tree) return nullptr;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->data(ColumnField, ExportSettings::CMappingGroupRows::GroupIdRole).toLongLong() == groupId &&
+        (*it)->data(ColumnField, kMappingEntryRole).toInt() < 0)
+      return *it;
+  return nullptr;
+}
+
+namespace {
+
+// What choosing a group's first three candidates gives: no table, the table above, an automatic name; any other
+// candidate's value is a table's name, which no name of a table begins with.
+const QString kGroupNotExported = QStringLiteral("\x01none");
+const QString kGroupInTableAbove = QStringLiteral("\x01above");
+const QString kGroupAutomatic = QStringLiteral("\x01auto");
+
+// The table of a group's fields as the last rebuild left it: its own, the one above it, or none (not exported).
+std::optional<QString> GroupTableOf(const Export::CFieldMapper& mapper, const std::vector<Export::CMappedTarget>& targets,
+                                    ITemplateNode* group, const QString& rootTable) {
+  for (Qel::CPtr<ITemplateNode> node(group); node; node = node->GetParent()) {
+    const int index = mapper.FindGroupEntry(node->GetId());
+    if (index < 0 || targets[size_t(index)].inherits) continue;
+    if (targets[size_t(index)].table.isEmpty()) return std::nullopt;
+    return targets[size_t(index)].table;
+  }
+  return rootTable;
+}
+
+}  // namespace
+
+QString CFieldMappingDlg::GroupTargetText(int64_t groupId) const {
+  const Qel::CPtr<ITemplateNode> group = m_definition->GetTemplateNodes()->FindById(groupId);
+  if (m_rootTable.isEmpty() || !Export::IsTableGroupNode(group.Get())) return {};
+  const int index = m_mapper->FindGroupEntry(groupId);
+  const std::optional<QString> table = GroupTableOf(*m_mapper, m_targets, group.Get(), m_rootTable);
+  if (!table) return Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q();
+  if (index < 0 || m_targets[size_t(index)].inherits)
+    return Qel::CMessage("MSG_SH_EXPORT_GROUP_IN_TABLE_ABOVE", Qel::CUnicodeString(*table)).Q();
+  const Export::CMappedTarget& own = m_targets[size_t(index)];
+  return own.automatic ? Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString(own.table)).Q() : own.table;
+}
+
+std::vector<CFieldMappingDlg::CCandidate> CFieldMappingDlg::GroupCandidates(int64_t groupId) const {
+  std::vector<CCandidate> candidates;
+  const Qel::CPtr<ITemplateNode> group = m_definition->GetTemplateNodes()->FindById(groupId);
+  if (!group) return candidates;
+  const QString notExported = Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q();
+  candidates.push_back({notExported, kGroupNotExported, 8});
+  const std::optional<QString> above = GroupTableOf(*m_mapper, m_targets, group->GetParent().Get(), m_rootTable);
+  if (above) {
+    const QString inAbove = Qel::CMessage("MSG_SH_EXPORT_GROUP_IN_TABLE_ABOVE", Qel::CUnicodeString(*above)).Q();
+    candidates.push_back({inAbove, kGroupInTableAbove, 8});
+  }
+  // The tables other groups write, and the definition's, are not the automatic name's.
+  const int own = m_mapper->FindGroupEntry(groupId);
+  const QString current = own >= 0 && !m_targets[size_t(own)].inherits ? m_targets[size_t(own)].table : QString();
+  QSet<QString> taken{m_rootTable.toLower()};
+  for (size_t i = 0; i < m_targets.size(); ++i)
+    if (int(i) != own && m_targets[i].group && !m_targets[i].inherits && !m_targets[i].table.isEmpty())
+      taken.insert(m_targets[i].table.toLower());
+  const QString automatic =
+      Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString(m_mapper->MakeTableName(group.Get(), taken))).Q();
+  candidates.push_back({automatic, kGroupAutomatic, 8});
+  // Never a table above the group (its rows are that table's rows), except the one it has now.
+  QSet<QString> ancestors{m_rootTable};
+  for (Qel::CPtr<ITemplateNode> up = group->GetParent(); up; up = up->GetParent()) {
+    const int index = m_mapper->FindGroupEntry(up->GetId());
+    if (index >= 0 && !m_targets[size_t(index)].inherits && !m_targets[size_t(index)].table.isEmpty())
+      ancestors.insert(m_targets[size_t(index)].table);
+  }
+  for (const Export::CSchemaTable& table : m_schema)
+    if (!ancestors.contains(table.name) || table.name == current)
+      candidates.push_back({table.name, table.name, table.kind == 1 ? 6 : 4});
+  return candidates;
+}
+
+bool CFieldMappingDlg::BeginGroupEdit(int64_t groupId) {
+  auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
+  const Qel::CPtr<ITemplateNode> group = m_definition->GetTemplateNodes()->FindById(groupId);
+  if (!tree || m_rootTable.isEmpty() || !Export::IsTableGroupNode(group.Get()) || !ItemOfGroup(groupId)) return false;
+  EndEdit(true, false);
+  QTreeWidgetItem* item = ItemOfGroup(groupId);
+  if (!item) return false;
+  const QString shown = GroupTargetText(groupId);
+  const int index = m_mapper->FindGroupEntry(groupId);
+  const bool ownTable = index >= 0 && !m_targets[size_t(index)].inherits && !m_targets[size_t(index)].table.isEmpty();
+  m_editGroup = groupId;
+  // A table of its own is edited by its name; the other choices keep their shown text.
+  OpenEditor(item, GroupCandidates(groupId), shown,
+             ownTable && !m_targets[size_t(index)].automatic ? m_targets[size_t(index)].table : shown);
   return true;
+}
+
+void CFieldMappingDlg::SetGroupTarget(int64_t groupId, const QString& text) {
+  const Qel::CPtr<ITemplateNode> group = m_definition->GetTemplateNodes()->FindById(groupId);
+  if (m_rootTable.isEmpty() || !Export::IsTableGroupNode(group.Get())) Qel::GenerateInternalError();
+  const QString typed = text.trimmed();
+  if (typed == GroupTargetText(groupId)) {
+    Rebuild();
+    return;
+  }
+  // A candidate by its shown text, or by what the dropped list's row gives.
+  const std::vector<CCandidate> candidates = GroupCandidates(groupId);
+  const auto chosen = std::find_if(candidates.begin(), candidates.end(),
+                                   [&](const CCandidate& c) { return typed == c.text || typed == c.value; });
+  const QString value = typed.isEmpty() ? kGroupNotExported : chosen != candidates.end() ? chosen->value : QString();
+  const Qel::CPtr<IFieldMapping> entry = m_mapper->GroupEntry(group.Get());
+  if (value == kGroupNotExported) {
+    entry->SetExcluded(true);
+    entry->SetTarget({});
+  } else if (value == kGroupInTableAbove) {
+    entry->SetExcluded(false);
+    entry->SetTarget({});
+  } else if (value == kGroupAutomatic) {
+    entry->SetExcluded(false);
+    entry->SetTarget(Qel::CUnicodeString(Export::AutoNameMarker));
+  } else {
+    // A table of the database by its exact name; anything else is a table the export makes.
+    const QString name = Export::RemoveNameMarkers(value.isEmpty() ? typed : value).trimmed();
+    const bool existing = std::any_of(m_schema.begin(), m_schema.end(),
+                                      [&](const Export::CSchemaTable& table) { return table.name == name; });
+    entry->SetExcluded(false);
+    entry->SetTarget(Qel::CUnicodeString(existing ? name : name + Export::NewNameMarker));
+  }
+  Rebuild();
 }
 
 void CFieldMappingDlg::EndEdit(bool commit, bool takeSelection) {
@@ -526,18 +709,22 @@ void CFieldMappingDlg::EndEdit(bool commit, bool takeSelection) {
     else
       text = combo->currentText().trimmed();
   }
+  const int64_t group = m_editGroup;
   m_editor = nullptr;
   m_editRow = -1;
+  m_editGroup = 0;
   auto* tree = qobject_cast<QTreeWidget*>(GetDlgItem(IDC_TREE));
   combo->removeEventFilter(m_events.get());
   combo->lineEdit()->removeEventFilter(m_events.get());
   combo->hide();
   if (tree)
-    if (QTreeWidgetItem* item = ItemOfRow(row)) tree->removeItemWidget(item, ColumnTarget);
+    if (QTreeWidgetItem* item = group ? ItemOfGroup(group) : ItemOfRow(row)) tree->removeItemWidget(item, ColumnTarget);
   combo->deleteLater();
   m_ending = false;
   if (tree) tree->setFocus();
-  if (apply && row >= 0)
+  if (apply && group)
+    SetGroupTarget(group, text);
+  else if (apply && row >= 0)
     SetRowTarget(row, text);
   else if (!m_rebuilding)
     Rebuild();
@@ -553,6 +740,12 @@ bool CFieldMappingDlg::OnTreeEvent(QObject* watched, QEvent* event) {
       BeginEdit(rows.front());
       return true;
     }
+    if (key->key() == Qt::Key_F2 && !m_editor && rows.empty() && tree->selectedItems().size() == 1) {
+      const QTreeWidgetItem* item = tree->selectedItems().front();
+      if (const qlonglong group = item->data(ColumnField, ExportSettings::CMappingGroupRows::GroupIdRole).toLongLong())
+        BeginGroupEdit(group);
+      return true;
+    }
     return false;
   }
   if (event->type() == QEvent::MouseButtonPress && watched == tree->viewport()) {
@@ -566,6 +759,9 @@ bool CFieldMappingDlg::OnTreeEvent(QObject* watched, QEvent* event) {
     if (item && column == ColumnTarget && tree->selectedItems().size() == 1 && item->isSelected() &&
         item->data(ColumnField, kMappingEntryRole).toInt() >= 0)
       BeginEdit(item->data(ColumnField, kMappingEntryRole).toInt());
+    else if (item && column == ColumnTarget && tree->selectedItems().size() == 1 && item->isSelected())
+      if (const qlonglong group = item->data(ColumnField, ExportSettings::CMappingGroupRows::GroupIdRole).toLongLong())
+        BeginGroupEdit(group);
   }
   return false;
 }
@@ -641,7 +837,7 @@ void CFieldMappingDlg::SetRowTarget(int row, const QString& text) {
     m_mapper->AutoMap(*entry, false);
   } else {
     // A column of the schema by its name; anything else is a new column under the typed name.
-    const Export::CSchemaTable* table = m_schema.empty() ? nullptr : &m_schema.front();
+    const Export::CSchemaTable* table = FindMappingTable(m_schema, m_rootTable, m_targets[size_t(row)].table);
     const bool existing = Export::FindSchemaColumn(table, typed, FMK_Field) >= 0;
     entry->SetExcluded(false);
     entry->SetTarget(Qel::CUnicodeString(existing ? typed : Export::RemoveNameMarkers(typed) + Export::NewNameMarker));
@@ -736,7 +932,8 @@ void CFieldMappingDlg::DoUpdateUI() {
   enable(IDC_AUTO, !rows.empty());
   enable(IDC_EXCLUDE, !rows.empty());
   enable(IDC_UP, oneField && rows.front() > 0 && list->GetAt(rows.front() - 1)->GetKind() == FMK_Field);
-  enable(IDC_DOWN, oneField && rows.front() + 1 < list->GetCount());
+  enable(IDC_DOWN, oneField && rows.front() + 1 < list->GetCount() &&
+                      list->GetAt(rows.front() + 1)->GetKind() == FMK_Field);
   enable(IDC_FORMAT, CanEditFormat());
 }
 

@@ -30,8 +30,10 @@ QPixmap MappingStripImage(const char* key, int index);
 // flat list of fields: a run of fields of one group shares its row. The fields are taken in their list's order.
 class CMappingGroupRows {
 public:
-  // New group rows show the group's name and image in `column` and -1 under `role`.
+  // New group rows show the group's name and image in `column` and -1 under `role`, the group's id under
+  // GroupIdRole.
   CMappingGroupRows(QTreeWidgetItem* root, int column, int role) : m_root(root), m_column(column), m_role(role) {}
+  static constexpr int GroupIdRole = 0x0100 + 40;  // Qt::UserRole + 40
   // The row the next field's item goes under, adding the rows of its groups the field before did not share; each
   // new row is given to `added` as well. A field of none (null) goes under the root.
   QTreeWidgetItem* ParentOf(FormsController::ITemplateNode* field,
@@ -140,8 +142,16 @@ public:
 
   // The tree item of a mapping entry (its index in the list), null when none.
   QTreeWidgetItem* ItemOfRow(int row) const;
-  // Opens the in-place editor over the row's column cell; false (nothing opens) for a group or the definition.
+  // Opens the in-place editor over the row's column cell; false (nothing opens) for a group or the definition, and
+  // for a field whose group has no table.
   bool BeginEdit(int row);
+  // A database export: the row of a section, group or table and its table, edited in place as a field's column is
+  // (not exported, in the table above, an automatic name, a table of the database other than those above it, or a
+  // new table's name typed).
+  QTreeWidgetItem* ItemOfGroup(int64_t groupId) const;
+  bool BeginGroupEdit(int64_t groupId);
+  void SetGroupTarget(int64_t groupId, const QString& text);
+  int64_t GetEditGroup() const { return m_editGroup; }
   // Ends an open edit: with commit the editor's chosen row (takeSelection, or always for a list-only editor) or its
   // typed text becomes the row's target; the tree is rebuilt either way.
   void EndEdit(bool commit, bool takeSelection);
@@ -162,6 +172,12 @@ private:
     int image = 8;
   };
   std::vector<CCandidate> Candidates(int row) const;
+  std::vector<CCandidate> GroupCandidates(int64_t groupId) const;
+  // The editor over the target cell of the item, with the candidates, the one shown chosen and the text to edit.
+  void OpenEditor(QTreeWidgetItem* item, const std::vector<CCandidate>& candidates, const QString& chosenText,
+                  const QString& editText);
+  // The shown text of a group row's table (database exports); empty when the group cannot have one.
+  QString GroupTargetText(int64_t groupId) const;
   bool OnTreeEvent(QObject* watched, QEvent* event);
   bool OnEditorEvent(QObject* watched, QEvent* event);
   friend class CFieldMappingEvents;
@@ -179,6 +195,9 @@ private:
   bool m_updating = false;
   QComboBox* m_editor = nullptr;
   int m_editRow = -1;
+  int64_t m_editGroup = 0;
+  // The definition's own table (database exports), which the groups' tables are not.
+  QString m_rootTable;
   bool m_ending = false;
   bool m_rebuilding = false;
   std::unique_ptr<QObject> m_events;

@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 using namespace FormsController;
 
 namespace ExportSettings {
@@ -180,18 +183,12 @@ void CDatabaseConnectionPart::OnTest() {
 void CDatabaseConnectionPart::OnMapping() {
   if (!m_definition) Qel::GenerateInternalError();
   StoreConnection();
-  // The definition's table as the database has it (none yet: every column is a new one).
+  // The tables as the database has them: the definition's (none yet: every column is a new one) and those its
+  // groups may be given.
   Export::CSchema schema;
   try {
     const Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_CONNECTING_TO_DB"));
-    const QString table = Export::ExportTableName(m_definition.Get());
-    for (const Export::CSchemaTable& found :
-         Export::WithDatabaseExporter(*m_options, [](Export::IDatabaseExporter& db) { return db.GetTables(); }))
-      if (found.name == table) {
-        schema.push_back(found);
-        // The mapping dialog resolves its entries against its one table under the empty name.
-        schema.back().name.clear();
-      }
+    schema = Export::WithDatabaseExporter(*m_options, [](Export::IDatabaseExporter& db) { return db.GetTables(); });
   } catch (const Qel::CException& e) {
     ShowWarning(e);
     return;
@@ -213,12 +210,28 @@ void CDatabaseConnectionPart::OnPrepare() {
     Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, m_owner.GetSafeHwnd());
     return;
   }
-  const Qel::CUnicodeString columns(prepared.addedColumns.join(QStringLiteral(", ")));
-  Qel::MessageBoxW(prepared.createdTable ? Qel::CMessage("MSG_SH_DB_TABLE_CREATED", Qel::CUnicodeString(prepared.table))
-                   : prepared.addedColumns.isEmpty()
-                       ? Qel::CMessage("MSG_SH_DB_TABLE_READY", Qel::CUnicodeString(prepared.table))
-                       : Qel::CMessage("MSG_SH_DB_COLUMNS_ADDED", Qel::CUnicodeString(prepared.table), columns),
-                   Qel::MB_OK | Qel::MB_ICONINFORMATION, {}, m_owner.GetSafeHwnd());
+  // The groups' tables made are named with the definition's; columns added to tables that were there follow, table
+  // by table ("table.column" is a column of a group's table).
+  QStringList created = prepared.createdGroupTables;
+  if (prepared.createdTable) created.prepend(prepared.table);
+  QStringList lines;
+  if (!created.isEmpty())
+    lines << Qel::CMessage("MSG_SH_DB_TABLE_CREATED", Qel::CUnicodeString(created.join(QStringLiteral(", ")))).Q();
+  std::vector<std::pair<QString, QStringList>> added;
+  for (const QString& name : prepared.addedColumns) {
+    const qsizetype dot = name.indexOf(u'.');
+    const QString table = dot < 0 ? prepared.table : name.left(dot);
+    auto it = std::find_if(added.begin(), added.end(), [&](const auto& entry) { return entry.first == table; });
+    if (it == added.end()) it = added.insert(added.end(), {table, {}});
+    it->second << (dot < 0 ? name : name.mid(dot + 1));
+  }
+  for (const auto& [table, names] : added)
+    lines << Qel::CMessage("MSG_SH_DB_COLUMNS_ADDED", Qel::CUnicodeString(table),
+                           Qel::CUnicodeString(names.join(QStringLiteral(", "))))
+                 .Q();
+  QString text = lines.join(u'\n');
+  if (text.isEmpty()) text = Qel::CMessage("MSG_SH_DB_TABLE_READY", Qel::CUnicodeString(prepared.table)).Q();
+  Qel::MessageBoxW(Qel::CUnicodeString(text), Qel::MB_OK | Qel::MB_ICONINFORMATION, {}, m_owner.GetSafeHwnd());
 }
 
 }  // namespace ExportSettings
