@@ -651,6 +651,14 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
   };
   const auto writeFile = [&](const QString& target, size_t first, size_t last) {
     m_data->files.push_back(std::make_unique<CPendingFile>(Reserve(target)));
+    const QString& reserved = m_data->files.back()->Target();
+    // Adding to the end of a file there: the new file starts as its pages (read, never written), and replaces it
+    // whole when the set is committed. A link or anything else that is no regular file is refused by the writer.
+    struct stat there {};
+    const bool append = m_data->existingFileAction == EFA_Append &&
+                        ::lstat(QFile::encodeName(reserved).constData(), &there) == 0;
+    if (append && (!format || !format->SupportsMode(Image::FM_MultiPageFile)))
+      Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_ONE_IMAGE_FORMAT").Param(reserved));
     if (!format) {
       // One page per file (checked above).
       const Qel::CPtr<Image::IImage> page = InColourMode(AtResolution(pages[first], options.GetResolution()), options);
@@ -668,7 +676,9 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
         RaiseWriteFailed(target, errno ? errno : EIO);
       return;
     }
-    Qel::CPtr<Image::IImageFileWriter> writer = format->CreateWriter(m_data->files.back()->Temporary());
+    Qel::CPtr<Image::IImageFileWriter> writer =
+        append ? Image::CreateAppendingWriter(type, reserved, m_data->files.back()->Temporary())
+               : format->CreateWriter(m_data->files.back()->Temporary());
     const auto textWriter = Qel::QueryInterface<Image::IPdfTextWriter>(writer);
     if (searchable && !textWriter) Qel::GenerateInternalError();
     for (size_t i = first; i < last; ++i) {

@@ -252,5 +252,10 @@
         <extracomment>%1: a folder below the export folder that is a symbolic link</extracomment>
         <translation>The export does not write through the link "%1".</translation>
     </message>
+    <message id="MSG_EXP_APPEND_ONE_IMAGE_FORMAT">
+        <source>"%1" exists and its format holds one image: pages cannot be added to it. Please choose TIFF or PDF, or another existing-file action. It was left as it was.</source>
+        <extracomment>%1: path of the existing file</extracomment>
+        <translation>"%1" exists and its format holds one image: pages cannot be added to it. Please choose TIFF or PDF, or another existing-file action. It was left as it was.</translation>
+    </message>
 </context>
 </TS>
