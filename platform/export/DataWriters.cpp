@@ -589,6 +589,8 @@ struct CImageFileSet::CData {
   Qel::CPtr<Image::ISavingImageFileFormat> format;
   std::vector<std::unique_ptr<CPendingFile>> files;
   QSet<QString> targets;
+  // The files added to, as they were when their pages were read.
+  std::vector<std::pair<QString, struct stat>> appended;
 };
 
 CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileAction) {
@@ -596,7 +598,7 @@ CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileActio
   const Image::TImageFileFormatType type = ImageFormatType(options.GetFormat());
   // PCX and JPEG 2000 are the export's own writers (ExportImageFormats.h).
   if (type == Image::IFF_Pcx || type == Image::IFF_Jpeg2k) {
-    m_data.reset(new CData{options, existingFileAction, type, {}, {}, {}});
+    m_data.reset(new CData{options, existingFileAction, type, {}, {}, {}, {}});
     return;
   }
   const auto format =
@@ -604,7 +606,7 @@ CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileActio
   if (!format || !format->IsAvailable())
     Qel::ThrowError(Qel::CError("MSG_EXP_IMAGE_FORMAT_NOT_AVAILABLE")
                         .Param(options.GetFileExtension(options.GetFormat()).Q().toUpper()));
-  m_data.reset(new CData{options, existingFileAction, type, format, {}, {}});
+  m_data.reset(new CData{options, existingFileAction, type, format, {}, {}, {}});
 }
 
 CImageFileSet::~CImageFileSet() = default;
@@ -659,6 +661,7 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
                         ::lstat(QFile::encodeName(reserved).constData(), &there) == 0;
     if (append && (!format || !format->SupportsMode(Image::FM_MultiPageFile)))
       Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_ONE_IMAGE_FORMAT").Param(reserved));
+    if (append) m_data->appended.push_back({reserved, there});
     if (!format) {
       // One page per file (checked above).
       const Qel::CPtr<Image::IImage> page = InColourMode(AtResolution(pages[first], options.GetResolution()), options);
@@ -713,6 +716,14 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
 }
 
 QStringList CImageFileSet::Commit(const QString& root) {
+  // A file added to that another writer changed meanwhile would lose that writer's pages when it is replaced.
+  for (const auto& [target, before] : m_data->appended) {
+    struct stat now {};
+    if (::lstat(QFile::encodeName(target).constData(), &now) != 0 || now.st_dev != before.st_dev ||
+        now.st_ino != before.st_ino || now.st_size != before.st_size ||
+        now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+      Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_FILE_CHANGED").Param(target));
+  }
   std::vector<CStagedFile> staged;
   QStringList written;
   for (const auto& file : m_data->files) {
@@ -722,6 +733,7 @@ QStringList CImageFileSet::Commit(const QString& root) {
   PutInPlace(staged, root);
   m_data->files.clear();
   m_data->targets.clear();
+  m_data->appended.clear();
   return written;
 }
 

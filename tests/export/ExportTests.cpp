@@ -1659,6 +1659,33 @@ TEST(ImageExport, AFileThereThatCannotTakeMorePagesIsRefusedByNameAndKeptAsItWas
   EXPECT_EQ(ReadAll(source + "/good.tif"), goodTiff);
 }
 
+// Another writer's change to the file between the reading of its pages and its replacement is not written over.
+TEST(ImageExport, AFileChangedWhilePagesAreAddedKeepsWhatTheOtherWriterGaveIt) {
+  auto options = CreateFileExportOptions()->GetImageOptions();
+  options->SetFormat(EIF_Tif);
+  options->SetPageGrouping(EPG_FilePerDocument);
+  const QString folder = QvTest::NewTempDir();
+  const QString path = folder + "/doc.tif";
+  Export::WritePageImages(*options, EFA_Rewrite, Pages(2, 200), path);
+  QByteArray theirs;
+  {
+    Export::CImageFileSet set(*options, EFA_Append);
+    set.Add(OtherPages(1), path);
+    Export::WritePageImages(*options, EFA_Append, Pages(1, 200), path);
+    theirs = ReadAll(path);
+    try {
+      set.Commit();
+      ADD_FAILURE() << "the other writer's page was written over";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key().Q(), "MSG_EXP_APPEND_FILE_CHANGED");
+      EXPECT_EQ(e.Params().at(0).Q(), path);
+    }
+  }
+  EXPECT_EQ(ReadAll(path), theirs);
+  EXPECT_EQ(TiffPages(path).size(), 3u);
+  EXPECT_EQ(Entries(folder), QStringList{"doc.tif"});
+}
+
 // The image export with the template's existing-file action "add to the end": each run's pages go after those of
 // the file the template names, documents of the same name together; page images that go with a data file are
 // written afresh, as its data file is the one added to.
