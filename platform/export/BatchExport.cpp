@@ -513,7 +513,7 @@ QStringList ExportPictureFieldImages(FormsController::IBatch& batch,
       const QString name = ExpandFileNameTemplate(settings.fileNameTemplate, values, true);
       // The data file is what a one-file export adds to; a field's images are written afresh.
       CImageFileSet set(*images, existingFileAction == FormsController::EFA_Append ? FormsController::EFA_Rewrite
-                                                                                 : existingFileAction);
+                                                                                   : existingFileAction);
       const auto pages = document->GetPages();
       for (int i = 0; i < pages->GetCount(); ++i) {
         const Qel::CPtr<FormsController::IPage> page = pages->GetAt(i);

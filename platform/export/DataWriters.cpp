@@ -657,8 +657,8 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
     // Adding to the end of a file there: the new file starts as its pages (read, never written), and replaces it
     // whole when the set is committed. A link or anything else that is no regular file is refused by the writer.
     struct stat there {};
-    const bool append = m_data->existingFileAction == EFA_Append &&
-                        ::lstat(QFile::encodeName(reserved).constData(), &there) == 0;
+    const bool append =
+        m_data->existingFileAction == EFA_Append && ::lstat(QFile::encodeName(reserved).constData(), &there) == 0;
     if (append && (!format || !format->SupportsMode(Image::FM_MultiPageFile)))
       Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_ONE_IMAGE_FORMAT").Param(reserved));
     if (append) m_data->appended.push_back({reserved, there});
@@ -720,8 +720,8 @@ QStringList CImageFileSet::Commit(const QString& root) {
   for (const auto& [target, before] : m_data->appended) {
     struct stat now {};
     if (::lstat(QFile::encodeName(target).constData(), &now) != 0 || now.st_dev != before.st_dev ||
-        now.st_ino != before.st_ino || now.st_size != before.st_size ||
-        now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        now.st_ino != before.st_ino || now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
       Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_FILE_CHANGED").Param(target));
   }
   std::vector<CStagedFile> staged;

@@ -64,8 +64,7 @@ void CopyExistingFile(const QString& existing, const QString& copy, bool (*isFor
     RaiseAppendError("MSG_IMG_APPEND_TOO_LARGE", existing, QString::number(kAppendableFileLimit / (1024 * 1024)));
   QByteArray head(1024, '\0');
   const ssize_t headSize = ::pread(fd, head.data(), size_t(head.size()), 0);
-  if (headSize < 0)
-    RaiseAppendError("MSG_IMG_APPEND_DAMAGED", existing, QString::fromLocal8Bit(std::strerror(errno)));
+  if (headSize < 0) RaiseAppendError("MSG_IMG_APPEND_DAMAGED", existing, QString::fromLocal8Bit(std::strerror(errno)));
   head.truncate(qsizetype(headSize));
   if (!isFormat(head)) RaiseAppendError("MSG_IMG_APPEND_WRONG_FORMAT", existing, QString::fromLatin1(formatName));
 
@@ -191,9 +190,8 @@ public:
   void Close() override {
     if (!m_writer || m_closed) Qel::GenerateInternalError();
     m_writer->Close();
-    const CQpdfResult joined =
-        RunQpdf(m_existing, {m_base.Path(), QStringLiteral("--pages"), m_base.Path(), m_added.Path(),
-                             QStringLiteral("--"), m_path});
+    const CQpdfResult joined = RunQpdf(m_existing, {m_base.Path(), QStringLiteral("--pages"), m_base.Path(),
+                                                    m_added.Path(), QStringLiteral("--"), m_path});
     if (joined.exitCode != 0 || QFileInfo(m_path).size() <= 0) {
       QFile::remove(m_path);
       RaiseAppendError("MSG_IMG_APPEND_FAILED", m_existing, FirstLine(joined));

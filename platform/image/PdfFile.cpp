@@ -94,8 +94,7 @@ public:
     // PDF/A-1 allows no transparency: an image with alpha is put on white first.
     // Text under the page stays hidden only under an opaque image.
     const bool pdfA = m_forcePdfA || settings.IsPdfA();
-    if ((pdfA || !texts.empty()) && pixels.hasAlphaChannel())
-      pixels = pixels.convertToFormat(QImage::Format_RGB32);
+    if ((pdfA || !texts.empty()) && pixels.hasAlphaChannel()) pixels = pixels.convertToFormat(QImage::Format_RGB32);
     const Qel::CPtr<IImageInfo> info = image->GetInfo();
     const double widthInch = double(pixels.width()) / EffectiveResolution(info->GetHorizontalResolution());
     const double heightInch = double(pixels.height()) / EffectiveResolution(info->GetVerticalResolution());

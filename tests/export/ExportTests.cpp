@@ -1462,7 +1462,6 @@ TEST(BatchImageExport, ColourModeAndTiffCompressionShapeTheWrittenPages) {
   EXPECT_LT((sizes[{ExportTiffJpeg, ECM_Gray}] * 2), (sizes[{ExportTiffLossless, ECM_Gray}]));
 }
 
-
 namespace {
 
 // Each page's size in points as poppler reads the file, in order.
@@ -1471,7 +1470,8 @@ std::vector<QSize> PdfPageSizes(const QString& path) {
   info.start(QStandardPaths::findExecutable("pdfinfo"), {"-f", "1", "-l", "1000", path});
   EXPECT_TRUE(info.waitForFinished(30000));
   std::vector<QSize> sizes;
-  static const QRegularExpression line("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts", QRegularExpression::MultilineOption);
+  static const QRegularExpression line("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts",
+                                       QRegularExpression::MultilineOption);
   auto it = line.globalMatch(QString::fromUtf8(info.readAllStandardOutput()));
   while (it.hasNext()) {
     const auto match = it.next();

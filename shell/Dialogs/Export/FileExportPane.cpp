@@ -139,8 +139,8 @@ bool CFileExportOptionsDialog::SetLayout(int kind, bool useDefaults) {
     created = std::make_unique<CDataExportRecreateHotFolderDialog>(m_file.Get(), useDefaults, GetMode());
     break;
   case ETK_Template: {
-    auto named = std::make_unique<CDataExportUsingTemplateDialog>(m_file.Get(), m_target.Get(), useDefaults,
-                                                                  GetMode(), GetDefinition());
+    auto named = std::make_unique<CDataExportUsingTemplateDialog>(m_file.Get(), m_target.Get(), useDefaults, GetMode(),
+                                                                  GetDefinition());
     named->SetExistingFileActionListener([this] { RefreshFormatList(); });
     created = std::move(named);
     break;
