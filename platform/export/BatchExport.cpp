@@ -511,7 +511,9 @@ QStringList ExportPictureFieldImages(FormsController::IBatch& batch,
       const QString extension = images->GetFileExtension(settings.format).Q();
       SetDocumentValues(values, batch, *document, {});
       const QString name = ExpandFileNameTemplate(settings.fileNameTemplate, values, true);
-      CImageFileSet set(*images, existingFileAction);
+      // The data file is what a one-file export adds to; a field's images are written afresh.
+      CImageFileSet set(*images, existingFileAction == FormsController::EFA_Append ? FormsController::EFA_Rewrite
+                                                                                   : existingFileAction);
       const auto pages = document->GetPages();
       for (int i = 0; i < pages->GetCount(); ++i) {
         const Qel::CPtr<FormsController::IPage> page = pages->GetAt(i);
@@ -663,7 +665,11 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
     }
   }
   CExportFolders folders(target);
-  CImageFileSet set(*images, options.GetExistingFileAction());
+  // Pages are added to the end of an image file only by an export of images alone: the page images that go with
+  // a data file of a one-file export are written afresh, as the data file is the one added to.
+  int action = options.GetExistingFileAction();
+  if (options.ExportsData() && action == FormsController::EFA_Append) action = FormsController::EFA_Rewrite;
+  CImageFileSet set(*images, action);
   for (const CImageFile& file : files) {
     folders.Make(file.name);
     set.Add(file.pages, target + QLatin1Char('/') + WithExtension(file.name, QLatin1Char('.') + extension), file.texts);

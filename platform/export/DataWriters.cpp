@@ -589,6 +589,8 @@ struct CImageFileSet::CData {
   Qel::CPtr<Image::ISavingImageFileFormat> format;
   std::vector<std::unique_ptr<CPendingFile>> files;
   QSet<QString> targets;
+  // The files added to, as they were when their pages were read.
+  std::vector<std::pair<QString, struct stat>> appended;
 };
 
 CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileAction) {
@@ -596,7 +598,7 @@ CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileActio
   const Image::TImageFileFormatType type = ImageFormatType(options.GetFormat());
   // PCX and JPEG 2000 are the export's own writers (ExportImageFormats.h).
   if (type == Image::IFF_Pcx || type == Image::IFF_Jpeg2k) {
-    m_data.reset(new CData{options, existingFileAction, type, {}, {}, {}});
+    m_data.reset(new CData{options, existingFileAction, type, {}, {}, {}, {}});
     return;
   }
   const auto format =
@@ -604,7 +606,7 @@ CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileActio
   if (!format || !format->IsAvailable())
     Qel::ThrowError(Qel::CError("MSG_EXP_IMAGE_FORMAT_NOT_AVAILABLE")
                         .Param(options.GetFileExtension(options.GetFormat()).Q().toUpper()));
-  m_data.reset(new CData{options, existingFileAction, type, format, {}, {}});
+  m_data.reset(new CData{options, existingFileAction, type, format, {}, {}, {}});
 }
 
 CImageFileSet::~CImageFileSet() = default;
@@ -651,6 +653,15 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
   };
   const auto writeFile = [&](const QString& target, size_t first, size_t last) {
     m_data->files.push_back(std::make_unique<CPendingFile>(Reserve(target)));
+    const QString& reserved = m_data->files.back()->Target();
+    // Adding to the end of a file there: the new file starts as its pages (read, never written), and replaces it
+    // whole when the set is committed. A link or anything else that is no regular file is refused by the writer.
+    struct stat there {};
+    const bool append =
+        m_data->existingFileAction == EFA_Append && ::lstat(QFile::encodeName(reserved).constData(), &there) == 0;
+    if (append && (!format || !format->SupportsMode(Image::FM_MultiPageFile)))
+      Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_ONE_IMAGE_FORMAT").Param(reserved));
+    if (append) m_data->appended.push_back({reserved, there});
     if (!format) {
       // One page per file (checked above).
       const Qel::CPtr<Image::IImage> page = InColourMode(AtResolution(pages[first], options.GetResolution()), options);
@@ -668,7 +679,9 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
         RaiseWriteFailed(target, errno ? errno : EIO);
       return;
     }
-    Qel::CPtr<Image::IImageFileWriter> writer = format->CreateWriter(m_data->files.back()->Temporary());
+    Qel::CPtr<Image::IImageFileWriter> writer =
+        append ? Image::CreateAppendingWriter(type, reserved, m_data->files.back()->Temporary())
+               : format->CreateWriter(m_data->files.back()->Temporary());
     const auto textWriter = Qel::QueryInterface<Image::IPdfTextWriter>(writer);
     if (searchable && !textWriter) Qel::GenerateInternalError();
     for (size_t i = first; i < last; ++i) {
@@ -703,6 +716,14 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
 }
 
 QStringList CImageFileSet::Commit(const QString& root) {
+  // A file added to that another writer changed meanwhile would lose that writer's pages when it is replaced.
+  for (const auto& [target, before] : m_data->appended) {
+    struct stat now {};
+    if (::lstat(QFile::encodeName(target).constData(), &now) != 0 || now.st_dev != before.st_dev ||
+        now.st_ino != before.st_ino || now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+      Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_FILE_CHANGED").Param(target));
+  }
   std::vector<CStagedFile> staged;
   QStringList written;
   for (const auto& file : m_data->files) {
@@ -712,6 +733,7 @@ QStringList CImageFileSet::Commit(const QString& root) {
   PutInPlace(staged, root);
   m_data->files.clear();
   m_data->targets.clear();
+  m_data->appended.clear();
   return written;
 }
 

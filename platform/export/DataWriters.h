@@ -48,7 +48,8 @@ void SyncFolder(const QString& folder);
 
 // Writes pages in the image options' format: one file of all pages (named path) when the page grouping is one
 // file per document, else one file per page ("name_0001.ext", …). Follows the existing-file action for each
-// file; answers the files written.
+// file (adding to the end: a TIFF or PDF file there gets the pages after its own, checked and copied first as
+// Image::CreateAppendingWriter does; another format there is refused); answers the files written.
 // Page images of one export: every file is written whole under a temporary name beside its target, and all of
 // them are put in place together by Commit; whatever is not committed is removed when the set goes. Formats
 // this platform cannot write are refused when the set is made.

@@ -263,4 +263,15 @@ void SyncToDisk(const QString& path, bool folder) {
   if (!synced && !folder) Qel::ThrowFileException(path, qt_error_string(error));
 }
 
+Qel::CPtr<IImageFileWriter> CreateAppendingWriter(TImageFileFormatType type, const QString& existing,
+                                                  const QString& path) {
+  for (const CFormatDescriptor& format : Descriptors()) {
+    if (format.type != type) continue;
+    if (!CanWrite(format)) Qel::GenerateInternalError();
+    if (type == IFF_Tiff) return CreateTiffAppender(existing, path, format);
+    if (type == IFF_Pdf) return CreatePdfAppender(existing, path, format);
+  }
+  Qel::GenerateInternalError();
+}
+
 }  // namespace Image

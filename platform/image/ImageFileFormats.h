@@ -112,6 +112,19 @@ public:
 
 Qel::CPtr<IImageFileFormats> GetInstalledFileFormats();
 
+// The largest file that pages are added to (CreateAppendingWriter).
+inline constexpr qint64 kAppendableFileLimit = qint64(1) << 30;
+
+// A writer of a new file at `path` that holds every page of the file `existing` and then the images added; the
+// existing file is only read, so the caller puts the new file in its place when it is whole. The existing file is
+// checked before anything is written: one that is not a regular file (a link included), is larger than
+// kAppendableFileLimit, is not of the format, is protected or is damaged raises an error that names it. TIFF
+// pages are appended as directories of their own. PDF pages are joined after the file's pages by the qpdf
+// program, the file keeping its document information, metadata and output intents: pages added to a PDF/A file
+// are written as PDF/A, and PDF/A pages are refused for a file that is none. TIFF and PDF only.
+Qel::CPtr<IImageFileWriter> CreateAppendingWriter(TImageFileFormatType type, const QString& existing,
+                                                  const QString& path);
+
 // Every image of a file in order (each page of a TIFF), with the resolutions the file names.
 Qel::CArray<Qel::CPtr<IImage>> ReadImageFile(const Qel::CUnicodeString& path);
 

@@ -63,7 +63,8 @@ void DrawTexts(QPainter& painter, const std::vector<CPageText>& texts, double xS
 
 class CPdfWriter : public IImageFileWriter, public IPdfTextWriter {
 public:
-  CPdfWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format) : m_path(path), m_format(format) {
+  CPdfWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format, bool pdfA)
+      : m_path(path), m_format(format), m_forcePdfA(pdfA) {
     // The file is ours rather than QPdfWriter's: a path that cannot be written fails now, and a write that
     // fails on the way (a full disk) is seen, where QPdfWriter would ignore it.
     m_file.setFileName(path.Q());
@@ -92,8 +93,8 @@ public:
     QImage pixels = PixelsForSavingCode(*image, *code);
     // PDF/A-1 allows no transparency: an image with alpha is put on white first.
     // Text under the page stays hidden only under an opaque image.
-    if ((settings.IsPdfA() || !texts.empty()) && pixels.hasAlphaChannel())
-      pixels = pixels.convertToFormat(QImage::Format_RGB32);
+    const bool pdfA = m_forcePdfA || settings.IsPdfA();
+    if ((pdfA || !texts.empty()) && pixels.hasAlphaChannel()) pixels = pixels.convertToFormat(QImage::Format_RGB32);
     const Qel::CPtr<IImageInfo> info = image->GetInfo();
     const double widthInch = double(pixels.width()) / EffectiveResolution(info->GetHorizontalResolution());
     const double heightInch = double(pixels.height()) / EffectiveResolution(info->GetVerticalResolution());
@@ -101,11 +102,11 @@ public:
     if (!m_writer->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
       Qel::GenerateInternalError();
     if (m_pages == 0) {
-      m_pdfA = settings.IsPdfA();
+      m_pdfA = pdfA;
       // Qt's PDF/A-1b embeds the sRGB output intent and the XMP identification; page images carry no alpha.
       if (m_pdfA) m_writer->setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
       if (!m_painter.begin(m_writer.get())) Qel::ThrowFileException(m_path, QString());
-    } else if (settings.IsPdfA() != m_pdfA) {
+    } else if (pdfA != m_pdfA) {
       Qel::GenerateInternalError();
     } else if (!m_writer->newPage()) {
       Qel::ThrowFileException(m_path, QString());
@@ -142,14 +143,16 @@ private:
   CCheckedFile m_file;
   std::unique_ptr<QPdfWriter> m_writer;
   QPainter m_painter;
+  bool m_forcePdfA;
   int m_pages = 0;
   bool m_pdfA = false;
 };
 
 }  // namespace
 
-Qel::CPtr<IImageFileWriter> CreatePdfWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format) {
-  return Qel::MakeObject<CPdfWriter>(path, format);
+Qel::CPtr<IImageFileWriter> CreatePdfWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format,
+                                            bool pdfA) {
+  return Qel::MakeObject<CPdfWriter>(path, format, pdfA);
 }
 
 }  // namespace Image

@@ -60,8 +60,10 @@ TColorKind KindOfDirectory(TIFF* tif) {
 
 class CTiffWriter : public IImageFileWriter {
 public:
-  CTiffWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format) : m_path(path), m_format(format) {
-    m_tif = OpenTiff(path, "w", m_messages);
+  // pagesBefore < 0: a new file; else the file holds that many pages already and the new ones follow them.
+  CTiffWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format, int pagesBefore)
+      : m_path(path), m_format(format), m_pages(std::max(0, pagesBefore)) {
+    m_tif = OpenTiff(path, pagesBefore < 0 ? "w" : "a", m_messages);
     if (!m_tif) Qel::ThrowFileException(path, m_messages.lastError);
   }
   ~CTiffWriter() override {
@@ -164,8 +166,50 @@ bool IsTiffFile(const QByteArray& head) {
 
 bool IsTiffCompressionConfigured(int compression) { return TIFFIsCODECConfigured(uint16_t(compression)) != 0; }
 
-Qel::CPtr<IImageFileWriter> CreateTiffWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format) {
-  return Qel::MakeObject<CTiffWriter>(path, format);
+Qel::CPtr<IImageFileWriter> CreateTiffWriter(const Qel::CUnicodeString& path, const CFormatDescriptor& format,
+                                             int pagesBefore) {
+  return Qel::MakeObject<CTiffWriter>(path, format, pagesBefore);
+}
+
+int CountSoundTiffPages(const Qel::CUnicodeString& path, QString& problem) {
+  CTiffMessages messages;
+  TIFF* tif = OpenTiff(path, "r", messages);
+  if (!tif) {
+    problem = messages.lastError;
+    return -1;
+  }
+  std::unique_ptr<TIFF, void (*)(TIFF*)> closer(tif, TIFFClose);
+  const auto fail = [&](const QString& fallback) {
+    problem = messages.lastError.isEmpty() ? fallback : messages.lastError;
+    return -1;
+  };
+  // A directory chain that runs off the end of the file is counted up to the break, and said so.
+  const tdir_t count = TIFFNumberOfDirectories(tif);
+  if (count == 0 || !messages.lastError.isEmpty()) return fail(QStringLiteral("no page"));
+  const int limitMb = QImageReader::allocationLimit();
+  std::vector<uint8_t> buffer;
+  for (tdir_t page = 0; page < count; ++page) {
+    if (!TIFFSetDirectory(tif, page)) return fail(QStringLiteral("page %1 cannot be read").arg(page + 1));
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    if (width == 0 || height == 0) return fail(QStringLiteral("page %1 has no size").arg(page + 1));
+    // Every strip or tile is decoded: a page cut short or garbled is found now, not by whoever opens the file next.
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const tmsize_t pieceSize = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (pieceSize <= 0 || pieces == 0) return fail(QStringLiteral("page %1 holds no pixels").arg(page + 1));
+    if (limitMb > 0 && qint64(pieceSize) > qint64(limitMb) * 1024 * 1024)
+      return fail(QStringLiteral("page %1 is too large").arg(page + 1));
+    buffer.resize(size_t(pieceSize));
+    for (uint32_t piece = 0; piece < pieces; ++piece) {
+      const tmsize_t read = tiled ? TIFFReadEncodedTile(tif, piece, buffer.data(), pieceSize)
+                                  : TIFFReadEncodedStrip(tif, piece, buffer.data(), pieceSize);
+      if (read < 0) return fail(QStringLiteral("page %1 cannot be read").arg(page + 1));
+    }
+  }
+  if (!messages.lastError.isEmpty()) return fail(QString());
+  return int(count);
 }
 
 Qel::CArray<Qel::CPtr<IImage>> ReadTiffFile(const Qel::CUnicodeString& path) {

@@ -252,5 +252,15 @@
         <extracomment>%1: a folder below the export folder that is a symbolic link</extracomment>
         <translation>The export does not write through the link "%1".</translation>
     </message>
+    <message id="MSG_EXP_APPEND_ONE_IMAGE_FORMAT">
+        <source>"%1" exists and its format holds one image: pages cannot be added to it. Please choose TIFF or PDF, or another existing-file action. It was left as it was.</source>
+        <extracomment>%1: path of the existing file</extracomment>
+        <translation>"%1" exists and its format holds one image: pages cannot be added to it. Please choose TIFF or PDF, or another existing-file action. It was left as it was.</translation>
+    </message>
+    <message id="MSG_EXP_APPEND_FILE_CHANGED">
+        <source>"%1" was changed while pages were being added to it: nothing was written, and it keeps what the other change gave it. Please export again.</source>
+        <extracomment>%1: path of the file pages were added to</extracomment>
+        <translation>"%1" was changed while pages were being added to it: nothing was written, and it keeps what the other change gave it. Please export again.</translation>
+    </message>
 </context>
 </TS>

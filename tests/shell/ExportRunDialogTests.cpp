@@ -373,6 +373,82 @@ TEST_F(ExportRunDialogs, TheImagePaneFlipsOnlyThePdfAFlagAndKeepsRedactionWithou
   EXPECT_TRUE(dialog.GetOptions()->GetRedactedFields().IsEmpty());
 }
 
+// The template layout's action "add to the end" on the image pane: the format list holds only TIF, PDF and PDF/A
+// while it is chosen, filled again at once when the action changes (the row chosen before kept, else the first);
+// the image options dialog offers the same rows; the options keep the action, and a dialog opened on them again
+// shows the short list.
+TEST_F(ExportRunDialogs, AddingToTheEndOfAFileOffersOnlyMultiPageFormatsAndTheListFollowsTheAction) {
+  const Qel::CPtr<IFileExportOptions> options = CreateDefaultExportOptions(ET_ImageFile);
+  options->GetImageOptions()->SetFormat(EIF_Jpg);
+  const std::vector<int> all{IFR_Tif, IFR_Jpg, IFR_Pdf, IFR_PdfA, IFR_Bmp, IFR_J2k, IFR_Pcx, IFR_Png};
+  const std::vector<int> multiPage{IFR_Tif, IFR_Pdf, IFR_PdfA};
+  const auto chosen = [](const Wex::CDialog& dialog) {
+    auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportSettingsDialog::IDC_IMAGE_FORMAT));
+    return combo && combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
+  };
+  CExportSettingsDialog dialog(nullptr, options.Get(), nullptr, nullptr, ESM_TypeSettings);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  auto* pane = dynamic_cast<CImageFileExportOptionsDialog*>(dialog.GetPane());
+  ASSERT_TRUE(pane);
+  if (!dialog.GetLayoutDialog() || dialog.GetLayoutDialog()->GetKind() != ETK_Template)
+    Choose(dialog, CExportSettingsDialog::IDC_LAYOUT, ETK_Template);
+  auto* named = dynamic_cast<CDataExportUsingTemplateDialog*>(dialog.GetLayoutDialog());
+  ASSERT_TRUE(named);
+  EXPECT_EQ(ComboData(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE),
+            (std::vector<int>{EFA_Append, EFA_AddSuffix, EFA_Rewrite}));
+  EXPECT_EQ(ComboData(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT), all);
+  EXPECT_EQ(chosen(dialog), IFR_Jpg);
+  EXPECT_FALSE(pane->NeedsMultiPageFormat());
+
+  Choose(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE, EFA_Append);
+  EXPECT_TRUE(pane->NeedsMultiPageFormat());
+  EXPECT_EQ(ComboData(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT), multiPage);
+  EXPECT_EQ(chosen(dialog), IFR_Tif) << "JPG is gone: the first row";
+  Choose(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT, IFR_PdfA);
+  Choose(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE, EFA_AddSuffix);
+  EXPECT_EQ(ComboData(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT), all);
+  EXPECT_EQ(chosen(dialog), IFR_PdfA);
+  Choose(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE, EFA_Append);
+  EXPECT_EQ(ComboData(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT), multiPage);
+  EXPECT_EQ(chosen(dialog), IFR_PdfA);
+
+  // The image options dialog lists the same rows.
+  std::vector<int> offered;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, &offered] {
+    QWidget* modal = ShownWindow("IDD_SH_EXPORT_IMAGE_FORMAT_OPTIONS");
+    if (!modal) return;
+    timer->stop();
+    timer->deleteLater();
+    auto* options = dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(modal));
+    if (!options) return;
+    offered = ComboData(*options, CExportImageFormatOptionsDialog::IDC_FORMAT);
+    Press(*options, Qel::IDCANCEL);
+  });
+  timer->start(5);
+  Press(dialog, CFileExportOptionsDialog::IDC_IMAGE_OPTIONS);
+  EXPECT_EQ(offered, multiPage);
+
+  // One file of that name for all documents (an image name holds no folder).
+  named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "letters");
+  Press(dialog, Qel::IDOK);
+  EXPECT_EQ(Told(), QStringList{});
+  const auto result = Qel::CheckedCast<IFileExportOptions>(dialog.GetOptions());
+  EXPECT_EQ(result->GetExistingFileAction(), EFA_Append);
+  EXPECT_EQ(result->GetImageOptions()->GetFormat(), EIF_Pdf);
+  EXPECT_TRUE(result->GetImageOptions()->IsPdfA());
+  EXPECT_EQ(result->GetImageOptions()->GetPageGrouping(), EPG_FilePerDocument);
+  EXPECT_TRUE(result->GetImageOptions()->GetFileGrouping()) << "documents of one name share the file";
+
+  CExportSettingsDialog again(nullptr, result.Get(), nullptr, nullptr, ESM_TypeSettings);
+  ASSERT_TRUE(again.Create(nullptr));
+  auto* reopened = dynamic_cast<CDataExportUsingTemplateDialog*>(again.GetLayoutDialog());
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->GetSelectedExistingFileAction(), EFA_Append);
+  EXPECT_EQ(ComboData(again, CExportSettingsDialog::IDC_IMAGE_FORMAT), multiPage);
+  EXPECT_EQ(chosen(again), IFR_PdfA);
+}
+
 // The quick export's destination: a name with a tag is a template even when a file of that name exists; an
 // existing file chosen with rewrite asks first (No keeps the dialog open) and is then that very file; PDF then
 // PDF/A flips only the flag; an empty name is refused.

@@ -820,7 +820,8 @@ TEST_F(FileLayouts, EachLayoutRefusesWhatCannotNameItsFilesOnItsField) {
     EXPECT_EQ(Told(), c.told.isEmpty() ? QStringList{} : QStringList{c.told});
   }
 
-  // Image files: the action list offers a number and writing over only; a stored append shows the number.
+  // Image files: the action list offers adding to the end (of a TIFF or PDF file), a number and writing over; a
+  // stored append shows as such.
   const Qel::CPtr<IFileExportOptions> images = CreateDefaultExportOptions(ET_ImageFile);
   images->SetExportsData(false);
   images->SetExistingFileAction(EFA_Append);
@@ -830,8 +831,8 @@ TEST_F(FileLayouts, EachLayoutRefusesWhatCannotNameItsFilesOnItsField) {
   auto* actions = qobject_cast<QComboBox*>(named.GetDlgItem(CDataExportUsingTemplateDialog::IDC_EXISTING_FILE));
   QList<int> offered;
   for (int i = 0; i < actions->count(); ++i) offered << actions->itemData(i).toInt();
-  EXPECT_EQ(offered, (QList<int>{EFA_AddSuffix, EFA_Rewrite}));
-  EXPECT_EQ(named.GetSelectedExistingFileAction(), EFA_AddSuffix);
+  EXPECT_EQ(offered, (QList<int>{EFA_Append, EFA_AddSuffix, EFA_Rewrite}));
+  EXPECT_EQ(named.GetSelectedExistingFileAction(), EFA_Append);
   // Started from defaults the template layout names files by batch and default name and writes over them.
   CDataExportUsingTemplateDialog fresh(images.Get(), target.Get(), true, 0, definition.Get());
   fresh.CreateChild(&host);
@@ -1151,7 +1152,7 @@ TEST_F(FileLayouts, TheWizardsImageFilePageLaysOutTheImagesTheExportWrites) {
                                                    Qel::GetMessageText("MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME").Q()}));
     ASSERT_TRUE(HostedLayout(page, 2348));
     EXPECT_EQ(HostedLayout(page, 2348)->GetKind(), ETK_SeparateFiles);
-    // Images are not appended to: the template layout offers a number or writing over.
+    // The template layout adds pages to the end of a file, numbers the new file or writes over it.
     boxes.Clear();
     PickPageLayout(page, ETK_Template);
     EXPECT_TRUE(Told().isEmpty());
@@ -1159,15 +1160,36 @@ TEST_F(FileLayouts, TheWizardsImageFilePageLaysOutTheImagesTheExportWrites) {
     ASSERT_TRUE(named);
     ASSERT_EQ(named->GetKind(), ETK_Template);
     EXPECT_EQ(ComboTexts(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE),
-              (QStringList{Qel::GetMessageText("MSG_SH_ADD_SUFFIX").Q(), Qel::GetMessageText("MSG_SH_REWRITE_FILE").Q()}));
+              (QStringList{Qel::GetMessageText("MSG_SH_ADD_TO_END").Q(), Qel::GetMessageText("MSG_SH_ADD_SUFFIX").Q(),
+                           Qel::GetMessageText("MSG_SH_REWRITE_FILE").Q()}));
     named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER, folder);
     named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "<Batch>-<Index:Name>");
+    // Adding to the end: the format page offers the formats of several pages only; another action, all again.
+    const auto offeredFormats = [](Wex::CPropertyPage& formats) {
+      std::vector<int> rows;
+      auto* combo = qobject_cast<QComboBox*>(formats.GetDlgItem(1618));
+      for (int i = 0; combo && i < combo->count(); ++i) rows.push_back(combo->itemData(i).toInt());
+      return rows;
+    };
+    Choose(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE, EFA_Append);
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_IMAGES_FILE_FORMAT");
+    EXPECT_EQ(offeredFormats(*w.GetActivePage()), (std::vector<int>{IFR_Tif, IFR_Pdf, IFR_PdfA}));
+    w.PressWizardButton(CExportSettingsWizard::ID_WIZBACK);
+    ASSERT_EQ(PageTemplate(w), "IDD_SH_IMAGES_EXPORT_IMAGES_FILE");
+    named = HostedLayout(page, 2348);
+    ASSERT_TRUE(named);
+    Choose(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE, EFA_AddSuffix);
     // Without a definition's field chosen the redaction box stays clear: nothing is blacked out.
     EXPECT_FALSE(page.IsDlgButtonChecked(2222));
     w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
     ASSERT_EQ(PageTemplate(w), "IDD_SH_EXPORT_IMAGES_FILE_FORMAT");
+    // The part of the short list, replaced by one of every format, goes when the event loop next runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The image format dialog's controls are on the page; a format chosen is the profile's at once.
     Wex::CPropertyPage& formatPage = *w.GetActivePage();
+    EXPECT_EQ(Qel::CheckedCast<IFileExportOptions>(w.GetOptions())->GetExistingFileAction(), EFA_AddSuffix);
+    EXPECT_EQ(offeredFormats(formatPage).size(), size_t(IFR_Count));
     for (Wex::UINT id : {1619u, 1620u, 1621u, 1622u, 2102u, 2029u, 1623u})
       EXPECT_TRUE(formatPage.GetDlgItem(id)) << id;
     const auto images = Qel::CheckedCast<IFileExportOptions>(w.GetOptions())->GetImageOptions();

@@ -666,16 +666,20 @@ WEX_MESSAGE_MAP(CImageExportPageForImageExport, Wex::CPropertyPage,
 class CImageFormatExportPage : public CExportWizardPage {
 public:
   enum : Wex::UINT { IDC_PLACEHOLDER = 2356, IDC_FORMAT = CExportImageFormatOptionsDialog::IDC_FORMAT };
-  CImageFormatExportPage(IImageSavingOptions* images, bool multiPageOnly)
+  // file: the options of an image-file profile, whose file layout may add pages to the end of a file there.
+  CImageFormatExportPage(IImageSavingOptions* images, bool multiPageOnly, IFileExportOptions* file = nullptr)
       : CExportWizardPage("IDD_SH_EXPORT_IMAGES_FILE_FORMAT", "MSG_SH_IMAGES_EXPORT_WIZARD_FORMAT_TITLE"),
         m_images(images),
-        m_multiPageOnly(multiPageOnly) {}
+        m_multiPageOnly(multiPageOnly),
+        m_file(file) {}
   ~CImageFormatExportPage() override { RemovePagePart(m_part); }
   bool OnSetActive() override {
     // The rows follow the images' place, which an earlier page may have changed: stored in a database, only
     // formats of several pages. A list of other rows is made again and loaded from the options; a stored format
     // the list no longer holds gives way to its first row.
-    const bool multi = m_multiPageOnly || m_images->GetPageGrouping() == EPG_Database;
+    // Pages are added to the end of a file of several pages only.
+    const bool appends = m_file && !m_file->ExportsData() && m_file->GetExistingFileAction() == EFA_Append;
+    const bool multi = m_multiPageOnly || m_images->GetPageGrouping() == EPG_Database || appends;
     if (!m_part || m_partMultiPageOnly != multi) {
       RemovePagePart(m_part);
       m_part = std::make_unique<CPagePart<CExportImageFormatOptionsDialog>>(nullptr, m_images, 0, multi);
@@ -705,6 +709,7 @@ public:
 private:
   IImageSavingOptions* m_images;
   bool m_multiPageOnly;
+  Qel::CPtr<IFileExportOptions> m_file;
   std::unique_ptr<CPagePart<CExportImageFormatOptionsDialog>> m_part;
   bool m_partMultiPageOnly = false;
 };
@@ -938,7 +943,9 @@ void CExportSettingsWizard::SetExportType(int type) {
   if (!dataImages) m_imagesPage.reset();
   else if (!m_imagesPage) m_imagesPage = std::make_unique<CImageExportPageForDataExport>(images.Get(), definition);
   if (!images) m_formatPage.reset();
-  else if (!m_formatPage) m_formatPage = std::make_unique<CImageFormatExportPage>(images.Get(), type == ET_WebService);
+  else if (!m_formatPage)
+    m_formatPage = std::make_unique<CImageFormatExportPage>(images.Get(), type == ET_WebService,
+                                                            dynamic_cast<IFileExportOptions*>(m_options.Get()));
   if (!m_namePage) m_namePage = std::make_unique<CExportSettingsSelectNamePage>(m_profiles);
   AddTypePages();
 }

@@ -138,10 +138,13 @@ bool CFileExportOptionsDialog::SetLayout(int kind, bool useDefaults) {
   case ETK_HotFolder:
     created = std::make_unique<CDataExportRecreateHotFolderDialog>(m_file.Get(), useDefaults, GetMode());
     break;
-  case ETK_Template:
-    created = std::make_unique<CDataExportUsingTemplateDialog>(m_file.Get(), m_target.Get(), useDefaults, GetMode(),
-                                                               GetDefinition());
+  case ETK_Template: {
+    auto named = std::make_unique<CDataExportUsingTemplateDialog>(m_file.Get(), m_target.Get(), useDefaults, GetMode(),
+                                                                  GetDefinition());
+    named->SetExistingFileActionListener([this] { RefreshFormatList(); });
+    created = std::move(named);
     break;
+  }
   default:
     Qel::GenerateInternalError();
   }
@@ -158,6 +161,7 @@ bool CFileExportOptionsDialog::SetLayout(int kind, bool useDefaults) {
   placeholder->layout()->addWidget(widget);
   widget->show();
   m_target->Kind = kind;
+  RefreshFormatList();
   RefreshFormatInformation();
   return true;
 }
@@ -186,6 +190,7 @@ bool CFileExportOptionsDialog::ChangeLayout(int kind) {
   QComboBox* layouts = PaneCombo(*this, IDC_LAYOUT);
   const QSignalBlocker quiet(layouts);
   layouts->setCurrentIndex(layouts->findData(m_target->Kind));
+  RefreshFormatList();
   return changed;
 }
 
@@ -249,7 +254,7 @@ void CFileExportOptionsDialog::ApplyImageFormatRow() {
 void CFileExportOptionsDialog::OnImageOptions() {
   ApplyImageFormatRow();
   const Qel::CPtr<IImageSavingOptions> images = m_file->GetImageOptions();
-  CExportImageFormatOptionsDialog dialog(GetSafeHwnd(), images.Get(), GetMode(), false);
+  CExportImageFormatOptionsDialog dialog(GetSafeHwnd(), images.Get(), GetMode(), NeedsMultiPageFormat());
   if (dialog.DoModal() != 1) return;
   QComboBox* combo = PaneCombo(*this, IDC_IMAGE_FORMAT);
   combo->setCurrentIndex(combo->findData(FindImageFormatRow(images->GetFormat(), images->IsPdfA())));

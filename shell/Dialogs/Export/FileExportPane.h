@@ -55,6 +55,11 @@ protected:
   CFileExportOptionsDialog(const Qel::CUnicodeString& templateKey, FormsController::IFileExportOptions* options,
                            const CExportPaneContext& context, bool images);
   bool IsImagePane() const { return m_imagePane; }
+  // The image format list of the image-file pane, filled again when the layout or its existing-file action
+  // changes; nothing for data files.
+  virtual void RefreshFormatList() {}
+  // Whether only formats of several pages per file may be chosen (the image options dialog is told so).
+  virtual bool NeedsMultiPageFormat() const { return false; }
   // The format row chosen in the list, written into the image options: another format takes the row's
   // compression, page grouping and grey colour; PDF and PDF/A differ only in the flag.
   void ApplyImageFormatRow();

@@ -315,7 +315,9 @@ WEX_MESSAGE_MAP(CDataExportUsingTemplateDialog, Wex::CDialog,
                 {Wex::MapControl(Wex::BN_CLICKED, CDataExportUsingTemplateDialog::IDC_BROWSE,
                                  &CDataExportUsingTemplateDialog::OnBrowse),
                  Wex::MapControl(Wex::BN_CLICKED, CDataExportUsingTemplateDialog::IDC_OPTIONS,
-                                 &CDataExportUsingTemplateDialog::EditFileNamingOptions)})
+                                 &CDataExportUsingTemplateDialog::EditFileNamingOptions),
+                 Wex::MapControl(Wex::CBN_SELCHANGE, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE,
+                                 &CDataExportUsingTemplateDialog::OnExistingFileActionChanged)})
 
 CDataExportUsingTemplateDialog::CDataExportUsingTemplateDialog(IFileExportOptions* options, CExportTarget* target,
                                                                bool useDefaults, int mode,
@@ -338,8 +340,8 @@ bool CDataExportUsingTemplateDialog::OnInitDialog() {
   }
   if (auto* list = qobject_cast<QComboBox*>(GetDlgItem(IDC_EXISTING_FILE))) {
     list->clear();
-    // Appending joins rows of data; images cannot be appended to.
-    if (m_options->ExportsData()) list->addItem(Qel::GetMessageText("MSG_SH_ADD_TO_END").Q(), int(EFA_Append));
+    // Rows of data are added to a data file; page images to a multi-page image file (TIFF or PDF).
+    list->addItem(Qel::GetMessageText("MSG_SH_ADD_TO_END").Q(), int(EFA_Append));
     list->addItem(Qel::GetMessageText("MSG_SH_ADD_SUFFIX").Q(), int(EFA_AddSuffix));
     list->addItem(Qel::GetMessageText("MSG_SH_REWRITE_FILE").Q(), int(EFA_Rewrite));
     const QFontMetrics metrics(list->font());

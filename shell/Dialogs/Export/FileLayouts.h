@@ -10,6 +10,8 @@
 #include "ExportTarget.h"
 #include "WexDialog.h"
 
+#include <functional>
+
 class QComboBox;
 
 namespace ExportSettings {
@@ -120,6 +122,9 @@ public:
                                  bool useDefaults, int mode, FormsController::IDocumentTemplate* definition);
   int GetKind() const override { return FormsController::ETK_Template; }
   int GetSelectedExistingFileAction() const;
+  // Called when the user picks another existing-file action (the image-file pane offers only multi-page formats
+  // for adding to the end of a file).
+  void SetExistingFileActionListener(std::function<void()> listener) { m_actionListener = std::move(listener); }
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
   // The file naming dialog over the typed template; after OK the edit shows its template.
@@ -127,6 +132,11 @@ public:
 
 private:
   void OnBrowse() { BrowseFolder(IDC_FOLDER); }
+  void OnExistingFileActionChanged() {
+    if (m_actionListener) m_actionListener();
+  }
+
+  std::function<void()> m_actionListener;
 
   Qel::CPtr<FormsController::CExportTarget> m_target;
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;

@@ -1,9 +1,14 @@
 #include "Dialogs/Export/ImageFilePane.h"
 
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/FileLayouts.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
 #include "ExportTarget.h"
 #include "QelError.h"
+#include "QelMessage.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
 
 using namespace FormsController;
 
@@ -51,6 +56,25 @@ void CImageFileExportOptionsDialog::DoUpdateUI() {
   if (Wex::HWND button = GetDlgItem(IDC_REDACTED_FIELDS))
     button->setEnabled(GetDefinition() && IsDlgButtonChecked(IDC_REDACT));
   if (Wex::HWND box = GetDlgItem(IDC_REDACT)) box->setEnabled(GetDefinition() != nullptr);
+}
+
+bool CImageFileExportOptionsDialog::NeedsMultiPageFormat() const {
+  const auto* named = dynamic_cast<const CDataExportUsingTemplateDialog*>(GetLayoutDialog());
+  return named && named->GetSelectedExistingFileAction() == EFA_Append;
+}
+
+void CImageFileExportOptionsDialog::RefreshFormatList() {
+  auto* formats = qobject_cast<QComboBox*>(GetDlgItem(IDC_IMAGE_FORMAT));
+  if (!formats) Qel::GenerateInternalError();
+  const int remembered = formats->currentIndex() >= 0 ? formats->currentData().toInt() : -1;
+  const bool multiPageOnly = NeedsMultiPageFormat();
+  const QSignalBlocker quiet(formats);
+  formats->clear();
+  for (int row = 0; row < ExportSettings::IFR_Count; ++row)
+    if (const ExportSettings::CImageFormatRow& format = ExportSettings::GetImageFormatRow(row);
+        !multiPageOnly || format.multiPage)
+      formats->addItem(Qel::GetMessageText(format.caption).Q(), row);
+  formats->setCurrentIndex(std::max(0, formats->findData(remembered)));
 }
 
 void CImageFileExportOptionsDialog::OnRedactedFields() {

@@ -14,6 +14,11 @@ public:
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;
+  // The format list again: every row, or only the multi-page ones (TIF, PDF, PDF/A) while the file named by the
+  // template is to be added to; the row chosen before stays chosen when it is still there, else the first.
+  void RefreshFormatList() override;
+  // The template layout with its existing-file action "add to the end": only a multi-page file takes more pages.
+  bool NeedsMultiPageFormat() const override;
 
 private:
   void OnRedactedFields();
