@@ -386,16 +386,22 @@ TEST_F(ServerInsideMainWindow, WorkHeldElsewhereIsAskedForABoundedNumberOfTimes)
   // A second queue the user works, which holds nothing.
   Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 500, 9 FROM qv_projects WHERE name = $1",
                {name});
-  // Every request for a task renews the asking station's ticket once: the server counts the requests.
+  // A request for a task renews the asking station's ticket once its lifetime has run down a little. Each renewal
+  // here leaves the ticket half its lifetime, so that every request renews it once: the server counts the requests.
   Admin().ExecScript(
       "CREATE TABLE IF NOT EXISTS test_renewals (user_name name);"
       "CREATE OR REPLACE FUNCTION test_count_renewal() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ "
-      "BEGIN INSERT INTO test_renewals VALUES (NEW.user_name); RETURN NEW; END $$;"
+      "BEGIN INSERT INTO test_renewals VALUES (NEW.user_name); NEW.expires := now() + interval '300 seconds'; "
+      "RETURN NEW; END $$;"
       "DROP TRIGGER IF EXISTS test_count_renewal ON qv_tickets;"
-      "CREATE TRIGGER test_count_renewal AFTER UPDATE ON qv_tickets FOR EACH ROW EXECUTE FUNCTION "
+      "CREATE TRIGGER test_count_renewal BEFORE UPDATE ON qv_tickets FOR EACH ROW EXECUTE FUNCTION "
       "test_count_renewal();");
   const auto requests = [] {
     return Admin().Exec("SELECT count(*) FROM test_renewals WHERE user_name = 'vico'").Int(0, 0);
+  };
+  const auto countFromNow = [] {
+    Admin().Exec("UPDATE qv_tickets SET expires = now() + interval '300 seconds' WHERE user_name = 'vico'");
+    Admin().Exec("DELETE FROM test_renewals");
   };
   Qel::CScriptedMessageHandler messages;
   Qel::CMessageHandlerSwitcher use(&messages);
@@ -404,13 +410,13 @@ TEST_F(ServerInsideMainWindow, WorkHeldElsewhereIsAskedForABoundedNumberOfTimes)
       SCOPED_TRACE(queue);
       frame.GetTasks().SetAutoReceiveQueueStage(queue);
       frame.GetTasks().ReceiveTask();  // the station's ticket comes with its first request
-      Admin().Exec("DELETE FROM test_renewals");
+      countFromNow();
       EXPECT_FALSE(frame.GetTasks().ReceiveTask());
       EXPECT_EQ(requests(), FormsController::CTaskReceiver::kMaxEmptyAttempts);
     }
     // Work pending only in another queue than the chosen one: one request.
     frame.GetTasks().SetAutoReceiveQueueStage(500);
-    Admin().Exec("DELETE FROM test_renewals");
+    countFromNow();
     EXPECT_FALSE(frame.GetTasks().ReceiveTask());
     EXPECT_EQ(requests(), 1);
   }));

@@ -508,6 +508,63 @@ TEST_F(ServerInside, AnExpiredTicketsTaskGoesBackToItsQueue) {
             1);
 }
 
+// Takes and completions keep the station's ticket alive without writing it at every call: it is renewed once a
+// tenth of its lifetime has gone, or when the server's lifetime was shortened, and never has less than nine tenths
+// of it left after a call.
+TEST_F(ServerInside, TakesAndCompletionsRenewTheTicketOnlyOnceATenthOfItsLifetimeHasGone) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 4);
+  Qel::CPtr<IServerConnection> station = Station(project);
+  Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
+  Qel::CPtr<IEnterpriseTask> task = manager->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(task);
+  const QString ticket =
+      Admin().Exec("SELECT ticket_id FROM qv_tasks WHERE id = $1", {QString::number(task->GetId())}).Text(0, 0);
+  const auto version = [&] {
+    return Admin().Exec("SELECT xmin::text FROM qv_tickets WHERE id = $1", {ticket}).Text(0, 0);
+  };
+  const auto secondsLeft = [&] {
+    return Admin()
+        .Exec("SELECT extract(epoch FROM expires - now())::integer FROM qv_tickets WHERE id = $1", {ticket})
+        .Int(0, 0);
+  };
+  const auto leave = [&](int seconds) {
+    Admin().Exec("UPDATE qv_tickets SET expires = now() + make_interval(secs => $2::integer) WHERE id = $1",
+                 {ticket, QString::number(seconds)});
+  };
+  const QString fresh = version();
+  manager->CompleteTask(task.Get());
+  task = manager->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(version(), fresh) << "a fresh ticket was written again";
+  struct Case {
+    const char* name;
+    int secondsLeft, lifetime;
+    bool take;
+    int atLeast, atMost;
+  };
+  for (const Case& c : {Case{"a take, a tenth gone", 530, 600, true, 590, 600},
+                        Case{"a completion, a tenth gone", 530, 600, false, 590, 600},
+                        Case{"a take, nearly fresh", 560, 600, true, 550, 560},
+                        Case{"a completion, the lifetime shortened", 560, 100, false, 90, 100}}) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("UPDATE qv_settings SET value = $1 WHERE name = 'ticket_seconds'", {QString::number(c.lifetime)});
+    leave(c.secondsLeft);
+    if (c.take) {
+      manager->ReturnTask(task.Get());
+      leave(c.secondsLeft);
+      task = manager->ReceiveTask(nullptr, 400, 0);
+      ASSERT_TRUE(task);
+    } else {
+      manager->CompleteTask(task.Get());
+      task = manager->ReceiveTask(nullptr, 400, 0);
+      ASSERT_TRUE(task);
+    }
+    EXPECT_GE(secondsLeft(), c.atLeast);
+    EXPECT_LE(secondsLeft(), c.atMost);
+  }
+}
+
 TEST_F(ServerInside, AStationThatClosesGivesItsTasksBackAtOnce) {
   const QString project = NewProject({400});
   AddTasks(project, 400, 1);

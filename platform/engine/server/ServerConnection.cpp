@@ -657,8 +657,10 @@ void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStr
     QStringList values = params;
     values.prepend(m_connection->Ticket(false));
     values.prepend(QString::number(id));
-    // One transaction: the change (and the documents' stage with it) happens wholly or not at all.
-    CPgTransaction transaction(pg);
+    // One transaction: the change (and the documents' stage with it) happens wholly or not at all. A change of one
+    // statement is a transaction of its own.
+    std::optional<CPgTransaction> transaction;
+    if (documentsFollow) transaction.emplace(pg);
     try {
       pg.Exec(sql, values);
     } catch (const CPgFailure& failure) {
@@ -683,16 +685,16 @@ void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStr
         if (failure.SqlState != u"42P01" && failure.SqlState != u"42501") throw;
         pg.Exec("ROLLBACK TO SAVEPOINT qv_documents_follow");
       }
+      transaction->Commit();
     }
-    transaction.Commit();
   });
 }
 
 void CServerTaskManager::CompleteTask(IEnterpriseTask* task) {
   // The task goes on to the queue after its own, and its documents with it: they wait at the task's stage, not at
   // the one just done. After the last queue it is finished. Asked again after an answer that was lost, the server
-  // answers as it did the first time.
-  ChangeTask(task, "SELECT public.qv_complete_task($1, $2)", {}, true);
+  // answers as it did the first time. The server moves the documents in the same call, under the caller's rights.
+  ChangeTask(task, "SELECT public.qv_complete_task_with_documents($1, $2)", {});
 }
 
 void CServerTaskManager::ReturnTask(IEnterpriseTask* task) {
