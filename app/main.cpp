@@ -2,10 +2,12 @@
 // shut-down.
 
 #include "Frame/LumoApp.h"
+#include "QelSystem.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+  Qel::SetProcessMemoryPolicy();
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Orvyn"));
   QCoreApplication::setApplicationName(QStringLiteral("Quorvant"));

@@ -1,13 +1,14 @@
 #pragma once
-// The program around a benchmark of settings pages: an offscreen application with the shell's texts, settings of
-// its own in a temporary folder, the engine's classes and the settings pages registered, message boxes answered
-// by script; then the benchmarks and one line per ratio with its limit.
+// The program around a benchmark of settings pages: the program's allocator policy, an offscreen application with
+// the shell's texts, settings of its own in a temporary folder, the engine's classes and the settings pages
+// registered, message boxes answered by script; then the benchmarks and one line per ratio with its limit.
 
 #include "BenchReport.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineObjects.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "QelSystem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,8 @@ namespace QvBench {
 
 inline int RunSettingsPageBenchmarks(int argc, char** argv,
                                      const std::vector<std::pair<std::string, double>>& limits) {
+  // The program's own allocator policy, set as its main sets it.
+  Qel::SetProcessMemoryPolicy();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());

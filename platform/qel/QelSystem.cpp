@@ -8,6 +8,7 @@
 #include <QHash>
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 
 namespace Qel {
 
@@ -139,6 +140,15 @@ CUnicodeString CVerInfo::GetProductVersion() {
   int parts[4];
   GetProductVersion(parts);
   return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
+}
+
+void SetProcessMemoryPolicy() {
+#if defined(__GLIBC__)
+  // Setting either turns glibc's moving thresholds off. A refused value leaves glibc's default: only the reuse of
+  // memory differs, never a result.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
 }
 
 }  // namespace Qel

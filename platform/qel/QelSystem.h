@@ -77,6 +77,15 @@ CArray<CUnicodeString> ParseCommandLine(const QStringList& arguments);
 bool IsSwitch(const CUnicodeString& word, const CUnicodeString& name, CUnicodeString& value);
 bool IsSwitch(const CUnicodeString& word, const CUnicodeString& name);
 
+// Sets the allocator's policy for the whole run; the program's main calls it first, and so do the programs that
+// stand in for it (benchmarks, tests), so that they measure what the program does. glibc by default moves its
+// threshold for serving a block from its own mapping up as large blocks are freed, and gives the top of its heap
+// back to the system once 128 KB of it are free. A large word list or page image then lands in fresh pages now and
+// not later, and its pages are given back between two dialogs: each first touch of a 4 KB page costs a fault
+// (tens of microseconds on a virtual machine). Fixed thresholds keep blocks up to 32 MB (glibc's largest) in the
+// heap, and up to 64 MB of its free top in the process for reuse.
+void SetProcessMemoryPolicy();
+
 class CVerInfo {
 public:
   // The program's version (QCoreApplication::applicationVersion) as four numbers; missing parts are 0,

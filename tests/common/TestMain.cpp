@@ -2,6 +2,7 @@
 // scripted message handler so that no test ever waits for a person.
 
 #include "QelSetup.h"
+#include "QelSystem.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -98,6 +99,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program's allocator policy, set as its main sets it.
+  Qel::SetProcessMemoryPolicy();
   // Headless, unless a test starts this binary again on a display of its own (the clipboard between programs,
   // input methods).
   const QByteArray platform = qgetenv("QV_TEST_QPA_PLATFORM");

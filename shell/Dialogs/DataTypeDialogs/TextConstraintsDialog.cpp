@@ -331,11 +331,13 @@ void CAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
   if (dx.IsLoading()) {
     Model()->Show({});
     m_values.clear();
+    m_loadedCount = 0;
     if (c.constraintTypeDefined && c.usesAllowedValues) {
       if (!c.allowedValuesDefined) {
         Model()->ShowSeveral();
       } else {
         m_values = c.allowedValues;
+        m_loadedCount = m_values.size();
         ShowValues();
       }
       auto* box = qobject_cast<QCheckBox*>(GetDlgItem(IDC_USE_SOURCE));
@@ -375,8 +377,12 @@ int CAllowedValueDialog::AddValue(const QString& value) {
   // An undefined list shows only the text of several values: the first value replaces it.
   if (Model()->IsSeveral()) m_constraints->allowedValuesDefined = true;
   m_values.push_back(value);
-  m_added.push_back(value);
   return Model()->Insert(value);
+}
+
+std::vector<QString> CAllowedValueDialog::GetAddedValues() const {
+  if (m_loadedCount > m_values.size()) Qel::GenerateInternalError();
+  return {m_values.begin() + std::ptrdiff_t(m_loadedCount), m_values.end()};
 }
 
 void CAllowedValueDialog::AddNewValue(const QString& value) {
@@ -386,8 +392,10 @@ void CAllowedValueDialog::AddNewValue(const QString& value) {
 
 void CAllowedValueDialog::RemoveItem(int row) {
   const QString value = ValueOf(row);
-  if (const auto it = std::find(m_values.begin(), m_values.end(), value); it != m_values.end()) m_values.erase(it);
-  if (const auto it = std::find(m_added.begin(), m_added.end(), value); it != m_added.end()) m_added.erase(it);
+  if (const auto it = std::find(m_values.begin(), m_values.end(), value); it != m_values.end()) {
+    if (size_t(it - m_values.begin()) < m_loadedCount) --m_loadedCount;
+    m_values.erase(it);
+  }
   Model()->Remove(row);
 }
 
@@ -482,20 +490,17 @@ bool CAllowedValueDialog::ImportFile(const QString& path) {
   }
   if (fresh.empty()) return true;
   if (model.IsSeveral()) m_constraints->allowedValuesDefined = true;
-  // Then the new words are made in the file's order, so that the working values and the added ones are filled
-  // front to back and each string is fresh in the cache when its copies are taken.
+  // Then the new words are made in the file's order, so that the working values are filled front to back and each
+  // string is fresh in the cache when its copy for the list is taken.
   std::vector<QString> merged(shown.size() + fresh.size());
   MapAhead(merged);
   for (size_t i = 0; i < shown.size(); ++i) merged[oldRows[i]] = shown[i];
   SortByOrdinal(fresh, words.wordCount);
   m_values.reserve(m_values.size() + fresh.size());
   MapAhead(m_values);
-  m_added.reserve(m_added.size() + fresh.size());
-  MapAhead(m_added);
   for (const CFresh& f : fresh) {
     QString word = words.Word(*f.span).toString();
     merged[f.row] = word;
-    m_added.push_back(word);
     m_values.push_back(std::move(word));
   }
   const QString last = m_values.back();

@@ -58,7 +58,8 @@ public:
   bool HasValue(const QString& text) const;
   int GetItemCount() const;
   const std::vector<QString>& GetWorkingValues() const { return m_values; }
-  const std::vector<QString>& GetAddedValues() const { return m_added; }
+  // The values added since the list was loaded, in the order they were added.
+  std::vector<QString> GetAddedValues() const;
 
   void OnAdd();
   void OnEdit();
@@ -82,8 +83,10 @@ private:
 
   CTextConstraintsDialog* m_parent;
   DataTypes::CTextConstraintsSettings* m_constraints;
+  // The loaded values still held come first, in their order; the values added since follow them, in the order
+  // they were added: a long import then needs no second list of its words.
   std::vector<QString> m_values;
-  std::vector<QString> m_added;
+  size_t m_loadedCount = 0;
   QString m_source;
   bool m_sourceDefined = true;
   CAllowedValuesModel* m_model = nullptr;  // owned by the list
