@@ -273,6 +273,8 @@ TEST_F(PropertyPages, ThreeBatchesShowWhereTheyDisagreeAndOnlyDecidedValuesAreWr
   CSettingsPage* general = sheet.GetSettingsPage(0);
   EXPECT_EQ(general->GetDlgItemText(1584).Q(), Multiple());
   EXPECT_EQ(general->GetDlgItemText(2259), GetTaskPriorityName(2));
+  // The project's own batch type is named as the batch-type chooser names it.
+  EXPECT_EQ(general->GetDlgItemText(2128), Qel::GetMessageText("MSG_SH_DEFAULT_BATCH_TYPE_NAME"));
   EXPECT_FALSE(general->GetDlgItem(1094)->isEnabled());
 
   // The registration page of several batches says so in its one row; nothing can be added or deleted.
@@ -297,6 +299,8 @@ TEST_F(PropertyPages, ThreeBatchesShowWhereTheyDisagreeAndOnlyDecidedValuesAreWr
   // A change made elsewhere reaches the open page: the three disagree again.
   wednesday->SetComment("early");
   EXPECT_EQ(general->GetDlgItemText(1584).Q(), Multiple());
+  wednesday->SetBatchType(project->GetBatchTypes()->AddNew("Invoices")->GetId());
+  EXPECT_EQ(general->GetDlgItemText(2128).Q(), Multiple());
   sheet.DestroyWindow();
   EXPECT_TRUE(messages.Records().empty());
 }
@@ -755,6 +759,7 @@ TEST_F(PropertyPages, TheBatchTypeNamesTheParametersOfferedAndWhichAreRequired) 
   auto* page = static_cast<CBatchRegistrationParametersPage*>(sheet.GetSettingsPage(2));
   CRegistrationParamsCtrl& grid = page->GetGrid();
   EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client*=ACME"}));
+  EXPECT_EQ(sheet.GetSettingsPage(0)->GetDlgItemText(2128), "Invoices");
 
   // Add offers the names of the type that the grid lacks, a required one marked, the first chosen.
   struct CAddStep {
