@@ -252,5 +252,9 @@
         <extracomment>%1: a folder below the export folder that is a symbolic link</extracomment>
         <translation>The export does not write through the link "%1".</translation>
     </message>
+    <message id="MSG_EXP_SCRIPT_EMPTY">
+        <source>The export script is empty: it would send nothing and still mark every document exported. Write the script with Edit.</source>
+        <translation>The export script is empty: it would send nothing and still mark every document exported. Write the script with Edit.</translation>
+    </message>
 </context>
 </TS>
