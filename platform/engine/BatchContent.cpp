@@ -406,8 +406,7 @@ public:
     const QString name = NameAt(index);
     if (auto* item = dynamic_cast<IBatchItem*>(m_item.Get()); item && item->IsDeleted())
       throw Qel::CError("ERR_EN_OBJECT_DELETED");
-    // The store keeps no empty values: storing one removes the name.
-    m_context->Store().SetRegistration(m_owner, m_id, name, QString());
+    m_context->Store().RemoveRegistration(m_owner, m_id, name);
   }
 
 private:

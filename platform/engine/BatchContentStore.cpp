@@ -457,15 +457,21 @@ void CSqlProjectStore::SetRegistration(TRegistrationOwner owner, int64_t id, con
                      {qlonglong(id), name});
   const std::optional<qlonglong> row = q.next() ? std::optional<qlonglong>(q.value(0).toLongLong()) : std::nullopt;
   q.finish();
-  if (value.isEmpty()) {
-    if (row) Exec("DELETE FROM qv_registration WHERE id = ?", {*row});
-  } else if (row) {
-    Exec("UPDATE qv_registration SET value = ? WHERE id = ?", {value, *row});
+  // An empty value is kept: a parameter the user added before knowing its value is still the batch's. It is
+  // stored as an empty text, never as NULL, which the column refuses.
+  const QString stored = value.isNull() ? QString("") : value;
+  if (row) {
+    Exec("UPDATE qv_registration SET value = ? WHERE id = ?", {stored, *row});
   } else {
     Exec(QStringLiteral("INSERT INTO qv_registration (%1, name, value) VALUES (?, ?, ?)").arg(OwnerColumn(owner)),
-         {qlonglong(id), name, value});
+         {qlonglong(id), name, stored});
   }
   t.Commit();
+}
+
+void CSqlProjectStore::RemoveRegistration(TRegistrationOwner owner, int64_t id, const QString& name) {
+  Exec(QStringLiteral("DELETE FROM qv_registration WHERE %1 = ? AND name = ?").arg(OwnerColumn(owner)),
+       {qlonglong(id), name});
 }
 
 int CSqlProjectStore::CountDocumentsWith(int64_t batchId, const QString& column) {

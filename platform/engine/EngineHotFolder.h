@@ -77,7 +77,10 @@ public:
 
 // Runs the body on a worker thread as background work of the batch's project: closing the project cancels it
 // and waits for it. The task ends done when the body answers true and no error was reported, cancelled when it
-// was cancelled, else ended with not all work done; an error the body throws is its last message. UI thread.
-Qel::CPtr<IBackgroundTask> StartFolderTask(IBatch* batch, std::function<bool(IFolderTaskContext&)> body);
+// was cancelled, else ended with not all work done; an error the body throws is its last message. A batch made for
+// this run alone is deleted as the run ends when no document went into it (files still settling, too few of them):
+// nobody asked for an empty batch. UI thread.
+Qel::CPtr<IBackgroundTask> StartFolderTask(IBatch* batch, std::function<bool(IFolderTaskContext&)> body,
+                                           bool batchMadeForTheRun = false);
 
 }  // namespace FormsController

@@ -109,8 +109,8 @@ public:
   virtual Qel::CUnicodeString GetText() const = 0;
 };
 
-// Names and values registered with a batch or a document; an empty value is no value. Indexes follow the order in
-// which the names were first registered.
+// Names and values registered with a batch or a document; a name stays registered with an empty value until it is
+// removed. Indexes follow the order in which the names were first registered.
 class IRegistrationParameters : public virtual Qel::IObject {
 public:
   virtual Qel::CUnicodeString GetValue(const Qel::CUnicodeString& name) const = 0;

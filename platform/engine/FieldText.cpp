@@ -607,6 +607,32 @@ int MostDigitsOfPicture(const QString& picture) {
   return most;
 }
 
+// The picture with its two-digit day and month sections ("dd", "MM") made one-or-two-digit ("d", "M"), so that
+// "1.3.2026" is read as "01.03.2026" is; empty when the picture has no such section, or when one of them touches
+// another section or a quoted text (without a separator between them, a shorter number would be read into the
+// next section).
+QString PictureWithoutLeadingZeros(const QString& picture) {
+  if (picture.contains(QLatin1Char('\''))) return {};
+  QString relaxed;
+  bool changed = false;
+  for (qsizetype i = 0; i < picture.size();) {
+    const QChar c = picture[i];
+    qsizetype run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    if (run == 2 && (c == QLatin1Char('d') || c == QLatin1Char('M'))) {
+      const bool apartBefore = i == 0 || !picture[i - 1].isLetterOrNumber();
+      const bool apartAfter = i + run == picture.size() || !picture[i + run].isLetterOrNumber();
+      if (!apartBefore || !apartAfter) return {};
+      relaxed += c;
+      changed = true;
+    } else {
+      relaxed += picture.mid(i, run);
+    }
+    i += run;
+  }
+  return changed ? relaxed : QString();
+}
+
 }  // namespace
 
 CDatePictures DatePicturesOf(const CFieldDataType& type, const QLocale& locale) {
@@ -619,6 +645,13 @@ CDatePictures DatePicturesOf(const CFieldDataType& type, const QLocale& locale) 
     const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
     pictures = {shortFormat, QString(shortFormat).replace(shortYear, QStringLiteral("yyyy")),
                 locale.dateFormat(QLocale::LongFormat)};
+  }
+  // Days and months written without their leading zero, tried after every picture as it stands, so that a text
+  // one of those reads is read as before.
+  const qsizetype own = pictures.size();
+  for (qsizetype i = 0; i < own; ++i) {
+    const QString relaxed = PictureWithoutLeadingZeros(pictures[i]);
+    if (!relaxed.isEmpty() && !pictures.contains(relaxed)) pictures.push_back(relaxed);
   }
   for (const QString& picture : pictures) out.mostDigits.push_back(MostDigitsOfPicture(picture));
   return out;

@@ -231,7 +231,8 @@ struct CParsedValue {
 CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const QLocale& locale,
                         QDate today = QDate::currentDate());
 // The pictures a date of the type is read with, in the order they are tried: the type's own formats, else the
-// locale's short one, the same with a four-digit year, and its long one.
+// locale's short one, the same with a four-digit year, and its long one; then those whose day and month sections
+// stand apart again, taking a day or month without its leading zero.
 // With each picture the most digits it can read (-1: not known), so that a text with more is not tried with it.
 struct CDatePictures {
   QStringList pictures;

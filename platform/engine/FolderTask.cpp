@@ -149,11 +149,12 @@ namespace {
 
 class CFolderTask : public IBackgroundTask, public IProjectTask, private IFolderTaskContext {
 public:
-  CFolderTask(CBatch* batch, std::function<bool(IFolderTaskContext&)> body)
+  CFolderTask(CBatch* batch, std::function<bool(IFolderTaskContext&)> body, bool batchMadeForTheRun)
       : m_context(batch->Context()),
         m_batchId(batch->GetId()),
         m_connect(batch->Context()->Store().ConnectionMaker()),
-        m_body(std::move(body)) {}
+        m_body(std::move(body)),
+        m_batchMadeForTheRun(batchMadeForTheRun) {}
 
   bool IsValid() const override { return m_valid; }
   int GetState() const override { return m_state; }
@@ -271,6 +272,8 @@ private:
     m_finalState = finalState;
     // The state changes on the UI thread after the documents it announced.
     Post([self = Qel::CPtr<CFolderTask>(this), finalState] {
+      // Gone before the run shows as over, so that whoever waits for its end finds no empty batch.
+      if (self->m_batchMadeForTheRun) self->DeleteBatchIfEmpty();
       self->m_state = finalState;
       if (self->m_context->m_workspace) self->m_context->m_workspace->RemoveTask(self.Get());
     });
@@ -279,10 +282,23 @@ private:
     m_wake.notify_all();
   }
 
+  // UI thread. A batch the user has since filled, or that another station holds, stays as it is.
+  void DeleteBatchIfEmpty() {
+    CWorkspace* workspace = m_context->m_workspace;
+    CBatch* batch = workspace ? workspace->FindBatch(m_batchId) : nullptr;
+    if (!batch || batch->IsDeleted() || !batch->Owner()) return;
+    try {
+      if (m_context->Store().CountDocuments(m_batchId) == 0) batch->Owner()->DeleteBatch(batch);
+    } catch (const Qel::CException&) {
+      // Left as it is: an empty batch is no loss, and the run's own messages say what it did.
+    }
+  }
+
   Qel::CPtr<CProjectContext> m_context;
   int64_t m_batchId;
   std::function<std::unique_ptr<IProjectStore>()> m_connect;
   std::function<bool(IFolderTaskContext&)> m_body;
+  const bool m_batchMadeForTheRun;
   std::unique_ptr<IProjectStore> m_store;
 
   std::atomic<int> m_state{BTS_Waiting};
@@ -303,10 +319,11 @@ private:
 
 }  // namespace
 
-Qel::CPtr<IBackgroundTask> StartFolderTask(IBatch* batch, std::function<bool(IFolderTaskContext&)> body) {
+Qel::CPtr<IBackgroundTask> StartFolderTask(IBatch* batch, std::function<bool(IFolderTaskContext&)> body,
+                                           bool batchMadeForTheRun) {
   auto* own = dynamic_cast<CBatch*>(batch);
   if (!own || own->IsDeleted() || !IsUIThread() || !body) Qel::GenerateInternalError();
-  auto task = Qel::MakeObject<CFolderTask>(own, std::move(body));
+  auto task = Qel::MakeObject<CFolderTask>(own, std::move(body), batchMadeForTheRun);
   task->Start();
   return Qel::CPtr<IBackgroundTask>(task.Get());
 }

@@ -349,7 +349,9 @@ public:
   virtual int64_t SetPageValue(int64_t pageId, const QString& column, const QVariant& value) = 0;
   virtual QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) = 0;
   virtual QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) = 0;
+  // Adds the name when it is new; an empty value is a value.
   virtual void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) = 0;
+  virtual void RemoveRegistration(TRegistrationOwner owner, int64_t id, const QString& name) = 0;
   // How many documents of a batch have the state column set.
   virtual int CountDocumentsWith(int64_t batchId, const QString& column) = 0;
   virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId = 0) = 0;
@@ -489,6 +491,7 @@ public:
   QString GetRegistration(TRegistrationOwner owner, int64_t id, const QString& name) override;
   QStringList GetRegistrationNames(TRegistrationOwner owner, int64_t id) override;
   void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) override;
+  void RemoveRegistration(TRegistrationOwner owner, int64_t id, const QString& name) override;
   int CountDocumentsWith(int64_t batchId, const QString& column) override;
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) override;
   std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) override;

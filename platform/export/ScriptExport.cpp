@@ -21,6 +21,11 @@ bool CheckExportScript(const QString& language, const QString& text, QStringList
     if (messages) *messages << Qel::CError("ERR_EN_SCRIPT_LANGUAGE_NOT_CHECKED", {language}).GetMessageText().Q();
     return false;
   }
+  // An empty script compiles, sends nothing and would still mark every document exported.
+  if (text.trimmed().isEmpty()) {
+    if (messages) *messages << Qel::CError("MSG_EXP_SCRIPT_EMPTY").GetMessageText().Q();
+    return false;
+  }
   QString message;
   const auto [line, column] = CScriptEngine::ForThisThread().LocateSyntaxError(text, &message);
   if (line == 0) return true;

@@ -11,7 +11,8 @@
 
 namespace Export {
 
-// The script's check: true when its language is one the engine runs and it compiles; otherwise the check's messages.
+// The script's check: true when its language is one the engine runs and it is not empty and compiles; otherwise the
+// check's messages.
 bool CheckExportScript(const QString& language, const QString& text, QStringList* messages);
 
 // Runs the profile's script for each document (all of `definition`) and only when every one passed marks them

@@ -188,9 +188,9 @@ namespace {
 // The files of an FTP folder that match the mask, in name order, each fetched, committed with its key and then
 // deleted or moved on the server (failed ones into the exceptions folder), on the task's worker thread.
 Qel::CPtr<IBackgroundTask> StartFtpImport(const CHotFolderSettings& settings, const CFolderImportOptions& options,
-                                          IBatch& batch) {
+                                          IBatch& batch, bool batchMadeForTheRun) {
   const CFtpFolder ftp = FtpFolderOf(settings.folder);
-  return StartFolderTask(&batch, [ftp, settings, options](IFolderTaskContext& task) {
+  auto body = [ftp, settings, options](IFolderTaskContext& task) {
     QStringList names;
     for (const QByteArray& line : FtpRequest(ftp, ftp.url, true, {}, MaxFtpListing).split('\n')) {
       const QString name = QString::fromUtf8(line).trimmed();
@@ -251,7 +251,8 @@ Qel::CPtr<IBackgroundTask> StartFtpImport(const CHotFolderSettings& settings, co
                                                            Qel::CUnicodeString::FromInt(pages),
                                                            Qel::CUnicodeString::FromInt(failed)}));
     return failed == 0;
-  });
+  };
+  return StartFolderTask(&batch, std::move(body), batchMadeForTheRun);
 }
 
 }  // namespace
@@ -512,7 +513,7 @@ bool RunDescription(IFolderTaskContext& task, CHotFolderSettings settings, const
 
 }  // namespace
 
-Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch& batch) {
+Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch& batch, bool batchMadeForTheRun) {
   const CHotFolderSettings settings = ProfileImportSettings(profile);
   CFolderImportOptions options;
   options.rotation = profile.GetImageLoadingOptions()->GetRotation();
@@ -528,18 +529,19 @@ Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch
   if (IsFtpAddress(settings.folder)) {
     if (byDescription)
       Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FTP_BY_DESCRIPTION").Param(profile.GetName()));
-    return StartFtpImport(settings, options, batch);
+    return StartFtpImport(settings, options, batch, batchMadeForTheRun);
   }
   if (!QFileInfo(settings.folder).isDir())
     Qel::ThrowError(Qel::CError("MSG_SCN_HOT_FOLDER_MISSING").Param(settings.folder));
-  return StartFolderTask(&batch, [settings, options, byDescription, format, extension](IFolderTaskContext& task) {
+  auto body = [settings, options, byDescription, format, extension](IFolderTaskContext& task) {
     if (byDescription && format == HDF_Subfolders) return RunSubfolder(task, settings, options, extension);
     if (byDescription) return RunDescription(task, settings, options, format, extension);
     const CFolderRun run = RunFolder(task, settings, options);
     if (task.IsCancelled()) return false;
     ReportFinished(task, run);
     return run.pass.waiting == 0;
-  });
+  };
+  return StartFolderTask(&batch, std::move(body), batchMadeForTheRun);
 }
 
 bool ProfileHasWork(IHotFolderProfile& profile) {

@@ -20,9 +20,11 @@ CHotFolderSettings ProfileImportSettings(FormsController::IHotFolderProfile& pro
 // refused before any file is touched). An import fills the batch with the profile's range of images (files) per
 // batch: with fewer settled files than its least number none is taken, and those beyond its most stay in the folder
 // for the next import (both told in the task's messages). The profile's settings are read once, at the start.
-// Progress counts files; a cancel stops before the next file. UI thread.
+// Progress counts files; a cancel stops before the next file. A batch made for this import (ProfileTargetBatch of a
+// profile that makes new batches) is deleted at its end when nothing went into it. UI thread.
 Qel::CPtr<FormsController::IBackgroundTask> StartProfileImport(FormsController::IHotFolderProfile& profile,
-                                                               FormsController::IBatch& batch);
+                                                               FormsController::IBatch& batch,
+                                                               bool batchMadeForTheRun = false);
 
 // Whether the profile's local folder holds what one import would make a batch of: enough files for its range, a
 // subfolder with files, or a description file. An FTP folder is not looked at here (answers true); a folder that

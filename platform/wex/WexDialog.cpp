@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -397,16 +398,41 @@ UINT CDialog::GetDefID() const {
   return Qel::IDOK;
 }
 
+namespace {
+
+// The dialog a widget belongs to: the nearest dialog of the library above it (a page, a dialog hosted in a page or
+// pane, or the window itself).
+const CDialog* OwningDialog(QWidget* widget) {
+  for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+    if (auto* dialog = dynamic_cast<const CDialog*>(CWindow::FromHandlePermanent(w))) return dialog;
+  return nullptr;
+}
+
+// The default push button that is the dialog's own and shown: not one of a page, nor of a dialog hosted inside it,
+// which belong to their own dialogs.
+QPushButton* OwnDefaultButton(const CDialog& dialog) {
+  QWidget* window = dialog.GetSafeHwnd();
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->isDefault() && button->isVisibleTo(window) && OwningDialog(button) == &dialog) return button;
+  return nullptr;
+}
+
+}  // namespace
+
 bool CDialog::PreTranslateMessage(MSG* msg) {
   if (CFrameWindow::PreTranslateMessage(msg)) return true;
   if (msg->message != WM_KEYDOWN || !IsWindow()) return false;
   // A control that answers the dialog-code query with "all keys" (an in-place editor) takes Escape and Return
   // itself; the widget says so with the property wexWantAllKeys.
   if (msg->hwnd && msg->hwnd->property("wexWantAllKeys").toBool()) return false;
+  // A dialog that is a part of another window (hosted in a page or a pane) is not closed by a key: Escape, and
+  // Return without a default button of its own, go on to the window it sits in.
+  const bool part = !GetSafeHwnd()->isWindow();
   if (msg->wParam == WPARAM(VK_ESCAPE)) {
     // A drop-down that is open takes its own Escape.
     if (auto* combo = qobject_cast<QComboBox*>(GetFocus()); combo && combo->view() && combo->view()->isVisible())
       return false;
+    if (part) return false;
     SendMessage(WM_COMMAND, MAKEWPARAM(Qel::IDCANCEL, BN_CLICKED), 0);
     return true;
   }
@@ -417,6 +443,13 @@ bool CDialog::PreTranslateMessage(MSG* msg) {
       button->click();
       return true;
     }
+    // The own default button is pressed as a click presses it, so that a button that answers its click alone (a
+    // sheet's Next or Finish) answers Return too.
+    if (QPushButton* own = OwnDefaultButton(*this)) {
+      if (own->isEnabled()) own->click();
+      return true;
+    }
+    if (part) return false;
     const UINT id = GetDefID();
     HWND button = GetDlgItem(id);
     if (button && !button->isEnabled()) return true;
@@ -631,6 +664,15 @@ QWidget* CPropertySheet::CreateDialogWidget(QWidget* parent) {
     }
   });
   ConnectControlNotifications(dialog);
+  // A modal sheet has the idle pass of the modal window; a sheet shown without a modal run (the explorers'
+  // properties) gets it here, for as long as its window lives.
+  auto* idle = new QObject(dialog);
+  const int handle = AddIdleHandler([this, window = QPointer<QWidget>(dialog)] {
+    // The window may outlive the sheet by an event loop turn: then it is nobody's to update.
+    if (!window || CWindow::FromHandlePermanent(window) != this) return;
+    if (!IsModal() && window->isVisible()) OnIdleUpdate();
+  });
+  QObject::connect(idle, &QObject::destroyed, [handle] { RemoveIdleHandler(handle); });
   return dialog;
 }
 
@@ -675,6 +717,20 @@ void CPropertySheet::DoUpdateUI() {
   bool modified = false;
   for (CPropertyPage* page : m_pages) modified = modified || page->IsModified();
   if (HWND apply = GetDlgItem(ID_APPLY_NOW)) apply->setEnabled(modified);
+  // The sheet's update is the active page's too: a page's buttons follow what it shows. A page that marks itself
+  // modified while it updates comes back here and is not updated again inside its own update.
+  static bool updatingPage = false;
+  if (updatingPage) return;
+  if (CPropertyPage* page = GetActivePage(); page && page->IsWindow()) {
+    updatingPage = true;
+    try {
+      page->UpdateControls();
+    } catch (...) {
+      updatingPage = false;
+      throw;
+    }
+    updatingPage = false;
+  }
 }
 
 void CPropertySheet::OnApplyNow() { Apply(); }

@@ -43,8 +43,10 @@ Qel::CPtr<IBatchType> BatchTypeOf(IBatch* batch) {
 }
 
 Qel::CUnicodeString BatchTypeName(IBatch* batch) {
+  // The project's own type is named as the batch-type choosers name it (a type deleted meanwhile gave its batches
+  // to it).
   const Qel::CPtr<IBatchType> type = BatchTypeOf(batch);
-  return type ? type->GetName() : Qel::CUnicodeString();
+  return type ? type->GetName() : Qel::GetMessageText("MSG_SH_DEFAULT_BATCH_TYPE_NAME");
 }
 
 // The parameters the batch's type names, in their order, with empty values; none without a type.

@@ -572,7 +572,8 @@ void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile,
     int64_t targetId = -1;
     hotFolder->GetTargetBatch(targetName, targetId);
     Qel::CPtr<IBatch> batch;
-    if (hotFolder->GetCreateNewBatch() || targetId != -1) {
+    const bool made = hotFolder->GetCreateNewBatch();
+    if (made || targetId != -1) {
       batch = ScanManager::ProfileTargetBatch(*GetProject(), *hotFolder);
     } else {
       EnsureTargetBatch(items);
@@ -582,9 +583,18 @@ void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile,
     // The import reads the profile once at its start and takes the files on a worker; in the foreground the user
     // waits for it in the same dialog.
     const std::set<int64_t> before = BatchExplorer::DocumentIdsOf(*batch);
-    WatchTask(ScanManager::StartProfileImport(*hotFolder, *batch), "MSG_SH_FILE_PROCESS_PROGRESS",
-              "MSG_SH_IMPORT_IMAGES_PROCESS");
-    BatchExplorer::RecognizeAddedDocuments(*batch, before, nullptr);
+    // A batch made for the run that takes nothing is gone when the run ends: the user asked for files, not for an
+    // empty batch.
+    Qel::CPtr<IBackgroundTask> task;
+    try {
+      task = ScanManager::StartProfileImport(*hotFolder, *batch, made);
+    } catch (const Qel::CException&) {
+      // Refused before any file was touched (the folder is gone): neither is the batch kept.
+      if (made) GetProject()->GetBatches()->DeleteBatch(batch.Get());
+      throw;
+    }
+    WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
+    if (!batch->IsDeleted()) BatchExplorer::RecognizeAddedDocuments(*batch, before, nullptr);
     return;
   }
   auto* scanning = dynamic_cast<IScanningProfile*>(profile);

@@ -27,10 +27,18 @@ public:
     Qel::CPtr<FormsController::IBatch> batch(target);
     // A tick with nothing to take makes no empty batch.
     if (!batch && m_profile->GetCreateNewBatch() && !ScanManager::ProfileHasWork(*m_profile)) return nullptr;
+    // A batch made for this run goes again when the run takes nothing (its files still settling).
+    const bool made = !batch && m_profile->GetCreateNewBatch();
     if (!batch) batch = ScanManager::ProfileTargetBatch(*workspace, *m_profile);
     // A profile that names no batch and makes none has nowhere to put the files.
     if (!batch) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_BATCH_MISSING").Param(m_profile->GetName()).Param(""));
-    return ScanManager::StartProfileImport(*m_profile, *batch);
+    try {
+      return ScanManager::StartProfileImport(*m_profile, *batch, made);
+    } catch (const Qel::CException&) {
+      // Refused before any file was touched: the next tick makes its own batch.
+      if (made) workspace->GetBatches()->DeleteBatch(batch.Get());
+      throw;
+    }
   }
 
 private:

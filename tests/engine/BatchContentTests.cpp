@@ -452,6 +452,10 @@ TEST(EngineProperties, BatchDocumentAndPagePropertiesAreStored) {
   f.batch->GetRegistrationParameters()->SetValue("Scanner", "Front desk");
   f.batch->GetRegistrationParameters()->SetValue("Operator", "Ann");
   f.batch->GetRegistrationParameters()->SetValue("Operator", "");
+  // A name registered without a value stays registered; only removing it takes it away.
+  f.batch->GetRegistrationParameters()->SetValue("Shift", "");
+  f.batch->GetRegistrationParameters()->SetValue("Desk", "4");
+  f.batch->GetRegistrationParameters()->RemoveAt(f.batch->GetRegistrationParameters()->Find("Desk"));
   Qel::CPtr<IDocument> d2 = f.Doc("D2");
   d2->SetComment("Torn corner");
   d2->SetPriority(4);
@@ -481,7 +485,13 @@ TEST(EngineProperties, BatchDocumentAndPagePropertiesAreStored) {
   EXPECT_EQ(f.batch->GetComment(), "Urgent: client waits");
   EXPECT_EQ(f.batch->GetBatchType(), type->GetId());
   EXPECT_EQ(f.batch->GetRegistrationParameters()->GetValue("Scanner"), "Front desk");
-  EXPECT_EQ(f.batch->GetRegistrationParameters()->GetNames().GetSize(), 1);
+  {
+    const Qel::CPtr<IRegistrationParameters> parameters = f.batch->GetRegistrationParameters();
+    QStringList read;
+    for (int i = 0; i < parameters->GetCount(); ++i)
+      read << parameters->GetName(i).Q() + "=" + parameters->GetValue(i).Q();
+    EXPECT_EQ(read, (QStringList{"Scanner=Front desk", "Operator=", "Shift="}));
+  }
   EXPECT_EQ(f.batch->GetRecognizedCount(), 1);
   EXPECT_EQ(f.batch->GetExportedCount(), 0);
   d2 = f.Doc("D2");

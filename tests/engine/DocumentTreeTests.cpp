@@ -406,6 +406,13 @@ TEST(DocumentTree, DataTypesReadTextsInTheFieldsLanguage) {
       {FVT_Number, "12,5x", false, ""},
       {FVT_Date, "28.02.2026", true, "date 2026-02-28"},
       {FVT_Date, "31.02.2026", false, ""},
+      // A day and month without their leading zeros; two-digit ones read as before.
+      {FVT_Date, "1.3.2026", true, "date 2026-03-01"},
+      {FVT_Date, "01.3.2026", true, "date 2026-03-01"},
+      {FVT_Date, "31.2.2026", false, ""},
+      {FVT_Date, "01.03.26", true, "date 1926-03-01"},
+      {FVT_Date, "1.3.26", true, "date 1926-03-01"},
+      {FVT_Date, "1032026", false, ""},
       {FVT_Currency, "12,34", true, "currency 123400"},
       {FVT_Currency, "12,34567", false, ""},
       {FVT_Text, "12,5x", true, ""},

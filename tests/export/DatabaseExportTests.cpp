@@ -511,6 +511,7 @@ TEST(ScriptExport, AScriptThatFailsItsCheckRunsNothingAndOneThatRunsIsAllOrNothi
   } cases[] = {
       {"VBScript", "MsgBox \"x\"", "VBScript"},
       {"JScript", "return (", "1"},
+      {"JScript", " \r\n\t", "empty"},
       {"JScript", "if (Document.Name == 'Doc 2') return false; return 'ok';", "Doc 2"},
       {"JScript", "if (Document.Name == 'Doc 3') throw new Error('stop here'); return '';", "stop here"},
       {"JScript", "if (Document.Name == 'Doc 2') while (true) {} return '';", "Doc 2"},

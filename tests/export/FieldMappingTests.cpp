@@ -382,7 +382,9 @@ TEST(MappedExport, EachFieldIsReadInItsOwnTypeAndLanguageAndAChangedDefinitionCo
       f.definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Shipped");
   shipped->SetRecognitionLanguages({0x0409});
   shipped->SetDataType(FVT_Date);
-  for (const auto& [due, sent] : {std::pair<QString, QString>{"28.02.2026", "2/27/2026"}, {"01.03.2026", "28.02.2026"}}) {
+  for (const auto& [due, sent] : {std::pair<QString, QString>{"28.02.2026", "2/27/2026"},
+                                  {"01.03.2026", "28.02.2026"},
+                                  {"1.3.2026", "3/1/2026"}}) {
     const Qel::CPtr<IDocument> document = f.AddDocument({"Smith", "1234,5", due, "note"});
     document->SetFieldValue(shipped->GetId(), sent, FVT_Date, true, {});
   }
@@ -407,10 +409,13 @@ TEST(MappedExport, EachFieldIsReadInItsOwnTypeAndLanguageAndAChangedDefinitionCo
     return QString::fromUtf8(read.readAll()).split("\r\n", Qt::SkipEmptyParts);
   };
   // A German date is no American one and the other way round: each is written as it stands in the other field.
-  EXPECT_EQ(run(), (QStringList{"Due;Shipped;Total", "2026-02-28;27/02/2026;1234.50", "2026-03-01;28.02.2026;1234.50"}));
+  // A German day and month may go without their leading zeros.
+  EXPECT_EQ(run(), (QStringList{"Due;Shipped;Total", "2026-02-28;27/02/2026;1234.50", "2026-03-01;28.02.2026;1234.50",
+                                "2026-03-01;01/03/2026;1234.50"}));
   shipped->SetRecognitionLanguages({kGerman});
   f.amount->SetDataType(FVT_Text);
-  EXPECT_EQ(run(), (QStringList{"Due;Shipped;Total", "2026-02-28;2/27/2026;1234,5", "2026-03-01;28/02/2026;1234,5"}));
+  EXPECT_EQ(run(), (QStringList{"Due;Shipped;Total", "2026-02-28;2/27/2026;1234,5", "2026-03-01;28/02/2026;1234,5",
+                                "2026-03-01;3/1/2026;1234,5"}));
 }
 
 // A date is read with the first of its pictures that takes it; a picture that cannot hold as many digits as the

@@ -243,7 +243,11 @@ TEST_F(ServerInsidePropertyPages, ParametersAddedWithTheAddDialogAreWhatAnotherS
         },
         "P-1001");
     EXPECT_EQ(offered, (QStringList{"Policy*", "Agent"}));
-    EXPECT_EQ(GridRows(page->GetGrid()), (std::vector<QString>{"Policy*=P-1001"}));
+    // The type's other name, its value left for later.
+    add(
+        page, CBatchRegistrationParametersPage::IDC_ADD, page->GetGrid(), "IDD_SH_ADD_REG_PARAM_WITH_COMBO",
+        [&](CAddRegParamDlg* dialog) { QTest::mouseClick(dialog->GetDlgItem(Qel::IDOK), Qt::LeftButton); }, "");
+    EXPECT_EQ(GridRows(page->GetGrid()), (std::vector<QString>{"Policy*=P-1001", "Agent="}));
     ASSERT_TRUE(sheet.ApplyChanges());
     sheet.DestroyWindow();
   }
@@ -264,6 +268,15 @@ TEST_F(ServerInsidePropertyPages, ParametersAddedWithTheAddDialogAreWhatAnotherS
           QTest::mouseClick(dialog->GetDlgItem(Qel::IDOK), Qt::LeftButton);
         },
         "Jane Roe");
+    // One added without a value.
+    add(
+        page, CDocumentRegistrationParametersPage::IDC_ADD, page->GetGrid(), "IDD_SH_ADD_REG_PARAM",
+        [&](CAddRegParamDlg* dialog) {
+          QTest::keyClicks(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME), "Witness");
+          dialog->UpdateControls();
+          QTest::mouseClick(dialog->GetDlgItem(Qel::IDOK), Qt::LeftButton);
+        },
+        "");
     ASSERT_TRUE(sheet.ApplyChanges());
     sheet.DestroyWindow();
   }
@@ -274,13 +287,16 @@ TEST_F(ServerInsidePropertyPages, ParametersAddedWithTheAddDialogAreWhatAnotherS
   reader->OpenServerProject(Station(address, "regina", "regina-pass").Get());
   const Qel::CPtr<IBatch> read = reader->GetBatches()->GetAt(0);
   const Qel::CPtr<IRegistrationParameters> values = read->GetRegistrationParameters();
-  ASSERT_EQ(values->GetCount(), 1);
+  ASSERT_EQ(values->GetCount(), 2);
   EXPECT_EQ(values->GetName(0), "Policy");
   EXPECT_EQ(values->GetValue(0), "P-1001");
+  EXPECT_EQ(values->GetName(1), "Agent");
+  EXPECT_EQ(values->GetValue(1), "");
   const Qel::CPtr<IRegistrationParameters> documentValues = read->GetDocuments()->GetAt(0)->GetRegistrationParameters();
-  ASSERT_EQ(documentValues->GetCount(), 1);
+  ASSERT_EQ(documentValues->GetCount(), 2);
   EXPECT_EQ(documentValues->GetName(0), "Claimant");
   EXPECT_EQ(documentValues->GetValue(0), "Jane Roe");
+  EXPECT_EQ(documentValues->GetName(1), "Witness");
   reader->CloseProject();
 }
 

@@ -493,6 +493,13 @@ TEST_F(DatabaseExportPane, AScriptPaneRefusesAScriptThatFailsItsCheckAndKeepsOne
   pane.CheckDlgButton(ExportSettings::CScriptExportPart::IDC_JSCRIPT, 1);
   pane.Part().Script().SetText("return (");
   EXPECT_FALSE(dialog.ValidateData());
+  // An empty script would send nothing and still mark the documents exported.
+  pane.Part().Script().SetText(" \r\n");
+  messages.Handler().Clear();
+  EXPECT_FALSE(dialog.ValidateData());
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_TRUE(messages.Records()[0].text.Q().contains(Qel::GetMessageText("MSG_EXP_SCRIPT_EMPTY").Q()))
+      << messages.Records()[0].text.Q().toStdString();
   pane.Part().Script().SetText("return Document.Name;");
   EXPECT_TRUE(dialog.ValidateData());
   Click(dialog, Qel::IDOK);
@@ -641,6 +648,17 @@ TEST_F(DatabaseExportPane, TheWizardShowsEachTypesPagesNamesUniquelyAndCopiesThe
       for (int guard = 0; guard < 10 && !(wizard.GetWizardButtons() & ExportSettings::PSWIZB_FINISH); ++guard) {
         Wex::CPropertyPage* page = wizard.GetActivePage();
         if (page->GetDlgItem(1500)) page->SetDlgItemText(1500, folder);
+        if (page->GetDlgItem(ExportSettings::CScriptExportPart::IDC_EDIT)) {
+          // The script page: an empty script does not leave it, saying why, and nothing is made of it.
+          const int before = wizard.GetActiveIndex();
+          messages.Handler().Clear();
+          wizard.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
+          EXPECT_EQ(wizard.GetActiveIndex(), before);
+          ASSERT_EQ(messages.Records().size(), 1u);
+          EXPECT_TRUE(messages.Records()[0].text.Q().contains(Qel::GetMessageText("MSG_EXP_SCRIPT_EMPTY").Q()));
+          wizard.PressButton(Wex::PSBTN_CANCEL);
+          return;
+        }
         if (page->GetDlgItem(1617) && page->GetDlgItem(1617)->isEnabled()) page->SetDlgItemText(1617, folder);
         if (page->GetDlgItem(1151)) {
           // The connection page: a profile without a connection does not leave it; one built in the connection
@@ -661,9 +679,14 @@ TEST_F(DatabaseExportPane, TheWizardShowsEachTypesPagesNamesUniquelyAndCopiesThe
       wizard.PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
     });
     CExportSettingsWizard wizard(profiles, definition.Get(), unit.Get(), nullptr);
-    ASSERT_EQ(wizard.DoModal(nullptr), CExportSettingsWizard::WizardFinish) << c.type;
+    const int result = wizard.DoModal(nullptr);
     EXPECT_EQ(offered, 5) << "data file, image file, database, script and the web service (its pages registered)";
     EXPECT_EQ(pages, c.pages) << c.type << " " << pages.join(", ").toStdString();
+    if (c.type == ExportSettings::ET_Script) {
+      EXPECT_EQ(result, Qel::IDCANCEL);
+      continue;
+    }
+    ASSERT_EQ(result, CExportSettingsWizard::WizardFinish) << c.type;
     EXPECT_EQ(ExportSettings::GetExportTypeIndex(*wizard.GetOptions()), c.type);
     // Unique among the profiles made so far: the caption, then the caption and 2.
     EXPECT_EQ(name, ExportSettings::MakeUniqueExportProfileName(c.type, profiles).Q());

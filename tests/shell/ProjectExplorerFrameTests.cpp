@@ -534,6 +534,16 @@ TEST_F(ProjectExplorer, ImportWithAProfileTakesItsFolderAndKeepsTheRecentListMos
   ASSERT_TRUE(Run(40045));
   ASSERT_EQ(m_project->GetBatches()->GetCount(), batches + 1);
   EXPECT_EQ(m_project->GetBatches()->GetAt(batches)->GetDocumentCount(), 1);
+  // With nothing in its folder, it leaves no empty batch behind; nor with its folder gone (refused, as before).
+  ASSERT_TRUE(Run(40045));
+  EXPECT_EQ(m_project->GetBatches()->GetCount(), batches + 1);
+  profile->SetFolder(QDir(inbox).filePath("gone"));
+  try {
+    Run(40045);
+  } catch (const Qel::CException& e) {
+    EXPECT_TRUE(e.GetMessageText().Q().contains("gone")) << e.GetMessageText().Q().toStdString();
+  }
+  EXPECT_EQ(m_project->GetBatches()->GetCount(), batches + 1);
 }
 
 namespace {

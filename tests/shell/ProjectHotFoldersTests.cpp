@@ -122,6 +122,46 @@ TEST(ProjectHotFolders, AnOpenProjectImportsItsHotFoldersAndGoesOnPastAFailingOn
   EXPECT_EQ(project->GetHotFolderTaskManager(), nullptr);
 }
 
+// A watch tick of a profile that makes its batches: a run that finds its only file still being written takes
+// nothing and leaves no batch; the tick after the writer closed it makes the one batch with the file. A folder that
+// is gone is refused at each tick, leaving no batch either.
+TEST(ProjectHotFolders, ARunThatTakesNothingLeavesNoBatchOfItsOwn) {
+  FormsController::RegisterEngineClasses();
+  const QString root = QvTest::NewTempDir();
+  const QString inbox = QDir(root).filePath("in");
+  ASSERT_TRUE(QDir().mkpath(inbox));
+  auto workspace = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(root, "Mailroom", 0);
+  const auto profile = workspace->GetProjectProperties()->GetHotFolderProfiles()->AddProfile("Scanner", inbox);
+  profile->SetCreateNewBatch(true);
+  // Every look finds the file settled: only its writer holding it open keeps it in the folder.
+  profile->SetSettleTime(Qel::CTimeSpan(0));
+  const Qel::CPtr<IHotFolderProfile> tick = MakeHotFolderTaskProfile(profile);
+  const auto run = [&] {
+    const Qel::CPtr<FormsController::IBackgroundTask> task = tick->StartImport(workspace.Get(), nullptr, false);
+    EXPECT_TRUE(task);
+    if (task) {
+      EXPECT_TRUE(QvTest::WaitUntil([&] { return task->GetState() >= FormsController::BTS_Done; }, 20000));
+    }
+  };
+
+  DropImage(inbox, "late.png");
+  {
+    QFile writer(QDir(inbox).filePath("late.png"));
+    ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
+    run();
+    EXPECT_EQ(workspace->GetBatches()->GetCount(), 0) << "the run's batch stays only with something in it";
+  }
+  run();
+  ASSERT_EQ(workspace->GetBatches()->GetCount(), 1);
+  EXPECT_EQ(workspace->GetBatches()->GetAt(0)->GetDocumentCount(), 1);
+
+  profile->SetFolder(QDir(root).filePath("gone"));
+  EXPECT_THROW(tick->StartImport(workspace.Get(), nullptr, false), Qel::CException);
+  EXPECT_EQ(workspace->GetBatches()->GetCount(), 1);
+  workspace->CloseProject();
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

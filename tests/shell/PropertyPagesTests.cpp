@@ -273,6 +273,8 @@ TEST_F(PropertyPages, ThreeBatchesShowWhereTheyDisagreeAndOnlyDecidedValuesAreWr
   CSettingsPage* general = sheet.GetSettingsPage(0);
   EXPECT_EQ(general->GetDlgItemText(1584).Q(), Multiple());
   EXPECT_EQ(general->GetDlgItemText(2259), GetTaskPriorityName(2));
+  // The project's own batch type is named as the batch-type chooser names it.
+  EXPECT_EQ(general->GetDlgItemText(2128), Qel::GetMessageText("MSG_SH_DEFAULT_BATCH_TYPE_NAME"));
   EXPECT_FALSE(general->GetDlgItem(1094)->isEnabled());
 
   // The registration page of several batches says so in its one row; nothing can be added or deleted.
@@ -297,6 +299,8 @@ TEST_F(PropertyPages, ThreeBatchesShowWhereTheyDisagreeAndOnlyDecidedValuesAreWr
   // A change made elsewhere reaches the open page: the three disagree again.
   wednesday->SetComment("early");
   EXPECT_EQ(general->GetDlgItemText(1584).Q(), Multiple());
+  wednesday->SetBatchType(project->GetBatchTypes()->AddNew("Invoices")->GetId());
+  EXPECT_EQ(general->GetDlgItemText(2128).Q(), Multiple());
   sheet.DestroyWindow();
   EXPECT_TRUE(messages.Records().empty());
 }
@@ -374,6 +378,16 @@ TEST_F(PropertyPages, RegistrationParametersAreAddedEditedAndRemovedAndSurviveRe
   grid.SetItemState(-1, Wex::LVIS_SELECTED, Wex::LVIS_SELECTED);
   PressKey(grid, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), "Client\tACME\r\nRegion\tNorth\r\n");
+  // A parameter added without a value is the batch's as much as one with a value.
+  QTimer::singleShot(0, [&] {
+    auto* dialog = FindPropertyTestDialog<CAddRegParamDlg>("IDD_SH_ADD_REG_PARAM");
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME), "Shift");
+    dialog->UpdateControls();
+    QTest::mouseClick(dialog->GetDlgItem(Qel::IDOK), Qt::LeftButton);
+  });
+  qobject_cast<QPushButton*>(page->GetDlgItem(CBatchRegistrationParametersPage::IDC_ADD))->click();
+  EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client=ACME", "Region=North", "Shift="}));
 
   sheet.SendMessage(Wex::WM_COMMAND, Qel::IDOK, 0);
   if (sheet.IsWindow()) sheet.DestroyWindow();
@@ -382,15 +396,16 @@ TEST_F(PropertyPages, RegistrationParametersAreAddedEditedAndRemovedAndSurviveRe
   project->OpenProject(path);
   batch = project->GetBatches()->GetAt(0);
   const Qel::CPtr<IRegistrationParameters> stored = batch->GetRegistrationParameters();
-  ASSERT_EQ(stored->GetCount(), 2);
+  ASSERT_EQ(stored->GetCount(), 3);
   EXPECT_EQ(stored->GetName(0), "Client");
   EXPECT_EQ(stored->GetValue(1), "North");
+  EXPECT_EQ(stored->GetName(2), "Shift");
   EXPECT_EQ(stored->Find("Order"), -1);
   CSettingsDialog reopened({batch}, false, nullptr);
   ASSERT_TRUE(reopened.Create(&m_sheetHost));
   ASSERT_TRUE(reopened.SetActivePage(2));
   EXPECT_EQ(Rows(static_cast<CBatchRegistrationParametersPage*>(reopened.GetSettingsPage(2))->GetGrid()),
-            (std::vector<QString>{"Client=ACME", "Region=North"}));
+            (std::vector<QString>{"Client=ACME", "Region=North", "Shift="}));
   reopened.DestroyWindow();
 }
 
@@ -744,6 +759,7 @@ TEST_F(PropertyPages, TheBatchTypeNamesTheParametersOfferedAndWhichAreRequired) 
   auto* page = static_cast<CBatchRegistrationParametersPage*>(sheet.GetSettingsPage(2));
   CRegistrationParamsCtrl& grid = page->GetGrid();
   EXPECT_EQ(Rows(grid), (std::vector<QString>{"Client*=ACME"}));
+  EXPECT_EQ(sheet.GetSettingsPage(0)->GetDlgItemText(2128), "Invoices");
 
   // Add offers the names of the type that the grid lacks, a required one marked, the first chosen.
   struct CAddStep {
@@ -831,8 +847,7 @@ TEST_F(PropertyPages, TheBatchTypeNamesTheParametersOfferedAndWhichAreRequired) 
     for (const auto& record : messages.Records()) said << record.text.Q();
     EXPECT_EQ(said, step.messages);
   }
-  // Values for what was added (the project keeps no parameter without one); OK writes them, and they are there
-  // after reopening.
+  // Values for what was added; OK writes them, and they are there after reopening.
   for (int row : {1, 2, 3}) {
     grid.BeginEdit(row);
     ASSERT_TRUE(grid.GetEditor());

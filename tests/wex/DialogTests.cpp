@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -298,6 +300,70 @@ TEST(WexPropertySheet, PagesActivateRefuseToLeaveWithBadDataAndApply) {
   EXPECT_EQ(one.applies, 1);
   EXPECT_EQ(two.applies, 1);
   EXPECT_FALSE(one.wizard);
+}
+
+// A page whose own buttons answer its own window, and that counts its updates.
+class CUpdatedPage : public CCountPage {
+public:
+  using CCountPage::CCountPage;
+  void DoUpdateUI() override { ++updates; }
+  bool OnInitDialog() override {
+    const bool result = CCountPage::OnInitDialog();
+    // Its default button has an id the sheet does not answer.
+    GetDlgItem(Qel::IDOK)->setProperty("ctrlId", 1050);
+    return result;
+  }
+  int updates = 0;
+};
+
+// Return in a page presses the sheet's own default button, not a page's; a button that answers its click alone
+// answers Return too; and the idle pass of a sheet shown without a modal run reaches its active page.
+TEST(WexPropertySheet, ReturnPressesTheSheetsOwnDefaultButtonAndTheIdlePassReachesThePage) {
+  QvTest::CScriptedMessages boxes;
+  int value = 5;
+  {
+    CUpdatedPage page(value, "General");
+    CPropertySheet sheet("Batch type");
+    sheet.AddPage(&page);
+    int result = 0;
+    QTimer::singleShot(0, [&] {
+      QWidget* name = page.GetDlgItem(IDC_NAME);
+      name->setFocus();
+      QTest::keyClick(name, Qt::Key_Return);
+      if (sheet.GetSafeHwnd()->isVisible()) sheet.SendMessage(WM_COMMAND, Qel::IDCANCEL, 0);
+    });
+    result = sheet.DoModal();
+    EXPECT_EQ(result, Qel::IDOK);
+    EXPECT_EQ(page.applies, 1);
+  }
+  {
+    // A button of the sheet's own that answers only its clicked signal, as wizards add them.
+    CUpdatedPage page(value, "General");
+    CPropertySheet sheet("Wizard", true);
+    sheet.AddPage(&page);
+    ASSERT_TRUE(sheet.Create(nullptr));
+    auto* next = new QPushButton("Next", sheet.GetSafeHwnd());
+    int nexts = 0;
+    QObject::connect(next, &QPushButton::clicked, [&] { ++nexts; });
+    for (QPushButton* button : sheet.GetSafeHwnd()->findChildren<QPushButton*>()) button->setDefault(false);
+    next->setDefault(true);
+    next->show();
+    QWidget* name = page.GetDlgItem(IDC_NAME);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(nexts, 1);
+    next->setEnabled(false);
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(nexts, 1) << "a greyed default button is not pressed";
+    EXPECT_TRUE(sheet.IsWindow());
+
+    // Shown without a modal run, the sheet's idle pass updates the page.
+    const int before = page.updates;
+    RunIdleUpdate();
+    EXPECT_GT(page.updates, before);
+    sheet.DestroyWindow();
+  }
+  EXPECT_TRUE(boxes.Records().empty());
 }
 
 }  // namespace

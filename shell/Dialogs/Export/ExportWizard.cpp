@@ -1064,27 +1064,6 @@ void CExportSettingsWizard::OnFinish() {
   CloseDialog(WizardFinish);
 }
 
-bool CExportSettingsWizard::PreTranslateMessage(Wex::MSG* msg) {
-  // The sheet's own default-button search would find a button of some page's hosted dialog, or the wizard's
-  // Next and Finish, which answer no command: Return goes to the wizard's buttons here. A focused push button
-  // presses itself, a text of several lines and an in-place editor keep their Return.
-  if (msg->message == Wex::WM_KEYDOWN && msg->wParam == Wex::WPARAM(Wex::VK_RETURN) && IsWindow() &&
-      !(msg->hwnd && msg->hwnd->property("wexWantAllKeys").toBool())) {
-    QWidget* focus = QApplication::focusWidget();
-    if (!qobject_cast<QPushButton*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) &&
-        !qobject_cast<QTextEdit*>(focus)) {
-      PressWizardButton(m_buttons & PSWIZB_FINISH ? ID_WIZFINISH : ID_WIZNEXT);
-      return true;
-    }
-  }
-  return Wex::CPropertySheet::PreTranslateMessage(msg);
-}
-
-void CExportSettingsWizard::OnIdleUpdate() {
-  Wex::CPropertySheet::OnIdleUpdate();
-  if (Wex::CPropertyPage* page = GetActivePage(); page && page->IsWindow()) page->UpdateControls();
-}
-
 void CExportSettingsWizard::OnOK() {
   if (m_buttons & PSWIZB_FINISH)
     OnFinish();

@@ -90,10 +90,6 @@ public:
   void ShowHeader(const ExportSettings::CExportWizardPage& page);
 
   void OnOK() override;
-  // Return presses Next, or Finish on the last page, wherever the focus is on a page.
-  bool PreTranslateMessage(Wex::MSG* msg) override;
-  // The idle update reaches the active page, whose controls follow what was chosen on it.
-  void OnIdleUpdate() override;
 
 protected:
   QWidget* CreateDialogWidget(QWidget* parent) override;
