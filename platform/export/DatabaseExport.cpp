@@ -428,14 +428,13 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   // The documents by definition, each definition's rows into its table, in the order the documents came.
   struct CGroup {
     Qel::CPtr<IDocumentTemplate> definition;
-    std::vector<Qel::CPtr<IDocument>> documents;
+    std::vector<Qel::CPtr<IDocument>> documents;  // all made by the definition
     std::vector<CRowColumn> columns;
     QString statement;
   };
   std::vector<CGroup> groups;
-  // Each document's definition is read once, for its group and for its service fields.
-  std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
-  for (const auto& document : documents) definitions.push_back(document->GetTemplate());
+  // The documents' definitions are read once, together, for their groups, their service fields and their trees.
+  const std::vector<Qel::CPtr<IDocumentTemplate>> definitions = ReadDocumentDefinitions(documents);
   // Service fields take their sources' values as they are at export.
   FillServiceFields(documents, definitions);
   for (int i = 0; i < documents.GetSize(); ++i) {
@@ -503,7 +502,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       if (column.source == CRowColumn::Field) fieldColumns.emplace_back(column.fieldId, column.format);
     for (const Qel::CPtr<IDocument>& document : group.documents) {
       const QString documentName = document->GetName().Q();
-      const QStringList texts = ExportedFieldTexts(*document, fieldColumns, reader);
+      const QStringList texts = ExportedFieldTexts(*document, group.definition.Get(), fieldColumns, reader);
       int field = 0;
       for (const CRowColumn& column : group.columns) {
         switch (column.source) {
