@@ -677,7 +677,11 @@ Qel::CPtr<IFieldValue> CDocument::GetFieldValue(int64_t fieldId) const {
 
 Qel::CPtr<IDocumentNode> CDocument::GetRootNode() {
   CheckAlive();
-  const Qel::CPtr<IDocumentTemplate> definition = GetTemplate();
+  return RootNodeFor(GetTemplate().Get());
+}
+
+Qel::CPtr<IDocumentNode> CDocument::RootNodeFor(IDocumentTemplate* definition) {
+  CheckAlive();
   const int64_t definitionId = definition ? definition->GetId() : 0;
   auto* tree = dynamic_cast<IDocumentTreeHolder*>(m_tree.Get());
   if (tree && m_treeDefinition != definitionId) {
@@ -686,7 +690,7 @@ Qel::CPtr<IDocumentNode> CDocument::GetRootNode() {
     tree = nullptr;
   }
   if (!tree) {
-    const Qel::CPtr<IDocumentTreeHolder> loaded = LoadDocumentTree(this);
+    const Qel::CPtr<IDocumentTreeHolder> loaded = LoadDocumentTree(this, definition);
     m_tree = Qel::CPtr<Qel::IObject>(loaded.Get());
     m_treeDefinition = definitionId;
     tree = loaded.Get();

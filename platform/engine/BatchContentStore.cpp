@@ -360,6 +360,20 @@ std::map<int64_t, QVariant> CSqlProjectStore::GetItemValues(TRegistrationOwner o
                                                             const std::vector<int64_t>& ids) {
   CheckColumnName(column);
   std::map<int64_t, QVariant> values;
+  if (ids.empty()) return values;
+  // The items of one run (a batch's documents) mostly have keys close together: one read of the key range, with
+  // the few rows between them that were not asked for left out, costs far less than statements of many bound ids.
+  const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+  if (ids.size() > 1 && uint64_t(*high - *low) <= 2 * uint64_t(ids.size()) + ItemIdsPerStatement) {
+    const std::set<int64_t> wanted(ids.begin(), ids.end());
+    QSqlQuery q = Exec(QStringLiteral("SELECT id, %1 FROM %2 WHERE id BETWEEN ? AND ?").arg(column, OwnerTable(owner)),
+                       {qlonglong(*low), qlonglong(*high)});
+    while (q.next()) {
+      const int64_t id = q.value(0).toLongLong();
+      if (wanted.count(id)) values[id] = q.value(1);
+    }
+    return values;
+  }
   for (size_t from = 0; from < ids.size(); from += ItemIdsPerStatement) {
     const size_t count = std::min(ItemIdsPerStatement, ids.size() - from);
     QVariantList bound;

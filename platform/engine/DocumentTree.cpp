@@ -727,8 +727,7 @@ public:
     m_document = nullptr;
   }
 
-  void Load() {
-    const Qel::CPtr<IDocumentTemplate> definition = m_document->GetTemplate();
+  void Load(IDocumentTemplate* definition) {
     m_threshold = Threshold(Context());
     m_rows = Store().LoadDocumentNodes(m_document->GetId());
     m_values.clear();
@@ -1265,9 +1264,9 @@ QLocale LocaleOf(ITemplateNode* field) {
   return QLocale::c();
 }
 
-Qel::CPtr<IDocumentTreeHolder> LoadDocumentTree(CDocument* document) {
+Qel::CPtr<IDocumentTreeHolder> LoadDocumentTree(CDocument* document, IDocumentTemplate* definition) {
   Qel::CPtr<CDocumentTree> tree(new CDocumentTree(document));
-  tree->Load();
+  tree->Load(definition);
   return Qel::CPtr<IDocumentTreeHolder>(tree.Get());
 }
 

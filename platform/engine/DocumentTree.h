@@ -8,6 +8,7 @@
 namespace FormsController {
 
 class CDocument;
+class IDocumentTemplate;
 class ITemplateNode;
 
 // The tree of one document, made when first asked for. It belongs to the document object.
@@ -19,7 +20,8 @@ public:
   // The document is gone or has another definition: every node answers dead.
   virtual void Detach() = 0;
 };
-Qel::CPtr<IDocumentTreeHolder> LoadDocumentTree(CDocument* document);
+// Made from the definition the document has now (read by the caller).
+Qel::CPtr<IDocumentTreeHolder> LoadDocumentTree(CDocument* document, IDocumentTemplate* definition);
 
 // The repeating node nearest above a field (or the node itself), whose first instance a value written without a
 // place goes to; null when none repeats.

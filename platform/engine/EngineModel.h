@@ -315,6 +315,8 @@ public:
   void SetStoredPageCount(int count) { m_row.pageCount = count; }
   void Detach(bool deleted);
   void CheckAlive() const;
+  // The tree for the definition the caller read for the document just now (GetRootNode reads it itself).
+  Qel::CPtr<IDocumentNode> RootNodeFor(IDocumentTemplate* definition);
   // Values were stored past the document's tree: a tree made already reads them again.
   void TreeValuesStored();
   // Binds the document to the definition (null: none) in one transaction and tells its batch.

@@ -167,25 +167,29 @@ QString GroupText(FormsController::IDocumentNode* node, FormsController::ITempla
   return FormsController::CheckmarkGroupValueText(group, checked);
 }
 
+// The text of one node of a field (not one that repeats: each of its instances is a node of its own).
+QString FieldNodeText(FormsController::IDocumentNode* node, FormsController::ITemplateNode* field,
+                      const QString& format, FormsController::CTypedValueReader& reader) {
+  const int type = field->GetNodeType();
+  if (type == FormsController::TNT_CheckmarkGroup) return GroupText(node, field);
+  const Qel::CPtr<FormsController::IFieldValue> value = node->GetValue();
+  QString text = value ? FormattedValue(*value, format, reader) : QString();
+  // A check mark reads as its definition's texts; one kept as digits is exported as stored.
+  if (type == FormsController::TNT_Checkmark) {
+    const Qel::CPtr<FormsController::ICheckmarkDataType> form = FormsController::GetCheckmarkDataType(field);
+    if (form && form->GetValueForm() != FormsController::CVF_Digits)
+      text = FormsController::CheckmarkValueText(field, text == QLatin1String("1"));
+  }
+  return text;
+}
+
 // Collects the texts of a field's nodes in tree order: every instance of what repeats above it.
 void CollectFieldTexts(FormsController::IDocumentNode* node, int64_t fieldId, const QString& format,
                        FormsController::CTypedValueReader& reader, QStringList& texts, bool& found) {
   const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
   if (field && field->GetId() == fieldId && !node->GetInstances()) {
     found = true;
-    if (field->GetNodeType() == FormsController::TNT_CheckmarkGroup) {
-      texts << GroupText(node, field.Get());
-      return;
-    }
-    const Qel::CPtr<FormsController::IFieldValue> value = node->GetValue();
-    QString text = value ? FormattedValue(*value, format, reader) : QString();
-    // A check mark reads as its definition's texts; one kept as digits is exported as stored.
-    if (field->GetNodeType() == FormsController::TNT_Checkmark) {
-      const Qel::CPtr<FormsController::ICheckmarkDataType> form = FormsController::GetCheckmarkDataType(field.Get());
-      if (form && form->GetValueForm() != FormsController::CVF_Digits)
-        text = FormsController::CheckmarkValueText(field.Get(), text == QLatin1String("1"));
-    }
-    texts << text;
+    texts << FieldNodeText(node, field.Get(), format, reader);
     return;
   }
   const Qel::CPtr<FormsController::IDocumentNodes> list =
@@ -718,26 +722,21 @@ std::function<QString(FormsController::IDocument&)> DocumentFileNamer(FormsContr
 
 namespace {
 
-// CollectFieldTexts for several (field, format) at once, in one walk of the tree: each entry's texts as that
-// function gives them.
-void CollectFieldsTexts(FormsController::IDocumentNode* node, const QMultiHash<int64_t, int>& entries,
+// CollectFieldTexts for several (field, format) at once, in one walk of the tree: each text with its entry's place
+// (entries: (field id, place), sorted), in tree order.
+void CollectFieldsTexts(FormsController::IDocumentNode* node, const std::vector<std::pair<int64_t, int>>& entries,
                         const std::vector<std::pair<int64_t, QString>>& fields, FormsController::CTypedValueReader& reader,
-                        std::vector<QStringList>& texts, std::vector<bool>& found) {
-  const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
-  if (field && !node->GetInstances()) {
-    const auto range = entries.equal_range(field->GetId());
-    for (auto it = range.first; it != range.second; ++it) {
-      QStringList one;
-      bool hit = false;
-      CollectFieldTexts(node, field->GetId(), fields[size_t(it.value())].second, reader, one, hit);
-      texts[size_t(it.value())] << one;
-      found[size_t(it.value())] = true;
+                        std::vector<std::pair<int, QString>>& texts) {
+  const Qel::CPtr<FormsController::IDocumentNodes> instances = node->GetInstances();
+  if (!instances)
+    if (const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode()) {
+      const int64_t id = field->GetId();
+      for (auto it = std::lower_bound(entries.begin(), entries.end(), std::make_pair(id, 0));
+           it != entries.end() && it->first == id; ++it)
+        texts.emplace_back(it->second, FieldNodeText(node, field.Get(), fields[size_t(it->second)].second, reader));
     }
-  }
-  const Qel::CPtr<FormsController::IDocumentNodes> list =
-      node->GetInstances() ? node->GetInstances() : node->GetChildren();
-  for (int i = 0; list && i < list->GetCount(); ++i)
-    CollectFieldsTexts(list->GetAt(i).Get(), entries, fields, reader, texts, found);
+  const Qel::CPtr<FormsController::IDocumentNodes> list = instances ? instances : node->GetChildren();
+  for (int i = 0; list && i < list->GetCount(); ++i) CollectFieldsTexts(list->GetAt(i).Get(), entries, fields, reader, texts);
 }
 
 }  // namespace
@@ -751,23 +750,49 @@ QStringList ExportedFieldTexts(FormsController::IDocument& document,
 QStringList ExportedFieldTexts(FormsController::IDocument& document,
                                const std::vector<std::pair<int64_t, QString>>& fields,
                                FormsController::CTypedValueReader& reader) {
+  return ExportedFieldTexts(document, document.GetTemplate().Get(), fields, reader);
+}
+
+QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsController::IDocumentTemplate* definition,
+                               const std::vector<std::pair<int64_t, QString>>& fields,
+                               FormsController::CTypedValueReader& reader) {
   // The document's tree is read and walked once for all its fields.
-  QMultiHash<int64_t, int> entries;
-  for (size_t i = 0; i < fields.size(); ++i) entries.insert(fields[i].first, int(i));
-  std::vector<QStringList> texts(fields.size());
-  std::vector<bool> found(fields.size(), false);
-  if (const auto root = document.GetRootNode()) CollectFieldsTexts(root.Get(), entries, fields, reader, texts, found);
+  std::vector<std::pair<int64_t, int>> entries;
+  entries.reserve(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) entries.emplace_back(fields[i].first, int(i));
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::pair<int, QString>> texts;
+  texts.reserve(fields.size());
+  if (const auto root = FormsController::GetDocumentRootNode(document, definition))
+    CollectFieldsTexts(root.Get(), entries, fields, reader, texts);
+  // Each field's texts together, in tree order.
+  std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QStringList values;
   values.reserve(qsizetype(fields.size()));
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (!found[i]) {
-      const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fields[i].first);
-      values << (value ? FormattedValue(*value, fields[i].second, reader) : QString());
+  auto next = texts.begin();
+  for (int i = 0; i < int(fields.size()); ++i) {
+    auto end = next;
+    while (end != texts.end() && end->first == i) ++end;
+    if (next == end) {
+      // Not in the tree: a value of a field the definition no longer has is exported as it is stored.
+      const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fields[size_t(i)].first);
+      values << (value ? FormattedValue(*value, fields[size_t(i)].second, reader) : QString());
       continue;
     }
-    QStringList& one = texts[i];
-    while (!one.isEmpty() && one.back().isEmpty()) one.removeLast();
-    values << one.join(QLatin1Char('\n'));
+    auto last = end;
+    while (last != next && std::prev(last)->second.isEmpty()) --last;
+    if (last - next == 1) {
+      // A field that does not repeat has one text: taken as it is, not copied by a join.
+      values << next->second;
+    } else {
+      QString joined;
+      for (auto it = next; it != last; ++it) {
+        if (it != next) joined += QLatin1Char('\n');
+        joined += it->second;
+      }
+      values << joined;
+    }
+    next = end;
   }
   return values;
 }

@@ -506,9 +506,8 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
     std::vector<QString> statements;
   };
   std::vector<CGroup> groups;
-  // Each document's definition is read once, for its group and for its service fields.
-  std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
-  for (const auto& document : documents) definitions.push_back(document->GetTemplate());
+  // The documents' definitions are read once, together, for their groups, their service fields and their trees.
+  const std::vector<Qel::CPtr<IDocumentTemplate>> definitions = ReadDocumentDefinitions(documents);
   // Service fields take their sources' values as they are at export.
   FillServiceFields(documents, definitions);
   for (int i = 0; i < documents.GetSize(); ++i) {
@@ -604,7 +603,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       // The definition's table: one row for the document.
       {
         QSqlQuery& insert = *inserts.front();
-        const QStringList texts = ExportedFieldTexts(*document, fieldColumns.front(), reader);
+        const QStringList texts = ExportedFieldTexts(*document, group.definition.Get(), fieldColumns.front(), reader);
         int field = 0;
         for (const CRowColumn& column : group.tables.front().columns) {
           switch (column.source) {
@@ -627,7 +626,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       }
       // Each group's table: a row for each instance of the group, in the document's order, keyed to its row.
       if (group.tables.size() > 1)
-        if (const Qel::CPtr<IDocumentNode> root = document->GetRootNode())
+        if (const Qel::CPtr<IDocumentNode> root = GetDocumentRootNode(*document, group.definition.Get()))
           for (size_t t = 1; t < group.tables.size(); ++t) {
             std::vector<Qel::CPtr<IDocumentNode>> instances;
             CollectGroupInstances(root.Get(), group.tables[t].groupId, instances);

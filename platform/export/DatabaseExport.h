@@ -77,6 +77,11 @@ QStringList ExportedFieldTexts(FormsController::IDocument& document,
 QStringList ExportedFieldTexts(FormsController::IDocumentNode& node,
                                const std::vector<std::pair<int64_t, QString>>& fields,
                                FormsController::CTypedValueReader& reader);
+// The same for the definition this run read for the document (ReadDocumentDefinitions, EngineExport.h), which the
+// walk takes rather than asking the project for it again.
+QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsController::IDocumentTemplate* definition,
+                               const std::vector<std::pair<int64_t, QString>>& fields,
+                               FormsController::CTypedValueReader& reader);
 // Checks the documents belong to the batch and fills their service fields, as every export does first.
 void PrepareDocumentsForExport(FormsController::IBatch& batch,
                                const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);

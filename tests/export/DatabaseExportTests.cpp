@@ -415,6 +415,48 @@ TEST(DatabaseExport, ADatabaseThatRefusesARowRollsBackEveryRowAndMarksNothing) {
   for (bool marked : f.MarksAfterReopening()) EXPECT_FALSE(marked);
 }
 
+// An export reads its documents' definitions once, when it starts; the next export reads them again. Here a second
+// writer on the project file binds a document to another definition, with a value of that definition's field,
+// between two exports of the same document objects: the second export puts its row into the other definition's
+// table, with that value.
+TEST(DatabaseExport, ADefinitionAnotherWriterGivesADocumentBetweenTwoExportsCountsInTheSecond) {
+  CDatabaseFixture f;
+  const Qel::CPtr<IDocumentTemplate> receipt = f.workspace->GetDocumentDefinitions()->AddNew("Receipt");
+  const Qel::CPtr<ITemplateNode> payee =
+      receipt->GetTemplateNodes()->CreateNode(TNT_Section)->GetChildNodes()->CreateNode(TNT_Text, "Payee");
+  const QString file = QvTest::NewTempDir() + "/definitions.sqlite";
+  const auto options = DatabaseOptions("Provider=QSQLITE;Database=" + file);
+  Export::PrepareExportDatabase(*options, f.definition.Get());
+  Export::PrepareExportDatabase(*options, receipt.Get());
+  const auto documents = f.AddDocuments(3);
+  CLook look("QSQLITE", file);
+  const QString second = QString::number(documents[1]->GetId());
+  const auto rows = [&] {
+    return std::make_pair(look.Rows("SELECT \"RecordID\", \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""),
+                          look.Rows("SELECT \"RecordID\", \"Payee\" FROM \"Receipt\""));
+  };
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *f.batch, documents), 3);
+  EXPECT_EQ(rows().first.size(), 3u);
+  EXPECT_TRUE(rows().second.empty());
+
+  {
+    const auto writer = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    writer->OpenProject(f.path);
+    const Qel::CPtr<IDocument> document = writer->GetBatches()->GetAt(0)->GetDocuments()->GetAt(1);
+    const Qel::CPtr<IDocumentTemplate> other = writer->GetDocumentDefinitions()->FindById(receipt->GetId());
+    ASSERT_TRUE(other);
+    document->SetTemplate(other.Get(), 0, 0);
+    document->SetFieldValue(payee->GetId(), "Paid to 2", FVT_Text, true, {});
+    writer->CloseProject();
+  }
+  look.Exec("DELETE FROM \"Invoice\"");
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *f.batch, documents), 3);
+  const auto [invoices, receipts] = rows();
+  EXPECT_EQ(invoices, (std::vector<QStringList>{{QString::number(documents[0]->GetId()), "Name 1"},
+                                                {QString::number(documents[2]->GetId()), "Name 3"}}));
+  EXPECT_EQ(receipts, (std::vector<QStringList>{{second, "Paid to 2"}}));
+}
+
 TEST(DatabaseExport, BadConnectionsNamesAndTablesAreRefusedBeforeAnythingIsWritten) {
   const QString folder = QvTest::NewTempDir();
   struct CCase {
