@@ -753,18 +753,20 @@ QStringList ExportedFieldTexts(FormsController::IDocument& document,
   return ExportedFieldTexts(document, document.GetTemplate().Get(), fields, reader);
 }
 
-QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsController::IDocumentTemplate* definition,
-                               const std::vector<std::pair<int64_t, QString>>& fields,
-                               FormsController::CTypedValueReader& reader) {
-  // The document's tree is read and walked once for all its fields.
+namespace {
+
+// Each field's texts found under root, joined in tree order (trailing empty instances dropped); a field found
+// nowhere under it gets what missing gives for its index.
+template <typename Missing>
+QStringList FieldTextsUnder(FormsController::IDocumentNode* root, const std::vector<std::pair<int64_t, QString>>& fields,
+                            FormsController::CTypedValueReader& reader, const Missing& missing) {
   std::vector<std::pair<int64_t, int>> entries;
   entries.reserve(fields.size());
   for (size_t i = 0; i < fields.size(); ++i) entries.emplace_back(fields[i].first, int(i));
   std::sort(entries.begin(), entries.end());
   std::vector<std::pair<int, QString>> texts;
   texts.reserve(fields.size());
-  if (const auto root = FormsController::GetDocumentRootNode(document, definition))
-    CollectFieldsTexts(root.Get(), entries, fields, reader, texts);
+  if (root) CollectFieldsTexts(root, entries, fields, reader, texts);
   // Each field's texts together, in tree order.
   std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QStringList values;
@@ -774,9 +776,7 @@ QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsContro
     auto end = next;
     while (end != texts.end() && end->first == i) ++end;
     if (next == end) {
-      // Not in the tree: a value of a field the definition no longer has is exported as it is stored.
-      const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fields[size_t(i)].first);
-      values << (value ? FormattedValue(*value, fields[size_t(i)].second, reader) : QString());
+      values << missing(i);
       continue;
     }
     auto last = end;
@@ -797,22 +797,25 @@ QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsContro
   return values;
 }
 
+}  // namespace
+
+QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsController::IDocumentTemplate* definition,
+                               const std::vector<std::pair<int64_t, QString>>& fields,
+                               FormsController::CTypedValueReader& reader) {
+  // The document's tree is read and walked once for all its fields.
+  const auto root = FormsController::GetDocumentRootNode(document, definition);
+  return FieldTextsUnder(root.Get(), fields, reader, [&](int i) {
+    // Not in the tree: a value of a field the definition no longer has is exported as it is stored.
+    const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fields[size_t(i)].first);
+    return value ? FormattedValue(*value, fields[size_t(i)].second, reader) : QString();
+  });
+}
+
 QStringList ExportedFieldTexts(FormsController::IDocumentNode& node,
                                const std::vector<std::pair<int64_t, QString>>& fields,
                                FormsController::CTypedValueReader& reader) {
   // As for a whole document, within the node: a field it does not hold is empty.
-  QMultiHash<int64_t, int> entries;
-  for (size_t i = 0; i < fields.size(); ++i) entries.insert(fields[i].first, int(i));
-  std::vector<QStringList> texts(fields.size());
-  std::vector<bool> found(fields.size(), false);
-  CollectFieldsTexts(&node, entries, fields, reader, texts, found);
-  QStringList values;
-  values.reserve(qsizetype(fields.size()));
-  for (QStringList& one : texts) {
-    while (!one.isEmpty() && one.back().isEmpty()) one.removeLast();
-    values << one.join(QLatin1Char('\n'));
-  }
-  return values;
+  return FieldTextsUnder(&node, fields, reader, [](int) { return QString(); });
 }
 
 std::vector<Qel::CPtr<Image::IImage>> ExportedPageImages(
