@@ -72,7 +72,8 @@ Qel::CPtr<IExportOptions> CopyOfProfile(IExportOptions& profile) {
   return Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(profile));
 }
 
-// The page's copy of the definition's "Export" module: the module itself writes into the definition at once.
+// A copy of one of the definition's script modules ("Export" for the page to edit, "Rules" shown beside it): the
+// module itself writes into the definition at once.
 class CExportScriptCopy : public IScriptUnit {
 public:
   explicit CExportScriptCopy(IScriptUnit& unit)

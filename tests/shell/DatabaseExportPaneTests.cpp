@@ -17,6 +17,8 @@
 #include "Dialogs/ForegroundProcessDialog.h"
 #include "Dialogs/Export/ScriptExportPane.h"
 #include "Dialogs/TextFieldDataTypePage.h"
+#include "Scripts/ScriptEditor.h"
+#include "Scripts/SourceEditor.h"
 #include "Explorer/BatchExportCommands.h"
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
@@ -502,6 +504,22 @@ TEST_F(DatabaseExportPane, AScriptPaneRefusesAScriptThatFailsItsCheckAndKeepsOne
       << messages.Records()[0].text.Q().toStdString();
   pane.Part().Script().SetText("return Document.Name;");
   EXPECT_TRUE(dialog.ValidateData());
+  // Edit opens the profile's script first in the editor, the definition's modules beside it (the rules module a
+  // copy, read only); what the editor saves is the pane's script.
+  ASSERT_TRUE(host->GetScriptUnits()->FindByName(RulesScriptModuleName));
+  CDbModalAnswer<CScriptEditor> editor([](CScriptEditor& shown) {
+    CSourceEditor* source = shown.GetSourceEditor();
+    source->MoveCaret(0, 0);
+    source->MoveCaret(source->GetEngineText()->GetLength(), TEF_Shift);
+    source->InsertString("return Document.Id;");
+    shown.OnSave();
+    EXPECT_TRUE(shown.IsSaved());
+    shown.OnCancel();
+  });
+  Click(pane, ExportSettings::CScriptExportPart::IDC_EDIT);
+  EXPECT_EQ(editor.Shown(), 1);
+  EXPECT_EQ(pane.Part().Script().GetText().Q(), "return Document.Id;");
+  pane.Part().Script().SetText("return Document.Name;");
   Click(dialog, Qel::IDOK);
   ASSERT_EQ(dialog.GetResult(), Qel::IDOK);
   const auto saved = Qel::CheckedCast<IScriptExportOptions>(dialog.GetOptions());

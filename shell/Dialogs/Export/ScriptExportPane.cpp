@@ -1,4 +1,5 @@
 #include "Dialogs/Export/ScriptExportPane.h"
+#include "Dialogs/DocumentTemplateExportDialog.h"
 
 #include "Views/NestedDialog.h"
 
@@ -95,7 +96,7 @@ void CScriptExportPart::OnEdit() {
   if (auto* host = dynamic_cast<IScriptHost*>(m_definition))
     if (const auto units = host->GetScriptUnits())
       if (const auto rules = units->FindByName(RulesScriptModuleName)) {
-        const auto copy = Qel::CheckedCast<IScriptUnit>(Qel::DuplicateObject(*rules));
+        const auto copy = CopyOfExportScript(*rules);
         holders.push_back(std::make_unique<CScriptUnitHolder>(copy.Get(), Qel::GetMessageText("MSG_RUL_RULE_SCRIPT_MODULE"),
                                                               SC_RulesModule, true));
       }
