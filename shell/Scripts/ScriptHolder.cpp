@@ -180,6 +180,5 @@ void AddDefinitionScriptHolders(IDocumentTemplate* definition, IRuleDef* skip, C
       AddNodeScriptHolders(section.Get(), definition, skip, found);
     }
   }
-  // Added after what the caller holds already (the script being edited comes first).
-  for (auto& holder : found) holders.push_back(std::move(holder));
+  holders = std::move(found);
 }

@@ -100,7 +100,10 @@ void CScriptExportPart::OnEdit() {
         holders.push_back(std::make_unique<CScriptUnitHolder>(copy.Get(), Qel::GetMessageText("MSG_RUL_RULE_SCRIPT_MODULE"),
                                                               SC_RulesModule, true));
       }
-  AddDefinitionScriptHolders(m_definition, nullptr, holders);
+  // The definition's rule scripts come after these, read only (the call fills an array of its own).
+  CScriptHolders others;
+  AddDefinitionScriptHolders(m_definition, nullptr, others);
+  for (auto& holder : others) holders.push_back(std::move(holder));
   CScriptEditor editor(holders);
   editor.DoModal(m_owner.GetSafeHwnd());
   Show();
