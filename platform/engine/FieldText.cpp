@@ -607,6 +607,33 @@ int MostDigitsOfPicture(const QString& picture) {
   return most;
 }
 
+// The digits each section of a numbers-only picture needs, in order (see CDatePictures); empty for another picture.
+std::vector<int> SectionDigitsOfPicture(const QString& picture) {
+  std::vector<int> sections;
+  if (MostDigitsOfPicture(picture) < 0) return sections;
+  for (qsizetype i = 0; i < picture.size();) {
+    const QChar c = picture[i];
+    qsizetype run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    if (c == QLatin1Char('d') || c == QLatin1Char('M')) sections.push_back(run == 2 ? 2 : 0);
+    else if (c == QLatin1Char('y')) sections.push_back(0);
+    i += run;
+  }
+  return sections;
+}
+
+// True when the picture reads a month's or a day's name ("MMM", "dddd"): a text without a letter never fits it.
+bool PictureNeedsName(const QString& picture) {
+  for (qsizetype i = 0; i < picture.size();) {
+    const QChar c = picture[i];
+    qsizetype run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    if ((c == QLatin1Char('d') || c == QLatin1Char('M')) && run >= 3) return true;
+    i += run;
+  }
+  return false;
+}
+
 // The picture with its two-digit day and month sections ("dd", "MM") made one-or-two-digit ("d", "M"), so that
 // "1.3.2026" is read as "01.03.2026" is; empty when the picture has no such section, or when one of them touches
 // another section or a quoted text (without a separator between them, a shorter number would be read into the
@@ -653,7 +680,11 @@ CDatePictures DatePicturesOf(const CFieldDataType& type, const QLocale& locale) 
     const QString relaxed = PictureWithoutLeadingZeros(pictures[i]);
     if (!relaxed.isEmpty() && !pictures.contains(relaxed)) pictures.push_back(relaxed);
   }
-  for (const QString& picture : pictures) out.mostDigits.push_back(MostDigitsOfPicture(picture));
+  for (const QString& picture : pictures) {
+    out.mostDigits.push_back(MostDigitsOfPicture(picture));
+    out.sectionDigits.push_back(SectionDigitsOfPicture(picture));
+    out.needsName.push_back(PictureNeedsName(picture));
+  }
   return out;
 }
 
@@ -711,12 +742,31 @@ CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const Q
     const CDatePictures& pictures = datePictures ? *datePictures : own;
     // A text with more digits than a picture can read is not read with it: the attempt would fail anyway.
     const auto digits = std::count_if(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isDigit(); });
+    // Nor is it tried with a picture whose two-digit day or month would meet a single digit ("1.3.2026" against
+    // "dd.MM.yyyy"), or that reads a name when the text has no letter: each such attempt fails, and each costs.
+    std::vector<int> groups;
+    bool hasLetter = false;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+      if (trimmed[i].isDigit()) {
+        if (i == 0 || !trimmed[i - 1].isDigit()) groups.push_back(0);
+        ++groups.back();
+      } else if (trimmed[i].isLetter()) {
+        hasLetter = true;
+      }
+    }
     for (qsizetype p = 0; p < pictures.pictures.size(); ++p) {
       const QString& picture = pictures.pictures[p];
       if (picture.isEmpty()) continue;
-      if (size_t(p) < pictures.mostDigits.size() && pictures.mostDigits[size_t(p)] >= 0 &&
-          digits > pictures.mostDigits[size_t(p)])
+      const size_t at = size_t(p);
+      if (at < pictures.mostDigits.size() && pictures.mostDigits[at] >= 0 && digits > pictures.mostDigits[at])
         continue;
+      if (at < pictures.needsName.size() && pictures.needsName[at] && !hasLetter) continue;
+      if (at < pictures.sectionDigits.size() && pictures.sectionDigits[at].size() == groups.size()) {
+        const std::vector<int>& sections = pictures.sectionDigits[at];
+        bool fits = true;
+        for (size_t k = 0; k < sections.size() && fits; ++k) fits = sections[k] != 2 || groups[k] == 2;
+        if (!fits) continue;
+      }
       when = locale.toDateTime(trimmed, picture);
       if (when.isValid()) break;
     }

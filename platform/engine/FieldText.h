@@ -234,9 +234,14 @@ CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const Q
 // locale's short one, the same with a four-digit year, and its long one; then those whose day and month sections
 // stand apart again, taking a day or month without its leading zero.
 // With each picture the most digits it can read (-1: not known), so that a text with more is not tried with it.
+// And, for a picture made only of day, month and year numbers, what each of its sections needs in order (2: exactly
+// two digits, "dd" and "MM"; 0: not checked), and whether a picture needs a name (a month's or a day's): a text whose
+// digit groups or letters cannot fit is not tried with it either.
 struct CDatePictures {
   QStringList pictures;
   std::vector<int> mostDigits;
+  std::vector<std::vector<int>> sectionDigits;
+  std::vector<bool> needsName;
 };
 CDatePictures DatePicturesOf(const CFieldDataType& type, const QLocale& locale);
 // The same reading with the date pictures given (DatePicturesOf of the same type and locale), for many values of
