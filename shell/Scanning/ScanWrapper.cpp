@@ -142,11 +142,9 @@ void CScanWrapper::ResetToDefaults() {
 
 bool CScanWrapper::PreviewScan() {
   if (!m_dialog->SaveData()) return false;
+  const Qel::CPtr<IScanSourceSettings> settings = MakePreviewSettings(*m_settings, *m_capabilities);
   m_process = std::make_unique<CPreviewScanProcess>();
   m_lastError.Empty();
-  // The dialog shows the scanning state (Stop, controls disabled) before the device is opened.
-  m_dialog->UpdateControls();
-  const Qel::CPtr<IScanSourceSettings> settings = MakePreviewSettings(*m_settings, *m_capabilities);
 
   const CPreviewScanCount counted;
   CPreviewSink sink;
@@ -179,6 +177,16 @@ bool CScanWrapper::PreviewScan() {
     }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
+  // The dialog turns to the scanning state (Stop, controls disabled) while the device is opened and read: nothing
+  // it shows is needed by the read, and its events are handled before any of the loop's.
+  try {
+    m_dialog->OnPreviewStarted();
+  } catch (...) {
+    m_process->Stop();
+    reader.join();
+    m_process->End();
+    throw;
+  }
   loop.exec();
   reader.join();
   m_process->End();
