@@ -492,18 +492,25 @@ void CScanDialog::OnScanButton() {
 
 void CScanDialog::OnPreviewButton() {
   if (m_wrapper->IsScanning() || m_wrapper->IsStopping() || !m_wrapper->HasPreview()) return;
-  if (auto* scan = qobject_cast<QPushButton*>(GetDlgItem(IDC_SCAN))) {
-    scan->setText(ScanDialogText("MSG_SH_SCAN_DIALOG_STOP_SCAN").Q());
-    scan->show();
-  }
   const bool shown = m_wrapper->PreviewScan();
-  UpdateControls();
+  // A page shown is painted before the controls come back: they are enabled again by the update pass that the
+  // preview asked for, which runs as soon as the dialog's events have been handled. A preview that showed nothing
+  // gives the controls back at once, before any message about it.
+  if (!shown || m_closeAfterScan) UpdateControls();
   if (!shown && !m_wrapper->LastError().IsEmpty() && !m_closeAfterScan)
     Qel::MessageBoxW(m_wrapper->LastError(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, GetSafeHwnd());
   if (m_closeAfterScan) {
     m_closeAfterScan = false;
     EndDialog(m_closeResult);
   }
+}
+
+void CScanDialog::OnPreviewStarted() {
+  if (auto* scan = qobject_cast<QPushButton*>(GetDlgItem(IDC_SCAN))) {
+    scan->setText(ScanDialogText("MSG_SH_SCAN_DIALOG_STOP_SCAN").Q());
+    scan->show();
+  }
+  UpdateControls();
 }
 
 void CScanDialog::OnDefaults() {

@@ -72,6 +72,8 @@ public:
   void OnScanButton();
   void OnCloseButton();
   void OnPreviewButton();
+  // The preview's device read has begun: Scan becomes Stop and the controls show the scanning state.
+  void OnPreviewStarted();
   void OnDefaults();
   // The focus-change key: into the preview, or back where the focus was.
   void OnFocusChange();

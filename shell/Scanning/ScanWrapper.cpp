@@ -13,9 +13,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QCoreApplication>
-#include <thread>
 
 using namespace ScanManager;
 
@@ -78,6 +78,24 @@ QThreadPool& PreviewWriters() {
   return *pool;
 }
 
+// The threads that read previews, kept between previews: starting a thread for each would hold back the read.
+QThreadPool& PreviewReaders() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool(qApp);
+    p->setMaxThreadCount(2);
+    p->setExpiryTimeout(-1);
+    return p;
+  }();
+  return *pool;
+}
+
+// The memory of a picture the preview showed before, for the reader to fill with the next one: a new dialog's first
+// preview finds it too. Used on the UI thread only; a preview takes it while its reader runs.
+QImage& SpareShownImage() {
+  static QImage spare;
+  return spare;
+}
+
 std::atomic<int> g_previewScans{0};
 
 // Counts a preview scan for as long as it reads.
@@ -124,6 +142,8 @@ CScanWrapper::CScanWrapper(const Qel::CUnicodeString& sourceName, int type,
   m_settings = DuplicateScanSourceSettings(*settings);
   m_capabilities = m_manager->GetSourceCapabilities(sourceName, type);
   if (!m_capabilities) Qel::GenerateInternalError();
+  // The reader thread is made while the dialog opens, not when Preview is pressed.
+  if (m_capabilities->HasPreview()) PreviewReaders().start([] {});
 }
 
 CScanWrapper::~CScanWrapper() = default;
@@ -142,11 +162,9 @@ void CScanWrapper::ResetToDefaults() {
 
 bool CScanWrapper::PreviewScan() {
   if (!m_dialog->SaveData()) return false;
+  const Qel::CPtr<IScanSourceSettings> settings = MakePreviewSettings(*m_settings, *m_capabilities);
   m_process = std::make_unique<CPreviewScanProcess>();
   m_lastError.Empty();
-  // The dialog shows the scanning state (Stop, controls disabled) before the device is opened.
-  m_dialog->UpdateControls();
-  const Qel::CPtr<IScanSourceSettings> settings = MakePreviewSettings(*m_settings, *m_capabilities);
 
   const CPreviewScanCount counted;
   CPreviewSink sink;
@@ -157,17 +175,21 @@ bool CScanWrapper::PreviewScan() {
   CPreviewScanProcess& process = *m_process;
   const Qel::CUnicodeString name = m_sourceName;
   const int type = m_sourceType;
-  // The device is read on a thread of its own: its reads block for as long as the device takes. The dialog's events
-  // go on meanwhile in this loop; nothing in it is destroyed before the thread has been joined below.
+  // The device is read on a thread of the readers' pool: its reads block for as long as the device takes. The
+  // dialog's events go on meanwhile in this loop; nothing in it is destroyed before the read has said it is done.
   CPreview* const preview = m_dialog->GetPreview();
   const QString file = preview ? preview->GetFileName() : QString();
   // The page is also made ready for showing there, at the size it is drawn at now: the dialog only swaps it in.
   const QRect available = preview ? preview->AvailableRect() : QRect();
-  QImage& shown = m_spareShown;
+  QImage shown;
+  std::swap(shown, SpareShownImage());
   bool made = false;
-  std::thread reader([&] {
+  QSemaphore done;
+  PreviewReaders().start([&] {
     try {
       manager.Scan(name, type, SP_Preview, previewSettings, sink, &process);
+      // The loop is woken as the page is there; the picture is made while it wakes.
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
       if (!sink.m_first.isNull()) {
         MakeShownImage(sink.m_first, CPreview::ImageRectIn(available, sink.m_first.size()).size(), shown);
         made = true;
@@ -178,20 +200,33 @@ bool CScanWrapper::PreviewScan() {
       error = QString::fromLocal8Bit(e.what());
     }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    done.release();
   });
+  // The dialog turns to the scanning state (Stop, controls disabled) while the device is opened and read: nothing
+  // it shows is needed by the read, and its events are handled before any of the loop's.
+  try {
+    m_dialog->OnPreviewStarted();
+  } catch (...) {
+    m_process->Stop();
+    done.acquire();
+    m_process->End();
+    throw;
+  }
   loop.exec();
-  reader.join();
+  done.acquire();
   m_process->End();
   m_lastError = error;
   // The page just read is shown as it is; the file that keeps it for the next time the dialog opens is written
   // off the UI thread (one writer at a time, so that the newest preview is the one kept).
   // A picture left half made is not shown: the preview makes its own.
-  if (!made) m_spareShown = QImage();
+  if (!made) shown = QImage();
   const bool hasPage = !sink.m_first.isNull() && preview;
   if (hasPage) {
-    preview->SetImage(sink.m_first, m_spareShown);
+    preview->SetImage(sink.m_first, shown);
     PreviewWriters().start([image = sink.m_first, file] { WritePreviewFile(image, file); });
   }
+  // What the preview showed before is the memory of the next picture.
+  std::swap(SpareShownImage(), shown);
   Wex::RequestIdleUpdate();
   return hasPage;
 }

@@ -109,6 +109,4 @@ private:
   CScanDialog* m_dialog;
   std::unique_ptr<CPreviewScanProcess> m_process;
   Qel::CUnicodeString m_lastError;
-  // The memory of the picture the preview showed before the last one: the reader thread fills it with the next.
-  QImage m_spareShown;
 };
