@@ -663,9 +663,10 @@ TEST(DatabaseExportInsidePostgres, TableColumnsAnswerAsTheStandardViewsDo) {
               "\"Flag\" BOOLEAN, \"Bytes\" BYTEA, \"Letter\" CHAR(3), \"Unique\" TEXT UNIQUE, \"Gone\" TEXT, "
               "PRIMARY KEY (\"Key A\", \"key b\"))");
     look.Exec("ALTER TABLE \"Odd.Schema\".\"Mixed.Case\" DROP COLUMN \"Gone\"");
-    // Another table's key is its own: a foreign key to it makes no key here.
+    // Another table's key is its own: a foreign key named as that key makes no key here.
     look.Exec("CREATE TABLE \"Odd.Schema\".\"Other\" (\"Id\" INTEGER PRIMARY KEY)");
-    look.Exec("ALTER TABLE \"Odd.Schema\".\"Mixed.Case\" ADD COLUMN \"Ref\" INTEGER REFERENCES \"Odd.Schema\".\"Other\"");
+    look.Exec("ALTER TABLE \"Odd.Schema\".\"Mixed.Case\" ADD COLUMN \"Ref\" INTEGER CONSTRAINT \"Other_pkey\" "
+              "REFERENCES \"Odd.Schema\".\"Other\"");
     look.Exec("CREATE TABLE public.\"Mixed.Case\" (\"Elsewhere\" TEXT)");
   }
   const Export::CSchema tables = Export::ReadExportTables(target, "Odd.Schema");
