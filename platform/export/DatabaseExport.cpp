@@ -191,6 +191,11 @@ struct CTableColumn {
   int maxLength = 0;
 };
 
+// Whether PostgreSQL holds the name as it is: not empty, no NUL, not longer than it keeps.
+bool PostgresName(const QString& name) {
+  return !name.isEmpty() && !name.contains(QChar(0)) && name.toUtf8().size() <= PostgresNameBytes;
+}
+
 // The table's columns in their order; empty when the schema has no such table.
 std::vector<CTableColumn> TableColumns(const CExportConnection& connection, const QString& schema,
                                        const QString& table) {
@@ -204,16 +209,43 @@ std::vector<CTableColumn> TableColumns(const CExportConnection& connection, cons
     }
     return columns;
   }
-  QSqlQuery query = Run(connection,
-                        QStringLiteral("SELECT c.column_name, c.data_type, c.character_maximum_length, "
-                                       "EXISTS (SELECT 1 FROM information_schema.key_column_usage k "
-                                       "JOIN information_schema.table_constraints t ON t.constraint_name = "
-                                       "k.constraint_name AND t.table_schema = k.table_schema "
-                                       "WHERE t.constraint_type = 'PRIMARY KEY' AND k.table_schema = c.table_schema "
-                                       "AND k.table_name = c.table_name AND k.column_name = c.column_name) "
-                                       "FROM information_schema.columns c WHERE c.table_schema = ? AND "
-                                       "c.table_name = ? ORDER BY c.ordinal_position"),
-                        {schema, table});
+  // A name PostgreSQL cannot hold (it would cut it, or refuse it) names no table there.
+  if (!PostgresName(schema) || !PostgresName(table)) return columns;
+  // Read from the catalog itself: the information_schema views answer the same but cost several times the export's
+  // own statements on a fresh connection. Type and length are worked out as those views do (a domain as its base
+  // type, an array or a type of another schema by kind), and only what the user may see of the table is listed.
+  // The names are bound and quoted by the server, so that the lookup takes them exactly as they are.
+  QSqlQuery query = Run(
+      connection,
+      QStringLiteral(
+          "SELECT a.attname, "
+          "CASE WHEN t.typtype = 'd' THEN "
+          "CASE WHEN bt.typelem <> 0 AND bt.typlen = -1 THEN 'ARRAY' "
+          "WHEN bt.typnamespace = 'pg_catalog'::regnamespace THEN format_type(t.typbasetype, NULL) "
+          "ELSE 'USER-DEFINED' END "
+          "ELSE CASE WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'ARRAY' "
+          "WHEN t.typnamespace = 'pg_catalog'::regnamespace THEN format_type(a.atttypid, NULL) "
+          "ELSE 'USER-DEFINED' END END, "
+          "CASE WHEN s.typmod = -1 THEN NULL WHEN s.typid IN (1042, 1043) THEN s.typmod - 4 "
+          "WHEN s.typid IN (1560, 1562) THEN s.typmod END, "
+          "c.relkind IN ('r', 'p') AND (pg_has_role(c.relowner, 'USAGE') "
+          "OR has_table_privilege(c.oid, 'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+          "OR has_any_column_privilege(c.oid, 'INSERT, UPDATE, REFERENCES')) "
+          "AND EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'p' "
+          "AND a.attnum = ANY (k.conkey)) "
+          "FROM pg_catalog.pg_class c "
+          "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+          "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
+          "LEFT JOIN pg_catalog.pg_type bt ON t.typtype = 'd' AND bt.oid = t.typbasetype "
+          "CROSS JOIN LATERAL (SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END AS typid, "
+          "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS typmod) s "
+          "WHERE c.oid = to_regclass(quote_ident(?) || '.' || quote_ident(?)) "
+          "AND c.relkind IN ('r', 'v', 'f', 'p') AND NOT pg_is_other_temp_schema(c.relnamespace) "
+          "AND a.attnum > 0 AND NOT a.attisdropped "
+          "AND (pg_has_role(c.relowner, 'USAGE') "
+          "OR has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES')) "
+          "ORDER BY a.attnum"),
+      {schema, table});
   while (query.next()) {
     const auto [type, length] = ColumnType(query.value(1).toString());
     const int declared = query.value(2).isNull() ? length : query.value(2).toInt();
@@ -242,7 +274,17 @@ QString CheckedSchema(const CExportConnection& connection, const QString& stored
     return QStringLiteral("main");
   }
   const QString schema = stored.isEmpty() ? QStringLiteral("public") : stored;
-  if (!Schemas(connection).contains(schema)) Fail("MSG_EXP_DB_SCHEMA_MISSING", {schema});
+  // One of the schemas Schemas lists, by exact name: a system schema, or a name PostgreSQL would cut to another's,
+  // is not one. Looked up by the server's own quoting of the bound name, which costs a fresh connection less than
+  // reading the list.
+  bool there = PostgresName(schema) && !schema.startsWith(QLatin1String("pg_")) &&
+               schema != QLatin1String("information_schema");
+  if (there) {
+    QSqlQuery query =
+        Run(connection, QStringLiteral("SELECT to_regnamespace(quote_ident(?)) IS NOT NULL"), {schema});
+    there = query.next() && query.value(0).toBool();
+  }
+  if (!there) Fail("MSG_EXP_DB_SCHEMA_MISSING", {schema});
   return schema;
 }
 

@@ -591,7 +591,7 @@ TEST(DatabaseExportPostgres, InAThrowAwayCluster) {
                                      QStringLiteral("DatabaseExportInsidePostgres.*"), 300000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
-  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 2 tests"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 3 tests"))) << out.toStdString();
 }
 
 TEST(DatabaseExportInsidePostgres, SchemasPasswordsAndAHundredDocuments) {
@@ -636,6 +636,67 @@ TEST(DatabaseExportInsidePostgres, AGroupsTableGetsARowPerInstanceAndARefusedRow
     look.Exec("CREATE SCHEMA IF NOT EXISTS groups");
   }
   ExportGroupsIntoDatabase("QPSQL", target, database, "groups");
+  SetAllowedValuesPasswordResolver({});
+}
+
+// The tables' columns are read from the catalog: kinds, keys and names as the standard views give them, for the
+// types those views name apart (a domain as its base type, an array and a type of the database's own as neither).
+TEST(DatabaseExportInsidePostgres, TableColumnsAnswerAsTheStandardViewsDo) {
+  if (!qEnvironmentVariableIsSet("QV_DBEXPORT_PG_INSIDE"))
+    GTEST_SKIP() << "runs inside DatabaseExportPostgres.InAThrowAwayCluster";
+  const QString database = qEnvironmentVariable("PGDATABASE");
+  const QString target = QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4;Password Key=qv-test")
+                             .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", "5432"), database,
+                                  qEnvironmentVariable("PGUSER"));
+  SetAllowedValuesPasswordResolver([](const QString&) -> std::optional<QString> { return qEnvironmentVariable("PGPASSWORD"); });
+  const QString longName(63, u's');
+  {
+    CLook look("QPSQL", database);
+    look.Exec("CREATE SCHEMA \"Odd.Schema\"");
+    look.Exec("CREATE SCHEMA " + longName);
+    look.Exec("CREATE DOMAIN \"Odd.Schema\".short_code AS VARCHAR(5)");
+    look.Exec("CREATE DOMAIN \"Odd.Schema\".counts AS INTEGER[]");
+    look.Exec("CREATE TYPE \"Odd.Schema\".mood AS ENUM ('good', 'bad')");
+    look.Exec("CREATE TABLE \"Odd.Schema\".\"Mixed.Case\" (\"Key A\" BIGINT, \"key b\" VARCHAR(12), "
+              "\"Code\" \"Odd.Schema\".short_code, \"Numbers\" INTEGER[], \"Tally\" \"Odd.Schema\".counts, "
+              "\"Mood\" \"Odd.Schema\".mood, \"When\" TIMESTAMP(3), \"Day\" DATE, \"At\" TIME, \"Sum\" NUMERIC(10,2), "
+              "\"Flag\" BOOLEAN, \"Bytes\" BYTEA, \"Letter\" CHAR(3), \"Unique\" TEXT UNIQUE, \"Gone\" TEXT, "
+              "PRIMARY KEY (\"Key A\", \"key b\"))");
+    look.Exec("ALTER TABLE \"Odd.Schema\".\"Mixed.Case\" DROP COLUMN \"Gone\"");
+    // Another table's key is its own: a foreign key named as that key makes no key here.
+    look.Exec("CREATE TABLE \"Odd.Schema\".\"Other\" (\"Id\" INTEGER PRIMARY KEY)");
+    look.Exec("ALTER TABLE \"Odd.Schema\".\"Mixed.Case\" ADD COLUMN \"Ref\" INTEGER CONSTRAINT \"Other_pkey\" "
+              "REFERENCES \"Odd.Schema\".\"Other\"");
+    look.Exec("CREATE TABLE public.\"Mixed.Case\" (\"Elsewhere\" TEXT)");
+  }
+  const Export::CSchema tables = Export::ReadExportTables(target, "Odd.Schema");
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0].name, "Mixed.Case");
+  EXPECT_EQ(tables[0].kind, 1);
+  struct CColumn {
+    const char* name;
+    int type;
+    int keyKind;
+  };
+  const std::vector<CColumn> expected{
+      {"Key A", 1, 2}, {"key b", 0, 2}, {"Code", 0, 1}, {"Numbers", 0, 1}, {"Tally", 0, 1}, {"Mood", 0, 1},
+      {"When", 4, 1},  {"Day", 2, 1},   {"At", 3, 1},   {"Sum", 8, 1},     {"Flag", 7, 1},  {"Bytes", 5, 1},
+      {"Letter", 0, 1}, {"Unique", 0, 1}, {"Ref", 1, 1}};
+  ASSERT_EQ(tables[0].columns.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(tables[0].columns[i].name, QString::fromUtf8(expected[i].name)) << i;
+    EXPECT_EQ(tables[0].columns[i].type, expected[i].type) << expected[i].name;
+    EXPECT_EQ(tables[0].columns[i].keyKind, expected[i].keyKind) << expected[i].name;
+  }
+  EXPECT_EQ(tables[1].name, "Other");
+  ASSERT_EQ(tables[1].columns.size(), 1u);
+  EXPECT_EQ(tables[1].columns[0].keyKind, 2);
+  // A stored schema is found by its exact name only: a longer one PostgreSQL would cut to another's is missing.
+  EXPECT_TRUE(Export::ReadExportTables(target, longName).empty());
+  const QString cut = ErrorText([&] { Export::ReadExportTables(target, longName + u'x'); });
+  EXPECT_TRUE(cut.contains(longName + u'x')) << cut.toStdString();
+  const QString system = ErrorText([&] { Export::ReadExportTables(target, "pg_catalog"); });
+  EXPECT_TRUE(system.contains("pg_catalog")) << system.toStdString();
   SetAllowedValuesPasswordResolver({});
 }
 
