@@ -594,13 +594,26 @@ TEST(DatabaseExportPostgres, InAThrowAwayCluster) {
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 3 tests"))) << out.toStdString();
 }
 
+// The throw-away cluster's database as an export names it (no password: see CClusterPassword).
+QString InsideClusterTarget(const QString& database) {
+  return QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4")
+      .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", "5432"), database, qEnvironmentVariable("PGUSER"));
+}
+
+// While it lives, a connection string's password key resolves to the cluster's password (also after a failed
+// assertion leaves the test early).
+struct CClusterPassword {
+  CClusterPassword() {
+    SetAllowedValuesPasswordResolver([](const QString&) -> std::optional<QString> { return qEnvironmentVariable("PGPASSWORD"); });
+  }
+  ~CClusterPassword() { SetAllowedValuesPasswordResolver({}); }
+};
+
 TEST(DatabaseExportInsidePostgres, SchemasPasswordsAndAHundredDocuments) {
   if (!qEnvironmentVariableIsSet("QV_DBEXPORT_PG_INSIDE"))
     GTEST_SKIP() << "runs inside DatabaseExportPostgres.InAThrowAwayCluster";
   const QString database = qEnvironmentVariable("PGDATABASE");
-  const QString target = QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4")
-                             .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", "5432"), database,
-                                  qEnvironmentVariable("PGUSER"));
+  const QString target = InsideClusterTarget(database);
   {
     CLook look("QPSQL", database);
     look.Exec("CREATE SCHEMA sales_old");
@@ -627,16 +640,13 @@ TEST(DatabaseExportInsidePostgres, AGroupsTableGetsARowPerInstanceAndARefusedRow
   if (!qEnvironmentVariableIsSet("QV_DBEXPORT_PG_INSIDE"))
     GTEST_SKIP() << "runs inside DatabaseExportPostgres.InAThrowAwayCluster";
   const QString database = qEnvironmentVariable("PGDATABASE");
-  const QString target = QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4;Password Key=qv-test")
-                             .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", "5432"), database,
-                                  qEnvironmentVariable("PGUSER"));
-  SetAllowedValuesPasswordResolver([](const QString&) -> std::optional<QString> { return qEnvironmentVariable("PGPASSWORD"); });
+  const QString target = InsideClusterTarget(database) + ";Password Key=qv-test";
+  const CClusterPassword password;
   {
     CLook look("QPSQL", database);
     look.Exec("CREATE SCHEMA IF NOT EXISTS groups");
   }
   ExportGroupsIntoDatabase("QPSQL", target, database, "groups");
-  SetAllowedValuesPasswordResolver({});
 }
 
 // The tables' columns are read from the catalog: kinds, keys and names as the standard views give them, for the
@@ -645,10 +655,8 @@ TEST(DatabaseExportInsidePostgres, TableColumnsAnswerAsTheStandardViewsDo) {
   if (!qEnvironmentVariableIsSet("QV_DBEXPORT_PG_INSIDE"))
     GTEST_SKIP() << "runs inside DatabaseExportPostgres.InAThrowAwayCluster";
   const QString database = qEnvironmentVariable("PGDATABASE");
-  const QString target = QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4;Password Key=qv-test")
-                             .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", "5432"), database,
-                                  qEnvironmentVariable("PGUSER"));
-  SetAllowedValuesPasswordResolver([](const QString&) -> std::optional<QString> { return qEnvironmentVariable("PGPASSWORD"); });
+  const QString target = InsideClusterTarget(database) + ";Password Key=qv-test";
+  const CClusterPassword password;
   const QString longName(63, u's');
   {
     CLook look("QPSQL", database);
@@ -697,7 +705,6 @@ TEST(DatabaseExportInsidePostgres, TableColumnsAnswerAsTheStandardViewsDo) {
   EXPECT_TRUE(cut.contains(longName + u'x')) << cut.toStdString();
   const QString system = ErrorText([&] { Export::ReadExportTables(target, "pg_catalog"); });
   EXPECT_TRUE(system.contains("pg_catalog")) << system.toStdString();
-  SetAllowedValuesPasswordResolver({});
 }
 
 }  // namespace QV_FILE_NS
