@@ -72,41 +72,7 @@ Qel::CPtr<IExportOptions> CopyOfProfile(IExportOptions& profile) {
   return Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(profile));
 }
 
-// A copy of one of the definition's script modules ("Export" for the page to edit, "Rules" shown beside it): the
-// module itself writes into the definition at once.
-class CExportScriptCopy : public IScriptUnit {
-public:
-  explicit CExportScriptCopy(IScriptUnit& unit)
-      : m_name(unit.GetName()), m_language(unit.GetLanguage()), m_text(unit.GetText()) {}
-  Qel::CUnicodeString GetClassName() const override { return "Quorvant.Shell.ExportScriptCopy"; }
-  Qel::CUnicodeString GetName() const override { return m_name; }
-  Qel::CUnicodeString GetLanguage() const override { return m_language; }
-  void SetLanguage(const Qel::CUnicodeString& language) override { m_language = language; }
-  Qel::CUnicodeString GetText() const override { return m_text; }
-  void SetText(const Qel::CUnicodeString& text) override { m_text = text; }
-  bool Check(Qel::CArray<Qel::CUnicodeString>& errors, Qel::CArray<Qel::CUnicodeString>& texts) const override {
-    Qel::CPtr<IScript> script = Qel::CreateObject<IScript>("ScriptingSupport.Script");
-    script->SetLanguage(m_language);
-    script->SetText(m_text);
-    return script->Check(errors, texts);
-  }
-  void Serialize(Qel::CArchive& archive) override {
-    archive << m_name;
-    archive << m_language;
-    archive << m_text;
-  }
 
-private:
-  Qel::CUnicodeString m_name, m_language, m_text;
-};
-
-}  // namespace
-
-Qel::CPtr<IScriptUnit> CopyOfExportScript(IScriptUnit& unit) {
-  return Qel::MakeObject<CExportScriptCopy>(unit);
-}
-
-namespace {
 
 // The project a definition belongs to is on a server when its path is a server's.
 bool IsDefinitionOnServer(IDocumentTemplate* definition) {

@@ -5,15 +5,13 @@
 // the definition as one step of the editor's undo stack.
 
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/ScriptExportPane.h"
 #include "EngineUndo.h"
 #include "Views/ContainerPage.h"
 #include "WexListCtrl.h"
 
 
 
-// A copy of a definition's "Export" module that an export page edits: the module itself writes into the definition
-// at once, and a page writes nothing before Apply.
-Qel::CPtr<FormsController::IScriptUnit> CopyOfExportScript(FormsController::IScriptUnit& unit);
 
 // The profile list of an export page: shows and changes the owner's profile array in place.
 class CExportOptionsListCtrl : public Wex::CListCtrl {

@@ -496,7 +496,6 @@ public:
     CExportWizardPage::DoUpdateUI();
     if (m_part && m_part->IsWindow()) m_part->UpdateControls();
   }
-  CExportDataFormatOptions* GetPart() const { return m_part.get(); }
 
 private:
   Qel::CPtr<IFileExportOptions> m_options;

@@ -10,6 +10,10 @@
 #include "ExportOptions.h"
 #include "WexDialog.h"
 
+// A copy of one of a definition's script modules: "Export" for an export page to edit (the module itself writes
+// into the definition at once, and a page writes nothing before Apply), "Rules" shown beside it read only.
+Qel::CPtr<FormsController::IScriptUnit> CopyOfExportScript(FormsController::IScriptUnit& unit);
+
 namespace ExportSettings {
 
 // Controls 1627/1628 (language), 2221 (the text) and 1629 (edit) of the pane and the page.
