@@ -20,11 +20,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QMultiHash>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace Export {
 
@@ -196,6 +198,79 @@ void CollectFieldTexts(FormsController::IDocumentNode* node, int64_t fieldId, co
       node->GetInstances() ? node->GetInstances() : node->GetChildren();
   for (int i = 0; list && i < list->GetCount(); ++i)
     CollectFieldTexts(list->GetAt(i).Get(), fieldId, format, reader, texts, found);
+}
+
+// A value in the file's own type (ECellKind): a date, a number or an amount that does not read as one is text.
+std::pair<QString, ECellKind> TypedValue(const FormsController::IFieldValue* value,
+                                         FormsController::CTypedValueReader& reader) {
+  const QString text = value ? value->GetText().Q() : QString();
+  if (text.isEmpty()) return {QString(), ECellKind::Empty};
+  switch (value->GetValueType()) {
+  case FormsController::FVT_Date:
+    if (const auto date = reader.DateOf(*value); date && date->date().isValid())
+      return {date->date().toString(QStringLiteral("yyyy-MM-dd")), ECellKind::Date};
+    break;
+  case FormsController::FVT_Number:
+    if (const auto number = reader.NumberOf(*value); number && std::isfinite(*number))
+      return {QString::number(*number, 'f', QLocale::FloatingPointShortest), ECellKind::Number};
+    break;
+  case FormsController::FVT_Currency:
+    if (const auto amount = reader.CurrencyOf(*value)) {
+      // Exactly, in 1/10,000 units: no rounding through a double.
+      const uint64_t units = *amount < 0 ? uint64_t(0) - uint64_t(*amount) : uint64_t(*amount);
+      QString fraction = QStringLiteral("%1").arg(units % 10000, 4, 10, QLatin1Char('0'));
+      while (fraction.endsWith(QLatin1Char('0'))) fraction.chop(1);
+      return {(*amount < 0 ? QStringLiteral("-") : QString()) + QString::number(units / 10000) +
+                  (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction),
+              ECellKind::Number};
+    }
+    break;
+  default:
+    break;
+  }
+  return {text, ECellKind::Text};
+}
+
+struct CFieldCell {
+  QString text;
+  ECellKind kind;
+};
+
+// One node's cell: typed (a check mark "true", "false" or, without a value, empty) or as FieldNodeText gives it.
+CFieldCell FieldNodeCell(FormsController::IDocumentNode* node, FormsController::ITemplateNode* field,
+                         const QString& format, bool typed, FormsController::CTypedValueReader& reader) {
+  const int type = field->GetNodeType();
+  if (typed && type == FormsController::TNT_Checkmark) {
+    const Qel::CPtr<FormsController::IFieldValue> value = node->GetValue();
+    const QString text = value ? value->GetText().Q() : QString();
+    if (text.isEmpty()) return {QString(), ECellKind::Logical};
+    return {text == QLatin1String("1") ? QStringLiteral("true") : QStringLiteral("false"), ECellKind::Logical};
+  }
+  if (typed && type != FormsController::TNT_CheckmarkGroup) {
+    auto [text, kind] = TypedValue(node->GetValue().Get(), reader);
+    return {std::move(text), kind};
+  }
+  QString text = FieldNodeText(node, field, format, reader);
+  const ECellKind kind = text.isEmpty() ? ECellKind::Empty : ECellKind::Text;
+  return {std::move(text), kind};
+}
+
+// CollectFieldTexts with each node's cell, noting whether any of them lies in something that repeats.
+void CollectFieldCells(FormsController::IDocumentNode* node, int64_t fieldId, const QString& format, bool typed,
+                       FormsController::CTypedValueReader& reader, bool repeated, std::vector<CFieldCell>& cells,
+                       bool& found, bool& inTable) {
+  const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
+  const Qel::CPtr<FormsController::IDocumentNodes> instances = node->GetInstances();
+  if (field && field->GetId() == fieldId && !instances) {
+    found = true;
+    inTable = inTable || repeated;
+    cells.push_back(FieldNodeCell(node, field.Get(), format, typed, reader));
+    return;
+  }
+  const Qel::CPtr<FormsController::IDocumentNodes> list = instances ? instances : node->GetChildren();
+  for (int i = 0; list && i < list->GetCount(); ++i)
+    CollectFieldCells(list->GetAt(i).Get(), fieldId, format, typed, reader, repeated || instances, cells, found,
+                      inTable);
 }
 
 }  // namespace
@@ -419,6 +494,7 @@ public:
   QStringList GetColumns() const override { return m_all.GetColumns(); }
   int GetRowCount() const override { return int(m_rows.size()); }
   QStringList GetRow(int index) const override { return m_all.GetRow(m_rows.at(size_t(index))); }
+  std::vector<ECellKind> GetKinds(int index) const override { return m_all.GetKinds(m_rows.at(size_t(index))); }
 
 private:
   const IExportRowSource& m_all;
@@ -449,11 +525,94 @@ CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsControll
   }
 }
 
+CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                                       std::vector<CExportColumn> columns,
+                                       const FormsController::IFileExportOptions& options) {
+  const int format = options.GetFileFormat();
+  const bool perRow = options.GetFormatOption11() && (format == FormsController::DFF_Txt ||
+                                                      format == FormsController::DFF_Csv ||
+                                                      format == FormsController::DFF_Dbf);
+  const bool typed =
+      options.GetFormatOption27() && (format == FormsController::DFF_Xml || format == FormsController::DFF_Dbf);
+  for (const CExportColumn& column : columns) m_columns << column.name;
+  FormsController::CTypedValueReader reader;
+  if (!perRow && !typed) {
+    // Each document its row, as the source without options reads it.
+    m_rows.reserve(size_t(documents.GetSize()));
+    for (const auto& document : documents) {
+      QStringList row;
+      for (const CExportColumn& column : columns)
+        row << ExportedFieldText(*document, column.fieldId, column.format, reader);
+      m_rows.push_back(std::move(row));
+    }
+    return;
+  }
+  for (const auto& document : documents) {
+    m_firstRows.push_back(int(m_rows.size()));
+    // Each column's cells, and whether they are a table's (one per row) or the document's one value.
+    std::vector<std::vector<CFieldCell>> cells(columns.size());
+    std::vector<bool> inTable(columns.size(), false);
+    size_t records = 1;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      bool found = false, table = false;
+      const QString format = typed ? QString() : columns[c].format;
+      CollectFieldCells(document->GetRootNode().Get(), columns[c].fieldId, format, typed, reader, false, cells[c],
+                        found, table);
+      if (!found) {
+        // A value of a field the definition no longer has, as it is stored.
+        const Qel::CPtr<FormsController::IFieldValue> value = document->GetFieldValue(columns[c].fieldId);
+        if (typed) {
+          auto [text, kind] = TypedValue(value.Get(), reader);
+          cells[c] = {{std::move(text), kind}};
+        } else {
+          const QString text = value ? FormattedValue(*value, format, reader) : QString();
+          cells[c] = {{text, text.isEmpty() ? ECellKind::Empty : ECellKind::Text}};
+        }
+      }
+      if (perRow && table) {
+        inTable[c] = true;
+        records = std::max(records, cells[c].size());
+        continue;
+      }
+      // One cell for the document: the instances one per line (trailing empty ones left out), as text.
+      std::vector<CFieldCell>& own = cells[c];
+      while (!own.empty() && own.back().text.isEmpty() && own.back().kind != ECellKind::Logical) own.pop_back();
+      if (own.size() > 1) {
+        QStringList lines;
+        for (const CFieldCell& cell : own) lines << cell.text;
+        own = {{lines.join(QLatin1Char('\n')), ECellKind::Text}};
+      }
+      if (own.empty()) own = {{QString(), ECellKind::Empty}};
+    }
+    for (size_t k = 0; k < records; ++k) {
+      QStringList row;
+      std::vector<ECellKind> kinds;
+      for (size_t c = 0; c < columns.size(); ++c) {
+        const bool has = inTable[c] ? k < cells[c].size() : true;
+        const CFieldCell& cell = has ? cells[c][inTable[c] ? k : 0] : CFieldCell{QString(), ECellKind::Empty};
+        row << cell.text;
+        kinds.push_back(cell.kind);
+      }
+      m_rows.push_back(std::move(row));
+      m_kinds.push_back(std::move(kinds));
+    }
+  }
+  m_firstRows.push_back(int(m_rows.size()));
+}
+
+std::vector<int> CDocumentRowSource::RowsOfDocument(int document) const {
+  // Without option 11 each document is its row.
+  if (m_firstRows.empty()) return {document};
+  std::vector<int> rows;
+  for (int r = m_firstRows.at(size_t(document)); r < m_firstRows.at(size_t(document) + 1); ++r) rows.push_back(r);
+  return rows;
+}
+
 QString ExportDocumentData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                            std::vector<CExportColumn> columns, const QString& path) {
   CheckDocuments(batch, documents);
-  const CDocumentRowSource rows(documents, std::move(columns));
+  const CDocumentRowSource rows(documents, std::move(columns), options);
   const QString written = WriteDataFile(options, rows, path);
   // The file's content was synced before it was renamed into place; its name is durable once the folder is.
   SyncFolder(QFileInfo(written).absolutePath());
@@ -555,7 +714,7 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
   const auto own = Qel::CheckedCast<FormsController::IFileExportOptions>(Qel::DuplicateObject(options));
   const QString naming = WithBatchFolder(own->GetFileNaming()->GetTemplate().Q(), options);
   const QString extension = QLatin1Char('.') + options.GetFileExtension(format).Q();
-  const CDocumentRowSource rows(documents, std::move(columns));
+  const CDocumentRowSource rows(documents, std::move(columns), options);
 
   // The files by name, each with its documents' rows in their order.
   CFileNameValues values = BatchValues(batch);
@@ -599,7 +758,11 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
       Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(target));
     own->SetExistingFileAction(append ? FormsController::EFA_Append : FormsController::EFA_Rewrite);
     staged.push_back(std::move(file));
-    WriteDataFile(*own, CRowSubset(rows, rowIndexes), staged.back()->temporary);
+    // A document's rows (more than one with a record per table row) stay together, in the documents' order.
+    std::vector<int> rowsOfFile;
+    for (int document : rowIndexes)
+      for (int row : rows.RowsOfDocument(document)) rowsOfFile.push_back(row);
+    WriteDataFile(*own, CRowSubset(rows, std::move(rowsOfFile)), staged.back()->temporary);
   }
   std::vector<CStagedFile> inPlace;
   QStringList written;

@@ -37,13 +37,28 @@ class CDocumentRowSource : public IExportRowSource {
 public:
   CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                      std::vector<CExportColumn> columns);
+  // The rows as the options' data-file format writes them. Format option 11 (TXT, CSV, DBF): a document gives a
+  // record per row of the tables (whatever repeats) its columns' fields lie in, the k-th record holding the k-th
+  // row of each table, as many as the longest has (at least one, its table cells empty); a field outside tables
+  // repeats its value on each. Format option 27 (XML, DBF): values in the file's own types (ECellKind), the
+  // columns' export formats not applied.
+  CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                     std::vector<CExportColumn> columns, const FormsController::IFileExportOptions& options);
   QStringList GetColumns() const override { return m_columns; }
   int GetRowCount() const override { return int(m_rows.size()); }
   QStringList GetRow(int index) const override { return m_rows.at(size_t(index)); }
+  std::vector<ECellKind> GetKinds(int index) const override {
+    return m_kinds.empty() ? std::vector<ECellKind>{} : m_kinds.at(size_t(index));
+  }
+  // The rows of the document (its index among those given), in order.
+  std::vector<int> RowsOfDocument(int document) const;
 
 private:
   QStringList m_columns;
   std::vector<QStringList> m_rows;
+  std::vector<std::vector<ECellKind>> m_kinds;
+  // The first row of each document, and the row count after the last.
+  std::vector<int> m_firstRows;
 };
 
 // Writes the field values of documents of the batch to a data file (see WriteDataFile) and, only once the file

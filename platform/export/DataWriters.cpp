@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -262,7 +263,96 @@ QByteArray XmlContent(const std::vector<CXmlDocument>& documents, const CEncoder
 struct CDbfField {
   QByteArray name;
   int length;
+  // C text, D date (YYYYMMDD), N number (right-aligned, `decimals` after the point), L logical (T, F, ?).
+  char type = 'C';
+  int decimals = 0;
 };
+
+// dBASE's limits of a number field.
+constexpr int DbfMaxNumberLength = 19;
+constexpr int DbfMaxDecimals = 15;
+
+// A number's text in plain decimal ("-12.5") as its sign and whole digits, and its fraction digits.
+struct CDbfNumber {
+  QByteArray whole;
+  QByteArray fraction;
+};
+
+std::optional<CDbfNumber> SplitDbfNumber(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  const qsizetype point = bytes.indexOf('.');
+  CDbfNumber number{point < 0 ? bytes : bytes.left(point), point < 0 ? QByteArray() : bytes.mid(point + 1)};
+  const QByteArray digits = number.whole.startsWith('-') ? number.whole.mid(1) : number.whole;
+  const auto allDigits = [](const QByteArray& part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (digits.isEmpty() || !allDigits(digits) || !allDigits(number.fraction) || (point >= 0 && number.fraction.isEmpty()))
+    return std::nullopt;
+  return number;
+}
+
+// The cell's bytes in a D, N or L field; none when the value does not fit the field.
+std::optional<QByteArray> DbfTypedCell(const CDbfField& field, const QString& text, ECellKind kind) {
+  if (kind == ECellKind::Empty || (kind != ECellKind::Text && text.isEmpty()))
+    return field.type == 'L' ? QByteArray("?") : QByteArray(field.length, ' ');
+  switch (field.type) {
+  case 'D': {
+    if (kind != ECellKind::Date) return std::nullopt;
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999) return std::nullopt;
+    return date.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+  }
+  case 'L':
+    if (kind != ECellKind::Logical) return std::nullopt;
+    return QByteArray(text == QLatin1String("true") ? "T" : "F");
+  case 'N': {
+    if (kind != ECellKind::Number) return std::nullopt;
+    const std::optional<CDbfNumber> number = SplitDbfNumber(text);
+    if (!number || number->fraction.size() > field.decimals) return std::nullopt;
+    QByteArray cell = number->whole;
+    if (field.decimals > 0) cell += '.' + number->fraction + QByteArray(field.decimals - number->fraction.size(), '0');
+    if (cell.size() > field.length) return std::nullopt;
+    return QByteArray(field.length - cell.size(), ' ') + cell;
+  }
+  default:
+    Qel::GenerateInternalError();
+  }
+}
+
+// The field type a new file gives a column of typed values: D, N or L when every value that is not empty is a
+// valid one of that kind, else C.
+CDbfField DbfTypedField(QByteArray name, const std::vector<std::vector<ECellKind>>& kinds,
+                        const QStringList& texts, size_t column) {
+  CDbfField field{std::move(name), 1};
+  ECellKind kind = ECellKind::Empty;
+  for (size_t r = 0; r < kinds.size(); ++r) {
+    const ECellKind k = kinds[r][column];
+    if (k == ECellKind::Empty) continue;
+    if (k == ECellKind::Text || (kind != ECellKind::Empty && k != kind)) return field;
+    kind = k;
+  }
+  switch (kind) {
+  case ECellKind::Date:
+    return {field.name, 8, 'D', 0};
+  case ECellKind::Logical:
+    return {field.name, 1, 'L', 0};
+  case ECellKind::Number: {
+    int whole = 1, decimals = 0;
+    for (size_t r = 0; r < kinds.size(); ++r) {
+      if (kinds[r][column] != ECellKind::Number) continue;
+      const std::optional<CDbfNumber> number = SplitDbfNumber(texts[qsizetype(r * kinds[r].size() + column)]);
+      if (!number) return field;
+      whole = std::max(whole, int(number->whole.size()));
+      decimals = std::max(decimals, int(number->fraction.size()));
+    }
+    const int length = whole + (decimals > 0 ? decimals + 1 : 0);
+    if (decimals > DbfMaxDecimals || length > DbfMaxNumberLength) return field;
+    return {field.name, length, 'N', decimals};
+  }
+  default:
+    return field;
+  }
+}
 
 QByteArray DbfName(const QString& column, std::vector<CDbfField>& taken) {
   QByteArray name;
@@ -301,8 +391,15 @@ CDbfFile ReadDbf(const QString& path, const QByteArray& b) {
   int sum = 1;
   for (int at = 32; at + 32 <= headerSize && b[at] != 0x0D; at += 32) {
     const QByteArray name = b.mid(at, 11);
-    file.fields.push_back({name.left(name.indexOf('\0') < 0 ? 11 : name.indexOf('\0')), uchar(b[at + 16])});
-    if (b[at + 11] != 'C') bad();
+    const char type = b[at + 11];
+    const int length = uchar(b[at + 16]), decimals = uchar(b[at + 17]);
+    file.fields.push_back({name.left(name.indexOf('\0') < 0 ? 11 : name.indexOf('\0')), length, type,
+                           type == 'N' ? decimals : 0});
+    // Only the field types this writer can add values to; each within the bounds dBASE gives it.
+    const bool known = (type == 'C' && length >= 1) || (type == 'D' && length == 8) || (type == 'L' && length == 1) ||
+                       (type == 'N' && length >= 1 && length <= 20 && decimals <= DbfMaxDecimals &&
+                        (decimals == 0 || decimals + 2 <= length));
+    if (!known) bad();
     sum += file.fields.back().length;
   }
   if (sum != recordSize || qint64(headerSize) + qint64(file.count) * recordSize > b.size()) bad();
@@ -328,8 +425,9 @@ QByteArray DbfContent(const CDbfFile& file) {
   for (const CDbfField& f : file.fields) {
     QByteArray d(32, '\0');
     d.replace(0, f.name.size(), f.name);
-    d[11] = 'C';
+    d[11] = f.type;
     d[16] = char(f.length);
+    d[17] = char(f.decimals);
     out += d;
   }
   out += char(0x0D);
@@ -342,21 +440,20 @@ void WriteDbf(const IFileExportOptions& options, const IExportRowSource& rows, c
   const CEncoder encoder(options);
   if (encoder.XmlName().startsWith(QLatin1String("UTF-16"))) Qel::ThrowError(Qel::CError("MSG_EXP_DBF_ENCODING"));
   const QStringList columns = rows.GetColumns();
-  std::vector<std::vector<QByteArray>> values;
+  // Every value with its kind; a source that gives none has text only.
+  QStringList texts;
+  std::vector<std::vector<ECellKind>> kinds;
   for (int r = 0; r < rows.GetRowCount(); ++r) {
     const QStringList row = rows.GetRow(r);
-    if (row.size() != columns.size()) Qel::GenerateInternalError();
-    std::vector<QByteArray> encoded;
-    for (int c = 0; c < row.size(); ++c) {
-      encoded.push_back(encoder.Encode(row[c]));
-      if (encoded.back().size() > DbfMaxFieldLength)
-        Qel::ThrowError(Qel::CError("MSG_EXP_DBF_VALUE_TOO_LONG")
-                            .Param(columns[c])
-                            .Param(QString::number(r + 1))
-                            .Param(QString::number(DbfMaxFieldLength)));
-    }
-    values.push_back(std::move(encoded));
+    std::vector<ECellKind> rowKinds = rows.GetKinds(r);
+    if (row.size() != columns.size() || (!rowKinds.empty() && rowKinds.size() != size_t(columns.size())))
+      Qel::GenerateInternalError();
+    if (rowKinds.empty())
+      for (const QString& value : row) rowKinds.push_back(value.isEmpty() ? ECellKind::Empty : ECellKind::Text);
+    texts += row;
+    kinds.push_back(std::move(rowKinds));
   }
+  const auto text = [&](size_t r, size_t c) -> const QString& { return texts[qsizetype(r * columns.size() + c)]; };
 
   CDbfFile file;
   if (append) {
@@ -367,22 +464,47 @@ void WriteDbf(const IFileExportOptions& options, const IExportRowSource& rows, c
     for (size_t i = 0; same && i < names.size(); ++i) same = names[i].name == file.fields[i].name;
     if (!same) Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_COLUMNS_DIFFER").Param(path));
   } else {
-    for (const QString& column : columns) file.fields.push_back({DbfName(column, file.fields), 1});
-    for (const auto& row : values)
-      for (size_t c = 0; c < row.size(); ++c)
-        file.fields[c].length = std::max(file.fields[c].length, int(row[c].size()));
+    // Typed fields only where the options ask for values in the file's own types.
+    const bool typed = options.GetFormatOption27();
+    for (int c = 0; c < columns.size(); ++c) {
+      const QByteArray name = DbfName(columns[c], file.fields);
+      file.fields.push_back(typed ? DbfTypedField(name, kinds, texts, size_t(c)) : CDbfField{name, 1});
+    }
   }
-  for (size_t r = 0; r < values.size(); ++r) {
-    file.records += ' ';
-    for (size_t c = 0; c < values[r].size(); ++c) {
-      const QByteArray& v = values[r][c];
-      if (v.size() > file.fields[c].length)
+  // Every record is made before anything is written: a value that does not fit leaves the file as it was.
+  std::vector<std::vector<QByteArray>> values;
+  for (size_t r = 0; r < kinds.size(); ++r) {
+    std::vector<QByteArray> cells;
+    for (size_t c = 0; c < file.fields.size(); ++c) {
+      const CDbfField& field = file.fields[c];
+      if (field.type != 'C') {
+        const std::optional<QByteArray> cell = DbfTypedCell(field, text(r, c), kinds[r][c]);
+        if (!cell)
+          Qel::ThrowError(Qel::CError("MSG_EXP_DBF_VALUE_NOT_OF_FIELD_TYPE")
+                              .Param(columns[int(c)])
+                              .Param(QString::number(int(r) + 1))
+                              .Param(QString(QLatin1Char(field.type))));
+        cells.push_back(*cell);
+        continue;
+      }
+      cells.push_back(encoder.Encode(text(r, c)));
+      const int limit = append ? field.length : DbfMaxFieldLength;
+      if (cells.back().size() > limit)
         Qel::ThrowError(Qel::CError("MSG_EXP_DBF_VALUE_TOO_LONG")
                             .Param(columns[int(c)])
                             .Param(QString::number(int(r) + 1))
-                            .Param(QString::number(file.fields[c].length)));
-      file.records += v + QByteArray(file.fields[c].length - v.size(), ' ');
+                            .Param(QString::number(limit)));
     }
+    values.push_back(std::move(cells));
+  }
+  if (!append)
+    for (const auto& row : values)
+      for (size_t c = 0; c < row.size(); ++c)
+        if (file.fields[c].type == 'C') file.fields[c].length = std::max(file.fields[c].length, int(row[c].size()));
+  for (const auto& row : values) {
+    file.records += ' ';
+    for (size_t c = 0; c < row.size(); ++c)
+      file.records += row[c] + QByteArray(file.fields[c].length - row[c].size(), ' ');
     ++file.count;
   }
   CommitFile(path, DbfContent(file));

@@ -14,7 +14,12 @@
 
 namespace Export {
 
-// The rows an export writes: one per document, one value per column.
+// What a cell holds when the file writes values in its own types (format option 27): the cell's text is then a
+// date as "yyyy-MM-dd", a number in plain decimal with a point ("-1234.5"), a check mark as "true" or "false" (empty:
+// no value); a value that makes no valid date or number is Text, as it stands.
+enum class ECellKind { Empty, Text, Date, Number, Logical };
+
+// The rows an export writes: one per document (or one per table row, format option 11), one value per column.
 class IExportRowSource {
 public:
   virtual ~IExportRowSource() = default;
@@ -22,10 +27,15 @@ public:
   virtual int GetRowCount() const = 0;
   // As many values as there are columns.
   virtual QStringList GetRow(int index) const = 0;
+  // The kinds of the row's values, as many as there are columns; none: every value is text.
+  virtual std::vector<ECellKind> GetKinds(int) const { return {}; }
 };
 
 // Writes the rows in the options' data-file format and encoding to the path (its extension as given),
-// following the options' existing-file action. Answers the path actually written (another one with the suffix
+// following the options' existing-file action. With format option 27 a DBF file gives each column whose values
+// are all dates, numbers or check marks (or empty) the field type D, N or L; any other column stays C. Adding to
+// a DBF file there keeps its fields' types (C, D, N, L): a value that does not fit its field is refused by column
+// and record, and nothing is written. Answers the path actually written (another one with the suffix
 // action when the path is taken). Formats this platform cannot write are refused before anything is written.
 QString WriteDataFile(const FormsController::IFileExportOptions& options, const IExportRowSource& rows,
                       const QString& path);

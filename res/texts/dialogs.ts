@@ -3460,5 +3460,20 @@
         <extracomment>dialog IDD_SH_DOCUMENT_TEMPLATE_EXPORT_TO_DB</extracomment>
         <translation>Image file names:</translation>
     </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_VALUES_GROUP">
+        <source>Records and values</source>
+        <extracomment>dialog IDD_SH_EXPORT_DATA_FORMAT_OPTIONS</extracomment>
+        <translation>Records and values</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_PER_ROW">
+        <source>One &amp;record per table row</source>
+        <extracomment>dialog IDD_SH_EXPORT_DATA_FORMAT_OPTIONS</extracomment>
+        <translation>One &amp;record per table row</translation>
+    </message>
+    <message id="DLG_SH_EXPORT_DATA_FORMAT_OPTIONS_TYPED">
+        <source>&amp;Values in the file's own types</source>
+        <extracomment>dialog IDD_SH_EXPORT_DATA_FORMAT_OPTIONS</extracomment>
+        <translation>&amp;Values in the file's own types</translation>
+    </message>
 </context>
 </TS>

@@ -266,5 +266,10 @@
         <source>The export script is empty: it would send nothing and still mark every document exported. Write the script with Edit.</source>
         <translation>The export script is empty: it would send nothing and still mark every document exported. Write the script with Edit.</translation>
     </message>
+    <message id="MSG_EXP_DBF_VALUE_NOT_OF_FIELD_TYPE">
+        <source>The value of "%1" in record %2 does not fit the field of type %3 that the existing dBASE file has for it, so nothing was added to the file.</source>
+        <extracomment>%1: column; %2: record number; %3: dBASE field type (D date, N number, L logical)</extracomment>
+        <translation>The value of "%1" in record %2 does not fit the field of type %3 that the existing dBASE file has for it, so nothing was added to the file.</translation>
+    </message>
 </context>
 </TS>

@@ -357,6 +357,9 @@ TEST_F(ServerInsideExportProfiles, WhatTheWizardsFormatPageSetsReachesAnotherSta
                          CExportDataFormatOptions::IDC_XML_BOM})
       page.CheckDlgButton(id, 0);
     page.CheckDlgButton(CExportDataFormatOptions::IDC_XML_NO_DECLARATION, 1);
+    // XML's defaults write values in the file's own types; this profile writes their texts.
+    EXPECT_TRUE(page.IsDlgButtonChecked(CExportDataFormatOptions::IDC_TYPED));
+    page.CheckDlgButton(CExportDataFormatOptions::IDC_TYPED, 0);
     wizard->PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
     wizard->GetActivePage()->SetDlgItemText(1189, "Archive");
     wizard->PressWizardButton(CExportSettingsWizard::ID_WIZFINISH);
@@ -383,6 +386,7 @@ TEST_F(ServerInsideExportProfiles, WhatTheWizardsFormatPageSetsReachesAnotherSta
     EXPECT_EQ(profile->GetUnicodeForm(), EUF_Utf16LittleEndian);
     EXPECT_EQ(profile->GetXmlFlags(), 4);
     EXPECT_TRUE(profile->GetFormatOption21());
+    EXPECT_FALSE(profile->GetFormatOption27());
   }
   reader->CloseProject();
   invoice.Release();

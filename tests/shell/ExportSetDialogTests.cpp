@@ -479,6 +479,99 @@ TEST_F(ExportSetDialogs, AProfilesFormatSettingsOpenTheDataFormatDialogOnACopyAn
   EXPECT_EQ(profile->GetEncodingType(), EET_Ansi) << "the caller's profile changes only when it takes the result";
 }
 
+// The two format option boxes: each shown for the formats that have it, loaded from the options and saved into
+// them; a click on "one record per table row" empties the field mapping at once, and Cancel leaves the caller's
+// options as they were. Reached as a user does: Export Settings, a data-file profile, Format…; the mapping dialog
+// then shows no export format column while values go in the file's own types.
+TEST_F(ExportSetDialogs, TheFormatOptionBoxesShowForTheirFormatsRoundTripAndARecordPerRowEmptiesTheMapping) {
+  const auto visible = [](Wex::CDialog& dialog, Wex::UINT id) {
+    return dialog.GetDlgItem(id)->isVisibleTo(dialog.GetSafeHwnd());
+  };
+  struct CShown {
+    int format;
+    bool perRow, typed;
+  } shown[] = {{DFF_Txt, true, false}, {DFF_Csv, true, false}, {DFF_Xml, false, true},
+               {DFF_Dbf, true, true},  {DFF_Xls, true, true}};
+  for (const CShown& c : shown) {
+    SCOPED_TRACE(c.format);
+    const Qel::CPtr<IFileExportOptions> options = CreateDefaultExportOptions(ET_DataFile);
+    options->SetFileFormat(c.format);
+    ApplyDataFileFormatDefaults(*options);
+    options->SetFormatOption11(true);
+    options->SetFormatOption27(true);
+    CExportDataFormatOptions dialog(nullptr, options.Get(), definition.Get());
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_EQ(visible(dialog, CExportDataFormatOptions::IDC_PER_ROW), c.perRow);
+    EXPECT_EQ(visible(dialog, CExportDataFormatOptions::IDC_TYPED), c.typed);
+    EXPECT_TRUE(dialog.IsDlgButtonChecked(CExportDataFormatOptions::IDC_PER_ROW));
+    EXPECT_TRUE(dialog.IsDlgButtonChecked(CExportDataFormatOptions::IDC_TYPED));
+    // Each box unchecked saves its own option off; a hidden one leaves its option as it is.
+    dialog.CheckDlgButton(CExportDataFormatOptions::IDC_PER_ROW, 0);
+    dialog.CheckDlgButton(CExportDataFormatOptions::IDC_TYPED, 0);
+    Press(dialog, Qel::IDOK);
+    EXPECT_EQ(options->GetFormatOption11(), !c.perRow);
+    EXPECT_EQ(options->GetFormatOption27(), !c.typed);
+  }
+
+  // A DBF profile through the settings dialog: Cancel after the clicks keeps the options and their mapping; OK takes
+  // both boxes and the mapping the click emptied.
+  const Qel::CPtr<IFileExportOptions> profile = CreateDefaultExportOptions(ET_DataFile);
+  profile->SetFileFormat(DFF_Dbf);
+  ApplyDataFileFormatDefaults(*profile);
+  profile->SetFormatOption11(false);
+  profile->SetFormatOption27(false);
+  const Qel::CPtr<IFieldMapping> entry = profile->GetFieldMappings()->AddNew();
+  entry->SetField(Qel::QueryInterface<IPersistentObject>(name)->GetReference().Get());
+  entry->SetTarget("Customer");
+  const auto answer = [](bool ok, bool* shown) {
+    QTimer::singleShot(0, [=] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() != "IDD_SH_EXPORT_DATA_FORMAT_OPTIONS" || !top->isVisible()) continue;
+        auto* dialog = dynamic_cast<CExportDataFormatOptions*>(Wex::CWindow::FromHandlePermanent(top));
+        ASSERT_TRUE(dialog);
+        auto* perRow = qobject_cast<QCheckBox*>(dialog->GetDlgItem(CExportDataFormatOptions::IDC_PER_ROW));
+        auto* typed = qobject_cast<QCheckBox*>(dialog->GetDlgItem(CExportDataFormatOptions::IDC_TYPED));
+        ASSERT_TRUE(perRow && typed);
+        EXPECT_FALSE(perRow->isChecked());
+        EXPECT_FALSE(typed->isChecked());
+        perRow->click();
+        typed->click();
+        *shown = true;
+        dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(ok ? Qel::IDOK : Qel::IDCANCEL, Wex::BN_CLICKED), 0);
+      }
+    });
+  };
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    CExportSettingsDialog settings(nullptr, profile.Get(), nullptr, definition.Get(), 0);
+    ASSERT_TRUE(settings.Create(nullptr));
+    bool shown = false;
+    answer(ok, &shown);
+    Press(settings, CExportSettingsDialog::IDC_FORMAT_SETTINGS);
+    ASSERT_TRUE(shown);
+    Press(settings, Qel::IDOK);
+    const auto file = Qel::CheckedCast<IFileExportOptions>(settings.GetOptions());
+    EXPECT_EQ(file->GetFormatOption11(), ok);
+    EXPECT_EQ(file->GetFormatOption27(), ok);
+    EXPECT_EQ(file->GetFieldMappings()->GetCount(), ok ? 0 : 1);
+  }
+
+  // Values in their own types take no export format: the mapping dialog shows the column only without them.
+  for (const auto& [format, typed, column] :
+       std::vector<std::tuple<int, bool, bool>>{{DFF_Csv, false, true}, {DFF_Csv, true, false},
+                                                {DFF_Xml, false, true}, {DFF_Xml, true, false},
+                                                {DFF_Dbf, false, false}}) {
+    SCOPED_TRACE(format * 10 + typed);
+    const Qel::CPtr<IFileExportOptions> options = CreateDefaultExportOptions(ET_DataFile);
+    options->SetFileFormat(format);
+    options->SetFormatOption27(typed);
+    CFieldMappingDlg mapping(nullptr, options.Get(), definition.Get());
+    ASSERT_TRUE(mapping.Create(nullptr));
+    EXPECT_EQ(Tree(mapping)->columnCount(), column ? 3 : 2);
+    EXPECT_EQ(mapping.GetDlgItem(CFieldMappingDlg::IDC_FORMAT)->isVisibleTo(mapping.GetSafeHwnd()), column);
+  }
+}
+
 
 // ---- The four file layouts through the export settings dialog's real windows: the layout list and its question,
 // what each layout's child dialog writes into the profile, and the files the landed batch export then makes of it;
@@ -1487,6 +1580,10 @@ TEST_F(FileLayouts, TheWizardsFormatPageSetsTheEncodingAndSettingsTheReopenedPro
               (QStringList{text("MSG_SH_UTF8"), text("MSG_SH_UTF16_LITTLE_ENDIAN"), text("MSG_SH_UTF16_BIG_ENDIAN")}));
     EXPECT_TRUE(visible(page, CExportDataFormatOptions::IDC_XML_GROUP));
     EXPECT_FALSE(visible(page, CExportDataFormatOptions::IDC_TEXT_GROUP));
+    // XML has values in its own types, on by its defaults, and no records to split.
+    EXPECT_TRUE(visible(page, CExportDataFormatOptions::IDC_TYPED));
+    EXPECT_TRUE(page.IsDlgButtonChecked(CExportDataFormatOptions::IDC_TYPED));
+    EXPECT_FALSE(visible(page, CExportDataFormatOptions::IDC_PER_ROW));
     // DBF: OEM only, the list cannot be changed.
     Choose(page, CExportDataFormatOptions::IDC_FORMAT, DFF_Dbf);
     w.OnIdleUpdate();
@@ -1523,6 +1620,13 @@ TEST_F(FileLayouts, TheWizardsFormatPageSetsTheEncodingAndSettingsTheReopenedPro
     w.OnIdleUpdate();
     EXPECT_EQ(ComboTexts(page, CExportDataFormatOptions::IDC_CODE_PAGE), QStringList{text("MSG_SH_CP_AUTO")});
     EXPECT_FALSE(page.GetDlgItem(CExportDataFormatOptions::IDC_CODE_PAGE)->isEnabled());
+    // A record per table row: the box of text files; a click empties the mapping at once.
+    EXPECT_TRUE(visible(page, CExportDataFormatOptions::IDC_PER_ROW));
+    EXPECT_FALSE(visible(page, CExportDataFormatOptions::IDC_TYPED));
+    MapFirstFieldToCustomer(page, CExportDataFormatOptions::IDC_MAPPING);
+    ASSERT_GT(options->GetFieldMappings()->GetCount(), 0);
+    qobject_cast<QCheckBox*>(page.GetDlgItem(CExportDataFormatOptions::IDC_PER_ROW))->click();
+    EXPECT_EQ(options->GetFieldMappings()->GetCount(), 0);
     MapFirstFieldToCustomer(page, CExportDataFormatOptions::IDC_MAPPING);
     boxes.Clear();
     w.PressWizardButton(CExportSettingsWizard::ID_WIZNEXT);
@@ -1555,6 +1659,8 @@ TEST_F(FileLayouts, TheWizardsFormatPageSetsTheEncodingAndSettingsTheReopenedPro
   EXPECT_EQ(stored->GetUnicodeForm(), EUF_Utf16BigEndian);
   EXPECT_EQ(stored->GetCellSeparator().Q(), "|");
   EXPECT_TRUE(stored->GetFormatOption21());
+  EXPECT_TRUE(stored->GetFormatOption11());
+  EXPECT_FALSE(stored->GetFormatOption27());
   Export(*stored);
   ASSERT_EQ(FilesBelow(folder), QStringList{"out.csv"});
   QFile file(folder + "/out.csv");

@@ -229,8 +229,9 @@ CFieldMappingDlg::CFieldMappingDlg(Wex::HWND parent, IExportOptions* options, ID
   if (fresh)
     for (int i = 0; i < m_options->GetFieldMappings()->GetCount(); ++i)
       m_mapper->AutoMap(*m_options->GetFieldMappings()->GetAt(i), false);
+  // Values written in the file's own types (format option 27) take no export format.
   if (const auto file = Qel::QueryInterface<IFileExportOptions>(m_options))
-    m_formatShown = file->GetFileFormat() != DFF_Dbf;
+    m_formatShown = file->GetFileFormat() != DFF_Dbf && !file->GetFormatOption27();
   else
     m_formatShown = m_options->GetKind() == EK_Database;
 }
@@ -956,7 +957,9 @@ WEX_MESSAGE_MAP(CExportDataFormatOptions, Wex::CDialog,
                  Wex::MapControl(Wex::CBN_SELCHANGE, CExportDataFormatOptions::IDC_ENCODING,
                                  &CExportDataFormatOptions::OnEncodingChanged),
                  Wex::MapControl(Wex::BN_CLICKED, CExportDataFormatOptions::IDC_MAPPING,
-                                 &CExportDataFormatOptions::OnFieldMapping)})
+                                 &CExportDataFormatOptions::OnFieldMapping),
+                 Wex::MapControl(Wex::BN_CLICKED, CExportDataFormatOptions::IDC_PER_ROW,
+                                 &CExportDataFormatOptions::OnPerRowClicked)})
 
 CExportDataFormatOptions::CExportDataFormatOptions(Wex::HWND parent, IFileExportOptions* options,
                                                    IDocumentTemplate* definition)
@@ -1011,6 +1014,9 @@ void CExportDataFormatOptions::ShowFormatPart(int format) {
   Show(*this, IDC_TEXT_GROUP, format == DFF_Txt || format == DFF_Csv);
   Show(*this, IDC_XML_GROUP, format == DFF_Xml);
   Show(*this, IDC_EXCEL_GROUP, format == DFF_Xls);
+  // A record per table row: the files written row by row; values in their own types: the files that have types.
+  Show(*this, IDC_PER_ROW, format != DFF_Xml);
+  Show(*this, IDC_TYPED, format == DFF_Xml || format == DFF_Dbf || format == DFF_Xls);
 }
 
 void CExportDataFormatOptions::DoDataExchange(Wex::CDataExchange& dx) {
@@ -1037,6 +1043,8 @@ void CExportDataFormatOptions::DoDataExchange(Wex::CDataExchange& dx) {
     CheckDlgButton(IDC_XML_ONE_LINE, flags & 2 ? 1 : 0);
     CheckDlgButton(IDC_XML_NO_DECLARATION, flags & 4 ? 1 : 0);
     CheckDlgButton(IDC_XML_BOM, flags & 8 ? 1 : 0);
+    CheckDlgButton(IDC_PER_ROW, m_options->GetFormatOption11() ? 1 : 0);
+    CheckDlgButton(IDC_TYPED, m_options->GetFormatOption27() ? 1 : 0);
     return;
   }
   // The separator: a row of the list, or one typed character.
@@ -1081,6 +1089,17 @@ void CExportDataFormatOptions::SaveFormatProperties(int format) {
                            (IsDlgButtonChecked(IDC_XML_NO_DECLARATION) ? 4 : 0) |
                            (IsDlgButtonChecked(IDC_XML_BOM) ? 8 : 0));
   if (format == DFF_Xls && SelectedExcelFormat() >= 0) m_options->SetExcelFormat(SelectedExcelFormat());
+  // Each box only for the formats that show it: the other option keeps what it has.
+  if (format != DFF_Xml) m_options->SetFormatOption11(IsDlgButtonChecked(IDC_PER_ROW) == 1);
+  if (format == DFF_Xml || format == DFF_Dbf || format == DFF_Xls)
+    m_options->SetFormatOption27(IsDlgButtonChecked(IDC_TYPED) == 1);
+}
+
+void CExportDataFormatOptions::OnPerRowClicked() {
+  // The records change shape: the mapping made for the other one goes at once (Cancel gives the caller back its own).
+  const Qel::CPtr<IFieldMappingList> mappings = m_options->GetFieldMappings();
+  if (!mappings) Qel::GenerateInternalError();
+  for (int i = mappings->GetCount() - 1; i >= 0; --i) mappings->Remove(i);
 }
 
 void CExportDataFormatOptions::OnFormatChanged() {

@@ -222,6 +222,11 @@ public:
     IDC_XML_GROUP = 1582,
     IDC_EXCEL_GROUP = 1583,
     IDC_EXCEL_REFUSED = 1584,
+    IDC_VALUES_GROUP = 1585,
+    // Format option 11: a record per table row (TXT, CSV, DBF; XLS stored); a click empties the field mapping.
+    IDC_PER_ROW = 1828,
+    // Format option 27: values in the file's own types (XML, DBF; XLS stored).
+    IDC_TYPED = 1615,
   };
   CExportDataFormatOptions(Wex::HWND parent, FormsController::IFileExportOptions* options,
                            FormsController::IDocumentTemplate* definition);
@@ -234,6 +239,7 @@ public:
   void OnFormatChanged();
   void OnEncodingChanged();
   void OnFieldMapping();
+  void OnPerRowClicked();
 
 private:
   int SelectedFormat() const;
@@ -242,7 +248,8 @@ private:
   void FillCodePages();
   void ShowFormatPart(int format);
   bool IsSeparatorRowChosen() const;
-  // Writes what is particular to the format (separator, XML flags, Excel file format) into the options.
+  // Writes what is particular to the format (separator, XML flags, Excel file format, format options 11 and 27)
+  // into the options.
   void SaveFormatProperties(int format);
 
   Wex::HWND m_parent;
