@@ -430,7 +430,7 @@ TEST_F(ExportRunDialogs, AddingToTheEndOfAFileOffersOnlyMultiPageFormatsAndTheLi
   Press(dialog, CFileExportOptionsDialog::IDC_IMAGE_OPTIONS);
   EXPECT_EQ(offered, multiPage);
 
-  // One file of that name for all documents (an image name holds no folder).
+  // One file of that name for all documents.
   named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "letters");
   Press(dialog, Qel::IDOK);
   EXPECT_EQ(Told(), QStringList{});
