@@ -8,6 +8,7 @@
 #include "Dialogs/Export/ExportTypes.h"
 #include "Dialogs/Export/FileExportPane.h"
 #include "Dialogs/Export/FileLayouts.h"
+#include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFilePane.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
 #include "Dialogs/Export/QuickExportDialog.h"
@@ -429,7 +430,7 @@ TEST_F(ExportRunDialogs, AddingToTheEndOfAFileOffersOnlyMultiPageFormatsAndTheLi
   Press(dialog, CFileExportOptionsDialog::IDC_IMAGE_OPTIONS);
   EXPECT_EQ(offered, multiPage);
 
-  // One file of that name for all documents (an image name holds no folder).
+  // One file of that name for all documents.
   named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "letters");
   Press(dialog, Qel::IDOK);
   EXPECT_EQ(Told(), QStringList{});
@@ -447,6 +448,44 @@ TEST_F(ExportRunDialogs, AddingToTheEndOfAFileOffersOnlyMultiPageFormatsAndTheLi
   EXPECT_EQ(reopened->GetSelectedExistingFileAction(), EFA_Append);
   EXPECT_EQ(ComboData(again, CExportSettingsDialog::IDC_IMAGE_FORMAT), multiPage);
   EXPECT_EQ(chosen(again), IFR_PdfA);
+}
+
+// The template layout's own default for image files puts each batch in a folder of its own: it is accepted as it
+// stands, and its Options... (which names image files as it names data files) keeps it too.
+TEST_F(ExportRunDialogs, TheTemplateLayoutsDefaultWithItsBatchFolderIsAcceptedForImageFiles) {
+  const Qel::CPtr<IFileExportOptions> options = CreateDefaultExportOptions(ET_ImageFile);
+  CExportSettingsDialog dialog(nullptr, options.Get(), nullptr, nullptr, ESM_TypeSettings);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  if (!dialog.GetLayoutDialog() || dialog.GetLayoutDialog()->GetKind() != ETK_Template)
+    Choose(dialog, CExportSettingsDialog::IDC_LAYOUT, ETK_Template);
+  auto* named = dynamic_cast<CDataExportUsingTemplateDialog*>(dialog.GetLayoutDialog());
+  ASSERT_TRUE(named);
+  const QString shown = named->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q();
+  ASSERT_TRUE(shown.contains('\\')) << shown.toStdString();
+  named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER, folder);
+
+  bool viewed = false;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, &viewed] {
+    QWidget* modal = ShownWindow("IDD_SH_FILE_NAMING_OPTIONS_DIALOG");
+    if (!modal) return;
+    timer->stop();
+    timer->deleteLater();
+    auto* naming = dynamic_cast<CFileNamingOptionsDialog*>(Wex::CWindow::FromHandlePermanent(modal));
+    if (!naming) return;
+    viewed = naming->GetView() != nullptr;
+    Press(*naming, Qel::IDOK);
+  });
+  timer->start(5);
+  Press(*named, CDataExportUsingTemplateDialog::IDC_OPTIONS);
+  EXPECT_EQ(Told(), QStringList{}) << "the naming dialog took the default";
+  EXPECT_TRUE(viewed);
+  EXPECT_EQ(named->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q(), shown);
+
+  Press(dialog, Qel::IDOK);
+  EXPECT_EQ(Told(), QStringList{});
+  const auto result = Qel::CheckedCast<IFileExportOptions>(dialog.GetOptions());
+  EXPECT_EQ(result->GetFileNaming()->GetTemplate().Q(), shown);
 }
 
 // The quick export's destination: a name with a tag is a template even when a file of that name exists; an

@@ -384,9 +384,10 @@ void CDataExportUsingTemplateDialog::DoDataExchange(Wex::CDataExchange& dx) {
   if (dx.IsValidating()) {
     CheckFolderText(dx, IDC_FOLDER);
     if (typed.trimmed().isEmpty()) dx.Fail(IDC_TEMPLATE, Qel::GetMessageText("MSG_SH_FILE_PREFIX_EMPTY"));
-    // Index tags name fields of the definition; image names hold no subfolders.
-    const Export::CFileNameProblem problem = Export::CheckFileNameTemplate(typed, m_options->ExportsData(), false,
-                                                                           Export::CollectIndexFields(definitions));
+    // Index tags name fields of the definition. Subfolders are allowed for image files too: the layout's own
+    // default puts each batch in a folder, and the image export makes the folders a name holds.
+    const Export::CFileNameProblem problem =
+        Export::CheckFileNameTemplate(typed, true, false, Export::CollectIndexFields(definitions));
     if (!problem.IsEmpty()) dx.Fail(IDC_TEMPLATE, problem.Text());
     return;
   }
@@ -406,8 +407,8 @@ void CDataExportUsingTemplateDialog::DoDataExchange(Wex::CDataExchange& dx) {
 void CDataExportUsingTemplateDialog::EditFileNamingOptions() {
   if (!m_naming) Qel::GenerateInternalError();
   m_naming->SetTemplate(GetDlgItemText(IDC_TEMPLATE));
-  CFileNamingOptionsDialog dialog(GetSafeHwnd(), m_naming.Get(), m_options->ExportsData(), *m_target,
-                                  m_definition.Get(), false);
+  // As names of data files, with their subfolders: the layout names image files the same way.
+  CFileNamingOptionsDialog dialog(GetSafeHwnd(), m_naming.Get(), true, *m_target, m_definition.Get(), false);
   if (dialog.DoModal() != Qel::IDOK) return;
   Qel::CopyObject(*m_target, dialog.GetTarget());
   m_naming = Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*dialog.GetNaming()));
