@@ -41,15 +41,17 @@ constexpr CAsciiDelimiters AsciiDelimiters;
 template <typename Add>
 void ForEachWord(QStringView line, Add&& add) {
   qsizetype start = -1;
-  for (qsizetype i = 0; i <= line.size(); ++i) {
-    const bool end = i == line.size() || CUserDictionaryTextFile::IsDelimiter(line[i]);
-    if (end) {
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    // ASCII from the table here, without a call: a long file asks once per character.
+    const char16_t c = line[i].unicode();
+    if (c < 128 ? AsciiDelimiters.ends[c] : CUserDictionaryTextFile::IsDelimiter(QChar(c))) {
       if (start >= 0) add(line.mid(start, i - start));
       start = -1;
     } else if (start < 0) {
       start = i;
     }
   }
+  if (start >= 0) add(line.mid(start));
 }
 
 QString DecodeWithIcu(const QByteArray& bytes, unsigned codePage, bool* ok) {

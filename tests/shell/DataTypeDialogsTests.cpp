@@ -553,6 +553,10 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
   EXPECT_EQ(dialog.GetAddedAllowedValues(), (std::vector<QString>{"Rome"}));
   EXPECT_EQ(list->model()->rowCount(), 3);
   EXPECT_EQ(SelectedTexts(list), QStringList{"Madrid"});
+  // The rows after them still show their own values (the list names values by their places, which moved).
+  EXPECT_EQ(list->model()->index(0, 0).data().toString(), Text("MSG_SH_EMPTY_ALLOWED_VALUE"));
+  EXPECT_EQ(list->model()->index(1, 0).data().toString(), "Madrid");
+  EXPECT_EQ(list->model()->index(2, 0).data().toString(), "Rome");
   Shown();
   dialog.DestroyWindow();
 }

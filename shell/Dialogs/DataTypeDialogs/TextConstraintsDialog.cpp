@@ -56,9 +56,10 @@ void MapAhead(const std::vector<T>& vector) {
 
 // A file's new words, each with the row it takes in the list and its place in the file's text, handed out in the
 // order they stand in the file. They come in the order of the sorted list: each is put straight into a table by
-// its place among the file's words when those are few more than the new ones (a word list with few repeats), so
-// that they are then read front to back; else they are collected and sorted. Read back in the list's order instead,
-// a long list's words would each be fetched from memory, one after the other.
+// its place among the file's words when those are at most twice the new ones (a word list with few repeats; the
+// table then costs no more than twice the words), so that they are then read front to back; else they are collected
+// and sorted. Read back in the list's order instead, a long list's words would each be fetched from memory, one
+// after the other.
 class CNewWordsInFileOrder {
 public:
   struct CWord {
@@ -67,7 +68,7 @@ public:
     quint32 length;
   };
   CNewWordsInFileOrder(size_t wordCount, size_t distinctCount)
-      : m_byOrdinal(distinctCount >= 64 && wordCount <= 4 * distinctCount) {
+      : m_byOrdinal(distinctCount >= 64 && wordCount <= 2 * distinctCount) {
     if (m_byOrdinal) {
       m_table.assign(wordCount, CWord{None, 0, 0});
     } else {
