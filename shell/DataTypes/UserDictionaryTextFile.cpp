@@ -5,9 +5,11 @@
 #include "QelMessage.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,15 +41,17 @@ constexpr CAsciiDelimiters AsciiDelimiters;
 template <typename Add>
 void ForEachWord(QStringView line, Add&& add) {
   qsizetype start = -1;
-  for (qsizetype i = 0; i <= line.size(); ++i) {
-    const bool end = i == line.size() || CUserDictionaryTextFile::IsDelimiter(line[i]);
-    if (end) {
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    // ASCII from the table here, without a call: a long file asks once per character.
+    const char16_t c = line[i].unicode();
+    if (c < 128 ? AsciiDelimiters.ends[c] : CUserDictionaryTextFile::IsDelimiter(QChar(c))) {
       if (start >= 0) add(line.mid(start, i - start));
       start = -1;
     } else if (start < 0) {
       start = i;
     }
   }
+  if (start >= 0) add(line.mid(start));
 }
 
 QString DecodeWithIcu(const QByteArray& bytes, unsigned codePage, bool* ok) {
@@ -194,13 +198,149 @@ bool CUserDictionaryTextFile::ReadWords() {
 
 namespace {
 
-// Keeps the first of each run of equal words in spans sorted stably.
-void KeepFirstOfEqual(QStringView text, std::vector<CWordSpan>& spans) {
-  const auto same = [text](const CWordSpan& a, const CWordSpan& b) {
-    return a.length == b.length && QStringView(text).mid(a.offset, a.length) == QStringView(text).mid(b.offset, b.length);
-  };
-  spans.erase(std::unique(spans.begin(), spans.end(), same), spans.end());
+// A span while it is sorted, with four code units of its word from the depth being sorted: the first in the highest
+// bits, 0 past the word's end (no word holds U+0000). Comparing two keys compares those units as strings compare
+// them, so a run is dealt by reading the text once per four units rather than once per unit: in the sort's order
+// the text is read where it is least likely to be in the cache, and a long list's text does not fit there. The
+// fields have no initial values, so that a long list's buffers are not cleared before they are written.
+struct CKeyedSpan {
+  quint64 key;
+  quint32 offset, length, ordinal;
+  // A later copy of a word before it: only the first is kept.
+  bool repeat;
+};
+
+quint64 KeyAt(const char16_t* text, const CKeyedSpan& span, quint32 depth) {
+  const quint32 left = span.length > depth ? span.length - depth : 0;
+  const char16_t* const at = text + span.offset + depth;
+  if (left >= 4) {
+    // The four units in one read; the first is the lowest of the little-endian number.
+    const quint64 units = qFromLittleEndian<quint64>(at);
+    // The end of a word is told by a unit of 0: a word holding one would sort among equal words.
+    if (((units - 0x0001000100010001ull) & ~units & 0x8000800080008000ull) != 0) Qel::GenerateInternalError();
+    return units << 48 | (units << 16 & 0x0000FFFF00000000ull) | (units >> 16 & 0x00000000FFFF0000ull) | units >> 48;
+  }
+  quint64 key = 0;
+  for (quint32 i = 0; i < 4; ++i) {
+    const char16_t c = i < left ? at[i] : char16_t(0);
+    if (c == 0 && i < left) Qel::GenerateInternalError();
+    key = key << 16 | c;
+  }
+  return key;
 }
+
+// Puts items in ascending order of key, equal keys in their order (stable): a few by insertion, more by dealing
+// them a byte at a time from the lowest, only on the bytes in which some keys differ.
+void SortByKey(CKeyedSpan* items, CKeyedSpan* spare, size_t count, quint64 differ) {
+  if (count < 32) {
+    for (size_t i = 1; i < count; ++i) {
+      const CKeyedSpan moving = items[i];
+      size_t j = i;
+      for (; j > 0 && moving.key < items[j - 1].key; --j) items[j] = items[j - 1];
+      items[j] = moving;
+    }
+    return;
+  }
+  CKeyedSpan* from = items;
+  CKeyedSpan* to = spare;
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (((differ >> shift) & 0xFF) == 0) continue;
+    size_t starts[256] = {};
+    for (size_t i = 0; i < count; ++i) ++starts[(from[i].key >> shift) & 0xFF];
+    size_t at = 0;
+    for (size_t& start : starts) {
+      const size_t n = start;
+      start = at;
+      at += n;
+    }
+    for (size_t i = 0; i < count; ++i) to[starts[(from[i].key >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != items) std::copy(from, from + count, items);
+}
+
+// Sorts the items stably by their words' code units, using spare (as many items) for dealing. Each run of equal
+// words after the first is marked as a repeat.
+void SortKeyed(const char16_t* units, CKeyedSpan* items, CKeyedSpan* spare, size_t count) {
+  // Each task is a run of items whose words agree in their first depth units.
+  struct CTask {
+    size_t first, last;
+    quint32 depth;
+  };
+  std::vector<CTask> tasks{{0, count, 0}};
+  while (!tasks.empty()) {
+    const CTask task = tasks.back();
+    tasks.pop_back();
+    CKeyedSpan* const first = items + task.first;
+    const size_t n = task.last - task.first;
+    quint64 differ = 0;
+    for (size_t i = 0; i < n; ++i) {
+      first[i].key = KeyAt(units, first[i], task.depth);
+      differ |= first[i].key ^ first[0].key;
+    }
+    if (differ != 0) SortByKey(first, spare + task.first, n, differ);
+    // A run of equal keys whose words end within these four units holds one word; others go four units deeper.
+    for (size_t at = 0; at < n;) {
+      size_t end = at + 1;
+      while (end < n && first[end].key == first[at].key) ++end;
+      if (end - at > 1) {
+        if ((first[at].key & 0xFFFF) == 0) {
+          for (size_t i = at + 1; i < end; ++i) first[i].repeat = true;
+        } else {
+          tasks.push_back({task.first + at, task.first + end, task.depth + 4});
+        }
+      }
+      at = end;
+    }
+  }
+}
+
+// The count spans that forEach hands out, sorted by their words' code units, only the first of each word kept. The
+// result is allocated at its size, after the sort.
+template <typename ForEach>
+std::vector<CWordSpan> DistinctSortedSpans(QStringView text, size_t count, ForEach&& forEach) {
+  if (count == 0) return {};
+  const auto buffers = std::make_unique_for_overwrite<CKeyedSpan[]>(2 * count);
+  CKeyedSpan* const items = buffers.get();
+  size_t filled = 0;
+  forEach([&](const CWordSpan& span) {
+    if (filled == count || span.offset > size_t(text.size()) || span.length > size_t(text.size()) - span.offset)
+      Qel::GenerateInternalError();
+    items[filled++] = {0, span.offset, span.length, span.ordinal, false};
+  });
+  if (filled != count) Qel::GenerateInternalError();
+  SortKeyed(text.utf16(), items, items + count, count);
+  std::vector<CWordSpan> sorted;
+  sorted.reserve(size_t(std::count_if(items, items + count, [](const CKeyedSpan& i) { return !i.repeat; })));
+  for (size_t i = 0; i < count; ++i)
+    if (!items[i].repeat) sorted.push_back({items[i].offset, items[i].length, items[i].ordinal});
+  return sorted;
+}
+
+// Spans kept in chunks of a fixed size as they are taken, none reserved ahead: memory reserved but never written is
+// where the next large blocks land, and each of their pages then costs a fault on its first write.
+class CSpanChunks {
+public:
+  void Add(const CWordSpan& span) {
+    if (m_count == m_chunks.size() * ChunkSize) m_chunks.push_back(std::make_unique<CWordSpan[]>(ChunkSize));
+    m_chunks.back()[m_count % ChunkSize] = span;
+    ++m_count;
+  }
+  size_t Count() const { return m_count; }
+  void Clear() {
+    m_chunks.clear();
+    m_count = 0;
+  }
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (size_t i = 0; i < m_count; ++i) f(m_chunks[i / ChunkSize][i % ChunkSize]);
+  }
+
+private:
+  static constexpr size_t ChunkSize = 4096;
+  std::vector<std::unique_ptr<CWordSpan[]>> m_chunks;
+  size_t m_count = 0;
+};
 
 }  // namespace
 
@@ -209,103 +349,32 @@ CDistinctWords CUserDictionaryTextFile::ReadDistinctWords() {
   read.text = ReadText();
   // Spans are cheap, but a file of one-letter words has millions of them: they are made distinct a block at a
   // time, so that what is held stays near the number of distinct words.
-  constexpr size_t Block = size_t(1) << 20;
-  std::vector<CWordSpan> block;
-  // A word takes at least two characters of the text, its own and the one that ends it.
-  block.reserve(std::min<size_t>(Block, size_t(read.text.size()) / 2 + 1));
+  constexpr size_t Block = DistinctBlock;
+  CSpanChunks block;
+  std::vector<CWordSpan> earlier;
+  const auto blockSpans = [&block](auto&& f) { block.ForEach(f); };
   quint32 ordinal = 0;
   const QChar* const begin = read.text.constData();
   ForEachWordOfText(read.text, [&](QStringView word) {
-    block.push_back({quint32(word.data() - begin), quint32(word.size()), ordinal++});
-    if (block.size() == Block) {
-      SortWordSpans(read.text, block);
-      KeepFirstOfEqual(read.text, block);
-      read.sorted.insert(read.sorted.end(), block.begin(), block.end());
-      block.clear();
+    block.Add({quint32(word.data() - begin), quint32(word.size()), ordinal++});
+    if (block.Count() == Block) {
+      const std::vector<CWordSpan> distinct = DistinctSortedSpans(read.text, block.Count(), blockSpans);
+      earlier.insert(earlier.end(), distinct.begin(), distinct.end());
+      block.Clear();
     }
   });
-  if (read.sorted.empty()) {
-    read.sorted = std::move(block);
+  if (earlier.empty()) {
+    read.sorted = DistinctSortedSpans(read.text, block.Count(), blockSpans);
   } else {
     // Blocks come in the file's order, so a stable sort still keeps each word's first place.
-    read.sorted.insert(read.sorted.end(), block.begin(), block.end());
+    block.ForEach([&earlier](const CWordSpan& span) { earlier.push_back(span); });
+    block.Clear();
+    read.sorted = DistinctSortedSpans(read.text, earlier.size(), [&earlier](auto&& f) {
+      for (const CWordSpan& span : earlier) f(span);
+    });
   }
-  SortWordSpans(read.text, read.sorted);
-  KeepFirstOfEqual(read.text, read.sorted);
   read.wordCount = ordinal;
   return read;
-}
-
-void SortWordSpans(QStringView text, std::vector<CWordSpan>& spans) {
-  // Most significant character first: the spans are dealt into buckets by their character at one depth, and each
-  // bucket is dealt again one character deeper. Dealing is stable. Bucket 0 holds words that end at that depth (all
-  // equal), 1–255 the characters below U+00FF, 256 all others (sorted there by comparing from that depth); a small
-  // bucket is sorted by insertion.
-  struct CTask {
-    size_t first, last;
-    qsizetype depth;
-  };
-  const auto key = [text](const CWordSpan& s, qsizetype depth) -> int {
-    if (depth >= qsizetype(s.length)) return 0;
-    const char16_t c = text[s.offset + depth].unicode();
-    return c < 255 ? c + 1 : 256;
-  };
-  const auto lessFrom = [text](qsizetype depth) {
-    return [text, depth](const CWordSpan& a, const CWordSpan& b) {
-      return text.mid(a.offset + depth, a.length - depth) < text.mid(b.offset + depth, b.length - depth);
-    };
-  };
-  std::vector<CWordSpan> dealt(spans.size());
-  std::vector<CTask> tasks{{0, spans.size(), 0}};
-  size_t counts[257];
-  while (!tasks.empty()) {
-    const CTask task = tasks.back();
-    tasks.pop_back();
-    const size_t n = task.last - task.first;
-    if (n < 2) continue;
-    CWordSpan* const first = spans.data() + task.first;
-    if (n < 32) {
-      const auto less = lessFrom(task.depth);
-      for (size_t i = 1; i < n; ++i) {
-        const CWordSpan moving = first[i];
-        size_t j = i;
-        for (; j > 0 && less(moving, first[j - 1]); --j) first[j] = first[j - 1];
-        first[j] = moving;
-      }
-      continue;
-    }
-    std::fill(std::begin(counts), std::end(counts), size_t(0));
-    for (size_t i = 0; i < n; ++i) ++counts[key(first[i], task.depth)];
-    // All in one bucket: nothing moves, the next character decides.
-    const int only = int(std::find(std::begin(counts), std::end(counts), n) - std::begin(counts));
-    if (only == 0) continue;
-    if (only == 256) {
-      std::stable_sort(first, first + n, lessFrom(task.depth));
-      continue;
-    }
-    if (only < 257) {
-      tasks.push_back({task.first, task.last, task.depth + 1});
-      continue;
-    }
-    size_t starts[257];
-    size_t at = 0;
-    for (int b = 0; b < 257; ++b) {
-      starts[b] = at;
-      at += counts[b];
-    }
-    CWordSpan* const out = dealt.data() + task.first;
-    for (size_t i = 0; i < n; ++i) out[starts[key(first[i], task.depth)]++] = first[i];
-    std::copy(out, out + n, first);
-    at = task.first;
-    for (int b = 0; b < 257; ++b) {
-      const size_t end = at + counts[b];
-      if (b == 256)
-        std::stable_sort(spans.data() + at, spans.data() + end, lessFrom(task.depth));
-      else if (b > 0)
-        tasks.push_back({at, end, task.depth + 1});
-      at = end;
-    }
-  }
 }
 
 }  // namespace DataTypes

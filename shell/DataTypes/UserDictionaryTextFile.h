@@ -52,17 +52,14 @@ struct CDistinctWords {
   QStringView Word(const CWordSpan& span) const { return QStringView(text).mid(span.offset, span.length); }
 };
 
-// Sorts the spans of words in text ascending by their code units; equal words keep their order (stable), so the
-// first of a run is the one that came first. Linear in the characters that tell the words apart: a long list costs
-// no more per word than a short one.
-void SortWordSpans(QStringView text, std::vector<CWordSpan>& spans);
-
 class CUserDictionaryTextFile {
 public:
   static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
   static constexpr int MaxLineLength = 64 * 1024;
   // A word this long or longer is no word of a dictionary: it is skipped.
   static constexpr int MaxWordLength = 1000;
+  // ReadDistinctWords makes a file's words distinct this many at a time.
+  static constexpr size_t DistinctBlock = size_t(1) << 19;
 
   // codePage: the Windows code page number of an 8-bit file (1252, 1251 ...).
   CUserDictionaryTextFile(const QString& fileName, CWordSet* words, unsigned codePage);
@@ -72,8 +69,9 @@ public:
   // Adds the file's words to the set. A file that cannot be read raises a user error naming the file and the
   // reason, and adds nothing.
   bool ReadWords();
-  // The file's distinct words without one string per word: for a long list that is sorted anyway. Errors as
-  // ReadWords.
+  // The file's distinct words without one string per word: for a long list that is sorted anyway. The sort is
+  // linear in the characters that tell the words apart: a long list costs no more per word than a short one.
+  // Errors as ReadWords.
   CDistinctWords ReadDistinctWords();
 
   // Whether a character ends a word.

@@ -262,6 +262,15 @@ TEST(WordFileReader, DistinctWordsComeSortedByCodeUnitsEachAtItsFirstPlace) {
   // Case, repeats, words that begin others, characters on both sides of U+00FF (the sort deals those below it into
   // buckets and compares the others), long shared beginnings, and enough words that buckets are dealt again.
   QString text = QString::fromUtf8("b B a A ab a\u00FF a\u00FE a\u0100 a\u0101 \u0100 \u00FF \u0410\u0411 \u4E00 ab aba\n");
+  // The sort reads four units at a time: words that end on either side of four and eight units, that differ in
+  // each of the four, units at and above U+8000 (the top bit of a key), surrogates and the highest unit.
+  text += QString::fromUtf8("abc abcd abcde abcc abcd\u0100 abcdefg abcdefgh abcdefghi abcdefgh wxyz0123 wxyz0124 "
+                            "wxyz0133 wxyz0223 wxyz1123 a\u7FFF a\u8000 a\uFFFD \uE000 \U0001F600 \U0001F600a "
+                            "\uFFFF \uFFFF\uFFFF abcd\n");
+  // More than a few words that differ only in a unit above U+00FF, in both of its bytes, four units in.
+  for (int i = 0; i < 40; ++i)
+    text += QStringLiteral("four") + QChar(char16_t(0x0101 + (i * 0x0B07) % 0xD000)) + QStringLiteral("x ");
+  text += QStringLiteral("\n");
   quint32 seed = 7;
   for (int i = 0; i < 3000; ++i) {
     seed = seed * 1103515245u + 12345u;
@@ -287,6 +296,26 @@ TEST(WordFileReader, DistinctWordsComeSortedByCodeUnitsEachAtItsFirstPlace) {
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(read.Word(read.sorted[i]).toString(), expected[i].first) << i;
     EXPECT_EQ(read.sorted[i].ordinal, expected[i].second) << i;
+  }
+  // More words than the reader makes distinct at a time: a word first met in the second block, and words of the
+  // first block met again in the second, each keep their first place.
+  {
+    const size_t count = CUserDictionaryTextFile::DistinctBlock + 1000;
+    const size_t late = CUserDictionaryTextFile::DistinctBlock + 10;
+    QByteArray many;
+    many.reserve(qsizetype(count) * 5);
+    for (size_t i = 0; i < count; ++i)
+      many += (i == late || i + 1 == count ? QByteArray("late") : "w" + QByteArray::number(int(i % 1000))) + '\n';
+    const CDistinctWords blocks = CUserDictionaryTextFile(WriteFile(folder, "many.txt", many), 1252).ReadDistinctWords();
+    EXPECT_EQ(blocks.wordCount, count);
+    ASSERT_EQ(blocks.sorted.size(), 1001u);
+    std::vector<std::pair<QString, quint32>> firsts{{QStringLiteral("late"), quint32(late)}};
+    for (quint32 i = 0; i < 1000; ++i) firsts.emplace_back("w" + QString::number(i), i);
+    std::sort(firsts.begin(), firsts.end());
+    for (size_t i = 0; i < firsts.size(); ++i) {
+      EXPECT_EQ(blocks.Word(blocks.sorted[i]).toString(), firsts[i].first) << i;
+      EXPECT_EQ(blocks.sorted[i].ordinal, firsts[i].second) << i;
+    }
   }
   // The reader's own limits hold here too.
   const QString tooLong = WriteFile(folder, "line.txt", QByteArray(CUserDictionaryTextFile::MaxLineLength + 1, 'a'));
@@ -524,6 +553,10 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
   EXPECT_EQ(dialog.GetAddedAllowedValues(), (std::vector<QString>{"Rome"}));
   EXPECT_EQ(list->model()->rowCount(), 3);
   EXPECT_EQ(SelectedTexts(list), QStringList{"Madrid"});
+  // The rows after them still show their own values (the list names values by their places, which moved).
+  EXPECT_EQ(list->model()->index(0, 0).data().toString(), Text("MSG_SH_EMPTY_ALLOWED_VALUE"));
+  EXPECT_EQ(list->model()->index(1, 0).data().toString(), "Madrid");
+  EXPECT_EQ(list->model()->index(2, 0).data().toString(), "Rome");
   Shown();
   dialog.DestroyWindow();
 }

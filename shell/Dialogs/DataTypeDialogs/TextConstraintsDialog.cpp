@@ -54,39 +54,74 @@ void MapAhead(const std::vector<T>& vector) {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
-// Puts items with distinct ordinals below count in ascending order: through a table of places when the items are
-// most of the ordinals (a word list with few repeats), else by sorting.
-template <typename T>
-void SortByOrdinal(std::vector<T>& items, size_t count) {
-  if (items.size() < 64 || count > 4 * items.size()) {
-    std::sort(items.begin(), items.end(), [](const T& a, const T& b) { return a.ordinal < b.ordinal; });
-    return;
+// A file's new words, each with the row it takes in the list and its place in the file's text, handed out in the
+// order they stand in the file. They come in the order of the sorted list: each is put straight into a table by
+// its place among the file's words when those are at most twice the new ones (a word list with few repeats; the
+// table then costs no more than twice the words), so that they are then read front to back; else they are collected
+// and sorted. Read back in the list's order instead, a long list's words would each be fetched from memory, one
+// after the other.
+class CNewWordsInFileOrder {
+public:
+  struct CWord {
+    quint32 row;
+    quint32 offset;
+    quint32 length;
+  };
+  CNewWordsInFileOrder(size_t wordCount, size_t distinctCount)
+      : m_byOrdinal(distinctCount >= 64 && wordCount <= 2 * distinctCount) {
+    if (m_byOrdinal) {
+      m_table.assign(wordCount, CWord{None, 0, 0});
+    } else {
+      m_collected.reserve(distinctCount);
+      MapAhead(m_collected);
+    }
   }
-  constexpr quint32 None = ~quint32(0);
-  std::vector<quint32> at(count, None);
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].ordinal >= count || at[items[i].ordinal] != None) Qel::GenerateInternalError();
-    at[items[i].ordinal] = quint32(i);
+  void Add(const DataTypes::CWordSpan& span, quint32 row) {
+    const CWord word{row, span.offset, span.length};
+    if (!m_byOrdinal) {
+      m_collected.emplace_back(span.ordinal, word);
+    } else {
+      if (span.ordinal >= m_table.size() || m_table[span.ordinal].row != None) Qel::GenerateInternalError();
+      m_table[span.ordinal] = word;
+    }
+    ++m_count;
   }
-  std::vector<T> ordered;
-  ordered.reserve(items.size());
-  for (const quint32 i : at)
-    if (i != None) ordered.push_back(items[i]);
-  items = std::move(ordered);
-}
+  size_t Count() const { return m_count; }
+  template <typename F>
+  void Visit(F&& visit) {
+    if (m_byOrdinal) {
+      for (const CWord& word : m_table)
+        if (word.row != None) visit(word);
+      return;
+    }
+    std::sort(m_collected.begin(), m_collected.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [ordinal, word] : m_collected) visit(word);
+  }
+
+private:
+  static constexpr quint32 None = ~quint32(0);
+  bool m_byOrdinal;
+  std::vector<CWord> m_table;
+  std::vector<std::pair<quint32, CWord>> m_collected;
+  size_t m_count = 0;
+};
 
 }  // namespace
 
-// The pane's list: the values in ascending order, kept as values (no object per row), so that a list of a hundred
-// thousand words costs one vector. The empty value shows as its mark; an undefined list (fields that differ) shows
-// only the text of several values.
+// The pane's list: the dialog's working values in ascending order, held as their places among them (four bytes a
+// row, no second string). A long import writes the rows in the order it finds them: a second string per row would
+// be a shared count to raise at a place of its own in memory for each, and a list of a hundred thousand words does
+// not fit in the processor's caches. The values change only through the model, so that a row never names a value
+// that has moved. The empty value shows as its mark; an undefined list (fields that differ) shows only the text of
+// several values.
 class CAllowedValuesModel : public QAbstractListModel {
 public:
   enum : int { SeveralRole = Qt::UserRole + 1, EmptyValueRole = Qt::UserRole + 2 };
-  using QAbstractListModel::QAbstractListModel;
+  CAllowedValuesModel(std::vector<QString>* values, QObject* parent) : QAbstractListModel(parent), m_values(values) {}
 
   int rowCount(const QModelIndex& parent = {}) const override {
-    return parent.isValid() ? 0 : m_several ? 1 : int(m_sorted.size());
+    return parent.isValid() ? 0 : m_several ? 1 : int(m_order.size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -95,7 +130,7 @@ public:
       if (role == SeveralRole) return true;
       return {};
     }
-    const QString& value = m_sorted[size_t(index.row())];
+    const QString& value = Value(index.row());
     if (role == Qt::DisplayRole)
       return value.isEmpty() ? Qel::GetMessageText("MSG_SH_EMPTY_ALLOWED_VALUE").Q() : value;
     if (role == EmptyValueRole) return value.isEmpty();
@@ -105,46 +140,71 @@ public:
     return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
   }
 
+  // The values go before the list when the pane is destroyed first: the list then shows nothing.
+  void Detach() {
+    beginResetModel();
+    m_order.clear();
+    m_several = false;
+    m_values = nullptr;
+    endResetModel();
+  }
   bool IsSeveral() const { return m_several; }
   void ShowSeveral() {
     beginResetModel();
-    m_sorted.clear();
+    m_order.clear();
     m_several = true;
     endResetModel();
   }
-  void Show(std::vector<QString> sorted) {
+  // The rows in order, each the place of its value among the working values.
+  void Show(std::vector<quint32> order) {
+    const size_t count = m_values ? m_values->size() : 0;
+    for (const quint32 place : order)
+      if (place >= count) Qel::GenerateInternalError();
     beginResetModel();
-    m_sorted = std::move(sorted);
+    m_order = std::move(order);
     m_several = false;
     endResetModel();
   }
-  const std::vector<QString>& Values() const { return m_sorted; }
+  const std::vector<quint32>& Order() const { return m_order; }
   const QString& Value(int row) const {
-    if (m_several || row < 0 || row >= int(m_sorted.size())) Qel::GenerateInternalError();
-    return m_sorted[size_t(row)];
+    if (m_several || !m_values || row < 0 || row >= int(m_order.size())) Qel::GenerateInternalError();
+    return (*m_values)[m_order[size_t(row)]];
   }
   // The row of the first value not less than the given one.
   int LowerBound(const QString& value) const {
-    if (m_several) return 0;
-    return int(std::lower_bound(m_sorted.begin(), m_sorted.end(), value) - m_sorted.begin());
+    if (m_several || !m_values) return 0;
+    const std::vector<QString>& values = *m_values;
+    return int(std::lower_bound(m_order.begin(), m_order.end(), value,
+                                [&values](quint32 place, const QString& v) { return values[place] < v; }) -
+               m_order.begin());
   }
-  int Insert(const QString& value) {
+  // Adds the value after the working values and shows it in its row, which it returns.
+  int Append(const QString& value) {
+    if (!m_values) Qel::GenerateInternalError();
     if (m_several) Show({});
     const int row = LowerBound(value);
     beginInsertRows({}, row, row);
-    m_sorted.insert(m_sorted.begin() + row, value);
+    m_values->push_back(value);
+    m_order.insert(m_order.begin() + row, quint32(m_values->size() - 1));
     endInsertRows();
     return row;
   }
-  void Remove(int row) {
+  // Removes the row's value from the working values; returns the place it had among them.
+  size_t Remove(int row) {
     Value(row);
     beginRemoveRows({}, row, row);
-    m_sorted.erase(m_sorted.begin() + row);
+    const quint32 place = m_order[size_t(row)];
+    m_order.erase(m_order.begin() + row);
+    for (quint32& p : m_order)
+      if (p > place) --p;
+    m_values->erase(m_values->begin() + place);
     endRemoveRows();
+    return place;
   }
 
 private:
-  std::vector<QString> m_sorted;
+  std::vector<QString>* m_values;
+  std::vector<quint32> m_order;
   bool m_several = false;
 };
 
@@ -233,6 +293,11 @@ CAllowedValueDialog::CAllowedValueDialog(CTextConstraintsDialog* parent, CTextCo
   m_sourceDefined = constraints->sourceDefined;
 }
 
+CAllowedValueDialog::~CAllowedValueDialog() {
+  // The list may outlive the pane's object in its parent's window; its rows must not name the values then.
+  if (m_model) m_model->Detach();
+}
+
 QListView* CAllowedValueDialog::List() const {
   auto* list = qobject_cast<QListView*>(GetDlgItem(IDC_VALUES));
   if (!list) Qel::GenerateInternalError();
@@ -257,15 +322,16 @@ std::vector<int> CAllowedValueDialog::SelectedRows() const {
 QString CAllowedValueDialog::ValueOf(int row) const { return Model()->Value(row); }
 
 void CAllowedValueDialog::ShowValues() {
-  // One sorted copy handed to the list whole: a long import costs one sort and one reset, not one row at a time.
-  std::vector<QString> sorted = m_values;
-  std::sort(sorted.begin(), sorted.end());
-  Model()->Show(std::move(sorted));
+  // One sorted order handed to the list whole: a long list costs one sort and one reset, not one row at a time.
+  std::vector<quint32> order(m_values.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = quint32(i);
+  std::stable_sort(order.begin(), order.end(), [this](quint32 a, quint32 b) { return m_values[a] < m_values[b]; });
+  Model()->Show(std::move(order));
 }
 
 bool CAllowedValueDialog::OnInitDialog() {
   QListView* list = List();
-  m_model = new CAllowedValuesModel(list);
+  m_model = new CAllowedValuesModel(&m_values, list);
   list->setModel(m_model);
   list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -376,8 +442,7 @@ void CAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
 int CAllowedValueDialog::AddValue(const QString& value) {
   // An undefined list shows only the text of several values: the first value replaces it.
   if (Model()->IsSeveral()) m_constraints->allowedValuesDefined = true;
-  m_values.push_back(value);
-  return Model()->Insert(value);
+  return Model()->Append(value);
 }
 
 std::vector<QString> CAllowedValueDialog::GetAddedValues() const {
@@ -391,12 +456,7 @@ void CAllowedValueDialog::AddNewValue(const QString& value) {
 }
 
 void CAllowedValueDialog::RemoveItem(int row) {
-  const QString value = ValueOf(row);
-  if (const auto it = std::find(m_values.begin(), m_values.end(), value); it != m_values.end()) {
-    if (size_t(it - m_values.begin()) < m_loadedCount) --m_loadedCount;
-    m_values.erase(it);
-  }
-  Model()->Remove(row);
+  if (Model()->Remove(row) < m_loadedCount) --m_loadedCount;
 }
 
 void CAllowedValueDialog::SelectItem(int row) {
@@ -460,18 +520,11 @@ bool CAllowedValueDialog::ImportFile(const QString& path) {
   CAllowedValuesModel& model = *Model();
   // The list holds the working values in order; the file's words come sorted: one walk through both finds the new
   // words and gives the list's new order, with no second sort and no set.
-  static const std::vector<QString> none;
-  const std::vector<QString>& shown = model.IsSeveral() ? none : model.Values();
+  static const std::vector<quint32> none;
+  const std::vector<quint32>& shown = model.IsSeveral() ? none : model.Order();
   if (shown.size() != m_values.size()) Qel::GenerateInternalError();
-  // The merged order first, as places: the rows the new words take, each with its word's place in the file.
-  struct CFresh {
-    quint32 ordinal;
-    quint32 row;
-    const CWordSpan* span;
-  };
-  std::vector<CFresh> fresh;
-  fresh.reserve(words.sorted.size());
-  MapAhead(fresh);
+  // The merged order first: the rows the new words take, and those the values before them keep.
+  CNewWordsInFileOrder fresh(words.wordCount, words.sorted.size());
   std::vector<quint32> oldRows;
   oldRows.reserve(shown.size());
   {
@@ -479,34 +532,33 @@ bool CAllowedValueDialog::ImportFile(const QString& path) {
     quint32 row = 0;
     for (const CWordSpan& span : words.sorted) {
       const QStringView word = words.Word(span);
-      while (old < shown.size() && QStringView(shown[old]) < word) {
+      while (old < shown.size() && QStringView(m_values[shown[old]]) < word) {
         oldRows.push_back(row++);
         ++old;
       }
-      if (old < shown.size() && QStringView(shown[old]) == word) continue;
-      fresh.push_back({span.ordinal, row++, &span});
+      if (old < shown.size() && QStringView(m_values[shown[old]]) == word) continue;
+      fresh.Add(span, row++);
     }
     while (old++ < shown.size()) oldRows.push_back(row++);
   }
-  if (fresh.empty()) return true;
+  if (fresh.Count() == 0) return true;
   if (model.IsSeveral()) m_constraints->allowedValuesDefined = true;
-  // Then the new words are made in the file's order, so that the working values are filled front to back and each
-  // string is fresh in the cache when its copy for the list is taken.
-  std::vector<QString> merged(shown.size() + fresh.size());
-  MapAhead(merged);
+  // Then the new words are made in the file's order after the working values, front to back, and each row of the
+  // merged order names its value's place. The list shows the old order until the new one is handed over whole.
+  std::vector<quint32> merged(shown.size() + fresh.Count());
   for (size_t i = 0; i < shown.size(); ++i) merged[oldRows[i]] = shown[i];
-  SortByOrdinal(fresh, words.wordCount);
-  m_values.reserve(m_values.size() + fresh.size());
+  m_values.reserve(m_values.size() + fresh.Count());
   MapAhead(m_values);
-  for (const CFresh& f : fresh) {
-    QString word = words.Word(*f.span).toString();
-    merged[f.row] = word;
-    m_values.push_back(std::move(word));
-  }
-  const QString last = m_values.back();
+  const QChar* const text = words.text.constData();
+  quint32 lastRow = 0;
+  fresh.Visit([&](const CNewWordsInFileOrder::CWord& word) {
+    merged[word.row] = quint32(m_values.size());
+    m_values.emplace_back(text + word.offset, qsizetype(word.length));
+    lastRow = word.row;
+  });
   model.Show(std::move(merged));
-  // The last word added is selected, found by a search that halves the sorted list.
-  SelectItem(model.LowerBound(last));
+  // The last word added is selected.
+  SelectItem(int(lastRow));
   return true;
 }
 

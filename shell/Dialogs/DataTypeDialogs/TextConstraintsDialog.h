@@ -9,6 +9,7 @@
 
 #include "WexDialog.h"
 
+#include <QPointer>
 #include <QtCore/qnamespace.h>
 
 #include <memory>
@@ -47,6 +48,7 @@ public:
     IDC_SOURCE_DESCRIPTION = 2056,
   };
   CAllowedValueDialog(CTextConstraintsDialog* parent, DataTypes::CTextConstraintsSettings* constraints);
+  ~CAllowedValueDialog() override;
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;
@@ -89,7 +91,8 @@ private:
   size_t m_loadedCount = 0;
   QString m_source;
   bool m_sourceDefined = true;
-  CAllowedValuesModel* m_model = nullptr;  // owned by the list
+  // Owned by the list; its rows name places in m_values.
+  QPointer<CAllowedValuesModel> m_model;
 };
 
 // One allowed value entered (or one edited: the edit keeps no add-and-continue).
