@@ -43,6 +43,10 @@ Qel::CRect AreaFromMargins(const CDoubleRect& margins, const Qel::CSize& whole);
 // smooth scaling. A null image or an empty size gives a null image.
 void MakeShownImage(const QImage& image, const QSize& size, QImage& shown);
 
+// The memory of a picture the preview showed before, for a preview scan's reader to fill with the next one; a new
+// dialog's first preview finds it too. Used on the UI thread only; a preview scan takes it while its reader runs.
+QImage& SpareShownImage();
+
 // Letters A-Z, a-z and digits stay; every other character becomes "%" and its code in decimal followed by ";"
 // (so that "%32" then "5" cannot be read as another character).
 QString MakeSafeFileName(const QString& name);
@@ -67,10 +71,14 @@ public:
   // The same with the image already made for showing (MakeShownImage to ImageRectIn(AvailableRect(), size)); shown
   // gets the memory of the picture shown before, to be filled again next time.
   void SetImage(const QImage& image, QImage& shown);
+  // The size of the source's whole area (any unit: only its shape counts), for the page a first preview brings.
+  void SetExpectedPageSize(const QSize& size);
   // Where the page is drawn: inside the border, scaled to fit, centred.
   QRect AvailableRect() const { return rect().adjusted(Border, Border, -Border, -Border); }
   static QRect ImageRectIn(const QRect& available, const QSize& image);
   bool HasImage() const { return !m_image.isNull(); }
+  // The page as it is drawn (see MakeShownImage).
+  const QImage& GetShownImage() const { return m_shown; }
 
   void SetSelection(const CDoubleRect& margins);
   const CDoubleRect& GetMargins() const { return m_selection.Margins(); }
@@ -97,6 +105,7 @@ protected:
 
 private:
   void Layout();
+  void ReadySpareShownImage();
   void DragTo(const QPoint& point);
   void Commit();
   void Cancel();
@@ -105,6 +114,7 @@ private:
   // The image scaled once to the size it is drawn at, so that a paint only copies it.
   QImage m_shown;
   qint64 m_shownFrom = 0;
+  QSize m_expectedPage;
   QString m_file;
   QRect m_imageRect;
   QRect m_working;

@@ -89,13 +89,6 @@ QThreadPool& PreviewReaders() {
   return *pool;
 }
 
-// The memory of a picture the preview showed before, for the reader to fill with the next one: a new dialog's first
-// preview finds it too. Used on the UI thread only; a preview takes it while its reader runs.
-QImage& SpareShownImage() {
-  static QImage spare;
-  return spare;
-}
-
 std::atomic<int> g_previewScans{0};
 
 // Counts a preview scan for as long as it reads.
@@ -111,7 +104,8 @@ public:
 class CPreviewSink : public IScanPageSink {
 public:
   void AddPage(const Qel::CPtr<Image::IImage>& page) override {
-    if (m_first.isNull()) m_first = page->GetPixels().copy();
+    // The page's pixels are shared, not copied: nobody writes to them, and a copy would be new memory to the reader.
+    if (m_first.isNull()) m_first = page->GetPixels();
   }
   bool ScanAnotherPage(int) override { return false; }
   QImage m_first;
