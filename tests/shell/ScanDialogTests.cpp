@@ -217,7 +217,9 @@ TEST(ScanDialog, TheShownPageAveragesThePixelsEachShownPixelCovers) {
           for (int sx = left; sx < right; ++sx) total += page.constScanLine(sy)[sx];
         const int n = (bottom - top) * (right - left);
         const QRgb pixel = shown.pixel(x, y);
-        wrong += qRed(pixel) != (2 * total + n) / (2 * n) || qGreen(pixel) != qRed(pixel) || qBlue(pixel) != qRed(pixel);
+        const bool exact =
+            qRed(pixel) == (2 * total + n) / (2 * n) && qGreen(pixel) == qRed(pixel) && qBlue(pixel) == qRed(pixel);
+        wrong += exact ? 0 : 1;
       }
     }
     EXPECT_EQ(wrong, 0) << size.width() << "x" << size.height();
