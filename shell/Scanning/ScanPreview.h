@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <atomic>
 
 struct CDoubleRect {
   double left = 0, top = 0, right = 0, bottom = 0;
@@ -42,6 +43,12 @@ Qel::CRect AreaFromMargins(const CDoubleRect& margins, const Qel::CSize& whole);
 // the calling thread (Qt's own scaling hands large images to its thread pool and waits for it); growing takes Qt's
 // smooth scaling. A null image or an empty size gives a null image.
 void MakeShownImage(const QImage& image, const QSize& size, QImage& shown);
+// The same made by more than one thread, where the page allows (a grey page drawn at more than half its size):
+// PrepareShownRows readies shown (its memory used again when it fits) and answers whether it does; then each thread
+// calls MakeShownRows on shown's memory, taking bands of rows from nextBand until none is left.
+bool PrepareShownRows(const QImage& image, const QSize& size, QImage& shown);
+void MakeShownRows(const QImage& image, const QSize& size, uchar* shown, qsizetype bytesPerLine,
+                   std::atomic<int>& nextBand);
 
 // The memory of a picture the preview showed before, for a preview scan's reader to fill with the next one; a new
 // dialog's first preview finds it too. Used on the UI thread only; a preview scan takes it while its reader runs.
