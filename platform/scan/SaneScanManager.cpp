@@ -452,7 +452,16 @@ public:
       std::optional<QImage> pixels = ReadPage(device, callback, feeder && pages > 0);
       if (!pixels) break;  // cancelled, or the feeder ran out after the first page
       const int xRes = ResolutionSet(device);
-      Qel::CPtr<Image::IImage> page = Image::CreateImage(ToColorMode(*pixels, wantedMode), xRes, xRes);
+      QImage kept = ToColorMode(*pixels, wantedMode);
+      pixels.reset();
+      // The page's resolution goes on its only holder here: set on the image object's shared copy, it would copy
+      // the pixels.
+      if (xRes > 0) {
+        kept.setDotsPerMeterX(qRound(xRes / 0.0254));
+        kept.setDotsPerMeterY(qRound(xRes / 0.0254));
+      }
+      Qel::CPtr<Image::IImage> page = Image::CreateImage(kept, xRes, xRes);
+      kept = QImage();
       sink.AddPage(page);
       ++pages;
       if (callback) callback->SetItemProgress(nullptr, 100);
@@ -573,9 +582,12 @@ private:
     if (p.bytes_per_line <= 0) ThrowSourceError(device.Name(), SANE_STATUS_INVAL);
 
     const qint64 expected = p.lines > 0 ? qint64(p.lines) * p.bytes_per_line : -1;
+    // Read straight into the page's memory, at most a pipe's worth at a time. Reads past that memory (a length not
+    // announced or exceeded, or the read that finds the end) go through a buffer of their own.
+    constexpr qsizetype chunk = 64 * 1024;
     QByteArray data;
     if (expected > 0) data.reserve(expected);
-    QByteArray buffer(64 * 1024, '\0');
+    QByteArray spill;
     for (;;) {
       if (Aborted(callback)) {
         sane_cancel(device.Handle());
@@ -587,10 +599,19 @@ private:
         readers.clear();
       }
       SANE_Int got = 0;
-      status = sane_read(device.Handle(), reinterpret_cast<SANE_Byte*>(buffer.data()), SANE_Int(buffer.size()), &got);
+      const qsizetype filled = data.size();
+      const qsizetype room = std::min(data.capacity() - filled, chunk);
+      if (room > 0) {
+        data.resize(filled + room);
+        status = sane_read(device.Handle(), reinterpret_cast<SANE_Byte*>(data.data() + filled), SANE_Int(room), &got);
+        data.resize(filled + (status == SANE_STATUS_GOOD ? std::clamp<qsizetype>(got, 0, room) : 0));
+      } else {
+        if (spill.isEmpty()) spill = QByteArray(chunk, Qt::Uninitialized);
+        status = sane_read(device.Handle(), reinterpret_cast<SANE_Byte*>(spill.data()), SANE_Int(chunk), &got);
+        if (status == SANE_STATUS_GOOD) data.append(spill.constData(), std::clamp<qsizetype>(got, 0, chunk));
+      }
       if (status == SANE_STATUS_EOF) break;
       if (status != SANE_STATUS_GOOD) ThrowSourceError(device.Name(), status);
-      data.append(buffer.constData(), got);
       // A device may send more than it announced (SANE allows inexact parameters): the page is done at 100.
       if (callback && expected > 0)
         callback->SetItemProgress(nullptr, int(std::min<qint64>(100, data.size() * 100 / expected)));

@@ -168,6 +168,8 @@ bool CScanDialog::OnInitDialog() {
   m_preview = new CPreview;
   Wex::ReplaceTemplateStandIn(previewStandIn, m_preview);
   m_preview->SetFile(PreviewFilePath(m_wrapper->GetSourceName(), m_wrapper->GetSourceType()));
+  if (caps.GetMaxPaperSize().cx > 0 && caps.GetMaxPaperSize().cy > 0)
+    m_preview->SetExpectedPageSize(QSize(caps.GetMaxPaperSize().cx, caps.GetMaxPaperSize().cy));
   m_paper = new CPaperSizeComboBox;
   Wex::ReplaceTemplateStandIn(paperStandIn, m_paper);
   m_paper->SetScanContext(m_wrapper.get(), m_preview);

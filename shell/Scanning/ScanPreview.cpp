@@ -73,6 +73,63 @@ QString PreviewFilePath(const Qel::CUnicodeString& sourceName, int type) {
   return folder + QLatin1Char('/') + MakeSafeFileName(title) + QStringLiteral(".bmp");
 }
 
+namespace ScanPreviewLocal {
+
+// Rows of the shown picture taken at a time by a thread that helps make it.
+constexpr int kShownBand = 16;
+
+bool IsGreyNearFullSize(const QImage& image, const QSize& size) {
+  return image.format() == QImage::Format_Grayscale8 && !size.isEmpty() && size.width() <= image.width() &&
+         size.height() <= image.height() && image.width() < 2 * size.width() && image.height() < 2 * size.height();
+}
+
+}  // namespace ScanPreviewLocal
+using namespace ScanPreviewLocal;
+
+bool PrepareShownRows(const QImage& image, const QSize& size, QImage& shown) {
+  if (!IsGreyNearFullSize(image, size)) return false;
+  // Memory that is new to the process costs more here than the averaging: the last picture's is used again.
+  if (shown.size() != size || shown.format() != QImage::Format_RGB32 || !shown.isDetached())
+    shown = QImage(size, QImage::Format_RGB32);
+  return !shown.isNull();
+}
+
+// A grey page shown at more than half its size (a preview is drawn at about the size it is scanned at): each shown
+// pixel covers one or two source pixels each way, so its mean is a sum of one, two or four halved or quartered with
+// the rounding of the general case ((total × 2^24/n + 2^23) >> 24 is (total + n/2) >> log2 n for these n).
+void MakeShownRows(const QImage& image, const QSize& size, uchar* shown, qsizetype bytesPerLine,
+                   std::atomic<int>& nextBand) {
+  const int sw = image.width(), sh = image.height(), dw = size.width(), dh = size.height();
+  std::vector<int> left(static_cast<size_t>(dw));
+  std::vector<uchar> twoColumns(static_cast<size_t>(dw));
+  for (int x = 0; x < dw; ++x) {
+    left[static_cast<size_t>(x)] = int(qint64(x) * sw / dw);
+    twoColumns[static_cast<size_t>(x)] = int(qint64(x + 1) * sw / dw) - left[static_cast<size_t>(x)] == 2;
+  }
+  std::vector<quint16> rows(static_cast<size_t>(sw));
+  for (int band = nextBand.fetch_add(1); band * kShownBand < dh; band = nextBand.fetch_add(1)) {
+    for (int y = band * kShownBand; y < std::min(dh, (band + 1) * kShownBand); ++y) {
+      const int top = int(qint64(y) * sh / dh);
+      const bool twoRows = int(qint64(y + 1) * sh / dh) - top == 2;
+      const uchar* first = image.constScanLine(top);
+      const uchar* second = twoRows ? image.constScanLine(top + 1) : nullptr;
+      quint16* sum = rows.data();
+      if (second)
+        for (int sx = 0; sx < sw; ++sx) sum[sx] = quint16(first[sx] + second[sx]);
+      else
+        for (int sx = 0; sx < sw; ++sx) sum[sx] = first[sx];
+      auto* out = reinterpret_cast<QRgb*>(shown + y * bytesPerLine);
+      for (int x = 0; x < dw; ++x) {
+        const int sx = left[static_cast<size_t>(x)];
+        const int shift = int(twoRows) + twoColumns[static_cast<size_t>(x)];
+        const unsigned total = twoColumns[static_cast<size_t>(x)] ? unsigned(sum[sx]) + sum[sx + 1] : sum[sx];
+        const unsigned v = (total + ((1u << shift) >> 1)) >> shift;
+        out[x] = 0xff000000u | (v * 0x010101u);
+      }
+    }
+  }
+}
+
 void MakeShownImage(const QImage& image, const QSize& size, QImage& shown) {
   if (image.isNull() || size.isEmpty()) {
     shown = QImage();
@@ -94,6 +151,11 @@ void MakeShownImage(const QImage& image, const QSize& size, QImage& shown) {
   if (shown.size() != size || shown.format() != QImage::Format_RGB32 || !shown.isDetached())
     shown = QImage(size, QImage::Format_RGB32);
   if (shown.isNull()) return;
+  if (IsGreyNearFullSize(image, size)) {
+    std::atomic<int> band{0};
+    MakeShownRows(image, size, shown.bits(), shown.bytesPerLine(), band);
+    return;
+  }
   // Each shown pixel is the mean of the source pixels [x·sw/dw, (x+1)·sw/dw) × [y·sh/dh, (y+1)·sh/dh): the rows of
   // a band are added per source column, then the columns of each shown pixel, divided by a reciprocal.
   const int channels = grey ? 1 : 3;
@@ -143,10 +205,17 @@ void MakeShownImage(const QImage& image, const QSize& size, QImage& shown) {
   }
 }
 
+QImage& SpareShownImage() {
+  static QImage spare;
+  return spare;
+}
+
 // ---------------------------------------------------------------------------------------------- the window
 
 CPreview::CPreview(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
+  // The paint fills the whole window: what lies under it is not painted first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::ClickFocus);
   setMinimumSize(160, 200);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -185,6 +254,22 @@ void CPreview::SetImage(const QImage& image, QImage& shown) {
   update();
 }
 
+void CPreview::SetExpectedPageSize(const QSize& size) {
+  m_expectedPage = size;
+  ReadySpareShownImage();
+}
+
+// The memory the next preview's picture is made in is made ready while the window is laid out, at the size the page
+// will be drawn at, and written once: memory new to the process costs the first preview more than the scaling does.
+void CPreview::ReadySpareShownImage() {
+  if (isHidden() || m_sizing) return;
+  const QSize size = ImageRectIn(AvailableRect(), m_image.isNull() ? m_expectedPage : m_image.size()).size();
+  QImage& spare = SpareShownImage();
+  if (size.isEmpty() || (spare.size() == size && spare.format() == QImage::Format_RGB32)) return;
+  spare = QImage(size, QImage::Format_RGB32);
+  spare.fill(Qt::white);
+}
+
 QRect CPreview::ImageRectIn(const QRect& available, const QSize& image) {
   if (image.isEmpty() || available.width() <= 0 || available.height() <= 0) return {};
   const double scale = std::min(double(available.width()) / image.width(), double(available.height()) / image.height());
@@ -221,6 +306,7 @@ void CPreview::SetSizing(bool sizing) {
   m_sizing = sizing;
   if (!sizing) {
     Layout();
+    ReadySpareShownImage();
     update();
   }
 }
@@ -420,7 +506,10 @@ void CPreview::keyPressEvent(QKeyEvent* event) {
 
 void CPreview::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (!m_sizing) Layout();
+  if (!m_sizing) {
+    Layout();
+    ReadySpareShownImage();
+  }
 }
 
 void CPreview::paintEvent(QPaintEvent*) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <atomic>
 
 struct CDoubleRect {
   double left = 0, top = 0, right = 0, bottom = 0;
@@ -42,6 +43,16 @@ Qel::CRect AreaFromMargins(const CDoubleRect& margins, const Qel::CSize& whole);
 // the calling thread (Qt's own scaling hands large images to its thread pool and waits for it); growing takes Qt's
 // smooth scaling. A null image or an empty size gives a null image.
 void MakeShownImage(const QImage& image, const QSize& size, QImage& shown);
+// The same made by more than one thread, where the page allows (a grey page drawn at more than half its size):
+// PrepareShownRows readies shown (its memory used again when it fits) and answers whether it does; then each thread
+// calls MakeShownRows on shown's memory, taking bands of rows from nextBand until none is left.
+bool PrepareShownRows(const QImage& image, const QSize& size, QImage& shown);
+void MakeShownRows(const QImage& image, const QSize& size, uchar* shown, qsizetype bytesPerLine,
+                   std::atomic<int>& nextBand);
+
+// The memory of a picture the preview showed before, for a preview scan's reader to fill with the next one; a new
+// dialog's first preview finds it too. Used on the UI thread only; a preview scan takes it while its reader runs.
+QImage& SpareShownImage();
 
 // Letters A-Z, a-z and digits stay; every other character becomes "%" and its code in decimal followed by ";"
 // (so that "%32" then "5" cannot be read as another character).
@@ -67,10 +78,14 @@ public:
   // The same with the image already made for showing (MakeShownImage to ImageRectIn(AvailableRect(), size)); shown
   // gets the memory of the picture shown before, to be filled again next time.
   void SetImage(const QImage& image, QImage& shown);
+  // The size of the source's whole area (any unit: only its shape counts), for the page a first preview brings.
+  void SetExpectedPageSize(const QSize& size);
   // Where the page is drawn: inside the border, scaled to fit, centred.
   QRect AvailableRect() const { return rect().adjusted(Border, Border, -Border, -Border); }
   static QRect ImageRectIn(const QRect& available, const QSize& image);
   bool HasImage() const { return !m_image.isNull(); }
+  // The page as it is drawn (see MakeShownImage).
+  const QImage& GetShownImage() const { return m_shown; }
 
   void SetSelection(const CDoubleRect& margins);
   const CDoubleRect& GetMargins() const { return m_selection.Margins(); }
@@ -97,6 +112,7 @@ protected:
 
 private:
   void Layout();
+  void ReadySpareShownImage();
   void DragTo(const QPoint& point);
   void Commit();
   void Cancel();
@@ -105,6 +121,7 @@ private:
   // The image scaled once to the size it is drawn at, so that a paint only copies it.
   QImage m_shown;
   qint64 m_shownFrom = 0;
+  QSize m_expectedPage;
   QString m_file;
   QRect m_imageRect;
   QRect m_working;

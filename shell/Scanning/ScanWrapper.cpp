@@ -89,13 +89,6 @@ QThreadPool& PreviewReaders() {
   return *pool;
 }
 
-// The memory of a picture the preview showed before, for the reader to fill with the next one: a new dialog's first
-// preview finds it too. Used on the UI thread only; a preview takes it while its reader runs.
-QImage& SpareShownImage() {
-  static QImage spare;
-  return spare;
-}
-
 std::atomic<int> g_previewScans{0};
 
 // Counts a preview scan for as long as it reads.
@@ -111,7 +104,8 @@ public:
 class CPreviewSink : public IScanPageSink {
 public:
   void AddPage(const Qel::CPtr<Image::IImage>& page) override {
-    if (m_first.isNull()) m_first = page->GetPixels().copy();
+    // The page's pixels are shared, not copied: nobody writes to them, and a copy would be new memory to the reader.
+    if (m_first.isNull()) m_first = page->GetPixels();
   }
   bool ScanAnotherPage(int) override { return false; }
   QImage m_first;
@@ -179,20 +173,38 @@ bool CScanWrapper::PreviewScan() {
   // dialog's events go on meanwhile in this loop; nothing in it is destroyed before the read has said it is done.
   CPreview* const preview = m_dialog->GetPreview();
   const QString file = preview ? preview->GetFileName() : QString();
-  // The page is also made ready for showing there, at the size it is drawn at now: the dialog only swaps it in.
+  // The page is also made ready for showing there, at the size it is drawn at now (the dialog's thread helps with
+  // the rows once it is woken): the dialog only swaps it in.
   const QRect available = preview ? preview->AvailableRect() : QRect();
   QImage shown;
   std::swap(shown, SpareShownImage());
   bool made = false;
+  // Where the rows of a picture that both threads make go (set before the loop is woken).
+  std::atomic<bool> rowsShared{false};
+  std::atomic<int> nextBand{0};
+  uchar* rows = nullptr;
+  qsizetype rowBytes = 0;
+  QSize rowsSize;
   QSemaphore done;
   PreviewReaders().start([&] {
     try {
       manager.Scan(name, type, SP_Preview, previewSettings, sink, &process);
-      // The loop is woken as the page is there; the picture is made while it wakes.
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-      if (!sink.m_first.isNull()) {
-        MakeShownImage(sink.m_first, CPreview::ImageRectIn(available, sink.m_first.size()).size(), shown);
+      // The loop is woken as the page is there; the picture is made while it wakes, and by both threads once it has.
+      const QSize size = CPreview::ImageRectIn(available, sink.m_first.size()).size();
+      if (!sink.m_first.isNull() && PrepareShownRows(sink.m_first, size, shown)) {
+        rows = shown.bits();
+        rowBytes = shown.bytesPerLine();
+        rowsSize = size;
+        rowsShared.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        MakeShownRows(sink.m_first, size, rows, rowBytes, nextBand);
         made = true;
+      } else {
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        if (!sink.m_first.isNull()) {
+          MakeShownImage(sink.m_first, size, shown);
+          made = true;
+        }
       }
     } catch (const Qel::CException& e) {
       error = e.GetMessageText().Q();
@@ -213,6 +225,13 @@ bool CScanWrapper::PreviewScan() {
     throw;
   }
   loop.exec();
+  if (rowsShared.load(std::memory_order_acquire)) {
+    try {
+      MakeShownRows(sink.m_first, rowsSize, rows, rowBytes, nextBand);
+    } catch (const std::bad_alloc&) {
+      // Nothing was taken before the memory ran out: the reader makes every row.
+    }
+  }
   done.acquire();
   m_process->End();
   m_lastError = error;

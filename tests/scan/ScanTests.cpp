@@ -139,6 +139,36 @@ TEST_F(CSaneTestDevice, ScansThreeGreyPagesAt150DpiFromTheGlass) {
   EXPECT_EQ(run.lastProgress, 100);
 }
 
+// A device that does not announce its page's length (SANE's test device as a hand scanner, 11 cm wide) gives the same
+// page as one that does: the page is read through its own buffer instead of straight into memory reserved for it.
+TEST_F(CSaneTestDevice, APageOfUnannouncedLengthIsReadWhole) {
+  const QByteArray suiteConfig = qgetenv("SANE_CONFIG_DIR");
+  const auto scanWith = [this](const QByteArray& options) {
+    manager = nullptr;  // the library reads its configuration again when it is next used
+    const QString folder = QvTest::NewTempDir(QStringLiteral("sane-hand"));
+    QFile dll(folder + "/dll.conf"), conf(folder + "/test.conf");
+    EXPECT_TRUE(dll.open(QIODevice::WriteOnly) && dll.write("test\n") == 5);
+    EXPECT_TRUE(conf.open(QIODevice::WriteOnly) && conf.write("test-picture \"Grid\"\n" + options) > 0);
+    dll.close();
+    conf.close();
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder));
+    manager = Qel::CreateObject<IScanSupport>("Pellomar7Controller.ScanManager");
+    auto settings = SmallGreySettings(0);
+    settings->SetScanArea(Qel::CRect(0, 0, 4331, 3000));  // 110 mm wide
+    CFolderSink sink;
+    EXPECT_EQ(manager->Scan("test:0", kSane, SP_Scan, *settings, sink, nullptr), 1);
+    return sink.pages.empty() ? QImage() : sink.pages[0]->GetPixels();
+  };
+  const QImage announced = scanWith("");
+  const QImage unannounced = scanWith("hand-scanner true\n");
+  qputenv("SANE_CONFIG_DIR", suiteConfig);
+  manager = Qel::CreateObject<IScanSupport>("Pellomar7Controller.ScanManager");
+  ASSERT_FALSE(unannounced.isNull());
+  EXPECT_NEAR(unannounced.width(), 650, 1);
+  EXPECT_NEAR(unannounced.height(), 450, 6);
+  EXPECT_EQ(unannounced, announced);
+}
+
 TEST_F(CSaneTestDevice, PreviewIsOneQuickPageOfTheWholeArea) {
   auto settings = SmallGreySettings(1);
   settings->SetResolution(600);

@@ -197,6 +197,33 @@ TEST(ScanDialog, TheShownPageAveragesThePixelsEachShownPixelCovers) {
       }
     EXPECT_EQ(got, c.expected) << int(c.format) << " " << c.size.width() << "x" << c.size.height();
   }
+  // A page drawn at more than half its size, as previews are, against the mean worked out pixel by pixel: each shown
+  // pixel covers one or two source pixels each way.
+  QImage page(393, 297, QImage::Format_Grayscale8);
+  quint32 seed = 12345;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) page.scanLine(y)[x] = uchar((seed = seed * 1103515245u + 12345u) >> 24);
+  for (const QSize size : {QSize(346, 262), QSize(393, 149), QSize(197, 297), QSize(392, 296)}) {
+    QImage shown;
+    MakeShownImage(page, size, shown);
+    ASSERT_EQ(shown.size(), size);
+    int wrong = 0;
+    for (int y = 0; y < size.height(); ++y) {
+      const int top = y * page.height() / size.height(), bottom = (y + 1) * page.height() / size.height();
+      for (int x = 0; x < size.width(); ++x) {
+        const int left = x * page.width() / size.width(), right = (x + 1) * page.width() / size.width();
+        int total = 0;
+        for (int sy = top; sy < bottom; ++sy)
+          for (int sx = left; sx < right; ++sx) total += page.constScanLine(sy)[sx];
+        const int n = (bottom - top) * (right - left);
+        const QRgb pixel = shown.pixel(x, y);
+        const bool exact =
+            qRed(pixel) == (2 * total + n) / (2 * n) && qGreen(pixel) == qRed(pixel) && qBlue(pixel) == qRed(pixel);
+        wrong += exact ? 0 : 1;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << size.width() << "x" << size.height();
+  }
   // A larger size is Qt's smooth scaling; nothing to show gives nothing.
   QImage shown;
   MakeShownImage(grey, QSize(8, 6), shown);
@@ -574,9 +601,13 @@ TEST_F(ScanDialogDevice, TheDeviceListRemembersTheLastChoice) {
 
 TEST_F(ScanDialogDevice, DraggingTheAreaInThePreviewKeepsA4OrMakesItCustom) {
   CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    // The memory the page is shown from was made ready while the dialog was laid out, at the size it is drawn at.
+    const uchar* readied = SpareShownImage().constBits();
+    ASSERT_NE(readied, nullptr);
     d.OnPreviewButton();
     CPreview* preview = d.GetPreview();
     ASSERT_TRUE(preview->HasImage()) << d.GetScanWrapper().LastError().Q().toStdString();
+    EXPECT_EQ(preview->GetShownImage().constBits(), readied);
     WaitForPreviewFiles();
     EXPECT_TRUE(QFileInfo(preview->GetFileName()).isFile());
     // The next dialog shows it from the file.
