@@ -29,7 +29,8 @@ namespace {
 
 constexpr int kTasks = 2000;
 int g_project = 0;
-double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1, g_queueViewRatio = 0;
+double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1, g_eightCommitsPerSync = 0,
+       g_queueViewRatio = 0;
 
 Server::CPgConnection& Admin() {
   static Server::CPgConnection* admin = [] {
@@ -138,7 +139,7 @@ CReceiveRun ReceiveAll(int stations) {
 }
 
 void ServerReceive8StationsVersus1(benchmark::State& state) {
-  double one = 0, eight = 0, duplicates = 0, lost = 0, commits = 0, syncs = 0;
+  double one = 0, eight = 0, duplicates = 0, lost = 0, commits = 0, syncs = 0, eightCommits = 0, eightSyncs = 0;
   for (auto _ : state) {
     const CReceiveRun single = ReceiveAll(1);
     const CReceiveRun many = ReceiveAll(8);
@@ -150,6 +151,8 @@ void ServerReceive8StationsVersus1(benchmark::State& state) {
     }
     commits = std::max(commits, single.commitsPerTask);
     syncs = std::max(syncs, single.walSyncsPerTask);
+    eightCommits += many.commitsPerTask;
+    eightSyncs += many.walSyncsPerTask;
   }
   const double oneRate = kTasks * double(state.iterations()) / one;
   const double eightRate = kTasks * double(state.iterations()) / eight;
@@ -163,6 +166,8 @@ void ServerReceive8StationsVersus1(benchmark::State& state) {
   // What a take and its completion cost one station alone: committed transactions, and flushes of the WAL.
   state.counters["commits_per_task"] = g_commits = commits;
   state.counters["wal_syncs_per_task"] = g_walSyncs = syncs;
+  // How many commits of the eight stations one flush of the WAL made durable: the server's group commit.
+  state.counters["eight_commits_per_wal_sync"] = g_eightCommitsPerSync = eightSyncs > 0 ? eightCommits / eightSyncs : 0;
 }
 BENCHMARK(ServerReceive8StationsVersus1)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -275,6 +280,7 @@ int main(int argc, char** argv) {
                 g_duplicates == 0 ? "ok" : "OVER");
     std::printf("ServerReceive8StationsVersus1 commits per task: %.2f, WAL flushes per task: %.2f (at most 2) %s\n",
                 g_commits, g_walSyncs, g_commits <= 2.05 && g_walSyncs <= 2.05 ? "ok" : "OVER");
+    std::printf("ServerReceive8StationsVersus1 eight stations' commits per WAL flush: %.2f\n", g_eightCommitsPerSync);
   }
   // Upper limit: refreshing the queues view of 100,000 tasks takes at most twice as long as of 1,000.
   if (g_queueViewRatio > 0)
