@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -79,7 +80,8 @@ private:
   }
   std::vector<const char*> m_answers;
   QTimer m_timer;
-  QWidget* m_answered = nullptr;
+  // Guarded: the next attempt's dialog may be made at the address of the one answered and deleted before it.
+  QPointer<QWidget> m_answered;
 };
 
 TEST(ServerLoginInside, TheRealPasswordDialogIsShownWhileTheServerAnswers401) {
