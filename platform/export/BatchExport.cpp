@@ -766,7 +766,21 @@ QStringList FieldTextsUnder(FormsController::IDocumentNode* root, const std::vec
   std::sort(entries.begin(), entries.end());
   std::vector<std::pair<int, QString>> texts;
   texts.reserve(fields.size());
-  if (root) CollectFieldsTexts(root, entries, fields, reader, texts);
+  std::vector<FormsController::CFieldNodeRef> nodes;
+  nodes.reserve(fields.size());
+  if (root && FormsController::CollectFieldNodes(root, entries, nodes)) {
+    for (const FormsController::CFieldNodeRef& found : nodes) {
+      const QString& format = fields[size_t(found.place)].second;
+      const int type = found.field->GetNodeType();
+      // A plain value is its text as it stands (what FieldNodeText gives it), taken without a second walk.
+      if (format.isEmpty() && type != FormsController::TNT_Checkmark && type != FormsController::TNT_CheckmarkGroup)
+        texts.emplace_back(found.place, found.text ? *found.text : QString());
+      else
+        texts.emplace_back(found.place, FieldNodeText(found.node, found.field, format, reader));
+    }
+  } else if (root) {
+    CollectFieldsTexts(root, entries, fields, reader, texts);
+  }
   // Each field's texts together, in tree order.
   std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QStringList values;

@@ -612,17 +612,17 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   connection.Begin();
   int written = 0;
   FormsController::CTypedValueReader reader;
-  // A field's text as its column takes it: bound, never part of the statement.
-  const auto bindField = [](QSqlQuery& insert, const CRowColumn& column, const QString& text,
-                            const QString& documentName) {
+  // A field's text as its column takes it: bound, never part of the statement. The document's name is read only for
+  // a failure's message.
+  const auto bindField = [](QSqlQuery& insert, const CRowColumn& column, const QString& text, IDocument& document) {
     if (column.maxLength > 0 && text.size() > column.maxLength)
-      Fail("MSG_EXP_DB_VALUE_TOO_LONG", {documentName, column.fieldName, QString::number(column.maxLength)});
+      Fail("MSG_EXP_DB_VALUE_TOO_LONG", {document.GetName().Q(), column.fieldName, QString::number(column.maxLength)});
     if (text.isEmpty() && column.type != 0) {
       insert.addBindValue(QVariant());
     } else if (column.type == 1) {
       bool ok = false;
       const qlonglong number = text.trimmed().toLongLong(&ok);
-      if (!ok) Fail("MSG_EXP_DB_VALUE_NOT_NUMBER", {documentName, column.fieldName});
+      if (!ok) Fail("MSG_EXP_DB_VALUE_NOT_NUMBER", {document.GetName().Q(), column.fieldName});
       insert.addBindValue(number);
     } else {
       // An empty value of a text column is an empty text, not a missing one.
@@ -641,7 +641,6 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
         if (column.source == CRowColumn::Field) fieldColumns.back().emplace_back(column.fieldId, column.format);
     }
     for (const Qel::CPtr<IDocument>& document : group.documents) {
-      const QString documentName = document->GetName().Q();
       // The definition's table: one row for the document.
       {
         QSqlQuery& insert = *inserts.front();
@@ -660,11 +659,11 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
             insert.addBindValue(DocumentImageFile(*oneFile, *document, redacted, scratch->path()));
             break;
           case CRowColumn::Field:
-            bindField(insert, column, texts.value(field++), documentName);
+            bindField(insert, column, texts.value(field++), *document);
             break;
           }
         }
-        if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {documentName, insert.lastError().text()});
+        if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), insert.lastError().text()});
       }
       // Each group's table: a row for each instance of the group, in the document's order, keyed to its row.
       if (group.tables.size() > 1)
@@ -684,17 +683,17 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
                 else if (column.source == CRowColumn::RowNumber)
                   insert.addBindValue(QVariant::fromValue<qlonglong>(number));
                 else if (column.source == CRowColumn::Field)
-                  bindField(insert, column, texts.value(field++), documentName);
+                  bindField(insert, column, texts.value(field++), *document);
                 else
                   Qel::GenerateInternalError();
               }
-              if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {documentName, insert.lastError().text()});
+              if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), insert.lastError().text()});
             }
           }
       if (files) {
         // Named by the image naming template; without one after the document.
         QString name = namer(*document);
-        if (name.isEmpty()) name = SafeFileName(documentName);
+        if (name.isEmpty()) name = SafeFileName(document->GetName().Q());
         files->Add(ExportedPageImages(*document, redacted),
                    folder + u'/' + name + u'.' + images->GetFileExtension(images->GetFormat()).Q());
       }
