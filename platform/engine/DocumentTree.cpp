@@ -1325,6 +1325,37 @@ void CollectFieldNodesUnder(CTreeNode* node, const std::vector<std::pair<int64_t
 
 }  // namespace
 
+void PrefetchDocumentTrees(const std::vector<IDocumentNode*>& roots) {
+  std::vector<CTreeNode*> level, next;
+  level.reserve(roots.size());
+  for (IDocumentNode* root : roots)
+    if (auto* node = dynamic_cast<CTreeNode*>(root)) level.push_back(node);
+  // Each level in four steps, each asking for what the step before brought for every node of the level: the nodes;
+  // their child lists and values; the lists' entries and the values' texts; the texts' characters and the next
+  // level's nodes.
+  while (!level.empty()) {
+    for (CTreeNode* node : level) {
+      PrefetchLine(node);
+      PrefetchLine(&node->m_value);
+    }
+    for (CTreeNode* node : level) {
+      PrefetchLine(node->m_children.Get());
+      PrefetchLine(node->m_value.Get());
+    }
+    for (CTreeNode* node : level) {
+      if (node->m_children) PrefetchLine(node->m_children->m_nodes.data());
+      if (node->m_value) node->m_value->Text()->PrefetchData();
+    }
+    next.clear();
+    for (CTreeNode* node : level) {
+      if (node->m_value) PrefetchLine(const_cast<QString&>(node->m_value->Text()->Data().text).data_ptr().d_ptr());
+      if (node->m_children)
+        for (const Qel::CPtr<CTreeNode>& child : node->m_children->m_nodes) next.push_back(child.Get());
+    }
+    level.swap(next);
+  }
+}
+
 bool CollectFieldNodes(IDocumentNode* root, const std::vector<std::pair<int64_t, int>>& entries,
                        std::vector<CFieldNodeRef>& found) {
   auto* start = dynamic_cast<CTreeNode*>(root);

@@ -199,6 +199,12 @@ struct CFieldNodeRef {
 bool CollectFieldNodes(IDocumentNode* root, const std::vector<std::pair<int64_t, int>>& entries,
                        std::vector<CFieldNodeRef>& found);
 
+// Asks for the nodes, values and texts of the trees under the roots, level by level across all of them, so that a
+// walk of each tree that follows (CollectFieldNodes) finds them at hand: a run that reads many documents one by one
+// would otherwise wait on memory at each level of each tree in turn. Reads nothing a walk would not read and
+// changes nothing; roots that are not nodes of a document's tree are passed over.
+void PrefetchDocumentTrees(const std::vector<IDocumentNode*>& roots);
+
 // The typed readings of field values (IFieldValue::GetDateValue, GetNumberValue, GetCurrencyValue) for one pass
 // over many values, as an export makes: each field's data type, language and date pictures are read once, when a
 // value of it is first read, and kept only as long as the reader. Hold a reader for one run, never across a change

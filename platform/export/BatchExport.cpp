@@ -797,14 +797,14 @@ QStringList FieldTextsUnder(FormsController::IDocumentNode* root, const std::vec
     while (last != next && std::prev(last)->second.isEmpty()) --last;
     if (last - next == 1) {
       // A field that does not repeat has one text: taken as it is, not copied by a join.
-      values << next->second;
+      values << std::move(next->second);
     } else {
       QString joined;
       for (auto it = next; it != last; ++it) {
         if (it != next) joined += QLatin1Char('\n');
         joined += it->second;
       }
-      values << joined;
+      values << std::move(joined);
     }
     next = end;
   }

@@ -438,6 +438,12 @@ QString SafeFileName(const QString& name) {
   return safe.isEmpty() ? QStringLiteral("document") : safe.left(120);
 }
 
+// The text at the place, or an empty one past the end: read where it is, not copied.
+const QString& TextAt(const QStringList& texts, int place) {
+  static const QString none;
+  return place < texts.size() ? texts.at(place) : none;
+}
+
 // The instances of the group in the document's tree, in its order: each row of a table, each occurrence of a
 // section, or the group's one node.
 void CollectGroupInstances(IDocumentNode* node, int64_t groupId, std::vector<Qel::CPtr<IDocumentNode>>& instances) {
@@ -626,7 +632,10 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       insert.addBindValue(number);
     } else {
       // An empty value of a text column is an empty text, not a missing one.
-      insert.addBindValue(text.isNull() ? QString(QLatin1String("")) : text);
+      if (text.isNull())
+        insert.addBindValue(QString(QLatin1String("")));
+      else
+        insert.addBindValue(text);
     }
   };
   for (const CGroup& group : groups) {
@@ -640,7 +649,21 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       for (const CRowColumn& column : group.tables[t].columns)
         if (column.source == CRowColumn::Field) fieldColumns.back().emplace_back(column.fieldId, column.format);
     }
-    for (const Qel::CPtr<IDocument>& document : group.documents) {
+    // The trees of the next few documents are asked for together before their rows are made: one by one, the walk
+    // would wait on memory at every level of every tree.
+    constexpr size_t TreesAhead = 16;
+    std::vector<Qel::CPtr<IDocumentNode>> ahead;
+    for (size_t d = 0; d < group.documents.size(); ++d) {
+      const Qel::CPtr<IDocument>& document = group.documents[d];
+      if (d % TreesAhead == 0) {
+        ahead.clear();
+        std::vector<IDocumentNode*> roots;
+        for (size_t a = d; a < std::min(d + TreesAhead, group.documents.size()); ++a) {
+          ahead.push_back(GetDocumentRootNode(*group.documents[a], group.definition.Get()));
+          roots.push_back(ahead.back().Get());
+        }
+        PrefetchDocumentTrees(roots);
+      }
       // The definition's table: one row for the document.
       {
         QSqlQuery& insert = *inserts.front();
@@ -659,7 +682,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
             insert.addBindValue(DocumentImageFile(*oneFile, *document, redacted, scratch->path()));
             break;
           case CRowColumn::Field:
-            bindField(insert, column, texts.value(field++), *document);
+            bindField(insert, column, TextAt(texts, field++), *document);
             break;
           }
         }
@@ -683,7 +706,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
                 else if (column.source == CRowColumn::RowNumber)
                   insert.addBindValue(QVariant::fromValue<qlonglong>(number));
                 else if (column.source == CRowColumn::Field)
-                  bindField(insert, column, texts.value(field++), *document);
+                  bindField(insert, column, TextAt(texts, field++), *document);
                 else
                   Qel::GenerateInternalError();
               }
