@@ -818,7 +818,13 @@ QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsContro
                                FormsController::CTypedValueReader& reader) {
   // The document's tree is read and walked once for all its fields.
   const auto root = FormsController::GetDocumentRootNode(document, definition);
-  return FieldTextsUnder(root.Get(), fields, reader, [&](int i) {
+  return ExportedFieldTexts(document, root.Get(), fields, reader);
+}
+
+QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsController::IDocumentNode* root,
+                               const std::vector<std::pair<int64_t, QString>>& fields,
+                               FormsController::CTypedValueReader& reader) {
+  return FieldTextsUnder(root, fields, reader, [&](int i) {
     // Not in the tree: a value of a field the definition no longer has is exported as it is stored.
     const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fields[size_t(i)].first);
     return value ? FormattedValue(*value, fields[size_t(i)].second, reader) : QString();

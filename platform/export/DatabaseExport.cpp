@@ -650,7 +650,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
         if (column.source == CRowColumn::Field) fieldColumns.back().emplace_back(column.fieldId, column.format);
     }
     // The trees of the next few documents are asked for together before their rows are made: one by one, the walk
-    // would wait on memory at every level of every tree.
+    // would wait on memory at every level of every tree. Each row then reads the tree held here.
     constexpr size_t TreesAhead = 16;
     std::vector<Qel::CPtr<IDocumentNode>> ahead;
     for (size_t d = 0; d < group.documents.size(); ++d) {
@@ -667,7 +667,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       // The definition's table: one row for the document.
       {
         QSqlQuery& insert = *inserts.front();
-        const QStringList texts = ExportedFieldTexts(*document, group.definition.Get(), fieldColumns.front(), reader);
+        const QStringList texts = ExportedFieldTexts(*document, ahead[d % TreesAhead].Get(), fieldColumns.front(), reader);
         int field = 0;
         for (const CRowColumn& column : group.tables.front().columns) {
           switch (column.source) {
@@ -690,10 +690,10 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       }
       // Each group's table: a row for each instance of the group, in the document's order, keyed to its row.
       if (group.tables.size() > 1)
-        if (const Qel::CPtr<IDocumentNode> root = GetDocumentRootNode(*document, group.definition.Get()))
+        if (IDocumentNode* root = ahead[d % TreesAhead].Get())
           for (size_t t = 1; t < group.tables.size(); ++t) {
             std::vector<Qel::CPtr<IDocumentNode>> instances;
-            CollectGroupInstances(root.Get(), group.tables[t].groupId, instances);
+            CollectGroupInstances(root, group.tables[t].groupId, instances);
             QSqlQuery& insert = *inserts[t];
             qlonglong number = 0;
             for (const Qel::CPtr<IDocumentNode>& instance : instances) {
