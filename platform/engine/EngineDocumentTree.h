@@ -202,7 +202,7 @@ bool CollectFieldNodes(IDocumentNode* root, const std::vector<std::pair<int64_t,
 // Asks for the nodes, values and texts of the trees under the roots, level by level across all of them, so that a
 // walk of each tree that follows (CollectFieldNodes) finds them at hand: a run that reads many documents one by one
 // would otherwise wait on memory at each level of each tree in turn. Reads nothing a walk would not read and
-// changes nothing; roots that are not nodes of a document's tree are passed over.
+// changes nothing a reader sees; roots that are not nodes of a document's tree are passed over.
 void PrefetchDocumentTrees(const std::vector<IDocumentNode*>& roots);
 
 // The typed readings of field values (IFieldValue::GetDateValue, GetNumberValue, GetCurrencyValue) for one pass
