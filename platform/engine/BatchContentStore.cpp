@@ -12,7 +12,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <map>
-#include <set>
+#include <vector>
 
 namespace FormsController {
 
@@ -365,12 +365,16 @@ std::map<int64_t, QVariant> CSqlProjectStore::GetItemValues(TRegistrationOwner o
   // the few rows between them that were not asked for left out, costs far less than statements of many bound ids.
   const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
   if (ids.size() > 1 && uint64_t(*high - *low) <= 2 * uint64_t(ids.size()) + ItemIdsPerStatement) {
-    const std::set<int64_t> wanted(ids.begin(), ids.end());
+    const int64_t first = *low, last = *high;
+    // The range is small (checked above): which of its keys were asked for, by place.
+    std::vector<bool> wanted(size_t(last - first) + 1, false);
+    for (const int64_t id : ids) wanted[size_t(id - first)] = true;
     QSqlQuery q = Exec(QStringLiteral("SELECT id, %1 FROM %2 WHERE id BETWEEN ? AND ?").arg(column, OwnerTable(owner)),
-                       {qlonglong(*low), qlonglong(*high)});
+                       {qlonglong(first), qlonglong(last)});
     while (q.next()) {
       const int64_t id = q.value(0).toLongLong();
-      if (wanted.count(id)) values[id] = q.value(1);
+      // The rows mostly come in key order: each goes in at the end without a search.
+      if (id >= first && id <= last && wanted[size_t(id - first)]) values.insert_or_assign(values.end(), id, q.value(1));
     }
     return values;
   }

@@ -18,6 +18,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -205,6 +206,13 @@ public:
   const CTextData& Data() const {
     CloseGap();
     return m_data;
+  }
+  // Asks for what Data() reads, without waiting for it (a run's walk over many texts).
+  void PrefetchData() const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&m_data.text);
+    __builtin_prefetch(&m_gapLength);
+#endif
   }
   void SetHost(CTextHost* host) { m_host = host; }
   // The whole text changes (undo, a variant, a write past the tree): removal and insertion are reported.
@@ -1276,6 +1284,95 @@ Qel::CPtr<IFieldValue> MakeStoredFieldValue(CDocument* document, const CFieldVal
   return Qel::CPtr<IFieldValue>(new CStoredValue(field.Get(), row.fieldId,
                                                  DataOfRow(document->Context(), row, Threshold(document->Context())),
                                                  row.valueType, row.valid));
+}
+
+// ---- a run's walk over the fields of many documents
+
+namespace {
+
+// Asks for the memory at p without waiting for it. A walk over many documents' trees waits on memory at nearly every
+// node, value and text it reads; asking for the nodes of a list together (then their values, then the texts) lets
+// those waits overlap instead of following one another.
+inline void PrefetchLine(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+void CollectFieldNodesUnder(CTreeNode* node, const std::vector<std::pair<int64_t, int>>& entries,
+                            std::vector<CFieldNodeRef>& found) {
+  // As the interface walks it: a node that repeats (a holder) is taken by its instances, which are its children.
+  if (node->m_role != TNodeRole::Holder && node->m_template) {
+    const int64_t id = node->m_template->GetId();
+    for (auto it = std::lower_bound(entries.begin(), entries.end(), std::make_pair(id, std::numeric_limits<int>::min()));
+         it != entries.end() && it->first == id; ++it)
+      found.push_back({node, node->m_template.Get(), nullptr, it->second});
+  }
+  if (!node->m_children) return;
+  const std::vector<Qel::CPtr<CTreeNode>>& children = node->m_children->m_nodes;
+  for (const Qel::CPtr<CTreeNode>& child : children) {
+    PrefetchLine(child.Get());
+    PrefetchLine(&child->m_value);
+  }
+  for (const Qel::CPtr<CTreeNode>& child : children) {
+    PrefetchLine(child->m_children.Get());
+    PrefetchLine(child->m_value.Get());
+  }
+  for (const Qel::CPtr<CTreeNode>& child : children) CollectFieldNodesUnder(child.Get(), entries, found);
+}
+
+}  // namespace
+
+void PrefetchDocumentTrees(const std::vector<IDocumentNode*>& roots) {
+  std::vector<CTreeNode*> level, next;
+  level.reserve(roots.size());
+  for (IDocumentNode* root : roots)
+    if (auto* node = dynamic_cast<CTreeNode*>(root)) level.push_back(node);
+  // Each level in four steps, each asking for what the step before brought for every node of the level: the nodes;
+  // their child lists and values; the lists' entries and the values' texts; the texts' characters and the next
+  // level's nodes.
+  while (!level.empty()) {
+    for (CTreeNode* node : level) {
+      PrefetchLine(node);
+      PrefetchLine(&node->m_value);
+    }
+    for (CTreeNode* node : level) {
+      PrefetchLine(node->m_children.Get());
+      PrefetchLine(node->m_value.Get());
+    }
+    for (CTreeNode* node : level) {
+      if (node->m_children) PrefetchLine(node->m_children->m_nodes.data());
+      if (node->m_value) node->m_value->Text()->PrefetchData();
+    }
+    next.clear();
+    for (CTreeNode* node : level) {
+      if (node->m_value) PrefetchLine(const_cast<QString&>(node->m_value->Text()->Data().text).data_ptr().d_ptr());
+      if (node->m_children)
+        for (const Qel::CPtr<CTreeNode>& child : node->m_children->m_nodes) next.push_back(child.Get());
+    }
+    level.swap(next);
+  }
+}
+
+bool CollectFieldNodes(IDocumentNode* root, const std::vector<std::pair<int64_t, int>>& entries,
+                       std::vector<CFieldNodeRef>& found) {
+  auto* start = dynamic_cast<CTreeNode*>(root);
+  if (!start) return false;
+  const size_t first = found.size();
+  CollectFieldNodesUnder(start, entries, found);
+  const auto valueAt = [&](size_t i) { return static_cast<CTreeNode*>(found[i].node)->m_value.Get(); };
+  for (size_t i = first; i < found.size(); ++i)
+    if (const CNodeValue* value = valueAt(i)) value->Text()->PrefetchData();
+  for (size_t i = first; i < found.size(); ++i)
+    if (const CNodeValue* value = valueAt(i)) {
+      const QString& text = value->Text()->Data().text;
+      found[i].text = &text;
+      // The text's shared block (its count and first characters): the caller's copy touches it.
+      PrefetchLine(const_cast<QString&>(text).data_ptr().d_ptr());
+    }
+  return true;
 }
 
 // ---- typed readings for a run

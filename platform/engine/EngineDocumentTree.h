@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace FormsController {
 
@@ -180,6 +181,29 @@ public:
 inline constexpr int UnboundedInstances = 100000;
 
 void RegisterDocumentTreeClasses();
+
+// A node of a field found by CollectFieldNodes: the node, its field, its value's text (null without a value) and
+// the place of the field in the caller's list. The pointers are the tree's own: valid while the caller holds the
+// tree's root and changes nothing in it.
+struct CFieldNodeRef {
+  IDocumentNode* node;
+  ITemplateNode* field;
+  const QString* text;
+  int place;
+};
+
+// The nodes under root (inclusive) of the fields among entries ((field id, place), sorted), in tree order, those
+// that repeat taken by their instances, one ref per matching entry; false when root is not a node of a document's
+// tree (the caller then walks it through the interface). Nothing is counted or copied on the way, so that a walk
+// over many documents' trees does not wait on each node it reads.
+bool CollectFieldNodes(IDocumentNode* root, const std::vector<std::pair<int64_t, int>>& entries,
+                       std::vector<CFieldNodeRef>& found);
+
+// Asks for the nodes, values and texts of the trees under the roots, level by level across all of them, so that a
+// walk of each tree that follows (CollectFieldNodes) finds them at hand: a run that reads many documents one by one
+// would otherwise wait on memory at each level of each tree in turn. Reads nothing a walk would not read and
+// changes nothing a reader sees; roots that are not nodes of a document's tree are passed over.
+void PrefetchDocumentTrees(const std::vector<IDocumentNode*>& roots);
 
 // The typed readings of field values (IFieldValue::GetDateValue, GetNumberValue, GetCurrencyValue) for one pass
 // over many values, as an export makes: each field's data type, language and date pictures are read once, when a

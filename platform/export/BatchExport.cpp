@@ -929,7 +929,21 @@ QStringList FieldTextsUnder(FormsController::IDocumentNode* root, const std::vec
   std::sort(entries.begin(), entries.end());
   std::vector<std::pair<int, QString>> texts;
   texts.reserve(fields.size());
-  if (root) CollectFieldsTexts(root, entries, fields, reader, texts);
+  std::vector<FormsController::CFieldNodeRef> nodes;
+  nodes.reserve(fields.size());
+  if (root && FormsController::CollectFieldNodes(root, entries, nodes)) {
+    for (const FormsController::CFieldNodeRef& found : nodes) {
+      const QString& format = fields[size_t(found.place)].second;
+      const int type = found.field->GetNodeType();
+      // A plain value is its text as it stands (what FieldNodeText gives it), taken without a second walk.
+      if (format.isEmpty() && type != FormsController::TNT_Checkmark && type != FormsController::TNT_CheckmarkGroup)
+        texts.emplace_back(found.place, found.text ? *found.text : QString());
+      else
+        texts.emplace_back(found.place, FieldNodeText(found.node, found.field, format, reader));
+    }
+  } else if (root) {
+    CollectFieldsTexts(root, entries, fields, reader, texts);
+  }
   // Each field's texts together, in tree order.
   std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   QStringList values;
@@ -946,14 +960,14 @@ QStringList FieldTextsUnder(FormsController::IDocumentNode* root, const std::vec
     while (last != next && std::prev(last)->second.isEmpty()) --last;
     if (last - next == 1) {
       // A field that does not repeat has one text: taken as it is, not copied by a join.
-      values << next->second;
+      values << std::move(next->second);
     } else {
       QString joined;
       for (auto it = next; it != last; ++it) {
         if (it != next) joined += QLatin1Char('\n');
         joined += it->second;
       }
-      values << joined;
+      values << std::move(joined);
     }
     next = end;
   }
@@ -967,7 +981,13 @@ QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsContro
                                FormsController::CTypedValueReader& reader) {
   // The document's tree is read and walked once for all its fields.
   const auto root = FormsController::GetDocumentRootNode(document, definition);
-  return FieldTextsUnder(root.Get(), fields, reader, [&](int i) {
+  return ExportedFieldTexts(document, root.Get(), fields, reader);
+}
+
+QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsController::IDocumentNode* root,
+                               const std::vector<std::pair<int64_t, QString>>& fields,
+                               FormsController::CTypedValueReader& reader) {
+  return FieldTextsUnder(root, fields, reader, [&](int i) {
     // Not in the tree: a value of a field the definition no longer has is exported as it is stored.
     const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fields[size_t(i)].first);
     return value ? FormattedValue(*value, fields[size_t(i)].second, reader) : QString();

@@ -438,6 +438,12 @@ QString SafeFileName(const QString& name) {
   return safe.isEmpty() ? QStringLiteral("document") : safe.left(120);
 }
 
+// The text at the place, or an empty one past the end: read where it is, not copied.
+const QString& TextAt(const QStringList& texts, int place) {
+  static const QString none;
+  return place < texts.size() ? texts.at(place) : none;
+}
+
 // The instances of the group in the document's tree, in its order: each row of a table, each occurrence of a
 // section, or the group's one node.
 void CollectGroupInstances(IDocumentNode* node, int64_t groupId, std::vector<Qel::CPtr<IDocumentNode>>& instances) {
@@ -612,21 +618,24 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   connection.Begin();
   int written = 0;
   FormsController::CTypedValueReader reader;
-  // A field's text as its column takes it: bound, never part of the statement.
-  const auto bindField = [](QSqlQuery& insert, const CRowColumn& column, const QString& text,
-                            const QString& documentName) {
+  // A field's text as its column takes it: bound, never part of the statement. The document's name is read only for
+  // a failure's message.
+  const auto bindField = [](QSqlQuery& insert, const CRowColumn& column, const QString& text, IDocument& document) {
     if (column.maxLength > 0 && text.size() > column.maxLength)
-      Fail("MSG_EXP_DB_VALUE_TOO_LONG", {documentName, column.fieldName, QString::number(column.maxLength)});
+      Fail("MSG_EXP_DB_VALUE_TOO_LONG", {document.GetName().Q(), column.fieldName, QString::number(column.maxLength)});
     if (text.isEmpty() && column.type != 0) {
       insert.addBindValue(QVariant());
     } else if (column.type == 1) {
       bool ok = false;
       const qlonglong number = text.trimmed().toLongLong(&ok);
-      if (!ok) Fail("MSG_EXP_DB_VALUE_NOT_NUMBER", {documentName, column.fieldName});
+      if (!ok) Fail("MSG_EXP_DB_VALUE_NOT_NUMBER", {document.GetName().Q(), column.fieldName});
       insert.addBindValue(number);
     } else {
       // An empty value of a text column is an empty text, not a missing one.
-      insert.addBindValue(text.isNull() ? QString(QLatin1String("")) : text);
+      if (text.isNull())
+        insert.addBindValue(QString(QLatin1String("")));
+      else
+        insert.addBindValue(text);
     }
   };
   for (const CGroup& group : groups) {
@@ -640,12 +649,25 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       for (const CRowColumn& column : group.tables[t].columns)
         if (column.source == CRowColumn::Field) fieldColumns.back().emplace_back(column.fieldId, column.format);
     }
-    for (const Qel::CPtr<IDocument>& document : group.documents) {
-      const QString documentName = document->GetName().Q();
+    // The trees of the next few documents are asked for together before their rows are made: one by one, the walk
+    // would wait on memory at every level of every tree. Each row then reads the tree held here.
+    constexpr size_t TreesAhead = 16;
+    std::vector<Qel::CPtr<IDocumentNode>> ahead;
+    for (size_t d = 0; d < group.documents.size(); ++d) {
+      const Qel::CPtr<IDocument>& document = group.documents[d];
+      if (d % TreesAhead == 0) {
+        ahead.clear();
+        std::vector<IDocumentNode*> roots;
+        for (size_t a = d; a < std::min(d + TreesAhead, group.documents.size()); ++a) {
+          ahead.push_back(GetDocumentRootNode(*group.documents[a], group.definition.Get()));
+          roots.push_back(ahead.back().Get());
+        }
+        PrefetchDocumentTrees(roots);
+      }
       // The definition's table: one row for the document.
       {
         QSqlQuery& insert = *inserts.front();
-        const QStringList texts = ExportedFieldTexts(*document, group.definition.Get(), fieldColumns.front(), reader);
+        const QStringList texts = ExportedFieldTexts(*document, ahead[d % TreesAhead].Get(), fieldColumns.front(), reader);
         int field = 0;
         for (const CRowColumn& column : group.tables.front().columns) {
           switch (column.source) {
@@ -660,18 +682,18 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
             insert.addBindValue(DocumentImageFile(*oneFile, *document, redacted, scratch->path()));
             break;
           case CRowColumn::Field:
-            bindField(insert, column, texts.value(field++), documentName);
+            bindField(insert, column, TextAt(texts, field++), *document);
             break;
           }
         }
-        if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {documentName, insert.lastError().text()});
+        if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), insert.lastError().text()});
       }
       // Each group's table: a row for each instance of the group, in the document's order, keyed to its row.
       if (group.tables.size() > 1)
-        if (const Qel::CPtr<IDocumentNode> root = GetDocumentRootNode(*document, group.definition.Get()))
+        if (IDocumentNode* root = ahead[d % TreesAhead].Get())
           for (size_t t = 1; t < group.tables.size(); ++t) {
             std::vector<Qel::CPtr<IDocumentNode>> instances;
-            CollectGroupInstances(root.Get(), group.tables[t].groupId, instances);
+            CollectGroupInstances(root, group.tables[t].groupId, instances);
             QSqlQuery& insert = *inserts[t];
             qlonglong number = 0;
             for (const Qel::CPtr<IDocumentNode>& instance : instances) {
@@ -684,17 +706,17 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
                 else if (column.source == CRowColumn::RowNumber)
                   insert.addBindValue(QVariant::fromValue<qlonglong>(number));
                 else if (column.source == CRowColumn::Field)
-                  bindField(insert, column, texts.value(field++), documentName);
+                  bindField(insert, column, TextAt(texts, field++), *document);
                 else
                   Qel::GenerateInternalError();
               }
-              if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {documentName, insert.lastError().text()});
+              if (!insert.exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), insert.lastError().text()});
             }
           }
       if (files) {
         // Named by the image naming template; without one after the document.
         QString name = namer(*document);
-        if (name.isEmpty()) name = SafeFileName(documentName);
+        if (name.isEmpty()) name = SafeFileName(document->GetName().Q());
         files->Add(ExportedPageImages(*document, redacted),
                    folder + u'/' + name + u'.' + images->GetFileExtension(images->GetFormat()).Q());
       }

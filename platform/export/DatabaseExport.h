@@ -82,6 +82,10 @@ QStringList ExportedFieldTexts(FormsController::IDocumentNode& node,
 QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsController::IDocumentTemplate* definition,
                                const std::vector<std::pair<int64_t, QString>>& fields,
                                FormsController::CTypedValueReader& reader);
+// The same for the document's tree the caller holds already (GetDocumentRootNode for the run's definition).
+QStringList ExportedFieldTexts(FormsController::IDocument& document, FormsController::IDocumentNode* root,
+                               const std::vector<std::pair<int64_t, QString>>& fields,
+                               FormsController::CTypedValueReader& reader);
 // Checks the documents belong to the batch and fills their service fields, as every export does first.
 void PrepareDocumentsForExport(FormsController::IBatch& batch,
                                const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);

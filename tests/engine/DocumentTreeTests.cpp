@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -280,6 +281,72 @@ TEST(DocumentTree, TableRowsAreInstancesAndValuesWrittenWithoutPlaceGoToTheFirst
   f.Reopen();
   EXPECT_EQ(f.Shape().section("Items", 1).section(",Pages", 0, 0), "{Article=|Article=Bolt}]");
   EXPECT_EQ(f.document->GetFieldValue(f.article), nullptr) << "the first row has no value";
+}
+
+// A run's walk over many documents reads the tree's own nodes (CollectFieldNodes, after PrefetchDocumentTrees asked
+// for them): it finds what the tree's interface shows, in its order: every instance of what repeats and never the
+// holder itself, a field asked for at two places once per place, nothing for a field the tree does not have, and
+// each value's text as the value gives it (none without a value).
+TEST(DocumentTree, ARunsWalkFindsTheFieldNodesTheInterfaceShowsInTreeOrder) {
+  CTreeFixture f;
+  const Qel::CPtr<IDocumentNodes> rows = f.Node("Head/Items")->GetInstances();
+  for (const char* article : {"Bolt", "", "Nut"})
+    rows->InsertNew(-1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText(article, CF_Typed, 0);
+  f.Node("Pages")->GetInstances()->InsertNew(-1);
+  f.Node("Pages/1/Note")->GetValue()->GetTextObject()->SetText("second", CF_Typed, 0);
+  f.document->SetFieldValue(f.name, "Ann", FVT_Text, true, {});
+  f.Reopen();
+  const Qel::CPtr<IDocumentNode> root = f.document->GetRootNode();
+
+  // Every field of the tree at a place of its own, the name at a second place too, and a field of no tree.
+  std::vector<std::pair<int64_t, int>> entries;
+  const std::function<void(IDocumentNode*)> listFields = [&](IDocumentNode* node) {
+    const Qel::CPtr<IDocumentNodes> instances = node->GetInstances();
+    if (const Qel::CPtr<ITemplateNode> field = node->GetTemplateNode(); field && !instances) {
+      const bool listed = std::any_of(entries.begin(), entries.end(), [&](auto& e) { return e.first == field->GetId(); });
+      if (!listed) entries.emplace_back(field->GetId(), int(entries.size()));
+    }
+    const Qel::CPtr<IDocumentNodes> list = instances ? instances : node->GetChildren();
+    for (int i = 0; list && i < list->GetCount(); ++i) listFields(list->GetAt(i).Get());
+  };
+  listFields(root.Get());
+  entries.emplace_back(f.name, int(entries.size()));
+  entries.emplace_back(987654321, int(entries.size()));
+  std::sort(entries.begin(), entries.end());
+
+  // What the interface shows, node by node: node, field, text ("-" without a value), place.
+  const auto shown = [](IDocumentNode* node, ITemplateNode* field, const QString* text, int place) {
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(quintptr(node))
+        .arg(field->GetId())
+        .arg(text ? QStringLiteral("=") + *text : QStringLiteral("-"))
+        .arg(place);
+  };
+  QStringList expected;
+  const std::function<void(IDocumentNode*)> walk = [&](IDocumentNode* node) {
+    const Qel::CPtr<IDocumentNodes> instances = node->GetInstances();
+    if (const Qel::CPtr<ITemplateNode> field = node->GetTemplateNode(); field && !instances) {
+      const Qel::CPtr<IFieldValue> value = node->GetValue();
+      const QString text = value ? value->GetText().Q() : QString();
+      for (const auto& [id, place] : entries)
+        if (id == field->GetId()) expected << shown(node, field.Get(), value ? &text : nullptr, place);
+    }
+    const Qel::CPtr<IDocumentNodes> list = instances ? instances : node->GetChildren();
+    for (int i = 0; list && i < list->GetCount(); ++i) walk(list->GetAt(i).Get());
+  };
+  walk(root.Get());
+  ASSERT_GE(expected.size(), 10) << expected.join('\n').toStdString();
+  for (const QString text : {"=Bolt", "=Nut", "=second", "=Ann"})
+    EXPECT_EQ(expected.filter(text).size(), text == QLatin1String("=Ann") ? 2 : 1) << text.toStdString();
+
+  for (bool prefetched : {false, true}) {
+    if (prefetched) PrefetchDocumentTrees({root.Get(), nullptr});
+    std::vector<CFieldNodeRef> found;
+    ASSERT_TRUE(CollectFieldNodes(root.Get(), entries, found));
+    QStringList walked;
+    for (const CFieldNodeRef& ref : found) walked << shown(ref.node, ref.field, ref.text, ref.place);
+    EXPECT_EQ(walked, expected) << (prefetched ? "after the prefetch" : "");
+  }
 }
 
 TEST(DocumentTree, TextEditsKeepParametersNotifyInOrderAndCommitAsOneStep) {
