@@ -9,6 +9,7 @@
 #include "QelError.h"
 #include "ScriptExport.h"
 #include "TestSupport.h"
+#include "ExportTestSupport.h"
 
 #include <QDir>
 #include <QImage>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
+
+using ExportTest::ErrorText;
 
 using namespace FormsController;
 
@@ -141,15 +144,6 @@ std::vector<QStringList> ExpectedRows(const Qel::CArray<Qel::CPtr<IDocument>>& d
     rows.push_back(row);
   }
   return rows;
-}
-
-QString ErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Qel::CException& e) {
-    return e.GetMessageText().Q();
-  }
-  return {};
 }
 
 // The export of a hundred documents read back row by row, a failure at document 57 that leaves no row and no

@@ -8,6 +8,7 @@
 #include "ImageFileFormats.h"
 #include "QelError.h"
 #include "TestSupport.h"
+#include "ExportTestSupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -35,6 +36,8 @@
 #include <unistd.h>
 
 namespace QV_FILE_NS {
+
+using ExportTest::ReadXml;
 
 using namespace FormsController;
 
@@ -240,23 +243,6 @@ TEST(DataExport, ExistingFilesAreRewrittenAppendedOrLeftBesideANewOne) {
     EXPECT_EQ(ReadAll(folder + "/out.csv"), c.content);
     EXPECT_EQ(ReadAll(written), c.action == EFA_Append ? c.content : QByteArray("A,B\r\n3,4\r\n"));
   }
-}
-
-std::vector<std::vector<std::pair<QString, QString>>> ReadXml(const QString& path) {
-  std::vector<std::vector<std::pair<QString, QString>>> documents;
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-  QXmlStreamReader reader(&file);
-  EXPECT_TRUE(reader.readNextStartElement());
-  while (reader.readNextStartElement()) {
-    documents.emplace_back();
-    while (reader.readNextStartElement()) {
-      const QString name = reader.attributes().value("name").toString();
-      documents.back().emplace_back(name, reader.readElementText());
-    }
-  }
-  EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-  return documents;
 }
 
 TEST(DataExport, XmlEscapesEverythingAndReadsBackTheSameValues) {

@@ -7,6 +7,7 @@
 #include "ExportOptions.h"
 #include "QelError.h"
 #include "TestSupport.h"
+#include "ExportTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
+
+using ExportTest::ErrorText;
+using ExportTest::ReadXml;
 
 using namespace FormsController;
 
@@ -183,31 +187,6 @@ CDbf ReadDbf(const QString& path) {
   return dbf;
 }
 
-// The documents of an XML file, each as its fields' (name, value).
-std::vector<std::vector<std::pair<QString, QString>>> XmlDocuments(const QString& path) {
-  std::vector<std::vector<std::pair<QString, QString>>> documents;
-  QXmlStreamReader reader(ReadAll(path));
-  EXPECT_TRUE(reader.readNextStartElement());
-  while (reader.readNextStartElement()) {
-    documents.emplace_back();
-    while (reader.readNextStartElement()) {
-      const QString name = reader.attributes().value("name").toString();
-      documents.back().emplace_back(name, reader.readElementText());
-    }
-  }
-  EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-  return documents;
-}
-
-QString ErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Qel::CException& e) {
-    return e.GetMessageText().Q();
-  }
-  return {};
-}
-
 // The only file the export wrote into the folder.
 QString OnlyFile(const QString& folder) {
   const QStringList files = QDir(folder).entryList(QDir::Files);
@@ -257,7 +236,7 @@ TEST(FormatOptions, ARecordPerTableRowReadsBackRecordByRecordFromCsvAndDbf) {
   {
     const QString path = QvTest::NewTempDir() + "/out.xml";
     Export::ExportDocumentData(*FormatOptions(DFF_Xml, true, false), *f.batch, f.Documents(), f.Columns(), path);
-    const auto documents = XmlDocuments(path);
+    const auto documents = ReadXml(path);
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[0][4], (std::pair<QString, QString>{"Article", "A1\nA2\nA3"}));
   }
@@ -276,12 +255,12 @@ TEST(FormatOptions, ValuesInTheFilesOwnTypesReadBackFromXmlAndDbf) {
   {
     const QString path = QvTest::NewTempDir() + "/out.xml";
     Export::ExportDocumentData(*FormatOptions(DFF_Xml, false, true), *f.batch, f.Documents(), f.Columns(false), path);
-    EXPECT_EQ(XmlDocuments(path),
+    EXPECT_EQ(ReadXml(path),
               (std::vector<CFields>{{{"Name", "Smith"}, {"Due", "2026-03-01"}, {"Amount", "1234.5"}, {"Paid", "true"}},
                                     {{"Name", "Jones"}, {"Due", "99.99.9999"}, {"Amount", "-7"}, {"Paid", "false"}},
                                     {{"Name", ""}, {"Due", ""}, {"Amount", ""}, {"Paid", ""}}}));
     Export::ExportDocumentData(*FormatOptions(DFF_Xml, false, false), *f.batch, f.Documents(), f.Columns(false), path);
-    EXPECT_EQ(XmlDocuments(path)[0],
+    EXPECT_EQ(ReadXml(path)[0],
               (CFields{{"Name", "Smith"}, {"Due", "2026-03-01"}, {"Amount", "1234,5"}, {"Paid", "1"}}))
         << "as text with the export format";
   }
