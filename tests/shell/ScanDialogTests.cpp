@@ -446,10 +446,14 @@ TEST(ScanDialog, ListsAnswerForTheirTextWithTheSelectedItem) {
 
 // ---- on the test device
 
+// SANE takes the configuration folder's path from the environment once per process: every device of these tests is
+// set up in the same folder.
+QString SaneConfigFolder() { return QvTest::NewTempDir(QStringLiteral("sane-scandialog")); }
+
 // SANE's test backend through a configuration of the test's own: two devices with flatbed and feeder, a whole area
 // of 300 x 300 mm (so that A4 fits), resolutions from a range, and optionally a read delay.
 bool UseTestDevice(bool slow = false) {
-  const QString folder = QvTest::NewTempDir(QStringLiteral("sane-scandialog"));
+  const QString folder = SaneConfigFolder();
   QFile dll(folder + "/dll.conf");
   if (!dll.open(QIODevice::WriteOnly) || dll.write("test\n") != 5) return false;
   dll.close();
@@ -464,6 +468,39 @@ bool UseTestDevice(bool slow = false) {
   qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder));
   return true;
 }
+
+// A device with nothing but a feeder: the tests' own SANE backend, which SANE's dll backend loads from the folder
+// beside the test binary (it looks for backends in the folders of LD_LIBRARY_PATH). The path is put back when the
+// object goes.
+class CFeederOnlyDevice {
+public:
+  CFeederOnlyDevice() : m_libraryPath(qgetenv("LD_LIBRARY_PATH")) {}
+  ~CFeederOnlyDevice() {
+    if (m_libraryPath.isNull())
+      qunsetenv("LD_LIBRARY_PATH");
+    else
+      qputenv("LD_LIBRARY_PATH", m_libraryPath);
+  }
+  CFeederOnlyDevice(const CFeederOnlyDevice&) = delete;
+  CFeederOnlyDevice& operator=(const CFeederOnlyDevice&) = delete;
+
+  bool Use() const {
+    const QString backends = QCoreApplication::applicationDirPath() + "/sane-backends";
+    if (!QFileInfo(backends + "/libsane-qvfeeder.so.1").isFile()) return false;
+    const QString folder = SaneConfigFolder();
+    QFile dll(folder + "/dll.conf");
+    if (!dll.open(QIODevice::WriteOnly) || dll.write("qvfeeder\n") != 9) return false;
+    dll.close();
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder));
+    QByteArray path = QFile::encodeName(backends);
+    if (!m_libraryPath.isEmpty()) path += ':' + m_libraryPath;
+    qputenv("LD_LIBRARY_PATH", path);
+    return true;
+  }
+
+private:
+  QByteArray m_libraryPath;
+};
 
 class ScanDialogDevice : public testing::Test {
 protected:
@@ -660,6 +697,40 @@ TEST_F(ScanDialogDevice, DraggingTheAreaInThePreviewKeepsA4OrMakesItCustom) {
   const auto kept = ScanManager::CreateScanSourceSettings();
   ASSERT_TRUE(LoadScanSourceSettings("test:0", ScanManager::SST_Sane, *kept));
   EXPECT_EQ(kept->GetPaperSize(), PaperSizeCustom);
+}
+
+TEST_F(ScanDialogDevice, AFeederOnlyDeviceScansItsWholeStackWithTheFeederForced) {
+  const CFeederOnlyDevice device;
+  ASSERT_TRUE(device.Use()) << "the tests' SANE backend is built beside the test binary";
+  // Settings kept from before say flatbed: the device has none, so the dialog takes the feeder all the same.
+  const auto kept = ScanManager::CreateScanSourceSettings();
+  kept->SetFeederMode(0);
+  kept->SetResolution(200);
+  ASSERT_TRUE(SaveScanSourceSettings("qvfeeder:0", ScanManager::SST_Sane, kept));
+
+  CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    const auto& caps = d.GetScanWrapper().Capabilities();
+    EXPECT_TRUE(caps.HasFeeder());
+    EXPECT_FALSE(caps.HasFlatbed());
+    EXPECT_FALSE(caps.HasDuplex());
+    // The enabling table on a device with a feeder only: the feeder is checked and cannot be unchecked; a feeder
+    // does not pause; there is no duplex.
+    EXPECT_TRUE(d.GetDlgItem(CScanDialog::IDC_FEEDER)->property("checked").toBool());
+    EXPECT_FALSE(Enabled(d, CScanDialog::IDC_FEEDER));
+    EXPECT_FALSE(Enabled(d, CScanDialog::IDC_PAUSE_CHECK));
+    EXPECT_FALSE(Enabled(d, CScanDialog::IDC_PAUSE));
+    EXPECT_FALSE(Enabled(d, CScanDialog::IDC_DUPLEX));
+    EXPECT_EQ(Combo(d, CScanDialog::IDC_RESOLUTION)->currentData().toInt(), 200) << "the rest of what was kept holds";
+    Click(d, CScanDialog::IDC_SCAN);
+  });
+  host.frame->RunAcquireImagesCommand("qvfeeder:0");
+  EXPECT_EQ(answer.Count(), 1);
+  // Three sheets in the feeder, three pages; the empty feeder ends the run without a message.
+  EXPECT_EQ(Pages(), 3);
+  EXPECT_TRUE(messages.Records().empty());
+  const auto stored = ScanManager::CreateScanSourceSettings();
+  ASSERT_TRUE(LoadScanSourceSettings("qvfeeder:0", ScanManager::SST_Sane, *stored));
+  EXPECT_EQ(stored->GetFeederMode(), 1);
 }
 
 // Counts the pages a scan gives.
