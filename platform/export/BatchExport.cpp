@@ -513,19 +513,6 @@ struct CStagedDataFile {
 }  // namespace
 
 CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
-                                       std::vector<CExportColumn> columns) {
-  for (const CExportColumn& column : columns) m_columns << column.name;
-  m_rows.reserve(size_t(documents.GetSize()));
-  FormsController::CTypedValueReader reader;
-  for (const auto& document : documents) {
-    QStringList row;
-    for (const CExportColumn& column : columns)
-      row << ExportedFieldText(*document, column.fieldId, column.format, reader);
-    m_rows.push_back(std::move(row));
-  }
-}
-
-CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                                        std::vector<CExportColumn> columns,
                                        const FormsController::IFileExportOptions& options) {
   const int format = options.GetFileFormat();
@@ -537,7 +524,7 @@ CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsControll
   for (const CExportColumn& column : columns) m_columns << column.name;
   FormsController::CTypedValueReader reader;
   if (!perRow && !typed) {
-    // Each document its row, as the source without options reads it.
+    // Each document its row, each field's instances one per line.
     m_rows.reserve(size_t(documents.GetSize()));
     for (const auto& document : documents) {
       QStringList row;

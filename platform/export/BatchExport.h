@@ -35,8 +35,6 @@ QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId,
 // the file shows one moment of the batch. A field without a stored value is an empty cell.
 class CDocumentRowSource : public IExportRowSource {
 public:
-  CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
-                     std::vector<CExportColumn> columns);
   // The rows as the options' data-file format writes them. Format option 11 (TXT, CSV, DBF): a document gives a
   // record per row of the tables (whatever repeats) its columns' fields lie in, the k-th record holding the k-th
   // row of each table, as many as the longest has (at least one, its table cells empty); a field outside tables
