@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -30,13 +31,17 @@ namespace {
 constexpr int kTasks = 2000;
 int g_project = 0;
 double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1, g_eightCommitsPerSync = 0,
-       g_queueViewRatio = 0;
+       g_queueViewRatio = 0, g_plainRatio = 0;
+
+// The cluster's superuser, on the database given.
+Server::CPgLogin SuperuserLogin(const QString& database) {
+  return Server::CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), database,
+                          qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")};
+}
 
 Server::CPgConnection& Admin() {
   static Server::CPgConnection* admin = [] {
-    Server::CPgLogin login{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
-                           QStringLiteral("postgres"), qEnvironmentVariable("PGUSER"),
-                           qEnvironmentVariable("PGPASSWORD")};
+    Server::CPgLogin login = SuperuserLogin(QStringLiteral("postgres"));
     QString message;
     auto* pg = new Server::CPgConnection;
     if (pg->Connect(login, message) != Server::TPgConnectResult::Connected)
@@ -171,6 +176,47 @@ void ServerReceive8StationsVersus1(benchmark::State& state) {
 }
 BENCHMARK(ServerReceive8StationsVersus1)->Unit(benchmark::kSecond)->Iterations(1);
 
+// Durable commits of a one-row update per second, each connection updating a row of its own: no program code, no
+// rows shared. What one connection and eight get here bounds what any work of durable commits can scale to on this
+// machine, the stations' receiving among them: a disk whose flush is quick beside the server's work per commit lets
+// eight connections share few flushes.
+double PlainDurableUpdatesPerSecond(int connections) {
+  constexpr int kCommits = 2 * kTasks;
+  Admin().Exec("CREATE TABLE IF NOT EXISTS bench_plain_rows (id integer PRIMARY KEY, n bigint NOT NULL)");
+  Admin().Exec("INSERT INTO bench_plain_rows SELECT g, 0 FROM generate_series(1, 8) g ON CONFLICT DO NOTHING");
+  std::vector<std::unique_ptr<Server::CPgConnection>> links;
+  for (int i = 0; i < connections; ++i) {
+    auto pg = std::make_unique<Server::CPgConnection>();
+    QString message;
+    if (pg->Connect(SuperuserLogin(QStringLiteral("qvserver")), message) != Server::TPgConnectResult::Connected)
+      throw std::runtime_error(message.toStdString());
+    links.push_back(std::move(pg));
+  }
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < connections; ++i)
+    threads.emplace_back([&, i] {
+      const QString row = QString::number(i + 1);
+      for (int n = 0; n < kCommits / connections; ++n)
+        links[size_t(i)]->Exec("UPDATE bench_plain_rows SET n = n + 1 WHERE id = $1::integer", {row});
+    });
+  for (std::thread& t : threads) t.join();
+  return kCommits / (double(clock.nsecsElapsed()) / 1e9);
+}
+
+void PlainDurableUpdate8ConnectionsVersus1(benchmark::State& state) {
+  double one = 0, eight = 0;
+  for (auto _ : state) {
+    one = PlainDurableUpdatesPerSecond(1);
+    eight = PlainDurableUpdatesPerSecond(8);
+  }
+  state.counters["one_connection_commits_per_s"] = one;
+  state.counters["eight_connections_commits_per_s"] = eight;
+  state.counters["ratio"] = g_plainRatio = eight / one;
+}
+BENCHMARK(PlainDurableUpdate8ConnectionsVersus1)->Unit(benchmark::kSecond)->Iterations(1);
+
 // A station's reading of the queue counts that the queues view shows, for a project whose one queue holds the tasks.
 class CQueueViewReader {
 public:
@@ -282,6 +328,10 @@ int main(int argc, char** argv) {
                 g_commits, g_walSyncs, g_commits <= 2.05 && g_walSyncs <= 2.05 ? "ok" : "OVER");
     std::printf("ServerReceive8StationsVersus1 eight stations' commits per WAL flush: %.2f\n", g_eightCommitsPerSync);
   }
+  // No limit: the machine's own bound for work of durable commits, measured beside the stations in the same cluster.
+  if (g_plainRatio > 0)
+    std::printf("PlainDurableUpdate8ConnectionsVersus1 ratio: %.2f (this machine's scaling of durable commits)\n",
+                g_plainRatio);
   // Upper limit: refreshing the queues view of 100,000 tasks takes at most twice as long as of 1,000.
   if (g_queueViewRatio > 0)
     std::printf("QueueViewRefresh100kVersus1kTasks ratio: %.2f (at most 2.00) %s\n", g_queueViewRatio,
