@@ -38,9 +38,9 @@
         <translation>dBASE files cannot be written in UTF-16. Please choose UTF-8 or a code page.</translation>
     </message>
     <message id="MSG_EXP_DBF_VALUE_TOO_LONG">
-        <source>The value of "%1" in document %2 is longer than the %3 characters a dBASE field can hold.</source>
-        <extracomment>%1: field; %2: document number; %3: field length</extracomment>
-        <translation>The value of "%1" in document %2 is longer than the %3 characters a dBASE field can hold.</translation>
+        <source>The value of "%1" in record %2 is longer than the %3 characters a dBASE field can hold.</source>
+        <extracomment>%1: column; %2: record number; %3: field length</extracomment>
+        <translation>The value of "%1" in record %2 is longer than the %3 characters a dBASE field can hold.</translation>
     </message>
     <message id="MSG_EXP_APPEND_COLUMNS_DIFFER">
         <source>The existing file "%1" has other fields than this export, so nothing could be added to it.</source>
