@@ -177,9 +177,9 @@ void ServerReceive8StationsVersus1(benchmark::State& state) {
 BENCHMARK(ServerReceive8StationsVersus1)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Durable commits of a one-row update per second, each connection updating a row of its own: no program code, no
-// rows shared. What one connection and eight get here bounds what any work of durable commits can scale to on this
-// machine, the stations' receiving among them: a disk whose flush is quick beside the server's work per commit lets
-// eight connections share few flushes.
+// rows shared. What one connection and eight get here shows how far the server's disk lets work made of durable
+// commits scale on this machine, the stations' receiving among it: where a flush is quick beside the server's work
+// per commit, eight connections find few commits to share a flush with.
 double PlainDurableUpdatesPerSecond(int connections) {
   constexpr int kCommits = 2 * kTasks;
   Admin().Exec("CREATE TABLE IF NOT EXISTS bench_plain_rows (id integer PRIMARY KEY, n bigint NOT NULL)");
