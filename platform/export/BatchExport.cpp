@@ -185,21 +185,6 @@ QString FieldNodeText(FormsController::IDocumentNode* node, FormsController::ITe
   return text;
 }
 
-// Collects the texts of a field's nodes in tree order: every instance of what repeats above it.
-void CollectFieldTexts(FormsController::IDocumentNode* node, int64_t fieldId, const QString& format,
-                       FormsController::CTypedValueReader& reader, QStringList& texts, bool& found) {
-  const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
-  if (field && field->GetId() == fieldId && !node->GetInstances()) {
-    found = true;
-    texts << FieldNodeText(node, field.Get(), format, reader);
-    return;
-  }
-  const Qel::CPtr<FormsController::IDocumentNodes> list =
-      node->GetInstances() ? node->GetInstances() : node->GetChildren();
-  for (int i = 0; list && i < list->GetCount(); ++i)
-    CollectFieldTexts(list->GetAt(i).Get(), fieldId, format, reader, texts, found);
-}
-
 // A value in the file's own type (ECellKind): a date, a number or an amount that does not read as one is text.
 std::pair<QString, ECellKind> TypedValue(const FormsController::IFieldValue* value,
                                          FormsController::CTypedValueReader& reader) {
@@ -255,7 +240,8 @@ CFieldCell FieldNodeCell(FormsController::IDocumentNode* node, FormsController::
   return {std::move(text), kind};
 }
 
-// CollectFieldTexts with each node's cell, noting whether any of them lies in something that repeats.
+// Collects the cells of a field's nodes in tree order (every instance of what repeats above it), noting whether any
+// of them lies in something that repeats.
 void CollectFieldCells(FormsController::IDocumentNode* node, int64_t fieldId, const QString& format, bool typed,
                        FormsController::CTypedValueReader& reader, bool repeated, std::vector<CFieldCell>& cells,
                        bool& found, bool& inTable) {
@@ -288,14 +274,16 @@ QString ExportedFieldText(FormsController::IDocument& document, int64_t fieldId,
                           FormsController::CTypedValueReader& reader) {
   // A field of the document's tree gives the values of all its instances, one line each (a table's column: a line
   // per row); a value of a field the definition no longer has is exported as it is stored.
-  QStringList texts;
-  bool found = false;
-  CollectFieldTexts(document.GetRootNode().Get(), fieldId, format, reader, texts, found);
+  std::vector<CFieldCell> cells;
+  bool found = false, inTable = false;
+  CollectFieldCells(document.GetRootNode().Get(), fieldId, format, false, reader, false, cells, found, inTable);
   if (!found) {
     const Qel::CPtr<FormsController::IFieldValue> value = document.GetFieldValue(fieldId);
     return value ? FormattedValue(*value, format, reader) : QString();
   }
-  while (!texts.isEmpty() && texts.back().isEmpty()) texts.removeLast();
+  while (!cells.empty() && cells.back().text.isEmpty()) cells.pop_back();
+  QStringList texts;
+  for (CFieldCell& cell : cells) texts << std::move(cell.text);
   return texts.join(QLatin1Char('\n'));
 }
 
@@ -872,7 +860,7 @@ std::function<QString(FormsController::IDocument&)> DocumentFileNamer(FormsContr
 
 namespace {
 
-// CollectFieldTexts for several (field, format) at once, in one walk of the tree: each text with its entry's place
+// The texts of several (field, format) at once, in one walk of the tree: each text with its entry's place
 // (entries: (field id, place), sorted), in tree order.
 void CollectFieldsTexts(FormsController::IDocumentNode* node, const std::vector<std::pair<int64_t, int>>& entries,
                         const std::vector<std::pair<int64_t, QString>>& fields, FormsController::CTypedValueReader& reader,
