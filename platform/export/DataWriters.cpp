@@ -387,7 +387,8 @@ CDbfFile ReadDbf(const QString& path, const QByteArray& b) {
   CDbfFile file;
   file.count = int(Le32(b, 4));
   const int headerSize = Le16(b, 8), recordSize = Le16(b, 10);
-  if (headerSize < 33 || headerSize > b.size() || recordSize < 1) bad();
+  // A count past int's range would read as negative and pass the size check below.
+  if (file.count < 0 || headerSize < 33 || headerSize > b.size() || recordSize < 1) bad();
   int sum = 1;
   for (int at = 32; at + 32 <= headerSize && b[at] != 0x0D; at += 32) {
     const QByteArray name = b.mid(at, 11);

@@ -339,6 +339,17 @@ TEST(DataExport, DbfHoldsTheValuesUnderDbaseFieldNamesAndGrowsOnAppend) {
   EXPECT_THROW(Export::WriteDataFile(*options, CRows(rows.GetColumns(), {{"TOO-LONG", "1", "y", "Bern"}}), path),
                Qel::CError);
   EXPECT_EQ(ReadAll(path), before);
+  // A record count past what the file holds (all bits set) is refused, not taken for the records there.
+  QByteArray counted = before;
+  counted.replace(4, 4, QByteArray(4, char(0xFF)));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(counted);
+  }
+  EXPECT_THROW(Export::WriteDataFile(*options, CRows(rows.GetColumns(), {{"C-4", "1", "y", "Bern"}}), path),
+               Qel::CError);
+  EXPECT_EQ(ReadAll(path), counted);
 }
 
 std::vector<Qel::CPtr<Image::IImage>> Pages(int count, int dpi) {
