@@ -167,7 +167,7 @@ CDbf ReadDbf(const QString& path) {
   }
   const auto u16 = [&](int at) { return int(uchar(b[at])) | (int(uchar(b[at + 1])) << 8); };
   const int count = u16(4) | (u16(6) << 16), headerSize = u16(8), recordSize = u16(10);
-  for (int at = 32; b[at] != 0x0D; at += 32)
+  for (int at = 32; at + 32 <= b.size() && b[at] != 0x0D; at += 32)
     dbf.fields.push_back({QString::fromLatin1(b.mid(at, 11).constData()), b[at + 11], uchar(b[at + 16]), uchar(b[at + 17])});
   int sum = 1;
   for (const CDbfField& f : dbf.fields) sum += f.length;
