@@ -83,14 +83,18 @@ bool IsGreyNearFullSize(const QImage& image, const QSize& size) {
          size.height() <= image.height() && image.width() < 2 * size.width() && image.height() < 2 * size.height();
 }
 
+// Memory that is new to the process costs more here than the averaging: the last picture's is used again.
+void ReadyShownImage(const QSize& size, QImage& shown) {
+  if (shown.size() != size || shown.format() != QImage::Format_RGB32 || !shown.isDetached())
+    shown = QImage(size, QImage::Format_RGB32);
+}
+
 }  // namespace ScanPreviewLocal
 using namespace ScanPreviewLocal;
 
 bool PrepareShownRows(const QImage& image, const QSize& size, QImage& shown) {
   if (!IsGreyNearFullSize(image, size)) return false;
-  // Memory that is new to the process costs more here than the averaging: the last picture's is used again.
-  if (shown.size() != size || shown.format() != QImage::Format_RGB32 || !shown.isDetached())
-    shown = QImage(size, QImage::Format_RGB32);
+  ReadyShownImage(size, shown);
   return !shown.isNull();
 }
 
@@ -147,9 +151,7 @@ void MakeShownImage(const QImage& image, const QSize& size, QImage& shown) {
       MakeShownImage(colour, size, shown);
     return;
   }
-  // Memory that is new to the process costs more here than the averaging: the last picture's is used again.
-  if (shown.size() != size || shown.format() != QImage::Format_RGB32 || !shown.isDetached())
-    shown = QImage(size, QImage::Format_RGB32);
+  ReadyShownImage(size, shown);
   if (shown.isNull()) return;
   if (IsGreyNearFullSize(image, size)) {
     std::atomic<int> band{0};

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -139,33 +140,38 @@ TEST_F(CSaneTestDevice, ScansThreeGreyPagesAt150DpiFromTheGlass) {
   EXPECT_EQ(run.lastProgress, 100);
 }
 
-// A device that does not announce its page's length (SANE's test device as a hand scanner, 11 cm wide) gives the same
+// A device that does not announce its page's length (SANE's test device as a hand scanner, 11 x 17 cm) gives the same
 // page as one that does: the page is read through its own buffer instead of straight into memory reserved for it.
 TEST_F(CSaneTestDevice, APageOfUnannouncedLengthIsReadWhole) {
-  const QByteArray suiteConfig = qgetenv("SANE_CONFIG_DIR");
-  const auto scanWith = [this](const QByteArray& options) {
+  // SANE takes its configuration folder from the environment once per process: the device's options are written
+  // into the suite's folder, and taken out again at the end.
+  const QString conf = qEnvironmentVariable("SANE_CONFIG_DIR") + "/test.conf";
+  const auto removed = qScopeGuard([&] {
+    manager = nullptr;
+    QFile::remove(conf);
+    manager = Qel::CreateObject<IScanSupport>("Pellomar7Controller.ScanManager");
+  });
+  const auto scanWith = [&](const QByteArray& options) {
     manager = nullptr;  // the library reads its configuration again when it is next used
-    const QString folder = QvTest::NewTempDir(QStringLiteral("sane-hand"));
-    QFile dll(folder + "/dll.conf"), conf(folder + "/test.conf");
-    EXPECT_TRUE(dll.open(QIODevice::WriteOnly) && dll.write("test\n") == 5);
-    EXPECT_TRUE(conf.open(QIODevice::WriteOnly) && conf.write("test-picture \"Grid\"\n" + options) > 0);
-    dll.close();
-    conf.close();
-    qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder));
+    QFile file(conf);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("test-picture \"Grid\"\n" + options) > 0);
+    file.close();
     manager = Qel::CreateObject<IScanSupport>("Pellomar7Controller.ScanManager");
     auto settings = SmallGreySettings(0);
-    settings->SetScanArea(Qel::CRect(0, 0, 4331, 3000));  // 110 mm wide
+    settings->SetScanArea(Qel::CRect(0, 0, 4331, 6693));  // 110 x 170 mm
     CFolderSink sink;
     EXPECT_EQ(manager->Scan("test:0", kSane, SP_Scan, *settings, sink, nullptr), 1);
     return sink.pages.empty() ? QImage() : sink.pages[0]->GetPixels();
   };
   const QImage announced = scanWith("");
   const QImage unannounced = scanWith("hand-scanner true\n");
-  qputenv("SANE_CONFIG_DIR", suiteConfig);
-  manager = Qel::CreateObject<IScanSupport>("Pellomar7Controller.ScanManager");
   ASSERT_FALSE(unannounced.isNull());
+  // The grid shows that the device took the options written for it.
+  QImage solid(announced.size(), announced.format());
+  solid.fill(announced.pixelColor(0, 0));
+  EXPECT_NE(announced, solid);
   EXPECT_NEAR(unannounced.width(), 650, 1);
-  EXPECT_NEAR(unannounced.height(), 450, 6);
+  EXPECT_NEAR(unannounced.height(), 1004, 1);
   EXPECT_EQ(unannounced, announced);
 }
 
