@@ -259,8 +259,8 @@ TEST(WordFileReader, KeepsWordsUpTo999CharactersAndReadsCodePagesAsTheirUtf16Cop
 TEST(WordFileReader, DistinctWordsComeSortedByCodeUnitsEachAtItsFirstPlace) {
   QvTest::CScriptedMessages messages;
   const QString folder = QvTest::NewTempDir();
-  // Case, repeats, words that begin others, characters on both sides of U+00FF (the sort deals those below it into
-  // buckets and compares the others), long shared beginnings, and enough words that buckets are dealt again.
+  // Case, repeats, words that begin others, characters on both sides of U+00FF (a unit's high byte is dealt apart
+  // from its low one), long shared beginnings, and enough words that runs are dealt rather than inserted.
   QString text = QString::fromUtf8("b B a A ab a\u00FF a\u00FE a\u0100 a\u0101 \u0100 \u00FF \u0410\u0411 \u4E00 ab aba\n");
   // The sort reads four units at a time: words that end on either side of four and eight units, that differ in
   // each of the four, units at and above U+8000 (the top bit of a key), surrogates and the highest unit.
