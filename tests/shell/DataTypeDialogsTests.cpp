@@ -327,6 +327,10 @@ TEST(WordFileReader, RefusesWhatIsNoWordFileNamingItAndAddsNothing) {
   const QString folder = QvTest::NewTempDir();
   const QString fifo = QDir(folder).filePath("pipe.txt");
   ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  // Past the size allowed and all zeros beyond its first line (sparse): refused by its size, before it is read whole
+  // and found to be no text.
+  const QString large = WriteFile(folder, "large.txt", "first\n");
+  ASSERT_TRUE(QFile::resize(large, CUserDictionaryTextFile::MaxFileSize + 1));
   struct CCase {
     QString path;
     const char* reason;
@@ -335,6 +339,7 @@ TEST(WordFileReader, RefusesWhatIsNoWordFileNamingItAndAddsNothing) {
       {folder, "MSG_SH_WORD_FILE_NOT_REGULAR"},
       {fifo, "MSG_SH_WORD_FILE_NOT_REGULAR"},
       {QDir(folder).filePath("missing.txt"), "MSG_SH_WORD_FILE_CANNOT_OPEN"},
+      {large, "MSG_SH_WORD_FILE_TOO_LARGE"},
       {WriteFile(folder, "binary.txt", QByteArray("ok\n\0\x01\x02", 6)), "MSG_SH_WORD_FILE_NOT_TEXT"},
       {WriteFile(folder, "longline.txt", "first\n" + QByteArray(CUserDictionaryTextFile::MaxLineLength + 1, 'x')),
        "MSG_SH_WORD_FILE_LINE_TOO_LONG"},
