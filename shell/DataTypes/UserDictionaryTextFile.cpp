@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QtEndian>
 #include <QStringDecoder>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <memory>
@@ -214,11 +215,15 @@ quint64 KeyAt(const char16_t* text, const CKeyedSpan& span, quint32 depth) {
   const quint32 left = span.length > depth ? span.length - depth : 0;
   const char16_t* const at = text + span.offset + depth;
   if (left >= 4) {
-    // The four units in one read; the first is the lowest of the little-endian number.
-    const quint64 units = qFromLittleEndian<quint64>(at);
+    // The four units in one read, in the machine's own order as the text holds them: the first comes out highest
+    // on a big-endian machine, lowest on a little-endian one, where the units are turned round.
+    const quint64 units = qFromUnaligned<quint64>(at);
     // The end of a word is told by a unit of 0: a word holding one would sort among equal words.
     if (((units - 0x0001000100010001ull) & ~units & 0x8000800080008000ull) != 0) Qel::GenerateInternalError();
-    return units << 48 | (units << 16 & 0x0000FFFF00000000ull) | (units >> 16 & 0x00000000FFFF0000ull) | units >> 48;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+      return units;
+    else
+      return units << 48 | (units << 16 & 0x0000FFFF00000000ull) | (units >> 16 & 0x00000000FFFF0000ull) | units >> 48;
   }
   quint64 key = 0;
   for (quint32 i = 0; i < 4; ++i) {

@@ -259,8 +259,8 @@ TEST(WordFileReader, KeepsWordsUpTo999CharactersAndReadsCodePagesAsTheirUtf16Cop
 TEST(WordFileReader, DistinctWordsComeSortedByCodeUnitsEachAtItsFirstPlace) {
   QvTest::CScriptedMessages messages;
   const QString folder = QvTest::NewTempDir();
-  // Case, repeats, words that begin others, characters on both sides of U+00FF (the sort deals those below it into
-  // buckets and compares the others), long shared beginnings, and enough words that buckets are dealt again.
+  // Case, repeats, words that begin others, characters on both sides of U+00FF (a unit's high byte is dealt apart
+  // from its low one), long shared beginnings, and enough words that runs are dealt rather than inserted.
   QString text = QString::fromUtf8("b B a A ab a\u00FF a\u00FE a\u0100 a\u0101 \u0100 \u00FF \u0410\u0411 \u4E00 ab aba\n");
   // The sort reads four units at a time: words that end on either side of four and eight units, that differ in
   // each of the four, units at and above U+8000 (the top bit of a key), surrogates and the highest unit.
@@ -327,6 +327,10 @@ TEST(WordFileReader, RefusesWhatIsNoWordFileNamingItAndAddsNothing) {
   const QString folder = QvTest::NewTempDir();
   const QString fifo = QDir(folder).filePath("pipe.txt");
   ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  // Past the size allowed and all zeros beyond its first line (sparse): refused by its size, before it is read whole
+  // and found to be no text.
+  const QString large = WriteFile(folder, "large.txt", "first\n");
+  ASSERT_TRUE(QFile::resize(large, CUserDictionaryTextFile::MaxFileSize + 1));
   struct CCase {
     QString path;
     const char* reason;
@@ -335,6 +339,7 @@ TEST(WordFileReader, RefusesWhatIsNoWordFileNamingItAndAddsNothing) {
       {folder, "MSG_SH_WORD_FILE_NOT_REGULAR"},
       {fifo, "MSG_SH_WORD_FILE_NOT_REGULAR"},
       {QDir(folder).filePath("missing.txt"), "MSG_SH_WORD_FILE_CANNOT_OPEN"},
+      {large, "MSG_SH_WORD_FILE_TOO_LARGE"},
       {WriteFile(folder, "binary.txt", QByteArray("ok\n\0\x01\x02", 6)), "MSG_SH_WORD_FILE_NOT_TEXT"},
       {WriteFile(folder, "longline.txt", "first\n" + QByteArray(CUserDictionaryTextFile::MaxLineLength + 1, 'x')),
        "MSG_SH_WORD_FILE_LINE_TOO_LONG"},

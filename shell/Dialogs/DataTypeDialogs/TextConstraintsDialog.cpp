@@ -519,9 +519,8 @@ bool CAllowedValueDialog::ImportFile(const QString& path) {
   }
   CAllowedValuesModel& model = *Model();
   // The list holds the working values in order; the file's words come sorted: one walk through both finds the new
-  // words and gives the list's new order, with no second sort and no set.
-  static const std::vector<quint32> none;
-  const std::vector<quint32>& shown = model.IsSeveral() ? none : model.Order();
+  // words and gives the list's new order, with no second sort and no set. An undefined list orders none.
+  const std::vector<quint32>& shown = model.Order();
   if (shown.size() != m_values.size()) Qel::GenerateInternalError();
   // The merged order first: the rows the new words take, and those the values before them keep.
   CNewWordsInFileOrder fresh(words.wordCount, words.sorted.size());
