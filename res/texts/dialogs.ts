@@ -923,6 +923,41 @@
         <extracomment>dialog IDD_SH_PROP_PAGE_PROCESSING</extracomment>
         <translation>Messages:</translation>
     </message>
+    <message id="DLG_SH_PROP_PROJECT_EXPORT_TITLE">
+        <source>Export</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_EXPORT</extracomment>
+        <translation>Export</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_EXPORT_PRIMARY_GROUP">
+        <source>Export of the project's batches</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_EXPORT</extracomment>
+        <translation>Export of the project's batches</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_EXPORT_SETTINGS">
+        <source>&amp;Settings...</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_EXPORT</extracomment>
+        <translation>&amp;Settings...</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_EXPORT_UNRECOGNIZED">
+        <source>Export the images of &amp;unrecognized documents</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_EXPORT</extracomment>
+        <translation>Export the images of &amp;unrecognized documents</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_EXPORT_UNRECOGNIZED_SETTINGS">
+        <source>Se&amp;ttings...</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_EXPORT</extracomment>
+        <translation>Se&amp;ttings...</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_EXPORT_POST_EXPORT">
+        <source>Run a script &amp;after the export</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_EXPORT</extracomment>
+        <translation>Run a script &amp;after the export</translation>
+    </message>
+    <message id="DLG_SH_PROP_PROJECT_EXPORT_EDIT_SCRIPT">
+        <source>Edit S&amp;cript...</source>
+        <extracomment>dialog IDD_SH_PROP_PROJECT_EXPORT</extracomment>
+        <translation>Edit S&amp;cript...</translation>
+    </message>
     <message id="DLG_SH_PROP_PROJECT_BATCHCHECK_TITLE">
         <source>Batch Check</source>
         <extracomment>dialog IDD_SH_PROP_PROJECT_BATCHCHECK</extracomment>

@@ -15,6 +15,7 @@
 #include "Dialogs/PagePropertyPages.h"
 #include "Dialogs/PictureExportPage.h"
 #include "Dialogs/PictureRecognitionPage.h"
+#include "Dialogs/ProjectExportPage.h"
 #include "Dialogs/ProjectScriptPages.h"
 #include "Dialogs/ProjectPropertyPages.h"
 #include "Dialogs/ProjectWorkflowPages.h"
@@ -112,6 +113,7 @@ void RegisterSettingsPages() {
   RegisterDocumentPropertyPages();
   RegisterPagePropertyPages();
   RegisterProjectScriptPages();
+  RegisterProjectExportPage();
   RegisterRulePages();
   RegisterProjectWorkflowPages();
   RegisterDocumentTemplateRecognitionPage();

@@ -4,7 +4,11 @@
 
 #include "Dialogs/BatchPropertyPages.h"
 #include "Dialogs/DocumentPropertyPages.h"
+#include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/ProjectExportPage.h"
 #include "Dialogs/ProjectWorkflowPages.h"
+#include "ExportOptions.h"
+#include "ModalAnswer.h"
 #include "Dialogs/RegistrationParamsCtrl.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineObjects.h"
@@ -15,6 +19,7 @@
 #include "WexDefs.h"
 #include "server/PgConnection.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -345,6 +350,65 @@ TEST_F(ServerInsidePropertyPages, TheWorkflowPageWritesTheServerProjectsRecord) 
   EXPECT_EQ(read.stageFlags, 0x41u);
   EXPECT_TRUE(read.numberSwitch);
   other->CloseProject();
+}
+
+}  // namespace QV_FILE_NS
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+
+// The project's export page at a set-up station of a server project: what its settings dialog and its boxes set is
+// written on the server when the sheet applies, and another station opening the project reads it.
+TEST_F(ServerInsidePropertyPages, TheProjectsExportPageWritesTheServersOwnTypeAndAnotherStationReadsIt) {
+  const QString folder = QvTest::NewTempDir();
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Exported", 0);
+  const QString address =
+      local->UploadToServer(Station(Server(), "regina", "regina-pass").Get(), "Exported on the server").Q();
+  local->CloseProject();
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(Station(address, "regina", "regina-pass").Get());
+  {
+    CSettingsDialog sheet({station}, false, station->GetUndoStack().Get());
+    ASSERT_TRUE(sheet.Create(nullptr));
+    sheet.ShowWindow(Wex::SW_SHOW);
+    CProjectExportPage* page = nullptr;
+    for (int i = 0; i < sheet.GetPageCount() && !page; ++i)
+      if ((page = dynamic_cast<CProjectExportPage*>(sheet.GetSettingsPage(i)))) ASSERT_TRUE(sheet.SetActivePage(i));
+    ASSERT_TRUE(page);
+    QvTest::CModalAnswer settings("IDD_SH_EXPORT_SETTINGS_DIALOG", [&](QWidget* modal) {
+      auto* dialog = dynamic_cast<CExportSettingsDialog*>(Wex::CWindow::FromHandlePermanent(modal));
+      ASSERT_TRUE(dialog);
+      auto* format = qobject_cast<QComboBox*>(dialog->GetDlgItem(CExportSettingsDialog::IDC_DATA_FORMAT));
+      ASSERT_TRUE(format);
+      format->setCurrentIndex(format->findData(int(DFF_Xml)));
+      dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(CExportSettingsDialog::IDC_DATA_FORMAT, Wex::CBN_SELCHANGE),
+                          Wex::LPARAM(format));
+      dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+    });
+    qobject_cast<QPushButton*>(page->GetDlgItem(CProjectExportPage::IDC_EXPORT_SETTINGS))->click();
+    EXPECT_EQ(settings.Answered(), 1);
+    qobject_cast<QAbstractButton*>(page->GetDlgItem(CProjectExportPage::IDC_EXPORT_UNRECOGNIZED))->click();
+    qobject_cast<QAbstractButton*>(page->GetDlgItem(CProjectExportPage::IDC_POST_EXPORT))->click();
+    ASSERT_TRUE(sheet.ApplyChanges());
+    sheet.DestroyWindow();
+  }
+  EXPECT_TRUE(messages.Records().empty());
+  station->CloseProject();
+
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenServerProject(Station(address, "rolf", "rolf-pass").Get());
+  const Qel::CPtr<IBatchType> own = GetDefaultBatchType(reader->GetProjectProperties().Get());
+  const Qel::CPtr<IExportOptions> primary = own->GetExportOptions();
+  ASSERT_TRUE(primary);
+  ASSERT_EQ(primary->GetKind(), EK_File);
+  EXPECT_EQ(Qel::CheckedCast<IFileExportOptions>(primary)->GetFileFormat(), DFF_Xml);
+  ASSERT_TRUE(own->GetImageExportOptions());
+  EXPECT_TRUE(own->GetImageExportOptions()->IsEnabled());
+  EXPECT_TRUE(GetBatchTypeStages(own.Get())->GetStage(BSK_PostExport)->IsEnabled());
+  reader->CloseProject();
 }
 
 }  // namespace QV_FILE_NS

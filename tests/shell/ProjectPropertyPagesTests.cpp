@@ -69,7 +69,7 @@ TEST_F(ProjectPropertyPages, NameAndTextsAreWrittenOnApplyAndReadAgainAfterReope
   EXPECT_EQ(ProjectPageNames(sheet),
             (std::vector<QString>{"IDD_SH_PROP_PROJECT_GENERAL", "IDD_SH_PROP_BATCH_TYPE_IMAGE_PROCESSING_PAGE",
                                   "IDD_SH_PROP_PROJECT_RECOGNITION", "IDD_SH_PROP_PROJECT_BATCHCHECK",
-                                  "IDD_SH_PROP_PROJECT_WORKFLOW"}));
+                                  "IDD_SH_PROP_PROJECT_EXPORT", "IDD_SH_PROP_PROJECT_WORKFLOW"}));
   ASSERT_TRUE(sheet.Create(&host));
   CSettingsPage* page = sheet.GetSettingsPage(0);
   EXPECT_EQ(page->GetDlgItemText(CProjectGeneralPage::IDC_NAME), "Claims");
