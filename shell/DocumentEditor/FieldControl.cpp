@@ -213,7 +213,7 @@ Wex::CWindow* CFieldControl::GetWindow() const { return m_window.get(); }
 CFontDescription CFieldControl::GetFontDescription() const {
   Qel::CPtr<ITemplateNode> field = m_node->GetTemplateNode();
   if (!field) return {};
-  return ReadFontDescription(field->GetFormStyle()->GetFont().Get());
+  return ReadFieldFontDescription(field.Get(), false);
 }
 
 Qel::CPoint CFieldControl::GetScrollPosition() const {

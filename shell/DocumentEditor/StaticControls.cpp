@@ -98,7 +98,7 @@ CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocume
 
 CFontDescription CStaticTextControl::GetFontDescription() const {
   Qel::CPtr<ITemplateNode> field = m_node ? m_node->GetTemplateNode() : nullptr;
-  if (field) return ReadFontDescription(field->GetFormStyle()->GetCaptionFont().Get());
+  if (field) return ReadFieldFontDescription(field.Get(), true);
   Qel::CPtr<IFormControlStyle> own = !m_node && m_layoutControl ? m_layoutControl->GetStyle() : nullptr;
   return own ? ReadFontDescription(own->GetFont().Get()) : CFontDescription{};
 }

@@ -243,12 +243,16 @@ bool CDocTemplateExplorerFrame::Create(Wex::HWND parent) {
   // this frame getting it does.
   m_focusFollower = QObject::connect(qApp, &QApplication::focusChanged, GetSafeHwnd(), [this](QWidget*, QWidget* now) {
     if (!now || !IsWindow()) return;
-    if (Wex::HWND pane = GetPageLayoutPane(); pane && (pane == now || pane->isAncestorOf(now))) {
+    const auto holds = [now](Wex::HWND pane) { return pane && (pane == now || pane->isAncestorOf(now)); };
+    if (holds(GetPageLayoutPane())) {
       m_pageLayoutSelecting = true;
-      return;
+      m_formLayoutSelecting = false;
+    } else if (holds(GetFormLayoutPane())) {
+      m_pageLayoutSelecting = false;
+      m_formLayoutSelecting = true;
+    } else if (holds(FindViewById(VIEW_EXPLORER))) {
+      m_pageLayoutSelecting = m_formLayoutSelecting = false;
     }
-    for (Wex::HWND other : {FindViewById(VIEW_EXPLORER), GetFormLayoutPane()})
-      if (other && (other == now || other->isAncestorOf(now))) m_pageLayoutSelecting = false;
   });
   EnsureShownSectionExists();
   return true;
@@ -305,6 +309,17 @@ void CDocTemplateExplorerFrame::GetPropertiesSelection(CObjectGroups& groups) {
     if (CTemplateBoxFrame* pane = GetTemplateBoxFrame(); pane && pane->IsWindow()) {
       pane->GetSelectedObjects(groups);
       return;
+    }
+  if (m_formLayoutSelecting)
+    if (CFormLayoutFrame* form = GetFormLayoutFrame(); form && form->GetFormView() && form->GetFormView()->IsWindow()) {
+      CFormLayoutView* view = form->GetFormView();
+      Qel::CArray<CLayoutControl*> selected;
+      view->GetSelectedControls(selected);
+      // The view's answer ends with the control it shows; only a selection stands for what the user chose.
+      if (!selected.IsEmpty()) {
+        view->SendMessage(Wex::RegisterWindowMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS), 0, Wex::LPARAM(&groups));
+        return;
+      }
     }
   CExplorerFrame::GetPropertiesSelection(groups);
 }

@@ -140,11 +140,13 @@ public:
   void UpdateViewLayout() override;
 
   // ---- frame
-  // Properties and the sheet take the blocks of the page layout pane while it is the pane the user last worked
-  // in (the keyboard focus was there last, not in the tree, the pages tab or the form layout); the active view's
-  // selection otherwise.
+  // Properties and the sheet take what is selected in the pane the user last worked in (the keyboard focus was
+  // there last): the blocks of the page layout pane, the controls of the form layout pane (a label's format, a
+  // field's pages), or the active view's selection (tree or pages tab). A layout pane with nothing selected gives
+  // the active view's selection too.
   void GetPropertiesSelection(CObjectGroups& groups) override;
   bool IsPageLayoutPaneSelecting() const { return m_pageLayoutSelecting; }
+  bool IsFormLayoutPaneSelecting() const { return m_formLayoutSelecting; }
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
   bool HasCommandHandler(Wex::UINT id) override;
   // For Delete and the clipboard commands: the form layout view or page layout view that holds the keyboard focus;
@@ -260,6 +262,7 @@ private:
   Qel::CPtr<CCollectionNotifyFunctions<FormsController::ITemplateNode>> m_sink;
   CDefinitionCheck m_check{this};
   bool m_pageLayoutSelecting = false;
+  bool m_formLayoutSelecting = false;
   // Watches the application's focus for as long as this frame lives, not as long as its window: the window may be
   // deleted later than the frame.
   QMetaObject::Connection m_focusFollower;

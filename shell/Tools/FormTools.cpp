@@ -1,5 +1,8 @@
 #include "FormTools.h"
 
+#include "EngineDefinitionSettings.h"
+#include "QelError.h"
+
 #include "ImageModification.h"
 #include "ImageServices.h"
 #include "Region.h"
@@ -43,6 +46,29 @@ CFontDescription ReadFontDescription(const FormsController::IFontSettings* setti
   if (!settings->GetFaceName().IsEmpty()) description.faceName = settings->GetFaceName();
   description.size = settings->GetSize();
   description.style = settings->GetStyle();
+  return description;
+}
+
+CFontDescription ReadFieldFontDescription(FormsController::ITemplateNode* field, bool caption) {
+  QEL_ASSERT(field);
+  const Qel::CPtr<FormsController::IFormControlStyle> style = field->GetFormStyle();
+  const Qel::CPtr<FormsController::IFontSettings> own =
+      style ? (caption ? style->GetCaptionFont() : style->GetFont()) : nullptr;
+  if (own && own->GetSize() != FormsController::FontSizeNotSet) return ReadFontDescription(own.Get());
+  CFontDescription description;
+  const Qel::CPtr<FormsController::IDocumentTemplate> definition = field->GetDocumentTemplate();
+  if (!definition) return description;
+  try {
+    const FormsController::CFormFont& font =
+        FormsController::GetDefinitionSettings(definition.Get()).formFonts[caption ? 1 : 0];
+    if (!font.face.isEmpty()) description.faceName = font.face;
+    if (font.size > 0) description.size = font.size;
+    if (own) description.style = own->GetStyle();
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException&) {
+    // A damaged definition is reported where its settings are edited; its form is still drawn.
+  }
   return description;
 }
 

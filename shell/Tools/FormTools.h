@@ -2,6 +2,7 @@
 // Metrics, pens, fonts, text measurement and page-image regions shared by everything that paints forms.
 // Zooms are fractions numerator / denominator of device pixels per layout unit (1/72 inch).
 
+#include "EngineDefinitions.h"
 #include "EngineForms.h"
 #include "Tools/FontDescription.h"
 #include "ImageTypes.h"
@@ -31,6 +32,10 @@ Wex::HPEN CreateFramePen(Wex::CDC* dc, int width, Wex::COLORREF color, bool dash
 void DrawFrameRectangle(Wex::CDC* dc, const Qel::CRect& rect, int width, Wex::COLORREF color, bool dashed);
 // The font the settings describe; settings with no size describe Arial 10.
 CFontDescription ReadFontDescription(const FormsController::IFontSettings* settings);
+// The font a field's value (caption false) or its caption is shown in, in the form layout and in the data form
+// alike: the field's own font when it was given one, else the data-form font its definition sets for fields or for
+// captions, else Arial 10. A definition whose settings cannot be read gives Arial 10.
+CFontDescription ReadFieldFontDescription(FormsController::ITemplateNode* field, bool caption);
 // The font at the zoom; the caller owns it.
 Wex::HFONT CreateScaledFont(CFontDescription description, int64_t zoomNumerator, int64_t zoomDenominator);
 // value × 10 / divisor, rounded to the nearest integer with halves upwards.

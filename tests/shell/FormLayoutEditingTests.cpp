@@ -8,7 +8,15 @@
 #include "TemplateEditor/FormLayout/FormLayoutView/ControlResizeOperation.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/CtrlDragOperation.h"
 
+#include "Dialogs/SettingsDialog.h"
+#include "ModalAnswer.h"
+#include "WexCmdTarget.h"
+#include "WexMenu.h"
+
+#include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <map>
 
@@ -273,7 +281,107 @@ TEST_F(FormLayoutEditing, ATextIsEditedInPlaceAndEnterKeepsItEscRestoresIt) {
   QTest::keyClick(view->GetLabelEdit(), Qt::Key_Escape);
   EXPECT_FALSE(view->GetLabelEdit());
   EXPECT_EQ(dynamic_cast<CStaticTextLayoutControl*>(Root()->FindChild(key))->GetText(), "Customer data");
+}
 
+// Definition ▸ Properties, Data Form: the two fonts set there are those the form layout draws its fields and their
+// captions in, unless a field was given a font of its own.
+TEST_F(FormLayoutEditing, TheDataFormFontsOfTheDefinitionsPropertiesAreTheFieldsAndCaptionsFonts) {
+  const Qel::CPtr<IFontSettings> own = p->city->GetFormStyle()->GetFont();
+  own->SetSize(20);
+  QString fieldFace, captionFace;
+  QvTest::CModalAnswer answer("IDD_SH_PROP_DOCUMENT_TEMPLATE_FORM", [&](QWidget* modal) {
+    auto* sheet = dynamic_cast<CSettingsDialog*>(Wex::CWindow::FromHandlePermanent(modal));
+    ASSERT_TRUE(sheet);
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+      CSettingsPage* page = sheet->GetSettingsPage(i);
+      if (page->GetName().Q() != "IDD_SH_PROP_DOCUMENT_TEMPLATE_FORM") continue;
+      ASSERT_TRUE(sheet->SetActivePage(i));
+      const auto pick = [&](Wex::UINT faceId, Wex::UINT sizeId, int row, const char* size) {
+        auto* faces = qobject_cast<QComboBox*>(page->GetDlgItem(faceId));
+        auto* sizes = qobject_cast<QComboBox*>(page->GetDlgItem(sizeId));
+        EXPECT_TRUE(faces && sizes && faces->count() > row);
+        faces->setCurrentIndex(row);
+        sizes->setEditText(size);
+        return faces->currentText();
+      };
+      fieldFace = pick(1645, 1647, 1, "14");
+      captionFace = pick(1646, 1648, 2, "9");
+      page->SetModified(true);
+    }
+    sheet->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+  });
+  editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_PROPERTIES, 0);
+  ASSERT_EQ(answer.Answered(), 1);
+  ASSERT_FALSE(fieldFace.isEmpty());
+  const CFontDescription field = ControlOf(p->name.Get())->GetFontDescription();
+  EXPECT_EQ(field.faceName.Q(), fieldFace);
+  EXPECT_EQ(field.size, 14);
+  auto* caption = dynamic_cast<CStaticTextLayoutControl*>(ControlOf(p->name.Get())->GetCaptionControl());
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->GetFontDescription().faceName.Q(), captionFace);
+  EXPECT_EQ(caption->GetFontDescription().size, 9);
+  EXPECT_EQ(ControlOf(p->city.Get())->GetFontDescription().size, 20) << "a field's own font stays its own";
+}
+
+// Right-click a label in the form layout, Properties: the sheet shows the label's format page (not what the tree
+// has selected), and the text set there is kept by the definition once the editor saved it.
+TEST_F(FormLayoutEditing, PropertiesOfALabelsMenuOpenItsFormatPageAndTheTextIsKeptWhenTheProjectOpensAgain) {
+  view->SendMessage(Wex::WM_COMMAND, CFormLayoutView::ID_NEW_LABEL, 0);
+  ASSERT_EQ(FreeTexts().GetSize(), 1);
+  CStaticTextLayoutControl* label = FreeTexts()[0];
+  const int key = label->GetKey();
+  ASSERT_TRUE(view->IsSelected(label));
+  // The tree holds a selection of its own: the section.
+  explorer->SetActiveView(explorer->GetFieldsTreeView()->GetSafeHwnd());
+  QApplication::setActiveWindow(editor->GetSafeHwnd());
+  explorer->GetFieldsTreeView()->GetSafeHwnd()->setFocus();
+  constexpr Wex::UINT kProperties = 40037;
+  const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
+    for (QAction* action : menu->actions())
+      if (Wex::GetActionCommand(action) == kProperties) return action;
+    return nullptr;
+  });
+  const QPoint at = view->GetSafeHwnd()->mapToGlobal(ClientCentre(label));
+  view->SendMessage(Wex::WM_CONTEXTMENU, Wex::WPARAM(view->GetSafeHwnd()),
+                    Wex::MAKELPARAM(unsigned(at.x()), unsigned(at.y())));
+  Wex::SetPopupMenuDriver(previous);
+  EXPECT_TRUE(explorer->IsFormLayoutPaneSelecting());
+  CSettingsDialog* sheet = explorer->GetPropertiesDialog();
+  ASSERT_TRUE(sheet && sheet->IsWindow());
+  CSettingsPage* format = nullptr;
+  for (int i = 0; i < sheet->GetPageCount(); ++i)
+    if (sheet->GetSettingsPage(i)->GetName().Q() == "IDD_SH_PROP_LABEL_BOX_CONTROL_FORMAT") {
+      format = sheet->GetSettingsPage(i);
+      ASSERT_TRUE(sheet->SetActivePage(i));
+    }
+  ASSERT_TRUE(format) << "the label's format page";
+  EXPECT_EQ(format->GetDlgItemText(1263), label->GetText());
+  format->SetDlgItemText(1263, "Customer data");
+  format->SetModified(true);
+  ASSERT_TRUE(sheet->ApplyChanges());
+  explorer->ClosePropertiesDialog();
+  EXPECT_EQ(dynamic_cast<CStaticTextLayoutControl*>(Root()->FindChild(key))->GetText(), "Customer data");
+
+  // Saved, the project closed and opened again: the editor shows the text.
+  editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_SAVE, 0);
+  CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+  QCoreApplication::processEvents();
+  const QString path = p->project->GetPath().Q();
+  p->name = p->city = p->agree = p->address = p->street = p->zip = p->note = p->main = p->back = nullptr;
+  p->definition = nullptr;
+  p->project->CloseProject();
+  p->project->OpenProject(path);
+  p->definition = p->project->GetDocumentDefinitions()->GetAt(0);
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(p->definition.Get());
+  editor = CDocumentTemplateEditors::Instance().GetEditor();
+  ASSERT_TRUE(editor);
+  explorer = editor->GetExplorerFrame();
+  ASSERT_TRUE(explorer && explorer->GetFormLayoutFrame());
+  view = explorer->GetFormLayoutFrame()->GetFormView();
+  ASSERT_TRUE(view && view->GetRootControl());
+  auto* kept = dynamic_cast<CStaticTextLayoutControl*>(Root()->FindChild(key));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->GetText(), "Customer data");
 }
 
 }  // namespace QV_FILE_NS

@@ -161,12 +161,9 @@ IDocumentTemplate* CFieldLayoutControl::GetDocumentTemplate() {
 }
 
 CFontDescription CFieldLayoutControl::GetFontDescription() {
-  // Every field of a definition takes its font from its node's form style, which the definition keeps.
+  // A field takes its node's own font, else its definition's data-form font for fields.
   if (!m_node) return ReadFontDescription(nullptr);
-  Qel::CPtr<IFormControlStyle> style = m_node->GetFormStyle();
-  if (!style) Qel::GenerateInternalError();
-  Qel::CPtr<IFontSettings> font = style->GetFont();
-  return ReadFontDescription(font.Get());
+  return ReadFieldFontDescription(m_node, false);
 }
 
 CLayoutControl* CFieldLayoutControl::GetCaptionControl() {

@@ -108,10 +108,7 @@ CFontDescription CStaticTextLayoutControl::GetFontDescription() {
     ITemplateNode* node = field->GetNode();
     if (!node) return ReadFontDescription(nullptr);
     Qel::CPtr<ITemplateNode> linked = node->GetLinkedNode();
-    Qel::CPtr<IFormControlStyle> style = (linked ? linked.Get() : node)->GetFormStyle();
-    if (!style) Qel::GenerateInternalError();
-    Qel::CPtr<IFontSettings> font = style->GetCaptionFont();
-    return ReadFontDescription(font.Get());
+    return ReadFieldFontDescription(linked ? linked.Get() : node, true);
   }
   if (!m_formControl) Qel::GenerateInternalError();
   Qel::CPtr<IFormControlStyle> style = m_formControl->GetStyle();
