@@ -165,7 +165,8 @@ void CUsageBox::Load(const Qel::CArray<Qel::CPtr<ITemplateNode>>& fields) {
   if (fields.IsEmpty()) Qel::GenerateInternalError();
   const auto unreadOf = [](ITemplateNode* field) {
     const Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(field);
-    return settings && settings->GetUsageCode() == FUC_NotRecognized;
+    // A service field is never read: it shows as left unread.
+    return settings && (settings->GetUsageCode() == FUC_NotRecognized || settings->GetUsageCode() == FUC_Service);
   };
   unread = unreadOf(fields[0].Get());
   defined = true;

@@ -19,6 +19,14 @@
 
 #include <cstdint>
 
+// A field the definition editor made as a service field: filled from its source, never read, given no custom action
+// and no rules.
+inline bool IsServiceField(FormsController::ITemplateNode* field) {
+  const Qel::CPtr<FormsController::ITemplateNodeSettings> settings =
+      field ? FormsController::GetTemplateNodeSettings(field) : nullptr;
+  return settings && settings->GetUsageCode() == FormsController::FUC_Service;
+}
+
 class CImagePreprocessingGroup {
 public:
   enum : Wex::UINT {

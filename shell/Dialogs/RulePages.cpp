@@ -1,5 +1,6 @@
 #include "Dialogs/RulePages.h"
 
+#include "Dialogs/RecognitionOptionGroups.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineSync.h"
 #include "Shared/ObjectNames.h"
@@ -80,6 +81,12 @@ CTemplateNodeRulePage::CTemplateNodeRulePage()
     : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEMPLATE_BLOCK_RULES") {}
 
 CTemplateNodeRulePage::~CTemplateNodeRulePage() = default;
+
+Qel::CPtr<Qel::IObject> CTemplateNodeRulePage::GetEditedObject(Qel::IObject* selected) {
+  // A service field's value comes from its source; rules have nothing of it to check.
+  if (IsServiceField(dynamic_cast<ITemplateNode*>(selected))) return {};
+  return CSettingsItemPage<ITemplateNode>::GetEditedObject(selected);
+}
 
 ITemplateNode* CTemplateNodeRulePage::Node() const {
   if (!IsSingle()) Qel::GenerateInternalError();

@@ -32,6 +32,7 @@ public:
   CTemplateNodeRulePage();
   ~CTemplateNodeRulePage() override;
 
+  Qel::CPtr<Qel::IObject> GetEditedObject(Qel::IObject* selected) override;
   bool OnInitDialog() override;
   bool OnSetActive() override;
   bool Apply() override;

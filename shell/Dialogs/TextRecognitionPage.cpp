@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QWidget>
+#include <algorithm>
 #include <climits>
 
 using namespace FormsController;
@@ -231,6 +232,15 @@ int CTemplateTextBlockRecognitionPage::KindOf(int textType) {
   return KIND_SEVERAL;
 }
 
+bool CTemplateTextBlockRecognitionPage::AcceptsSelection(const CSettingsObjects& objects) {
+  if (!CTemplateFieldRecognitionPage<ITextRecognitionParams>::AcceptsSelection(objects)) return false;
+  const auto& fields = GetEditedObjects();
+  if (!fields.IsEmpty() && std::all_of(fields.begin(), fields.end(),
+                                       [](const Qel::CPtr<ITemplateNode>& f) { return IsServiceField(f.Get()); }))
+    SetReadOnly(true);
+  return true;
+}
+
 bool CTemplateTextBlockRecognitionPage::OnInitDialog() {
   CTextTypeChoice::FillLists(*this, IDC_REGULAR_TYPE, IDC_CASE);
   if (!m_markingList.Attach(IDC_MARKING, this)) Qel::GenerateInternalError();
@@ -322,7 +332,7 @@ void CTemplateTextBlockRecognitionPage::OnMarkingChanged() {
 }
 
 bool CTemplateTextBlockRecognitionPage::Apply() {
-  if (GetEditedObjects().IsEmpty()) return true;
+  if (GetEditedObjects().IsEmpty() || IsReadOnly()) return true;
   if (!ValidateData() || !SaveData()) return false;
   const CWaitCursor wait(Qel::GetMessageText("MSG_SH_TEMPLATE_BLOCK_SAVE"));
   const Qel::CArray<Qel::CPtr<ITextRecognitionParams>> params = Params();

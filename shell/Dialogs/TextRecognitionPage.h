@@ -76,6 +76,8 @@ public:
   // Markings with a number of cells; the entry of several values (-1) is none.
   static bool IsCellMarking(std::intptr_t marking) { return marking > 10; }
 
+  // Service fields are never read: a selection of only such fields is shown read-only, "Do not recognize" ticked.
+  bool AcceptsSelection(const CSettingsObjects& objects) override;
   bool OnInitDialog() override;
   void LoadFromObjects() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;

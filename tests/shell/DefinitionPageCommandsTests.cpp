@@ -5,6 +5,8 @@
 
 #include "AppTestSupport.h"
 #include "Dialogs/DocumentTemplateWizard.h"
+#include "Dialogs/SettingsDialog.h"
+#include "EngineFieldSettings.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionInstances.h"
 #include "EngineDetection.h"
@@ -491,6 +493,48 @@ TEST_F(DefinitionPageCommands, AddingFieldsFollowsTheContainerAndServiceFieldsAr
   EXPECT_EQ(Node("T")->GetChildren()->GetAt(0)->GetType(), TNT_Text);
   definition->GetUndoStack()->Undo();
   EXPECT_EQ(Node("T")->GetChildren()->GetCount(), 0);
+}
+
+// A new service field's sheet: neither a custom action nor rules are offered, and its text reading shows it left
+// unrecognised, read-only; a field read from the page keeps all three, editable. Applying keeps it a service field.
+TEST_F(DefinitionPageCommands, AServiceFieldsSheetOffersNoActionNorRulesAndShowsItsReadingLeftUnrecognised) {
+  Open();
+  struct Case {
+    const char* field;
+    bool service;
+  };
+  for (const Case& c : {Case{"ServiceField1", true}, Case{"X", false}}) {
+    SCOPED_TRACE(c.field);
+    if (c.service) {
+      Select({Section(1)});
+      Command(CFrame::ID_ADD_SERVICE_FIELD);
+    } else {
+      Select({Node(c.field).Get()});
+      Command(40037);  // Properties
+    }
+    CSettingsDialog* sheet = frame->GetPropertiesDialog();
+    ASSERT_TRUE(sheet && sheet->IsWindow());
+    std::set<QString> names;
+    int recognition = -1;
+    for (int i = 0; i < sheet->GetPageCount(); ++i) {
+      names.insert(sheet->GetSettingsPage(i)->GetName().Q());
+      if (sheet->GetSettingsPage(i)->GetName().Q() == "IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION") recognition = i;
+    }
+    EXPECT_EQ(names.count("IDD_SH_PROP_TEMPLATE_BLOCK_CUSTOM_ACTION"), c.service ? 0u : 1u);
+    EXPECT_EQ(names.count("IDD_SH_PROP_TEMPLATE_BLOCK_RULES"), c.service ? 0u : 1u);
+    ASSERT_GE(recognition, 0);
+    ASSERT_TRUE(sheet->SetActivePage(recognition));
+    CSettingsPage* page = sheet->GetSettingsPage(recognition);
+    EXPECT_EQ(page->IsReadOnly(), c.service);
+    EXPECT_EQ(page->IsDlgButtonChecked(1822), c.service ? Wex::BST_CHECKED : Wex::BST_UNCHECKED) << "Do not recognize";
+    EXPECT_EQ(page->GetDlgItem(1822)->isEnabled(), !c.service);
+    EXPECT_EQ(page->GetDlgItem(1290)->isEnabled(), !c.service) << "the kind of text";
+    page->SetModified(true);
+    EXPECT_TRUE(sheet->ApplyChanges());
+    const auto settings = GetTemplateNodeSettings(Node(c.field).Get());
+    EXPECT_EQ(settings->GetUsageCode(), c.service ? int(FUC_Service) : int(FUC_Recognized));
+    frame->ClosePropertiesDialog();
+  }
 }
 
 TEST_F(DefinitionPageCommands, DeletingTheBlocksOfSelectedFieldsKeepsTheFieldsAndSelectsThem) {
