@@ -2050,6 +2050,16 @@
         <source>Dictionaries</source>
         <translation>Dictionaries</translation>
     </message>
+    <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_EDIT_WORDS">
+        <source>E&amp;dit...</source>
+        <extracomment>dialog IDD_SH_PROP_LANGUAGE_DICTIONARIES</extracomment>
+        <translation>E&amp;dit...</translation>
+    </message>
+    <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_INSERT">
+        <source>&amp;Insert</source>
+        <extracomment>dialog IDD_SH_PROP_LANGUAGE_DICTIONARIES</extracomment>
+        <translation>&amp;Insert</translation>
+    </message>
     <message id="DLG_SH_PROP_LANGUAGE_DICTIONARIES_USE_WORDS">
         <source>Use &amp;user words (one a line):</source>
         <translation>Use &amp;user words (one a line):</translation>

@@ -4,6 +4,7 @@
 #include "Languages/CompoundLanguageSources.h"
 #include "Tools/RegularExpressionCheck.h"
 #include "Dialogs/CharacterSetDialog.h"
+#include "Dialogs/DataTypeDialogs/UserDictionaryDialog.h"
 
 #include "Linvo.h"
 #include "QelError.h"
@@ -303,17 +304,48 @@ void CLanguagePropertiesAlphabetPage::DoDataExchange(CDataExchange& dx) {
 // ---- Dictionaries page
 
 WEX_MESSAGE_MAP(CLanguagePropertiesDictionariesPage, CPropertyPage,
-                {MapCommand(IDC_OPEN_BUILTIN, &CLanguagePropertiesDictionariesPage::OnOpenBuiltin)})
+                {MapCommand(IDC_OPEN_BUILTIN, &CLanguagePropertiesDictionariesPage::OnOpenBuiltin),
+                 MapCommand(IDC_EDIT_WORDS, &CLanguagePropertiesDictionariesPage::OnEditWords),
+                 MapControl(BN_CLICKED, IDC_USE_WORDS, &CLanguagePropertiesDictionariesPage::DoUpdateUI),
+                 MapControl(BN_CLICKED, IDC_USE_EXPRESSION, &CLanguagePropertiesDictionariesPage::DoUpdateUI)})
 
-void CLanguagePropertiesDictionariesPage::OnOpenBuiltin() { ShowBuiltinDictionary(GetSafeHwnd(), m_sheet->Copy().languageId); }
+void CLanguagePropertiesDictionariesPage::OnOpenBuiltin() {
+  ShowBuiltinDictionary(GetSafeHwnd(), m_sheet->Copy().languageId);
+}
+
+void CLanguagePropertiesDictionariesPage::OnEditWords() {
+  if (m_sheet->IsReadOnly() || IsDlgButtonChecked(IDC_USE_WORDS) != 1) return;
+  auto* edit = qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_WORDS));
+  if (!edit) Qel::GenerateInternalError();
+  // The editor works on the words as the list shows them now, each once.
+  std::vector<QString> words;
+  QSet<QString> seen;
+  for (const QString& line : edit->toPlainText().split(QLatin1Char('\n'))) {
+    const QString word = line.trimmed();
+    if (word.isEmpty() || seen.contains(word)) continue;
+    seen.insert(word);
+    words.push_back(word);
+  }
+  const std::vector<QString> before = words;
+  CUserDictionaryDialog dialog(GetSafeHwnd()->window(), &words);
+  dialog.DoModal();
+  if (words == before) return;
+  QStringList lines;
+  for (const QString& word : words) lines << word;
+  edit->setPlainText(lines.join(QLatin1Char('\n')));
+  SetModified(true);
+}
 
 CLanguagePropertiesDictionariesPage::CLanguagePropertiesDictionariesPage(CLanguagePropertiesDialog* sheet)
     : CPropertyPage("IDD_SH_PROP_LANGUAGE_DICTIONARIES"), m_sheet(sheet) {}
 
 bool CLanguagePropertiesDictionariesPage::OnInitDialog() {
+  m_expressions.SubclassDlgItem(IDC_EXPRESSIONS, this);
+  if (Linvo::Languages::IsValidId(m_sheet->Copy().languageId)) m_expressions.SetLanguageId(m_sheet->Copy().languageId);
   CPropertyPage::OnInitDialog();
   if (m_sheet->IsReadOnly()) {
-    for (UINT id : {IDC_USE_WORDS, IDC_USE_EXPRESSION, IDC_EXPRESSION, IDC_WORDS, IDC_USE_BUILTIN})
+    for (UINT id : {IDC_USE_WORDS, IDC_USE_EXPRESSION, IDC_EXPRESSION, IDC_EXPRESSIONS, IDC_WORDS, IDC_EDIT_WORDS,
+                    IDC_USE_BUILTIN})
       if (QWidget* w = GetDlgItem(id)) w->setEnabled(false);
   } else if (QWidget* w = GetDlgItem(IDC_USE_BUILTIN)) {
     w->setEnabled(HasBuiltinDictionary(m_sheet->Copy().languageId) || m_sheet->Copy().builtinDictionary);
@@ -328,8 +360,11 @@ void CLanguagePropertiesDictionariesPage::DoUpdateUI() {
     w->setEnabled(IsDlgButtonChecked(IDC_USE_BUILTIN) == 1 &&
                   !FindBuiltinDictionaryFile(m_sheet->Copy().languageId).isEmpty());
   if (m_sheet->IsReadOnly()) return;
-  if (QWidget* w = GetDlgItem(IDC_WORDS)) w->setEnabled(IsDlgButtonChecked(IDC_USE_WORDS) == 1);
-  if (QWidget* w = GetDlgItem(IDC_EXPRESSION)) w->setEnabled(IsDlgButtonChecked(IDC_USE_EXPRESSION) == 1);
+  const bool words = IsDlgButtonChecked(IDC_USE_WORDS) == 1, expression = IsDlgButtonChecked(IDC_USE_EXPRESSION) == 1;
+  for (UINT id : {IDC_WORDS, IDC_EDIT_WORDS})
+    if (QWidget* w = GetDlgItem(id)) w->setEnabled(words);
+  for (UINT id : {IDC_EXPRESSION, IDC_EXPRESSIONS})
+    if (QWidget* w = GetDlgItem(id)) w->setEnabled(expression);
 }
 
 void CLanguagePropertiesDictionariesPage::DoDataExchange(CDataExchange& dx) {

@@ -5,6 +5,7 @@
 // predefined language, or one opened read-only, is only shown.
 
 #include "EngineUserLanguages.h"
+#include "Tools/ExpressionsButton.h"
 #include "WexControls.h"
 #include "WexDialog.h"
 
@@ -125,17 +126,30 @@ private:
 class CLanguagePropertiesDictionariesPage : public Wex::CPropertyPage {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_USE_WORDS = 1319, IDC_WORDS = 1353, IDC_USE_EXPRESSION = 1386, IDC_EXPRESSION = 1387,
-                     IDC_USE_BUILTIN = 1382, IDC_OPEN_BUILTIN = 1383 };
+  enum : Wex::UINT {
+    IDC_USE_WORDS = 1319,
+    IDC_WORDS = 1353,
+    IDC_USE_EXPRESSION = 1386,
+    IDC_EXPRESSION = 1387,
+    IDC_USE_BUILTIN = 1382,
+    IDC_OPEN_BUILTIN = 1383,
+    IDC_EDIT_WORDS = 1384,
+    IDC_EXPRESSIONS = 1388
+  };
   explicit CLanguagePropertiesDictionariesPage(CLanguagePropertiesDialog* sheet);
   // Button 1383: the locale's built-in dictionary, read-only.
   void OnOpenBuiltin();
+  // Button 1384: the user words in the dictionary editor (add, change, delete, import from a file); what it keeps
+  // goes back into the page's word list, written with the page.
+  void OnEditWords();
+  CExpressionsButton& GetExpressionsButton() { return m_expressions; }
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
   void DoUpdateUI() override;
 
 private:
   CLanguagePropertiesDialog* m_sheet;
+  CExpressionsButton m_expressions{IDC_EXPRESSION};
 };
 
 class CLanguagePropertiesDialog : public Wex::CPropertySheet {

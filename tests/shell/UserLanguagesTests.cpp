@@ -227,6 +227,11 @@ TEST_F(UserLanguages, AStoredListTheEngineDoesNotWriteMakesTheDefinitionDamaged)
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include "Dialogs/DataTypeDialogs/UserDictionaryDialog.h"
+#include "MenuTestSupport.h"
+#include "Tools/ExpressionsButton.h"
+
+#include <QAbstractButton>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -616,6 +621,59 @@ TEST_F(LanguageWindows, TheRecognisedCharactersFollowTheSetsAsTheyStandAndStayAf
             Qel::GetMessageText("MSG_SH_ERROR_WHILE_LOADING_PARICIPATING_CHARACTERS").Q());
   EXPECT_EQ(qobject_cast<QLabel*>(failing.GetDlgItem(CLanguageSetDialog::IDC_COUNT))->text(), "");
   EXPECT_EQ(messages.Records().size(), before + 1) << "the engine's error is reported";
+}
+
+// The Dictionaries page: the user words go through the dictionary editor behind their button, the expression gets
+// pieces from the expressions button beside it, and both are kept once the sheet's OK committed them.
+TEST_F(LanguageWindows, TheDictionariesPageEditsTheUserWordsAndTheExpressionWithItsButtonsAndKeepsThem) {
+  Qel::CPtr<ILanguage> mine = languages->AddLanguage(Simple("Words", 0x0409, "abcdefghijklmnopqrstuvwxyz"));
+  QTemporaryDir folder;
+  const QString file = folder.filePath("words.txt");
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("alpha\nbeta\n");
+  }
+  {
+    CLanguagePropertiesDialog sheet(host.GetSafeHwnd(), GetPredefinedLanguages().Get(), languages.Get(), mine.Get(),
+                                    false);
+    ASSERT_TRUE(sheet.Create());
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    auto* page = dynamic_cast<CLanguagePropertiesDictionariesPage*>(sheet.GetActivePage());
+    ASSERT_TRUE(page);
+    QWidget* editWords = page->GetDlgItem(CLanguagePropertiesDictionariesPage::IDC_EDIT_WORDS);
+    QWidget* pieces = page->GetDlgItem(CLanguagePropertiesDictionariesPage::IDC_EXPRESSIONS);
+    ASSERT_TRUE(editWords && pieces);
+    EXPECT_FALSE(editWords->isEnabled()) << "no user words yet";
+    EXPECT_FALSE(pieces->isEnabled()) << "no expression yet";
+    qobject_cast<QAbstractButton*>(page->GetDlgItem(CLanguagePropertiesDictionariesPage::IDC_USE_WORDS))->click();
+    qobject_cast<QAbstractButton*>(page->GetDlgItem(CLanguagePropertiesDictionariesPage::IDC_USE_EXPRESSION))->click();
+    EXPECT_TRUE(editWords->isEnabled());
+    EXPECT_TRUE(pieces->isEnabled());
+    QvTest::CModalAnswer editor("IDD_SH_USER_DICTIONARY", [&](QWidget* dialog) {
+      auto* words = dynamic_cast<CUserDictionaryDialog*>(Wex::CWindow::FromHandlePermanent(dialog));
+      ASSERT_TRUE(words);
+      EXPECT_TRUE(words->ImportFile(file));
+      qobject_cast<QPushButton*>(ControlOf(dialog, Qel::IDOK))->click();
+    });
+    qobject_cast<QAbstractButton*>(editWords)->click();
+    EXPECT_EQ(editor.Answered(), 1);
+    EXPECT_EQ(
+        qobject_cast<QPlainTextEdit*>(page->GetDlgItem(CLanguagePropertiesDictionariesPage::IDC_WORDS))->toPlainText(),
+        "alpha\nbeta");
+    // A piece of the button's menu lands in the expression edit: the language's lower-case letters.
+    auto* expression = qobject_cast<QLineEdit*>(page->GetDlgItem(CLanguagePropertiesDictionariesPage::IDC_EXPRESSION));
+    expression->setFocus();
+    MenuTest::ChooseFromButtonMenu(qobject_cast<QAbstractButton*>(pieces), CExpressionsButton::ID_LOWERCASE);
+    EXPECT_EQ(expression->text(), "[a-z]");
+    sheet.OnOK();
+    EXPECT_FALSE(sheet.IsWindow());
+  }
+  Reopen();
+  languages = OpenUserLanguages(definition.Get());
+  const CFieldLanguage kept = GetDefinitionUserLanguages(definition.Get())[0];
+  EXPECT_EQ(kept.words, (std::vector<QString>{"alpha", "beta"}));
+  EXPECT_EQ(kept.expression, "[a-z]");
 }
 
 TEST_F(LanguageWindows, ACompoundLanguagesSourcesArePickedFromTheTreeAndCommittedWithTheSheet) {
