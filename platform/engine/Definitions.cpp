@@ -1091,8 +1091,10 @@ public:
   }
   Qel::CArray<Qel::CUnicodeString> ImportFromFile(int kind, const Qel::CUnicodeString& path, int flags) {
     if (flags != 0 || kind < DFK_FormDefinition || kind > DFK_DefinitionFile) Qel::GenerateInternalError();
+    // A definition file is a project file of this program, and so is a whole project's file: both are read alike.
     // The other kinds are other products' formats.
-    if (kind != DFK_DefinitionFile) throw Qel::CError("ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED");
+    if (kind != DFK_DefinitionFile && kind != DFK_EarlierProject)
+      throw Qel::CError("ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED");
     if (!m_context->m_workspace) Qel::GenerateInternalError();
     const CInstalledUpdates updates = m_context->m_workspace->ImportDefinitionFile(path.Q());
     Qel::CArray<Qel::CUnicodeString> names;

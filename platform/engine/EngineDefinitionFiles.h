@@ -18,7 +18,8 @@ enum TDefinitionFileKind { DFK_FormDefinition = 0, DFK_EarlierProject = 1, DFK_B
 // Each replaces this project's definition of the same name (the n-th of a name the n-th here; documents stay bound
 // to it) or is added, in one transaction; a definition held by someone else refuses the whole import. Another kind
 // is refused (ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED), as is a file that is no regular file, no project file of
-// this version, a damaged one, or one without a definition (ERR_EN_DEFINITION_FILE_EMPTY). flags: 0. Answers the
+// this version, a damaged one, or one without a definition (ERR_EN_DEFINITION_FILE_EMPTY). A definition file and a
+// project file of this program (DFK_EarlierProject) are read alike. flags: 0. Answers the
 // names taken: those that replaced a definition first, then those added.
 Qel::CArray<Qel::CUnicodeString> ImportDefinitionsFromFile(IDocumentTemplatesDB& definitions, int kind,
                                                            const Qel::CUnicodeString& path, int flags);

@@ -590,8 +590,8 @@
         <translation>Batch files</translation>
     </message>
     <message id="MSG_SH_IMPORT_DOCUMENT_TEMPLATE_FILTER">
-        <source>Projects of the earlier product</source>
-        <translation>Projects of the earlier product</translation>
+        <source>Project files</source>
+        <translation>Project files</translation>
     </message>
     <message id="MSG_SH_DEFINITIONS_IMPORTED">
         <source>%1 document definition(s) imported from &quot;%2&quot;.</source>

@@ -6,12 +6,14 @@
 #include "Dialogs/DocumentTemplateWizard.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "QelSetup.h"
 #include "WexCommonDialogs.h"
 
 #include <QInputDialog>
 #include <algorithm>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 using namespace FormsController;
 
@@ -94,23 +96,33 @@ Qel::CPtr<FormsController::IDocumentTemplate> IProjectExplorerDialogs::CreateDef
   return RunDocumentTemplateWizard(parent, project);
 }
 
+namespace {
+struct CDefinitionFileType {
+  const char* text;
+  const char* pattern;
+  int kind;
+};
+// Only files of this program can be read: definition files, and whole project files while "AllowImportPmprojFiles"
+// is on. Other products' forms, batch files and projects are not offered.
+std::vector<CDefinitionFileType> DefinitionFileTypes() {
+  std::vector<CDefinitionFileType> list{{"MSG_SH_IMPORT_DOCUMENT_TEMPLATE_QV_FILTER", "*.qvdot", 3}};
+  if (Qel::CSetup<bool>("Shell\\TemplatesImport", "AllowImportPmprojFiles", false).Get())
+    list.push_back({"MSG_SH_IMPORT_DOCUMENT_TEMPLATE_FILTER", "*.qvproj", 1});
+  return list;
+}
+}  // namespace
+
 bool IProjectExplorerDialogs::ChooseDefinitionFile(Wex::HWND parent, int& kind, QString& path) {
-  // Only this program's definition files can be read: other products' formats are not offered.
-  static const struct {
-    const char* text;
-    const char* pattern;
-    int kind;
-  } DefinitionFileTypes[] = {{"MSG_SH_IMPORT_DOCUMENT_TEMPLATE_QV_FILTER", "*.qvdot", 3}};
+  const std::vector<CDefinitionFileType> types = DefinitionFileTypes();
   QString filter;
-  for (const auto& type : DefinitionFileTypes)
-    filter += Qel::CMessage(type.text).Q() + u'|' + QLatin1String(type.pattern) + u'|';
+  for (const auto& type : types) filter += Qel::CMessage(type.text).Q() + u'|' + QLatin1String(type.pattern) + u'|';
   Wex::CFileDialog dialog(true, {}, {}, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST,
                           Qel::CUnicodeString(filter + u'|'), parent);
   dialog.SetTitle(Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_TEMPLATE_CAPTION"));
   if (dialog.DoModal() != Qel::IDOK) return false;
   const int index = dialog.GetFilterIndex() - 1;
-  if (index < 0 || index >= int(std::size(DefinitionFileTypes))) Qel::GenerateInternalError();
-  kind = DefinitionFileTypes[index].kind;
+  if (index < 0 || index >= int(types.size())) Qel::GenerateInternalError();
+  kind = types[size_t(index)].kind;
   path = dialog.GetPathName().Q();
   return true;
 }

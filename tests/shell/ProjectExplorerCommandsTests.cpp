@@ -459,6 +459,42 @@ TEST(ProjectExplorerCommands, ImportDocumentDefinitionTakesTheDefinitionOfTheCho
   }));
 }
 
+// With "AllowImportPmprojFiles" on, Import Document Definition also offers this program's project files and takes
+// their definitions.
+TEST(ProjectExplorerCommands, ImportDocumentDefinitionTakesAProjectFilesDefinitionsWhenTheSettingAllowsIt) {
+  RegisterEngineClasses();
+  QString file;
+  {
+    Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    other->CreateProject(QvTest::NewTempDir(), "Other", 0);
+    other->GetDocumentDefinitions()->AddNew("Invoice");
+    file = other->GetPath().Q();
+    other->CloseProject();
+  }
+  EXPECT_TRUE(AppTest::RunWithNewProject("Definitions", [&](CLumoApp&, CMainFrame& frame, const QString&) {
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    Qel::CSetup<bool>("Shell\\TemplatesImport", "AllowImportPmprojFiles", false).Set(true);
+    QStringList types;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      timer.stop();
+      types = dialog->nameFilters();
+      if (types.size() == 2) dialog->selectNameFilter(types[1]);
+      dialog->setDirectory(QFileInfo(file).absolutePath());
+      dialog->selectFile(QFileInfo(file).fileName());
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    timer.start(5);
+    frame.OnCmdMsg(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
+    EXPECT_EQ(types, (QStringList{Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_TEMPLATE_QV_FILTER").Q() + " (*.qvdot)",
+                                  Qel::CMessage("MSG_SH_IMPORT_DOCUMENT_TEMPLATE_FILTER").Q() + " (*.qvproj)"}));
+    ASSERT_EQ(workspace->GetDocumentDefinitions()->GetCount(), 1);
+    EXPECT_EQ(workspace->GetDocumentDefinitions()->GetAt(0)->GetName().Q(), "Invoice");
+  }));
+}
+
 TEST(ProjectExplorerCommands, VerifyFromTheBatchMenuVerifiesTheSelectedBatchesByKeyboard) {
   EXPECT_TRUE(AppTest::RunWithNewProject("Verify", [&](CLumoApp&, CMainFrame& frame, const QString&) {
     IProject* workspace = GetCurrentProject()->GetWorkspace();
