@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -325,7 +326,11 @@ void CPaperSizeComboBox::showPopup() {
 
 void CPaperSizeComboBox::hidePopup() {
   QComboBox::hidePopup();
-  RebuildList(false);
+  // The list closes before it reports the row that was clicked or taken with Enter, and that row counts the
+  // separator lines: they go only once the choice was taken.
+  QTimer::singleShot(0, this, [this] {
+    if (!view()->isVisible()) RebuildList(false);
+  });
 }
 
 void CPaperSizeComboBox::SelectPaperSize(int id) {

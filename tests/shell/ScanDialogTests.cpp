@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -697,6 +698,62 @@ TEST_F(ScanDialogDevice, DraggingTheAreaInThePreviewKeepsA4OrMakesItCustom) {
   const auto kept = ScanManager::CreateScanSourceSettings();
   ASSERT_TRUE(LoadScanSourceSettings("test:0", ScanManager::SST_Sane, *kept));
   EXPECT_EQ(kept->GetPaperSize(), PaperSizeCustom);
+}
+
+// Every size of the list is taken from its popup, by a click or by the arrow keys and Enter: the list shows it, the
+// pixel line gives its pixels and the preview's frame takes its shape. The sizes after the list's separator line
+// came out blank.
+TEST_F(ScanDialogDevice, EachPaperSizeOfThePopupIsTakenByMouseAndByKeyboard) {
+  int tried = 0;
+  CDialogAnswer<CScanDialog> answer([&](CScanDialog& d) {
+    CPaperSizeComboBox* paper = d.GetPaperSizeList();
+    auto* size = qobject_cast<QLabel*>(d.GetDlgItem(CScanDialog::IDC_SIZE_TEXT));
+    ASSERT_TRUE(size);
+    QStringList sizes;
+    for (int row = 0; row < paper->count(); ++row)
+      if (paper->itemText(row) != Qel::GetMessageText("MSG_SH_SCAN_DIALOG_CUSTOM").Q()) sizes << paper->itemText(row);
+    ASSERT_TRUE(sizes.contains("C6") && sizes.contains("B6 (ISO)")) << sizes.join(", ").toStdString();
+    for (const bool mouse : {true, false}) {
+      for (const QString& name : sizes) {
+        SCOPED_TRACE((name + (mouse ? " by mouse" : " by keyboard")).toStdString());
+        // From another size, so that the choice changes something.
+        const int other = paper->findText(name == "C6" ? "B6 (ISO)" : "C6");
+        paper->Choose(other);
+        d.UpdateControls();
+        const QRect before = d.GetPreview()->GetSelectionRect();
+        paper->showPopup();
+        QAbstractItemView* view = paper->view();
+        int row = -1;
+        for (int r = 0; r < paper->count(); ++r)
+          if (paper->itemText(r) == name) row = r;
+        ASSERT_GE(row, 0);
+        if (mouse) {
+          view->scrollTo(view->model()->index(row, 0));
+          QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                            view->visualRect(view->model()->index(row, 0)).center());
+        } else {
+          view->setCurrentIndex(view->model()->index(row, 0));
+          QTest::keyClick(view, Qt::Key_Return);
+        }
+        QCoreApplication::processEvents();
+        d.UpdateControls();
+        EXPECT_EQ(paper->currentText(), name);
+        EXPECT_FALSE(size->text().isEmpty()) << "the pixel line";
+        ASSERT_TRUE(paper->IsPaperSizeSelected());
+        const int id = paper->GetSelectedPaperSize();
+        EXPECT_EQ(d.GetScanSettings()->GetPaperSize(), id);
+        if (id != PaperSizeCustom && id != PaperSizeWholeArea) {
+          EXPECT_EQ(d.GetScanSettings()->GetScanArea().Size(), GetPaperSizeDimensions(id));
+          EXPECT_NE(d.GetPreview()->GetSelectionRect(), before) << "the preview's frame follows";
+        }
+        ++tried;
+      }
+    }
+    Click(d, CScanDialog::IDC_CLOSE);
+  });
+  host.frame->RunAcquireImagesCommand("test:0");
+  EXPECT_EQ(answer.Count(), 1);
+  EXPECT_GT(tried, 2);
 }
 
 TEST_F(ScanDialogDevice, AFeederOnlyDeviceScansItsWholeStackWithTheFeederForced) {
