@@ -1,7 +1,10 @@
 #include "Dialogs/CustomActionPage.h"
 
+#include "Dialogs/RecognitionOptionGroups.h"
 #include "Dialogs/RecognitionPageTemplates.h"
+#include "EngineFieldFlags.h"
 #include "EngineTextRecognition.h"
+#include "FrameBase/ImageListHolder.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -11,10 +14,12 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -378,7 +383,8 @@ WEX_MESSAGE_MAP(CSelectCustomActionFieldDialog, Wex::CDialog, {})
 CSelectCustomActionFieldDialog::CSelectCustomActionFieldDialog(IDocumentTemplate* definition, ITemplateNode* current,
                                                                std::set<const ITemplateNode*> excluded,
                                                                std::set<int> excludedTypes, bool noScopeRestriction,
-                                                               bool stayOpen, std::function<int(ITemplateNode*)> take)
+                                                               bool stayOpen, std::function<int(ITemplateNode*)> take,
+                                                               bool excludeFlagged)
     : Wex::CDialog("IDD_SH_SELECT_ACTION_FIELD"),
       m_definition(definition),
       m_current(current),
@@ -386,7 +392,8 @@ CSelectCustomActionFieldDialog::CSelectCustomActionFieldDialog(IDocumentTemplate
       m_excludedTypes(std::move(excludedTypes)),
       m_noScopeRestriction(noScopeRestriction),
       m_stayOpen(stayOpen),
-      m_take(std::move(take)) {
+      m_take(std::move(take)),
+      m_excludeFlagged(excludeFlagged) {
   if (!definition || !m_take) Qel::GenerateInternalError();
 }
 
@@ -399,17 +406,48 @@ bool CSelectCustomActionFieldDialog::Qualifies(ITemplateNode* node) const {
     if (scope && scope != m_current.Get() && scope != own) return false;
     if (node->GetType() == TNT_Table && node != m_current.Get()) return false;
   }
+  if (m_excludeFlagged && IsTemplateNodeExcluded(node)) return false;
   return !m_excluded.count(node) && !m_excludedTypes.count(node->GetType());
+}
+
+int CSelectCustomActionFieldDialog::NodeImage(ITemplateNode* node) {
+  switch (node->GetType()) {
+  case TNT_Section: {
+    auto* section = dynamic_cast<ISectionTemplate*>(node);
+    return section && section->HasFlexibleDescription() ? 1 : 0;
+  }
+  case TNT_Text:
+  case TNT_Number:
+  case TNT_Date:
+    return 5;
+  case TNT_Barcode:
+    return 9;
+  case TNT_Picture:
+    return 12;
+  case TNT_Checkmark:
+    return 8;
+  case TNT_CheckmarkGroup:
+    return 4;
+  case TNT_Group:
+    return 3;
+  case TNT_Table:
+    return 7;
+  default:
+    return 2;
+  }
 }
 
 bool CSelectCustomActionFieldDialog::Fill(ITemplateNodes* nodes, QTreeWidgetItem* parent) {
   bool any = false;
+  const Wex::CImageList* strip = CImageListHolder::LoadImageList("IDB_PM_TEMPLATE_NODES_TREE_32", {}, -1, 16, 15);
   for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
     const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
     const bool section = node->GetType() == TNT_Section;
     if (!section && !parent) Qel::GenerateInternalError();
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(PickerTree(*this));
     item->setText(0, node->GetName().Q());
+    if (strip && NodeImage(node.Get()) < strip->GetImageCount())
+      item->setIcon(0, QIcon(QPixmap::fromImage(strip->GetImage(NodeImage(node.Get())))));
     item->setData(0, Qt::UserRole, int(m_nodes.size()));
     m_nodes.push_back(node);
     m_chosen.push_back(0);
@@ -509,7 +547,7 @@ CTemplateNodeCustomActionPage::~CTemplateNodeCustomActionPage() = default;
 
 Qel::CPtr<Qel::IObject> CTemplateNodeCustomActionPage::GetEditedObject(Qel::IObject* selected) {
   const Qel::CPtr<ITemplateNode> field = FieldOfSelectedObject(selected);
-  if (!field || !IsActionFieldKind(field.Get())) return {};
+  if (!field || IsServiceField(field.Get()) || !IsActionFieldKind(field.Get())) return {};
   return Qel::CPtr<Qel::IObject>(field.Get());
 }
 

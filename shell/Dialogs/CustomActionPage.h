@@ -83,11 +83,15 @@ class CSelectCustomActionFieldDialog : public Wex::CDialog {
 public:
   enum : Wex::UINT { IDC_TREE = 2028 };
   // take: 0 when the owner took the field. excluded: fields already chosen by the owner. Without noScopeRestriction
-  // only fields outside tables, or in the current field's table, are offered.
-  CSelectCustomActionFieldDialog(FormsController::IDocumentTemplate* definition, FormsController::ITemplateNode* current,
-                                 std::set<const FormsController::ITemplateNode*> excluded,
-                                 std::set<int> excludedTypes, bool noScopeRestriction, bool stayOpen,
-                                 std::function<int(FormsController::ITemplateNode*)> take);
+  // only fields outside tables, or in the current field's table, are offered. excludeFlagged: fields and sections
+  // the definition marks as excluded (IsTemplateNodeExcluded) are not offered.
+  CSelectCustomActionFieldDialog(FormsController::IDocumentTemplate* definition,
+                                 FormsController::ITemplateNode* current,
+                                 std::set<const FormsController::ITemplateNode*> excluded, std::set<int> excludedTypes,
+                                 bool noScopeRestriction, bool stayOpen,
+                                 std::function<int(FormsController::ITemplateNode*)> take, bool excludeFlagged = false);
+  // The picture of a node in the tree: its index in the strip of definition nodes.
+  static int NodeImage(FormsController::ITemplateNode* node);
   ~CSelectCustomActionFieldDialog() override;
 
   bool OnInitDialog() override;
@@ -114,6 +118,7 @@ private:
   bool m_noScopeRestriction;
   bool m_stayOpen;
   std::function<int(FormsController::ITemplateNode*)> m_take;
+  bool m_excludeFlagged;
   std::vector<Qel::CPtr<FormsController::ITemplateNode>> m_nodes;
   std::vector<char> m_chosen;
   Qel::CPtr<FormsController::ITemplateNode> m_lastChosen;

@@ -12,6 +12,7 @@
 #include "EngineScripts.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "EngineFieldFlags.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -280,6 +282,26 @@ TEST_F(CustomActionPage, ThePickerFiltersWhatItOffers) {
     ASSERT_TRUE(picker.Create(&host));
     EXPECT_EQ(shown(picker), (QStringList{"Head", "Total", "Net"}));
   }
+  // Each item shows its node's picture; with the flagged ones left out, a field the definition marks as excluded
+  // is not offered, and without that option it is.
+  SetTemplateNodeExcluded(customer.Get(), true);
+  for (const bool excludeFlagged : {false, true}) {
+    CSelectCustomActionFieldDialog picker(
+        definition.Get(), total.Get(), {}, {}, true, false, [](ITemplateNode*) { return 0; }, excludeFlagged);
+    ASSERT_TRUE(picker.Create(&host));
+    EXPECT_EQ(shown(picker).contains("Customer"), !excludeFlagged);
+    auto* tree = qobject_cast<QTreeWidget*>(picker.GetDlgItem(CSelectCustomActionFieldDialog::IDC_TREE));
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      EXPECT_FALSE((*it)->icon(0).isNull()) << (*it)->text(0).toStdString();
+  }
+  struct {
+    ITemplateNode* node;
+    int image;
+  } const images[] = {{definition->GetTemplateNodes()->GetAt(0).Get(), 0},
+                      {total.Get(), 5},
+                      {definition->GetTemplateNodes()->FindByName("Items").Get(), 7}};
+  for (const auto& i : images)
+    EXPECT_EQ(CSelectCustomActionFieldDialog::NodeImage(i.node), i.image) << i.node->GetName().Q().toStdString();
 }
 
 }  // namespace QV_FILE_NS
