@@ -14,12 +14,14 @@
 
 #include "QelError.h"
 #include "QelMessage.h"
+#include "QelGeometry.h"
 #include "QelSetup.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,6 +30,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -75,6 +78,7 @@ CBatchTypesListDlg::CBatchTypesListDlg(IBatchTypes* types, int stationType, QWid
   m_list->header()->setSectionsClickable(true);
   m_list->header()->setSortIndicatorShown(true);
   m_list->installEventFilter(this);
+  m_list->viewport()->installEventFilter(this);
   m_new = new QPushButton(Text("MSG_SH_BTN_NEW"), this);
   m_copy = new QPushButton(Text("MSG_SH_BTN_COPY"), this);
   m_properties = new QPushButton(Text("MSG_SH_BTN_PROPERTIES"), this);
@@ -135,7 +139,13 @@ CBatchTypesListDlg::CBatchTypesListDlg(IBatchTypes* types, int stationType, QWid
   const QString section = "Shell\\Dialogs\\BatchTypes";
   const int nameWidth = Qel::CSetup<int>(section, "NameColumnWidth", -1).Get();
   const int descriptionWidth = Qel::CSetup<int>(section, "DescriptionColumnWidth", -1).Get();
-  resize(560, 380);
+  // The placement the list had when it was last closed; a stored rectangle that is no window size keeps the default.
+  const QRect placement = Qel::CSetup<Qel::CRect>(section, "BatchTypesDialogRect", Qel::CRect()).Get().Q();
+  if (placement.width() >= 200 && placement.height() >= 150 && placement.width() <= 16384 &&
+      placement.height() <= 16384)
+    setGeometry(placement);
+  else
+    resize(560, 380);
   const int half = std::max(60, (m_list->viewport()->width() > 100 ? m_list->viewport()->width() : 400) / 2);
   m_list->setColumnWidth(0, nameWidth > 0 && nameWidth < 4000 ? nameWidth : half);
   m_list->setColumnWidth(1, descriptionWidth > 0 && descriptionWidth < 4000 ? descriptionWidth : half);
@@ -146,6 +156,22 @@ CBatchTypesListDlg::~CBatchTypesListDlg() {
   const QString section = "Shell\\Dialogs\\BatchTypes";
   Qel::CSetup<int>(section, "NameColumnWidth", -1).Set(m_list->columnWidth(0));
   Qel::CSetup<int>(section, "DescriptionColumnWidth", -1).Set(m_list->columnWidth(1));
+}
+
+void CBatchTypesListDlg::done(int result) {
+  Qel::CSetup<Qel::CRect>("Shell\\Dialogs\\BatchTypes", "BatchTypesDialogRect", Qel::CRect())
+      .Set(Qel::CRect(isMaximized() ? normalGeometry() : geometry()));
+  QDialog::done(result);
+}
+
+bool CBatchTypesListDlg::IsNameCut(QTreeWidgetItem* item) const {
+  if (!item) return false;
+  const QRect cell = m_list->visualItemRect(item).intersected(
+      QRect(m_list->header()->sectionViewportPosition(0), 0, m_list->columnWidth(0), m_list->viewport()->height()));
+  if (cell.isEmpty()) return false;
+  // The text starts after the margin the style gives it; an ellipsis is drawn once it reaches the cell's end.
+  const int margin = m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1;
+  return m_list->fontMetrics().horizontalAdvance(item->text(0)) + 2 * margin > cell.width();
 }
 
 void CBatchTypesListDlg::SetRow(QTreeWidgetItem* item, IBatchType* type) {
@@ -289,6 +315,16 @@ void CBatchTypesListDlg::RenameRow(int row, const QString& typed) {
 }
 
 bool CBatchTypesListDlg::eventFilter(QObject* watched, QEvent* event) {
+  // A name the list cuts is shown whole in a tip while the mouse rests on it; a whole one shows none.
+  if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    QTreeWidgetItem* item = m_list->itemAt(help->pos());
+    if (item && m_list->columnAt(help->pos().x()) == 0 && IsNameCut(item))
+      QToolTip::showText(help->globalPos(), item->text(0), m_list->viewport(), m_list->visualItemRect(item));
+    else
+      QToolTip::hideText();
+    return true;
+  }
   if (watched == m_list && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Delete) {

@@ -38,6 +38,10 @@ public:
   std::function<int(class CBatchTypeWizard&)> runWizard;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Keeps the window's place for the next time.
+  void done(int result) override;
+  // Whether the list shows the row's name cut (then the tip shows it whole).
+  bool IsNameCut(QTreeWidgetItem* item) const;
 
 private:
   void Fill();

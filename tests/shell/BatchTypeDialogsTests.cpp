@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -527,6 +529,41 @@ TEST_F(BatchTypeDialogs, TestBatchesAreMadeWithDefaultNamesAndTypesAndAnOpenedOn
 }
 
 // The chooser proposes the batch chosen last, found by its id, and opens where the user left it.
+// A name the list cuts shows whole in a tip while the mouse rests on it (a whole one shows none), and the list
+// opens again where it was closed.
+TEST_F(BatchTypeDialogs, ACutNameShowsWholeInATipAndTheListOpensWhereItWasClosed) {
+  const QString longName = "Claims of the northern region received by post";
+  Types()->AddNew(longName);
+  Types()->AddNew("Orders");
+  const QRect left(120, 80, 640, 420);
+  {
+    CBatchTypesListDlg list(Types().Get(), ST_Admin);
+    list.show();
+    list.setGeometry(left);
+    QTreeWidget* rows = list.List();
+    rows->setColumnWidth(0, 60);
+    QTreeWidgetItem* cut = rows->findItems(longName, Qt::MatchExactly, 0).value(0);
+    QTreeWidgetItem* whole = rows->findItems("Orders", Qt::MatchExactly, 0).value(0);
+    ASSERT_TRUE(cut && whole);
+    EXPECT_TRUE(list.IsNameCut(cut));
+    EXPECT_FALSE(list.IsNameCut(whole));
+    const auto tipAt = [&](QTreeWidgetItem* item) {
+      const QPoint at = rows->visualItemRect(item).topLeft() + QPoint(10, 3);
+      QHelpEvent help(QEvent::ToolTip, at, rows->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(rows->viewport(), &help);
+      return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(cut), longName);
+    EXPECT_EQ(tipAt(whole), QString());
+    rows->setColumnWidth(0, 600);
+    EXPECT_EQ(tipAt(cut), QString()) << "wide enough, nothing to tip";
+    list.reject();
+  }
+  CBatchTypesListDlg again(Types().Get(), ST_Admin);
+  EXPECT_EQ(again.geometry().size(), left.size());
+  again.reject();
+}
+
 TEST_F(BatchTypeDialogs, TheChooserKeepsTheChosenBatchByItsIdAndItsWindowWhereItWasLeft) {
   const Qel::CPtr<IProjectBatches> tests = project->GetTestBatches();
   for (const char* name : {"North", "South", "West"}) tests->AddNew(name);
