@@ -48,7 +48,8 @@ WEX_MESSAGE_MAP(CProjectExportPage, CSettingsItemPage<Qel::IObject>,
                  MapControl(BN_CLICKED, CProjectExportPage::IDC_UNRECOGNIZED_SETTINGS,
                             &CProjectExportPage::OnUnrecognizedExportSettings),
                  MapControl(BN_CLICKED, CProjectExportPage::IDC_EXPORT_UNRECOGNIZED,
-                            &CProjectExportPage::OnExportUnrecognizedClicked)})
+                            &CProjectExportPage::OnExportUnrecognizedClicked),
+                 MapControl(BN_CLICKED, CProjectExportPage::IDC_POST_EXPORT, &CProjectExportPage::OnPostExportClicked)})
 
 CProjectExportPage::CProjectExportPage() : CSettingsItemPage<Qel::IObject>("IDD_SH_PROP_PROJECT_EXPORT") {}
 
@@ -133,6 +134,12 @@ void CProjectExportPage::OnExportUnrecognizedClicked() {
   if (IsDlgButtonChecked(IDC_EXPORT_UNRECOGNIZED) == BST_CHECKED && !m_unrecognized)
     m_unrecognized = FreshOptions(ExportSettings::ET_ImageFile);
   SetModified(true);
+}
+
+void CProjectExportPage::OnPostExportClicked() {
+  SetModified(true);
+  // The script's button follows the box at once.
+  UpdateControls();
 }
 
 void CProjectExportPage::OnUnrecognizedExportSettings() {

@@ -38,6 +38,7 @@ public:
   virtual void OnEditPostExportScript();
   void OnUnrecognizedExportSettings();
   void OnExportUnrecognizedClicked();
+  void OnPostExportClicked();
   // Builds the read-only summary of the primary settings in the placeholder, replacing the one shown.
   void ShowExportPane();
 

@@ -59,7 +59,7 @@ CFontDescription ReadFieldFontDescription(FormsController::ITemplateNode* field,
   const Qel::CPtr<FormsController::IDocumentTemplate> definition = field->GetDocumentTemplate();
   if (!definition) return description;
   try {
-    const FormsController::CFormFont& font =
+    const FormsController::CFormFont font =
         FormsController::GetDefinitionSettings(definition.Get()).formFonts[caption ? 1 : 0];
     if (!font.face.isEmpty()) description.faceName = font.face;
     if (font.size > 0) description.size = font.size;

@@ -126,7 +126,6 @@ TEST(ProjectExportPage, ProjectPropertiesEditsTheOwnTypesExportAndTheProjectKeep
       ASSERT_TRUE(page.GetUnrecognizedOptions());
       EXPECT_EQ(ExportSettings::GetExportTypeIndex(*page.GetUnrecognizedOptions()), ExportSettings::ET_ImageFile);
       Click(page, CProjectExportPage::IDC_POST_EXPORT);
-      page.UpdateControls();
       EXPECT_TRUE(page.GetDlgItem(CProjectExportPage::IDC_EDIT_SCRIPT)->isEnabled());
       page.GetScript()->SetText("Log('exported');");
     }));

@@ -163,7 +163,7 @@ IDocumentTemplate* CFieldLayoutControl::GetDocumentTemplate() {
 CFontDescription CFieldLayoutControl::GetFontDescription() {
   // A field takes its node's own font, else its definition's data-form font for fields.
   if (!m_node) return ReadFontDescription(nullptr);
-  return ReadFieldFontDescription(m_node, false);
+  return ReadFieldFontDescription(m_node.Get(), false);
 }
 
 CLayoutControl* CFieldLayoutControl::GetCaptionControl() {
