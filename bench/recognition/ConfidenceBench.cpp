@@ -62,13 +62,13 @@ QvTest::CFilling InvoiceFilling(QRandomGenerator& random, bool diacritics = fals
   static const char* const plainNames[] = {"Margaret Holloway", "Tobias Wainwright", "Olivia Stanbridge",
                                            "Bartholomew Ellis", "Sophie Lindqvist",  "Oscar Bellingham",
                                            "Isabel Okonkwo",    "Liam O'Sullivan",   "Beatrice Solberg"};
-  static const char* const plainTowns[] = {"Bristol", "Plymouth", "Oldham", "Sheffield", "Basingstoke",
-                                           "Lowestoft", "Slough", "Bolton", "Ilkley"};
-  static const char* const accentNames[] = {"Søren Ødegård",  "José Núñez",      "Zoë Brontë",
-                                            "Łukasz Wójcik",  "Renée Dufrêne",   "Jürgen Großmann",
-                                            "Ängel Åkesson",  "François Lefèvre", "Dvořák Čapek"};
-  static const char* const accentTowns[] = {"Zürich", "Malmö", "Besançon", "Kraków", "Århus",
-                                            "Göteborg", "Nîmes", "Plzeň", "Cádiz"};
+  static const char* const plainTowns[] = {"Bristol",   "Plymouth", "Oldham", "Sheffield", "Basingstoke",
+                                           "Lowestoft", "Slough",   "Bolton", "Ilkley"};
+  static const char* const accentNames[] = {"Søren Ødegård", "José Núñez",       "Zoë Brontë",
+                                            "Łukasz Wójcik", "Renée Dufrêne",    "Jürgen Großmann",
+                                            "Ängel Åkesson", "François Lefèvre", "Dvořák Čapek"};
+  static const char* const accentTowns[] = {"Zürich",   "Malmö", "Besançon", "Kraków", "Århus",
+                                            "Göteborg", "Nîmes", "Plzeň",    "Cádiz"};
   const char* const* names = diacritics ? accentNames : plainNames;
   const char* const* towns = diacritics ? accentTowns : plainTowns;
   const auto digits = [&](int count) {
@@ -83,12 +83,13 @@ QvTest::CFilling InvoiceFilling(QRandomGenerator& random, bool diacritics = fals
   };
   const QDate date = QDate(2026, 1, 1).addDays(random.bounded(365));
   const int amount = random.bounded(1, 2000000);
-  return {{QString::fromUtf8(names[random.bounded(int(std::size(plainNames)))]),
-           QString::fromUtf8(towns[random.bounded(int(std::size(plainTowns)))]), "INV-" + digits(4),
-           letters(2) + digits(6), date.toString(QStringLiteral("dd.MM.yyyy")), QString::number(random.bounded(1, 5000)),
-           QString::number(amount / 100) + "." + QString::number(amount % 100).rightJustified(2, u'0')},
-          {},
-          {}};
+  return {
+      {QString::fromUtf8(names[random.bounded(int(std::size(plainNames)))]),
+       QString::fromUtf8(towns[random.bounded(int(std::size(plainTowns)))]), "INV-" + digits(4), letters(2) + digits(6),
+       date.toString(QStringLiteral("dd.MM.yyyy")), QString::number(random.bounded(1, 5000)),
+       QString::number(amount / 100) + "." + QString::number(amount % 100).rightJustified(2, u'0')},
+      {},
+      {}};
 }
 
 enum class EVariant { Clean, Jpeg, Turned, Specks, Spaced, Touching, Diacritics };
@@ -174,8 +175,8 @@ struct CTally {
 void Count(const CFieldReading& reading, const QString& truth, const QString& plain, CTally& t) {
   t.characters += int(truth.size());
   t.errors += QvTest::EditDistance(reading.text, truth);
-  const bool valueFlagged = std::any_of(reading.flags.begin(), reading.flags.end(),
-                                        [](uint32_t f) { return (f & CF_Uncertain) != 0; });
+  const bool valueFlagged =
+      std::any_of(reading.flags.begin(), reading.flags.end(), [](uint32_t f) { return (f & CF_Uncertain) != 0; });
   if (reading.text != truth)
     ++t.wrongValues, t.wrongValuesFlagged += valueFlagged;
   else

@@ -688,12 +688,13 @@ bool CTextCuttingControl::SetVerifyState(int state) {
     if (!node || node->GetObject() != m_object.Get()) Qel::GenerateInternalError(cuttingSource, __LINE__);
     // A value its data type refuses is confirmed only when the person says so knowing it: otherwise it would leave
     // verification as an error nobody looked at.
-    const Qel::CArray<FormsController::CFormatError> formatErrors =
-        state == FormsController::VS_Confirmed ? m_object->GetFormatErrors() : Qel::CArray<FormsController::CFormatError>();
+    const Qel::CArray<FormsController::CFormatError> formatErrors = state == FormsController::VS_Confirmed
+                                                                        ? m_object->GetFormatErrors()
+                                                                        : Qel::CArray<FormsController::CFormatError>();
     if (!formatErrors.empty() &&
-        Qel::MessageBoxW(Qel::CMessage("MSG_SH_CONFIRM_VALUE_WITH_FORMAT_ERROR", m_object->GetFieldName(),
-                                       formatErrors[0].text),
-                         Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION, {}, GetTopLevelParent()) != Qel::IDYES) {
+        Qel::MessageBoxW(
+            Qel::CMessage("MSG_SH_CONFIRM_VALUE_WITH_FORMAT_ERROR", m_object->GetFieldName(), formatErrors[0].text),
+            Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION, {}, GetTopLevelParent()) != Qel::IDYES) {
       step.Commit(selection, false);
       return false;
     }
