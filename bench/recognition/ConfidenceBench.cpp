@@ -1,7 +1,9 @@
 // Whether the confidence of what recognition reads can be trusted: invoice pages with known values, drawn clean at
-// 300 dpi, saved as JPEG, turned by up to a degree and sprinkled with specks, are matched and read as the batch reads
-// them (each field's data type applied), and every character is compared with what was printed. Plain Tesseract reads
-// the same fields for comparison.
+// 300 dpi, saved as JPEG, turned by up to a degree, sprinkled with specks, printed with letters spaced so wide that a
+// reader sees blanks inside values, so narrow that they touch, and with names whose letters carry diacritics, are
+// matched and read as the batch reads them (each field's data type applied). Every value is compared with what was
+// printed: a misread value should be flagged (some character uncertain) and a right one should not; the characters
+// are counted the same way. Plain Tesseract reads the same fields for comparison.
 
 #include "BenchReport.h"
 #include "BlockRereading.h"
@@ -17,6 +19,7 @@
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <algorithm>
 #include <tesseract/baseapi.h>
 
 using namespace Recognition;
@@ -53,13 +56,21 @@ std::vector<CFieldDataType> InvoiceTypes() {
   return {text, text, invoice, order, date, quantity, CFieldDataType::Defaults(FVT_Currency)};
 }
 
-// Values as an invoice carries them, different on every page.
-QvTest::CFilling InvoiceFilling(QRandomGenerator& random) {
-  static const char* const names[] = {"Margaret Holloway", "Tobias Wainwright", "Olivia Stanbridge",
-                                      "Bartholomew Ellis", "Sophie Lindqvist",  "Oscar Bellingham",
-                                      "Isabel Okonkwo",    "Liam O'Sullivan",   "Beatrice Solberg"};
-  static const char* const towns[] = {"Bristol", "Plymouth", "Oldham", "Sheffield", "Basingstoke",
-                                      "Lowestoft", "Slough", "Bolton", "Ilkley"};
+// Values as an invoice carries them, different on every page; with `diacritics` the customers and towns are written
+// with letters an English reader has no data for.
+QvTest::CFilling InvoiceFilling(QRandomGenerator& random, bool diacritics = false) {
+  static const char* const plainNames[] = {"Margaret Holloway", "Tobias Wainwright", "Olivia Stanbridge",
+                                           "Bartholomew Ellis", "Sophie Lindqvist",  "Oscar Bellingham",
+                                           "Isabel Okonkwo",    "Liam O'Sullivan",   "Beatrice Solberg"};
+  static const char* const plainTowns[] = {"Bristol",   "Plymouth", "Oldham", "Sheffield", "Basingstoke",
+                                           "Lowestoft", "Slough",   "Bolton", "Ilkley"};
+  static const char* const accentNames[] = {"Søren Ødegård", "José Núñez",       "Zoë Brontë",
+                                            "Łukasz Wójcik", "Renée Dufrêne",    "Jürgen Großmann",
+                                            "Ängel Åkesson", "François Lefèvre", "Dvořák Čapek"};
+  static const char* const accentTowns[] = {"Zürich",   "Malmö", "Besançon", "Kraków", "Århus",
+                                            "Göteborg", "Nîmes", "Plzeň",    "Cádiz"};
+  const char* const* names = diacritics ? accentNames : plainNames;
+  const char* const* towns = diacritics ? accentTowns : plainTowns;
   const auto digits = [&](int count) {
     QString s;
     for (int i = 0; i < count; ++i) s += QChar('0' + random.bounded(10));
@@ -72,22 +83,26 @@ QvTest::CFilling InvoiceFilling(QRandomGenerator& random) {
   };
   const QDate date = QDate(2026, 1, 1).addDays(random.bounded(365));
   const int amount = random.bounded(1, 2000000);
-  return {{QString::fromUtf8(names[random.bounded(int(std::size(names)))]),
-           QString::fromUtf8(towns[random.bounded(int(std::size(towns)))]), "INV-" + digits(4),
-           letters(2) + digits(6), date.toString(QStringLiteral("dd.MM.yyyy")), QString::number(random.bounded(1, 5000)),
-           QString::number(amount / 100) + "." + QString::number(amount % 100).rightJustified(2, u'0')},
-          {},
-          {}};
+  return {
+      {QString::fromUtf8(names[random.bounded(int(std::size(plainNames)))]),
+       QString::fromUtf8(towns[random.bounded(int(std::size(plainTowns)))]), "INV-" + digits(4), letters(2) + digits(6),
+       date.toString(QStringLiteral("dd.MM.yyyy")), QString::number(random.bounded(1, 5000)),
+       QString::number(amount / 100) + "." + QString::number(amount % 100).rightJustified(2, u'0')},
+      {},
+      {}};
 }
 
-enum class EVariant { Clean, Jpeg, Turned, Specks };
-const char* const kVariantNames[] = {"clean", "jpeg", "turned", "specks"};
+enum class EVariant { Clean, Jpeg, Turned, Specks, Spaced, Touching, Diacritics };
+const char* const kVariantNames[] = {"clean", "jpeg", "turned", "specks", "spaced", "touching", "diacritics"};
+constexpr int kVariants = int(std::size(kVariantNames));
 
 QImage PageOf(const QvTest::CFilling& filling, EVariant variant, QRandomGenerator& random) {
   QvTest::CPlacement placement{300, {}, 0};
   const auto between = [&](double low, double high) { return low + random.generateDouble() * (high - low); };
   if (variant == EVariant::Turned)
     placement = {300, QPointF(between(-2, 2), between(-2, 2)), (random.bounded(2) ? 1 : -1) * between(0.3, 1.0)};
+  if (variant == EVariant::Spaced) placement.valueLetterSpacing = between(135, 160);
+  if (variant == EVariant::Touching) placement.valueLetterSpacing = between(80, 88);
   QImage page = QvTest::DrawPage(Invoice(), &filling, placement).convertToFormat(QImage::Format_Grayscale8);
   if (variant == EVariant::Jpeg) {
     QByteArray bytes;
@@ -151,13 +166,21 @@ struct CTally {
   int characters = 0;       // printed
   int errors = 0;           // edits from what was printed to what was read
   int plainErrors = 0;      // the same for plain Tesseract
-  int wrong = 0, wrongFlagged = 0;
+  int wrong = 0, wrongFlagged = 0;  // characters
   int right = 0, rightFlagged = 0;
+  int wrongValues = 0, wrongValuesFlagged = 0;  // values read otherwise than printed, and those of them flagged
+  int rightValues = 0, rightValuesFlagged = 0;
 };
 
 void Count(const CFieldReading& reading, const QString& truth, const QString& plain, CTally& t) {
   t.characters += int(truth.size());
   t.errors += QvTest::EditDistance(reading.text, truth);
+  const bool valueFlagged =
+      std::any_of(reading.flags.begin(), reading.flags.end(), [](uint32_t f) { return (f & CF_Uncertain) != 0; });
+  if (reading.text != truth)
+    ++t.wrongValues, t.wrongValuesFlagged += valueFlagged;
+  else
+    ++t.rightValues, t.rightValuesFlagged += valueFlagged;
   t.plainErrors += QvTest::EditDistance(plain, truth);
   const CAlignment a = Align(reading.text, truth);
   const auto flagged = [&](int i) {
@@ -193,12 +216,12 @@ void RecognitionConfidence(benchmark::State& state) {
   plain.Init(FormsController::FindTessdataFolder().Q().toUtf8().constData(), "eng", tesseract::OEM_LSTM_ONLY);
   omp_set_max_active_levels(0);
   const int pagesPerVariant = int(state.range(0));
-  CTally all, byVariant[4];
+  CTally all, byVariant[kVariants];
   for (auto _ : state) {
     QRandomGenerator random(72);
-    for (int v = 0; v < 4; ++v)
+    for (int v = 0; v < kVariants; ++v)
       for (int n = 0; n < pagesPerVariant; ++n) {
-        const QvTest::CFilling filling = InvoiceFilling(random);
+        const QvTest::CFilling filling = InvoiceFilling(random, EVariant(v) == EVariant::Diacritics);
         const QImage page = PageOf(filling, EVariant(v), random);
         const CPageMatch match = AnalyzePage(page, {&print}, recognizer);
         if (!match.IsMatched()) {
@@ -241,20 +264,28 @@ void RecognitionConfidence(benchmark::State& state) {
   plain.End();
   const auto share = [](int part, int whole) { return whole ? double(part) / whole : 0.0; };
   state.counters["characters"] = all.characters;
+  state.counters["values"] = all.wrongValues + all.rightValues;
+  state.counters["misread_values"] = all.wrongValues;
+  // At least 0.95: misread values with a character flagged uncertain.
+  state.counters["wrong_flagged"] = all.wrongValues ? share(all.wrongValuesFlagged, all.wrongValues) : 1.0;
+  // At most 0.05: values read right with a character flagged uncertain.
+  state.counters["right_flagged"] = share(all.rightValuesFlagged, all.rightValues);
+  // The same by characters.
   state.counters["misread"] = all.wrong;
-  // At least 0.95: misread characters flagged uncertain.
-  state.counters["wrong_flagged"] = all.wrong ? share(all.wrongFlagged, all.wrong) : 1.0;
-  // At most 0.05: right characters flagged uncertain.
-  state.counters["right_flagged"] = share(all.rightFlagged, all.right);
+  state.counters["char_wrong_flagged"] = all.wrong ? share(all.wrongFlagged, all.wrong) : 1.0;
+  state.counters["char_right_flagged"] = share(all.rightFlagged, all.right);
   // Not below plain Tesseract's on the same fields.
   state.counters["accuracy"] = 1.0 - share(all.errors, all.characters);
   state.counters["tesseract_accuracy"] = 1.0 - share(all.plainErrors, all.characters);
   state.counters["accuracy_over_tesseract"] = share(all.plainErrors - all.errors, all.characters);
-  for (int v = 0; v < 4; ++v) {
+  for (int v = 0; v < kVariants; ++v) {
     const std::string name = kVariantNames[v];
+    state.counters[name + "_wrong_flagged"] =
+        byVariant[v].wrongValues ? share(byVariant[v].wrongValuesFlagged, byVariant[v].wrongValues) : 1.0;
+    state.counters[name + "_misread_values"] = byVariant[v].wrongValues;
     state.counters[name + "_accuracy"] = 1.0 - share(byVariant[v].errors, byVariant[v].characters);
     state.counters[name + "_tesseract_accuracy"] = 1.0 - share(byVariant[v].plainErrors, byVariant[v].characters);
-    state.counters[name + "_right_flagged"] = share(byVariant[v].rightFlagged, byVariant[v].right);
+    state.counters[name + "_right_flagged"] = share(byVariant[v].rightValuesFlagged, byVariant[v].rightValues);
     state.counters[name + "_misread"] = byVariant[v].wrong;
   }
 }
@@ -262,4 +293,4 @@ void RecognitionConfidence(benchmark::State& state) {
 }  // namespace
 
 // Pages per variant.
-BENCHMARK(RecognitionConfidence)->Arg(20)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(RecognitionConfidence)->Arg(12)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -675,6 +675,14 @@ Qel::CPtr<IFieldValue> CDocument::GetFieldValue(int64_t fieldId) const {
   return row ? MakeStoredFieldValue(self, *row) : nullptr;
 }
 
+bool CDocument::HasFormatErrors() const {
+  CheckAlive();
+  auto* self = const_cast<CDocument*>(this);
+  for (const CFieldValueRow& row : m_context->Store().GetFieldValues(m_row.id))
+    if (!MakeStoredFieldValue(self, row)->IsValid()) return true;
+  return false;
+}
+
 Qel::CPtr<IDocumentNode> CDocument::GetRootNode() {
   CheckAlive();
   return RootNodeFor(GetTemplate().Get());

@@ -1,6 +1,8 @@
 #include "EngineDefinitionCheck.h"
 
 #include "EngineBarcodeSettings.h"
+#include "Languages.h"
+#include "Linvo.h"
 
 #include "EngineRules.h"
 #include "EngineSync.h"
@@ -68,6 +70,7 @@ private:
       } else if (IsDataFieldType(type) && node->GetBlocks().IsEmpty() && !node->GetLinkedNode()) {
         m_result.warnings.Add(Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", node->GetName()));
       }
+      if (type == TNT_Text || type == TNT_Number || type == TNT_Date) CheckLanguagesInstalled(node.Get());
       if (type == TNT_Barcode)
         if (const Qel::CPtr<IBarcodeRecognitionParams> barcode = GetBarcodeRecognitionParams(node.Get())) {
           const uint32_t types = barcode->GetBarcodeTypes();
@@ -77,6 +80,19 @@ private:
       CheckRules(node->GetRuleDefs().Get());
       CheckChildren(node.Get());
     }
+  }
+
+  // A language without recognition data here is read without: the field's other languages read it, in doubt.
+  void CheckLanguagesInstalled(ITemplateNode* field) {
+    Qel::CArray<uint16_t> languages = field->GetRecognitionLanguages();
+    if (languages.IsEmpty()) languages = m_definition->GetRecognitionLanguages();
+    if (languages.IsEmpty()) return;
+    if (!m_installed) m_installed = CreateRecognitionLanguages({});
+    for (uint16_t id : languages)
+      if (!m_installed->IsSupported(id, 0))
+        m_result.warnings.Add(Qel::CMessage("MSG_EN_FIELD_LANGUAGE_NOT_INSTALLED", field->GetName(),
+                                            Linvo::Languages::IsValidId(id) ? Linvo::Languages::GetDisplayName(id)
+                                                                            : Qel::CUnicodeString::FromInt(id)));
   }
 
   void CheckRules(IRuleDefs* rules) {
@@ -97,6 +113,7 @@ private:
   }
 
   IDocumentTemplate* m_definition;
+  Qel::CPtr<IRecognitionLanguages> m_installed;
   CDefinitionCheckResult& m_result;
 };
 

@@ -56,13 +56,24 @@ struct CCurrency {
   auto operator<=>(const CCurrency&) const = default;
 };
 
-// One replacement of the text processing: `find` becomes `put`; option 1 compares without case.
+// One replacement of the text processing: `find` becomes `put`. A word replacement's option holds TWordReplacement
+// bits; a symbol substitution's `find` is a set of characters, each of which becomes `put` where its
+// TSymbolSubstitutionMode says.
 struct CTextReplacement {
   Qel::CUnicodeString find;
   Qel::CUnicodeString put;
   int option = 0;
   bool operator==(const CTextReplacement&) const = default;
 };
+
+enum TWordReplacement : int {
+  WR_Similar = 1,     // a word one edit away from `find` (at least four letters long) is replaced as well
+  WR_WholeField = 2,  // the whole value is compared, not its words
+  WR_IgnoreCase = 4,
+};
+inline constexpr int KnownWordReplacementBits = WR_Similar | WR_WholeField | WR_IgnoreCase;
+
+enum TSymbolSubstitutionMode : int { SSM_Start = 0, SSM_End = 1, SSM_StartAndEnd = 2, SSM_Anywhere = 3 };
 
 // How a recognised text is tidied before it is checked: replacements, trimming, capitalisation and the script that
 // corrects it.

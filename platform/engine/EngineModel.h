@@ -288,6 +288,7 @@ public:
   bool IsExported() const override { return Int("is_exported") != 0; }
   bool HasRuleErrors() const override { return Int("rule_errors") != 0; }
   bool HasRuleWarnings() const override { return Int("rule_warnings") != 0; }
+  bool HasFormatErrors() const override;
   int GetRecognizedCharCount() const override { return Int("recognized_chars"); }
   int GetUncertainCharCount() const override { return Int("uncertain_chars"); }
   int GetCharsForVerificationCount() const override { return Int("verify_chars"); }

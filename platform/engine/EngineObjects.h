@@ -357,6 +357,8 @@ public:
   virtual bool IsExported() const = 0;
   virtual bool HasRuleErrors() const = 0;
   virtual bool HasRuleWarnings() const = 0;
+  // Some stored value breaks its field's data type (an error, not a warning), or is a reading that found nothing.
+  virtual bool HasFormatErrors() const = 0;
   virtual int GetRecognizedCharCount() const = 0;
   virtual int GetUncertainCharCount() const = 0;
   virtual int GetCharsForVerificationCount() const = 0;

@@ -88,6 +88,13 @@ public:
   virtual void GetRuleErrors(Qel::CArray<Qel::CPtr<IRuleError>>& errors) = 0;
   // The node's text was written through the tree: the object takes it as the corrected text.
   virtual void OnTextCommitted() = 0;
+  // How the value as it stands breaks its field's data type (errors only); empty when it keeps it.
+  virtual Qel::CArray<CFormatError> GetFormatErrors() = 0;
+  // The person confirms the value as it stands although its data type refuses it: it leaves verification, and
+  // stays an error. A value its type refuses that is confirmed without this stays uncertain and is offered again.
+  // Another state, a correction or a typed text take the confirmation back.
+  virtual void ConfirmWithFormatErrors() = 0;
+  virtual bool IsFormatErrorConfirmed() = 0;
 };
 
 // The objects one view shows at a time.

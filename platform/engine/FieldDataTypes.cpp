@@ -42,10 +42,10 @@ Qel::CArray<CTextReplacement> ToArray(const std::vector<CTextReplacement>& list)
   return Qel::CArray<CTextReplacement>(list.begin(), list.end());
 }
 
-std::vector<CTextReplacement> CheckedReplacements(const Qel::CArray<CTextReplacement>& list) {
+std::vector<CTextReplacement> CheckedReplacements(const Qel::CArray<CTextReplacement>& list, int highestOption) {
   std::vector<CTextReplacement> out;
   for (const CTextReplacement& r : list) {
-    if (r.find.IsEmpty() || (r.option != 0 && r.option != 1)) Qel::GenerateInternalError();
+    if (r.find.IsEmpty() || r.option < 0 || r.option > highestOption) Qel::GenerateInternalError();
     out.push_back(r);
   }
   return out;
@@ -56,11 +56,11 @@ public:
   CTextProcessingObject(IFieldDataTypeStore* field, int kind) : CDataTypePart(field), m_kind(kind) {}
   Qel::CArray<CTextReplacement> GetSymbolReplacements() const override { return ToArray(Get().symbols); }
   void SetSymbolReplacements(const Qel::CArray<CTextReplacement>& list) override {
-    Set([&](CTextProcessingData& p) { p.symbols = CheckedReplacements(list); });
+    Set([&](CTextProcessingData& p) { p.symbols = CheckedReplacements(list, SSM_Anywhere); });
   }
   Qel::CArray<CTextReplacement> GetWordReplacements() const override { return ToArray(Get().words); }
   void SetWordReplacements(const Qel::CArray<CTextReplacement>& list) override {
-    Set([&](CTextProcessingData& p) { p.words = CheckedReplacements(list); });
+    Set([&](CTextProcessingData& p) { p.words = CheckedReplacements(list, KnownWordReplacementBits); });
   }
   bool GetTrim() const override { return Get().trim; }
   void SetTrim(bool trim) override {

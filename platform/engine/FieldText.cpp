@@ -285,14 +285,15 @@ private:
   bool m_ok = true;
 };
 
-bool UnpackTextReplacements(const QJsonArray& array, std::vector<CTextReplacement>& out) {
+bool UnpackTextReplacements(const QJsonArray& array, int highestOption, std::vector<CTextReplacement>& out) {
   for (const QJsonValue& v : array) {
     const QJsonArray entry = v.toArray();
     if (!v.isArray() || entry.size() != 3 || !entry[0].isString() || !entry[1].isString() || !entry[2].isDouble())
       return false;
     const double option = entry[2].toDouble();
     if (entry[0].toString().isEmpty() || entry[0].toString().size() > MaxTextSetting ||
-        entry[1].toString().size() > MaxTextSetting || (option != 0 && option != 1))
+        entry[1].toString().size() > MaxTextSetting || option < 0 || option > highestOption ||
+        option != double(int(option)))
       return false;
     out.push_back({entry[0].toString(), entry[1].toString(), int(option)});
   }
@@ -310,7 +311,8 @@ bool UnpackTextProcessing(const QJsonObject& o, CTextProcessingData& p) {
   r.Bool("autocorrectOnce", p.autocorrectOnce);
   r.String("script", p.autocorrectScript, MaxDataTypeJson);
   r.Bool("useScript", p.useAutocorrectScript);
-  return r.ok() && UnpackTextReplacements(symbols, p.symbols) && UnpackTextReplacements(words, p.words);
+  return r.ok() && UnpackTextReplacements(symbols, SSM_Anywhere, p.symbols) &&
+         UnpackTextReplacements(words, KnownWordReplacementBits, p.words);
 }
 
 QJsonArray PackRelativeDate(TRelativeDate d) { return QJsonArray{d.unit, d.count}; }
@@ -667,6 +669,20 @@ CDatePictures DatePicturesOf(const CFieldDataType& type, const QLocale& locale) 
   QStringList& pictures = out.pictures;
   for (const TDateTimeFormat& format : type.date.formats)
     if (!format.excluded) pictures.push_back(DatePictureOf(format));
+  // A separator does not change what a date in a given order means: the field's own comes first, then those people
+  // write (".", "/", "-") and the locale's, in the same order of day, month and year.
+  QString separators = QStringLiteral("./-");
+  for (const QChar c : locale.dateFormat(QLocale::ShortFormat))
+    if (!c.isLetterOrNumber() && !c.isSpace() && c != QLatin1Char('\'') && !separators.contains(c)) separators += c;
+  for (const TDateTimeFormat& format : type.date.formats) {
+    if (format.excluded || !format.dateSeparator) continue;
+    for (const QChar separator : separators) {
+      TDateTimeFormat other = format;
+      other.dateSeparator = separator.unicode();
+      const QString picture = DatePictureOf(other);
+      if (!pictures.contains(picture)) pictures.push_back(picture);
+    }
+  }
   if (pictures.isEmpty()) {
     static const QRegularExpression shortYear(QStringLiteral("\\by{1,2}\\b"));
     const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);

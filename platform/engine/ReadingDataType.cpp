@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdlib>
 
 namespace FormsController {
 
@@ -56,24 +57,71 @@ void Replace(CReadText& chars, size_t at, size_t length, const QString& put) {
   chars.insert(chars.begin() + qsizetype(at), replacement.begin(), replacement.end());
 }
 
+// Each character of the entry's set becomes the entry's text where its mode says: anywhere, or in the run of them
+// that starts or ends the value (blanks around the value, which trimming takes later, do not count).
 void ReplaceSymbols(CReadText& chars, const CTextReplacement& r) {
-  const QString find = r.find.Q(), put = r.put.Q();
-  if (find.isEmpty()) return;
-  const Qt::CaseSensitivity cs = r.option == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
-  qsizetype from = 0;
-  for (;;) {
-    const qsizetype at = TextOf(chars).indexOf(find, from, cs);
-    if (at < 0) return;
-    Replace(chars, size_t(at), size_t(find.size()), put);
-    from = at + put.size();
+  const QString set = r.find.Q(), put = r.put.Q();
+  if (set.isEmpty()) return;
+  const auto inSet = [&](size_t k) { return set.contains(chars[k].ch); };
+  std::vector<size_t> at;
+  if (r.option == SSM_Anywhere) {
+    for (size_t k = 0; k < chars.size(); ++k)
+      if (inSet(k)) at.push_back(k);
+  } else {
+    size_t first = 0, last = chars.size();
+    while (first < last && chars[first].ch.isSpace()) ++first;
+    while (last > first && chars[last - 1].ch.isSpace()) --last;
+    size_t runEnd = first;
+    if (r.option == SSM_Start || r.option == SSM_StartAndEnd)
+      for (; runEnd < last && inSet(runEnd); ++runEnd) at.push_back(runEnd);
+    if (r.option == SSM_End || r.option == SSM_StartAndEnd) {
+      size_t runStart = last;
+      while (runStart > runEnd && inSet(runStart - 1)) --runStart;
+      for (size_t k = runStart; k < last; ++k) at.push_back(k);
+    }
   }
+  // From the back, so that what a longer text puts does not move the places still to come.
+  for (auto k = at.rbegin(); k != at.rend(); ++k) Replace(chars, *k, 1, put);
 }
 
-// Words are what lies between spaces.
+// At most one character added, left out or put in place of another.
+bool OneEditApart(const QString& a, const QString& b, Qt::CaseSensitivity cs) {
+  const auto same = [cs](QChar x, QChar y) { return cs == Qt::CaseSensitive ? x == y : x.toCaseFolded() == y.toCaseFolded(); };
+  const qsizetype n = a.size(), m = b.size();
+  if (std::abs(n - m) > 1) return false;
+  qsizetype i = 0;
+  while (i < n && i < m && same(a[i], b[i])) ++i;
+  if (i == n && i == m) return true;
+  qsizetype ea = n, eb = m;
+  while (ea > i && eb > i && same(a[ea - 1], b[eb - 1])) --ea, --eb;
+  return ea - i <= 1 && eb - i <= 1;
+}
+
+bool WordMatches(const QString& word, const QString& find, int option) {
+  const Qt::CaseSensitivity cs = (option & WR_IgnoreCase) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+  if (word.compare(find, cs) == 0) return true;
+  // A short word one edit away is another word more often than a misreading of this one.
+  constexpr qsizetype kShortestSimilar = 4;
+  return (option & WR_Similar) && find.size() >= kShortestSimilar && OneEditApart(word, find, cs);
+}
+
+// Words are what lies between spaces; the whole field is what lies between its first and last character that is
+// not a blank.
 void ReplaceWords(CReadText& chars, const CTextReplacement& r) {
   const QString find = r.find.Q(), put = r.put.Q();
   if (find.isEmpty()) return;
-  const Qt::CaseSensitivity cs = r.option == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive;
+  const auto textBetween = [&](size_t from, size_t to) {
+    QString text;
+    for (size_t k = from; k < to; ++k) text += chars[k].ch;
+    return text;
+  };
+  if (r.option & WR_WholeField) {
+    size_t first = 0, last = chars.size();
+    while (first < last && chars[first].ch.isSpace()) ++first;
+    while (last > first && chars[last - 1].ch.isSpace()) --last;
+    if (first < last && WordMatches(textBetween(first, last), find, r.option)) Replace(chars, first, last - first, put);
+    return;
+  }
   for (size_t start = 0; start < chars.size();) {
     if (chars[start].ch.isSpace()) {
       ++start;
@@ -81,9 +129,7 @@ void ReplaceWords(CReadText& chars, const CTextReplacement& r) {
     }
     size_t end = start;
     while (end < chars.size() && !chars[end].ch.isSpace()) ++end;
-    QString word;
-    for (size_t k = start; k < end; ++k) word += chars[k].ch;
-    if (word.compare(find, cs) == 0) {
+    if (WordMatches(textBetween(start, end), find, r.option)) {
       Replace(chars, start, end - start, put);
       end = start + size_t(put.size());
     }
@@ -295,6 +341,20 @@ void ApplyDataTypeToReading(CFieldReading& reading, const CFieldDataType& type, 
   }
   QString text = TextOf(chars);
   const bool refused = Refuses(text, type, locale);
+  // A blank beside a sign that joins ("INV - 1004", "INV -1908", "12 /4") is more often a gap the reader saw in print
+  // than one the writer put there: the characters around it are in doubt, whatever the reader's confidence says.
+  // After a full stop or a comma a blank is what people write.
+  const auto joins = [](QChar c) { return c == u'-' || c == u'/' || c == u'\\' || c == u'_' || c == u'\u2013'; };
+  std::vector<bool> besideGap(chars.size(), false);
+  for (size_t k = 1; k + 1 < chars.size(); ++k) {
+    if (!chars[k].ch.isSpace()) continue;
+    size_t before = k, after = k;
+    while (before > 0 && chars[before - 1].ch.isSpace()) --before;
+    while (after < chars.size() && chars[after].ch.isSpace()) ++after;
+    if (before == 0 || after == chars.size()) continue;
+    const QChar left = chars[before - 1].ch, right = chars[after].ch;
+    if (joins(left) || joins(right)) besideGap[before - 1] = besideGap[after] = true;
+  }
   std::vector<CFieldReading::CVariant> lookAlikeVariants;
   for (size_t k = 0; k < chars.size(); ++k) {
     CReadChar& c = chars[k];
@@ -302,7 +362,7 @@ void ApplyDataTypeToReading(CFieldReading& reading, const CFieldDataType& type, 
       c.confidence = 100, c.flags &= ~uint32_t(CF_Uncertain);
       continue;
     }
-    if (refused) {
+    if (refused || besideGap[k]) {
       MakeUncertain(c, uncertainBelow);
       continue;
     }

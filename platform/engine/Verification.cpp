@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -119,7 +120,17 @@ struct CFieldVerificationRules {
   int fieldMode = 1;
   // Empty: every character (a field the definition no longer knows).
   QString charset;
+  // The field's data type and language; none for a field the definition no longer knows, whose value nothing checks.
+  std::optional<CFieldDataType> type;
+  QLocale locale = QLocale::c();
   bool Covers(QChar c) const { return charset.isEmpty() || charset.contains(c); }
+  // Whether the text breaks its field's data type (an error, not a warning). A value held to be empty by recognition
+  // is not the text's fault.
+  bool Refuses(const QString& text) const {
+    if (!type || text.isEmpty()) return false;
+    const CParsedValue parsed = ParseValue(text, *type, locale);
+    return std::any_of(parsed.errors.begin(), parsed.errors.end(), [](const CFormatError& e) { return e.isError; });
+  }
 };
 
 // Null when the definition says the field is not verified: it is never handed out. A field the definition no longer
@@ -130,6 +141,8 @@ std::optional<CFieldVerificationRules> FieldVerificationRulesOf(IDocument* docum
       if (Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(node.Get())) {
         if (!settings->GetVerify()) return std::nullopt;
         CFieldVerificationRules rules;
+        rules.type = DataTypeOf(node.Get());
+        rules.locale = LocaleOf(node.Get());
         rules.groupMode = settings->GetGroupVerificationMode();
         rules.fieldMode = settings->GetFieldVerificationMode();
         rules.charset = settings->GetGroupVerificationCharset().Q();
@@ -155,7 +168,8 @@ bool IsGroupChar(const CTextData& data, int i, const CVerificationRules& rules, 
 // value no one vouched for yet counts one); without it, only the uncertain characters group verification takes.
 int CharsLeftOf(const CFieldValueRow& row, const CTextData& data, const CVerificationRules& rules,
                 const CFieldVerificationRules& field) {
-  if (field.fieldMode != 0) return std::max(UncertainCharCount(row, data, rules), field.fieldMode == 2 ? 1 : 0);
+  if (field.fieldMode != 0)
+    return std::max(UncertainCharCount(row, data, rules), field.fieldMode == 2 || field.Refuses(data.text) ? 1 : 0);
   int count = 0;
   for (int i = 0; i < data.text.size(); ++i)
     if (IsUncertainChar(data, i, rules) && IsGroupChar(data, i, rules, field)) ++count;
@@ -165,7 +179,9 @@ int CharsLeftOf(const CFieldValueRow& row, const CTextData& data, const CVerific
 // Whether a package has anything of the value to hand out.
 bool HasWorkFor(const CFieldValueRow& row, const CTextData& data, const CVerificationRules& rules,
                 const CFieldVerificationRules& field) {
-  if (field.fieldMode == 2 || (field.fieldMode == 1 && UncertainCharCount(row, data, rules) > 0)) return true;
+  if (field.fieldMode == 2 ||
+      (field.fieldMode == 1 && (UncertainCharCount(row, data, rules) > 0 || field.Refuses(data.text))))
+    return true;
   for (int i = 0; i < data.text.size(); ++i)
     if (IsGroupChar(data, i, rules, field)) return true;
   return false;
@@ -205,15 +221,38 @@ public:
     }
     return result;
   }
-  bool IsFieldSettled() const { return fieldHandedOut && IsSettledState(fieldState); }
-  // The row the decisions make; `settled` when the person vouched for the field as a whole.
+  // A value its data type refuses is settled only when the person confirmed it as it stands, format error and all.
+  bool IsFieldSettled() const {
+    if (!fieldHandedOut || !IsSettledState(fieldState)) return false;
+    return fieldState == VS_Deleted || formatErrorConfirmed || !fieldRules.Refuses(fieldData.text);
+  }
+  // The row the decisions make; `settled` when the person vouched for the field as a whole. A value its type
+  // refuses stays not valid whatever was decided: it is an error until it is corrected. Decided on without being
+  // settled, its text is kept as decided and every character of it stays uncertain, so that it is offered again.
   CFieldValueRow Final(bool& settled) const {
     settled = IsFieldSettled();
+    if (!settled && fieldHandedOut && IsSettledState(fieldState)) {
+      CFieldValueRow row = collected;
+      row.valid = false;
+      CTextData result = fieldData;
+      for (CCharData& c : result.chars) {
+        c.flags |= CF_Uncertain;
+        c.confidence = std::min(c.confidence, std::max(0, threshold - 1));
+      }
+      return VerificationRowOf(row, result);
+    }
     if (!settled && chars.empty()) return collected;
-    if (!settled) return VerificationRowOf(collected, WithCharDecisions());
+    if (!settled) {
+      CFieldValueRow row = VerificationRowOf(collected, WithCharDecisions());
+      if (!row.text.isEmpty()) row.valid = !fieldRules.Refuses(row.text);
+      return row;
+    }
     CFieldValueRow row = collected;
-    row.valid = true;
-    if (fieldState == VS_Deleted) return VerificationRowOf(row, CTextData{});
+    if (fieldState == VS_Deleted) {
+      row.valid = true;
+      return VerificationRowOf(row, CTextData{});
+    }
+    row.valid = !fieldRules.Refuses(fieldData.text);
     CTextData result = fieldData;
     for (int i = 0; i < result.text.size(); ++i) MakeCharCertain(result, i);
     result.variants.clear();
@@ -231,6 +270,10 @@ public:
   bool fieldHandedOut = false;
   CTextData fieldData;
   int fieldState = VS_Initial;
+  // The person confirmed the value knowing its type refuses it.
+  bool formatErrorConfirmed = false;
+  // Under it a character counts uncertain.
+  int threshold = IProjectProperties::DefaultConfidenceThreshold;
 };
 
 // What a package's objects share: where character corrections are recorded, and the page images they are cut from.
@@ -416,12 +459,27 @@ public:
     typed.chars.assign(size_t(typed.text.size()), CCharData{CF_Typed, {}, -1, 100});
     m_value->fieldData = std::move(typed);
     m_value->fieldState = VS_Corrected;
+    m_value->formatErrorConfirmed = false;
   }
   int GetVerifyState() override { return m_value->fieldState; }
   void SetVerifyState(int state) override {
     if (state < VS_Initial || state > VS_Deleted) Qel::GenerateInternalError();
+    if (state != VS_Confirmed) m_value->formatErrorConfirmed = false;
     m_value->fieldState = state;
   }
+  Qel::CArray<CFormatError> GetFormatErrors() override {
+    Qel::CArray<CFormatError> errors;
+    if (!m_value->fieldRules.type || m_value->fieldData.text.isEmpty()) return errors;
+    for (const CFormatError& e :
+         ParseValue(m_value->fieldData.text, *m_value->fieldRules.type, m_value->fieldRules.locale).errors)
+      if (e.isError) errors.push_back(e);
+    return errors;
+  }
+  void ConfirmWithFormatErrors() override {
+    m_value->fieldState = VS_Confirmed;
+    m_value->formatErrorConfirmed = true;
+  }
+  bool IsFormatErrorConfirmed() override { return m_value->formatErrorConfirmed && m_value->fieldState == VS_Confirmed; }
   Qel::CPtr<IPage> GetPage() override {
     const int page = FirstPage();
     if (page >= 0) return VerificationPageOf(m_value->document.Get(), page);
@@ -462,11 +520,13 @@ public:
       m_value->fieldData = VerificationTextOf(m_value->document.Get(), row, m_shared->rules.threshold);
       m_value->stored = row;
       m_value->fieldState = VS_Corrected;
+      m_value->formatErrorConfirmed = false;
       return;
     }
     m_value->fieldData = CTextData{};
     m_value->stored = VerificationRowOf(m_value->collected, CTextData{});
     m_value->fieldState = VS_Corrected;
+    m_value->formatErrorConfirmed = false;
   }
 
 private:
@@ -527,15 +587,22 @@ private:
 // Groups handed out one after another.
 class CVerificationGroupSet : public IVerificationGroupSet {
 public:
-  explicit CVerificationGroupSet(std::vector<Qel::CPtr<IVerificationGroup>> groups) : m_groups(std::move(groups)) {}
+  // onComplete: what the set's end means for the run (its document done), run once.
+  explicit CVerificationGroupSet(std::vector<Qel::CPtr<IVerificationGroup>> groups,
+                                 std::function<void()> onComplete = {})
+      : m_groups(std::move(groups)), m_onComplete(std::move(onComplete)) {}
   Qel::CPtr<IVerificationGroup> GetNextGroup() override {
     if (m_completed || m_next >= m_groups.size()) return nullptr;
     return m_groups[m_next++];
   }
-  void Complete() override { m_completed = true; }
+  void Complete() override {
+    if (!m_completed && m_onComplete) m_onComplete();
+    m_completed = true;
+  }
 
 private:
   std::vector<Qel::CPtr<IVerificationGroup>> m_groups;
+  std::function<void()> m_onComplete;
   size_t m_next = 0;
   bool m_completed = false;
 };
@@ -571,8 +638,9 @@ public:
     if (m_shared->rules.flags & VF_Fields) {
       while (m_nextDocument < m_documents.size()) {
         CVerificationDocument& work = m_documents[m_nextDocument++];
-        m_log->documentsDone.insert(work.document->GetId());
+        // A document handed out counts done once its fields are: while they are shown, the run is not complete.
         if (Qel::CPtr<IVerificationGroupSet> set = MakeFieldSet(work)) return set;
+        m_log->documentsDone.insert(work.document->GetId());
       }
     }
     for (const CVerificationDocument& work : m_documents) m_log->documentsDone.insert(work.document->GetId());
@@ -680,7 +748,9 @@ private:
       const int fieldMode = value->fieldRules.fieldMode;
       if (fieldMode == 0) continue;
       CTextData data = value->WithCharDecisions();
-      if (fieldMode == 1 && !UncertainCharCount(value->collected, data, m_shared->rules)) continue;
+      if (fieldMode == 1 && !UncertainCharCount(value->collected, data, m_shared->rules) &&
+          !value->fieldRules.Refuses(data.text))
+        continue;
       value->fieldData = std::move(data);
       value->fieldHandedOut = true;
       objects.emplace_back(new CFieldObject(value, m_shared));
@@ -688,7 +758,10 @@ private:
     if (objects.empty()) return nullptr;
     std::vector<Qel::CPtr<IVerificationGroup>> groups{Qel::CPtr<IVerificationGroup>(
         new CFieldGroup(VerificationDocumentTitle(work.document.Get()), std::move(objects)))};
-    return Qel::CPtr<IVerificationGroupSet>(new CVerificationGroupSet(std::move(groups)));
+    Qel::CPtr<CVerificationLog> log = m_log;
+    const int64_t id = work.document->GetId();
+    return Qel::CPtr<IVerificationGroupSet>(
+        new CVerificationGroupSet(std::move(groups), [log, id] { log->documentsDone.insert(id); }));
   }
 
   Qel::CUnicodeString m_batchName;
@@ -794,6 +867,7 @@ private:
         const Qel::CUnicodeString name = VerificationFieldName(document.Get(), row.fieldId);
         item.values.emplace_back(
             new CVerificationValue(document, std::move(row), std::move(data), name, std::move(*fieldRules)));
+        item.values.back()->threshold = m_threshold;
       }
       item.nothingToVerify = !uncertain;
       if (!uncertain) m_log->documentsDone.insert(document->GetId());

@@ -55,7 +55,8 @@ void ReportFromProfile(const QString& line) {
 }
 
 bool IsErroneousForExport(const IDocument& document) {
-  return !document.IsAssembled() || !document.IsRecognized() || document.HasRuleErrors();
+  return !document.IsAssembled() || !document.IsRecognized() || document.HasRuleErrors() ||
+         document.HasFormatErrors();
 }
 
 bool ProfileTakesDocument(const IExportOptions& profile, const IDocument& document) {

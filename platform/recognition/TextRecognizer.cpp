@@ -305,16 +305,24 @@ CTextRecognizer::~CTextRecognizer() {
   if (m_api) m_api->End();
 }
 
-QString CTextRecognizer::LanguageCodes(const std::vector<uint16_t>& languages, const QString& tessdataFolder) {
+QString CTextRecognizer::LanguageCodes(const std::vector<uint16_t>& languages, const QString& tessdataFolder,
+                                       std::vector<uint16_t>* missing) {
   QEL_ASSERT(!languages.empty());
   QStringList codes;
+  std::vector<uint16_t> absent;
   for (uint16_t id : languages) {
     const QString code = FormsController::TesseractLanguageCode(id).Q();
     const bool installed = !code.isEmpty() && !tessdataFolder.isEmpty() &&
                            QFileInfo(QDir(tessdataFolder).filePath(code + QStringLiteral(".traineddata"))).isFile();
-    if (!installed) throw Qel::CError("ERR_RCG_LANGUAGE_NOT_INSTALLED", {LanguageName(id)});
+    if (!installed) {
+      absent.push_back(id);
+      continue;
+    }
     if (!codes.contains(code)) codes << code;
   }
+  // A field is read with the languages there are; only one with none of them cannot be read at all.
+  if (codes.isEmpty()) throw Qel::CError("ERR_RCG_LANGUAGE_NOT_INSTALLED", {LanguageName(absent.front())});
+  if (missing) *missing = std::move(absent);
   return codes.join(QLatin1Char('+'));
 }
 
@@ -343,7 +351,7 @@ QString CTextRecognizer::LoadedUserWordsFile() const {
 
 void CTextRecognizer::Prepare(const std::vector<uint16_t>& languages) {
   ApplyThreading(m_options.tesseractThreads);
-  const QString codes = LanguageCodes(languages, m_options.tessdataFolder);
+  const QString codes = LanguageCodes(languages, m_options.tessdataFolder, &m_missingLanguages);
   if (m_api && codes == m_loadedLanguages && m_userWords == m_loadedUserWords) return;
   if (!m_api)
     m_api = std::make_unique<tesseract::TessBaseAPI>();
@@ -460,6 +468,13 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
   DropSpeckSigns(result, inDictionary, confidenceThreshold);
   MarkLookAlikes(result, inDictionary);
   MarkCaseBreaks(result, confidenceThreshold);
+  // Read without some of its languages, no character of the field can be trusted: a letter of the missing one may
+  // have been read as the nearest of another.
+  if (!m_missingLanguages.empty())
+    for (CCharacter& c : result.characters) {
+      c.uncertain = true;
+      c.confidence = std::min(c.confidence, float(std::max(0, confidenceThreshold - 1)));
+    }
   for (CCharacter& c : result.characters)
     if (!c.uncertain) c.alternatives.clear();
   return result;

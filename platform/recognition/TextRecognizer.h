@@ -52,8 +52,10 @@ public:
   // The word list Tesseract was loaded with, as Tesseract itself reports it (empty for none).
   QString LoadedUserWordsFile() const;
 
-  // The Tesseract language string ("eng+deu") for the identifiers; a missing one is a user error naming it.
-  static QString LanguageCodes(const std::vector<uint16_t>& languages, const QString& tessdataFolder);
+  // The Tesseract language string ("eng+deu") for those of the identifiers whose data is installed; `missing` (when
+  // given) gets the others. None installed is a user error naming the first.
+  static QString LanguageCodes(const std::vector<uint16_t>& languages, const QString& tessdataFolder,
+                               std::vector<uint16_t>* missing = nullptr);
 
 private:
   void Prepare(const std::vector<uint16_t>& languages);
@@ -61,6 +63,8 @@ private:
   CTextRecognizerOptions m_options;
   std::unique_ptr<tesseract::TessBaseAPI> m_api;
   QString m_loadedLanguages;
+  // Languages of the last Prepare whose data is not installed: what is read without them is in doubt.
+  std::vector<uint16_t> m_missingLanguages;
   QStringList m_userWords;
   QStringList m_loadedUserWords;
   QString m_allowed;

@@ -28,6 +28,11 @@
         <extracomment>%1: the barcode field's name</extracomment>
         <translation>Barcode field "%1" looks only for barcode types that cannot be read here and will stay empty.</translation>
     </message>
+    <message id="MSG_EN_FIELD_LANGUAGE_NOT_INSTALLED">
+        <source>Field "%1" is read in %2, which has no recognition data here: it is read with its other languages, and its values are left for verification.</source>
+        <extracomment>%1: the field's name; %2: the language's name</extracomment>
+        <translation>Field "%1" is read in %2, which has no recognition data here: it is read with its other languages, and its values are left for verification.</translation>
+    </message>
     <message id="MSG_EN_FORM_CONTROL_DROPPED">
         <source>The data form of section "%1" held a control (stored as %3) of field %2, which the definition no longer has: the control was left out.</source>
         <extracomment>%1: the section's name; %2: the number of the missing field; %3: the stored control's number</extracomment>

@@ -3,6 +3,15 @@
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
     <name></name>
+    <message id="MSG_SH_CONFIRM_VALUE_WITH_FORMAT_ERROR">
+        <source>The value of %1 does not fit its data type: %2
+
+Confirm it as it stands? It stays an error, and the document can be exported only as an erroneous one.</source>
+        <extracomment>asked when a field whose value breaks its data type is confirmed unchanged in field verification; %1 the field, %2 the error</extracomment>
+        <translation>The value of %1 does not fit its data type: %2
+
+Confirm it as it stands? It stays an error, and the document can be exported only as an erroneous one.</translation>
+    </message>
     <message id="MSG_SH_SAVING_VERIFICATION_RESULTS">
         <source>Saving verification results...</source>
         <extracomment>wait cursor text while results are saved</extracomment>

@@ -153,7 +153,8 @@ TDateTimeFormat MergeDateFormats(const Qel::CArray<TDateTimeFormat>& formats) {
   TDateTimeFormat summary;
   summary.flags = 0x107;
   summary.order = formats.empty() ? 0 : formats[0].order;
-  summary.dateSeparator = u'.';
+  // The field's own separator is kept: the user chose it, and the field's dates are shown with it.
+  summary.dateSeparator = formats.empty() || !formats[0].dateSeparator ? u'.' : formats[0].dateSeparator;
   summary.timeSeparator = u':';
   for (TDateTimeFormat f : formats) {
     // Bits the summary does not speak of are left out before merging.

@@ -88,8 +88,8 @@ CUserDictionaryTextFile::CUserDictionaryTextFile(const QString& fileName, CWordS
   if (!m_words) Qel::GenerateInternalError();
 }
 
-CUserDictionaryTextFile::CUserDictionaryTextFile(const QString& fileName, unsigned codePage)
-    : m_fileName(fileName), m_words(nullptr), m_codePage(codePage) {}
+CUserDictionaryTextFile::CUserDictionaryTextFile(const QString& fileName, unsigned codePage, bool wholeLines)
+    : m_fileName(fileName), m_words(nullptr), m_codePage(codePage), m_wholeLines(wholeLines) {}
 
 bool CUserDictionaryTextFile::IsDelimiter(QChar c) {
   if (c.unicode() < 128) return AsciiDelimiters.ends[c.unicode()];
@@ -177,9 +177,15 @@ void CUserDictionaryTextFile::ForEachWordOfText(const QString& text, Add&& add) 
     if (end < 0) end = text.size();
     if (end - start > MaxLineLength) Fail("MSG_SH_WORD_FILE_LINE_TOO_LONG");
     // The line itself is only looked at.
-    ForEachWord(QStringView(text).mid(start, end - start), [&](QStringView word) {
-      if (word.size() < MaxWordLength) add(word);
-    });
+    const QStringView line = QStringView(text).mid(start, end - start);
+    if (m_wholeLines) {
+      const QStringView value = line.trimmed();
+      if (!value.isEmpty() && value.size() < MaxWordLength) add(value);
+    } else {
+      ForEachWord(line, [&](QStringView word) {
+        if (word.size() < MaxWordLength) add(word);
+      });
+    }
     start = end + 1;
   }
 }

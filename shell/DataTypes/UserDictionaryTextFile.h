@@ -63,8 +63,9 @@ public:
 
   // codePage: the Windows code page number of an 8-bit file (1252, 1251 ...).
   CUserDictionaryTextFile(const QString& fileName, CWordSet* words, unsigned codePage);
-  // A reader that only hands out the file's distinct words (ReadDistinctWords).
-  CUserDictionaryTextFile(const QString& fileName, unsigned codePage);
+  // A reader that only hands out the file's distinct words (ReadDistinctWords). With wholeLines each line is one
+  // word, blanks around it left out: a list of values, whose values may hold blanks ("Miller GmbH").
+  CUserDictionaryTextFile(const QString& fileName, unsigned codePage, bool wholeLines = false);
 
   // Adds the file's words to the set. A file that cannot be read raises a user error naming the file and the
   // reason, and adds nothing.
@@ -92,6 +93,7 @@ private:
   QString m_fileName;
   CWordSet* m_words;
   unsigned m_codePage;
+  bool m_wholeLines = false;
 };
 
 }  // namespace DataTypes

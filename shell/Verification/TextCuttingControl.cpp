@@ -686,10 +686,23 @@ bool CTextCuttingControl::SetVerifyState(int state) {
     }
     CContextVerificationObjectNode* node = m_view->GetCurrentNode();
     if (!node || node->GetObject() != m_object.Get()) Qel::GenerateInternalError(cuttingSource, __LINE__);
+    // A value its data type refuses is confirmed only when the person says so knowing it: otherwise it would leave
+    // verification as an error nobody looked at.
+    const Qel::CArray<FormsController::CFormatError> formatErrors = state == FormsController::VS_Confirmed
+                                                                        ? m_object->GetFormatErrors()
+                                                                        : Qel::CArray<FormsController::CFormatError>();
+    if (!formatErrors.empty() &&
+        Qel::MessageBoxW(
+            Qel::CMessage("MSG_SH_CONFIRM_VALUE_WITH_FORMAT_ERROR", m_object->GetFieldName(), formatErrors[0].text),
+            Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION, {}, GetTopLevelParent()) != Qel::IDYES) {
+      step.Commit(selection, false);
+      return false;
+    }
     if (state == FormsController::VS_Confirmed)
       if (Qel::CPtr<IDocumentNode> field = m_object->GetDocumentNode())
         if (Qel::CPtr<IFieldValue> value = field->GetValue()) value->Confirm();
     node->SetStateWithUndo(state);
+    if (!formatErrors.empty()) m_object->ConfirmWithFormatErrors();
     m_view->Invalidate(false);
   }
   step.Commit(selection, false);

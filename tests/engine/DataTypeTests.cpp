@@ -2,11 +2,16 @@
 // and warnings they give a value, and stored settings this engine never writes refused as damage.
 
 #include "EngineDataTypes.h"
+#include "EngineDefinitionCheck.h"
+#include "Languages.h"
 #include "EngineResults.h"
 #include "FieldText.h"
 #include "EngineTestSupport.h"
+#include "TestSupport.h"
 #include "QelError.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -249,6 +254,71 @@ TEST(FieldDataTypes, ConstraintsGiveErrorsOrWarningsAsTheDataTypeSays) {
   }
 }
 
+// A date is read in its field's order of day, month and year whatever separator it is written with, its format's own,
+// the usual ones or its language's, with or without leading zeros; another order stays an error.
+TEST(FieldDataTypes, DatesAreReadInTheirOrderWithTheSeparatorsPeopleWriteAndWithoutLeadingZeros) {
+  const auto format = [](uint32_t order, char16_t separator) {
+    TDateTimeFormat f;
+    f.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
+    f.order = order;
+    f.dateSeparator = separator;
+    f.timeSeparator = u':';
+    return f;
+  };
+  const struct {
+    const char* what;
+    TDateTimeFormat format;
+    QString text;
+    QDate date;  // invalid: an error
+  } cases[] = {
+      {"year, month, day as the page stores it, written with hyphens", format(2, u'.'), "2024-03-05",
+       QDate(2024, 3, 5)},
+      {"the same with slashes", format(2, u'.'), "2024/03/05", QDate(2024, 3, 5)},
+      {"the same with its own dots and no zeros", format(2, u'.'), "2024.3.5", QDate(2024, 3, 5)},
+      {"a hyphen format written with dots", format(2, u'-'), "2024.03.05", QDate(2024, 3, 5)},
+      {"a month that is none", format(2, u'.'), "2024-93-12", QDate()},
+      {"another order", format(2, u'.'), "05-03-2024", QDate()},
+      {"a German date without leading zeros", format(0, u'.'), "1.3.2026", QDate(2026, 3, 1)},
+      {"a German date with hyphens", format(0, u'.'), "01-03-2026", QDate(2026, 3, 1)},
+      {"day and month the other way round", format(0, u'.'), "3.13.2026", QDate()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDataTypeFixture f;
+    f.Field()->SetDataType(FVT_Date);
+    f.Params()->GetDateTimeValueDef()->SetFormats({c.format});
+    const QStringList errors = f.ErrorsOf(c.text);
+    EXPECT_EQ(errors.isEmpty(), c.date.isValid()) << errors.join(" | ").toStdString();
+    const Qel::CPtr<IDateValue> date = f.document->GetFieldValue(f.field)->GetDateValue();
+    EXPECT_EQ(date ? date->GetTime().date() : QDate(), c.date);
+  }
+}
+
+// Check Definition names a field's language that has no recognition data here, and only that one; the test runs on
+// English data alone, whatever else the machine has.
+TEST(FieldDataTypes, CheckDefinitionWarnsOfAFieldsLanguageWithoutRecognitionData) {
+  const QString folder = QvTest::NewTempDir("tessdata");
+  ASSERT_TRUE(QFile::copy(FindTessdataFolder().Q() + "/eng.traineddata", QDir(folder).filePath("eng.traineddata")));
+  const QByteArray before = qgetenv("TESSDATA_PREFIX");
+  qputenv("TESSDATA_PREFIX", QFile::encodeName(folder));
+  CDataTypeFixture f;
+  f.Field()->SetRecognitionLanguages({0x0409, kDataTypeGerman});
+  QStringList warnings;
+  for (const Qel::CUnicodeString& w : CheckDocumentTemplate(f.definition.Get()).warnings)
+    if (w.Q().contains("recognition data")) warnings << w.Q();
+  f.Field()->SetRecognitionLanguages({0x0409});
+  const Qel::CArray<Qel::CUnicodeString> englishOnly = CheckDocumentTemplate(f.definition.Get()).warnings;
+  if (before.isNull())
+    qunsetenv("TESSDATA_PREFIX");
+  else
+    qputenv("TESSDATA_PREFIX", before);
+  ASSERT_EQ(warnings.size(), 1) << warnings.join(" | ").toStdString();
+  EXPECT_TRUE(warnings[0].contains("Total")) << warnings[0].toStdString();
+  EXPECT_TRUE(warnings[0].contains("German")) << warnings[0].toStdString();
+  EXPECT_TRUE(std::none_of(englishOnly.begin(), englishOnly.end(),
+                           [](const Qel::CUnicodeString& w) { return w.Q().contains("recognition data"); }));
+}
+
 TEST(FieldDataTypes, StoredSettingsThisEngineNeverWritesMakeTheDefinitionDamaged) {
   const char* const damages[] = {
       "not json",
@@ -307,8 +377,19 @@ TEST(FieldDataTypes, ReadingsAreNormalisedAsTheTypeSaysAndWhatItRefusesOrAdmitsE
     return t;
   };
   CFieldDataType processed = text();
-  processed.text.processing.symbols = {{Qel::CUnicodeString("#"), Qel::CUnicodeString("No. "), 0}};
-  processed.text.processing.words = {{Qel::CUnicodeString("ltd"), Qel::CUnicodeString("Ltd"), 1}};
+  processed.text.processing.symbols = {{Qel::CUnicodeString("#"), Qel::CUnicodeString("No. "), SSM_Anywhere}};
+  processed.text.processing.words = {{Qel::CUnicodeString("ltd"), Qel::CUnicodeString("Ltd"), WR_IgnoreCase}};
+  // Replacements with every option the text processing dialog offers, its defaults among them.
+  const auto symbols = [&](int mode) {
+    CFieldDataType t = text();
+    t.text.processing.symbols = {{Qel::CUnicodeString("|!"), Qel::CUnicodeString("1"), mode}};
+    return t;
+  };
+  const auto words = [&](const char* find, const char* put, int option) {
+    CFieldDataType t = text();
+    t.text.processing.words = {{Qel::CUnicodeString(find), Qel::CUnicodeString(put), option}};
+    return t;
+  };
   processed.text.processing.trim = true;
   processed.text.processing.capitalization = 1;
   CFieldDataType date = CFieldDataType::Defaults(FVT_Date);
@@ -339,6 +420,24 @@ TEST(FieldDataTypes, ReadingsAreNormalisedAsTheTypeSaysAndWhatItRefusesOrAdmitsE
       {"a digit a number admits alone", integer, "105", " ^ ", "105", true, "000"},
       {"a look-alike an expression admits both ways", text("[A-Z0-9]{3}"), "B5S", " ^^", "B5S", true, "011"},
       {"a look-alike an expression decides", text("[A-Z]{2}[0-9]"), "BS8", " ^^", "BS8", true, "000"},
+      {"a code read with a gap beside its sign, in free text", text(), "INV - 1004", "", "INV - 1004", true,
+       "0010101000"},
+      {"a gap before a sign, in free text", text(), "INV -1908-", "", "INV -1908-", true, "0010100000"},
+      {"words apart are no gap", text(), "Miller GmbH", "", "Miller GmbH", true, "00000000000"},
+      {"symbols anywhere", symbols(SSM_Anywhere), " |2!4| ", "", " 12141 ", true, "0000000"},
+      {"symbols at the start", symbols(SSM_Start), " |!2|4| ", "", " 112|4| ", true, "00000000"},
+      {"symbols at the end", symbols(SSM_End), "|2|4!|", "", "|2|411", true, "000000"},
+      {"symbols at the start and the end", symbols(SSM_StartAndEnd), "|2|4|", "", "12|41", true, "00000"},
+      {"words of the dialog's defaults: the whole field, exact, any case", words("acme ltd", "ACME Ltd",
+          WR_WholeField | WR_IgnoreCase), " Acme LTD", "", " ACME Ltd", true, "000000000"},
+      {"a whole field that is more than the text", words("acme", "ACME", WR_WholeField | WR_IgnoreCase), "acme ltd",
+       "", "acme ltd", true, "00000000"},
+      {"a word matched with its case", words("ltd", "Ltd", 0), "ACME LTD ltd", "", "ACME LTD Ltd", true,
+       "000000000000"},
+      {"a similar word", words("Received", "Received", WR_Similar), "Recieved Recived Receivd", "",
+       "Recieved Received Received", true, "00000000000000000000000000"},
+      {"a short word is not similar to another", words("the", "THE", WR_Similar), "teh the", "", "teh THE", true,
+       "0000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

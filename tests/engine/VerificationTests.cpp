@@ -1,5 +1,6 @@
 // Verification sessions over documents of a project file: what is handed out, what is told, and what saving keeps.
 
+#include "EngineDataTypes.h"
 #include "EngineFieldSettings.h"
 #include "EngineResults.h"
 #include "EngineTestSupport.h"
@@ -136,6 +137,105 @@ TEST(EngineVerification, SavingKeepsWhatWasDecidedAndVerifiesDocumentsDecidedWho
   Qel::CPtr<IBatch> again = reader->GetBatches()->GetAt(0);
   EXPECT_EQ(CVerificationFixture::Groups(again->CreateVerificationSession({Qel::CPtr<IBatchItem>(again.Get())}).Get()),
             QStringList{"Monday\\Half: Amount"});
+  reader->CloseProject();
+}
+
+// Values their data type refuses, read with every character certain, as a degraded form gives them: a date that is
+// none, a customer not on the list, an amount that is no number. Confirmed unchanged they stay errors and their
+// document stays in verification; confirmed as they stand on purpose, the document leaves it with its errors, which
+// the document owns up to; a correction makes a value valid.
+TEST(EngineVerification, AValueItsDataTypeRefusesStaysAnErrorAndLeavesOnlyWhenConfirmedAsItStands) {
+  CVerificationFixture f;
+  const auto field = [&](int64_t id) { return f.definition->GetTemplateNodes()->FindById(id); };
+  field(f.date)->SetDataType(FVT_Date);
+  TDateTimeFormat ymd;
+  ymd.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
+  ymd.order = 2;
+  ymd.dateSeparator = u'-';
+  field(f.date)->GetDataTypeParams()->GetDateTimeValueDef()->SetFormats({ymd});
+  field(f.name)->GetDataTypeParams()->GetTextValueDef()->SetAllowedValues({"Hansen AS", "Miller GmbH"});
+  field(f.amount)->SetDataType(FVT_Number);
+  for (int64_t id : {f.amount, f.name, f.date}) field(id)->SetRecognitionLanguages({0x0409});
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("Monday");
+  Qel::CPtr<IDocument> invoice = f.Claim(batch.Get(), "Degraded",
+                                         {{f.date, "2024-93-12 *.", std::vector<int>(13, 99)},
+                                          {f.name, "Hansen AS\u2019.", std::vector<int>(11, 99)},
+                                          {f.amount, "2048.06 - 8", std::vector<int>(11, 99)}});
+  const auto session = [&] { return batch->CreateVerificationSession({Qel::CPtr<IBatchItem>(batch.Get())}); };
+  const auto fieldGroup = [](IVerificationPackage* package) {
+    Qel::CPtr<IVerificationGroupSet> set = package->GetNextGroupSet();
+    if (!set) return Qel::CPtr<IVerificationGroup>();
+    return set->GetNextGroup();
+  };
+  const auto object = [](IVerificationGroup* group, const char* name) -> IContextVerificationObject* {
+    for (int i = 0; i < group->GetObjectCount(); ++i)
+      if (group->GetObject(i)->GetFieldName().Q() == name)
+        return dynamic_cast<IContextVerificationObject*>(group->GetObject(i));
+    ADD_FAILURE() << name;
+    return nullptr;
+  };
+
+  // Handed out although no character is uncertain; confirmed unchanged, nothing of it becomes valid.
+  Qel::CPtr<IEngineVerificationSession> first = session();
+  Qel::CPtr<IVerificationPackage> package = first->GetNextPackage();
+  ASSERT_TRUE(package);
+  Qel::CPtr<IVerificationGroupSet> set = package->GetNextGroupSet();
+  ASSERT_TRUE(set);
+  Qel::CPtr<IVerificationGroup> group = set->GetNextGroup();
+  ASSERT_TRUE(group);
+  ASSERT_EQ(group->GetObjectCount(), 3);
+  EXPECT_LT(first->GetProgress(), 100) << "the only document is being verified, not done";
+  for (const char* name : {"Date", "Name", "Amount"}) {
+    IContextVerificationObject* value = object(group.Get(), name);
+    ASSERT_TRUE(value);
+    EXPECT_FALSE(value->GetFormatErrors().empty()) << name;
+    value->SetVerifyState(VS_Confirmed);
+  }
+  set->Complete();
+  EXPECT_EQ(first->GetProgress(), 100);
+  package->Save();
+  EXPECT_FALSE(invoice->IsVerified()) << "confirmed unchanged, the errors keep the document in verification";
+  EXPECT_GT(invoice->GetCharsForVerificationCount(), 0);
+  EXPECT_TRUE(invoice->HasFormatErrors());
+  for (int64_t id : {f.date, f.name, f.amount}) {
+    EXPECT_FALSE(invoice->GetFieldValue(id)->IsValid()) << id;
+    EXPECT_TRUE(invoice->GetFieldValue(id)->IsUncertain()) << id;
+  }
+  first = nullptr;
+  package = nullptr;
+  set = nullptr;
+  group = nullptr;
+
+  // Offered again: the amount is corrected, the date and the customer are confirmed as they stand on purpose.
+  Qel::CPtr<IEngineVerificationSession> second = session();
+  package = second->GetNextPackage();
+  ASSERT_TRUE(package);
+  group = fieldGroup(package.Get());
+  ASSERT_TRUE(group);
+  ASSERT_EQ(group->GetObjectCount(), 3);
+  object(group.Get(), "Amount")->SetText("2048.06");
+  EXPECT_TRUE(object(group.Get(), "Amount")->GetFormatErrors().empty());
+  object(group.Get(), "Date")->ConfirmWithFormatErrors();
+  object(group.Get(), "Name")->ConfirmWithFormatErrors();
+  EXPECT_TRUE(object(group.Get(), "Date")->IsFormatErrorConfirmed());
+  package->Save();
+  second = nullptr;
+  package = nullptr;
+  group = nullptr;
+
+  // What another opening of the file reads.
+  const Qel::CUnicodeString path = f.workspace->GetPath();
+  f.workspace->CloseProject();
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenProject(path);
+  Qel::CPtr<IDocument> saved = reader->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  EXPECT_TRUE(saved->IsVerified());
+  EXPECT_EQ(saved->GetCharsForVerificationCount(), 0);
+  EXPECT_TRUE(saved->HasFormatErrors()) << "the errors confirmed stay errors";
+  EXPECT_TRUE(saved->GetFieldValue(f.amount)->IsValid());
+  EXPECT_FALSE(saved->GetFieldValue(f.date)->IsValid());
+  EXPECT_FALSE(saved->GetFieldValue(f.name)->IsValid());
+  EXPECT_FALSE(saved->GetFieldValue(f.date)->IsUncertain());
   reader->CloseProject();
 }
 
@@ -283,9 +383,10 @@ TEST(EngineVerification, CharactersReadAsOneSymbolAreOneGroupAndWhatTheyLeaveUnc
   ASSERT_TRUE(amount->GetDocumentNode());
   EXPECT_EQ(amount->GetDocumentNode()->GetTemplateNode()->GetId(), f.amount);
   EXPECT_EQ(amount->GetRegionRect().Q(), QRect(10, 10, 22, 16));
-  EXPECT_EQ(data->GetProgress(), 100);
+  EXPECT_EQ(data->GetProgress(), 50) << "the second document is shown, not done";
   amount->SetText("05");
   EXPECT_FALSE(package->GetNextGroupSet());
+  EXPECT_EQ(data->GetProgress(), 100);
   EXPECT_TRUE(package->HasUnsavedChanges());
   package->Save();
   EXPECT_FALSE(package->HasUnsavedChanges()) << "nothing left to write";

@@ -148,13 +148,19 @@ TEST(TextRecognizer, ReadingOfASmudgedFieldKeepsItsPlacesFlagsAndVariantsInTheDo
   workspace->CloseProject();
 }
 
-TEST(TextRecognizer, LanguageWithoutRecognitionDataIsAUserErrorNamingIt) {
+// A field of English and German where German has no recognition data is read in English, every character in doubt;
+// only a field of none but missing languages cannot be read, and says which.
+TEST(TextRecognizer, AMissingLanguageIsReadWithoutAndFlaggedAndOnlyNoneInstalledIsAUserErrorNamingIt) {
   // A data folder of our own: English only, whatever else the machine has.
   const QString folder = QvTest::NewTempDir("tessdata");
   ASSERT_TRUE(QFile::copy(FormsController::FindTessdataFolder().Q() + "/eng.traineddata", folder + "/eng.traineddata"));
   CTextRecognizer recognizer({folder});
   const QImage image = TextStrip(QStringLiteral("Quorvant"));
-  for (const std::vector<uint16_t>& languages : {std::vector<uint16_t>{kGerman}, {kEnglish, kGerman}}) {
+  const CTextResult mixed = recognizer.Recognize(image, image.rect(), ETextLayout::SingleLine, {kEnglish, kGerman}, 60);
+  EXPECT_EQ(mixed.text, QStringLiteral("Quorvant"));
+  ASSERT_FALSE(mixed.characters.empty());
+  for (const CCharacter& c : mixed.characters) EXPECT_TRUE(c.uncertain) << c.text.toStdString();
+  for (const std::vector<uint16_t>& languages : {std::vector<uint16_t>{kGerman}}) {
     try {
       recognizer.Recognize(image, image.rect(), ETextLayout::SingleLine, languages, 60);
       ADD_FAILURE() << "German read without its data";
@@ -165,9 +171,10 @@ TEST(TextRecognizer, LanguageWithoutRecognitionDataIsAUserErrorNamingIt) {
       EXPECT_TRUE(e.GetMessageText().Q().contains(QStringLiteral("German")));
     }
   }
-  // The recogniser is still usable afterwards.
-  EXPECT_EQ(recognizer.Recognize(image, image.rect(), ETextLayout::SingleLine, {kEnglish}, 60).text,
-            QStringLiteral("Quorvant"));
+  // The recogniser is still usable afterwards, and English alone is certain again.
+  const CTextResult english = recognizer.Recognize(image, image.rect(), ETextLayout::SingleLine, {kEnglish}, 60);
+  EXPECT_EQ(english.text, QStringLiteral("Quorvant"));
+  EXPECT_FALSE(english.HasUncertainCharacters());
 }
 
 TEST(TextRecognizer, EmptyBlockReadsEmpty) {

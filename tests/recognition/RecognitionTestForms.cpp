@@ -153,6 +153,11 @@ QImage DrawPage(const CForm& form, const CFilling* filling, const CPlacement& pl
     return page;
   }
   setFont(12);
+  {
+    QFont spaced = p.font();
+    spaced.setLetterSpacing(QFont::PercentageSpacing, placement.valueLetterSpacing);
+    p.setFont(spaced);
+  }
   for (size_t i = 0; i < form.fields.size() && i < filling->values.size(); ++i) {
     const QRectF inside = form.fields[i].box.adjusted(3, 1.5, -3, -1.5);
     p.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter, filling->values[i]);

@@ -45,6 +45,9 @@ struct CPlacement {
   int dpi = 300;
   QPointF shiftMm;
   double rotationDegrees = 0;
+  // The spacing of the values' letters in percent of the font's own: wider leaves gaps a reader takes for blanks,
+  // narrower makes letters touch.
+  double valueLetterSpacing = 100;
 };
 
 constexpr double kCheckboxMm = 5.0;

@@ -567,17 +567,21 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
 }
 
 TEST_F(DataTypeDialogsTest, AnImportAddsTheNewWordsInTheFilesOrderAndListsThemSortedWithThoseBefore) {
-  // Values held before (one of them empty, one only differing in case from a word of the file); words of the file
-  // repeated, and one already held. Two sizes: a few words, and enough that the new ones are ordered through the
-  // table of places, with many repeats and with few.
+  // Values held before (one of them empty, one only differing in case from a value of the file); values of the file,
+  // one a line, repeated, and one already held. Two sizes: a few words, and enough that the new ones are ordered
+  // through the table of places, with many repeats and with few.
   struct CCase {
     std::vector<QString> before;
     QByteArray file;
     std::vector<QString> added;
   };
   std::vector<CCase> cases = {
-      {{"Paris", "", "madrid"}, "Zurich Madrid Paris zurich Madrid\nAachen\n", {"Zurich", "Madrid", "zurich", "Aachen"}},
-      {{}, "b a b a c\n", {"b", "a", "c"}},
+      {{"Paris", "", "madrid"},
+       "Zurich\nMadrid\n Paris\nzurich\r\nMadrid \n\nAachen\n",
+       {"Zurich", "Madrid", "zurich", "Aachen"}},
+      {{}, "b\na\nb\na\nc\n", {"b", "a", "c"}},
+      // A value is a line: the blanks inside it stay, those around it go.
+      {{"Hansen AS"}, "Miller GmbH\n  Hansen AS \nOle  Hansen\n", {"Miller GmbH", "Ole  Hansen"}},
   };
   for (int repeats : {1, 6}) {
     CCase many{{"w17", "w3"}, {}, {}};

@@ -895,6 +895,15 @@ TEST_F(DocumentBoxViewTest, FieldCaptionsNameTheFieldItsContainerAndItsDataType)
     if (c.type) expected += " (" + Qel::CMessage(c.type).Q() + ")";
     EXPECT_EQ(GetFieldCaption(node.Get()).Q(), expected) << c.name;
   }
+  // Text fields read as dates, numbers and amounts are named by that type, not by a kind of text.
+  for (const auto& [dataType, name, type] : {std::tuple{int(FVT_Date), "Delivered", "MSG_SH_DATETIME_TYPE"},
+                                             std::tuple{int(FVT_Number), "Count", "MSG_SH_NUMBER_TYPE"},
+                                             std::tuple{int(FVT_Currency), "Total", "MSG_SH_SIMPLE_CURRENCY_TYPE"},
+                                             std::tuple{int(FVT_Text), "Remark", "MSG_SH_TEXT_TYPE"}}) {
+    Qel::CPtr<ITemplateNode> node = fields->CreateNode(TNT_Text, name);
+    node->SetDataType(dataType);
+    EXPECT_EQ(GetFieldCaption(node.Get()).Q(), QString(name) + " (" + Qel::CMessage(type).Q() + ")") << name;
+  }
   EXPECT_EQ(GetFieldCaption(nullptr), Qel::CUnicodeString());
   EXPECT_EQ(GetDocumentNodeFullName(section.Get()), Qel::CUnicodeString()) << "a section has no name of its own";
 

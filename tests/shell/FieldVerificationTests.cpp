@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "DocumentEditor/FieldValueFormat.h"
+#include "EngineDataTypes.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
@@ -360,6 +361,41 @@ TEST_F(FieldVerification, ConfirmingWritesTheEditChecksTheRulesAndMovesOnOnlyWhe
   // What the package saved is what was decided.
   EXPECT_EQ(document->GetFieldValue(ids.at("Amount"))->GetText().Q(), "120");
   EXPECT_EQ(document->GetFieldValue(ids.at("Amount"))->GetCharConfidence(2), 100);
+}
+
+// A date its data type refuses, read with every character certain: Enter on it asks whether it is meant as it stands.
+// No keeps the field open and undecided; Yes confirms it, and it leaves verification as the error it is.
+TEST_F(FieldVerification, AValueItsDataTypeRefusesIsConfirmedOnlyWhenTheOperatorSaysItStandsAsAnError) {
+  Qel::CPtr<ITemplateNode> date = definition->GetTemplateNodes()->FindById(ids.at("Date"));
+  date->SetDataType(FVT_Date);
+  TDateTimeFormat ymd;
+  ymd.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
+  ymd.order = 2;
+  ymd.dateSeparator = u'-';
+  date->GetDataTypeParams()->GetDateTimeValueDef()->SetFormats({ymd});
+  Read("Date", "2024-93-12", std::vector<int>(10, 99));
+  Open();
+  // The amount right, the name as read: the date is left.
+  Window().SetCaret(2, false);
+  Type("0");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+  ASSERT_EQ(Current(), "Date") << "a value its type refuses is handed out with no character uncertain";
+  const size_t asked = messages.Records().size();
+  messages.Handler().PushAnswer(Qel::IDNO);
+  Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP);
+  ASSERT_EQ(messages.Records().size(), asked + 1);
+  EXPECT_TRUE(messages.Records().back().text.Q().contains("Date")) << messages.Records().back().text.Q().toStdString();
+  EXPECT_EQ(Object(2)->GetVerifyState(), int(FormsController::VS_Initial));
+  EXPECT_EQ(Current(), "Date");
+  EXPECT_NE(host->GetSession()->GetCurrentGroup(), nullptr);
+  messages.Handler().PushAnswer(Qel::IDYES);
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+  EXPECT_EQ(messages.Records().size(), asked + 2);
+  EXPECT_EQ(host->GetSession()->GetCurrentGroup(), nullptr) << "the run is done";
+  EXPECT_TRUE(document->IsVerified());
+  EXPECT_FALSE(document->GetFieldValue(ids.at("Date"))->IsValid()) << "confirmed, the date is still no date";
+  EXPECT_TRUE(document->HasFormatErrors());
 }
 
 TEST_F(FieldVerification, AnEditThatMakesANewErrorKeepsTheFieldAndShowsTheError) {

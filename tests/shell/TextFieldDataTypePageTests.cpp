@@ -17,11 +17,15 @@
 #include "FieldDataTypes.h"
 #include "FieldText.h"
 #include "Linvo.h"
+#include "ModalAnswer.h"
 #include "TestSupport.h"
 
 #include "QelMessage.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -521,6 +525,72 @@ TEST_F(DataTypePageTest, WhatThePageAppliedIsKeptAfterReopeningTheProject) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->GetKind(), Page::TCK_Currency);
   EXPECT_FALSE(Box(page)->isChecked());
+}
+
+// The text processing dialog's own defaults, a word replacement and a symbol substitution added as they come, are
+// kept by the engine: Apply goes through, the sheet's other pages with it, and recognition applies them.
+TEST_F(DataTypePageTest, ReplacementsWithTheDialogsDefaultsAreAppliedKeptAndUsed) {
+  Page* page = OpenFields({0});
+  ASSERT_TRUE(page);
+  const auto control = [](QWidget* window, int id) -> QWidget* {
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (w->property("ctrlId").toInt() == id) return w;
+    ADD_FAILURE() << "no control " << id;
+    return nullptr;
+  };
+  const auto click = [&](QWidget* window, int id) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control(window, id))) button->click();
+  };
+  QvTest::CModalAnswer processing("IDD_SH_TEXT_PROCESSING", [&](QWidget* window) {
+    QvTest::CModalAnswer words("IDD_SH_TEXT_PROCESSING_WORD_REPLACEMENT", [&](QWidget* dialog) {
+      qobject_cast<QLineEdit*>(control(dialog, 1869))->setText("acme ltd");
+      qobject_cast<QComboBox*>(control(dialog, 1868))->setEditText("ACME Ltd");
+      click(dialog, 1);
+    });
+    click(window, 1890);
+    EXPECT_EQ(words.Answered(), 1);
+    QvTest::CModalAnswer symbols("IDD_SH_TEXT_PROCESSING_SYMBOL_REPLACEMENT", [&](QWidget* dialog) {
+      qobject_cast<QLineEdit*>(control(dialog, 1896))->setText("|");
+      qobject_cast<QComboBox*>(control(dialog, 1895))->setEditText("1");
+      click(dialog, 1);
+    });
+    click(window, 1892);
+    EXPECT_EQ(symbols.Answered(), 1);
+    click(window, 1);
+  });
+  Button(page, Page::IDC_PROCESSING)->click();
+  ASSERT_EQ(processing.Answered(), 1);
+  ASSERT_TRUE(sheet->ApplyChanges()) << "the engine takes the dialog's options";
+  EXPECT_FALSE(page->IsModified());
+  sheet.reset();
+  const Qel::CUnicodeString path = project->GetPath();
+  fields.clear();
+  blocks = nullptr;
+  paid = nullptr;
+  definition = nullptr;
+  undo = nullptr;
+  project->CloseProject();
+  project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  project->OpenProject(path);
+  definition = project->GetDocumentDefinitions()->GetAt(0);
+  undo = definition->GetUndoStack();
+  Qel::CPtr<ITemplateNode> field = definition->GetTemplateNodes()->FindByName("A");
+  ASSERT_TRUE(field);
+  Qel::CPtr<ITextProcessing> kept = field->GetDataTypeParams()->GetTextValueDef()->GetTextProcessing();
+  ASSERT_EQ(kept->GetWordReplacements().size(), 1u);
+  EXPECT_EQ(kept->GetWordReplacements()[0].option, WR_WholeField | WR_IgnoreCase);
+  ASSERT_EQ(kept->GetSymbolReplacements().size(), 1u);
+  EXPECT_EQ(kept->GetSymbolReplacements()[0].option, int(SSM_Anywhere));
+  CFieldReading reading;
+  reading.text = "Acme LTD";
+  reading.confidence.assign(8, 95);
+  ApplyDataTypeToReading(reading, FieldDataTypeOf(field.Get()), QLocale(QLocale::English, QLocale::UnitedStates), 60);
+  EXPECT_EQ(reading.text, "ACME Ltd");
+  reading = {};
+  reading.text = "|2|";
+  reading.confidence.assign(3, 95);
+  ApplyDataTypeToReading(reading, FieldDataTypeOf(field.Get()), QLocale(QLocale::English, QLocale::UnitedStates), 60);
+  EXPECT_EQ(reading.text, "121");
 }
 
 // Issue 72's seam: a field the page made a number is read by recognition as a number.

@@ -9,6 +9,7 @@
 #include "BoxViews/Tools/DocumentTableTools.h"
 #include "Services/DocumentEditorSettings.h"
 #include "EngineDefinitions.h"
+#include "EngineFieldLanguages.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "Tools/GDIStorage.h"
@@ -688,9 +689,25 @@ std::optional<TFieldDataType> GetFieldDataType(const ITemplateNode* field) {
   switch (field->GetNodeType()) {
   case TNT_Text:
   case TNT_Barcode:
-    // The kind of text is a stored value: one this program does not know names no type.
-    if (field->GetDataType() < 0 || field->GetDataType() > 7) return std::nullopt;
-    return TFieldDataType{0, field->GetDataType()};
+    // A text field read as a date, a number or an amount is of that type; one read as text is of the kind of text
+    // its language holds. A stored type this program does not know names no type.
+    switch (field->GetDataType()) {
+    case FVT_Text: {
+      // TLanguageContentType to the text kinds of GetDataTypeName.
+      static const int textKinds[] = {0, 7, 6, 5, 2, 1, 3};
+      const std::optional<CFieldLanguage> language = GetFieldLanguage(const_cast<ITemplateNode*>(field));
+      const int content = language ? language->contentType : LCT_Text;
+      return TFieldDataType{0, content >= 0 && content < int(std::size(textKinds)) ? textKinds[content] : 0};
+    }
+    case FVT_Date:
+      return TFieldDataType{1, 0};
+    case FVT_Number:
+      return TFieldDataType{2, 0};
+    case FVT_Currency:
+      return TFieldDataType{6, 0};
+    default:
+      return std::nullopt;
+    }
   case TNT_Number:
     return TFieldDataType{2, 0};
   case TNT_Date:

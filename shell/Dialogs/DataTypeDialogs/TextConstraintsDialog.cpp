@@ -510,7 +510,8 @@ void CAllowedValueDialog::OnDelete() {
 bool CAllowedValueDialog::ImportFile(const QString& path) {
   CDistinctWords words;
   try {
-    words = CUserDictionaryTextFile(path, WordFileCodePage()).ReadDistinctWords();
+    // Each line is one allowed value: a customer's name keeps its blanks.
+    words = CUserDictionaryTextFile(path, WordFileCodePage(), true).ReadDistinctWords();
   } catch (const Qel::CInternalError&) {
     throw;
   } catch (const Qel::CException& e) {

@@ -42,7 +42,7 @@ void CErroneousDocumentExportDialog::Answer(bool skip) {
 
 bool CWarningDocumentsFilter::IsErroneousForExport(const IDocument& document) {
   if (!document.GetTemplate()) Qel::GenerateInternalError();
-  return !document.IsAssembled() || !document.IsRecognized() || document.HasRuleErrors();
+  return !document.IsAssembled() || !document.IsRecognized() || document.HasRuleErrors() || document.HasFormatErrors();
 }
 
 int CWarningDocumentsFilter::NarrowAllowedDocuments(int allowed) const {

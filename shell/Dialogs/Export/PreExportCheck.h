@@ -36,7 +36,7 @@ public:
   // already). After true, HasErroneousDocuments tells whether erroneous documents stayed.
   bool Filter(Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
   bool HasErroneousDocuments() const { return m_erroneousKept; }
-  // Not assembled, not recognised, or with rule errors.
+  // Not assembled, not recognised, with rule errors, or with a value its data type refuses.
   static bool IsErroneousForExport(const FormsController::IDocument& document);
   // What the allowed documents of the run become: erroneous ones only when some stayed. Narrows what the options
   // allow, never widens it: options for erroneous documents only stay so.
