@@ -832,7 +832,20 @@ CInstalledUpdates CWorkspace::ImportDefinitionFile(const QString& path) {
   // A definition file is a project file: its kind, head and size are checked as another project's are.
   CUpdateSelection selection;
   selection.batchTypes = false;
-  const CInstalledUpdates updates = TakeFromProjectFile(path, selection, {});
+  CInstalledUpdates updates;
+  try {
+    updates = TakeFromProjectFile(path, selection, {});
+  } catch (const Qel::CError& error) {
+    // The user chose a definition file: the refusal names what they chose, not the project file it is made as.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (error.Key() == Qel::CUnicodeString("ERR_EN_NOT_A_PROJECT_FILE"))
+      throw Qel::CError("ERR_EN_NOT_A_DEFINITION_FILE", {absolute});
+    if (error.Key() == Qel::CUnicodeString("ERR_EN_PROJECT_FILE_DAMAGED"))
+      throw Qel::CError("ERR_EN_DEFINITION_FILE_DAMAGED", {absolute});
+    if (error.Key() == Qel::CUnicodeString("ERR_EN_PROJECT_FILE_NOT_FOUND"))
+      throw Qel::CError("ERR_EN_DEFINITION_FILE_NOT_FOUND", {absolute});
+    throw;
+  }
   if (updates.addedNames.empty() && updates.replacedNames.empty())
     throw Qel::CError("ERR_EN_DEFINITION_FILE_EMPTY", {QFileInfo(path).absoluteFilePath()});
   return updates;

@@ -314,6 +314,9 @@ public:
   // Kept as seven whole numbers separated by commas; anything else reads as the defaults.
   static void GetWorkflow(CTypeKeys& store, int64_t id, TWorkflowSettings& settings) {
     settings = TWorkflowSettings();
+    // A type whose workflow was never set verifies its documents, not a sample of none of them (the record's own
+    // starting value, a sample of 0 %).
+    settings.numberSwitch = false;
     const QString text = store.GetMeta(Key(id, "workflow"));
     if (text.isEmpty() || text.size() > 128) return;
     const QStringList parts = text.split(',');

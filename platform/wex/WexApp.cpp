@@ -1,6 +1,7 @@
 #include "WexApp.h"
 
 #include "WexCommonDialogs.h"
+#include "WexDialog.h"
 #include "WexFrame.h"
 #include "WexInternal.h"
 
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QInputEvent>
+#include <QPointer>
 #include <QTimer>
 #include <map>
 
@@ -108,8 +110,20 @@ void RunIdleNow() {
   s.idleNeeded = false;
   try {
     if (s.app) s.app->OnIdleUpdate();
-    if (HWND modal = CModalState::GetCurrentModalWindow())
+    HWND modal = CModalState::GetCurrentModalWindow();
+    if (modal)
       if (auto* frame = dynamic_cast<CFrameWindow*>(CWindow::FromHandlePermanent(modal))) frame->OnIdleUpdate();
+    // A dialog shown beside its owner rather than over it (a property sheet that follows the selection) is neither
+    // the main window nor the modal one: its buttons follow what it shows all the same. Each is looked up again, as
+    // an update may close windows.
+    QList<QPointer<QWidget>> shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != modal && top->isVisible()) shown << top;
+    for (const QPointer<QWidget>& top : shown) {
+      if (!top || !top->isVisible()) continue;
+      auto* dialog = dynamic_cast<CDialog*>(CWindow::FromHandlePermanent(top.data()));
+      if (dialog && dialog != (s.app ? s.app->GetMainWindow() : nullptr)) dialog->OnIdleUpdate();
+    }
     // A handler may close windows whose own handlers come later in this pass; those are gone with them.
     const auto handlers = s.idleHandlers;
     for (const auto& [handle, handler] : handlers)

@@ -1,6 +1,9 @@
 #include "WexHtmlHelp.h"
 
-#include <QDesktopServices>
+#include "WexHelpWindow.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,8 +16,25 @@ CHtmlHelp*& currentHelp() {
   return current;
 }
 
+// A web address goes to the desktop's opener, whose own words (a browser or a session bus it could not start) go
+// nowhere near the user: the program says itself when an address could not be handed over.
+bool LaunchOnDesktop(const QUrl& url) {
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) return false;
+  QProcess process;
+  process.setProgram(opener);
+  process.setArguments({url.toString(QUrl::FullyEncoded)});
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  return process.startDetached();
+}
+
 CHtmlHelp::TLauncher& launcher() {
-  static CHtmlHelp::TLauncher l = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  // Help pages open in the program's own help window; only what is not a page of this computer leaves it.
+  static CHtmlHelp::TLauncher l = [](const QUrl& url) {
+    if (url.isLocalFile()) return CHelpWindow::Instance()->ShowPage(url);
+    return LaunchOnDesktop(url);
+  };
   return l;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The help object. The program names its help by a compiled-help file ("…\QuorvantStandAlone0.chm");
-// here that name stands for a folder of HTML pages beside it, opened in the desktop's browser.
+// here that name stands for a folder of HTML pages beside it, shown in the program's own help window
+// (WexHelpWindow.h) with its contents, index and search.
 
 #include "WexDefs.h"
 
@@ -29,7 +30,8 @@ public:
   CHtmlHelp& operator=(const CHtmlHelp&) = delete;
 
   static CHtmlHelp* GetCurrentHelp();
-  // Returns the previous launcher. The default one hands the address to QDesktopServices.
+  // Returns the previous launcher. The default one shows a page of this computer in the help window and hands a
+  // web address to the desktop's opener (xdg-open), quietly.
   static TLauncher SetLauncher(TLauncher launcher);
   // Hands an address that is not a help page (a web page) to the same launcher.
   static bool OpenAddress(const QUrl& url);

@@ -78,6 +78,11 @@
         <extracomment>dialog IDD_SH_ABOUT</extracomment>
         <translation>Version</translation>
     </message>
+    <message id="DLG_SH_ABOUT_LICENCES_BUTTON">
+        <source>&amp;Licences...</source>
+        <extracomment>dialog IDD_SH_ABOUT</extracomment>
+        <translation>&amp;Licences...</translation>
+    </message>
     <message id="DLG_SH_ABOUT_SUPPORT_BUTTON">
         <source>&amp;Support Information...</source>
         <extracomment>dialog IDD_SH_ABOUT</extracomment>
@@ -599,9 +604,9 @@
         <translation>Exported documents:</translation>
     </message>
     <message id="DLG_SH_PROP_BATCH_PROCESSING_LABEL1603">
-        <source>Recognised characters:</source>
+        <source>Recognized characters:</source>
         <extracomment>dialog IDD_SH_PROP_BATCH_PROCESSING</extracomment>
-        <translation>Recognised characters:</translation>
+        <translation>Recognized characters:</translation>
     </message>
     <message id="DLG_SH_PROP_BATCH_PROCESSING_LABEL1604">
         <source>Uncertain characters:</source>
@@ -3461,19 +3466,19 @@
         <translation>&amp;Options...</translation>
     </message>
     <message id="DLG_SH_LANG_SIMPLE_ADVANCED_PARTICIPATING">
-        <source>&amp;Recognised characters...</source>
+        <source>&amp;Recognized characters...</source>
         <extracomment>dialog IDD_SH_LANG_SIMPLE_ADVANCED</extracomment>
-        <translation>&amp;Recognised characters...</translation>
+        <translation>&amp;Recognized characters...</translation>
     </message>
     <message id="DLG_SH_LANGUAGE_SET_TITLE">
-        <source>Recognised Characters</source>
+        <source>Recognized Characters</source>
         <extracomment>dialog IDD_SH_LANGUAGE_SET</extracomment>
-        <translation>Recognised Characters</translation>
+        <translation>Recognized Characters</translation>
     </message>
     <message id="DLG_SH_LANGUAGE_SET_CHARACTERS">
-        <source>&amp;Characters the language can recognise:</source>
+        <source>&amp;Characters the language can recognize:</source>
         <extracomment>dialog IDD_SH_LANGUAGE_SET</extracomment>
-        <translation>&amp;Characters the language can recognise:</translation>
+        <translation>&amp;Characters the language can recognize:</translation>
     </message>
     <message id="DLG_SH_LANGUAGE_SET_COUNT">
         <source>Number of characters:</source>

@@ -20,8 +20,8 @@
         <translation>Page %2 of section "%1" has no image.</translation>
     </message>
     <message id="MSG_EN_FIELD_WITHOUT_BLOCK">
-        <source>Field "%1" has no region on any page template and will not be recognised.</source>
-        <translation>Field "%1" has no region on any page template and will not be recognised.</translation>
+        <source>Field "%1" has no region on any page template and will not be recognized.</source>
+        <translation>Field "%1" has no region on any page template and will not be recognized.</translation>
     </message>
     <message id="MSG_EN_BARCODE_TYPES_UNREADABLE">
         <source>Barcode field "%1" looks only for barcode types that cannot be read here and will stay empty.</source>
@@ -61,9 +61,9 @@
         <translation>The page images of the definition could not be matched to its page templates.</translation>
     </message>
     <message id="ERR_EN_TEST_DOCUMENT_PAGE_NOT_MATCHED">
-        <source>The image of page %2 of section "%1" is not recognised as that page: documents will not be matched to it.</source>
+        <source>The image of page %2 of section "%1" is not recognized as that page: documents will not be matched to it.</source>
         <extracomment>%1: the section's name; %2: the page's number in the section</extracomment>
-        <translation>The image of page %2 of section "%1" is not recognised as that page: documents will not be matched to it.</translation>
+        <translation>The image of page %2 of section "%1" is not recognized as that page: documents will not be matched to it.</translation>
     </message>
     <message id="MSG_EN_TEST_DOCUMENT_PAGE_CONFUSED">
         <source>The image of page %2 of section "%1" was taken for another page of the definition: pages this alike will be confused.</source>

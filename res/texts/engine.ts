@@ -273,6 +273,21 @@
         <extracomment>%1: path</extracomment>
         <translation>"%1" holds more than a section can be taken from. Nothing was imported.</translation>
     </message>
+    <message id="ERR_EN_NOT_A_DEFINITION_FILE">
+        <source>"%1" is not a Quorvant definition file.</source>
+        <extracomment>%1: path of the file chosen for import</extracomment>
+        <translation>"%1" is not a Quorvant definition file.</translation>
+    </message>
+    <message id="ERR_EN_DEFINITION_FILE_DAMAGED">
+        <source>The definition file "%1" is damaged and cannot be read. It has not been changed.</source>
+        <extracomment>%1: path of the file chosen for import</extracomment>
+        <translation>The definition file "%1" is damaged and cannot be read. It has not been changed.</translation>
+    </message>
+    <message id="ERR_EN_DEFINITION_FILE_NOT_FOUND">
+        <source>The definition file "%1" does not exist.</source>
+        <extracomment>%1: path of the file chosen for import</extracomment>
+        <translation>The definition file "%1" does not exist.</translation>
+    </message>
     <message id="ERR_EN_DEFINITION_FILE_EMPTY">
         <source>"%1" holds no document definition.</source>
         <extracomment>%1: path</extracomment>

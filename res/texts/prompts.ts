@@ -650,9 +650,9 @@ Check Rules</translation>
         <translation>Takes the analysis results off the selected documents, which become unassembled pages again.</translation>
     </message>
     <message id="PROMPT_40762">
-        <source>Takes the recognised data off the selected documents.</source>
+        <source>Takes the recognized data off the selected documents.</source>
         <extracomment>status bar prompt</extracomment>
-        <translation>Takes the recognised data off the selected documents.</translation>
+        <translation>Takes the recognized data off the selected documents.</translation>
     </message>
     <message id="PROMPT_40080">
         <source>Matches the pages of the selected batches to the document definitions.

@@ -4,9 +4,9 @@
 <context>
     <name></name>
     <message id="ERR_RCG_LANGUAGE_NOT_INSTALLED">
-        <source>Text in %1 cannot be recognised: the recognition data for this language is not installed.</source>
+        <source>Text in %1 cannot be recognized: the recognition data for this language is not installed.</source>
         <extracomment>%1: name of the language</extracomment>
-        <translation>Text in %1 cannot be recognised: the recognition data for this language is not installed.</translation>
+        <translation>Text in %1 cannot be recognized: the recognition data for this language is not installed.</translation>
     </message>
     <message id="ERR_RCG_LANGUAGE_NOT_LOADED">
         <source>The recognition data for "%1" in the folder "%2" could not be loaded. It may be damaged; please reinstall it.</source>
@@ -18,8 +18,8 @@
         <translation>The stored description of a page template is damaged. Please open the document definition and save its page templates again.</translation>
     </message>
     <message id="ERR_RCG_TEMPLATE_WITHOUT_WORDS">
-        <source>The page template has too few printed words to recognise pages by. A template needs at least three words that appear once on it.</source>
-        <translation>The page template has too few printed words to recognise pages by. A template needs at least three words that appear once on it.</translation>
+        <source>The page template has too few printed words to recognize pages by. A template needs at least three words that appear once on it.</source>
+        <translation>The page template has too few printed words to recognize pages by. A template needs at least three words that appear once on it.</translation>
     </message>
     <message id="ERR_RCG_PAGE_NOT_IN_PLACE">
         <source>The page "%1" could not be placed on its page template again; its fields were not read. Analyse the page again.</source>

@@ -87,6 +87,16 @@ The pages made from the other images stay.</translation>
         <extracomment>status while the pages are added</extracomment>
         <translation>Adding the pages...</translation>
     </message>
+    <message id="MSG_SH_WIZ_FIELDS_FOUND">
+        <source>%1 text fields and %2 check boxes were found on the new pages. Check them in the definition editor, where fields can be drawn, moved and removed.</source>
+        <extracomment>after the wizard looked for fields on new pages; %1: text fields, %2: check boxes</extracomment>
+        <translation>%1 text fields and %2 check boxes were found on the new pages. Check them in the definition editor, where fields can be drawn, moved and removed.</translation>
+    </message>
+    <message id="MSG_SH_WIZ_NO_FIELDS_FOUND">
+        <source>No fields of the kinds chosen were found on the new pages. Draw the fields in the definition editor, or look again there with Detect fields or anchors.</source>
+        <extracomment>after the wizard looked for fields on new pages and found none</extracomment>
+        <translation>No fields of the kinds chosen were found on the new pages. Draw the fields in the definition editor, or look again there with Detect fields or anchors.</translation>
+    </message>
     <message id="MSG_SH_WIZ_TOO_FEW_ANCHORS">
         <source>Too few anchors were found on the new pages to match documents to them. The pages and the fields found on them stay; anchors can be added in the editor.</source>
         <extracomment>after the wizard looked for anchors and fields on new pages</extracomment>

@@ -190,7 +190,7 @@
     </message>
     <message id="MSG_SH_PROPERTY_UNCERTAIN_CHARACTERS">
         <source>%1 (%2%)</source>
-        <extracomment>%1: number of uncertain characters, %2: their share of the recognised characters in percent</extracomment>
+        <extracomment>%1: number of uncertain characters, %2: their share of the recognized characters in percent</extracomment>
         <translation>%1 (%2%)</translation>
     </message>
     <message id="MSG_SH_SEND_DOCS_TO_STAGE_CAPTION">
@@ -367,8 +367,8 @@
         <translation>Keep the window open after i&amp;nformation</translation>
     </message>
     <message id="MSG_SH_OPTIONS_RECOGNIZE_AFTER_ADDING">
-        <source>&amp;Recognise documents after adding them</source>
-        <translation>&amp;Recognise documents after adding them</translation>
+        <source>&amp;Recognize documents after adding them</source>
+        <translation>&amp;Recognize documents after adding them</translation>
     </message>
     <message id="MSG_SH_OPTIONS_RECOGNIZE_IN_BACKGROUND">
         <source>Run recognition in the &amp;background</source>

@@ -245,12 +245,12 @@
     </message>
     <message id="MSG_SH_CONFIDENCE_LEVEL">
         <source>%1% (%2 of %3)</source>
-        <extracomment>confidence of a document: %1 percentage of certain characters, %2 their number, %3 recognised characters</extracomment>
+        <extracomment>confidence of a document: %1 percentage of certain characters, %2 their number, %3 recognized characters</extracomment>
         <translation>%1% (%2 of %3)</translation>
     </message>
     <message id="MSG_SH_UNCERTAIN_LEVEL">
         <source>%1% (%2 of %3)</source>
-        <extracomment>share of uncertain characters: %1 percentage, %2 their number, %3 recognised characters</extracomment>
+        <extracomment>share of uncertain characters: %1 percentage, %2 their number, %3 recognized characters</extracomment>
         <translation>%1% (%2 of %3)</translation>
     </message>
     <message id="MSG_SH_AWAITING_RECOGNITION">
@@ -632,19 +632,19 @@ Switch the batch's integrity check off and send it on?</translation>
         <translation>New definition</translation>
     </message>
     <message id="MSG_SH_RECOGNITION_ENDED">
-        <source>Recognition ended: %1 of %2 documents are recognised.</source>
-        <extracomment>status bar text; %1: recognised documents, %2: documents of the batches</extracomment>
-        <translation>Recognition ended: %1 of %2 documents are recognised.</translation>
+        <source>Recognition ended: %1 of %2 documents are recognized.</source>
+        <extracomment>status bar text; %1: recognized documents, %2: documents of the batches</extracomment>
+        <translation>Recognition ended: %1 of %2 documents are recognized.</translation>
     </message>
     <message id="MSG_SH_RECOGNITION_CANCELLED">
-        <source>Recognition cancelled: %1 of %2 documents are recognised.</source>
-        <extracomment>status bar text; %1: recognised documents, %2: documents of the batches</extracomment>
-        <translation>Recognition cancelled: %1 of %2 documents are recognised.</translation>
+        <source>Recognition cancelled: %1 of %2 documents are recognized.</source>
+        <extracomment>status bar text; %1: recognized documents, %2: documents of the batches</extracomment>
+        <translation>Recognition cancelled: %1 of %2 documents are recognized.</translation>
     </message>
     <message id="MSG_SH_NOTHING_RECOGNIZED">
-        <source>No document was recognised. Recognition reads the fields of a document definition, and none of the %1 documents matches a definition of this project: add document definitions, or check that the pages are the forms they describe.</source>
+        <source>No document was recognized. Recognition reads the fields of a document definition, and none of the %1 documents matches a definition of this project: add document definitions, or check that the pages are the forms they describe.</source>
         <extracomment>message box; %1: documents of the batches</extracomment>
-        <translation>No document was recognised. Recognition reads the fields of a document definition, and none of the %1 documents matches a definition of this project: add document definitions, or check that the pages are the forms they describe.</translation>
+        <translation>No document was recognized. Recognition reads the fields of a document definition, and none of the %1 documents matches a definition of this project: add document definitions, or check that the pages are the forms they describe.</translation>
     </message>
     <message id="MSG_SH_ANALYSIS_ENDED">
         <source>Analysis ended: %1 of %2 documents match a document definition.</source>
@@ -782,9 +782,9 @@ Switch the batch's integrity check off and send it on?</translation>
         <translation>The documents may need to be checked again.</translation>
     </message>
     <message id="MSG_SH_CHANGE_MAY_REQUIRE_RERECOGNITION">
-        <source>The documents may need to be recognised again.</source>
+        <source>The documents may need to be recognized again.</source>
         <extracomment>message box text</extracomment>
-        <translation>The documents may need to be recognised again.</translation>
+        <translation>The documents may need to be recognized again.</translation>
     </message>
     <message id="MSG_SH_UPDATE_TO_LATEST_STATUS">
         <source>Updating to the latest definitions</source>

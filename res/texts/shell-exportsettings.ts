@@ -545,7 +545,7 @@ Keep the profiles anyway?</translation>
     </message>
     <message id="MSG_SH_UNRECOGNIZED_DOCUMENTS_EXPORT">
         <source>Unrecognized documents</source>
-        <extracomment>first parameter of the export settings caption for unrecognised documents</extracomment>
+        <extracomment>first parameter of the export settings caption for unrecognized documents</extracomment>
         <translation>Unrecognized documents</translation>
     </message>
     <message id="MSG_SH_EXPORT_SELECT_DOCUMENT_TEMPLATE">

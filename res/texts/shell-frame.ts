@@ -74,37 +74,31 @@
         <source>Adobe and PDF are either registered trademarks or trademarks of Adobe in the United States and/or other countries.</source>
         <translation>Adobe and PDF are either registered trademarks or trademarks of Adobe in the United States and/or other countries.</translation>
     </message>
-    <message id="MSG_SH_ABOUT_ISIS">
-        <source>Scanner access on this system uses SANE (Scanner Access Now Easy).</source>
-        <translation>Scanner access on this system uses SANE (Scanner Access Now Easy).</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_JSCRIPT">
-        <source>Scripts run on the ECMAScript engine of the Qt toolkit.</source>
-        <translation>Scripts run on the ECMAScript engine of the Qt toolkit.</translation>
-    </message>
     <message id="MSG_SH_ABOUT_UNICODE">
         <source>Unicode is a registered trademark of Unicode, Inc. in the United States and other countries.</source>
         <translation>Unicode is a registered trademark of Unicode, Inc. in the United States and other countries.</translation>
     </message>
-    <message id="MSG_SH_ABOUT_JASPER">
-        <source>This program may use JPEG 2000 support based on the JasPer software, © Image Power, Inc., the University of British Columbia and Michael David Adams.</source>
-        <translation>This program may use JPEG 2000 support based on the JasPer software, © Image Power, Inc., the University of British Columbia and Michael David Adams.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_IMAGE_POWER">
-        <source>Parts of the JPEG 2000 support are © Image Power, Inc.</source>
-        <translation>Parts of the JPEG 2000 support are © Image Power, Inc.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_VESKARD">
-        <source>Portions of the recognition technology © Veskard.</source>
-        <translation>Portions of the recognition technology © Veskard.</translation>
-    </message>
-    <message id="MSG_SH_ABOUT_DJVU">
-        <source>DjVu is a trademark of its respective owner.</source>
-        <translation>DjVu is a trademark of its respective owner.</translation>
-    </message>
     <message id="MSG_SH_ABOUT_RIGHTS">
         <source>This program is protected by copyright law and international treaties. Unauthorised reproduction or distribution of this program, or any part of it, may result in severe civil and criminal penalties.</source>
         <translation>This program is protected by copyright law and international treaties. Unauthorised reproduction or distribution of this program, or any part of it, may result in severe civil and criminal penalties.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_LIBRARIES">
+        <source>Quorvant is built on the libraries below. Licences... shows the full text of each one's licence.</source>
+        <translation>Quorvant is built on the libraries below. Licences... shows the full text of each one's licence.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_LIBRARY">
+        <source>%1 (%2): %3. Licence: %4.</source>
+        <extracomment>%1: library, %2: what the program uses it for, %3: copyright holders, %4: licence</extracomment>
+        <translation>%1 (%2): %3. Licence: %4.</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_LICENCES_TITLE">
+        <source>Licences of the Libraries</source>
+        <translation>Licences of the Libraries</translation>
+    </message>
+    <message id="MSG_SH_ABOUT_LICENCE_NOT_FOUND">
+        <source>The text of the %1 is not installed on this computer (looked for in %2).</source>
+        <extracomment>%1: licence name, %2: path of the file looked for</extracomment>
+        <translation>The text of the %1 is not installed on this computer (looked for in %2).</translation>
     </message>
     <message id="MSG_SH_ABOUT_TRADEMARKS">
         <source>All other trademarks are the property of their respective owners.</source>

@@ -18,8 +18,8 @@
         <translation>The name must not be longer than %1 characters.</translation>
     </message>
     <message id="MSG_SH_CANT_SUGGEST_VALID_NAME">
-        <source>No valid name can be suggested from the recognised text.</source>
-        <translation>No valid name can be suggested from the recognised text.</translation>
+        <source>No valid name can be suggested from the recognized text.</source>
+        <translation>No valid name can be suggested from the recognized text.</translation>
     </message>
     <message id="ERR_SH_DICTIONARY_REFERENCES_NOT_SUPPORTED">
         <source>Dictionary references are not supported in this regular expression.</source>

@@ -199,12 +199,12 @@ QWidget* COpenImageForAddingToBatchDialog::MakePane(QWidget* dialog) {
 int COpenImageForAddingToBatchDialog::DoModal() {
   QString folder = QDir::homePath();
   if (const CShellSettings* settings = CShellSettings::Instance())
-    if (!settings->m_lastOpenDirectory.IsEmpty()) folder = settings->m_lastOpenDirectory.Q();
+    if (!settings->m_lastImagesDirectory.IsEmpty()) folder = settings->m_lastImagesDirectory.Q();
   m_files = Wex::GetOpenFileNamesWithPane(m_parent, Qel::CMessage("MSG_SH_ADD_IMAGES_CAPTION").Q(), folder,
                                           Qel::CMessage("MSG_SH_IMAGE_FILES_FILTER").Q(),
                                           [this](QWidget* fileDialog) { return MakePane(fileDialog); });
   if (m_files.isEmpty()) return Qel::IDCANCEL;
   if (CShellSettings* settings = CShellSettings::Instance())
-    settings->m_lastOpenDirectory = QFileInfo(m_files.front()).absolutePath();
+    settings->m_lastImagesDirectory = QFileInfo(m_files.front()).absolutePath();
   return Qel::IDOK;
 }

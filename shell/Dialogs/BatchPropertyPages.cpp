@@ -231,23 +231,27 @@ void CBatchProcessingPage::LoadFromObjects() {
   m_messages.Clear();
   if (batches.GetSize() != 1 || !m_messages.IsAttached()) return;
   // The batch's error is what keeps it from being whole (documents without pages, assembling errors, pages with
-  // errors); its warning, what its pages were warned of and the notes its documents' runs left. Each is one row.
+  // errors); its warnings, what its pages were warned of and the notes its documents' runs left. Each message is a
+  // row of its own: a page's warnings come as one text, and a row shows one line.
   Qel::CUnicodeString error;
   if (batches[0]->CheckIntegrity(error)) error = {};
-  QStringList warnings;
+  Qel::CArray<Qel::CUnicodeString> errors;
+  for (const QString& line : error.Q().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    if (!line.trimmed().isEmpty()) errors.Add(line.trimmed());
+  Qel::CArray<Qel::CUnicodeString> warnings;
   const Qel::CPtr<IBatchDocuments> documents = batches[0]->GetDocuments();
   for (int d = 0; d < documents->GetCount(); ++d) {
     const Qel::CPtr<IDocument> document = documents->GetAt(d);
     const Qel::CPtr<IDocumentPages> pages = document->GetPages();
     for (int p = 0; p < pages->GetCount(); ++p)
-      if (const Qel::CUnicodeString text = pages->GetAt(p)->GetWarningMessage(); !text.IsEmpty())
-        warnings << Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages->GetAt(p)->GetName(), document->GetName(), text)
-                        .Q();
+      for (const Qel::CUnicodeString& text : SplitProcessingMessages(pages->GetAt(p)->GetWarningMessage()))
+        if (!text.Q().trimmed().isEmpty())
+          warnings.Add(Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages->GetAt(p)->GetName(), document->GetName(), text));
   }
-  if (const QString notes = batches[0]->GetProcessNotes().Q(); !notes.isEmpty()) warnings << notes;
-  const Qel::CUnicodeString warning = warnings.join(QLatin1Char('\n'));
-  if (!error.IsEmpty()) m_messages.AddRows({error}, CProcessingMessageList::IMAGE_ERROR);
-  if (!warning.IsEmpty()) m_messages.AddRows({warning}, CProcessingMessageList::IMAGE_WARNING);
+  for (const QString& line : batches[0]->GetProcessNotes().Q().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    if (!line.trimmed().isEmpty()) warnings.Add(line.trimmed());
+  m_messages.AddRows(errors, CProcessingMessageList::IMAGE_ERROR);
+  m_messages.AddRows(warnings, CProcessingMessageList::IMAGE_WARNING);
 }
 
 void CBatchProcessingPage::DoDataExchange(CDataExchange& dx) {

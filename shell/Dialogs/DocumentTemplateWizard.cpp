@@ -108,19 +108,34 @@ void ReportFailedPages(QWidget* parent, const CAddedPages& added) {
                    Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, parent);
 }
 
+// Says what the detection found: the fields of the kinds asked for (none found is said too, with what to do), and
+// too few anchors to match documents by.
 void ReportDetection(QWidget* parent, const std::vector<Qel::CPtr<IPageTemplate>>& pages,
                      const std::vector<int>& kinds) {
+  CTemplateDetectionResult found;
   try {
     Wex::CWaitCursor wait(Qel::CMessage("MSG_SH_AUTODETECT_FIELD"));
-    if (DetectOnNewPages(pages, kinds).anchorsFound) return;
+    found = DetectOnNewPages(pages, kinds);
   } catch (const Qel::CInternalError&) {
     throw;
   } catch (const Qel::CException& e) {
     Qel::Warning(e);
     return;
   }
-  Qel::MessageBoxW(Qel::CMessage("MSG_SH_WIZ_TOO_FEW_ANCHORS"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
-                   parent);
+  QStringList said;
+  if (!kinds.empty() && !pages.empty()) {
+    if (found.textFields + found.checkmarks == 0)
+      said << Qel::CMessage("MSG_SH_WIZ_NO_FIELDS_FOUND").Q();
+    else
+      said << Qel::CMessage("MSG_SH_WIZ_FIELDS_FOUND", Qel::CUnicodeString(QString::number(found.textFields)),
+                            Qel::CUnicodeString(QString::number(found.checkmarks)))
+                  .Q();
+  }
+  if (!found.anchorsFound) said << Qel::CMessage("MSG_SH_WIZ_TOO_FEW_ANCHORS").Q();
+  if (said.isEmpty()) return;
+  const bool warning = !found.anchorsFound || found.textFields + found.checkmarks == 0;
+  Qel::MessageBoxW(Qel::CUnicodeString(said.join(QStringLiteral("\n\n"))),
+                   Qel::MB_OK | (warning ? Qel::MB_ICONEXCLAMATION : Qel::MB_ICONINFORMATION), {}, parent);
 }
 
 }  // namespace
@@ -153,8 +168,18 @@ CTemplateDetectionResult DetectOnNewPages(const std::vector<Qel::CPtr<IPageTempl
         result.anchorsFound = DetectPageAnchors(page.Get());
       }
       if (!types.IsEmpty()) {
+        const auto count = [&](int type) {
+          const Qel::CPtr<ITemplateBlocks> blocks = page->GetBlocks();
+          int n = 0;
+          for (int i = 0; blocks && i < blocks->GetCount(); ++i)
+            if (blocks->GetAt(i)->GetBlockType() == type) ++n;
+          return n;
+        };
+        const int text = count(TBT_Text), marks = count(TBT_Checkmark);
         const QSize size = page->GetImageSize();
         PageTemplateAnalysis(page.Get())->DetectBlocks(types, {Qel::CRect(0, 0, size.width(), size.height())});
+        result.textFields += count(TBT_Text) - text;
+        result.checkmarks += count(TBT_Checkmark) - marks;
       }
     }
     return 0;
@@ -270,14 +295,13 @@ CDocumentTemplateWizard::CDocumentTemplateWizard(QWidget* parent, IProject* proj
   m_fieldKinds = new CFieldKindsPage(this);
   setPage(PAGE_AUTODETECT, m_fieldKinds);
 
-  // The user's own language when the list knows it, else English (United States); handprinted text where the
-  // language has a handprint recogniser.
+  // The user's own language when the list knows it, else English (United States).
   FillLanguages();
   const uint16_t user = Linvo::Languages::GetUserDefaultLanguage();
   const uint16_t english = Linvo::Languages::GetId("EnglishUnitedStates");
   if (!SelectLanguage(user)) SelectLanguage(english);
-  const bool handprint = m_languages->SupportsHandprint(GetSelectedLanguage());
-  (handprint ? m_handprinted : m_printed)->setChecked(true);
+  // Printed text: most forms a definition is made from are printed, and a handprint reader on them finds little.
+  m_printed->setChecked(true);
   UpdateGeneralPage();
   UpdateLayoutPage();
 }

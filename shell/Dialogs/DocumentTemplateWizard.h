@@ -23,6 +23,9 @@ class QRadioButton;
 struct CTemplateDetectionResult {
   bool anchorsFound = true;
   int pagesAskedForAnchors = 0;
+  // The fields the detection added, by kind.
+  int textFields = 0;
+  int checkmarks = 0;
 };
 
 // Looks for anchors and for fields of the kinds given on the pages, in order: once a page has too few anchors no

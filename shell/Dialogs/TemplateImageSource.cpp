@@ -200,8 +200,9 @@ QCheckBox* FieldKindCheckBox(int id, const char* key, bool checked, QWidget* par
 CFieldKindsPage::CFieldKindsPage(QWidget* parent) : QWizardPage(parent) {
   setTitle(Qel::CMessage("MSG_SH_WIZ_TEMPLATE_AUTODETECT_FIELDS_PAGE_TITLE").Q());
   setFinalPage(true);
-  m_text = FieldKindCheckBox(1795, "MSG_SH_WIZ_DETECT_TEXT_FIELDS", false, this);
-  m_checkmarks = FieldKindCheckBox(1796, "MSG_SH_WIZ_DETECT_CHECKMARK_FIELDS", true, this);
+  // A printed form is mostly text fields: those are looked for unless the user says otherwise.
+  m_text = FieldKindCheckBox(1795, "MSG_SH_WIZ_DETECT_TEXT_FIELDS", true, this);
+  m_checkmarks = FieldKindCheckBox(1796, "MSG_SH_WIZ_DETECT_CHECKMARK_FIELDS", false, this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_text);
   layout->addWidget(m_checkmarks);

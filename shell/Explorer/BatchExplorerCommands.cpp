@@ -488,8 +488,9 @@ QString ResolvedFolder(const IFileExportOptions& options, IBatch& batch) {
 }
 
 // The folder question of a quick export: an empty or relative folder lies beside the project; a folder that is
-// not there is made (Yes) or replaced by the documents folder (No). False: the user cancelled.
-bool CheckExportFolder(IFileExportOptions& options, IBatch& batch, QWidget* parent) {
+// not there is to be made once the destination is confirmed (Yes: toBeMade names it) or replaced by the documents
+// folder (No). False: the user cancelled.
+bool CheckExportFolder(IFileExportOptions& options, IBatch& batch, QWidget* parent, QString& toBeMade) {
   const QString folder = ResolvedFolder(options, batch);
   if (folder.isEmpty()) {
     options.SetFolder(FallbackFolder());
@@ -500,12 +501,24 @@ bool CheckExportFolder(IFileExportOptions& options, IBatch& batch, QWidget* pare
       Qel::MessageBoxW(Qel::CError("MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST", {folder}).GetMessageText(),
                        Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, parent);
   if (answer == Qel::IDCANCEL) return false;
-  if (answer == Qel::IDYES) {
-    if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) return true;
-    Qel::CError("MSG_SH_CANT_CREATE_EXPORT_FOLDER", {folder}).Warning();
-  }
-  options.SetFolder(FallbackFolder());
+  // Yes keeps the folder; it is made once the export runs into it (MakeExportFolder): the destination dialog that
+  // follows may still choose another, and a folder made for nothing would be left behind.
+  if (answer == Qel::IDNO)
+    options.SetFolder(FallbackFolder());
+  else
+    toBeMade = folder;
   return true;
+}
+
+// The folder the confirmed options export into, made now if it is not there yet. False, said to the user, when it
+// cannot be made.
+bool MakeExportFolder(IFileExportOptions& options, IBatch& batch, QWidget* parent) {
+  const QString folder = ResolvedFolder(options, batch);
+  if (folder.isEmpty() || QFileInfo(folder).isDir()) return true;
+  if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) return true;
+  Qel::MessageBoxW(Qel::CError("MSG_SH_CANT_CREATE_EXPORT_FOLDER", {folder}).GetMessageText(),
+                   Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, parent);
+  return false;
 }
 
 }  // namespace
@@ -651,13 +664,16 @@ bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
   const int exportType = images ? ExportSettings::ET_ImageFile : ExportSettings::ET_DataFile;
   Qel::CPtr<IFileExportOptions> options = Qel::CheckedCast<IFileExportOptions>(
       ExportSettings::GetExportOptionsOfType(typeId, typeOptions.Get(), exportType));
-  if (!CheckExportFolder(*options, *batch, GetSafeHwnd())) return false;
+  QString toBeMade;
+  if (!CheckExportFolder(*options, *batch, GetSafeHwnd(), toBeMade)) return false;
   // Folder, file type and name; Settings... there opens the whole settings over the same options.
   CFileExportDestinationDialog destination(GetSafeHwnd(), options.Get(), ProjectFolder(*batch),
                                            batch->GetProject()->GetDocumentDefinitions().Get(), images);
+  if (!toBeMade.isEmpty()) destination.OfferFolderToBeMade(toBeMade);
   if (destination.DoModal() != Qel::IDOK) return false;
   options = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*destination.GetOptions()));
   ExportSettings::SaveExportOptionsAsDefault(*options, typeId);
+  if (!MakeExportFolder(*options, *batch, GetSafeHwnd())) return false;
 
   // Already exported and erroneous documents go only as the user says; the answers narrow what the options allow.
   CWarningDocumentsFilter filter(GetSafeHwnd(), images && !options->ExportsData(), options->GetAllowedDocuments());

@@ -418,6 +418,10 @@ Qel::CUnicodeString CProjectExplorerFrame::NewBatchPrefix() const {
                                                   : "MSG_SH_DEFAULT_BATCH_NAME_PREFIX");
 }
 
+// A batch made here starts at Normal, the middle of the five priorities, as a hot folder's new batches do: made at
+// the engine's Lowest, the first batch of the day would wait behind every other.
+constexpr int kNewBatchPriorityNormal = 2;
+
 void CProjectExplorerFrame::OnNewBatch() {
   // A new batch starts on the type chosen last in this project.
   int64_t type = -1;
@@ -427,6 +431,7 @@ void CProjectExplorerFrame::OnNewBatch() {
   // The engine numbers the batch after the prefix.
   Qel::CPtr<IBatch> batch = m_batches->AddBatch(NewBatchPrefix(), type, 0, 2);
   if (!batch) Qel::GenerateInternalError();
+  batch->SetPriority(kNewBatchPriorityNormal);
   ShowObject(batch.Get());
 }
 
@@ -434,6 +439,7 @@ Qel::CPtr<IBatch> CProjectExplorerFrame::EnsureTargetBatch(Qel::CArray<Qel::CPtr
   if (!items.IsEmpty() || m_batches->GetCount() > 0) return nullptr;
   Qel::CPtr<IBatch> batch = m_batches->AddBatch(NewBatchPrefix(), 0, 0, 2);
   if (!batch) Qel::GenerateInternalError();
+  batch->SetPriority(kNewBatchPriorityNormal);
   items.push_back(Qel::CPtr<IBatchItem>(batch.Get()));
   ShowObject(batch.Get());
   return batch;

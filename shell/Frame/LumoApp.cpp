@@ -400,7 +400,8 @@ Wex::CHtmlHelp& CurrentHelp() {
 // A help page that could not be shown is told to the user, never dropped.
 void CLumoApp::OnHelpIndex() {
   Wex::CHtmlHelp& help = CurrentHelp();
-  CheckHelpShown(help, help.DisplayKeyword(nullptr, "Wex"));
+  // The whole index, nothing typed in its filter yet.
+  CheckHelpShown(help, help.DisplayKeyword(nullptr, ""));
 }
 
 void CLumoApp::OnHelpContents() {

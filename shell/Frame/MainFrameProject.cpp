@@ -92,29 +92,47 @@ void CMainFrame::ReleaseProject() {
 bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
   const int station = GetLumoApp().GetStationType();
   if (RefuseServerProject(station, path, GetSafeHwnd())) return false;
-  if (m_project && m_project->IsOpen()) {
+  const bool hadProject = m_project && m_project->IsOpen();
+  if (hadProject) {
     if (IsSameProject(m_project->GetWorkspace()->GetPath(), path)) {
       GetSafeHwnd()->activateWindow();
       return true;
     }
-    if (!CloseProject()) return false;
+    // The open project stays open until the other one is: a file that is refused (not a project, of another
+    // version, out of reach) leaves the user on the project they had. Only its work area closes meanwhile, as
+    // it would for closing the project, and may refuse to.
+    const CMainFrameServices& services = GetMainFrameServices();
+    if (services.closeDefinitionEditor && !services.closeDefinitionEditor(false)) return false;
+    SaveWorkState();
+    if (!ShowEmptyWorkArea()) return false;
   }
   // The role belongs to a project on a server; a project of this machine is worked on without one.
-  if (station == ST_Validator && !GetServerFromProjectPath(path).IsEmpty() && !ChooseServerRole(path)) return false;
+  if (station == ST_Validator && !GetServerFromProjectPath(path).IsEmpty() && !ChooseServerRole(path)) {
+    if (hadProject) RestoreWorkState();
+    return false;
+  }
 
   WriteTraceLog("PROJECT:: " + path + " try open - ");
   WriteTraceLog("\r\n");
-  m_project = nullptr;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(this, station);
   try {
-    Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(this, station);
     project->Open(path);
-    m_project = std::move(project);
   } catch (const Qel::CException&) {
-    m_project = nullptr;
     WriteTraceLog("PROJECT:: open - failed!");
     WriteTraceLog("\r\n");
+    try {
+      project->Close();
+    } catch (const Qel::CException&) {
+      // What the failed opening left is let go of all the same; the refusal is what the user hears of.
+    }
+    if (hadProject) RestoreWorkState();
     throw;
   }
+  if (hadProject) {
+    ResetScanAndReadCommand();
+    ReleaseProject();
+  }
+  m_project = std::move(project);
   WriteTraceLog("PROJECT:: open - success!");
   WriteTraceLog("\r\n");
 

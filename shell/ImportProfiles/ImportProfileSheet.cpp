@@ -126,7 +126,10 @@ CProfileGeneralPage::CProfileGeneralPage(IImagesImportProfile* profile, IScannin
     row->addWidget(m_folder, 1);
     row->addWidget(browse);
     row->addWidget(m_ftp);
-    form->addRow(Qel::CMessage("MSG_SH_IMPORT_PROFILE_FOLDER_LABEL").Q(), row);
+    // A row of several widgets gets no buddy from the form: without one the label would show its '&'.
+    auto* folderLabel = new QLabel(Qel::CMessage("MSG_SH_IMPORT_PROFILE_FOLDER_LABEL").Q(), this);
+    folderLabel->setBuddy(m_folder);
+    form->addRow(folderLabel, row);
     connect(browse, &QPushButton::clicked, this, [this] {
       const QString chosen = BrowseFolder(this, m_folder->text(), "MSG_SH_BROWSE_FOR_HOT_FOLDER_PROMPT");
       if (!chosen.isEmpty()) m_folder->setText(chosen);

@@ -93,6 +93,7 @@ void VisitValues(Settings& r, const Visit& visit) {
   visit(framesSection, "MainFrameRect", r.m_mainFrameRect, Qel::CRect(0, 0, 0, 0));
   visit(dialogsSection, "LastProjectDirectory", r.m_lastProjectDirectory, Qel::CUnicodeString());
   visit(dialogsSection, "LastOpenDirectory", r.m_lastOpenDirectory, Qel::CUnicodeString());
+  visit(dialogsSection, "LastImagesDirectory", r.m_lastImagesDirectory, Qel::CUnicodeString());
 }
 
 template <class Settings, class Visit>

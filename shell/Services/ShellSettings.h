@@ -97,6 +97,8 @@ public:
 
   Qel::CUnicodeString m_lastProjectDirectory;
   Qel::CUnicodeString m_lastOpenDirectory;
+  // Where Add Images last took its files: page images live elsewhere than projects.
+  Qel::CUnicodeString m_lastImagesDirectory;
   CProjectExplorerFrameSettings m_projectExplorerFrame;
   CVerificationShellSettings m_verificationSettings;
   CVerificationColorScheme m_verificationColorScheme;

@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QSysInfo>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QUrl>
 
 namespace {
@@ -175,8 +176,17 @@ Qel::CUnicodeString BuildFeedbackUrl(const Qel::CUnicodeString& tag) {
       Qel::CSetup<Qel::CUnicodeString>("Shell\\Options", "FeedbackUrl", Qel::GetMessageText("MSG_SH_FEEDBACK_URL"))
           .Get();
   // One pass: a percent sign a value brings along is never read as a placeholder.
-  return address.Q().arg(encode(Qel::GetCurrentLanguageCode()), encode(Qel::CVerInfo::GetProductVersion()),
-                         encode(installed), QString(), encode(tag));
+  const QString filled = address.Q().arg(encode(Qel::GetCurrentLanguageCode()),
+                                         encode(Qel::CVerInfo::GetProductVersion()), encode(installed), QString(),
+                                         encode(tag));
+  // A parameter this installation has no value for (no build recorded, no edition) is left out rather than sent
+  // empty. The values are encoded, so a '&' or '=' here is always the address's own.
+  const qsizetype mark = filled.indexOf(u'?');
+  if (mark < 0) return filled;
+  QStringList kept;
+  for (const QString& item : filled.mid(mark + 1).split(u'&'))
+    if (!item.isEmpty() && !item.endsWith(u'=')) kept << item;
+  return filled.left(mark + 1) + kept.join(u'&');
 }
 
 Qel::CUnicodeString BoolToText(bool value) { return value ? "True" : "False"; }

@@ -59,7 +59,11 @@ CVerificationDialog::TRunResult CVerificationDialog::Run(Wex::HWND parent) {
       OnCurrentGroupChanged(true);
       if (IsWindow()) {
         Wex::CModalState modal(GetSafeHwnd(), parent);
+        // Marked modal for its owner, the window manager keeps it above the owner it disables: opened behind, it
+        // would leave a main window that looks frozen and nothing in front to answer.
+        if (parent) GetSafeHwnd()->setWindowModality(Qt::WindowModal);
         GetSafeHwnd()->show();
+        GetSafeHwnd()->raise();
         // Focus given while the window was still hidden does not survive its showing: Qt hands it to the first
         // widget of the chain (a tool button), and the operator's first keys would go nowhere.
         GetSafeHwnd()->activateWindow();

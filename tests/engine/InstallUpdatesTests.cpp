@@ -456,7 +456,7 @@ TEST(EngineDefinitionFile, WhatIsNoDefinitionFileOfThisProgramIsRefusedAndNothin
   const CCase cases[] = {
       {"another product's form", 0, [&] { return f.setupPath; }, "ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED"},
       {"another product's batch file", 2, [&] { return f.setupPath; }, "ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED"},
-      {"missing", 3, [&] { return QDir(bad).filePath("none.qvdot"); }, "ERR_EN_PROJECT_FILE_NOT_FOUND"},
+      {"missing", 3, [&] { return QDir(bad).filePath("none.qvdot"); }, "ERR_EN_DEFINITION_FILE_NOT_FOUND"},
       {"folder", 3, [&] { return bad; }, "ERR_EN_UPDATE_SOURCE_NOT_A_FILE"},
       {"pipe", 3,
        [&] {
@@ -473,7 +473,7 @@ TEST(EngineDefinitionFile, WhatIsNoDefinitionFileOfThisProgramIsRefusedAndNothin
          file.write("<definition name=\"Invoice\"/>\n");
          return path;
        },
-       "ERR_EN_NOT_A_PROJECT_FILE"},
+       "ERR_EN_NOT_A_DEFINITION_FILE"},
       {"cut short", 3,
        [&] {
          const QString path = QDir(bad).filePath("short.qvdot");
@@ -481,7 +481,7 @@ TEST(EngineDefinitionFile, WhatIsNoDefinitionFileOfThisProgramIsRefusedAndNothin
          QFile::resize(path, QFileInfo(path).size() / 2 + 100);
          return path;
        },
-       "ERR_EN_PROJECT_FILE_DAMAGED"},
+       "ERR_EN_DEFINITION_FILE_DAMAGED"},
       {"no definition", 3, [&] { return emptyPath; }, "ERR_EN_DEFINITION_FILE_EMPTY"},
   };
   const QString before = DumpAll(f.workspace.Get());

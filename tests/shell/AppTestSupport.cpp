@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -156,6 +157,7 @@ void CAddImagesDialogAnswer::Step() {
   auto* dialog = qobject_cast<QFileDialog*>(active);
   if (!dialog) return;
   if (!m_preprocessed) {
+    if (startFolder.isEmpty()) startFolder = QDir::cleanPath(dialog->directory().absolutePath());
     ++shown;
     auto* current = dialog->findChild<QRadioButton*>("addToCurrentDocument");
     auto* fresh = dialog->findChild<QRadioButton*>("addAsNewDocuments");

@@ -64,6 +64,8 @@ public:
   bool currentDocumentChecked = false;
   bool rotateWasChecked = false;
   bool separationWasEnabled = false;
+  // The folder the file dialog opened in.
+  QString startFolder;
 
 private:
   void Step();

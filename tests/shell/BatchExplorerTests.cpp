@@ -491,16 +491,23 @@ TEST_F(BatchExplorer, AddImagesGoesIntoTheCurrentDocumentOrMakesNewOnesAsChosenA
   AddPlainDocuments(1);
   OpenFrame();
   SelectInGrid({Qel::CPtr<Qel::IObject>(Doc(0).Get())});
+  // Where New Project last made a project is no start for images, nor do images move it.
+  const QString projects = QvTest::NewTempDir();
+  settings->m_lastOpenDirectory = projects;
+  const QString into = WriteImage("into.png");
   {
     // Into the selected document, turned: separation is no question there.
-    AppTest::CAddImagesDialogAnswer answer(WriteImage("into.png"));
+    AppTest::CAddImagesDialogAnswer answer(into);
     answer.choice = AIC_CurrentDocument;
     answer.rotation = IR_Clockwise;
     frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_ADD_IMAGES);
     EXPECT_EQ(answer.shown, 1);
     EXPECT_TRUE(answer.choiceEnabled);
     EXPECT_FALSE(answer.separationWasEnabled);
+    EXPECT_NE(answer.startFolder, QDir::cleanPath(projects));
   }
+  EXPECT_EQ(settings->m_lastOpenDirectory.Q(), projects);
+  EXPECT_EQ(settings->m_lastImagesDirectory.Q(), QFileInfo(into).absolutePath());
   ASSERT_EQ(batch->GetDocuments()->GetCount(), 1);
   ASSERT_EQ(Doc(0)->GetPages()->GetCount(), 2);
   EXPECT_EQ(PageOf(0, 1)->GetImage().size(), QSize(300, 400));
@@ -512,6 +519,7 @@ TEST_F(BatchExplorer, AddImagesGoesIntoTheCurrentDocumentOrMakesNewOnesAsChosenA
     answer.choice = AIC_NewDocuments;
     frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_ADD_IMAGES);
     EXPECT_TRUE(answer.currentDocumentChecked);
+    EXPECT_EQ(answer.startFolder, QFileInfo(into).absolutePath()) << "where images were taken last";
   }
   ASSERT_EQ(batch->GetDocuments()->GetCount(), 2);
   EXPECT_EQ(PageOf(1)->GetImage().size(), QSize(300, 400));
@@ -682,6 +690,7 @@ public:
       m_timer.stop();
       shown = true;
       offered = QDir::cleanPath(dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER).Q());
+      offeredExisted = QFileInfo(offered).isDir();
       offeredName = dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME).Q();
       if (m_answer.isEmpty()) {
         dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDCANCEL, Wex::BN_CLICKED), 0);
@@ -694,6 +703,7 @@ public:
     m_timer.start(10);
   }
   bool shown = false;
+  bool offeredExisted = false;
   QString offered, offeredName;
 
 private:
@@ -747,7 +757,8 @@ TEST_F(BatchExplorerExport, ADataFileExportMakesTheMissingFolderBesideTheProject
     CFolderDialogAnswer dialog(folder);
     EXPECT_TRUE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_DATA_FILE));
     EXPECT_TRUE(dialog.shown);
-    EXPECT_EQ(dialog.offered, folder) << "the dialog starts in the folder just made";
+    EXPECT_EQ(dialog.offered, folder) << "the dialog starts in the folder agreed to";
+    EXPECT_FALSE(dialog.offeredExisted) << "made only once the destination is confirmed";
   }
   ASSERT_EQ(messages.Records().size(), 1u);
   EXPECT_TRUE(messages.Records()[0].text.Q().contains(folder));
@@ -801,6 +812,15 @@ TEST_F(BatchExplorerExport, TheFolderQuestionCancelsOrFallsBackToTheDocumentsFol
     EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_IMAGES));
     QCoreApplication::processEvents();
     EXPECT_FALSE(dialog.shown);
+  }
+  EXPECT_FALSE(QFileInfo::exists(missing));
+  // Yes, then Cancel in the dialog where the folder is chosen: nothing was exported, so nothing is made.
+  messages.Handler().PushAnswer(Qel::IDYES);
+  {
+    CFolderDialogAnswer dialog({});
+    EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_IMAGES));
+    EXPECT_TRUE(dialog.shown);
+    EXPECT_EQ(dialog.offered, missing);
   }
   EXPECT_FALSE(QFileInfo::exists(missing));
   // No: the dialog offers the documents folder; cancelling the dialog keeps nothing.

@@ -194,7 +194,10 @@ TEST_F(DefinitionExportPage, EachKindOfProfileIsSummarisedBesideTheList) {
   const auto noImages = Qel::CheckedCast<IDatabaseExportOptions>(Qel::DuplicateObject(*database));
   noImages->SetName("Rows");
   noImages->SetExportsImages(false);
-  Store(invoice.Get(), {ExportPageProfile("File", true), Qel::CPtr<IExportOptions>(database.Get()),
+  // A data file in a subfolder per batch: the summary writes the separator as this system does.
+  const Qel::CPtr<IExportOptions> file = ExportPageProfile("File", true);
+  Qel::CheckedCast<IFileExportOptions>(file)->GetFileNaming()->SetTemplate("<Batch>\\<Document>");
+  Store(invoice.Get(), {file, Qel::CPtr<IExportOptions>(database.Get()),
                         Qel::CPtr<IExportOptions>(inTable.Get()), Qel::CPtr<IExportOptions>(script.Get()),
                         Qel::CPtr<IExportOptions>(noImages.Get())});
   CDocumentTemplateExportPage* page = Show({invoice.Get()});
@@ -238,6 +241,8 @@ TEST_F(DefinitionExportPage, EachKindOfProfileIsSummarisedBesideTheList) {
                                 ExportSettings::ExportSummaryDocumentsText(1).Q()}));
   std::tie(pane, lines) = select(0);
   EXPECT_TRUE(dynamic_cast<CDocumentTemplateExportToFileDialog*>(pane));
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines[1], Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME", "<Batch>/<Document>").Q());
   page->GetList().ClearSelection();
   EXPECT_TRUE(dynamic_cast<CNoSelectionExportDialog*>(page->GetNestedDialog(CDocumentTemplateExportPage::IDC_PLACEHOLDER)));
 }

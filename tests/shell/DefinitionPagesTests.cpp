@@ -672,6 +672,10 @@ TEST_F(DefinitionSequence, KeyFieldsReachEveryLayoutOfTheSectionAndEscapeInTheKe
   QListWidget* keys = list->KeyList();
   ASSERT_TRUE(keys);
   ASSERT_EQ(keys->count(), 2) << "the empty entry and InvoiceNo";
+  // The popup shows every entry whole, the empty one too, without scrolling.
+  for (int i = 0; i < keys->count(); ++i)
+    EXPECT_TRUE(keys->viewport()->rect().contains(keys->visualItemRect(keys->item(i))))
+        << "row " << i << " of a popup " << keys->height() << " high";
   keys->setCurrentRow(1);
   Key(keys, Qt::Key_Escape);
   EXPECT_EQ(list->CellText(0, 3), "InvoiceNo");

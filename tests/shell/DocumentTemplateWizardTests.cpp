@@ -121,8 +121,10 @@ TEST(DocumentTemplateWizard, NamesAreNumberedAndCheckedAndTheGeneralPageRefusesW
   const uint16_t user = Linvo::Languages::GetUserDefaultLanguage();
   const uint16_t english = Linvo::Languages::GetId("EnglishUnitedStates");
   EXPECT_TRUE(wizard.GetSelectedLanguage() == user || wizard.GetSelectedLanguage() == english);
-  EXPECT_TRUE(wizard.FieldKindBox(TBT_Checkmark)->isChecked());
-  EXPECT_FALSE(wizard.FieldKindBox(TBT_Text)->isChecked());
+  // What a printed form needs: printed text, and text fields looked for rather than check boxes.
+  EXPECT_TRUE(wizard.PrintedButton()->isChecked());
+  EXPECT_TRUE(wizard.FieldKindBox(TBT_Text)->isChecked());
+  EXPECT_FALSE(wizard.FieldKindBox(TBT_Checkmark)->isChecked());
   EXPECT_EQ(wizard.TextTypeBox()->findData(int(TT_Handprint)), -1) << "handprint has its own button";
 
   // A taken name keeps the page, with the message on the name.
@@ -187,6 +189,8 @@ TEST(DocumentTemplateWizard, ThreeImageFilesThroughNewDocumentDefinitionMakeADef
       EXPECT_EQ(definitions->GetCount(), 0);
     }
     QvTest::CWizardAnswer<CDocumentTemplateWizard> answer([&](CDocumentTemplateWizard& w) {
+      // A printed form is what the wizard starts from, whatever the language reads by hand.
+      EXPECT_TRUE(w.PrintedButton()->isChecked());
       w.NameEdit()->setText("Claim");
       w.DescriptionEdit()->setText("  Car claims ");
       w.PrintedButton()->setChecked(true);
@@ -197,7 +201,9 @@ TEST(DocumentTemplateWizard, ThreeImageFilesThroughNewDocumentDefinitionMakeADef
       EXPECT_EQ(w.Images()->GetImageFiles(), (QStringList{first, second, third}));
       w.next();
       ASSERT_EQ(w.currentId(), CDocumentTemplateWizard::PAGE_AUTODETECT);
-      w.FieldKindBox(TBT_Text)->setChecked(true);
+      // Text fields are looked for from the start; check boxes when asked.
+      EXPECT_TRUE(w.FieldKindBox(TBT_Text)->isChecked());
+      EXPECT_FALSE(w.FieldKindBox(TBT_Checkmark)->isChecked());
       EXPECT_EQ(definitions->GetCount(), 0) << "nothing is written before Finish";
       w.button(QWizard::FinishButton)->click();
     });
@@ -219,7 +225,10 @@ TEST(DocumentTemplateWizard, ThreeImageFilesThroughNewDocumentDefinitionMakeADef
     closeEditor.stop();
     EXPECT_EQ(answer.shown, 1);
     EXPECT_EQ(editors, 1);
-    EXPECT_TRUE(messages.Records().empty()) << "enough anchors on every page";
+    // What was found is said; enough anchors on every page, so nothing of them.
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text.Q(),
+              Qel::CMessage("MSG_SH_WIZ_FIELDS_FOUND", Qel::CUnicodeString("6"), Qel::CUnicodeString("0")).Q());
     const QString path = workspace->GetPath().Q();
     const auto check = [&](IDocumentTemplatesDB* read, const char* when) {
       ASSERT_EQ(read->GetCount(), 1) << when;

@@ -18,6 +18,12 @@
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
+#include "WexHelpWindow.h"
+#include <QListWidget>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -121,9 +127,9 @@ TEST(LumoAppHelp, CommandsOpenTheirPages) {
       EXPECT_TRUE(app.OnCmdMsg(id, Wex::CN_COMMAND, nullptr)) << id;
     }
   }));
-  // Index opens the keyword index, not the contents.
+  // Index opens the whole keyword index, not the contents, and filters it by nothing (no internal name).
   QUrl index = QUrl::fromLocalFile(folder + "/keywords.html");
-  index.setQuery("q=Wex");
+  index.setQuery("q=");
   const std::vector<QUrl> expected = {index, QUrl::fromLocalFile(folder + "/index.html"),
                                       QUrl::fromLocalFile(folder + "/index.html"),
                                       QUrl::fromLocalFile(folder + "/Tutorial/tutorial_all.html")};
@@ -219,6 +225,53 @@ TEST(LumoAppHelp, InstalledHelpAnswersF1AndEveryTopicTheProgramNames) {
     }
     EXPECT_GT(count, 10);
   }
+  Qel::SetUserSettingsFile({});
+}
+
+// With no browser on the computer help still answers: F1, Help > Index and a search open the installed pages in
+// the program's own help window, whose index and search lead to the pages of each task.
+TEST(LumoAppHelp, HelpOpensInTheProgramsOwnWindowWithItsIndexAndSearch) {
+  UseFreshSettings();
+  // No desktop opener either: nothing may go outside the program.
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QvTest::NewTempDir().toLocal8Bit());
+  const QDir folder(QDir(Qel::FileSystem::GetEXEDir().Q()).filePath("QuorvantStandAlone0"));
+  QvTest::CScriptedMessages messages;
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    QWidget* window = GetMainFrame().GetSafeHwnd();
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_F1);
+    Wex::CHelpWindow* help = Wex::CHelpWindow::Existing();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->CurrentPage(), folder.filePath("index.html"));
+    EXPECT_GE(help->Contents()->topLevelItemCount(), 8) << "the contents list the pages of the index page";
+
+    // Help > Index: the index tab with every keyword, and a keyword typed finds its page.
+    EXPECT_TRUE(app.OnCmdMsg(CLumoApp::ID_HELP_INDEX, Wex::CN_COMMAND, nullptr));
+    EXPECT_EQ(help->Tabs()->currentIndex(), 1);
+    EXPECT_TRUE(help->IndexFilter()->text().isEmpty());
+    int shown = 0;
+    for (int row = 0; row < help->IndexList()->count(); ++row) shown += help->IndexList()->item(row)->isHidden() ? 0 : 1;
+    EXPECT_GE(shown, 15);
+    help->IndexFilter()->setText("export");
+    QTest::keyClick(help->IndexFilter(), Qt::Key_Return);
+    EXPECT_TRUE(help->CurrentPage().endsWith("/Tasks/export.html")) << help->CurrentPage().toStdString();
+
+    // Search: pages holding every word, and a result opens its page.
+    help->Tabs()->setCurrentIndex(2);
+    QTest::keyClicks(help->SearchField(), "hot folder");
+    ASSERT_GT(help->SearchResults()->count(), 0);
+    QListWidgetItem* first = help->SearchResults()->item(0);
+    Q_EMIT help->SearchResults()->itemActivated(first);
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("hot folder", Qt::CaseInsensitive));
+    EXPECT_TRUE(help->Search("zzzz nothing like this").isEmpty());
+    help->close();
+  }));
+  qputenv("PATH", path);
+  EXPECT_TRUE(messages.Records().empty()) << "nothing was refused";
   Qel::SetUserSettingsFile({});
 }
 

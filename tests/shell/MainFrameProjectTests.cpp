@@ -18,6 +18,7 @@
 #include "FrameBase/WorkAreaCtrl.h"
 #include "QelSetup.h"
 #include "ResourceLibrary.h"
+#include "MenuTestSupport.h"
 #include "TestSupport.h"
 
 #include <QAbstractScrollArea>
@@ -26,6 +27,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
 #include <QListWidget>
@@ -234,10 +236,11 @@ TEST(MainFrameProject, OpeningByPathActivatesTheOpenProjectOrReplacesItOnlyWhenI
       } else {
         QvTest::CScriptedMessages messages;
         EXPECT_THROW(frame.OpenProjectByPath(c.path), Qel::CException);
-        // A failed opening leaves no project open.
-        EXPECT_EQ(GetCurrentProject(), nullptr);
-        ASSERT_TRUE(frame.OpenProjectByPath(claims));
-        open = GetCurrentProject();
+        // A failed opening leaves the project that was open open, with its work area.
+        EXPECT_EQ(GetCurrentProject(), open);
+        EXPECT_TRUE(open->IsOpen());
+        ASSERT_NE(ShownFrame(), nullptr);
+        EXPECT_EQ(ShownFrame()->GetWorkAreaKind(), WAK_Batches);
         shown = frame.GetWorkAreaWindow();
       }
     }
@@ -271,6 +274,69 @@ TEST(MainFrameProject, OpeningByPathActivatesTheOpenProjectOrReplacesItOnlyWhenI
     EXPECT_TRUE(frame.OpenProjectByPath(invoices));
     EXPECT_EQ(GetCurrentProject()->GetWorkspace()->GetName(), Qel::CUnicodeString("Invoices"));
     EXPECT_EQ(Qel::CSetup<int>(CMainFrame::SARGOpenSection, "SARGOpen", 0).Get(), 40030);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+TEST(MainFrameProject, ARefusedOpenFromTheMenuLeavesTheOpenProjectAndItsBatchAsTheyWere) {
+  UseFreshSettings();
+  CExplorerMakers makers;
+  const QString claims = MakeProject("Claims");
+  // What a user may pick in the open dialog that is no project of this program.
+  const QString folder = QvTest::NewTempDir();
+  struct CCase {
+    const char* name;
+    QByteArray content;
+  };
+  const CCase cases[] = {
+      {"a text file named as a project", "Claims of March, to be typed in\n"},
+      {"an empty file", ""},
+      {"a database of another program", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0')},
+  };
+  const Wex::UINT openProject = 40016;  // Project > Open
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    CMainFrame& frame = GetMainFrame();
+    ASSERT_TRUE(frame.OpenProjectByPath(claims));
+    frame.OpenBatch(FindBatch(false, "February").Get());
+    CProject* open = GetCurrentProject();
+    ASSERT_NE(ShownFrame(), nullptr);
+    ASSERT_EQ(ShownFrame()->GetWorkAreaKind(), WAK_Batch);
+    int index = 0;
+    for (const CCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const QString path = QDir(folder).filePath(QString("Refused%1.qvproj").arg(index++));
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.content);
+      file.close();
+      // The open dialog gets the file as a person picks it.
+      int picked = 0;
+      QTimer answer;
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->setDirectory(folder);
+        dialog->selectFile(QFileInfo(path).fileName());
+        ++picked;
+        dialog->accept();
+      });
+      answer.start(5);
+      QvTest::CScriptedMessages messages;
+      ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), openProject));
+      answer.stop();
+      EXPECT_EQ(picked, 1);
+      // The refusal is said once, and the project and the batch it showed are there as they were.
+      ASSERT_EQ(messages.Records().size(), 1u);
+      EXPECT_EQ(GetCurrentProject(), open);
+      EXPECT_TRUE(open->IsOpen());
+      ASSERT_NE(ShownFrame(), nullptr);
+      EXPECT_EQ(ShownFrame()->GetWorkAreaKind(), WAK_Batch);
+      auto* batch = dynamic_cast<FormsController::IBatch*>(ShownFrame()->GetWorkAreaObject());
+      ASSERT_NE(batch, nullptr);
+      EXPECT_EQ(batch->GetName(), Qel::CUnicodeString("February"));
+    }
   }));
   Qel::SetUserSettingsFile({});
 }

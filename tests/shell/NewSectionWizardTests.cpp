@@ -141,8 +141,9 @@ TEST(NewSectionWizard, MakesASectionFromImageFilesAndAFailureInTheMiddleLeavesTh
   {
     CSectionTemplateWizard wizard(nullptr, p.definition.Get());
     EXPECT_EQ(wizard.NameEdit()->text(), CSectionTemplateWizard::DefaultSectionName(p.definition.Get()).Q());
-    EXPECT_TRUE(wizard.FieldKindBox(5)->isChecked());
-    EXPECT_FALSE(wizard.FieldKindBox(3)->isChecked());
+    // Text fields are looked for from the start, check boxes when asked.
+    EXPECT_TRUE(wizard.FieldKindBox(3)->isChecked());
+    EXPECT_FALSE(wizard.FieldKindBox(5)->isChecked());
     wizard.FilesButton()->setChecked(true);
     wizard.SetImageFiles({front, back, fifo});
     EXPECT_EQ(wizard.GetImageFiles(), (QStringList{back, front})) << "sorted, only regular files";

@@ -254,6 +254,8 @@ TEST_F(ProjectExplorer, NewBatchesTakeTheCollectionsPrefixWithTheFirstFreeNumber
   GetBatchesFromSelection(groups, selected);
   ASSERT_EQ(selected.GetSize(), 1u);
   EXPECT_EQ(selected[0]->GetName().Q(), "Batch 2");
+  // Normal, as a hot folder's new batches are.
+  for (int i = 0; i < batches->GetCount(); ++i) EXPECT_EQ(batches->GetAt(i)->GetPriority(), 2) << i;
   m_frame->DestroyWindow();
 
   // With batch types the user chooses one; cancelling makes no batch.
@@ -276,6 +278,7 @@ TEST_F(ProjectExplorer, AFirstBatchIsMadeOnlyInAnEmptyCollectionWithNothingSelec
   ASSERT_NE(m_frame->EnsureTargetBatch(items), nullptr);
   ASSERT_EQ(items.GetSize(), 1u);
   EXPECT_EQ(items[0]->GetName().Q(), "Batch 1");
+  EXPECT_EQ(m_project->GetBatches()->GetAt(0)->GetPriority(), 2);
   Qel::CArray<Qel::CPtr<IBatchItem>> none;
   EXPECT_EQ(m_frame->EnsureTargetBatch(none), nullptr);
   EXPECT_TRUE(none.IsEmpty());

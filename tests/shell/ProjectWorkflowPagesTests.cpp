@@ -94,6 +94,16 @@ TEST(ProjectWorkflowPages, EachStationShowsOneOfTheTwoPages) {
   }
 }
 
+TEST(ProjectWorkflowPages, AFreshProjectShowsNoSampleOfNoneTicked) {
+  CWorkflowProject project;
+  for (const char* station : {"Admin", "Setup"}) {
+    CWorkflowSheet sheet(project.workspace.Get(), station);
+    ASSERT_TRUE(sheet.page) << station;
+    EXPECT_NE(sheet.page->IsDlgButtonChecked(CProjectWorkflowPage::IDC_NUMBER_SWITCH), Wex::BST_CHECKED) << station;
+    EXPECT_FALSE(sheet.page->GetDlgItem(CProjectWorkflowPage::IDC_NUMBER)->isEnabled()) << station;
+  }
+}
+
 TEST(ProjectWorkflowPages, TheNumberIsCheckedOnlyWhileSwitchedOnAndTheRecordIsWrittenWhole) {
   CWorkflowProject project;
   TWorkflowSettings stored;

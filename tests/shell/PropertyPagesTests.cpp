@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include "WexApp.h"
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -407,6 +408,45 @@ TEST_F(PropertyPages, RegistrationParametersAreAddedEditedAndRemovedAndSurviveRe
   EXPECT_EQ(Rows(static_cast<CBatchRegistrationParametersPage*>(reopened.GetSettingsPage(2))->GetGrid()),
             (std::vector<QString>{"Client=ACME", "Region=North", "Shift="}));
   reopened.DestroyWindow();
+}
+
+// A sheet shown beside its window, as the explorers show theirs, is neither the main window nor a modal one: the
+// program's idle pass still reaches it and its active page, whose buttons follow what the page shows.
+TEST(PropertySheetIdle, TheIdlePassReachesTheActivePageOfASheetShownBesideItsWindow) {
+  struct CCountingPage : Wex::CPropertyPage {
+    CCountingPage() : Wex::CPropertyPage("IDD_SH_PROP_BATCH_REG_PARAMS") {}
+    void DoUpdateUI() override { ++updates; }
+    int updates = 0;
+  };
+  QWidget owner;
+  owner.show();
+  CCountingPage first, second;
+  Wex::CPropertySheet sheet("Properties");
+  sheet.AddPage(&first);
+  sheet.AddPage(&second);
+  ASSERT_TRUE(sheet.Create(&owner));
+  sheet.ShowWindow(Wex::SW_SHOW);
+  ASSERT_TRUE(sheet.GetSafeHwnd()->isWindow());
+  ASSERT_TRUE(sheet.SetActivePage(0));
+  const int before = first.updates;
+  Wex::RunIdleUpdate();
+  EXPECT_GT(first.updates, before) << "the shown page is updated";
+  ASSERT_TRUE(sheet.SetActivePage(1));
+  const int firstBefore = first.updates, secondBefore = second.updates;
+  Wex::RunIdleUpdate();
+  EXPECT_GT(second.updates, secondBefore);
+  EXPECT_EQ(first.updates, firstBefore) << "a page that is not shown is left alone";
+  // A change on a page enables Apply at the next pass.
+  second.SetModified(true);
+  Wex::RunIdleUpdate();
+  ASSERT_TRUE(sheet.GetDlgItem(Wex::ID_APPLY_NOW));
+  EXPECT_TRUE(sheet.GetDlgItem(Wex::ID_APPLY_NOW)->isEnabled());
+  // Hidden, it is not updated.
+  sheet.ShowWindow(Wex::SW_HIDE);
+  const int hidden = second.updates;
+  Wex::RunIdleUpdate();
+  EXPECT_EQ(second.updates, hidden);
+  sheet.DestroyWindow();
 }
 
 TEST_F(PropertyPages, TheGridEditsInPlaceAndTheDialogKeepsRequiredValuesUnlessTheUserAgrees) {
@@ -888,7 +928,8 @@ TEST_F(PropertyPages, ABatchShowsWhatKeepsItFromBeingWholeAndWhatItWasWarnedOf) 
                                                   WritePropertyTestTiff(folder + "/b.tif", 16, 16, 200, 200)});
   ASSERT_EQ(pages.GetSize(), 2);
   pages[0]->SetMessages("torn", "");
-  pages[1]->SetMessages("", "pale");
+  // Two warnings of one page, as the engine joins them: each is a row, and no row runs into the next.
+  pages[1]->SetMessages("", "pale;The barcode could not be read");
   CSettingsDialog sheet({batch}, false, nullptr);
   ASSERT_TRUE(sheet.Create(nullptr));
   sheet.ShowWindow(Wex::SW_SHOW);
@@ -896,7 +937,7 @@ TEST_F(PropertyPages, ABatchShowsWhatKeepsItFromBeingWholeAndWhatItWasWarnedOf) 
   ASSERT_TRUE(sheet.SetActivePage(1));
   auto* page = static_cast<CBatchProcessingPage*>(sheet.GetSettingsPage(1));
   Wex::CListCtrl& list = page->GetMessages().GetList();
-  ASSERT_EQ(list.GetItemCount(), 2);
+  ASSERT_EQ(list.GetItemCount(), 3);
   const QString document0 = Doc(0)->GetName().Q(), document1 = Doc(1)->GetName().Q();
   EXPECT_EQ(list.GetItemText(0, 0).Q(),
             Qel::CError("ERR_EN_BATCH_PAGE_ERROR", {pages[0]->GetName(), document0, "torn"}).GetMessageText().Q());
@@ -904,6 +945,10 @@ TEST_F(PropertyPages, ABatchShowsWhatKeepsItFromBeingWholeAndWhatItWasWarnedOf) 
   const QString warning = Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages[1]->GetName(), document1, "pale").Q();
   EXPECT_EQ(list.GetItemText(1, 0).Q(), warning);
   EXPECT_EQ(list.GetItemImage(1), int(CProcessingMessageList::IMAGE_WARNING));
+  EXPECT_EQ(list.GetItemText(2, 0).Q(), Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages[1]->GetName(), document1,
+                                                      "The barcode could not be read")
+                                            .Q());
+  EXPECT_EQ(list.GetItemImage(2), int(CProcessingMessageList::IMAGE_WARNING));
   // Ctrl+C copies the marked row with its kind.
   list.SetSelectionMark(1);
   PressKey(list, Qt::Key_C, Qt::ControlModifier);

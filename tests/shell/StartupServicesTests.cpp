@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -179,7 +180,8 @@ TEST_F(StartupServices, FeedbackAddressCarriesTheInstalledReleaseAndTheTagAsData
   const Case cases[] = {
       {"9.0.2.2335", "QV main window", "build=2335&", "source=QV%20main%20window"},
       {"2335", "QV main window", "build=2335&", "source=QV%20main%20window"},
-      {nullptr, "QV main window", "build=&", "source=QV%20main%20window"},
+      // Without a recorded build the address carries no empty build.
+      {nullptr, "QV main window", "", "source=QV%20main%20window"},
       // Neither a value's "&" nor its "%" changes the address.
       {"1.%2", "a&b=%1", "build=%252&", "source=a%26b%3D%251"},
   };
@@ -193,7 +195,9 @@ TEST_F(StartupServices, FeedbackAddressCarriesTheInstalledReleaseAndTheTagAsData
     EXPECT_TRUE(url.contains("lcid=en&")) << url.toStdString();
     EXPECT_TRUE(url.contains(c.release)) << url.toStdString();
     EXPECT_TRUE(url.endsWith(c.source)) << url.toStdString();
-    EXPECT_TRUE(url.contains("&edition=&")) << url.toStdString();
+    // No parameter goes out empty: this program has no editions to name.
+    EXPECT_FALSE(url.contains("edition")) << url.toStdString();
+    EXPECT_FALSE(QRegularExpression("=(&|$)").match(url).hasMatch()) << url.toStdString();
   }
 }
 

@@ -195,10 +195,15 @@ void CTemplateSequenceList::BeginEdit(int row, int column) {
   const QString currentKey = CellText(row, column);
   for (int i = 0; i < m_keyList->count(); ++i)
     if (m_keyList->item(i)->text() == currentKey) m_keyList->setCurrentRow(i);
-  const int itemHeight = std::max(m_keyList->sizeHintForRow(0), 16);
+  // Every row of the list, the empty "no key" row too, at the height of a row with a name (the empty one is lower),
+  // with the list's frame: up to a third of the screen, and never fewer than eight rows where there are that many.
+  const int rows = m_keyList->count();
+  const int itemHeight = std::max({m_keyList->sizeHintForRow(rows > 1 ? 1 : 0), fontMetrics().height() + 4, 16});
   const QScreen* screen = this->screen();
   const int screenHeight = screen ? screen->availableGeometry().height() : 768;
-  const int height = std::min(itemHeight * std::max(1, int(names.size())) + 4, screenHeight / 3);
+  const int frame = 2 * m_keyList->frameWidth();
+  const int cap = std::max(screenHeight / 3, itemHeight * std::min(rows, 8) + frame);
+  const int height = std::min(itemHeight * rows + frame, cap);
   QPoint below = viewport()->mapToGlobal(cell.bottomLeft());
   if (screen && below.y() + height > screen->availableGeometry().bottom())
     below = viewport()->mapToGlobal(cell.topLeft()) - QPoint(0, height);

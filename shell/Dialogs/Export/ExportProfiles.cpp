@@ -381,7 +381,7 @@ bool CDocumentTemplateExportToFileDialog::OnInitDialog() {
   SetDlgItemText(1001, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FOLDER", m_options->GetFolder()));
   SetDlgItemText(1002, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME",
                                      naming.IsEmpty() ? Qel::GetMessageText("MSG_SH_EXPORT_SUMMARY_DEFAULT_NAME")
-                                                      : naming));
+                                                      : Qel::CUnicodeString(ShownFileNameTemplate(naming.Q()))));
   const bool data = m_options->ExportsData();
   Qel::CUnicodeString format = m_options->GetFileExtension(m_options->GetFileFormat()).Q().toUpper();
   if (Wex::HWND line = GetDlgItem(1003)) line->setVisible(data);

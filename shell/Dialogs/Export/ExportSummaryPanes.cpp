@@ -2,6 +2,7 @@
 
 #include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
 #include "Dialogs/Export/WebServiceOptions.h"
 #include "QelError.h"
@@ -76,7 +77,7 @@ bool CDocumentTemplateExportToDBDialog::OnInitDialog() {
     SetDlgItemText(1005, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME",
                                        naming.Q().trimmed().isEmpty()
                                            ? Qel::GetMessageText("MSG_SH_EXPORT_SUMMARY_DOCUMENT_NAME")
-                                           : Qel::CUnicodeString(naming.Q() + QLatin1Char('.') +
+                                           : Qel::CUnicodeString(ExportSettings::ShownFileNameTemplate(naming.Q()) + QLatin1Char('.') +
                                                                  saving->GetFileExtension(saving->GetFormat()).Q())));
   }
   SetDlgItemText(1006, ExportSettings::ExportSummaryDocumentsText(m_options->GetAllowedDocuments()));

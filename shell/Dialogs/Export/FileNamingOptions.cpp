@@ -16,6 +16,8 @@ using namespace Export;
 
 namespace ExportSettings {
 
+QString ShownFileNameTemplate(const QString& stored) { return QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
 namespace {
 
 QString Tag(int tag) { return FileNameTag(tag); }

@@ -16,6 +16,9 @@ namespace ExportSettings {
 
 using CNamingDefinitions = std::vector<Qel::CPtr<FormsController::IDocumentTemplate>>;
 
+// A file-name template as a summary shows it: its subfolder separators as this system writes them, '/'.
+QString ShownFileNameTemplate(const QString& stored);
+
 // A view of the naming dialog: a child dialog over the container's placeholder.
 class CFileNamingViewDialog : public Wex::CDialog {
 public:

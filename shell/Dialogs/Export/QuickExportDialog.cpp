@@ -139,7 +139,8 @@ void CFileExportDestinationDialog::DoDataExchange(Wex::CDataExchange& dx) {
     const QString problem = NameProblem(false);
     if (!problem.isEmpty()) dx.Fail(IDC_FILE_NAME, problem);
     const QString folder = FolderTyped();
-    if (folder.isEmpty() || QDir::isRelativePath(folder) || !QFileInfo(folder).isDir())
+    const bool toBeMade = !m_folderToBeMade.isEmpty() && folder == m_folderToBeMade;
+    if (folder.isEmpty() || QDir::isRelativePath(folder) || (!QFileInfo(folder).isDir() && !toBeMade))
       dx.Fail(IDC_FOLDER, Qel::CError("MSG_SH_EXPORT_FOLDER_NOT_THERE", {folder}).GetMessageText());
     return;
   }

@@ -7,6 +7,8 @@
 #include "ExportOptions.h"
 #include "WexDialog.h"
 
+#include <QDir>
+#include <QString>
 #include <vector>
 
 class CFileExportDestinationDialog : public Wex::CDialog {
@@ -35,6 +37,9 @@ public:
   const std::vector<int>& GetRows() const { return m_rows; }
   // The folder the dialog opened in.
   QString GetInitialFolder() const { return m_initialFolder; }
+  // Before DoModal: the dialog opens in a folder the user agreed to have made and takes it as it is, though it is
+  // not there yet; whoever runs the export makes it (nothing is made for a dialog that may choose elsewhere).
+  void OfferFolderToBeMade(const QString& folder) { m_initialFolder = m_folderToBeMade = QDir::cleanPath(folder); }
 
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
@@ -57,6 +62,7 @@ private:
   int RowOf() const;
 
   Wex::HWND m_parent;
+  QString m_folderToBeMade;
   Qel::CPtr<FormsController::IFileExportOptions> m_options;
   QString m_projectFolder;
   Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitions;

@@ -549,7 +549,8 @@ bool CDocumentTemplateExportToSharePointDialog::OnInitDialog() {
   SetDlgItemText(1003, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_SERVICE_FOLDER", m_options->GetFolder()));
   const Qel::CUnicodeString naming = m_options->GetFileNaming()->GetTemplate();
   SetDlgItemText(1004, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME",
-                                     naming.IsEmpty() ? Qel::GetMessageText("MSG_SH_EXPORT_SUMMARY_DEFAULT_NAME") : naming));
+                                     naming.IsEmpty() ? Qel::GetMessageText("MSG_SH_EXPORT_SUMMARY_DEFAULT_NAME")
+                                                     : Qel::CUnicodeString(ExportSettings::ShownFileNameTemplate(naming.Q()))));
   for (Wex::UINT id : {1005u, 1006u})
     if (Wex::HWND line = GetDlgItem(id)) line->hide();
   return CNestedDialog::OnInitDialog();
