@@ -759,8 +759,19 @@ bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<
   auto IsWindow = [&frame] { return frame.IsWindow(); };
   const auto stored =
       Qel::CheckedCast<IDatabaseExportOptions>(ExportSettings::ReadDefaultExportOptionsOfType(ExportSettings::ET_Database));
-  // The export settings in the batch export's mode: the database pane, and Save as Definition Settings.
-  CExportSettingsDialog dialog(GetSafeHwnd(), stored.Get(), nullptr, nullptr, ESM_BatchExport,
+  // The export settings in the batch export's mode: the database pane, and Save as Definition Settings. When the
+  // documents share a definition the pane offers its field mapping and the preparation of its tables, so that an
+  // export into a new database has its tables made first.
+  Qel::CPtr<IDocumentTemplate> shared;
+  for (int i = 0; i < documents.GetSize(); ++i) {
+    const Qel::CPtr<IDocumentTemplate> definition = documents[i]->GetTemplate();
+    if (!definition || (shared && shared->GetId() != definition->GetId())) {
+      shared = nullptr;
+      break;
+    }
+    shared = definition;
+  }
+  CExportSettingsDialog dialog(GetSafeHwnd(), stored.Get(), nullptr, shared.Get(), ESM_BatchExport,
                                batch->GetProject()->GetDocumentDefinitions().Get());
   if (dialog.DoModal() != Qel::IDOK) return false;
   const Qel::CPtr<IDatabaseExportOptions> options = Qel::CheckedCast<IDatabaseExportOptions>(dialog.GetOptions());
