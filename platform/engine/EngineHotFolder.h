@@ -10,6 +10,11 @@
 
 namespace FormsController {
 
+// Whether the profile's FTP folder is read without TLS (plain FTP, user name and password in the clear): only when
+// the profile says so; by default the login goes only over TLS.
+bool IsHotFolderPlainFtp(const IHotFolderProfile& profile);
+void SetHotFolderPlainFtp(IHotFolderProfile& profile, bool plain);
+
 // Whether the project holds a file committed under the key, from any batch (the key names one delivery of a file:
 // the same bytes delivered again are another key).
 bool IsHotFolderFileImported(IBatch* batch, const QString& key);

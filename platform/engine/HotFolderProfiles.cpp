@@ -3,6 +3,7 @@
 #include "EngineModel.h"
 
 #include "EngineArchive.h"
+#include "EngineHotFolder.h"
 #include "QelFile.h"
 
 #include <QUuid>
@@ -12,7 +13,8 @@ namespace FormsController {
 
 namespace {
 
-constexpr int32_t ProfileVersion = 1;
+// Version 2 adds whether an FTP folder may be read without TLS; a record of version 1 reads as not.
+constexpr int32_t ProfileVersion = 2;
 constexpr int64_t DefaultSettleMs = 2000;
 
 class CHotFolderProfileList;
@@ -96,6 +98,8 @@ public:
   void SetExceptionsFolder(const Qel::CUnicodeString& folder) override { Change(m_exceptionsFolder, folder); }
   bool GetExceptionsOption() const override { return m_exceptionsOption; }
   void SetExceptionsOption(bool option) override { Change(m_exceptionsOption, option); }
+  bool GetPlainFtp() const { return m_plainFtp; }
+  void SetPlainFtp(bool plain) { Change(m_plainFtp, plain); }
   void SetImageLoadingOptions(const Qel::CPtr<IImageLoadingOptions>& options) override {
     ChangeAll([&] { Qel::CopyObject(*m_loading, *options); });
   }
@@ -180,6 +184,7 @@ private:
   Qel::CUnicodeString m_processedFolder;
   Qel::CUnicodeString m_exceptionsFolder;
   bool m_exceptionsOption = false;
+  bool m_plainFtp = false;
   Qel::CPtr<IImageLoadingOptions> m_loading;
   Qel::CPtr<IImageGroupingOptions> m_grouping;
 };
@@ -294,7 +299,9 @@ void CHotFolderProfile::Save() {
 }
 
 void CHotFolderProfile::ExchangeSettings(Qel::CArchive& archive) {
-  ExchangeVersion(archive, ProfileVersion);
+  int32_t version = ProfileVersion;
+  Exchange(archive, version);
+  if (archive.IsLoading() && (version < 1 || version > ProfileVersion)) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
   Exchange(archive, m_folder);
   Exchange(archive, m_comment);
   Exchange(archive, m_mask);
@@ -326,6 +333,10 @@ void CHotFolderProfile::ExchangeSettings(Qel::CArchive& archive) {
   ExchangeBool(archive, m_exceptionsOption);
   m_loading->Serialize(archive);
   m_grouping->Serialize(archive);
+  if (version >= 2)
+    ExchangeBool(archive, m_plainFtp);
+  else
+    m_plainFtp = false;
   if (archive.IsLoading()) {
     // A record may say anything: values outside the known ones fall back to the defaults.
     if (m_periodMs < 0) m_periodMs = 0;
@@ -380,6 +391,17 @@ void RegisterHotFolderProfileClasses() {
   if (Qel::IsRegisteredClassName("Pellomar7Controller.HotFolderProfile")) return;
   Qel::RegisterCreateObjectFunction("Pellomar7Controller.HotFolderProfile",
                                     [] { return static_cast<Qel::IObject*>(new CHotFolderProfile); });
+}
+
+bool IsHotFolderPlainFtp(const IHotFolderProfile& profile) {
+  const auto* own = dynamic_cast<const CHotFolderProfile*>(&profile);
+  return own && own->GetPlainFtp();
+}
+
+void SetHotFolderPlainFtp(IHotFolderProfile& profile, bool plain) {
+  auto* own = dynamic_cast<CHotFolderProfile*>(&profile);
+  if (!own) Qel::GenerateInternalError();
+  own->SetPlainFtp(plain);
 }
 
 }  // namespace FormsController

@@ -7,6 +7,7 @@
 #include "EnginePageSource.h"
 #include "EnginePictureExport.h"
 #include "ExportFormats.h"
+#include "ExportLedger.h"
 #include "EngineServiceFields.h"
 #include "FileNaming.h"
 #include "ImageTypes.h"
@@ -584,13 +585,30 @@ std::vector<int> CDocumentRowSource::RowsOfDocument(int document) const {
 }
 
 QString ExportDocumentData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
-                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given,
                            std::vector<CExportColumn> columns, const QString& path) {
-  CheckDocuments(batch, documents);
+  CheckDocuments(batch, given);
+  const QString folder = QFileInfo(path).absolutePath();
+  const int action = options.GetExistingFileAction();
+  // Documents a run that stopped before marking them left in the folder's files are marked, not written again.
+  CExportLedger ledger(folder);
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> there, documents;
+  SplitDocumentsAlreadyThere(ledger, action, given, there, documents);
+  if (documents.IsEmpty()) {
+    FormsController::MarkDocumentsExported(&batch, there);
+    return path;
+  }
+  const bool appended = action == FormsController::EFA_Append && QFileInfo(path).isFile();
   const CDocumentRowSource rows(documents, std::move(columns), options);
   const QString written = WriteDataFile(options, rows, path);
   // The file's content was synced before it was renamed into place; its name is durable once the folder is.
   SyncFolder(QFileInfo(written).absolutePath());
+  const QString relative = QDir(folder).relativeFilePath(written);
+  if (!appended) ledger.ForgetFile(relative);
+  const QString runId = NewExportRunId();
+  for (const auto& document : documents) ledger.Add(runId, ExportDocumentKey(*document), relative);
+  ledger.Save();
+  documents.insert(documents.end(), there.begin(), there.end());
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;
 }
@@ -678,13 +696,22 @@ QStringList ExportPictureFieldImages(FormsController::IBatch& batch,
 }  // namespace
 
 QStringList ExportBatchData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
-                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given,
                             std::vector<CExportColumn> columns, const QString& folder) {
-  CheckDocuments(batch, documents);
+  CheckDocuments(batch, given);
   const QString root = QDir::cleanPath(folder.isEmpty() ? options.GetFolder().Q() : folder);
   if (root.isEmpty() || !QFileInfo(root).isDir()) Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(root));
   const int format = options.GetFileFormat();
   if (format == FormsController::DFF_Xls) Qel::ThrowError(Qel::CError("MSG_EXP_XLS_NOT_SUPPORTED"));
+  const int action = options.GetExistingFileAction();
+  // Documents a run that stopped before marking them left in the folder's files are marked, not written again.
+  CExportLedger ledger(root);
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> there, documents;
+  SplitDocumentsAlreadyThere(ledger, action, given, there, documents);
+  if (documents.IsEmpty()) {
+    if (!there.IsEmpty()) FormsController::MarkDocumentsExported(&batch, there);
+    return {};
+  }
   // A copy of its own: the writer is given each file's action on it.
   const auto own = Qel::CheckedCast<FormsController::IFileExportOptions>(Qel::DuplicateObject(options));
   const QString naming = WithBatchFolder(own->GetFileNaming()->GetTemplate().Q(), options);
@@ -707,7 +734,7 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
   }
 
   CExportFolders folders(root);
-  const int action = options.GetExistingFileAction();
+  const QString runId = NewExportRunId();
   std::vector<std::unique_ptr<CStagedDataFile>> staged;
   QSet<QString> targets;
   for (const auto& [name, rowIndexes] : files) {
@@ -732,6 +759,10 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
     if (append && !QFile::copy(target, file->temporary))
       Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(target));
     own->SetExistingFileAction(append ? FormsController::EFA_Append : FormsController::EFA_Rewrite);
+    const QString relative = QDir(root).relativeFilePath(target);
+    // A file written afresh holds only this run's documents.
+    if (!append) ledger.ForgetFile(relative);
+    for (int document : rowIndexes) ledger.Add(runId, ExportDocumentKey(*documents[document]), relative);
     staged.push_back(std::move(file));
     // A document's rows (more than one with a record per table row) stay together, in the documents' order.
     std::vector<int> rowsOfFile;
@@ -745,10 +776,19 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
     inPlace.push_back({file->temporary, file->target});
     written << file->target;
   }
+  // The ledger goes in place last: it never names a document whose file is not there.
+  {
+    auto file = std::make_unique<CStagedDataFile>();
+    file->target = ledger.Path();
+    file->temporary = ledger.Stage();
+    inPlace.push_back({file->temporary, file->target});
+    staged.push_back(std::move(file));
+  }
   PutInPlace(inPlace, root);
   for (const auto& file : staged) file->temporary.clear();
   written += ExportPictureFieldImages(batch, documents, root, action, folders);
   folders.Keep();
+  documents.insert(documents.end(), there.begin(), there.end());
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;
 }

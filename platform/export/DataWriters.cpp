@@ -14,6 +14,7 @@
 #include <QStringEncoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -404,6 +405,11 @@ CDbfFile ReadDbf(const QString& path, const QByteArray& b) {
     sum += file.fields.back().length;
   }
   if (sum != recordSize || qint64(headerSize) + qint64(file.count) * recordSize > b.size()) bad();
+  // After the counted records only the end-of-file mark may follow: records the header does not count would be
+  // lost when the file is written again with new ones after the counted.
+  const qint64 rest = b.size() - (qint64(headerSize) + qint64(file.count) * recordSize);
+  if (rest > 1 || (rest == 1 && b.back() != 0x1A))
+    Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_RECORD_COUNT_DIFFERS").Param(path));
   file.records = b.mid(headerSize, qsizetype(file.count) * recordSize);
   return file;
 }
@@ -646,6 +652,56 @@ QStringList FoldersToSync(const QString& file, const QString& root) {
   return folders;
 }
 
+// The columns of rows without a row: the header line a new file begins with.
+class CHeaderOnly : public IExportRowSource {
+public:
+  explicit CHeaderOnly(const IExportRowSource& rows) : m_columns(rows.GetColumns()) {}
+  QStringList GetColumns() const override { return m_columns; }
+  int GetRowCount() const override { return 0; }
+  QStringList GetRow(int) const override { return {}; }
+
+private:
+  QStringList m_columns;
+};
+
+bool IsValidUtf8(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  static_cast<void>(QString(decoder.decode(bytes)));
+  return !decoder.hasError();
+}
+
+// Lines are added to a text file only when it is what this export would have begun: in its encoding (byte order
+// mark, valid UTF-8, no UTF-8 text under a code page) and under the same header line. Another file is refused by
+// name and left as it is: lines in another encoding or under other columns would make it unreadable.
+void CheckAppendedText(const QString& path, const QByteArray& content, const CEncoder& encoder, const QString& header) {
+  const QByteArray mark = encoder.ByteOrderMark();
+  static const QByteArray utf8Mark("\xEF\xBB\xBF"), utf16Le("\xFF\xFE", 2), utf16Be("\xFE\xFF", 2);
+  const bool unicode16 = !mark.isEmpty();
+  const bool utf8 = encoder.XmlName() == QLatin1String("UTF-8");
+  bool encoded = true;
+  QByteArray body = content;
+  if (unicode16) {
+    encoded = content.startsWith(mark) && content.size() % 2 == 0;
+    body = content.mid(mark.size());
+  } else if (content.startsWith(utf16Le) || content.startsWith(utf16Be)) {
+    encoded = false;
+  } else if (utf8) {
+    if (body.startsWith(utf8Mark)) body = body.mid(utf8Mark.size());
+    encoded = IsValidUtf8(body);
+  } else {
+    // A code page's file: UTF-8 text (a mark, or bytes above 127 that read as UTF-8) is another encoding.
+    const bool high = std::any_of(body.begin(), body.end(), [](char c) { return uchar(c) > 127; });
+    encoded = !body.startsWith(utf8Mark) && !(high && IsValidUtf8(body));
+  }
+  if (!encoded)
+    Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_ENCODING_DIFFERS").Param(path).Param(encoder.XmlName()));
+  QString line = header;
+  while (line.endsWith(u'\n') || line.endsWith(u'\r')) line.chop(1);
+  const QByteArray crlf = encoder.Encode(line + QStringLiteral("\r\n")), lf = encoder.Encode(line + u'\n');
+  if (!body.startsWith(crlf) && !body.startsWith(lf) && body != encoder.Encode(line))
+    Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_COLUMNS_DIFFER").Param(path));
+}
+
 QString TargetPath(const QString& path, int existingFileAction) {
   if (!QFileInfo::exists(path)) return path;
   if (existingFileAction == EFA_AddSuffix) return SuffixedPath(path);
@@ -673,13 +729,16 @@ QString WriteDataFile(const IFileExportOptions& options, const IExportRowSource&
     const CEncoder encoder(options);
     const QString separator = Separator(options);
     QByteArray content;
-    if (append) {
-      content = ReadExisting(target);
-      if (!content.isEmpty() && !content.endsWith('\n')) content += encoder.Encode(QStringLiteral("\r\n"));
+    if (append) content = ReadExisting(target);
+    // An empty file there is begun as a new one.
+    const bool adding = append && !content.isEmpty();
+    if (adding) {
+      CheckAppendedText(target, content, encoder, TextLines(CHeaderOnly(rows), separator, format == DFF_Csv, true));
+      if (!content.endsWith(encoder.Encode(QStringLiteral("\n")))) content += encoder.Encode(QStringLiteral("\r\n"));
     } else {
       content = encoder.ByteOrderMark();
     }
-    content += encoder.Encode(TextLines(rows, separator, format == DFF_Csv, !append));
+    content += encoder.Encode(TextLines(rows, separator, format == DFF_Csv, !adding));
     CommitFile(target, content);
     break;
   }

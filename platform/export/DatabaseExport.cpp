@@ -125,10 +125,11 @@ public:
   QSqlDatabase Database() const { return QSqlDatabase::database(m_name, false); }
   const QString& Driver() const { return m_driver; }
   bool IsSqlite() const { return m_driver == SqliteDriver; }
-  // The driver quotes the name; one it cannot quote so that it stays one name is refused, naming it.
+  // Every name is quoted here, never by the driver (which hands back unchanged a name that starts or ends with a
+  // quote, so that its rest became SQL): one it cannot quote so that it stays one name is refused, naming it.
   QString Quote(const QString& name) const {
     if (!IsQuotableExportName(m_driver, name)) Fail("MSG_EXP_DB_NAME_NOT_QUOTABLE", {name});
-    return Database().driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+    return QuoteExportName(name);
   }
   // schema.table, each quoted; no schema (or SQLite's "main"): the table alone.
   QString TableName(const QString& schema, const QString& table) const {
@@ -144,6 +145,9 @@ private:
 };
 
 QSqlQuery Run(const CExportConnection& connection, const QString& statement, const QVariantList& values = {}) {
+  // One statement a call: PostgreSQL runs every statement of an unprepared text, so a second one is refused here
+  // whatever made it.
+  if (!IsSingleStatement(statement)) Qel::GenerateInternalError();
   QSqlQuery query(connection.Database());
   query.setForwardOnly(true);
   // A statement without values is run as it is: PostgreSQL prepares no statement that changes tables.
@@ -466,10 +470,33 @@ void CollectGroupInstances(IDocumentNode* node, int64_t groupId, std::vector<Qel
 bool IsExportDatabaseDriver(const QString& provider) { return provider == SqliteDriver || provider == PostgresDriver; }
 
 bool IsQuotableExportName(const QString& driverName, const QString& name) {
-  // The drivers take a name that starts with a quote for one quoted already, and a dot for a schema's part.
-  return !name.trimmed().isEmpty() && !name.contains(u'.') && !name.contains(QChar(0)) && !name.startsWith(u'"') &&
+  // A dot would read as a schema's part to whoever looks at the table later, a name looking quoted already as
+  // another name; control characters have no place in a name and hide what it is.
+  const bool control =
+      std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+  return !name.trimmed().isEmpty() && !control && !name.contains(u'.') && !name.startsWith(u'"') &&
          !name.startsWith(u'[') && !name.startsWith(u'`') &&
          !(driverName == PostgresDriver && name.toUtf8().size() > PostgresNameBytes);
+}
+
+QString QuoteExportName(const QString& name) {
+  QString quoted = name;
+  quoted.replace(u'"', QStringLiteral("\"\""));
+  return u'"' + quoted + u'"';
+}
+
+bool IsSingleStatement(const QString& statement) {
+  // A ';' counts only outside quoted names and texts: the statements are ours, their names quoted by QuoteExportName.
+  QChar open;
+  for (const QChar c : statement) {
+    if (!open.isNull()) {
+      if (c == open) open = QChar();  // a doubled quote closes and opens again: same state after both
+      continue;
+    }
+    if (c == u'"' || c == u'\'') open = c;
+    else if (c == u';' || c == QChar(0)) return false;
+  }
+  return open.isNull();
 }
 
 QStringList ListExportSchemas(const QString& connectionString) {
@@ -517,8 +544,11 @@ CPreparedDatabase PrepareExportDatabase(IDatabaseExportOptions& options, IDocume
     const QString table = connection.TableName(schema, plan.name);
     if (plan.existing.empty()) {
       QStringList declared;
+      // The document's key is the table's: a document is in it at most once, and a run finds it there.
       for (const CRowColumn& column : plan.columns)
-        declared << connection.Quote(column.name) + u' ' + DeclaredType(connection, column);
+        declared << connection.Quote(column.name) + u' ' + DeclaredType(connection, column) +
+                        (column.source == CRowColumn::Key && plan.groupId == 0 ? QStringLiteral(" PRIMARY KEY")
+                                                                               : QString());
       Run(connection, QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") +
                           declared.join(QStringLiteral(", ")) + u')');
       if (plan.groupId == 0)
@@ -639,10 +669,38 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
     }
   };
   for (const CGroup& group : groups) {
+    // The document's key column of the definition's table, when the mapping exports it: a document whose key is in
+    // the table already was written by a run that stopped before it marked it. Unmarked, it is marked and not
+    // written again; marked, the user asked for it again, and its rows are replaced.
+    const auto keyColumn = std::find_if(group.tables.front().columns.begin(), group.tables.front().columns.end(),
+                                        [](const CRowColumn& column) { return column.source == CRowColumn::Key; });
+    std::unique_ptr<QSqlQuery> findKey;
+    std::vector<std::unique_ptr<QSqlQuery>> removeRows;
+    if (keyColumn != group.tables.front().columns.end()) {
+      const auto prepare = [&](const QString& statement) {
+        auto query = std::make_unique<QSqlQuery>(connection.Database());
+        if (!IsSingleStatement(statement) || !query->prepare(statement))
+          Fail("MSG_EXP_DB_STATEMENT_FAILED", {query->lastError().text()});
+        return query;
+      };
+      const QString rootTable = connection.TableName(schema, group.tables.front().name);
+      findKey = prepare(QStringLiteral("SELECT 1 FROM ") + rootTable + QStringLiteral(" WHERE ") +
+                        connection.Quote(keyColumn->name) + QStringLiteral(" = ?"));
+      removeRows.push_back(prepare(QStringLiteral("DELETE FROM ") + rootTable + QStringLiteral(" WHERE ") +
+                                   connection.Quote(keyColumn->name) + QStringLiteral(" = ?")));
+      for (size_t t = 1; t < group.tables.size(); ++t)
+        for (const CRowColumn& column : group.tables[t].columns)
+          if (column.source == CRowColumn::ParentKey)
+            removeRows.push_back(prepare(QStringLiteral("DELETE FROM ") +
+                                         connection.TableName(schema, group.tables[t].name) +
+                                         QStringLiteral(" WHERE ") + connection.Quote(column.name) +
+                                         QStringLiteral(" = ?")));
+    }
     std::vector<std::unique_ptr<QSqlQuery>> inserts;
     std::vector<std::vector<std::pair<int64_t, QString>>> fieldColumns;
     for (size_t t = 0; t < group.tables.size(); ++t) {
       inserts.push_back(std::make_unique<QSqlQuery>(connection.Database()));
+      if (!IsSingleStatement(group.statements[t])) Qel::GenerateInternalError();
       if (!inserts.back()->prepare(group.statements[t]))
         Fail("MSG_EXP_DB_STATEMENT_FAILED", {inserts.back()->lastError().text()});
       fieldColumns.emplace_back();
@@ -663,6 +721,22 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
           roots.push_back(ahead.back().Get());
         }
         PrefetchDocumentTrees(roots);
+      }
+      if (findKey) {
+        findKey->addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
+        if (!findKey->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), findKey->lastError().text()});
+        const bool there = findKey->next();
+        findKey->finish();
+        if (there && !document->IsExported()) {
+          ++written;
+          continue;
+        }
+        if (there)
+          for (const auto& remove : removeRows) {
+            remove->addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
+            if (!remove->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), remove->lastError().text()});
+            remove->finish();
+          }
       }
       // The definition's table: one row for the document.
       {
@@ -723,6 +797,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       ++written;
     }
     for (const auto& insert : inserts) insert->finish();
+    if (findKey) findKey->finish();
   }
   QStringList placed;
   if (files) placed = files->Commit(folder);

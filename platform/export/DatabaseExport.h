@@ -6,8 +6,8 @@
 // (the document's number) and one column per mapped field (FieldMapper.h), and the page images in a binary column
 // when the images are stored in the database. A group mapped to a table of its own gets a row there for each of its
 // instances (each row of a table, each occurrence of a repeating section), with the document's number and the
-// row's number within the document as its keys. Every name reaches a statement only quoted by the driver (a name it
-// cannot quote is refused, naming it); every value only as a bound parameter. The connection string comes from a
+// row's number within the document as its keys. Every name reaches a statement only quoted by the export itself (a name
+// it cannot quote is refused, naming it); every value only as a bound parameter. The connection string comes from a
 // project: only the drivers named here are opened, a password comes from the keyring through the resolver
 // (AllowedValuesSource.h) and never from the string.
 
@@ -22,9 +22,13 @@ namespace Export {
 // The Qt SQL drivers a database export opens.
 bool IsExportDatabaseDriver(const QString& provider);
 
-// Whether the driver can quote the name so that it stays one name (not empty, no dot, no NUL, not looking quoted
-// already, not longer than the database keeps). Another is refused by name.
+// Whether the export quotes the name so that it stays one name (not empty, no dot, no control character, not
+// looking quoted already, not longer than the database keeps). Another is refused by name.
 bool IsQuotableExportName(const QString& driverName, const QString& name);
+// The name as one quoted identifier: in double quotes, each double quote in it doubled (both drivers read it so).
+QString QuoteExportName(const QString& name);
+// Whether the text is one statement: no ';' (nor NUL) outside its quoted names and texts, every quote closed.
+bool IsSingleStatement(const QString& statement);
 
 // The schemas of the database in its own order: PostgreSQL's own ones without the system schemas, SQLite "main".
 // A failed connection raises an error with the driver's text.

@@ -1,5 +1,7 @@
 #include "ScriptExport.h"
 
+#include <algorithm>
+
 #include "BatchExport.h"
 #include "DatabaseExport.h"
 #include "EngineDefinitions.h"
@@ -78,7 +80,7 @@ QStringList ExportDocumentsByScript(const IScriptExportOptions& options, IBatch&
     for (const CExportColumn& column : columns)
       fields.setProperty(column.name, ExportedFieldText(*document, column.fieldId));
     object.setProperty(QStringLiteral("Fields"), fields);
-    outcome = engine.Call(function, {object}, ScriptTimeLimit(document.Get()), withModule);
+    outcome = engine.Call(function, {object}, ExportScriptTimeLimit(document.Get()), withModule);
     if (!outcome.ok) {
       const QString reason = outcome.timedOut ? Qel::CError("MSG_EXP_SCRIPT_TIMED_OUT").GetMessageText().Q()
                                               : outcome.message;
@@ -90,6 +92,10 @@ QStringList ExportDocumentsByScript(const IScriptExportOptions& options, IBatch&
   }
   MarkDocumentsExported(&batch, documents);
   return reports;
+}
+
+int ExportScriptTimeLimit(FormsController::IDocument* document) {
+  return std::clamp(ScriptTimeLimit(document), 1, MaxExportScriptMilliseconds);
 }
 
 }  // namespace Export

@@ -23,4 +23,9 @@ QStringList ExportDocumentsByScript(const FormsController::IScriptExportOptions&
                                     const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                                     FormsController::IDocumentTemplate* definition);
 
+// How long the script may run for one document: the project's script time limit, but never more than a minute, so
+// that a project cannot hold the station in its export for good.
+constexpr int MaxExportScriptMilliseconds = 60000;
+int ExportScriptTimeLimit(FormsController::IDocument* document);
+
 }  // namespace Export

@@ -21,6 +21,8 @@ struct CHotFolderSettings {
   qint64 settleMs = 2000;
   // Taken files are deleted instead of moved to the processed folder.
   bool deleteProcessed = false;
+  // An FTP folder without TLS: only when its profile says so; else the login goes only over TLS.
+  bool plainFtp = false;
   // Empty: the "Done" and "Errors" sub-folders of the watched folder; a relative path lies below it.
   QString processedFolder;
   QString exceptionsFolder;

@@ -73,13 +73,32 @@ struct CFtpFolder {
   QString url;    // ends with "/", no user name or password
   QString user;
   QString password;
+  bool plain = false;  // no TLS: the profile says so
 };
 
-CFtpFolder FtpFolderOf(const QString& address) {
+std::mutex FtpResolverMutex;
+TFtpPasswordResolver& FtpResolver() {
+  static TFtpPasswordResolver resolver;
+  return resolver;
+}
+
+CFtpFolder FtpFolderOf(const QString& address, bool plain) {
   QUrl url(address);
   CFtpFolder folder;
+  folder.plain = plain;
   folder.user = url.userName(QUrl::FullyDecoded);
   folder.password = url.password(QUrl::FullyDecoded);
+  // The password is kept for the server and user it was entered for; an address of an older project may still
+  // hold one of its own.
+  if (folder.password.isEmpty() && !folder.user.isEmpty()) {
+    TFtpPasswordResolver resolver;
+    {
+      const std::lock_guard<std::mutex> lock(FtpResolverMutex);
+      resolver = FtpResolver();
+    }
+    if (resolver)
+      if (const std::optional<QString> kept = resolver(FtpPasswordKey(address))) folder.password = *kept;
+  }
   url.setUserInfo(QString());
   if (!url.path().endsWith(u'/')) url.setPath(url.path() + u'/');
   folder.url = url.toString(QUrl::FullyEncoded);
@@ -104,7 +123,8 @@ size_t CollectFtpBytes(char* data, size_t size, size_t count, void* target) {
 }
 
 // One request to the folder's server: a file or listing fetched, or commands sent. The login goes to libcurl
-// apart from the address, TLS is tried first; an error names the address without the login.
+// apart from the address, and only over TLS unless the profile says plain FTP (a server that refuses TLS then gets
+// neither user name nor password); an error names the address without the login.
 QByteArray FtpRequest(const CFtpFolder& folder, const QString& url, bool listOnly, const QStringList& commands,
                       qsizetype limit) {
   static std::once_flag init;
@@ -119,7 +139,7 @@ QByteArray FtpRequest(const CFtpFolder& folder, const QString& url, bool listOnl
   for (const QByteArray& line : lines) quote = curl_slist_append(quote, line.constData());
   curl_easy_setopt(curl, CURLOPT_URL, address.constData());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  curl_easy_setopt(curl, CURLOPT_USE_SSL, long(folder.plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
   if (!folder.user.isEmpty()) {
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
@@ -153,6 +173,22 @@ void FtpMoveInto(const CFtpFolder& folder, const QString& name, const QString& t
 
 }  // namespace
 
+QString FtpPasswordKey(const QString& address) {
+  if (!IsFtpAddress(address)) return {};
+  const QUrl url(address);
+  const QString user = url.userName(QUrl::FullyDecoded);
+  if (!url.isValid() || user.isEmpty() || url.host().isEmpty()) return {};
+  // The user is written encoded, so that no character of it can make another host or port of the key.
+  return QStringLiteral("ftp://%1@%2:%3")
+      .arg(QString::fromLatin1(QUrl::toPercentEncoding(user)), url.host(QUrl::FullyEncoded).toLower())
+      .arg(url.port(21));
+}
+
+void SetFtpPasswordResolver(TFtpPasswordResolver resolver) {
+  const std::lock_guard<std::mutex> lock(FtpResolverMutex);
+  FtpResolver() = std::move(resolver);
+}
+
 CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
   const QString name = profile.GetName().Q();
   const QString folder = profile.GetSourceName().Q().trimmed();
@@ -166,6 +202,7 @@ CHotFolderSettings ProfileImportSettings(IHotFolderProfile& profile) {
   if (!filters.isEmpty()) settings.nameFilters = filters;
   settings.settleMs = profile.GetSettleTime().GetTotalMilliseconds();
   settings.deleteProcessed = profile.GetDeleteProcessedFiles();
+  settings.plainFtp = IsHotFolderPlainFtp(profile);
   settings.processedFolder = profile.GetProcessedFolder().Q().trimmed();
   settings.exceptionsFolder = profile.GetExceptionsFolder().Q().trimmed();
   // A relative folder lies below the watched one: one that climbs out of it ("..") could move files anywhere.
@@ -189,7 +226,7 @@ namespace {
 // deleted or moved on the server (failed ones into the exceptions folder), on the task's worker thread.
 Qel::CPtr<IBackgroundTask> StartFtpImport(const CHotFolderSettings& settings, const CFolderImportOptions& options,
                                           IBatch& batch, bool batchMadeForTheRun) {
-  const CFtpFolder ftp = FtpFolderOf(settings.folder);
+  const CFtpFolder ftp = FtpFolderOf(settings.folder, settings.plainFtp);
   auto body = [ftp, settings, options](IFolderTaskContext& task) {
     QStringList names;
     for (const QByteArray& line : FtpRequest(ftp, ftp.url, true, {}, MaxFtpListing).split('\n')) {

@@ -4,6 +4,9 @@
 #include "EngineObjects.h"
 #include "HotFolder.h"
 
+#include <functional>
+#include <optional>
+
 namespace ScanManager {
 
 // The watcher settings a hot-folder profile stands for: folder, file mask, settle time and what becomes of the
@@ -38,5 +41,14 @@ bool ProfileHasWork(FormsController::IHotFolderProfile& profile);
 // (MSG_SCN_PROFILE_BATCH_MISSING) rather than replaced by another. UI thread.
 Qel::CPtr<FormsController::IBatch> ProfileTargetBatch(FormsController::IProject& project,
                                                       FormsController::IHotFolderProfile& profile);
+
+// The keyring key of an FTP folder's password: the server (scheme, host, port) and the user, so that a password is
+// read only for the server and login it was entered for. Empty for an address that is no FTP address or names no
+// user.
+QString FtpPasswordKey(const QString& address);
+// Gives the password kept under a key (FtpPasswordKey); nothing when none is kept. The program sets one that reads
+// the desktop keyring; without one an FTP folder logs in with what its address holds.
+using TFtpPasswordResolver = std::function<std::optional<QString>(const QString& key)>;
+void SetFtpPasswordResolver(TFtpPasswordResolver resolver);
 
 }  // namespace ScanManager

@@ -47,6 +47,16 @@
         <extracomment>%1: file</extracomment>
         <translation>The existing file "%1" has other fields than this export, so nothing could be added to it.</translation>
     </message>
+    <message id="MSG_EXP_APPEND_ENCODING_DIFFERS">
+        <source>The existing file "%1" is not written in the encoding of this export (%2), so nothing was added to it.</source>
+        <extracomment>%1: file; %2: encoding</extracomment>
+        <translation>The existing file "%1" is not written in the encoding of this export (%2), so nothing was added to it.</translation>
+    </message>
+    <message id="MSG_EXP_APPEND_RECORD_COUNT_DIFFERS">
+        <source>The existing file "%1" holds other records than its header counts, so nothing was added to it.</source>
+        <extracomment>%1: file</extracomment>
+        <translation>The existing file "%1" holds other records than its header counts, so nothing was added to it.</translation>
+    </message>
     <message id="MSG_EXP_TARGET_NOT_A_FILE">
         <source>"%1" exists and is not a file.</source>
         <extracomment>%1: path</extracomment>

@@ -148,6 +148,16 @@
         <extracomment>label</extracomment>
         <translation>&amp;Password:</translation>
     </message>
+    <message id="MSG_SH_FTP_PLAIN">
+        <source>Plain FTP &amp;without encryption</source>
+        <extracomment>check box</extracomment>
+        <translation>Plain FTP &amp;without encryption</translation>
+    </message>
+    <message id="MSG_SH_FTP_PLAIN_WARNING">
+        <source>Without encryption the user name, the password and every file cross the network in the clear. Use it only with a server that offers no TLS, on a network you trust.</source>
+        <extracomment>warning beside the check box</extracomment>
+        <translation>Without encryption the user name, the password and every file cross the network in the clear. Use it only with a server that offers no TLS, on a network you trust.</translation>
+    </message>
     <message id="MSG_SH_FTP_SETTINGS_BUTTON">
         <source>FTP Login...</source>
         <extracomment>button that opens the FTP login of the watched folder</extracomment>

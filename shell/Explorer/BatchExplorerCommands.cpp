@@ -15,6 +15,7 @@
 #include "Dialogs/PropertyPageTools.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExportCommands.h"
+#include "Explorer/BatchExportTask.h"
 #include "Dialogs/ProjectExplorerDialogs.h"
 #include "Explorer/DocumentFrame.h"
 #include "EngineAddImages.h"
@@ -470,11 +471,7 @@ namespace {
 
 // Where an export folder that is empty or relative lies: beside the project file. Empty when the project has no
 // folder of its own on this machine.
-QString ProjectFolder(IBatch& batch) {
-  const QString path = batch.GetProject()->GetPath().Q();
-  if (path.isEmpty() || QDir::isRelativePath(path)) return {};
-  return QFileInfo(path).absolutePath();
-}
+QString ProjectFolder(IBatch& batch) { return ExportBaseFolder(batch); }
 
 // The folder used when the chosen one cannot be: the user's documents.
 QString FallbackFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
@@ -564,6 +561,14 @@ Qel::CArray<Qel::CPtr<IDocument>> CBatchExplorerFrame::DocumentsToExport() {
 bool CBatchExplorerFrame::ExportWithBatchSettings() {
   Qel::CArray<Qel::CPtr<IDocument>> documents = DocumentsToExport();
   if (documents.IsEmpty()) return false;
+  // Already exported documents go again only when the user says so, erroneous ones as the user says; documents of
+  // no definition stay for the type's settings for them.
+  CWarningDocumentsFilter filter(GetSafeHwnd(), true);
+  if (!filter.Filter(documents)) return false;
+  if (documents.IsEmpty()) {
+    Qel::MessageBoxW(Text("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
+    return false;
+  }
   // Each document goes out by its definition's profiles. A definition without profiles takes the batch type's
   // data settings (the project's own type's for a batch of none), else the data-file settings the user last
   // confirmed; documents of no definition go by the type's settings for unrecognised documents.
@@ -770,8 +775,19 @@ bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<
   auto IsWindow = [&frame] { return frame.IsWindow(); };
   const auto stored =
       Qel::CheckedCast<IDatabaseExportOptions>(ExportSettings::ReadDefaultExportOptionsOfType(ExportSettings::ET_Database));
-  // The export settings in the batch export's mode: the database pane, and Save as Definition Settings.
-  CExportSettingsDialog dialog(GetSafeHwnd(), stored.Get(), nullptr, nullptr, ESM_BatchExport,
+  // The export settings in the batch export's mode: the database pane, and Save as Definition Settings. When the
+  // documents share a definition the pane offers its field mapping and the preparation of its tables, so that an
+  // export into a new database has its tables made first.
+  Qel::CPtr<IDocumentTemplate> shared;
+  for (int i = 0; i < documents.GetSize(); ++i) {
+    const Qel::CPtr<IDocumentTemplate> definition = documents[i]->GetTemplate();
+    if (!definition || (shared && shared->GetId() != definition->GetId())) {
+      shared = nullptr;
+      break;
+    }
+    shared = definition;
+  }
+  CExportSettingsDialog dialog(GetSafeHwnd(), stored.Get(), nullptr, shared.Get(), ESM_BatchExport,
                                batch->GetProject()->GetDocumentDefinitions().Get());
   if (dialog.DoModal() != Qel::IDOK) return false;
   const Qel::CPtr<IDatabaseExportOptions> options = Qel::CheckedCast<IDatabaseExportOptions>(dialog.GetOptions());

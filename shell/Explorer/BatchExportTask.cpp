@@ -1,14 +1,19 @@
 #include "Explorer/BatchExportTask.h"
 
 #include "BatchExport.h"
+#include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/ExportProfiles.h"
+#include "ProfileExport.h"
 #include "EngineTasks.h"
 #include "QelMessage.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 using namespace FormsController;
 
@@ -22,6 +27,15 @@ public:
       : m_batches(batches), m_options(std::move(options)), m_folder(std::move(folder)) {
     // Counts are documents, as the progress text says; the work goes batch by batch.
     for (const auto& batch : m_batches) m_left += batch->IsDeleted() ? 0 : batch->GetDocumentCount();
+  }
+  // With the batches' own settings, each batch's documents as given.
+  explicit CBatchExportTask(
+      const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches) {
+    for (const auto& [batch, documents] : batches) {
+      m_batches.Add(batch);
+      m_documents.push_back(documents);
+      m_left += int(documents.GetSize());
+    }
   }
 
   void Start() {
@@ -57,11 +71,23 @@ private:
     if (m_cancel) return End(BTS_Cancelled);
     if (m_next >= int(m_batches.GetSize())) return End(m_failed ? BTS_EndedNotAll : BTS_Done);
     IBatch& batch = *m_batches[m_next];
-    const int documents = batch.IsDeleted() ? 0 : batch.GetDocumentCount();
+    const bool ownSettings = !m_options;
+    const int documents = batch.IsDeleted() ? 0
+                          : ownSettings     ? int(m_documents[size_t(m_next)].GetSize())
+                                            : batch.GetDocumentCount();
     try {
       if (batch.IsDeleted()) Qel::ThrowError(Qel::CError("ERR_EN_OBJECT_DELETED"));
-      ExportBatchDataFiles(*m_options, batch, m_folder,
-                           [this](const Qel::CError& warning) { Add(BTM_Warning, warning); });
+      if (ownSettings) {
+        bool failed = false;
+        ExportBatchWithSettings(batch, m_documents[size_t(m_next)], [&](const Qel::CUnicodeString& text) {
+          failed = true;
+          Add(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_FAILED", {batch.GetName(), text}));
+        });
+        m_failed = m_failed || failed;
+      } else {
+        ExportBatchDataFiles(*m_options, batch, m_folder,
+                             [this](const Qel::CError& warning) { Add(BTM_Warning, warning); });
+      }
     } catch (const Qel::CException& error) {
       m_failed = true;
       Add(BTM_Error,
@@ -82,6 +108,7 @@ private:
   }
 
   Qel::CArray<Qel::CPtr<IBatch>> m_batches;
+  std::vector<Qel::CArray<Qel::CPtr<IDocument>>> m_documents;
   Qel::CPtr<IFileExportOptions> m_options;
   QString m_folder;
   int m_state = BTS_Waiting;
@@ -119,6 +146,53 @@ void ExportBatchDataFiles(const IFileExportOptions& options, IBatch& batch, cons
     const QString path = QDir(folder).filePath(name + "." + options.GetFileExtension(options.GetFileFormat()).Q());
     Export::ExportDocumentData(options, batch, members, columns, path);
   }
+}
+
+QString ExportBaseFolder(IBatch& batch) {
+  const QString path = batch.GetProject()->GetPath().Q();
+  // A server project's address ("postgresql://…") is no folder: its relative folders go to the user's documents.
+  if (path.isEmpty() || path.contains(QLatin1String("://")) || QDir::isRelativePath(path)) return {};
+  return QFileInfo(path).absolutePath();
+}
+
+int ExportBatchWithSettings(IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                            const std::function<void(const Qel::CUnicodeString&)>& report, QString* folder) {
+  const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(batch);
+  Qel::CPtr<IExportOptions> data = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
+  if (!data) data = Qel::CPtr<IExportOptions>(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile).Get());
+  const Qel::CPtr<IExportOptions> unrecognised = type ? type->GetImageExportOptions() : Qel::CPtr<IExportOptions>();
+  const Export::CBatchSettingsPlan plan = Export::PlanBatchSettingsExport(documents, data.Get(), unrecognised.Get());
+  for (const Qel::CPtr<IDocument>& document : plan.left)
+    report(Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()}).GetMessageText());
+  const QString base = ExportBaseFolder(batch);
+  std::unordered_set<const IDocument*> exported;
+  for (const Export::CProfileRun& item : plan.runs) {
+    const Qel::CUnicodeString name = ExportSettings::GetExportProfileDisplayName(*item.profile);
+    const Export::TProfileRunner runner = Export::FindProfileRunner(item.profile->GetKind());
+    if (!runner) {
+      report(Qel::CError("MSG_SH_EXPORT_PROFILE_KIND_NOT_RUN", {name}).GetMessageText());
+      continue;
+    }
+    if (folder && folder->isEmpty())
+      if (auto* file = dynamic_cast<IFileExportOptions*>(item.profile.Get()))
+        *folder = Export::ResolveExportFolder(file->GetFolder().Q(), base);
+    try {
+      if (runner(*item.profile, batch, item.documents, item.definition.Get(), base) > 0)
+        for (const Qel::CPtr<IDocument>& document : item.documents) exported.insert(document.Get());
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException& e) {
+      report(Qel::CMessage("MSG_SH_EXPORT_PROFILE_FAILED", name, e.GetMessageText()));
+    }
+  }
+  return int(exported.size());
+}
+
+Qel::CPtr<IBackgroundTask> StartBatchSettingsExportTask(
+    const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches) {
+  Qel::CPtr<CBatchExportTask> task(new CBatchExportTask(batches));
+  task->Start();
+  return Qel::CPtr<IBackgroundTask>(task.Get());
 }
 
 Qel::CPtr<IBackgroundTask> StartBatchExportTask(const Qel::CArray<Qel::CPtr<IBatch>>& batches,

@@ -13,6 +13,8 @@
 #include "EngineSync.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchExportTask.h"
+#include "Dialogs/Export/PreExportCheck.h"
+#include "ProfileExport.h"
 #include "ExportOptions.h"
 #include "Services/ApplicationServices.h"
 #include "Services/DocumentTemplateEditor.h"
@@ -954,33 +956,58 @@ void CProjectExplorerFrame::OnExport() {
   auto batches = SelectedBatches();
   if (!KeepBatchesWithDocuments(batches)) return;
   FormsController::RegisterExportClasses();
-  const Qel::CPtr<IFileExportOptions> options = FormsController::CreateFileExportOptions();
-  QString folder = options->GetFolder().Q();
-  if (folder.isEmpty())
-    folder = QFileInfo(GetProject()->GetPath().Q()).absoluteDir().filePath(QStringLiteral("Export"));
-  QDir().mkpath(folder);
+  // Each batch goes out with its own settings (its definitions' profiles, its type's), after the pre-export check:
+  // already exported documents go again only when the user says so, erroneous ones as the user says.
+  CWarningDocumentsFilter filter(GetSafeHwnd(), true);
+  std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>> work;
+  for (const auto& batch : batches) {
+    Qel::CArray<Qel::CPtr<IDocument>> documents;
+    const Qel::CPtr<IBatchDocuments> all = batch->GetDocuments();
+    for (int i = 0; i < all->GetCount(); ++i) documents.Add(all->GetAt(i));
+    if (!filter.Filter(documents)) return;
+    if (!documents.IsEmpty()) work.emplace_back(batch, documents);
+  }
+  if (work.empty()) {
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
+    return;
+  }
 
-  // The export's own warnings (a batch whose documents have no definition writes nothing) are the run's
-  // warnings, which keep its dialog open; a quiet run keeps the engine's messages out of its log.
+  // What the export reports (a document no settings take, a profile that failed) keeps the run's dialog open.
   bool ended = true;
+  QString folder;
   if (BatchExplorer::RunBackgroundTasks()) {
+    Qel::CArray<Qel::CPtr<IBatch>> running;
+    for (const auto& item : work) running.Add(item.first);
     ended = RunBatchTasks(
-        batches, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
-        [&](IBatch* batch) { return StartBatchExportTask({Qel::CPtr<IBatch>(batch)}, options, folder); }, {}, false);
+        running, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
+        [&](IBatch* batch) {
+          for (const auto& item : work)
+            if (item.first.Get() == batch) return StartBatchSettingsExportTask({item});
+          Qel::GenerateInternalError();
+        },
+        {}, false);
   } else {
     CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS", true);
     int done = 0;
-    for (const auto& batch : batches) {
+    for (const auto& [batch, documents] : work) {
       if (!run.process.ContinueProcessing()) break;
-      run.process.OnItemStarted(batch.Get(), batch->GetName(), done, int(batches.GetSize()) - done);
-      ExportBatchDataFiles(*options, *batch, folder, [&](const Qel::CError& warning) {
-        run.process.AddMessage(warning.GetMessageText(), PMS_Warning);
-      });
+      run.process.OnItemStarted(batch.Get(), batch->GetName(), done, int(work.size()) - done);
+      ExportBatchWithSettings(
+          *batch, documents, [&](const Qel::CUnicodeString& text) { run.process.AddMessage(text, PMS_Error); },
+          &folder);
       ++done;
     }
     ended = !run.process.IsCancelled();
     run.Finish(true);
   }
+  if (folder.isEmpty())
+    for (const auto& item : work) {
+      // Where the first batch's data went, for the status line.
+      const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*item.first);
+      if (const auto* file = type ? dynamic_cast<IFileExportOptions*>(type->GetExportOptions().Get()) : nullptr)
+        folder = Export::ResolveExportFolder(file->GetFolder().Q(), ExportBaseFolder(*item.first));
+      break;
+    }
   const auto [exported, documents] = CountDocuments(batches, [](IBatch& batch) { return batch.GetExportedCount(); });
   ReportRunEnd(Qel::CMessage(ended ? "MSG_SH_EXPORT_ENDED" : "MSG_SH_EXPORT_CANCELLED", Number(exported),
                              Number(documents), Qel::CUnicodeString(QDir::toNativeSeparators(folder))));

@@ -28,6 +28,7 @@
 #include "Dialogs/ProjectExplorerDialogs.h"
 #include "ImportProfiles/ImportProfileSheet.h"
 #include "ImportProfiles/ImportProfilesDialog.h"
+#include "ImportProfiles/ImportProfileStore.h"
 #include "Languages/CustomContentLanguageList.h"
 #include "Scanning/ScanDialog.h"
 #include "Services/StartupServices.h"
@@ -157,6 +158,8 @@ bool CLumoApp::InitInstance() {
   // The page views cut and scale page images through the image layer's objects.
   Image::RegisterImageClasses();
   RegisterSettingsPages();
+  // FTP hot folders read their passwords from the desktop keyring.
+  ImportProfiles::InstallFtpPasswordResolver();
   // Database, script and web-service exports: their panes, wizard pages and runners.
   RegisterExportTypes();
   // The data type dialogs list recognition languages with the commands of the language list.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -172,8 +173,8 @@ void CBatchCreationByDescriptionDialog::accept() {
 
 // ---------------------------------------------------------------------------------------------- FTP login
 
-CFtpSettingDialog::CFtpSettingDialog(QWidget* parent, QString* user, QString* password)
-    : QDialog(parent), m_user(user), m_password(password) {
+CFtpSettingDialog::CFtpSettingDialog(QWidget* parent, QString* user, QString* password, bool* plain)
+    : QDialog(parent), m_user(user), m_password(password), m_plain(plain) {
   if (!m_user || !m_password) Qel::GenerateInternalError();
   setObjectName("FTP_SETTINGS");
   setWindowTitle(Qel::CMessage("MSG_SH_FTP_SETTINGS_CAPTION").Q());
@@ -191,6 +192,18 @@ CFtpSettingDialog::CFtpSettingDialog(QWidget* parent, QString* user, QString* pa
   form->addRow(Qel::CMessage("MSG_SH_FTP_USER").Q(), m_userEdit);
   form->addRow(Qel::CMessage("MSG_SH_FTP_PASSWORD").Q(), m_passwordEdit);
   layout->addLayout(form);
+  if (m_plain) {
+    m_plainCheck = new QCheckBox(Qel::CMessage("MSG_SH_FTP_PLAIN").Q(), this);
+    m_plainCheck->setObjectName("ftpPlain");
+    m_plainCheck->setChecked(*m_plain);
+    layout->addWidget(m_plainCheck);
+    auto* warning = new QLabel(Qel::CMessage("MSG_SH_FTP_PLAIN_WARNING").Q(), this);
+    warning->setObjectName("ftpPlainWarning");
+    warning->setWordWrap(true);
+    layout->addWidget(warning);
+    warning->setVisible(*m_plain);
+    connect(m_plainCheck, &QCheckBox::toggled, warning, &QLabel::setVisible);
+  }
   m_ok = AddButtons(this, layout)->button(QDialogButtonBox::Ok);
   if (m_user->isEmpty()) {
     m_anonymous->setChecked(true);
@@ -217,6 +230,7 @@ void CFtpSettingDialog::accept() {
     *m_user = m_userEdit->text();
     *m_password = m_passwordEdit->text();
   }
+  if (m_plain) *m_plain = m_plainCheck->isChecked();
   QDialog::accept();
 }
 

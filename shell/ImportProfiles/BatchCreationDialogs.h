@@ -52,20 +52,24 @@ private:
   QPushButton* m_ok = nullptr;
 };
 
-// The login of a watched FTP folder; OK writes the two strings (both empty when anonymous is ticked).
+// The login of a watched FTP folder; OK writes the two strings (both empty when anonymous is ticked) and, when
+// given, whether the folder is read as plain FTP without TLS (a warning under the box says what that exposes).
 class CFtpSettingDialog : public QDialog {
   Q_OBJECT
 public:
-  CFtpSettingDialog(QWidget* parent, QString* user, QString* password);
+  CFtpSettingDialog(QWidget* parent, QString* user, QString* password, bool* plain = nullptr);
   void accept() override;
   QCheckBox* AnonymousCheck() const { return m_anonymous; }
   QLineEdit* UserEdit() const { return m_userEdit; }
   QLineEdit* PasswordEdit() const { return m_passwordEdit; }
+  QCheckBox* PlainCheck() const { return m_plainCheck; }
 
 private:
   QString* m_user;
   QString* m_password;
+  bool* m_plain;
   QCheckBox* m_anonymous = nullptr;
+  QCheckBox* m_plainCheck = nullptr;
   QLineEdit* m_userEdit = nullptr;
   QLineEdit* m_passwordEdit = nullptr;
   QPushButton* m_ok = nullptr;

@@ -1,4 +1,5 @@
 #include "ImportProfiles/ImportProfileSheet.h"
+#include "EngineHotFolder.h"
 
 #include "Dialogs/ImportOptionControls.h"
 #include "Dialogs/RegistrationParamsCtrl.h"
@@ -146,7 +147,12 @@ void CProfileGeneralPage::Load() {
   if (m_source) m_source->setText(m_profile->GetSourceName().Q());
   if (m_folder) {
     QString folder = m_profile->GetSourceName().Q();
-    SplitFtpCredentials(folder, &m_ftpUser, &m_ftpPassword);
+    // The password is the keyring's (an address of an older project may still hold one).
+    if (m_ftpPassword.isEmpty()) m_ftpPassword = ReadFtpPassword(folder);
+    QString kept;
+    SplitFtpCredentials(folder, &m_ftpUser, &kept);
+    if (!kept.isEmpty()) m_ftpPassword = kept;
+    if (auto* hotFolder = dynamic_cast<IHotFolderProfile*>(m_profile.Get())) m_ftpPlain = IsHotFolderPlainFtp(*hotFolder);
     m_folder->setText(folder);
     m_ftp->setEnabled(IsFtpAddress(folder));
   }
@@ -155,7 +161,7 @@ void CProfileGeneralPage::Load() {
 QString CProfileGeneralPage::FolderText() const { return m_folder ? m_folder->text().trimmed() : QString(); }
 
 void CProfileGeneralPage::EditFtpLogin() {
-  CFtpSettingDialog dialog(this, &m_ftpUser, &m_ftpPassword);
+  CFtpSettingDialog dialog(this, &m_ftpUser, &m_ftpPassword, &m_ftpPlain);
   dialog.exec();
 }
 
@@ -180,7 +186,8 @@ void CProfileGeneralPage::Save() {
   if (m_folder) {
     auto* hotFolder = dynamic_cast<IHotFolderProfile*>(m_profile.Get());
     if (!hotFolder) Qel::GenerateInternalError();
-    hotFolder->SetFolder(Qel::CUnicodeString(JoinFtpCredentials(FolderText(), m_ftpUser, m_ftpPassword)));
+    hotFolder->SetFolder(Qel::CUnicodeString(StoreFtpLogin(FolderText(), m_ftpUser, m_ftpPassword)));
+    SetHotFolderPlainFtp(*hotFolder, m_ftpPlain);
   }
   m_profile->SetComment(Qel::CUnicodeString(m_comment->text()));
 }

@@ -80,6 +80,7 @@ private:
   QPushButton* m_ftp = nullptr;
   QString m_ftpUser;
   QString m_ftpPassword;
+  bool m_ftpPlain = false;
 };
 
 class CScanningOptionsPage : public CProfilePage {

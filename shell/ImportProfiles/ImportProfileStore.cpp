@@ -1,4 +1,6 @@
 #include "ImportProfiles/ImportProfileStore.h"
+#include "ProfileImport.h"
+#include "Shared/Keyring.h"
 
 #include "Services/StationType.h"
 
@@ -138,6 +140,41 @@ QString JoinFtpCredentials(const QString& path, const QString& user, const QStri
   return url.toString();
 }
 
+QString StoreFtpLogin(const QString& path, const QString& user, const QString& password) {
+  if (!IsFtpAddress(path)) return path;
+  const QString address = JoinFtpCredentials(path, user, QString());
+  const QString key = ScanManager::FtpPasswordKey(address);
+  if (key.isEmpty()) return address;
+  if (password.isEmpty())
+    CKeyring::DeletePassword(Qel::CUnicodeString(key));
+  else
+    CKeyring::WritePassword(Qel::CUnicodeString(key), Qel::CUnicodeString(password));
+  return address;
+}
+
+QString ReadFtpPassword(const QString& address) {
+  const QString key = ScanManager::FtpPasswordKey(address);
+  if (key.isEmpty()) return {};
+  try {
+    const auto password = CKeyring::ReadPassword(Qel::CUnicodeString(key));
+    return password ? password->Q() : QString();
+  } catch (const Qel::CException&) {
+    return {};
+  }
+}
+
+void InstallFtpPasswordResolver() {
+  ScanManager::SetFtpPasswordResolver([](const QString& key) -> std::optional<QString> {
+    // Only a key of an FTP folder's server and user: never another entry of the keyring.
+    if (!key.startsWith(QLatin1String("ftp://"))) return std::nullopt;
+    try {
+      if (const auto password = CKeyring::ReadPassword(Qel::CUnicodeString(key))) return password->Q();
+    } catch (const Qel::CException&) {
+    }
+    return std::nullopt;
+  });
+}
+
 QString GetProfileSourceText(IImagesImportProfile& profile) {
   QString source = profile.GetSourceName().Q();
   if (profile.GetKind() == IPK_HotFolder) SplitFtpCredentials(source);
@@ -235,7 +272,8 @@ void InitNewHotFolderProfile(IHotFolderProfile& profile, IProject& project, int 
     profile.SetImageGroupingOptions(defaultType->GetImageGroupingOptions());
   }
   profile.SetCreateNewBatch(stationType != ST_Admin && stationType != ST_Operator);
-  profile.SetDeleteProcessedFiles(IsFtpAddress(profile.GetSourceName().Q()));
+  // Taken files are moved, on an FTP server too: nothing is deleted unless the profile is set to.
+  profile.SetDeleteProcessedFiles(false);
   profile.SetProcessedFolder(Qel::CUnicodeString("Processed"));
   profile.SetExceptionsFolder(Qel::CUnicodeString("Exceptions"));
   profile.SetCheckPeriod(Qel::CTimeSpan());

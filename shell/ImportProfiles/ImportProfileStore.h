@@ -51,6 +51,14 @@ bool IsFtpAddress(const QString& path);
 void SplitFtpCredentials(QString& path, QString* user = nullptr, QString* password = nullptr);
 // Puts the user name and password into an FTP address; any other path is answered as it is.
 QString JoinFtpCredentials(const QString& path, const QString& user, const QString& password);
+// The address an FTP profile keeps: the user name in it, never the password, which goes to the desktop keyring
+// bound to the server (scheme, host, port) and the user (ScanManager::FtpPasswordKey); an empty password removes
+// that entry. Any other path is answered as it is. Raises the keyring's error when it cannot keep the password.
+QString StoreFtpLogin(const QString& path, const QString& user, const QString& password);
+// The password the keyring keeps for the address's server and user; empty when there is none or no keyring.
+QString ReadFtpPassword(const QString& address);
+// Lets the FTP import read a folder's password from the desktop keyring, by the key bound to its server and user.
+void InstallFtpPasswordResolver();
 // The profile's source as it may be shown: an FTP address never with its user name and password.
 QString GetProfileSourceText(FormsController::IImagesImportProfile& profile);
 // Line feeds dropped, carriage returns and tabs made blanks, trimmed.

@@ -1,4 +1,5 @@
 #include "ImportProfiles/ImportProfileWizard.h"
+#include "EngineHotFolder.h"
 
 #include "ImportProfiles/BatchCreationDialogs.h"
 #include "ImportProfiles/ImportProfileSheet.h"
@@ -163,7 +164,7 @@ CImportProfileWizard::CImportProfileWizard(IProject* project, int stationType, I
     if (!chosen.isEmpty()) m_folder->setText(chosen);
   });
   connect(m_ftp, &QPushButton::clicked, this, [this] {
-    CFtpSettingDialog dialog(this, &m_ftpUser, &m_ftpPassword);
+    CFtpSettingDialog dialog(this, &m_ftpUser, &m_ftpPassword, &m_ftpPlain);
     dialog.exec();
   });
   update();
@@ -247,7 +248,7 @@ void CImportProfileWizard::SaveSource() {
       auto* scanning = dynamic_cast<IScanningProfile*>(m_profile.Get());
       discard = record.name.Q() != sourceName || !scanning || record.type != scanning->GetSourceType();
     } else if (!discard) {
-      discard = sourceName != JoinFtpCredentials(folder, m_ftpUser, m_ftpPassword);
+      discard = sourceName != JoinFtpCredentials(folder, m_ftpUser, QString());
     }
     if (!discard) return;
     DiscardProfile();
@@ -260,7 +261,7 @@ void CImportProfileWizard::SaveSource() {
   } else {
     const QString name =
         keptName.isEmpty() ? MakeDefaultProfileName(false, folder, QString(), m_scanning, m_hotFolders) : keptName;
-    CreateHotFolderProfile(name, JoinFtpCredentials(folder, m_ftpUser, m_ftpPassword));
+    CreateHotFolderProfile(name, StoreFtpLogin(folder, m_ftpUser, m_ftpPassword));
   }
 }
 
@@ -283,6 +284,7 @@ void CImportProfileWizard::CreateHotFolderProfile(const QString& name, const QSt
       m_hotFolders->AddProfile(Qel::CUnicodeString(name), Qel::CUnicodeString(address));
   m_profile = ProfilePtr(profile.Get());
   InitNewHotFolderProfile(*profile, *m_project, m_stationType);
+  SetHotFolderPlainFtp(*profile, m_ftpPlain);
   m_hotFolderOptions->SetProfile(profile.Get());
   m_postProcessing->SetProfile(profile.Get());
   m_preprocessing->SetProfile(m_profile.Get());

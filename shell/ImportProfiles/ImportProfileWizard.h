@@ -61,6 +61,7 @@ public:
   QLineEdit* CommentEdit() const { return m_comment; }
   QString* FtpUser() { return &m_ftpUser; }
   QString* FtpPassword() { return &m_ftpPassword; }
+  bool* FtpPlain() { return &m_ftpPlain; }
   CHotFolderOptionsPage* HotFolderOptions() const { return m_hotFolderOptions; }
   CPreprocessingPage* PreprocessingPage() const { return m_preprocessing; }
   CPostProcessingPage* PostProcessingPage() const { return m_postProcessing; }
@@ -85,6 +86,7 @@ private:
   std::vector<int> m_history;
   QString m_ftpUser;
   QString m_ftpPassword;
+  bool m_ftpPlain = false;
   bool m_finished = false;
 
   QStackedWidget* m_stack = nullptr;

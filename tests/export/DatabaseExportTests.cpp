@@ -11,7 +11,9 @@
 #include "TestSupport.h"
 #include "ExportTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QImage>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -383,6 +385,128 @@ TEST(DatabaseExport, ExportersAreMadeByNameAndAskedInOrder) {
   EXPECT_TRUE(mapper->IsFileExport());
 }
 
+// A name as the database reads it quoted: in double quotes, each one in it doubled.
+QString Quoted(const QString& name) {
+  QString doubled = name;
+  doubled.replace("\"", "\"\"");
+  return "\"" + doubled + "\"";
+}
+
+// Names a project may give that a driver's own quoting let through as SQL: a definition and fields whose names end
+// with a quote, hold brackets or a quote of their own. Every one stays a name: the tables are made under them and
+// filled, and the target's other table is untouched.
+void ExportHostileNames(const QString& driver, const QString& connection, const QString& database,
+                        const QString& schema) {
+  const QString definition = "x (a TEXT); DROP TABLE victim; --\"";
+  CDatabaseFixture f(definition.toUtf8().constData());
+  const QStringList names{"a text); DROP TABLE victim; --\"", "b [c] d", "q\"uote", "Note"};
+  for (int i = 0; i < names.size(); ++i) f.fields[size_t(i)]->SetName(Qel::CUnicodeString(names[i]));
+  const QString prefix = schema.isEmpty() || schema == QLatin1String("main") ? QString() : Quoted(schema) + '.';
+  CLook look(driver, database);
+  look.Exec("CREATE TABLE " + prefix + "victim (kept TEXT)");
+  look.Exec("INSERT INTO " + prefix + "victim VALUES ('still here')");
+  const auto options = DatabaseOptions(connection, schema);
+  const Export::CPreparedDatabase prepared = Export::PrepareExportDatabase(*options, f.definition.Get());
+  EXPECT_EQ(prepared.table, definition);
+  const auto documents = f.AddDocuments(2);
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *f.batch, documents), 2);
+  EXPECT_EQ(look.Rows("SELECT kept FROM " + prefix + "victim"), (std::vector<QStringList>{{"still here"}}));
+  const QString table = prefix + Quoted(definition);
+  EXPECT_EQ(look.Columns(table), (QStringList{"RecordID"} + names));
+  EXPECT_EQ(look.Rows("SELECT " + Quoted(names[0]) + ", " + Quoted(names[2]) + " FROM " + table + " ORDER BY " +
+                      Quoted("RecordID")),
+            (std::vector<QStringList>{{"Name 1", "O'Hara \"1\"; DROP TABLE x"}, {"Name 2", "O'Hara \"2\"; DROP TABLE x"}}));
+  // A control character in a name hides what it is: refused by name before anything is written.
+  f.fields[3]->SetName(Qel::CUnicodeString(QStringLiteral("Note\n); DROP TABLE victim; --")));
+  const QString refused = ErrorText([&] { Export::PrepareExportDatabase(*options, f.definition.Get()); });
+  EXPECT_TRUE(refused.contains("DROP TABLE victim")) << refused.toStdString();
+  EXPECT_EQ(look.Rows("SELECT kept FROM " + prefix + "victim"), (std::vector<QStringList>{{"still here"}}));
+}
+
+TEST(DatabaseExport, HostileNamesStayNamesAndLeaveTheTargetsOtherTablesAlone) {
+  const QString file = QvTest::NewTempDir() + "/hostile.sqlite";
+  ExportHostileNames("QSQLITE", "Provider=QSQLITE;Database=" + file, file, {});
+}
+
+// Run by the test below in a process of its own: opens the project, says so, exports once told to.
+TEST(ExportChild, DISABLED_ExportsToADatabaseUntilKilled) {
+  const QStringList args = qEnvironmentVariable("QV_DBEXPORT_KILL_CHILD").split('|');
+  ASSERT_EQ(args.size(), 2);
+  RegisterEngineClasses();
+  RegisterExportClasses();
+  auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenProject(args[0]);
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) documents.Add(batch->GetDocuments()->GetAt(i));
+  std::fprintf(stdout, "opened\n");
+  std::fflush(stdout);
+  char line[16];
+  if (!std::fgets(line, sizeof line, stdin)) std::_Exit(2);
+  try {
+    Export::ExportDocumentsToDatabase(*DatabaseOptions(args[1]), *batch, documents);
+  } catch (const Qel::CException& e) {
+    std::fprintf(stderr, "refused: %s\n", e.what());
+    std::_Exit(3);
+  }
+  std::_Exit(0);
+}
+
+// A real kill -9 after the rows were committed and before the documents were marked (another writer holds the
+// project file, so the child waits to mark): the next export marks them and writes each document once.
+TEST(DatabaseExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
+  const QString file = QvTest::NewTempDir() + "/killed.sqlite";
+  const QString connection = "Provider=QSQLITE;Database=" + file;
+  CDatabaseFixture f;
+  const auto documents = f.AddDocuments(3);
+  Export::PrepareExportDatabase(*DatabaseOptions(connection), f.definition.Get());
+  f.workspace->CloseProject();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_DBEXPORT_KILL_CHILD", f.path + '|' + connection);
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportChild.DISABLED_ExportsToADatabaseUntilKilled"});
+  QByteArray said;
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return (said += child.readAllStandardOutput()).contains("opened\n"); }, 60000))
+      << child.readAllStandardError().toStdString();
+  CLook look("QSQLITE", file);
+  const auto rowCount = [&] { return look.Rows("SELECT COUNT(*) FROM \"Invoice\"").at(0).at(0).toInt(); };
+  {
+    QSqlDatabase lock = QSqlDatabase::addDatabase("QSQLITE", "qv-test-dbexport-kill-lock");
+    lock.setDatabaseName(f.path);
+    ASSERT_TRUE(lock.open());
+    QSqlQuery begin(lock);
+    ASSERT_TRUE(begin.exec("BEGIN IMMEDIATE")) << begin.lastError().text().toStdString();
+    child.write("go\n");
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return rowCount() == 3; }, 60000)) << child.readAllStandardError().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the export ended before it was killed";
+    QSqlQuery(lock).exec("ROLLBACK");
+    lock.close();
+  }
+  QSqlDatabase::removeDatabase("qv-test-dbexport-kill-lock");
+  f.workspace->OpenProject(f.path);
+  EXPECT_EQ(f.MarksAfterReopening(), (std::vector<bool>{false, false, false}));
+  Qel::CArray<Qel::CPtr<IDocument>> again;
+  for (int i = 0; i < f.batch->GetDocuments()->GetCount(); ++i) again.Add(f.batch->GetDocuments()->GetAt(i));
+  const Qel::CPtr<IDocument> added = f.batch->GetDocuments()->AddNew("Doc 4");
+  added->SetTemplate(f.definition.Get(), 0, 0);
+  added->SetFieldValue(f.fields[0]->GetId(), "Name 4", FVT_Text, true, {});
+  again.Add(added);
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *f.batch, again), 4);
+  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""),
+            (std::vector<QStringList>{{"Name 1"}, {"Name 2"}, {"Name 3"}, {"Name 4"}}));
+  EXPECT_EQ(f.MarksAfterReopening(), (std::vector<bool>{true, true, true, true}));
+  // Exported again on purpose, a marked document's row is replaced, not doubled.
+  const Qel::CPtr<IDocument> first = f.batch->GetDocuments()->GetAt(0);
+  first->SetFieldValue(f.fields[0]->GetId(), "Name 1 again", FVT_Text, true, {});
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *f.batch, {first}), 1);
+  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""),
+            (std::vector<QStringList>{{"Name 1 again"}, {"Name 2"}, {"Name 3"}, {"Name 4"}}));
+}
+
 TEST(DatabaseExport, AHundredDocumentsReadBackRowByRowAndAFailureAtDocument57LeavesNoRowAndNoMark) {
   const QString file = QvTest::NewTempDir() + "/export.sqlite";
   ExportIntoDatabase("QSQLITE", "Provider=QSQLITE;Database=" + file, file, {});
@@ -585,7 +709,7 @@ TEST(DatabaseExportPostgres, InAThrowAwayCluster) {
                                      QStringLiteral("DatabaseExportInsidePostgres.*"), 300000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
-  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 3 tests"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 4 tests"))) << out.toStdString();
 }
 
 // The throw-away cluster's database as an export names it (no password: see CClusterPassword).
@@ -641,6 +765,18 @@ TEST(DatabaseExportInsidePostgres, AGroupsTableGetsARowPerInstanceAndARefusedRow
     look.Exec("CREATE SCHEMA IF NOT EXISTS groups");
   }
   ExportGroupsIntoDatabase("QPSQL", target, database, "groups");
+}
+
+TEST(DatabaseExportInsidePostgres, HostileNamesStayNamesAndLeaveTheTargetsOtherTablesAlone) {
+  if (!qEnvironmentVariableIsSet("QV_DBEXPORT_PG_INSIDE"))
+    GTEST_SKIP() << "runs inside DatabaseExportPostgres.InAThrowAwayCluster";
+  const QString database = qEnvironmentVariable("PGDATABASE");
+  const CClusterPassword password;
+  {
+    CLook look("QPSQL", database);
+    look.Exec("CREATE SCHEMA IF NOT EXISTS hostile");
+  }
+  ExportHostileNames("QPSQL", InsideClusterTarget(database) + ";Password Key=qv-test", database, "hostile");
 }
 
 // The tables' columns are read from the catalog: kinds, keys and names as the standard views give them, for the

@@ -19,6 +19,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -878,6 +881,199 @@ TEST(BatchExport, AFullDiskLeavesNoPartialFileAndMarksNothing) {
   EXPECT_TRUE(Entries(folder).isEmpty());
   f.workspace->OpenProject(f.path);
   EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{false, false, false}));
+}
+
+// Run by the test below in a process of its own: opens the project, says so, and exports once told to.
+TEST(ExportChild, DISABLED_ExportsUntilKilled) {
+  const QStringList args = qEnvironmentVariable("QV_EXPORT_KILL_CHILD").split('|');
+  ASSERT_EQ(args.size(), 3);
+  RegisterEngineClasses();
+  RegisterExportClasses();
+  auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenProject(args[0]);
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) documents.Add(batch->GetDocuments()->GetAt(i));
+  std::fprintf(stdout, "opened\n");
+  std::fflush(stdout);
+  char line[16];
+  if (!std::fgets(line, sizeof line, stdin)) std::_Exit(2);
+  auto options = Options(args[2].toInt());
+  options->SetExistingFileAction(EFA_Append);
+  options->SetEncodingType(EET_Unicode);
+  options->SetUnicodeForm(EUF_Utf8);
+  try {
+    if (args[1].endsWith('/')) {
+      options->GetFileNaming()->SetTemplate("data");
+      Export::ExportBatchData(*options, *batch, documents, kColumns, args[1]);
+    } else {
+      Export::ExportDocumentData(*options, *batch, documents, kColumns, args[1]);
+    }
+  } catch (const Qel::CException& e) {
+    std::fprintf(stderr, "refused: %s\n", e.what());
+    std::_Exit(3);
+  }
+  std::_Exit(0);
+}
+
+// The rows of an export's data file (CSV or DBF), without its header.
+std::vector<QStringList> DataRows(const QString& file) {
+  if (file.endsWith(".dbf")) return ReadDbf(file, "UTF-8").records;
+  auto rows = ParseCsv(QString::fromUtf8(ReadAll(file)), ',');
+  if (!rows.empty()) rows.erase(rows.begin());
+  return rows;
+}
+
+// The first value of each row: the documents' names as the rows hold them.
+QStringList FirstCells(const std::vector<QStringList>& rows) {
+  QStringList cells;
+  for (const QStringList& row : rows) cells << (row.isEmpty() ? QString() : row.first().trimmed());
+  return cells;
+}
+
+// A real kill -9 between the moment the export's files are in place and the moment its documents are marked: the
+// export runs in a child process while another writer holds the project file, so that the child waits to mark
+// and is killed there. The next export finds the documents in the target, marks them and writes each document
+// once; a document added meanwhile is written.
+TEST(BatchExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
+  struct CCase {
+    int format;
+    const char* target;  // a file; ending in "/": the folder of a one-file layout
+    const char* file;
+  } cases[] = {{DFF_Csv, "out.csv", "out.csv"}, {DFF_Dbf, "out.dbf", "out.dbf"}, {DFF_Csv, "batch/", "batch/data.csv"}};
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    CBatchFixture f;
+    f.workspace->CloseProject();
+    const QString folder = QvTest::NewTempDir();
+    QDir(folder).mkpath("batch");
+    const QString target = folder + '/' + c.target, file = folder + '/' + c.file;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_EXPORT_KILL_CHILD", f.path + '|' + target + '|' + QString::number(c.format));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportChild.DISABLED_ExportsUntilKilled"});
+    QByteArray said;
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return (said += child.readAllStandardOutput()).contains("opened\n"); }, 60000))
+        << child.readAllStandardError().toStdString();
+    {
+      // The second writer: holds the project file's write lock until the child is gone.
+      QSqlDatabase lock = QSqlDatabase::addDatabase("QSQLITE", "qv-test-export-kill-lock");
+      lock.setDatabaseName(f.path);
+      ASSERT_TRUE(lock.open());
+      QSqlQuery begin(lock);
+      ASSERT_TRUE(begin.exec("BEGIN IMMEDIATE")) << begin.lastError().text().toStdString();
+      child.write("go\n");
+      ASSERT_TRUE(QvTest::WaitUntil([&] { return QFileInfo(file).isFile(); }, 60000))
+          << child.readAllStandardError().toStdString();
+      // What the export keeps beside its file follows it at once; then the child waits for the project.
+      static_cast<void>(QvTest::WaitUntil(
+          [&] { return QFileInfo::exists(QFileInfo(file).absolutePath() + "/.quorvant-exported"); }, 3000));
+      child.kill();
+      ASSERT_TRUE(child.waitForFinished(30000));
+      ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the export ended before it was killed";
+      QSqlQuery(lock).exec("ROLLBACK");
+      lock.close();
+    }
+    QSqlDatabase::removeDatabase("qv-test-export-kill-lock");
+    EXPECT_EQ(FirstCells(DataRows(file)), (QStringList{"Smith, John", "Dupont; <Marie> & co", "Ünïcödé €"}));
+
+    f.workspace->OpenProject(f.path);
+    EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{false, false, false}));
+    const Qel::CPtr<IDocument> added = f.Batch()->GetDocuments()->AddNew("Doc 4");
+    added->SetFieldValue(kName, "Later", FVT_Text, true, {});
+    auto options = Options(c.format);
+    options->SetExistingFileAction(EFA_Append);
+    options->SetEncodingType(EET_Unicode);
+    options->SetUnicodeForm(EUF_Utf8);
+    if (QString(c.target).endsWith('/')) {
+      options->GetFileNaming()->SetTemplate("data");
+      Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns, target);
+    } else {
+      Export::ExportDocumentData(*options, *f.Batch(), f.Documents(), kColumns, target);
+    }
+    EXPECT_EQ(FirstCells(DataRows(file)), (QStringList{"Smith, John", "Dupont; <Marie> & co", "Ünïcödé €", "Later"}));
+    EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{true, true, true, true}));
+    // Asked for again, a marked document is written again: the user chose to repeat it.
+    Export::ExportDocumentData(*options, *f.Batch(), {f.Documents()[3]}, kColumns, folder + "/again.csv");
+    EXPECT_EQ(FirstCells(DataRows(folder + "/again.csv")), QStringList{"Later"});
+  }
+}
+
+// Adding to a file that is not what this export would have begun is refused with the file named, and the file
+// stays byte for byte as it was: a DBF whose header counts fewer records than follow, a text file in another
+// encoding, a text file under other columns.
+TEST(DataExport, AnAppendToAFileThatDoesNotMatchIsRefusedAndLeavesItAsItWas) {
+  const CRows three({"Name", "Amount", "Note"}, {{"One", "1", "a"}, {"Two", "2", "b"}, {"Three", "3", "c"}});
+  const CRows more({"Name", "Amount", "Note"}, {{"Four", "4", "d"}});
+  struct CCase {
+    const char* name;
+    int format;
+    int encoding;  // -1: UTF-16 LE, else EET_Ansi or UTF-8 (EET_Unicode)
+    std::function<QByteArray()> content;
+    const char* refusal;
+  } cases[] = {
+      {"dbf-count", DFF_Dbf, EET_Unicode,
+       [&] {
+         const QString scratch = QvTest::NewTempDir() + "/three.dbf";
+         Export::WriteDataFile(*Options(DFF_Dbf), three, scratch);
+         QByteArray bytes = ReadAll(scratch);
+         bytes[4] = 1, bytes[5] = 0, bytes[6] = 0, bytes[7] = 0;
+         return bytes;
+       },
+       "records"},
+      {"csv-utf16-under-utf8", DFF_Csv, EET_Unicode,
+       [] {
+         QStringEncoder utf16(QStringConverter::Utf16LE);
+         return QByteArray("\xFF\xFE", 2) + QByteArray(utf16.encode(QStringLiteral("Name,Amount,Note\r\nOne,1,a\r\n")));
+       },
+       "UTF-8"},
+      {"csv-utf8-under-utf16", DFF_Csv, -1, [] { return QByteArray("Name,Amount,Note\r\nOne,1,a\r\n"); }, "UTF-16"},
+      {"txt-utf8-under-ansi", DFF_Txt, EET_Ansi,
+       [] { return QByteArray("Name\tAmount\tNote\r\nK\xC3\xB6ln\t1\ta\r\n"); }, "windows-1252"},
+      {"csv-fewer-columns", DFF_Csv, EET_Unicode, [] { return QByteArray("Name,Amount\r\nOne,1\r\n"); }, "other fields"},
+      {"txt-other-header", DFF_Txt, EET_Unicode,
+       [] { return QByteArray("Name\tTotal\tNote\r\nOne\t1\ta\r\n"); }, "other fields"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = QvTest::NewTempDir() + "/there." + (c.format == DFF_Dbf ? "dbf" : c.format == DFF_Txt ? "txt" : "csv");
+    const QByteArray before = c.content();
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(before);
+    }
+    auto options = Options(c.format);
+    options->SetExistingFileAction(EFA_Append);
+    if (c.format == DFF_Txt) options->SetCellSeparator("\t");
+    if (c.encoding == -1) {
+      options->SetEncodingType(EET_Unicode);
+      options->SetUnicodeForm(EUF_Utf16LittleEndian);
+    } else if (c.encoding == EET_Ansi) {
+      options->SetEncodingType(EET_Ansi);
+      options->SetCodePage(1252);
+    } else {
+      options->SetEncodingType(EET_Unicode);
+      options->SetUnicodeForm(EUF_Utf8);
+    }
+    const QString refusal = ExportTest::ErrorText([&] { Export::WriteDataFile(*options, more, path); });
+    EXPECT_TRUE(refusal.contains(path)) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.refusal), Qt::CaseInsensitive)) << refusal.toStdString();
+    EXPECT_EQ(ReadAll(path), before);
+  }
+  // What matches is added to: the same header in the same encoding.
+  const QString path = QvTest::NewTempDir() + "/same.csv";
+  auto options = Options(DFF_Csv);
+  options->SetEncodingType(EET_Unicode);
+  options->SetUnicodeForm(EUF_Utf16LittleEndian);
+  Export::WriteDataFile(*options, three, path);
+  options->SetExistingFileAction(EFA_Append);
+  Export::WriteDataFile(*options, more, path);
+  const QByteArray bytes = ReadAll(path);
+  QStringDecoder utf16(QStringConverter::Utf16LE);
+  EXPECT_EQ(QString(utf16.decode(bytes.mid(2))), "Name,Amount,Note\r\nOne,1,a\r\nTwo,2,b\r\nThree,3,c\r\nFour,4,d\r\n");
 }
 
 namespace {

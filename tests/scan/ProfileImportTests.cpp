@@ -264,6 +264,8 @@ TEST(ProfileImport, AnFtpFolderIsImportedThroughItsLoginWhichNoMessageShows) {
   const auto profile =
       p.Profiles()->AddProfile("Remote", QStringLiteral("ftp://anna:s3cret@127.0.0.1:%1/").arg(port));
   profile->SetFileMask("*.png");
+  // This server offers no TLS: the profile says plain FTP.
+  SetHotFolderPlainFtp(*profile, true);
   const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
   EXPECT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
   EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 2);
@@ -289,6 +291,92 @@ TEST(ProfileImport, AnFtpFolderIsImportedThroughItsLoginWhichNoMessageShows) {
   }
   server.kill();
   server.waitForFinished(5000);
+}
+
+// A loopback FTP server without TLS that says on its error output every password it is sent and when it listens.
+class CPlainFtpServer {
+public:
+  CPlainFtpServer(const QString& folder, int port) {
+    const QString script = QStringLiteral(
+        "import sys\n"
+        "from pyftpdlib.authorizers import DummyAuthorizer\n"
+        "from pyftpdlib.handlers import FTPHandler\n"
+        "from pyftpdlib.servers import FTPServer\n"
+        "class Handler(FTPHandler):\n"
+        "    def ftp_PASS(self, line):\n"
+        "        sys.stderr.write('PASS RECEIVED\\n'); sys.stderr.flush()\n"
+        "        return FTPHandler.ftp_PASS(self, line)\n"
+        "authorizer = DummyAuthorizer()\n"
+        "authorizer.add_user('anna', 's3cret', sys.argv[1], perm='elradfmwMT')\n"
+        "Handler.authorizer = authorizer\n"
+        "server = FTPServer(('127.0.0.1', int(sys.argv[2])), Handler)\n"
+        "sys.stderr.write('LISTENING\\n'); sys.stderr.flush()\n"
+        "server.serve_forever()\n");
+    m_process.start("/usr/bin/python3", {"-c", script, folder, QString::number(port)});
+    m_started = m_process.waitForStarted(10000) &&
+                QvTest::WaitUntil([&] { return Said().contains("LISTENING"); }, 20000);
+  }
+  ~CPlainFtpServer() {
+    m_process.kill();
+    m_process.waitForFinished(5000);
+  }
+  bool Started() const { return m_started; }
+  QByteArray Said() {
+    m_said += m_process.readAllStandardError() + m_process.readAllStandardOutput();
+    return m_said;
+  }
+
+private:
+  QProcess m_process;
+  QByteArray m_said;
+  bool m_started = false;
+};
+
+// An FTP folder's login goes only over TLS unless its profile says plain FTP; the password comes from the keyring
+// entry of that server and user only; a taken file is moved on the server as the profile says, never deleted.
+TEST(ProfileImport, AnFtpLoginGoesOnlyOverTlsOrAsThePlainProfileSaysAndTakenFilesAreMoved) {
+  const QString served = QvTest::NewTempDir();
+  WritePage(served + "/a.png", 1);
+  const int port = QvTest::FreePort();
+  CPlainFtpServer server(served, port);
+  if (!server.Started()) GTEST_SKIP() << "no pyftpdlib: " << server.Said().toStdString();
+  const QString address = QStringLiteral("ftp://anna@127.0.0.1:%1/").arg(port);
+  EXPECT_EQ(ScanManager::FtpPasswordKey(address), QStringLiteral("ftp://anna@127.0.0.1:%1").arg(port));
+  EXPECT_EQ(ScanManager::FtpPasswordKey(QStringLiteral("ftp://anna%40evil@127.0.0.1:%1/").arg(port)),
+            QStringLiteral("ftp://anna%40evil@127.0.0.1:%1").arg(port));
+  QStringList asked;
+  ScanManager::SetFtpPasswordResolver([&](const QString& key) -> std::optional<QString> {
+    asked << key;
+    if (key == ScanManager::FtpPasswordKey(address)) return QStringLiteral("s3cret");
+    return std::nullopt;
+  });
+  CProjectWithProfiles p;
+  const auto profile = p.Profiles()->AddProfile("Remote", address);
+  profile->SetFileMask("*.png");
+  profile->SetDeleteProcessedFiles(false);
+  profile->SetProcessedFolder("Processed");
+  EXPECT_FALSE(IsHotFolderPlainFtp(*profile)) << "TLS is required unless the profile says otherwise";
+
+  // The server refuses TLS: the import fails before it logs in, and the file stays.
+  const auto refused = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
+  EXPECT_EQ(refused->GetState(), BTS_EndedNotAll) << MessageKeys(refused.Get()).join(' ').toStdString();
+  EXPECT_FALSE(server.Said().contains("PASS RECEIVED")) << server.Said().toStdString();
+  EXPECT_EQ(Files(served), QStringList{"a.png"});
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 0);
+
+  // Plain FTP as the profile says (kept in the project file): the keyring's password for this server and user.
+  SetHotFolderPlainFtp(*profile, true);
+  p.Reopen();
+  const auto again = p.Profiles()->GetProfile(0);
+  EXPECT_TRUE(IsHotFolderPlainFtp(*again));
+  const auto task = WaitForEnd(ScanManager::StartProfileImport(*again, *p.Batch()));
+  EXPECT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  EXPECT_TRUE(server.Said().contains("PASS RECEIVED"));
+  EXPECT_EQ(p.Batch()->GetDocuments()->GetCount(), 1);
+  EXPECT_TRUE(Files(served).isEmpty());
+  EXPECT_EQ(Files(served + "/Processed"), QStringList{"a.png"});
+  for (const QString& key : asked) EXPECT_EQ(key, ScanManager::FtpPasswordKey(address));
+  ScanManager::SetFtpPasswordResolver({});
 }
 
 // A page of 120 x 80 pixels at 200 dpi, white with a black mark in its top left corner.

@@ -924,6 +924,41 @@ TEST_F(BatchExplorerExport, TheExportWithTheKeptSettingsAsksNothingAndNeedsDocum
   EXPECT_TRUE(Doc(1)->IsExported());
 }
 
+// Batch > Export runs the pre-export check: a second export of the same documents asks first; No writes nothing
+// again (the rows stay once in the file the settings add to), Yes repeats them as the user chose.
+TEST_F(BatchExplorerExport, ExportingTheSameDocumentsAgainAsksFirstAndNoWritesNothing) {
+  AddDeliveryNotes();
+  OpenFrame();
+  SelectInGrid(AllDocuments());
+  frame->Analyze(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND);
+  const QString out = QvTest::NewTempDir();
+  const Qel::CPtr<IFileExportOptions> options = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+  options->SetFolder(out);
+  options->SetAllowedDocuments(2);
+  options->GetFileNaming()->SetTemplate("data");
+  options->SetExistingFileAction(EFA_Append);
+  SetOwnTypeDataExport(*options);
+  const auto rows = [&] {
+    const QStringList files = FilesBelow(out);
+    if (files.size() != 1) return -int(files.size()) - 1;
+    QFile file(out + '/' + files[0]);
+    return file.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts).size()) - 1
+                                          : -1;
+  };
+  const size_t asked = messages.Records().size();
+  EXPECT_TRUE(frame->ExportWithBatchSettings());
+  EXPECT_EQ(messages.Records().size(), asked) << "nothing exported yet: nothing asked";
+  ASSERT_EQ(rows(), 2);
+  messages.Handler().PushAnswer(Qel::IDNO);
+  frame->ExportWithBatchSettings();
+  ASSERT_EQ(messages.Records().size(), asked + 2) << "asked once, then told there is nothing to export";
+  EXPECT_EQ(messages.Records()[asked].text.Q(), Qel::GetMessageText("MSG_SH_EXPORT_ALREADY_EXPORTED_DOCUMENTS").Q());
+  EXPECT_EQ(rows(), 2);
+  messages.Handler().PushAnswer(Qel::IDYES);
+  EXPECT_TRUE(frame->ExportWithBatchSettings());
+  EXPECT_EQ(rows(), 4);
+}
+
 TEST_F(BatchExplorerExport, KeptSettingsOfTheOtherKindOrDamagedOnesGiveTheDefaults) {
   const Qel::CPtr<IFileExportOptions> images = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_ImageFile);
   images->SetFolder("/srv/images");

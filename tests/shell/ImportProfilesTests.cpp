@@ -22,6 +22,7 @@
 #include "QelSetup.h"
 #include "Services/ShellSettings.h"
 #include "Services/StationType.h"
+#include "Shared/Keyring.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -272,6 +273,36 @@ TEST(ImportProfileBatchCreation, TheRangeTextTableAndTheDescriptionFormats) {
     dialog.accept();
   }
   EXPECT_TRUE(user.isEmpty());
+}
+
+// An FTP folder's password is kept in the desktop keyring bound to its server and user, never in the address the
+// project file keeps: an address of an older project that holds one gives it up when its profile is saved.
+TEST(ImportProfileStore, AnFtpPasswordGoesToTheKeyringBoundToItsServerAndUserNeverIntoTheAddress) {
+  if (!CKeyring::IsAvailable()) GTEST_SKIP() << "no keyring on this session (scripts/with-keyring)";
+  const QString kept = StoreFtpLogin("ftp://scans.example:2121/in", "anna", "s3cret");
+  EXPECT_EQ(kept, "ftp://anna@scans.example:2121/in");
+  EXPECT_EQ(ReadFtpPassword(kept), "s3cret");
+  EXPECT_TRUE(ReadFtpPassword("ftp://anna@other.example:2121/in").isEmpty());
+  EXPECT_TRUE(ReadFtpPassword("ftp://anna@scans.example:21/in").isEmpty());
+  EXPECT_TRUE(ReadFtpPassword("ftp://bob@scans.example:2121/in").isEmpty());
+
+  CProjectFile project;
+  const Qel::CPtr<IHotFolderProfile> old = project.hotFolders->AddProfile("Old", "ftp://carl:older%20secret@scans.example/in");
+  {
+    CProfileGeneralPage page(old.Get(), nullptr, project.hotFolders.Get());
+    page.Save();
+  }
+  EXPECT_EQ(old->GetSourceName().Q(), "ftp://carl@scans.example/in");
+  EXPECT_EQ(ReadFtpPassword(old->GetSourceName().Q()), "older secret");
+  // Reopened, the page still has the password (from the keyring): saving again keeps it.
+  {
+    CProfileGeneralPage page(old.Get(), nullptr, project.hotFolders.Get());
+    page.Save();
+  }
+  EXPECT_EQ(ReadFtpPassword(old->GetSourceName().Q()), "older secret");
+  StoreFtpLogin(kept, "anna", QString());
+  StoreFtpLogin(old->GetSourceName().Q(), "carl", QString());
+  EXPECT_TRUE(ReadFtpPassword(kept).isEmpty());
 }
 
 TEST(ImportProfileStore, NamesTextsAndWatchKeys) {

@@ -3,7 +3,10 @@
 // SANE's test scanner, in the foreground and as a background task.
 
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "EngineExportProfiles.h"
 #include "EngineObjects.h"
+#include "EngineSync.h"
+#include "QelMessage.h"
 #include "AppTestSupport.h"
 #include "Explorer/BatchExportTask.h"
 #include "ScanningProfiles.h"
@@ -570,11 +573,27 @@ QString ReadAll(const QString& path) {
 }
 }  // namespace
 
+// The batches' own settings: their type's data-file settings, a file named after each batch beside the project.
+void SetOwnTypeExport(IProject& project, const QString& folder) {
+  RegisterExportClasses();
+  const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+  options->SetFileFormat(DFF_Csv);
+  options->SetFolder(folder);
+  options->SetSubfolderPerBatch(0);
+  options->SetAllowedDocuments(2);
+  options->GetFileNaming()->SetTemplate(Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE"));
+  const Qel::CPtr<IBatchType> own = project.GetProjectProperties()->GetDefaultBatchType();
+  CSyncWriter writer(own.Get());
+  own->SetExportOptions(options.Get());
+  writer.CommitWrite();
+}
+
 TEST_F(ProjectExplorer, ExportOfWholeBatchesRunsAsABackgroundTaskWithItsProgressDialog) {
   Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
   CBackgroundProcessDialog::SetPollInterval(20);
   auto a = Add("Alpha", 2), b = Add("Beta", 1);
   DefineNames(m_project.Get(), {a, b});
+  SetOwnTypeExport(*m_project, "Export");
   Open();
   Select({a, b});
   ASSERT_TRUE(Run(40057));
@@ -583,6 +602,40 @@ TEST_F(ProjectExplorer, ExportOfWholeBatchesRunsAsABackgroundTaskWithItsProgress
   EXPECT_TRUE(ReadAll(QDir(folder).filePath("Beta.csv")).contains("Beta 1"));
   EXPECT_EQ(a->GetExportedCount(), 2);
   EXPECT_EQ(b->GetExportedCount(), 1);
+}
+
+// Export Batch runs each batch's own settings, not a file of its own making: a definition's profile writes where it
+// says, and a batch exported before is exported again only when the user says so.
+TEST_F(ProjectExplorer, ExportBatchRunsTheDefinitionsProfilesAndAsksBeforeItRepeats) {
+  auto a = Add("Alpha", 2);
+  DefineNames(m_project.Get(), {a});
+  RegisterExportClasses();
+  const QString out = QvTest::NewTempDir();
+  const Qel::CPtr<IFileExportOptions> profile = CreateFileExportOptions();
+  profile->SetName("Ledger");
+  profile->SetFileFormat(DFF_Csv);
+  profile->SetFolder(out);
+  profile->SetSubfolderPerBatch(0);
+  profile->SetAllowedDocuments(2);
+  profile->SetExistingFileAction(EFA_Append);
+  profile->GetFileNaming()->SetTemplate("ledger");
+  m_project->GetDocumentDefinitions()->GetAt(0)->GetExportProfiles()->Insert(-1, profile.Get());
+  const auto rows = [&] {
+    QFile file(out + "/ledger.csv");
+    return file.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts).size()) - 1
+                                          : -1;
+  };
+  Open();
+  Select({a});
+  ASSERT_TRUE(Run(40057));
+  EXPECT_EQ(rows(), 2);
+  EXPECT_FALSE(QDir(m_folder).exists("P/Export")) << "no file of the command's own making";
+  EXPECT_EQ(a->GetExportedCount(), 2);
+  // Again: asked first; No leaves the file as it was.
+  messages.Handler().PushAnswer(Qel::IDNO);
+  Run(40057);
+  EXPECT_EQ(rows(), 2);
+  EXPECT_GE(messages.Records().size(), 1u);
 }
 
 namespace {

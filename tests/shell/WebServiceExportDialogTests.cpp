@@ -16,6 +16,7 @@
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "Services/ShellSettings.h"
+#include "Shared/Keyring.h"
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "WebServiceTestServer.h"
@@ -301,6 +302,45 @@ TEST_F(WebServiceDialogs, AnUntrustedCertificateAndARedirectElsewhereAreRefusedN
   ASSERT_EQ(Told().size(), 1);
   EXPECT_TRUE(Told().front().contains("localhost")) << Told().front().toStdString();
   EXPECT_TRUE(elsewhere.RequestPaths().isEmpty());
+}
+
+// A stored secret is read only for the server and user it was entered for: a profile that names another keyring
+// entry (the station's own server login) or that points its entry at another host gets no password, and the
+// service, which lets in only a caller with its password, refuses it.
+TEST_F(WebServiceDialogs, AStoredSecretGoesOnlyToTheServerAndUserItWasEnteredFor) {
+  if (!CKeyring::IsAvailable()) GTEST_SKIP() << "no keyring on this session (scripts/with-keyring)";
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  const auto libraries = [](const Export::CWebServiceSettings& settings) {
+    Export::CWebServiceConnection connection;
+    connection.SetSettings(settings);
+    try {
+      return int(connection.GetLibraries().size());
+    } catch (const Qel::CException&) {
+      return -1;
+    }
+  };
+  // The station's login to its processing server, as the station keeps it.
+  const QString stationKey = "server:postgresql://127.0.0.1:5433/quorvant";
+  CKeyring::WritePassword(Qel::CUnicodeString(stationKey), Qel::CUnicodeString(server.Options().password));
+  const auto named = Options(server);
+  ConnectionOptions(*named).SetCredentialKey(Qel::CUnicodeString(stationKey));
+  EXPECT_TRUE(ExportSettings::ReadServicePassword(*named).isEmpty());
+  EXPECT_EQ(libraries(ExportSettings::ServiceSettingsWithPassword(*named)), -1);
+  EXPECT_EQ(server.RequestsWithCredentials(), 1) << "the user goes, the station's password does not";
+
+  // Entered for this server and user: read for them, and let in.
+  const auto entered = Options(server);
+  EXPECT_EQ(ExportSettings::ReadServicePassword(*entered), server.Options().password);
+  EXPECT_GT(libraries(ExportSettings::ServiceSettingsWithPassword(*entered)), 0);
+  // The same profile pointed at another host, or another user: the entry is not theirs.
+  CWebServiceTestServer& elsewhere = CWebServiceTestServer::Shared(CWebServiceTestServer::OtherHost);
+  entered->SetServerUrl(Qel::CUnicodeString(elsewhere.Url()));
+  EXPECT_TRUE(ExportSettings::ReadServicePassword(*entered).isEmpty());
+  EXPECT_EQ(libraries(ExportSettings::ServiceSettingsWithPassword(*entered)), -1);
+  entered->SetServerUrl(Qel::CUnicodeString(server.Url()));
+  entered->SetUserName("someone else");
+  EXPECT_TRUE(ExportSettings::ReadServicePassword(*entered).isEmpty());
+  CKeyring::DeletePassword(Qel::CUnicodeString(stationKey));
 }
 
 TEST_F(WebServiceDialogs, TheFolderTreeLoadsANodeWhenFirstExpandedAndSelectsPathsOfFoldersThatShareABeginning) {

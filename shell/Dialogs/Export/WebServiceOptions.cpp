@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QThread>
+#include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <exception>
@@ -47,9 +48,22 @@ void ServiceCall(Wex::HWND window, const std::function<void()>& call) {
   if (failure) std::rethrow_exception(failure);
 }
 
+QString ServiceCredentialKey(const ISharePointExportOptions& options) {
+  const Export::CWebServiceSettings settings = Export::WebServiceSettings(options);
+  const QUrl url(settings.serverUrl);
+  if (settings.userName.isEmpty() || !url.isValid() || url.host().isEmpty()) return {};
+  const QString scheme = url.scheme().toLower();
+  // The user is written encoded, so that no character of it makes another host or port of the key.
+  return QStringLiteral("webservice:%1://%2@%3:%4")
+      .arg(scheme, QString::fromLatin1(QUrl::toPercentEncoding(settings.userName)),
+           url.host(QUrl::FullyEncoded).toLower())
+      .arg(url.port(scheme == QLatin1String("http") ? 80 : 443));
+}
+
 QString ReadServicePassword(const ISharePointExportOptions& options) {
-  const QString key = ConnectionOptions(options).GetCredentialKey().Q();
-  if (key.isEmpty()) return {};
+  const QString key = ServiceCredentialKey(options);
+  // Only the entry made for this server and user: whatever else the options name is not read.
+  if (key.isEmpty() || ConnectionOptions(options).GetCredentialKey().Q() != key) return {};
   try {
     const auto password = CKeyring::ReadPassword(Qel::CUnicodeString(key));
     return password ? password->Q() : QString();
@@ -60,16 +74,16 @@ QString ReadServicePassword(const ISharePointExportOptions& options) {
 }
 
 void StoreServicePassword(ISharePointExportOptions& options, const QString& password) {
-  QString key = ConnectionOptions(options).GetCredentialKey().Q();
-  if (password.isEmpty()) {
-    if (!key.isEmpty()) CKeyring::DeletePassword(Qel::CUnicodeString(key));
+  const QString key = ServiceCredentialKey(options);
+  if (key.isEmpty()) {
+    ConnectionOptions(options).SetCredentialKey(Qel::CUnicodeString());
     return;
   }
-  if (key.isEmpty()) {
-    key = QStringLiteral("webservice-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    ConnectionOptions(options).SetCredentialKey(Qel::CUnicodeString(key));
-  }
-  CKeyring::WritePassword(Qel::CUnicodeString(key), Qel::CUnicodeString(password));
+  ConnectionOptions(options).SetCredentialKey(Qel::CUnicodeString(key));
+  if (password.isEmpty())
+    CKeyring::DeletePassword(Qel::CUnicodeString(key));
+  else
+    CKeyring::WritePassword(Qel::CUnicodeString(key), Qel::CUnicodeString(password));
 }
 
 Export::CWebServiceSettings ServiceSettingsWithPassword(const ISharePointExportOptions& options) {

@@ -19,11 +19,16 @@ namespace ExportSettings {
 // interface keeps painting; what the call raised is raised here. The connection's own timeouts end a stalled call.
 void ServiceCall(Wex::HWND window, const std::function<void()>& call);
 
-// The password the options' credential key names in the desktop keyring; empty without a key, an entry or a
-// keyring (the user is asked again in the advanced settings).
+// The keyring key of the options' password: the service's server (scheme, host, port) and the user it was entered
+// for. Empty without a user or a server address.
+QString ServiceCredentialKey(const FormsController::ISharePointExportOptions& options);
+// The password the keyring keeps for the options' server and user; empty without a user, an entry or a keyring
+// (the user is asked again in the advanced settings). A key the options name is not read unless it is that one:
+// a project cannot hand another entry of the keyring (the station's server login, another service's password) to
+// the host it names.
 QString ReadServicePassword(const FormsController::ISharePointExportOptions& options);
-// Keeps the password in the keyring under the options' key (made when they have none); an empty one removes the
-// entry. The options never hold it.
+// Keeps the password in the keyring under the key of the options' server and user (ServiceCredentialKey), which the
+// options note; an empty one removes the entry. The options never hold it.
 void StoreServicePassword(FormsController::ISharePointExportOptions& options, const QString& password);
 
 // The settings of the options with the password from the keyring: what an export connects with.

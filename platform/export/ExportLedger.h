@@ -1,0 +1,67 @@
+#pragma once
+// Which documents an export folder holds already. Each file export leaves beside its data files a ledger
+// (".quorvant-exported", one line per document written: the run, the document's key, the file it went into,
+// relative to the folder). A run that stopped after its files were in place and before its documents were marked
+// exported left its documents there: the next run finds them in the ledger, marks them, and does not write them
+// again. The data files themselves stay as they were, so that what reads them still does.
+
+#include "EngineObjects.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace Export {
+
+// The name of the ledger inside an export folder.
+extern const char* const ExportLedgerName;
+
+// A document's key in every target: its project's identifier and its number there.
+QString ExportDocumentKey(FormsController::IDocument& document);
+
+// A new run's identifier (a random hexadecimal text of its own).
+QString NewExportRunId();
+
+class CExportLedger {
+public:
+  // Reads the folder's ledger (none: empty). A ledger that is no regular file, or larger than a ledger grows, is
+  // refused with its path.
+  explicit CExportLedger(const QString& folder);
+
+  // Whether the ledger says the document went into a file (relative to the folder) that is still there.
+  bool Holds(const QString& key) const;
+
+  // Forgets what the ledger says of the file: it is written afresh by this run.
+  void ForgetFile(const QString& relativeFile);
+  // Notes that the run wrote the document into the file.
+  void Add(const QString& runId, const QString& key, const QString& relativeFile);
+
+  // Writes the ledger as it stands now to a temporary file beside it (synced) and answers it; the caller puts it in
+  // place together with its data files (PutInPlace), the ledger last, so that it never names a file not there.
+  QString Stage() const;
+  // The ledger's path.
+  QString Path() const;
+  // Writes the ledger in place at once (QSaveFile), for a data file written on its own.
+  void Save() const;
+
+private:
+  struct CLine {
+    QString run;
+    QString key;
+    QString file;
+  };
+  QString m_folder;
+  std::vector<CLine> m_lines;
+};
+
+// Splits documents of an export into those the ledger of the folder says are there already (and that no one
+// marked exported: a document marked before is exported again only because the user asked for it) and the rest,
+// in their order. Only an export that adds to what is there (appending, or a new name beside an old file) can give
+// a document twice; one that rewrites its files replaces what was there, so nothing is held back then.
+void SplitDocumentsAlreadyThere(const CExportLedger& ledger, int existingFileAction,
+                                const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                                Qel::CArray<Qel::CPtr<FormsController::IDocument>>& there,
+                                Qel::CArray<Qel::CPtr<FormsController::IDocument>>& toWrite);
+
+}  // namespace Export
