@@ -376,7 +376,9 @@ TEST_F(ServerInsidePropertyPages, TheProjectsExportPageWritesTheServersOwnTypeAn
     sheet.ShowWindow(Wex::SW_SHOW);
     CProjectExportPage* page = nullptr;
     for (int i = 0; i < sheet.GetPageCount() && !page; ++i) {
-      if ((page = dynamic_cast<CProjectExportPage*>(sheet.GetSettingsPage(i)))) ASSERT_TRUE(sheet.SetActivePage(i));
+      if ((page = dynamic_cast<CProjectExportPage*>(sheet.GetSettingsPage(i)))) {
+        ASSERT_TRUE(sheet.SetActivePage(i));
+      }
     }
     ASSERT_TRUE(page);
     QvTest::CModalAnswer settings("IDD_SH_EXPORT_SETTINGS_DIALOG", [&](QWidget* modal) {
