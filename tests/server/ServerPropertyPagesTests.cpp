@@ -375,8 +375,12 @@ TEST_F(ServerInsidePropertyPages, TheProjectsExportPageWritesTheServersOwnTypeAn
     ASSERT_TRUE(sheet.Create(nullptr));
     sheet.ShowWindow(Wex::SW_SHOW);
     CProjectExportPage* page = nullptr;
-    for (int i = 0; i < sheet.GetPageCount() && !page; ++i)
-      if ((page = dynamic_cast<CProjectExportPage*>(sheet.GetSettingsPage(i)))) ASSERT_TRUE(sheet.SetActivePage(i));
+    for (int i = 0; i < sheet.GetPageCount() && !page; ++i) {
+      page = dynamic_cast<CProjectExportPage*>(sheet.GetSettingsPage(i));
+      if (page) {
+        ASSERT_TRUE(sheet.SetActivePage(i));
+      }
+    }
     ASSERT_TRUE(page);
     QvTest::CModalAnswer settings("IDD_SH_EXPORT_SETTINGS_DIALOG", [&](QWidget* modal) {
       auto* dialog = dynamic_cast<CExportSettingsDialog*>(Wex::CWindow::FromHandlePermanent(modal));
