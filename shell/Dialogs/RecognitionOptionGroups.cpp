@@ -1,5 +1,7 @@
 #include "Dialogs/RecognitionOptionGroups.h"
 
+#include <algorithm>
+
 #include "Dialogs/MultipleSelectionExchange.h"
 #include "Dialogs/SettingsPage.h"
 
@@ -165,11 +167,17 @@ void CUsageBox::Load(const Qel::CArray<Qel::CPtr<ITemplateNode>>& fields) {
   if (fields.IsEmpty()) Qel::GenerateInternalError();
   const auto unreadOf = [](ITemplateNode* field) {
     const Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(field);
-    // A service field is never read: it shows as left unread.
-    return settings && (settings->GetUsageCode() == FUC_NotRecognized || settings->GetUsageCode() == FUC_Service);
+    return settings && settings->GetUsageCode() == FUC_NotRecognized;
   };
-  unread = unreadOf(fields[0].Get());
   defined = true;
+  // Service fields alone are never read: they show as left unread (their page is read-only). Beside other fields
+  // one counts as read, and the box never changes its code.
+  const auto service = [](const Qel::CPtr<ITemplateNode>& f) { return IsServiceField(f.Get()); };
+  if (std::all_of(fields.begin(), fields.end(), service)) {
+    unread = true;
+    return;
+  }
+  unread = unreadOf(fields[0].Get());
   for (int i = 1; i < fields.GetSize(); ++i)
     if (unreadOf(fields[i].Get()) != unread) defined = false;
 }

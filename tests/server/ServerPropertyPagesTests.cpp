@@ -376,7 +376,8 @@ TEST_F(ServerInsidePropertyPages, TheProjectsExportPageWritesTheServersOwnTypeAn
     sheet.ShowWindow(Wex::SW_SHOW);
     CProjectExportPage* page = nullptr;
     for (int i = 0; i < sheet.GetPageCount() && !page; ++i) {
-      if ((page = dynamic_cast<CProjectExportPage*>(sheet.GetSettingsPage(i)))) {
+      page = dynamic_cast<CProjectExportPage*>(sheet.GetSettingsPage(i));
+      if (page) {
         ASSERT_TRUE(sheet.SetActivePage(i));
       }
     }

@@ -548,6 +548,9 @@ TEST_F(BatchTypeDialogs, ACutNameShowsWholeInATipAndTheListOpensWhereItWasClosed
     EXPECT_TRUE(list.IsNameCut(cut));
     EXPECT_FALSE(list.IsNameCut(whole));
     const auto tipAt = [&](QTreeWidgetItem* item) {
+      // A tip shown before goes first (it fades out on its own timer).
+      QToolTip::hideText();
+      EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
       const QPoint at = rows->visualItemRect(item).topLeft() + QPoint(10, 3);
       QHelpEvent help(QEvent::ToolTip, at, rows->viewport()->mapToGlobal(at));
       QApplication::sendEvent(rows->viewport(), &help);

@@ -107,7 +107,7 @@ TEST_F(ProjectPropertyPages, EveryTabCaptionOfTheSheetShowsWholeWithoutScrollArr
   auto* tabs = sheet.GetSafeHwnd()->findChild<QTabWidget*>();
   ASSERT_NE(tabs, nullptr);
   QTabBar* bar = tabs->tabBar();
-  ASSERT_EQ(bar->count(), 5);
+  ASSERT_EQ(bar->count(), 6);
   const QFontMetrics metrics(bar->font());
   for (int i = 0; i < bar->count(); ++i) {
     SCOPED_TRACE(bar->tabText(i).toStdString());

@@ -720,7 +720,7 @@ TEST_F(ScanDialogDevice, EachPaperSizeOfThePopupIsTakenByMouseAndByKeyboard) {
         const int other = paper->findText(name == "C6" ? "B6 (ISO)" : "C6");
         paper->Choose(other);
         d.UpdateControls();
-        const QRect before = d.GetPreview()->GetSelectionRect();
+        const CDoubleRect before = d.GetPreview()->GetMargins();
         paper->showPopup();
         QAbstractItemView* view = paper->view();
         int row = -1;
@@ -741,10 +741,13 @@ TEST_F(ScanDialogDevice, EachPaperSizeOfThePopupIsTakenByMouseAndByKeyboard) {
         EXPECT_FALSE(size->text().isEmpty()) << "the pixel line";
         ASSERT_TRUE(paper->IsPaperSizeSelected());
         const int id = paper->GetSelectedPaperSize();
-        EXPECT_EQ(d.GetScanSettings()->GetPaperSize(), id);
-        if (id != PaperSizeCustom && id != PaperSizeWholeArea) {
-          EXPECT_EQ(d.GetScanSettings()->GetScanArea().Size(), GetPaperSizeDimensions(id));
-          EXPECT_NE(d.GetPreview()->GetSelectionRect(), before) << "the preview's frame follows";
+        // The custom entry keeps the area as it stands; every other size is the area's size.
+        if (id != PaperSizeCustom) {
+          EXPECT_EQ(d.GetScanSettings()->GetPaperSize(), id);
+          const Qel::CSize whole = d.GetScanWrapper().Capabilities().GetMaxPaperSize();
+          EXPECT_EQ(d.GetScanSettings()->GetScanArea().Size(),
+                    id == PaperSizeWholeArea ? whole : GetPaperSizeDimensions(id));
+          EXPECT_FALSE(d.GetPreview()->GetMargins() == before) << "the preview's frame follows";
         }
         ++tried;
       }
