@@ -603,11 +603,13 @@ QString ExportDocumentData(const FormsController::IFileExportOptions& options, F
   const QString written = WriteDataFile(options, rows, path);
   // The file's content was synced before it was renamed into place; its name is durable once the folder is.
   SyncFolder(QFileInfo(written).absolutePath());
-  const QString relative = QDir(folder).relativeFilePath(written);
-  if (!appended) ledger.ForgetFile(relative);
-  const QString runId = NewExportRunId();
-  for (const auto& document : documents) ledger.Add(runId, ExportDocumentKey(*document), relative);
-  ledger.Save();
+  if (ledger.IsKeptBy(action)) {
+    const QString relative = QDir(folder).relativeFilePath(written);
+    if (!appended) ledger.ForgetFile(relative);
+    const QString runId = NewExportRunId();
+    for (const auto& document : documents) ledger.Add(runId, ExportDocumentKey(*document), relative);
+    ledger.Save();
+  }
   documents.insert(documents.end(), there.begin(), there.end());
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;
@@ -777,7 +779,7 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
     written << file->target;
   }
   // The ledger goes in place last: it never names a document whose file is not there.
-  {
+  if (ledger.IsKeptBy(action)) {
     auto file = std::make_unique<CStagedDataFile>();
     file->target = ledger.Path();
     file->temporary = ledger.Stage();

@@ -50,6 +50,7 @@ CExportLedger::CExportLedger(const QString& folder) : m_folder(QDir::cleanPath(f
   if (!info.exists() && !info.isSymLink()) return;
   if (info.isSymLink() || !info.isFile() || info.size() > MaxLedgerBytes)
     Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  m_there = true;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
   const QByteArray bytes = file.read(MaxLedgerBytes + 1);
@@ -59,6 +60,11 @@ CExportLedger::CExportLedger(const QString& folder) : m_folder(QDir::cleanPath(f
     if (parts.size() != 3 || !SafeField(parts[0]) || !SafeField(parts[1]) || !SafeField(parts[2])) continue;
     m_lines.push_back({parts[0], parts[1], parts[2]});
   }
+}
+
+bool CExportLedger::IsKeptBy(int existingFileAction) const {
+  return m_there || existingFileAction == FormsController::EFA_Append ||
+         existingFileAction == FormsController::EFA_AddSuffix;
 }
 
 QString CExportLedger::Path() const { return m_folder + u'/' + QLatin1String(ExportLedgerName); }

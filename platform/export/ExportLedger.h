@@ -29,6 +29,11 @@ public:
   // refused with its path.
   explicit CExportLedger(const QString& folder);
 
+  // Whether the run keeps the ledger: an export that adds to what is there (append, suffix) does, and any export
+  // into a folder that has one, so that what it says stays true; an export that only rewrites its files into a
+  // folder without one leaves none (nothing it writes can be given twice).
+  bool IsKeptBy(int existingFileAction) const;
+
   // Whether the ledger says the document went into a file (relative to the folder) that is still there.
   bool Holds(const QString& key) const;
 
@@ -52,6 +57,7 @@ private:
     QString file;
   };
   QString m_folder;
+  bool m_there = false;
   std::vector<CLine> m_lines;
 };
 

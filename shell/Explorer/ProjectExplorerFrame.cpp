@@ -1004,7 +1004,8 @@ void CProjectExplorerFrame::OnExport() {
     for (const auto& item : work) {
       // Where the first batch's data went, for the status line.
       const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*item.first);
-      if (const auto* file = type ? dynamic_cast<IFileExportOptions*>(type->GetExportOptions().Get()) : nullptr)
+      const Qel::CPtr<IExportOptions> data = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
+      if (const auto* file = dynamic_cast<const IFileExportOptions*>(data.Get()))
         folder = Export::ResolveExportFolder(file->GetFolder().Q(), ExportBaseFolder(*item.first));
       break;
     }

@@ -120,6 +120,20 @@ public:
     for (int i = 0; i < q.record().count(); ++i) names << q.record().fieldName(i);
     return names;
   }
+  // The names of the table's columns as the database keeps them (the driver's record drops their quotes).
+  QStringList ColumnNames(const QString& schema, const QString& table) {
+    QSqlQuery q(QSqlDatabase::database(m_name));
+    const bool sqlite = QSqlDatabase::database(m_name).driverName() == QLatin1String("QSQLITE");
+    q.prepare(sqlite ? QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid")
+                     : QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_name = ? AND "
+                                      "table_schema = ? ORDER BY ordinal_position"));
+    q.addBindValue(table);
+    if (!sqlite) q.addBindValue(schema);
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    QStringList names;
+    while (q.next()) names << q.value(0).toString();
+    return names;
+  }
   std::vector<QStringList> Rows(const QString& sql) {
     std::vector<QStringList> rows;
     QSqlQuery q(QSqlDatabase::database(m_name));
@@ -412,7 +426,7 @@ void ExportHostileNames(const QString& driver, const QString& connection, const 
   EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *f.batch, documents), 2);
   EXPECT_EQ(look.Rows("SELECT kept FROM " + prefix + "victim"), (std::vector<QStringList>{{"still here"}}));
   const QString table = prefix + Quoted(definition);
-  EXPECT_EQ(look.Columns(table), (QStringList{"RecordID"} + names));
+  EXPECT_EQ(look.ColumnNames(schema, definition), (QStringList{"RecordID"} + names));
   EXPECT_EQ(look.Rows("SELECT " + Quoted(names[0]) + ", " + Quoted(names[2]) + " FROM " + table + " ORDER BY " +
                       Quoted("RecordID")),
             (std::vector<QStringList>{{"Name 1", "O'Hara \"1\"; DROP TABLE x"}, {"Name 2", "O'Hara \"2\"; DROP TABLE x"}}));

@@ -900,6 +900,7 @@ TEST(ExportChild, DISABLED_ExportsUntilKilled) {
   if (!std::fgets(line, sizeof line, stdin)) std::_Exit(2);
   auto options = Options(args[2].toInt());
   options->SetExistingFileAction(EFA_Append);
+  options->SetSubfolderPerBatch(0);
   options->SetEncodingType(EET_Unicode);
   options->SetUnicodeForm(EUF_Utf8);
   try {
@@ -985,6 +986,7 @@ TEST(BatchExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
     added->SetFieldValue(kName, "Later", FVT_Text, true, {});
     auto options = Options(c.format);
     options->SetExistingFileAction(EFA_Append);
+    options->SetSubfolderPerBatch(0);
     options->SetEncodingType(EET_Unicode);
     options->SetUnicodeForm(EUF_Utf8);
     if (QString(c.target).endsWith('/')) {
@@ -996,8 +998,9 @@ TEST(BatchExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
     EXPECT_EQ(FirstCells(DataRows(file)), (QStringList{"Smith, John", "Dupont; <Marie> & co", "Ünïcödé €", "Later"}));
     EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{true, true, true, true}));
     // Asked for again, a marked document is written again: the user chose to repeat it.
-    Export::ExportDocumentData(*options, *f.Batch(), {f.Documents()[3]}, kColumns, folder + "/again.csv");
-    EXPECT_EQ(FirstCells(DataRows(folder + "/again.csv")), QStringList{"Later"});
+    const QString again = folder + (c.format == DFF_Dbf ? "/again.dbf" : "/again.csv");
+    Export::ExportDocumentData(*options, *f.Batch(), {f.Documents()[3]}, kColumns, again);
+    EXPECT_EQ(FirstCells(DataRows(again)), QStringList{"Later"});
   }
 }
 
@@ -1478,7 +1481,8 @@ TEST(BatchExport, DataFilesByTemplateAppendOrTakeASuffixAndAFailureLeavesNothing
   EXPECT_EQ(CsvRows(folder + "/Invoices.csv"), twice);
   options->SetExistingFileAction(EFA_AddSuffix);
   Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns, folder);
-  EXPECT_EQ(Tree(folder), (QStringList{"Invoices (2).csv", "Invoices.csv"}));
+  // Beside the files, the ledger of which documents went into them.
+  EXPECT_EQ(Tree(folder), (QStringList{".quorvant-exported", "Invoices (2).csv", "Invoices.csv"}));
   EXPECT_EQ(CsvRows(folder + "/Invoices (2).csv"), rows);
 
   // The third document's file name is taken by a folder: the files of the first two and the folder this export

@@ -576,6 +576,9 @@ QString ReadAll(const QString& path) {
 // The batches' own settings: their type's data-file settings, a file named after each batch beside the project.
 void SetOwnTypeExport(IProject& project, const QString& folder) {
   RegisterExportClasses();
+  // Defined, not recognised, the documents count as erroneous: the user's standing answer exports them.
+  GetShellSettings().m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+  GetShellSettings().m_skipErroneousDocumentsExport = false;
   const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
   options->SetFileFormat(DFF_Csv);
   options->SetFolder(folder);
@@ -610,6 +613,9 @@ TEST_F(ProjectExplorer, ExportBatchRunsTheDefinitionsProfilesAndAsksBeforeItRepe
   auto a = Add("Alpha", 2);
   DefineNames(m_project.Get(), {a});
   RegisterExportClasses();
+  // Defined, not recognised, the documents count as erroneous: the user's standing answer exports them.
+  settings.m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+  settings.m_skipErroneousDocumentsExport = false;
   const QString out = QvTest::NewTempDir();
   const Qel::CPtr<IFileExportOptions> profile = CreateFileExportOptions();
   profile->SetName("Ledger");
