@@ -1,6 +1,7 @@
 #include "WexHelpWindow.h"
 
 #include <QDesktopServices>
+#include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

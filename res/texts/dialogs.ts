@@ -63,6 +63,21 @@
         <extracomment>buttons of many dialogs</extracomment>
         <translation>Cancel</translation>
     </message>
+    <message id="DLG_SH_COLUMN_FIELD_NAME">
+        <source>Field name</source>
+        <extracomment>column header of field lists in dialog templates</extracomment>
+        <translation>Field name</translation>
+    </message>
+    <message id="DLG_SH_COLUMN_TARGET">
+        <source>Target column</source>
+        <extracomment>column header of export field mappings in dialog templates</extracomment>
+        <translation>Target column</translation>
+    </message>
+    <message id="DLG_SH_COLUMN_PROPERTY_VALUE">
+        <source>Details</source>
+        <extracomment>column header of the page image facts in a dialog template</extracomment>
+        <translation>Details</translation>
+    </message>
     <message id="DLG_SH_ABOUT_TITLE">
         <source>About Quorvant</source>
         <extracomment>dialog IDD_SH_ABOUT</extracomment>

@@ -237,7 +237,7 @@ void CBatchProcessingPage::LoadFromObjects() {
   if (batches[0]->CheckIntegrity(error)) error = {};
   Qel::CArray<Qel::CUnicodeString> errors;
   for (const QString& line : error.Q().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-    if (!line.trimmed().isEmpty()) errors.Add(line.trimmed());
+    if (!line.trimmed().isEmpty()) errors.Add(Qel::CUnicodeString(line.trimmed()));
   Qel::CArray<Qel::CUnicodeString> warnings;
   const Qel::CPtr<IBatchDocuments> documents = batches[0]->GetDocuments();
   for (int d = 0; d < documents->GetCount(); ++d) {
@@ -246,10 +246,11 @@ void CBatchProcessingPage::LoadFromObjects() {
     for (int p = 0; p < pages->GetCount(); ++p)
       for (const Qel::CUnicodeString& text : SplitProcessingMessages(pages->GetAt(p)->GetWarningMessage()))
         if (!text.Q().trimmed().isEmpty())
-          warnings.Add(Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages->GetAt(p)->GetName(), document->GetName(), text));
+          warnings.Add(Qel::CUnicodeString(
+              Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages->GetAt(p)->GetName(), document->GetName(), text)));
   }
   for (const QString& line : batches[0]->GetProcessNotes().Q().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-    if (!line.trimmed().isEmpty()) warnings.Add(line.trimmed());
+    if (!line.trimmed().isEmpty()) warnings.Add(Qel::CUnicodeString(line.trimmed()));
   m_messages.AddRows(errors, CProcessingMessageList::IMAGE_ERROR);
   m_messages.AddRows(warnings, CProcessingMessageList::IMAGE_WARNING);
 }

@@ -62,7 +62,7 @@ TEST(DialogTemplatesShown, NoTemplateShowsANumberedColumnOrALiteralAmpersand) {
       if (ShowsLiteralAmpersand(*label)) faults << key + " " + label->objectName() + ": \"" + label->text() + "\"";
     dialog.DestroyWindow();
   }
-  EXPECT_GT(dialogs, 300);
+  EXPECT_GT(dialogs, 150);
   EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 

@@ -39,6 +39,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <climits>
+#include <QLabel>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -386,6 +388,15 @@ TEST(ImportProfileSheet, HotFolderPagesStoreWhatTheyShowAndCancelLeavesTheProfil
     EXPECT_EQ(page.ModeCombo()->currentData().toInt(), c.mode) << c.lower << "-" << c.upper;
   }
 
+  // Every label's mnemonic leads somewhere: none shows its '&' (the watched folder's row holds several controls).
+  {
+    CImportProfileEditSheet sheet(*profile, project.workspace.Get(), nullptr, project.hotFolders.Get());
+    QStringList literal;
+    for (const QLabel* label : sheet.findChildren<QLabel*>())
+      if (label->text().contains(QRegularExpression("(?<!&)&(?!&)")) && !label->buddy()) literal << label->text();
+    EXPECT_TRUE(literal.isEmpty()) << literal.join(" | ").toStdString();
+    sheet.reject();
+  }
   // Cancel: the profile stays as it was.
   {
     CImportProfileEditSheet sheet(*profile, project.workspace.Get(), nullptr, project.hotFolders.Get());

@@ -263,9 +263,12 @@ TEST(LumoAppHelp, HelpOpensInTheProgramsOwnWindowWithItsIndexAndSearch) {
     // Search: pages holding every word, and a result opens its page.
     help->Tabs()->setCurrentIndex(2);
     QTest::keyClicks(help->SearchField(), "hot folder");
-    ASSERT_GT(help->SearchResults()->count(), 0);
-    QListWidgetItem* first = help->SearchResults()->item(0);
-    Q_EMIT help->SearchResults()->itemActivated(first);
+    QListWidgetItem* images = nullptr;
+    for (int row = 0; row < help->SearchResults()->count(); ++row)
+      if (help->SearchResults()->item(row)->text().startsWith("Adding, scanning")) images = help->SearchResults()->item(row);
+    ASSERT_NE(images, nullptr) << "the page on bringing images in speaks of hot folders";
+    Q_EMIT help->SearchResults()->itemActivated(images);
+    EXPECT_TRUE(help->CurrentPage().endsWith("/Tasks/images.html")) << help->CurrentPage().toStdString();
     EXPECT_TRUE(help->Browser()->toPlainText().contains("hot folder", Qt::CaseInsensitive));
     EXPECT_TRUE(help->Search("zzzz nothing like this").isEmpty());
     help->close();

@@ -320,7 +320,7 @@ TEST(MainFrameProject, ARefusedOpenFromTheMenuLeavesTheOpenProjectAndItsBatchAsT
         dialog->setDirectory(folder);
         dialog->selectFile(QFileInfo(path).fileName());
         ++picked;
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept();
       });
       answer.start(5);
       QvTest::CScriptedMessages messages;
