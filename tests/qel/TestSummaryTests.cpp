@@ -90,7 +90,7 @@ TEST(TestSummary, CountsAndNamesEveryTestOfARun) {
 // An entry killed at its time limit leaves no gtest file (gtest writes it at its end): every test it holds counts as
 // failed, found by asking its binary for its list; an entry of another program (a corpus replay) counts as one test.
 TEST(TestSummary, AnEntryKilledOrTimedOutCountsEveryTestItHolds) {
-  const QString results = QvTest::NewTempDir(QStringLiteral("results"));
+  const QString results = QvTest::NewTempDir(QStringLiteral("killed-results"));
   QFile entries(results + QStringLiteral("/ctest-entries.json"));
   ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
   const QString self = QCoreApplication::applicationFilePath();
