@@ -201,12 +201,15 @@ void MarkStandIns(QWidget* dialog) {
   }
 }
 
+// Every template it can, each named on the error output when it gives no picture; a template of no size (one the
+// program fills in whole, empty on purpose) has none to give and is not counted as failed.
 int RenderDialogs(const QString& folder) {
   QDir().mkpath(folder);
   int failures = 0;
   for (const QString& key : Res::GetResourceLibrary().GetKeys(Res::TResourceKind::Dialog)) {
     Wex::CDialog dialog(key);
     if (!dialog.Create(nullptr)) {
+      std::fprintf(stderr, "dialog %s: the template could not be made into a window\n", qPrintable(key));
       failures++;
       continue;
     }
@@ -214,7 +217,14 @@ int RenderDialogs(const QString& folder) {
     MarkStandIns(widget);
     widget->adjustSize();
     QCoreApplication::processEvents();
-    if (!widget->grab().save(QDir(folder).filePath(key + ".png"))) failures++;
+    const QPixmap picture = widget->grab();
+    if (picture.isNull() || widget->size().isEmpty()) {
+      std::fprintf(stderr, "dialog %s: the template is empty (%dx%d), no picture\n", qPrintable(key),
+                   widget->width(), widget->height());
+    } else if (!picture.save(QDir(folder).filePath(key + ".png"))) {
+      std::fprintf(stderr, "dialog %s: the picture could not be saved\n", qPrintable(key));
+      failures++;
+    }
     dialog.DestroyWindow();
   }
   return failures == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 
 #include "QelMessage.h"
 #include "RegularFile.h"
+#include "WordFileText.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>
@@ -109,56 +110,25 @@ CAllowedValuesRead ReadFile(const QString& path) {
     read.error = Message("ERR_EN_ALLOWED_VALUES_PATH_RELATIVE", shown);
     return read;
   }
-  const COpenedRegularFile opened = OpenRegularFileForReading(path);
-  if (opened.fd < 0) {
-    read.error = Message(opened.notRegular ? "ERR_EN_ALLOWED_VALUES_NOT_A_FILE" : "ERR_EN_ALLOWED_VALUES_FILE_UNREADABLE",
-                         shown);
+  // The reader of word files a user imports into a list: the list imported is the list this source gives.
+  const CWordFileText file = ReadWordFileText(path, MaxAllowedValuesFileSize, DefaultWordFileCodePage());
+  switch (file.problem) {
+  case TWordFileProblem::None:
+    break;
+  case TWordFileProblem::NotRegular:
+    read.error = Message("ERR_EN_ALLOWED_VALUES_NOT_A_FILE", shown);
     return read;
-  }
-  struct stat info {};
-  QByteArray bytes;
-  bool tooLarge = false;
-  if (::fstat(opened.fd, &info) == 0 && info.st_size > MaxAllowedValuesFileSize) {
-    tooLarge = true;
-  } else {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t got = ::read(opened.fd, buffer, sizeof buffer);
-      if (got < 0) {
-        ::close(opened.fd);
-        read.error = Message("ERR_EN_ALLOWED_VALUES_FILE_UNREADABLE", shown);
-        return read;
-      }
-      if (got == 0) break;
-      bytes.append(buffer, got);
-      // The size may grow while it is read.
-      if (bytes.size() > MaxAllowedValuesFileSize) {
-        tooLarge = true;
-        break;
-      }
-    }
-  }
-  ::close(opened.fd);
-  if (tooLarge) {
+  case TWordFileProblem::CannotOpen:
+    read.error = Message("ERR_EN_ALLOWED_VALUES_FILE_UNREADABLE", shown);
+    return read;
+  case TWordFileProblem::TooLarge:
     read.error = Message("ERR_EN_ALLOWED_VALUES_FILE_TOO_LARGE", shown);
     return read;
-  }
-  QString text;
-  bool notText = false;
-  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-    QStringDecoder decode(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                          QStringDecoder::Flag::Stateless);
-    text = decode(bytes.mid(2));
-    notText = decode.hasError();
-  } else {
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInvalidToNull);
-    text = decode(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-  }
-  // The head must read as text: no NUL in it (a picture or an archive given as a word list).
-  if (notText || text.contains(QChar(0))) {
+  case TWordFileProblem::NotText:
     read.error = Message("ERR_EN_ALLOWED_VALUES_NOT_TEXT", shown);
     return read;
   }
+  const QString& text = file.text;
   std::unordered_set<QString> seen;
   qsizetype start = 0;
   while (start <= text.size()) {

@@ -23,11 +23,11 @@ namespace {
 CNewImageFile TurnedPage(const QString& path, const CNewImageFile& file, const CNewImageFile::CPageImage& page,
                          int rotation, const std::function<bool(const QImage&, QString*)>& isSeparator = {},
                          bool* separator = nullptr, QString* barcode = nullptr) {
-  QByteArray data = file.data;
+  QByteArray data = page.data.isEmpty() ? file.data : page.data;
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, file.format.toLatin1());
-  if (page.frame > 0 && !reader.jumpToImage(page.frame))
+  if (page.data.isEmpty() && page.frame > 0 && !reader.jumpToImage(page.frame))
     throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
   QImage image = reader.read();
   if (image.isNull()) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reader.errorString()});
@@ -47,7 +47,7 @@ CNewImageFile TurnedPage(const QString& path, const CNewImageFile& file, const C
   out.open(QIODevice::WriteOnly);
   if (!image.save(&out, "png")) throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, QStringLiteral("PNG")});
   if (separator) *separator = isSeparator && isSeparator(image, barcode);
-  turned.pages.push_back({page.name, 0, image.size(), {}, image});
+  turned.pages.push_back({page.name, 0, image.size(), {}, image, {}});
   turned.MakePreviews();
   return turned;
 }

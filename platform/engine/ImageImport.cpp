@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <limits>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -127,21 +128,32 @@ void ApplyImageAllocationLimit() { QImageReader::setAllocationLimit(GetImageAllo
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews) { return ReadImageFile(path, previews, {}); }
 
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword) {
+  return ReadImageFile(path, previews, pdfPassword, {});
+}
+
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
+                            const TPageProgress& progress) {
   const QString name = QFileInfo(path).fileName();
   QFile file;
   OpenRegularFile(file, path);
   if (file.size() == 0) throw Qel::CError("ERR_EN_IMAGE_FILE_EMPTY", {path});
+  // Every file is read whole before it is decoded, and stored whole: one larger than what an image may take is
+  // refused unread. (Read on, a file past 2 GB would be cut to what a byte array holds and stored so.)
+  const int limitMB = GetImageAllocationLimitMB();
+  if (file.size() > qint64(limitMB) * 1024 * 1024)
+    throw Qel::CError("ERR_EN_IMAGE_FILE_TOO_LARGE",
+                      {path, Qel::CUnicodeString::FromInt(int(std::min<qint64>(file.size() / (1024 * 1024) + 1,
+                                                                                std::numeric_limits<int>::max()))),
+                       Qel::CUnicodeString::FromInt(limitMB)});
   CNewImageFile result;
   result.sourceName = name;
   if (LooksLikePdf(file.peek(HeadSize))) {
-    // A PDF is read whole before its pages are drawn: one larger than what an image may take is refused unread.
-    if (file.size() > qint64(GetImageAllocationLimitMB()) * 1024 * 1024)
-      RaiseUnreadable(path, QStringLiteral("larger than %1 MB").arg(GetImageAllocationLimitMB()));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) RaiseUnreadable(path, file.errorString());
+    if (data.size() != file.size()) RaiseUnreadable(path, QStringLiteral("short read"));
     file.close();
     ApplyImageAllocationLimit();
-    return ReadPdfData(path, std::move(data), pdfPassword);
+    return ReadPdfData(path, std::move(data), pdfPassword, progress);
   }
   {
     // Whatever is not an image is refused from its head, before the rest of it is read.
@@ -153,12 +165,14 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
     result.format = QString::fromLatin1(headReader.format()).toLower();
     if (result.format.isEmpty() || !headReader.canRead()) RaiseUnreadable(path, headReader.errorString());
   }
+  const qint64 expected = file.size();
   result.data = file.readAll();
   if (file.error() != QFileDevice::NoError) RaiseUnreadable(path, file.errorString());
+  // A file that changed while it was read is not stored in part.
+  if (result.data.size() != expected) RaiseUnreadable(path, QStringLiteral("short read"));
   file.close();
 
   ApplyImageAllocationLimit();
-  const int limitMB = QImageReader::allocationLimit();
   const qint64 limitBytes = qint64(limitMB) * 1024 * 1024;
   const auto raiseTooLarge = [&](const QSize& size) {
     throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE",
@@ -173,7 +187,7 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
     const QString problem = CheckJpegData(result.data, limitBytes, &size);
     if (size.isValid() && qint64(size.width()) * size.height() * 4 > limitBytes) raiseTooLarge(size);
     if (!problem.isEmpty()) RaiseUnreadable(path, problem);
-    result.pages.push_back({baseName, 0, size, {}, ReducedJpeg(result.data, size)});
+    result.pages.push_back({baseName, 0, size, {}, ReducedJpeg(result.data, size), {}});
     if (previews == TPreviews::Now) result.MakePreviews();
     return result;
   }
@@ -195,7 +209,8 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
                             frame,
                             image.size(),
                             {},
-                            image});
+                            image,
+                            {}});
     kept += image.sizeInBytes();
     if (previews == TPreviews::Now || kept > MaxKeptDecodedBytes) result.MakePreviews();
   }

@@ -2,6 +2,7 @@
 // Reading image files for import: the original bytes are kept, every image in them is decoded once to prove
 // that it can be read.
 
+#include "PdfImport.h"
 #include "ProjectStore.h"
 
 namespace FormsController {
@@ -19,6 +20,9 @@ enum class TPreviews { Now, Later };
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews = TPreviews::Now);
 // The same with the password of a protected PDF file, which goes to the PDF reader and nowhere else.
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword);
+// The same, telling the pages of a PDF drawn so far (see TPageProgress): a long file can be followed and stopped.
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
+                            const TPageProgress& progress);
 // Decoded images of one file kept for their previews at most (bytes).
 inline constexpr qint64 MaxKeptDecodedBytes = 64 * 1024 * 1024;
 

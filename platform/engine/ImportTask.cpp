@@ -48,7 +48,7 @@ qint64 BytesKept(const std::vector<CFolderDocument>& documents) {
     for (const CNewImageFile& file : document.files) {
       bytes += file.data.size();
       for (const CNewImageFile::CPageImage& page : file.pages)
-        bytes += page.decoded.sizeInBytes() + page.preview.size();
+        bytes += page.decoded.sizeInBytes() + page.preview.size() + page.data.size();
     }
   return bytes;
 }
@@ -169,7 +169,8 @@ CFileReadAhead::CFileReadAhead(std::vector<QString> paths, CFolderImportOptions 
     : m_paths(std::move(paths)),
       m_options(std::move(options)),
       m_cancelled(std::move(cancelled)),
-      m_reads(m_paths.size()) {
+      m_reads(m_paths.size()),
+      m_drawn(m_paths.size(), 0) {
   const int workers = std::clamp(QThread::idealThreadCount(), 1, std::max(1, Count()));
   for (int i = 0; i < workers && i < Count(); ++i) m_workers.emplace_back([this] { Work(); });
 }
@@ -204,7 +205,18 @@ void CFileReadAhead::Work() {
     read.path = m_paths[size_t(index)];
     try {
       // Previews are made here, beside decoding, on every core; so are the turns and the separator tests.
-      read.documents = FolderDocuments(read.path, ReadImageFile(read.path, TPreviews::Now), m_options);
+      // A long file tells its pages as they are drawn, and stops at a cancel or a stop instead of drawing on.
+      const auto drawn = [this, index](int done, int pages) {
+        {
+          std::lock_guard guard(m_mutex);
+          m_drawn[size_t(index)] = int(qint64(done) * 100 / std::max(1, pages));
+          if (m_stop) return false;
+        }
+        m_changed.notify_all();
+        return !(m_cancelled && m_cancelled());
+      };
+      read.documents =
+          FolderDocuments(read.path, ReadImageFile(read.path, TPreviews::Now, QString(), drawn), m_options);
     } catch (const Qel::CException& e) {
       read.error = AsImportError(e);
     }
@@ -223,10 +235,20 @@ bool CFileReadAhead::NextReady() {
   return m_taken < Count() && m_reads[size_t(m_taken)].has_value();
 }
 
-CFileReadAhead::CRead CFileReadAhead::TakeNext() {
+CFileReadAhead::CRead CFileReadAhead::TakeNext(const std::function<void(int percent)>& drawing) {
   std::unique_lock guard(m_mutex);
   if (m_taken >= Count()) Qel::GenerateInternalError();
-  m_changed.wait(guard, [this] { return m_reads[size_t(m_taken)].has_value(); });
+  int told = 0;
+  for (;;) {
+    m_changed.wait(guard, [&] {
+      return m_reads[size_t(m_taken)].has_value() || (drawing && m_drawn[size_t(m_taken)] > told);
+    });
+    if (m_reads[size_t(m_taken)].has_value()) break;
+    told = m_drawn[size_t(m_taken)];
+    guard.unlock();
+    drawing(told);
+    guard.lock();
+  }
   CRead read = std::move(*m_reads[size_t(m_taken)]);
   m_reads[size_t(m_taken)].reset();
   if (read.documents) m_heldBytes -= BytesKept(*read.documents);
@@ -252,7 +274,19 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
   if (progress) progress->OnRunStarted(batch);
   std::vector<QString> paths;
   for (const auto& f : files) paths.push_back(f.Q());
-  CFileReadAhead reader(std::move(paths), options);
+  // A long file (a PDF of many pages) tells how far it is while it is read, and a cancel meanwhile stops it.
+  std::atomic<bool> aborted{false};
+  CFileReadAhead reader(std::move(paths), options, [&aborted] { return aborted.load(); });
+  const auto drawing = [&](int percent) {
+    if (progress) {
+      progress->SetItemProgress(batch, percent);
+      if (progress->IsAborted(batch)) aborted = true;
+    }
+    if (dialog) {
+      dialog->SetProgress(int((qint64(reader.Taken()) * 100 + percent) / count));
+      if (!dialog->ContinueProcessing()) aborted = true;
+    }
+  };
   int reported = 0;
   bool stopped = false;
   while (!stopped && reader.Taken() < count) {
@@ -263,10 +297,15 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
     std::vector<CFileReadAhead::CRead> group;
     qint64 groupBytes = 0;
     do {
-      group.push_back(reader.TakeNext());
+      group.push_back(reader.TakeNext(drawing));
       if (group.back().documents) groupBytes += BytesKept(*group.back().documents);
-    } while (!group.back().error && group.size() < MaxGroupFiles && groupBytes < MaxGroupBytes &&
+    } while (!aborted && !group.back().error && group.size() < MaxGroupFiles && groupBytes < MaxGroupBytes &&
              reader.Taken() < count && reader.NextReady());
+    // A file whose reading a cancel stopped leaves nothing behind; those read whole before it go in.
+    if (aborted) {
+      stopped = true;
+      if (group.back().cancelledWhileRead) group.pop_back();
+    }
     std::vector<CFolderDocument> readDocuments;
     std::vector<size_t> madeOf;  // documents of each file of the group
     for (CFileReadAhead::CRead& read : group) {
@@ -640,7 +679,8 @@ void CImportTask::Run() {
     const QString& path = m_files[size_t(i)];
     // Reading a pipe or a device may wait for long: what is read so far is committed first.
     if (!QFileInfo(path).isFile()) hand();
-    CFileReadAhead::CRead read = reader->TakeNext();
+    CFileReadAhead::CRead read =
+        reader->TakeNext([this, i, count](int percent) { m_progress = int((qint64(i) * 100 + percent) / count); });
     // A cancel while the file was read leaves nothing of it behind; a file read whole before it is kept.
     if (read.cancelledWhileRead) {
       cancelled = true;

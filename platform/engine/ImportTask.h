@@ -53,8 +53,9 @@ public:
   int Count() const { return int(m_paths.size()); }
   // Whether the next file is read and can be taken without waiting.
   bool NextReady();
-  // The next file in order, waiting for it; only while Taken() < Count().
-  CRead TakeNext();
+  // The next file in order, waiting for it; only while Taken() < Count(). While it waits, `drawing` is told on this
+  // thread how far the file is (percent of its pages drawn) whenever that grows.
+  CRead TakeNext(const std::function<void(int percent)>& drawing = {});
   int Taken() const { return m_taken; }
   // Workers take no further file; those at work finish theirs.
   void Stop();
@@ -68,6 +69,8 @@ private:
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<std::optional<CRead>> m_reads;
+  // Per file, the percent of its pages drawn so far (a PDF's, told page round by page round).
+  std::vector<int> m_drawn;
   int m_started = 0;
   int m_taken = 0;
   // What is read and not taken yet.

@@ -5,83 +5,30 @@
 #include "QelMessage.h"
 
 #include <poppler-qt6.h>
-#include <tiffio.h>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QTemporaryFile>
 #include <QThread>
 #include <cmath>
-#include <cstring>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace FormsController {
 
 namespace {
 
-// A file of more pages than this is refused rather than drawn for hours.
-constexpr int MaxPdfPages = 5000;
-
 thread_local IImageLoadingCallback* currentLoadingCallback = nullptr;
 thread_local std::shared_ptr<CImageLoadingLink> currentLoadingLink;
 
-[[noreturn]] void RaisePdfUnreadable(const QString& path, const QString& reason) {
-  throw Qel::CError("ERR_EN_CANT_READ_IMAGE", {path, reason});
+[[noreturn]] void RaiseDamaged(const QString& path) { throw Qel::CError("ERR_EN_PDF_DAMAGED", {path}); }
+
+[[noreturn]] void RaisePagesTooLarge(const QString& path, int limitMB) {
+  throw Qel::CError("ERR_EN_PDF_PAGES_TOO_LARGE", {path, Qel::CUnicodeString::FromInt(limitMB)});
 }
-
-// The pages go into one TIFF as they are drawn: grey and colour pages deflated, so that a long file never holds
-// more than one round of drawn pages.
-class CMultiPageTiff {
-public:
-  explicit CMultiPageTiff(const QString& path) : m_path(path) {
-    if (!m_file.open()) RaisePdfUnreadable(path, m_file.errorString());
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    const int fd = ::dup(m_file.handle());
-    m_tif = fd < 0 ? nullptr : TIFFFdOpen(fd, QFile::encodeName(m_file.fileName()).constData(), "w");
-    if (!m_tif) {
-      if (fd >= 0) ::close(fd);
-      RaisePdfUnreadable(path, QStringLiteral("TIFF"));
-    }
-  }
-  ~CMultiPageTiff() {
-    if (m_tif) TIFFClose(m_tif);
-  }
-  // A page whose rows were deflated already (one strip, zlib format), so that drawers compress side by side.
-  void AddDeflated(QSize size, bool grey, int dpi, const QByteArray& strip) {
-    TIFFSetField(m_tif, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
-    TIFFSetField(m_tif, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
-    TIFFSetField(m_tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(m_tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(m_tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(grey ? 1 : 3));
-    TIFFSetField(m_tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-    TIFFSetField(m_tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(m_tif, TIFFTAG_ROWSPERSTRIP, uint32_t(size.height()));
-    TIFFSetField(m_tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(m_tif, TIFFTAG_XRESOLUTION, float(dpi));
-    TIFFSetField(m_tif, TIFFTAG_YRESOLUTION, float(dpi));
-    TIFFSetField(m_tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    if (TIFFWriteRawStrip(m_tif, 0, const_cast<char*>(strip.constData()), tmsize_t(strip.size())) < 0 ||
-        !TIFFWriteDirectory(m_tif))
-      RaisePdfUnreadable(m_path, QStringLiteral("TIFF"));
-  }
-  QByteArray Finish() {
-    TIFFClose(m_tif);
-    m_tif = nullptr;
-    if (!m_file.seek(0)) RaisePdfUnreadable(m_path, m_file.errorString());
-    return m_file.readAll();
-  }
-
-private:
-  QString m_path;
-  QTemporaryFile m_file;
-  TIFF* m_tif = nullptr;
-};
 
 // Poppler's own complaints about a damaged file would go to the terminal; the file's error says it once.
 void QuietPdfDiagnostics(const QString&, const QVariant&) {}
@@ -132,33 +79,42 @@ bool LooksLikePdf(const QByteArray& head) {
   return at >= 0 && at < 1024;
 }
 
-CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password) {
+CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password,
+                          const TPageProgress& progress) {
   std::unique_ptr<Poppler::Document> document = OpenPdf(data, password);
-  if (!document) RaisePdfUnreadable(path, QStringLiteral("PDF"));
+  if (!document) RaiseDamaged(path);
   if (document->isLocked()) throw Qel::CError("ERR_EN_PDF_PASSWORD_REQUIRED", {path});
   const int count = document->numPages();
-  if (count <= 0 || count > MaxPdfPages) RaisePdfUnreadable(path, QStringLiteral("PDF"));
+  if (count <= 0) RaiseDamaged(path);
+  if (count > MaxPdfPages)
+    throw Qel::CError("ERR_EN_PDF_TOO_MANY_PAGES", {path, Qel::CUnicodeString::FromInt(count),
+                                                    Qel::CUnicodeString::FromInt(MaxPdfPages)});
 
-  const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+  const int limitMB = QImageReader::allocationLimit();
+  const qint64 limitBytes = qint64(limitMB) * 1024 * 1024;
   const int dpi = PdfDefaultDpi;
   const QString baseName = QFileInfo(path).completeBaseName();
   CNewImageFile result;
   result.sourceName = QFileInfo(path).fileName();
-  result.format = QStringLiteral("tiff");
+  result.format = QStringLiteral("png");
   // Each page's size is checked before any is drawn, with the numbers a person can act on.
+  std::vector<qint64> drawnBytes(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     std::unique_ptr<Poppler::Page> page = document->page(i);
-    if (!page) RaisePdfUnreadable(path, QStringLiteral("PDF"));
+    if (!page) RaiseDamaged(path);
     const QSizeF points = page->pageSizeF();
     const double width = std::ceil(points.width() * dpi / 72.0), height = std::ceil(points.height() * dpi / 72.0);
-    if (!(width >= 1 && height >= 1) || width * height * 4 > double(limitBytes))
+    if (!(width >= 1 && height >= 1)) RaiseDamaged(path);
+    if (width * height * 4 > double(limitBytes))
       throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE",
                         {path, Qel::CUnicodeString::FromInt(int(std::min(width, 1e9))),
                          Qel::CUnicodeString::FromInt(int(std::min(height, 1e9))),
-                         Qel::CUnicodeString::FromInt(QImageReader::allocationLimit())});
+                         Qel::CUnicodeString::FromInt(limitMB)});
+    drawnBytes[size_t(i)] = qint64(width) * qint64(height) * 4;
   }
   // Pages are drawn side by side, a few at a time (a document of its own per drawer: Poppler draws one page of a
-  // document at a time), and written in order; at most one round of drawn pages is held.
+  // document at a time); what one round holds while it draws (the drawn page and its converted copy), the file's
+  // bytes and the images kept of the pages before stay within the allocation limit, which so bounds the whole file.
   // Files read side by side share the cores: a file takes the drawers the others leave, and always one.
   static std::atomic<int> busyDrawers{0};
   const int drawers =
@@ -168,13 +124,16 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
     int count;
     ~CRelease() { busyDrawers -= count; }
   } release{drawers};
-  CMultiPageTiff tiff(path);
-  for (int first = 0; first < count; first += drawers) {
-    const int round = std::min(drawers, count - first);
-    std::vector<QImage> drawn(static_cast<size_t>(round));
+  qint64 kept = data.size();
+  for (int first = 0; first < count;) {
+    int round = 1;
+    qint64 held = drawnBytes[size_t(first)] * 2;
+    while (round < drawers && first + round < count &&
+           kept + held + drawnBytes[size_t(first + round)] * 2 <= limitBytes)
+      held += drawnBytes[size_t(first + round++)] * 2;
+    std::vector<QSize> sizes(static_cast<size_t>(round));
     std::vector<QByteArray> previews(static_cast<size_t>(round));
-    std::vector<QString> failures(static_cast<size_t>(round));
-    std::vector<QByteArray> strips(static_cast<size_t>(round));
+    std::vector<QByteArray> encoded(static_cast<size_t>(round));
     std::vector<std::thread> threads;
     for (int d = 0; d < round; ++d) {
       threads.emplace_back([&, d] {
@@ -182,43 +141,40 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
         Poppler::Document* source = d == 0 ? document.get() : own.get();
         std::unique_ptr<Poppler::Page> page = source && !source->isLocked() ? source->page(first + d) : nullptr;
         QImage image = page ? page->renderToImage(dpi, dpi) : QImage();
-        if (image.isNull()) {
-          failures[size_t(d)] = QStringLiteral("PDF");
-          return;
-        }
+        if (image.isNull()) return;
         image = image.allGray() ? image.convertToFormat(QImage::Format_Grayscale8)
                                 : image.convertToFormat(QImage::Format_RGB888);
         image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
         image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
         previews[size_t(d)] = MakePagePreview(image);
-        // The rows without their padding, deflated at the fastest level (zlib format, as TIFF keeps it).
-        const qsizetype rowBytes = qsizetype(image.width()) * (image.format() == QImage::Format_Grayscale8 ? 1 : 3);
-        QByteArray rows(rowBytes * image.height(), Qt::Uninitialized);
-        for (int y = 0; y < image.height(); ++y)
-          std::memcpy(rows.data() + rowBytes * y, image.constScanLine(y), size_t(rowBytes));
-        strips[size_t(d)] = qCompress(rows, 1).mid(4);
-        drawn[size_t(d)] = std::move(image);
+        // Lossless, at zlib's fastest level (PNG's quality 80): drawing costs more than a smaller file saves.
+        QBuffer buffer(&encoded[size_t(d)]);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "png", 80)) encoded[size_t(d)].clear();
+        sizes[size_t(d)] = image.size();
       });
     }
     for (std::thread& thread : threads) thread.join();
     for (int d = 0; d < round; ++d) {
-      if (!failures[size_t(d)].isEmpty()) RaisePdfUnreadable(path, failures[size_t(d)]);
+      if (encoded[size_t(d)].isEmpty()) RaiseDamaged(path);
       const int i = first + d;
-      tiff.AddDeflated(drawn[size_t(d)].size(), drawn[size_t(d)].format() == QImage::Format_Grayscale8, dpi,
-                       strips[size_t(d)]);
-      strips[size_t(d)] = QByteArray();
+      kept += encoded[size_t(d)].size() + previews[size_t(d)].size();
       CNewImageFile::CPageImage entry;
       entry.name = count == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(i + 1);
-      entry.frame = i;
-      entry.size = drawn[size_t(d)].size();
+      entry.frame = 0;
+      entry.size = sizes[size_t(d)];
       entry.preview = std::move(previews[size_t(d)]);
-      drawn[size_t(d)] = QImage();
+      // The first page is the file's own image, so that a caller taking one image (a page template) has it there.
+      if (i == 0)
+        result.data = std::move(encoded[size_t(d)]);
+      else
+        entry.data = std::move(encoded[size_t(d)]);
       result.pages.push_back(std::move(entry));
     }
+    if (kept > limitBytes) RaisePagesTooLarge(path, limitMB);
+    first += round;
+    if (progress && !progress(first, count)) throw Qel::CError("ERR_EN_READING_STOPPED", {path});
   }
-  // The PDF itself is not kept: its pages are, as the program reads pages everywhere.
-  data.clear();
-  result.data = tiff.Finish();
   return result;
 }
 

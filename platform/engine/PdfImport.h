@@ -1,22 +1,33 @@
 #pragma once
-// PDF files brought into a batch: every page is drawn once, at the resolution scanned pages have, and the pages
-// are kept as one multi-page TIFF, so that the rest of the program reads them as it reads any scanned file. A
-// protected file is opened with a password that goes to the reader only.
+// PDF files brought into a batch: every page is drawn once, at the resolution scanned pages have, and kept as an
+// image of its own (PNG, lossless, with its resolution), so that the rest of the program reads it as it reads any
+// scanned page and showing one page of a long file reads that page only. A protected file is opened with a password
+// that goes to the reader only.
 
 #include "ProjectStore.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace FormsController {
 
 // Whether the bytes begin like a PDF file.
 bool LooksLikePdf(const QByteArray& head);
 
-// The pages of a PDF file's bytes. A file that needs a password raises ERR_EN_PDF_PASSWORD_REQUIRED (also when the
-// password given is wrong; the text never holds the password); a damaged one ERR_EN_IMAGE_FILE_UNREADABLE naming it.
-// Each page is drawn, kept in the TIFF and given its preview before the next is drawn.
-CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password);
+// Told after each round of pages drawn: how many of how many; false stops the reading (ERR_EN_READING_STOPPED).
+using TPageProgress = std::function<bool(int drawn, int count)>;
+
+// The pages of a PDF file's bytes, each with its own image (CPageImage::data). A file that needs a password raises
+// ERR_EN_PDF_PASSWORD_REQUIRED (also when the password given is wrong; the text never holds the password); a damaged
+// one ERR_EN_PDF_DAMAGED, one of more pages than MaxPdfPages ERR_EN_PDF_TOO_MANY_PAGES, each naming the file. Pages
+// are drawn a few at a time: those drawn at once, and the images kept of all, stay within the image allocation
+// limit (ERR_EN_PDF_PAGES_TOO_LARGE past it).
+CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password,
+                          const TPageProgress& progress = {});
+
+// A file of more pages than this is refused rather than drawn for hours.
+inline constexpr int MaxPdfPages = 5000;
 
 // The resolution pages are drawn at (dots per inch): that of a scanned page, which recognition reads best.
 inline constexpr int PdfDefaultDpi = 300;

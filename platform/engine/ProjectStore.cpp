@@ -441,9 +441,18 @@ std::vector<CPageRow> CSqlProjectStore::InsertPages(int64_t documentId, int firs
   std::vector<CPageRow> pages;
   int position = firstPosition;
   for (const CNewImageFile& file : files) {
-    const int64_t imageId = InsertReturningKey("INSERT INTO qv_images (format, source_name, data) VALUES (?, ?, ?)",
-                                               {file.format, file.sourceName, file.data});
+    const bool shared = std::any_of(file.pages.begin(), file.pages.end(),
+                                    [](const CNewImageFile::CPageImage& page) { return page.data.isEmpty(); });
+    const int64_t fileImageId =
+        shared ? InsertReturningKey("INSERT INTO qv_images (format, source_name, data) VALUES (?, ?, ?)",
+                                    {file.format, file.sourceName, file.data})
+               : 0;
     for (const CNewImageFile::CPageImage& page : file.pages) {
+      const int64_t imageId =
+          page.data.isEmpty()
+              ? fileImageId
+              : InsertReturningKey("INSERT INTO qv_images (format, source_name, data) VALUES (?, ?, ?)",
+                                   {file.format, file.sourceName, page.data});
       const int64_t pageId = InsertReturningKey(
           "INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height, preview, source_label, "
           "change_stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",

@@ -71,6 +71,9 @@ struct CNewImageFile {
     QByteArray preview;
     // The decoded image, kept only until the preview is made from it (not stored).
     QImage decoded;
+    // The page's own image file (of the file's format, frame 0), stored as an image of its own; empty: the page is
+    // frame `frame` of the file's data.
+    QByteArray data;
   };
   // Makes the previews of pages that still hold their decoded image, and lets the images go.
   void MakePreviews();

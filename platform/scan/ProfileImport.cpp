@@ -389,29 +389,14 @@ bool IsBelowOrSame(const QString& path, const QString& folder) {
 // to expand), and each name it gives is a plain file name of the watched folder, never a path.
 constexpr qint64 MaxDescriptionBytes = 1024 * 1024;
 
-QStringList DescribedFiles(const QString& path, int format, const CHotFolderSettings& watched) {
-  const QFileInfo info(path);
-  if (info.isSymLink() || !info.isFile())
-    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param("not a file"));
-  if (info.size() > MaxDescriptionBytes)
-    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param("too large"));
-  const QDir folder(watched.folder);
+}  // namespace
+
+QStringList DescribedFilesOf(const QByteArray& bytes, const QString& descriptionName, const QString& watchedFolder) {
+  const QDir folder(watchedFolder);
   QStringList names;
-  if (format == HDF_Empty) {
-    // A plain description releases the images that stand beside it.
-    for (const QFileInfo& image : folder.entryInfoList(watched.nameFilters, QDir::Files | QDir::NoSymLinks, QDir::Name))
-      if (image.fileName() != info.fileName()) names << image.fileName();
-    return names;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param(file.errorString()));
-  const QByteArray bytes = file.read(MaxDescriptionBytes + 1);
-  if (bytes.size() > MaxDescriptionBytes)
-    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param("too large"));
   QXmlStreamReader xml(bytes);
   const auto refuse = [&](const QString& reason) {
-    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param(reason));
+    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(descriptionName).Param(reason));
   };
   bool inBatch = false;
   while (!xml.atEnd()) {
@@ -432,9 +417,9 @@ QStringList DescribedFiles(const QString& path, int format, const CHotFolderSett
             name.contains(u'\\') || name.contains(QChar(0)))
           refuse(QStringLiteral("\"%1\" is no file name of the watched folder").arg(name.left(100)));
         const QFileInfo image(folder.filePath(name));
-        if (image.isSymLink() || !image.isFile() || !IsBelowOrSame(image.absoluteFilePath(), watched.folder))
+        if (image.isSymLink() || !image.isFile() || !IsBelowOrSame(image.absoluteFilePath(), watchedFolder))
           refuse(QStringLiteral("\"%1\" is missing").arg(name.left(100)));
-        if (image.fileName() == info.fileName() || names.contains(name))
+        if (image.fileName() == descriptionName || names.contains(name))
           refuse(QStringLiteral("\"%1\" is named twice").arg(name.left(100)));
         names << name;
       }
@@ -446,6 +431,31 @@ QStringList DescribedFiles(const QString& path, int format, const CHotFolderSett
   if (xml.hasError()) refuse(xml.errorString());
   if (!inBatch) refuse(QStringLiteral("no <batch> element"));
   return names;
+}
+
+namespace {
+
+QStringList DescribedFiles(const QString& path, int format, const CHotFolderSettings& watched) {
+  const QFileInfo info(path);
+  if (info.isSymLink() || !info.isFile())
+    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param("not a file"));
+  if (info.size() > MaxDescriptionBytes)
+    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param("too large"));
+  const QDir folder(watched.folder);
+  QStringList names;
+  if (format == HDF_Empty) {
+    // A plain description releases the images that stand beside it.
+    for (const QFileInfo& image : folder.entryInfoList(watched.nameFilters, QDir::Files | QDir::NoSymLinks, QDir::Name))
+      if (image.fileName() != info.fileName()) names << image.fileName();
+    return names;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param(file.errorString()));
+  const QByteArray bytes = file.read(MaxDescriptionBytes + 1);
+  if (bytes.size() > MaxDescriptionBytes)
+    Qel::ThrowError(Qel::CError("MSG_SCN_DESCRIPTION_UNREADABLE").Param(info.fileName()).Param("too large"));
+  return DescribedFilesOf(bytes, info.fileName(), watched.folder);
 }
 
 // Moves a description or an emptied subfolder's leftovers aside; a description set aside keeps its reason beside it.

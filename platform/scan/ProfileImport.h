@@ -51,4 +51,9 @@ QString FtpPasswordKey(const QString& address);
 using TFtpPasswordResolver = std::function<std::optional<QString>(const QString& key)>;
 void SetFtpPasswordResolver(TFtpPasswordResolver resolver);
 
+// The image files an XML description (`<batch><image file="a.tif"/>…</batch>`) names in the watched folder, in its
+// order; a description that is not such a text, declares a document type or entities, or names anything but a
+// plain file of the folder (once) raises MSG_SCN_DESCRIPTION_UNREADABLE with the description's name and the reason.
+QStringList DescribedFilesOf(const QByteArray& bytes, const QString& descriptionName, const QString& watchedFolder);
+
 }  // namespace ScanManager

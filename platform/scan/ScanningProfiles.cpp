@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <mutex>
 
 namespace FormsController {
@@ -142,6 +143,38 @@ public:
       Qel::ThrowFileException(path, file.errorString());
   }
 
+
+  // The profiles of a file's bytes; a file that is none of ours raises MSG_SCN_PROFILES_UNREADABLE naming it.
+  static std::vector<Qel::CPtr<CScanningProfile>> Parse(CProfileStore* owner, const QByteArray& bytes,
+                                                        const QString& path) {
+    Qel::CMemoryFile memory(bytes);
+    std::vector<Qel::CPtr<CScanningProfile>> profiles;
+    try {
+      Qel::CArchive archive(&memory, Qel::CArchive::load);
+      int32_t version = 0, count = 0;
+      archive >> version >> count;
+      if (version < 1 || version > ProfilesFileVersion || count < 0 || count > 100000)
+        Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
+      for (int i = 0; i < count; ++i) {
+        auto profile = Qel::MakeObject<CScanningProfile>(owner, Qel::CUnicodeString(), Qel::CUnicodeString(), 0);
+        profile->Exchange(archive, version);
+        // Profiles are chosen by name: a file with a nameless one or two of one name is none this program wrote,
+        // and which of two would be used is anybody's guess.
+        const QString name = profile->Name().Q();
+        if (name.trimmed().isEmpty() ||
+          std::any_of(profiles.begin(), profiles.end(), [&](const Qel::CPtr<CScanningProfile>& p) {
+            return p->Name().Q().compare(name, Qt::CaseInsensitive) == 0;
+          }))
+        Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
+        profiles.push_back(profile);
+      }
+    } catch (const Qel::CException&) {
+      // The file stays as it is: nothing is written over profiles that could not be read.
+      Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
+    }
+    return profiles;
+  }
+
 private:
   void Load() {
     if (m_loaded) return;
@@ -152,23 +185,10 @@ private:
         Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
       QFile file(path);
       if (!file.open(QIODevice::ReadOnly)) Qel::ThrowFileException(path, file.errorString());
-      Qel::CMemoryFile memory(file.readAll());
-      std::vector<Qel::CPtr<CScanningProfile>> profiles;
-      try {
-        Qel::CArchive archive(&memory, Qel::CArchive::load);
-        int32_t version = 0, count = 0;
-        archive >> version >> count;
-        if (version < 1 || version > ProfilesFileVersion || count < 0 || count > 100000)
-          Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
-        for (int i = 0; i < count; ++i) {
-          auto profile = Qel::MakeObject<CScanningProfile>(this, Qel::CUnicodeString(), Qel::CUnicodeString(), 0);
-          profile->Exchange(archive, version);
-          profiles.push_back(profile);
-        }
-      } catch (const Qel::CException&) {
-        // The file stays as it is: nothing is written over profiles that could not be read.
-        Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
-      }
+      // Read within the bound also when the file grew since it was looked at.
+      const QByteArray bytes = file.read(MaxProfilesFileBytes + 1);
+      if (bytes.size() > MaxProfilesFileBytes) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
+      std::vector<Qel::CPtr<CScanningProfile>> profiles = Parse(this, bytes, path);
       m_profiles = std::move(profiles);
     }
     m_loaded = true;
@@ -383,6 +403,11 @@ private:
 };
 
 }  // namespace
+
+int CountScanningProfilesOf(const QByteArray& bytes, const QString& path) {
+  if (bytes.size() > MaxProfilesFileBytes) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
+  return int(CProfileStore::Parse(nullptr, bytes, path).size());
+}
 
 QString ScanningProfilesFile() {
   return QFileInfo(Qel::GetUserSettingsFile().Q()).absolutePath() + QLatin1String("/scanning-profiles.dat");

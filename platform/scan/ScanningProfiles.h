@@ -48,6 +48,9 @@ public:
 };
 
 // Registers "Pellomar7Controller.ScanningProfiles" (and the scan manager's classes).
+// How many profiles a profile file's bytes hold, read as the list is read at its first use (nothing kept); a file
+// that is none of ours raises MSG_SCN_PROFILES_UNREADABLE naming the path.
+int CountScanningProfilesOf(const QByteArray& bytes, const QString& path);
 void RegisterScanningProfileClasses();
 // The file the profiles are kept in: beside the user's settings file.
 QString ScanningProfilesFile();

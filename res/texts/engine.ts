@@ -240,6 +240,31 @@
         <extracomment>%1: file, %2: width, %3: height, %4: limit in MB</extracomment>
         <translation>The image "%1" (%2 × %3 pixels) is larger than the limit of %4 MB.</translation>
     </message>
+    <message id="ERR_EN_IMAGE_FILE_TOO_LARGE">
+        <source>The image file "%1" (%2 MB) is larger than the limit of %3 MB and was not read.</source>
+        <extracomment>%1: path, %2: size in MB, %3: limit in MB</extracomment>
+        <translation>The image file "%1" (%2 MB) is larger than the limit of %3 MB and was not read.</translation>
+    </message>
+    <message id="ERR_EN_PDF_DAMAGED">
+        <source>The PDF file "%1" is damaged and cannot be read.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>The PDF file "%1" is damaged and cannot be read.</translation>
+    </message>
+    <message id="ERR_EN_PDF_TOO_MANY_PAGES">
+        <source>The PDF file "%1" has %2 pages, more than the limit of %3 pages, and was not added.</source>
+        <extracomment>%1: path, %2: its pages, %3: the limit</extracomment>
+        <translation>The PDF file "%1" has %2 pages, more than the limit of %3 pages, and was not added.</translation>
+    </message>
+    <message id="ERR_EN_PDF_PAGES_TOO_LARGE">
+        <source>The pages of the PDF file "%1" take more than the limit of %2 MB once drawn; the file was not added.</source>
+        <extracomment>%1: path, %2: limit in MB</extracomment>
+        <translation>The pages of the PDF file "%1" take more than the limit of %2 MB once drawn; the file was not added.</translation>
+    </message>
+    <message id="ERR_EN_READING_STOPPED">
+        <source>The reading of "%1" was stopped.</source>
+        <extracomment>%1: path</extracomment>
+        <translation>The reading of "%1" was stopped.</translation>
+    </message>
     <message id="ERR_EN_CANT_SAVE_IMAGE">
         <source>The image cannot be saved to "%1": %2</source>
         <extracomment>%1: path, %2: reason</extracomment>

@@ -1,20 +1,17 @@
 #include "DataTypes/UserDictionaryTextFile.h"
 
 #include "RegularFile.h"
+#include "WordFileText.h"
 
 #include "QelMessage.h"
 
 #include <QDir>
 #include <QtEndian>
-#include <QStringDecoder>
 #include <QSysInfo>
 
 #include <algorithm>
 #include <memory>
 
-#include <sys/stat.h>
-#include <unistd.h>
-#include <unicode/ucnv.h>
 
 namespace DataTypes {
 
@@ -55,32 +52,6 @@ void ForEachWord(QStringView line, Add&& add) {
   if (start >= 0) add(line.mid(start));
 }
 
-QString DecodeWithIcu(const QByteArray& bytes, unsigned codePage, bool* ok) {
-  *ok = false;
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = nullptr;
-  for (const char* pattern : {"windows-%1", "cp%1", "ibm-%1"}) {
-    status = U_ZERO_ERROR;
-    converter = ucnv_open(QString::fromLatin1(pattern).arg(codePage).toLatin1().constData(), &status);
-    if (U_SUCCESS(status) && converter) break;
-    converter = nullptr;
-  }
-  if (!converter) return {};
-  // A byte the code page has no character for makes the file unreadable rather than silently changed.
-  status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  QString text;
-  text.resize(bytes.size() * 2 + 16);
-  status = U_ZERO_ERROR;
-  const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
-                                       bytes.constData(), int32_t(bytes.size()), &status);
-  ucnv_close(converter);
-  if (U_FAILURE(status)) return {};
-  text.resize(length);
-  *ok = true;
-  return text;
-}
-
 }  // namespace
 
 CUserDictionaryTextFile::CUserDictionaryTextFile(const QString& fileName, CWordSet* words, unsigned codePage)
@@ -106,26 +77,7 @@ std::vector<QString> CUserDictionaryTextFile::SplitLine(const QString& line) {
 }
 
 QString CUserDictionaryTextFile::DecodeText(const QByteArray& bytes, unsigned codePage, bool* ok) {
-  *ok = true;
-  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-    QStringDecoder decode(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                          QStringDecoder::Flag::Stateless);
-    const QString text = decode(bytes.mid(2));
-    *ok = !decode.hasError() && bytes.size() % 2 == 0;
-    return text;
-  }
-  if (bytes.startsWith("\xEF\xBB\xBF")) {
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decode(bytes.mid(3));
-    *ok = !decode.hasError();
-    return text;
-  }
-  {
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decode(bytes);
-    if (!decode.hasError()) return text;
-  }
-  return DecodeWithIcu(bytes, codePage, ok);
+  return FormsController::DecodeWordFileText(bytes, codePage, ok);
 }
 
 void CUserDictionaryTextFile::Fail(const char* reasonKey) const {
@@ -135,38 +87,21 @@ void CUserDictionaryTextFile::Fail(const char* reasonKey) const {
 }
 
 QString CUserDictionaryTextFile::ReadText() const {
-  const FormsController::COpenedRegularFile opened = FormsController::OpenRegularFileForReading(m_fileName);
-  if (opened.fd < 0) Fail(opened.notRegular ? "MSG_SH_WORD_FILE_NOT_REGULAR" : "MSG_SH_WORD_FILE_CANNOT_OPEN");
-  QByteArray bytes;
-  bool tooLarge = false, failed = false;
-  struct stat info {};
-  if (::fstat(opened.fd, &info) == 0 && info.st_size > MaxFileSize) {
-    tooLarge = true;
-  } else {
-    if (info.st_size > 0) bytes.reserve(qsizetype(info.st_size) + 1);
-    char buffer[65536];
-    for (;;) {
-      const ssize_t got = ::read(opened.fd, buffer, sizeof buffer);
-      if (got < 0) {
-        failed = true;
-        break;
-      }
-      if (got == 0) break;
-      bytes.append(buffer, got);
-      if (bytes.size() > MaxFileSize) {
-        tooLarge = true;
-        break;
-      }
-    }
+  // The engine's reader, which a data type's file of allowed values is read with too.
+  FormsController::CWordFileText read = FormsController::ReadWordFileText(m_fileName, MaxFileSize, m_codePage);
+  switch (read.problem) {
+  case FormsController::TWordFileProblem::None:
+    break;
+  case FormsController::TWordFileProblem::NotRegular:
+    Fail("MSG_SH_WORD_FILE_NOT_REGULAR");
+  case FormsController::TWordFileProblem::CannotOpen:
+    Fail("MSG_SH_WORD_FILE_CANNOT_OPEN");
+  case FormsController::TWordFileProblem::TooLarge:
+    Fail("MSG_SH_WORD_FILE_TOO_LARGE");
+  case FormsController::TWordFileProblem::NotText:
+    Fail("MSG_SH_WORD_FILE_NOT_TEXT");
   }
-  ::close(opened.fd);
-  if (tooLarge) Fail("MSG_SH_WORD_FILE_TOO_LARGE");
-  if (failed) Fail("MSG_SH_WORD_FILE_CANNOT_OPEN");
-  bool ok = false;
-  QString text = DecodeText(bytes, m_codePage, &ok);
-  if (!ok) Fail("MSG_SH_WORD_FILE_NOT_TEXT");
-  if (text.contains(QChar(0))) Fail("MSG_SH_WORD_FILE_NOT_TEXT");
-  return text;
+  return std::move(read.text);
 }
 
 template <typename Add>

@@ -13,6 +13,9 @@
 #include <QStringListModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr qint64 kMaxDictionaryBytes = 64LL * 1024 * 1024;
@@ -80,9 +83,19 @@ bool ReadBuiltinDictionaryWords(const QString& path, QStringList& words, QString
     reason = QStringLiteral("no word count on its first line");
     return false;
   }
-  QStringDecoder decode(EncodingOf(path).constData());
-  if (!decode.isValid()) decode = QStringDecoder(QStringDecoder::Utf8);
-  words.reserve(int(std::min<qint64>(count, 1'000'000)));
+  // The words are decoded after all are read: a file not in the encoding its .aff names is said so, rather than shown
+  // as garbled words. An 8-bit encoding decodes any bytes, so there the tell is a file whose every byte above ASCII
+  // belongs to a well-formed UTF-8 sequence, which 8-bit text practically never is.
+  const QByteArray encoding = EncodingOf(path);
+  QStringDecoder decode(encoding.constData(), QStringDecoder::Flag::Stateless);
+  if (!decode.isValid()) {
+    reason = QStringLiteral("its .aff file names an unknown encoding (%1)").arg(QString::fromLatin1(encoding.left(40)));
+    return false;
+  }
+  const bool eightBit = !QByteArray(decode.name()).toLower().startsWith("utf");
+  bool beyondAscii = false, utf8Throughout = true;
+  std::vector<QByteArray> raws;
+  raws.reserve(size_t(std::min<qint64>(count, 1'000'000)));
   while (!file.atEnd()) {
     QByteArray line = file.readLine(kMaxLine);
     // A line longer than any word: the rest of it is skipped.
@@ -99,7 +112,29 @@ bool ReadBuiltinDictionaryWords(const QString& path, QStringList& words, QString
     QByteArray raw = slash > 0 ? line.left(slash) : line;
     for (const char end : {'\t', ' '})
       if (const int at = raw.indexOf(end); at > 0) raw.truncate(at);
+    if (eightBit && utf8Throughout && std::any_of(raw.begin(), raw.end(), [](char c) { return uchar(c) >= 0x80; })) {
+      beyondAscii = true;
+      QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      const QString asUtf8 = utf8(raw);
+      (void)asUtf8;
+      if (utf8.hasError()) utf8Throughout = false;
+    }
+    if (!raw.isEmpty()) raws.push_back(std::move(raw));
+  }
+  const QString mismatch =
+      QStringLiteral("its words are not in the encoding its .aff file names (%1)").arg(QString::fromLatin1(encoding));
+  if (eightBit && beyondAscii && utf8Throughout) {
+    reason = mismatch;
+    return false;
+  }
+  words.reserve(int(raws.size()));
+  for (const QByteArray& raw : raws) {
     QString word = decode(raw);
+    if (decode.hasError()) {
+      words.clear();
+      reason = mismatch;
+      return false;
+    }
     if (!word.isEmpty()) words << word;
   }
   return true;

@@ -4,7 +4,8 @@
 //   engine_import_child foreground|background PROJECT_FOLDER FILE...
 //
 // Prints "ready PROJECT_FILE" once the project exists, then "done NAME" per file (foreground: the run's finished items)
-// or "done-count N" (background: the task's done count whenever it grows), then "finished".
+// or "done-count N" (background: the task's done count whenever it grows), then "finished"; in the foreground also
+// "progress PERCENT" while a long file is read.
 
 #include "EngineObjects.h"
 
@@ -31,7 +32,9 @@ public:
   void OnItemFinished(Qel::IObject*) override { Say("done " + QFileInfo(m_current).completeBaseName()); }
   void OnItemSkipped(Qel::IObject*) override {}
   void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
-  void SetItemProgress(Qel::IObject*, int) override {}
+  void SetItemProgress(Qel::IObject*, int percent) override {
+    if (percent < 100) Say(QString("progress %1").arg(percent));
+  }
   void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
   bool ReportError(Qel::IObject*, const Qel::CException& e) override {
     Say("error " + e.GetMessageText().Q());

@@ -66,7 +66,9 @@ public:
   CWebServiceTestServer() : CWebServiceTestServer(COptions{}) {}
   explicit CWebServiceTestServer(const COptions& options) : m_options(options), m_store(NewTempDir()) {
     const QString key = options.trusted ? QStringLiteral("trusted") : QStringLiteral("untrusted");
-    QStringList arguments{Folder() + QStringLiteral("/server.py")};
+    // Debian's own Python, blind to the caller's PYTHON* variables and user packages: another python3 first on the
+    // path (a virtual environment) has other modules or none.
+    QStringList arguments{QStringLiteral("-E"), QStringLiteral("-s"), Folder() + QStringLiteral("/server.py")};
     if (options.proxy) {
       arguments << QStringLiteral("--proxy");
     } else {
@@ -78,7 +80,7 @@ public:
       if (!options.contentTypes) arguments << QStringLiteral("--no-content-types");
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(QStringLiteral("python3"), arguments);
+    m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
   }
   ~CWebServiceTestServer() {
     m_process.closeWriteChannel();

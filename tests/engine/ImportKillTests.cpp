@@ -4,6 +4,10 @@
 #include "EngineTestSupport.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QFileSystemWatcher>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -113,6 +117,53 @@ TEST_P(EngineImportKilled, LosesNoFileItReportedDone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, EngineImportKilled, testing::Values("foreground", "background"));
+
+// A PDF import killed while its pages are drawn leaves no file behind in the temporary folder: its pages are kept in
+// memory until they are stored, never in a temporary file that only a clean end removes.
+TEST(EngineImportKilledInAPdf, LeavesNoTemporaryFile) {
+  const QString folder = QvTest::NewTempDir();
+  const QString pdf = folder + "/long.pdf";
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter painter(&writer);
+    for (int i = 0; i < 60; ++i) {
+      if (i > 0) writer.newPage();
+      painter.drawText(QRect(20, 20, 200, 200), Qt::AlignCenter, QString::number(i + 1));
+    }
+  }
+  const QString temporary = QvTest::NewTempDir();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", temporary);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QString::fromUtf8(QV_IMPORT_CHILD), {"foreground", QvTest::NewTempDir(), pdf});
+  ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+  // Killed while it draws: at its first progress, or as soon as anything shows in the temporary folder.
+  QFileSystemWatcher watcher({temporary});
+  QEventLoop loop;
+  QString last;
+  const auto kill = [&] {
+    if (child.state() == QProcess::Running) child.kill();
+    loop.quit();
+  };
+  QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, [&] {
+    if (!QDir(temporary).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) kill();
+  });
+  QObject::connect(&child, &QProcess::readyReadStandardOutput, &loop, [&] {
+    while (child.canReadLine()) {
+      last = QString::fromLocal8Bit(child.readLine()).trimmed();
+      if (last.startsWith("progress ") || last.startsWith("error") || last == "finished") return kill();
+    }
+  });
+  QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+  if (child.state() == QProcess::Running) loop.exec();
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+  EXPECT_TRUE(last.startsWith("progress ")) << "the import was not killed while it drew: " << last.toStdString();
+}
 
 }  // namespace
 

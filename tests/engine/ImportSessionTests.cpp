@@ -1,11 +1,18 @@
 // Image import in the foreground and in the background, the user session and server paths.
 
 #include "EngineTestSupport.h"
+#include "ImageImport.h"
+#include "PdfImport.h"
+#include "QelSetup.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -24,7 +31,9 @@ namespace {
 
 class CRecordingProgress : public IBatchProcessCallback {
 public:
-  bool IsAborted(Qel::IObject*) override { return abortAfter >= 0 && started > abortAfter; }
+  bool IsAborted(Qel::IObject*) override {
+    return (abortAfter >= 0 && started > abortAfter) || (abortAtProgress && log.filter("progress").size() > 0);
+  }
   void OnItemStarted(Qel::IObject*, const Qel::CUnicodeString& name, int done, int left) override {
     ++started;
     log << QString("start %1 %2 %3").arg(name.Q()).arg(done).arg(left);
@@ -47,6 +56,8 @@ public:
   QStringList log;
   int started = 0;
   int abortAfter = -1;
+  // Cancels at the first progress told, which a long file tells while it is read.
+  bool abortAtProgress = false;
 };
 
 QStringList MessageKeys(IBackgroundTask* task, QList<int>* types = nullptr) {
@@ -329,7 +340,7 @@ TEST(EngineImport, HostileFilesAreRefusedForWhatTheyAreNotForTheirNames) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(qint64(1536) * 1024 * 1024));
   }
-  // The same behind a PDF's head: a PDF is read whole, so its size is what refuses it.
+  // The same behind a PDF's head: every file is read whole, so its size is what refuses it.
   const QString hugePdf = QDir(images).filePath("huge.pdf");
   {
     QFile file(hugePdf);
@@ -347,8 +358,8 @@ TEST(EngineImport, HostileFilesAreRefusedForWhatTheyAreNotForTheirNames) {
       {WriteBytes(images, "empty.png", QByteArray()), "ERR_EN_IMAGE_FILE_EMPTY"},
       {pipe, "ERR_EN_IMAGE_NOT_A_FILE"},
       {folder, "ERR_EN_IMAGE_NOT_A_FILE"},
-      {huge, "ERR_EN_CANT_READ_IMAGE"},
-      {hugePdf, "ERR_EN_CANT_READ_IMAGE"},
+      {huge, "ERR_EN_IMAGE_FILE_TOO_LARGE"},
+      {hugePdf, "ERR_EN_IMAGE_FILE_TOO_LARGE"},
       {WriteBytes(images, "whole.jpg", jpeg), "MSG_EN_FILE_IMPORTED"},
   };
   Qel::CArray<Qel::CUnicodeString> files;
@@ -371,6 +382,225 @@ TEST(EngineImport, HostileFilesAreRefusedForWhatTheyAreNotForTheirNames) {
   EXPECT_LT(BytesReadByProcess() - readBefore, qint64(64) * 1024 * 1024);
   ASSERT_EQ(batch->GetDocuments()->GetCount(), 1);
   EXPECT_EQ(batch->GetDocuments()->GetAt(0)->GetPages()->GetAt(0)->GetImage().size(), QSize(160, 120));
+}
+
+namespace {
+
+// The image allocation limit of this user (MB) while it lives; 0 gives back the default.
+class CImageLimit {
+public:
+  explicit CImageLimit(int mb) { m_setup = mb; }
+  ~CImageLimit() {
+    m_setup = 0;
+    // Qt's own limit follows the setting again, for whatever this process decodes next.
+    ApplyImageAllocationLimit();
+  }
+
+private:
+  Qel::CSetup<int> m_setup{"Engine", "ImageAllocationLimitMB", 0, Qel::STT_User};
+};
+
+// A PDF of the pages given, each with its number and a band of shades, of the size given in points.
+QString MakePdf(const QString& path, int pages, QSizeF points = QSizeF(200, 280)) {
+  QPdfWriter writer(path);
+  writer.setResolution(72);
+  writer.setPageSize(QPageSize(points, QPageSize::Point));
+  writer.setPageMargins(QMarginsF());
+  QPainter painter(&writer);
+  for (int i = 0; i < pages; ++i) {
+    if (i > 0) writer.newPage();
+    painter.drawText(QRectF(0, 0, points.width(), points.height() / 2), Qt::AlignCenter, QString::number(i + 1));
+    for (int x = 0; x < 16; ++x)
+      painter.fillRect(QRectF(points.width() * x / 16, points.height() * 3 / 4, points.width() / 16, 10),
+                       QColor(x * 16, 255 - x * 16, (i * 37) % 256));
+  }
+  painter.end();
+  return path;
+}
+
+// A PDF written by hand with as many (empty) pages as given, each an object of its own.
+QString ManyPagesPdf(const QString& path, int pages) {
+  QByteArray pdf("%PDF-1.4\n");
+  std::vector<qsizetype> offsets;
+  const auto object = [&](const QByteArray& body) {
+    offsets.push_back(pdf.size());
+    pdf += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  QByteArray kids;
+  for (int i = 0; i < pages; ++i) kids += QByteArray::number(i + 3) + " 0 R ";
+  object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+  for (int i = 0; i < pages; ++i) object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] >>");
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype at : offsets) pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size()) + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pdf);
+  return path;
+}
+
+QString ErrorText(const std::function<void()>& read, QString* key = nullptr) {
+  try {
+    read();
+  } catch (const Qel::CError& e) {
+    if (key) *key = e.Key().Q();
+    return e.GetMessageText().Q();
+  }
+  return {};
+}
+
+}  // namespace
+
+// An image file larger than an image may take is refused by its size before a byte of it is read, the file named:
+// read on, a valid PNG padded past 2 GB was stored as its first bytes and never read again.
+TEST(EngineImport, AnImageFileLargerThanTheLimitIsRefusedByItsSizeUnread) {
+  const CImageLimit limit(8);
+  CProjectFixture f;
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
+  const QString images = QvTest::NewTempDir();
+  // A small valid picture followed by 9 MB of nothing (a sparse file): readers take the picture and stop.
+  const QString padded = WriteImage(images, "padded.png", MakeImage(40, 30, 3));
+  {
+    QFile file(padded);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(qint64(9) * 1024 * 1024));
+  }
+  const QString small = WriteImage(images, "small.png", MakeImage(40, 30, 4));
+  CRecordingProgress progress;
+  const qint64 readBefore = BytesReadByProcess();
+  batch->AddImageFiles({padded, small}, nullptr, &progress, nullptr, 0);
+  EXPECT_LT(BytesReadByProcess() - readBefore, qint64(1024) * 1024);
+  EXPECT_TRUE(progress.log.contains("error ERR_EN_IMAGE_FILE_TOO_LARGE")) << progress.log.join(", ").toStdString();
+  ASSERT_EQ(batch->GetDocuments()->GetCount(), 1);
+  EXPECT_EQ(batch->GetDocuments()->GetAt(0)->GetName().Q(), "small");
+  QString key;
+  const QString text = ErrorText([&] { ReadImageFile(padded); }, &key);
+  EXPECT_EQ(key, "ERR_EN_IMAGE_FILE_TOO_LARGE");
+  EXPECT_TRUE(text.contains("padded.png") && text.contains("8 MB")) << text.toStdString();
+}
+
+// A PDF's pages are images of their own (showing one reads that one), drawn a round at a time with progress told,
+// and a cancel stops the drawing and leaves nothing of the file.
+TEST(EngineImport, APdfsPagesAreImagesOfTheirOwnToldAsTheyAreDrawnAndACancelStopsThem) {
+  CProjectFixture f;
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
+  const QString folder = QvTest::NewTempDir();
+  const QString pdf = MakePdf(folder + "/letters.pdf", 12);
+  CRecordingProgress progress;
+  batch->AddImageFiles({pdf}, nullptr, &progress, nullptr, 0);
+  ASSERT_EQ(batch->GetDocuments()->GetCount(), 1);
+  Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(0);
+  ASSERT_EQ(document->GetPageCount(), 12);
+  const QString projectPath = f.workspace->GetPath().Q();
+  EXPECT_EQ(CountRows(projectPath, "qv_images"), 12);
+  // 200 x 280 points at 300 dpi, each page its own.
+  for (int i : {0, 5, 11}) {
+    const QImage image = document->GetPages()->GetAt(i)->GetImage();
+    EXPECT_NEAR(image.width(), 833, 1) << i;
+    EXPECT_NEAR(image.height(), 1167, 1) << i;
+    EXPECT_NEAR(image.pixelColor(10, image.height() * 3 / 4 + 5).blue(), (i * 37) % 256, 2) << i;
+  }
+  // Progress came while the file was drawn, before the file was done.
+  const qsizetype done = progress.log.indexOf("done");
+  const QStringList told = progress.log.mid(0, done).filter("progress");
+  ASSERT_FALSE(told.isEmpty()) << progress.log.join(", ").toStdString();
+  EXPECT_EQ(told.back(), "progress 100");
+
+  // The reader itself tells each round and stops when told to, naming the file.
+  std::vector<int> drawn;
+  QString key;
+  const QString text = ErrorText(
+      [&] {
+        ReadImageFile(pdf, TPreviews::Now, {}, [&](int pages, int count) {
+          EXPECT_EQ(count, 12);
+          drawn.push_back(pages);
+          return false;
+        });
+      },
+      &key);
+  EXPECT_EQ(key, "ERR_EN_READING_STOPPED");
+  EXPECT_TRUE(text.contains("letters.pdf"));
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_GE(drawn[0], 1);
+  EXPECT_LT(drawn[0], 12);
+
+  // Cancelled through the run's own receiver at its first progress: nothing of the file goes in.
+  CRecordingProgress cancelling;
+  cancelling.abortAtProgress = true;
+  batch->AddImageFiles({pdf}, nullptr, &cancelling, nullptr, 0);
+  EXPECT_EQ(batch->GetDocuments()->GetCount(), 1) << cancelling.log.join(", ").toStdString();
+  EXPECT_EQ(CountRows(projectPath, "qv_images"), 12);
+}
+
+// The pages drawn at once and the images kept of a PDF stay within the image allocation limit: with pages of 16 MB
+// drawn and a limit of 40 MB, one page is drawn at a time; a file whose images together pass the limit is refused.
+TEST(EngineImport, APdfIsDrawnWithinTheImageLimit) {
+  const QString folder = QvTest::NewTempDir();
+  // 491 points at 300 dpi: 2046 pixels square, 16 MB drawn.
+  const QString pdf = MakePdf(folder + "/large.pdf", 4, QSizeF(491, 491));
+  {
+    const CImageLimit limit(40);
+    std::vector<int> drawn;
+    const CNewImageFile file = ReadImageFile(pdf, TPreviews::Now, {}, [&](int pages, int) {
+      drawn.push_back(pages);
+      return true;
+    });
+    EXPECT_EQ(drawn, (std::vector<int>{1, 2, 3, 4}));
+    ASSERT_EQ(file.pages.size(), 4u);
+    EXPECT_FALSE(file.data.isEmpty());
+    for (size_t i = 1; i < 4; ++i) EXPECT_FALSE(file.pages[i].data.isEmpty()) << i;
+  }
+  // Pages of noise do not compress: 30 of them (each 300 pixels square) pass a limit of 2 MB together, though each
+  // fits.
+  const QString noisy = folder + "/noisy.pdf";
+  {
+    QImage noise(300, 300, QImage::Format_Grayscale8);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+      for (int x = 0; x < noise.width(); ++x) noise.scanLine(y)[x] = uchar((seed = seed * 1103515245u + 12345u) >> 24);
+    QPdfWriter writer(noisy);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(72, 72), QPageSize::Point));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    for (int i = 0; i < 30; ++i) {
+      if (i > 0) writer.newPage();
+      painter.drawImage(QRectF(0, 0, 72, 72), noise);
+    }
+  }
+  ASSERT_LT(QFileInfo(noisy).size(), 1024 * 1024);
+  const CImageLimit limit(2);
+  QString key;
+  const QString text = ErrorText([&] { ReadImageFile(noisy); }, &key);
+  EXPECT_EQ(key, "ERR_EN_PDF_PAGES_TOO_LARGE");
+  EXPECT_TRUE(text.contains("noisy.pdf") && text.contains("2 MB")) << text.toStdString();
+}
+
+// A PDF that is refused says why: damaged, or more pages than the limit (with both numbers).
+TEST(EngineImport, APdfRefusedSaysWhy) {
+  const QString folder = QvTest::NewTempDir();
+  const QByteArray whole = ReadBytes(MakePdf(folder + "/whole.pdf", 2));
+  const struct {
+    QString path;
+    const char* key;
+    QStringList said;
+  } cases[] = {
+      {WriteBytes(folder, "cut.pdf", whole.left(whole.size() / 3)), "ERR_EN_PDF_DAMAGED", {"cut.pdf", "damaged"}},
+      {WriteBytes(folder, "head.pdf", "%PDF-1.7\n%%EOF\n"), "ERR_EN_PDF_DAMAGED", {"head.pdf", "damaged"}},
+      {ManyPagesPdf(folder + "/long.pdf", MaxPdfPages + 1), "ERR_EN_PDF_TOO_MANY_PAGES",
+       {"long.pdf", QString::number(MaxPdfPages + 1), QString::number(MaxPdfPages)}},
+  };
+  for (const auto& c : cases) {
+    QString key;
+    const QString text = ErrorText([&] { ReadImageFile(c.path); }, &key);
+    EXPECT_EQ(key, c.key) << c.path.toStdString() << ": " << text.toStdString();
+    for (const QString& part : c.said) EXPECT_TRUE(text.contains(part)) << text.toStdString() << " / " << part.toStdString();
+  }
+  // The hand-written file itself is read when it keeps to the limit.
+  EXPECT_EQ(ReadImageFile(ManyPagesPdf(folder + "/three.pdf", 3)).pages.size(), 3u);
 }
 
 namespace {

@@ -87,6 +87,49 @@ TEST(TestSummary, CountsAndNamesEveryTestOfARun) {
   EXPECT_EQ(withCtest[4].toStdString(), "tests: 1 passed, 1 failed, 1 skipped, 2 disabled");
 }
 
+// An entry killed at its time limit leaves no gtest file (gtest writes it at its end): every test it holds counts as
+// failed, found by asking its binary for its list; an entry of another program (a corpus replay) counts as one test.
+TEST(TestSummary, AnEntryKilledOrTimedOutCountsEveryTestItHolds) {
+  const QString results = QvTest::NewTempDir(QStringLiteral("killed-results"));
+  QFile entries(results + QStringLiteral("/ctest-entries.json"));
+  ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
+  const QString self = QCoreApplication::applicationFilePath();
+  entries.write(QStringLiteral(R"json({"kind": "ctestInfo", "tests": [
+  {"name": "qel", "command": ["%1", "--gtest_brief=1", "--gtest_filter=TestSummaryChild.*"], "properties": []},
+  {"name": "fuzz/image", "command": ["/bin/false", "corpus"], "properties": []},
+  {"name": "fuzz/pdf", "command": ["/bin/true", "corpus"], "properties": []}
+]})json")
+                    .arg(self)
+                    .toUtf8());
+  entries.close();
+  QFile junit(results + QStringLiteral("/ctest.junit"));
+  ASSERT_TRUE(junit.open(QIODevice::WriteOnly));
+  junit.write(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<testsuite name="(empty)" tests="3" failures="2" disabled="0" skipped="0">
+	<testcase name="qel" classname="qel" time="900.1" status="fail">
+		<failure message="Timeout"/>
+		<system-out></system-out>
+	</testcase>
+	<testcase name="fuzz/image" classname="fuzz/image" time="0.1" status="fail">
+		<failure message="Failed"/>
+		<system-out></system-out>
+	</testcase>
+	<testcase name="fuzz/pdf" classname="fuzz/pdf" time="0.1" status="run">
+		<system-out></system-out>
+	</testcase>
+</testsuite>
+)xml");
+  junit.close();
+  const QStringList lines = Summary(results).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 6) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(lines[0].toStdString(), "  failed: TestSummaryChild.Passes (its entry qel ended without its results (Timeout))");
+  EXPECT_TRUE(lines[1].startsWith(u"  failed: TestSummaryChild.Fails (its entry qel")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith(u"  failed: TestSummaryChild.Skips (its entry qel")) << lines[2].toStdString();
+  EXPECT_EQ(lines[3].toStdString(), "  failed: fuzz/image (Failed)");
+  EXPECT_EQ(lines[4].toStdString(), "  disabled: TestSummaryChild.DISABLED_WaitsForAFix");
+  EXPECT_EQ(lines[5].toStdString(), "tests: 1 passed, 4 failed, 0 skipped, 1 disabled");
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

@@ -9,6 +9,7 @@
 #include "EngineResults.h"
 #include "EngineTextRecognition.h"
 #include "EngineVerification.h"
+#include "Languages.h"
 #include "EngineUserLanguages.h"
 #include "ProcessingJob.h"
 #include "TextRecognizer.h"
@@ -20,6 +21,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
@@ -337,8 +339,33 @@ QString RecognitionError(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecog
   }
 }
 
+// Recognition data of English only while it lives, whatever else the machine has installed (a machine with German
+// data installed would read German here): TESSDATA_PREFIX names a folder of its own.
+class CEnglishOnlyRecognitionData {
+public:
+  CEnglishOnlyRecognitionData() : m_previous(qgetenv("TESSDATA_PREFIX")), m_had(qEnvironmentVariableIsSet("TESSDATA_PREFIX")) {
+    const QString installed = FormsController::FindTessdataFolder().Q();
+    EXPECT_TRUE(QFile::copy(installed + "/eng.traineddata", folder + "/eng.traineddata")) << installed.toStdString();
+    qputenv("TESSDATA_PREFIX", QFile::encodeName(folder));
+  }
+  ~CEnglishOnlyRecognitionData() {
+    if (m_had)
+      qputenv("TESSDATA_PREFIX", m_previous);
+    else
+      qunsetenv("TESSDATA_PREFIX");
+  }
+  const QString folder = QvTest::NewTempDir("tessdata");
+
+private:
+  QByteArray m_previous;
+  bool m_had;
+};
+
 TEST_F(BatchProcessing, FieldsAreReadInTheirOwnOrTheirDefinitionsLanguages) {
-  AnalyzeItems(Whole(), pool, fingerprints, nullptr);
+  const CEnglishOnlyRecognitionData english;
+  // Recognisers of that data only: the fixture's were made before it.
+  CRecognitionPool englishPool{2, {english.folder}};
+  AnalyzeItems(Whole(), englishPool, fingerprints, nullptr);
   const std::vector<Qel::CPtr<IBatchItem>> note{Qel::CPtr<IBatchItem>(Doc(0).Get())};
   ISectionTemplate* section = QvTest::FirstSection(delivery.definition.Get());
   const size_t textFields = QvTest::DeliveryNote().fields.size();
@@ -347,22 +374,22 @@ TEST_F(BatchProcessing, FieldsAreReadInTheirOwnOrTheirDefinitionsLanguages) {
   // The definition's language reaches every field that names none.
   delivery.definition->SetRecognitionLanguages({kGerman});
   QString language;
-  EXPECT_EQ(RecognitionError(note, pool, fingerprints, &language), "ERR_RCG_LANGUAGE_NOT_INSTALLED");
+  EXPECT_EQ(RecognitionError(note, englishPool, fingerprints, &language), "ERR_RCG_LANGUAGE_NOT_INSTALLED");
   EXPECT_TRUE(language.contains("German")) << language.toStdString();
   EXPECT_FALSE(Doc(0)->GetFieldValue(delivery.fields[0]));
 
   // A field's own languages come before its definition's.
   for (size_t f = 0; f < textFields; ++f) field(f)->SetRecognitionLanguages({kEnglish});
-  EXPECT_EQ(RecognitionError(note, pool, fingerprints), "");
+  EXPECT_EQ(RecognitionError(note, englishPool, fingerprints), "");
   EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), QvTest::DeliveryNoteFillings()[0].values[0]);
 
   // One field asking for German stops the run again; taking the change back reads the page.
   field(1)->SetRecognitionLanguages({kEnglish, kGerman});
   EXPECT_EQ(field(1)->GetRecognitionLanguages(), (Qel::CArray<uint16_t>{kEnglish, kGerman}));
-  EXPECT_EQ(RecognitionError(note, pool, fingerprints), "ERR_RCG_LANGUAGE_NOT_INSTALLED");
+  EXPECT_EQ(RecognitionError(note, englishPool, fingerprints), "ERR_RCG_LANGUAGE_NOT_INSTALLED");
   delivery.definition->GetUndoStack()->Undo();
   EXPECT_EQ(field(1)->GetRecognitionLanguages(), (Qel::CArray<uint16_t>{kEnglish}));
-  EXPECT_EQ(RecognitionError(note, pool, fingerprints), "");
+  EXPECT_EQ(RecognitionError(note, englishPool, fingerprints), "");
 
   // A language given twice, or no language, is refused and changes nothing.
   EXPECT_THROW(field(2)->SetRecognitionLanguages({kEnglish, kEnglish}), Qel::CException);

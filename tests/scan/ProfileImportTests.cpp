@@ -248,7 +248,7 @@ TEST(ProfileImport, AnFtpFolderIsImportedThroughItsLoginWhichNoMessageShows) {
   }
   const int port = QvTest::FreePort();
   QProcess server;
-  server.start("/usr/bin/python3", {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port), "-w", "-d",
+  server.start("/usr/bin/python3", {"-E", "-s", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port), "-w", "-d",
                                     served, "-u", "anna", "-P", "s3cret"});
   if (!server.waitForStarted(10000)) GTEST_SKIP() << "no pyftpdlib";
   // The server says when it listens.

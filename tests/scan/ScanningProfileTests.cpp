@@ -187,6 +187,52 @@ TEST(ScanningProfiles, AForeignProfileFileIsRefusedAndLeftAsItIs) {
   EXPECT_EQ(file.readAll(), foreign);
 }
 
+// Profiles are chosen by name: a file holding two of one name (in any case) or a nameless one is refused whole, as a
+// foreign file is, rather than loading both, and left as it is.
+TEST(ScanningProfiles, AFileWithTwoProfilesOfOneNameOrANamelessOneIsRefused) {
+  const auto fileOf = [](const QStringList& names) {
+    Qel::CMemoryFile memory;
+    Qel::CArchive archive(&memory, Qel::CArchive::store);
+    archive << int32_t(1) << int32_t(names.size());
+    for (const QString& name : names) {
+      archive << Qel::CUnicodeString(name) << Qel::CUnicodeString("test:0") << int32_t(ScanManager::SST_Sane)
+              << Qel::CUnicodeString() << int32_t(SDS_Program) << uint8_t(0) << uint8_t(0);
+      ScanManager::CreateScanSourceSettings()->Serialize(archive);
+    }
+    archive.Close();
+    return memory.GetData();
+  };
+  const struct {
+    const char* name;
+    QStringList names;
+  } cases[] = {
+      {"the same name twice", {"Desk", "Other", "Desk"}},
+      {"names differing in case only", {"Desk", "DESK"}},
+      {"a nameless profile", {"Desk", " "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = QvTest::NewTempDir();
+    const QByteArray bytes = fileOf(c.names);
+    {
+      QFile file(folder + "/scanning-profiles.dat");
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_PROFILES_SETTINGS", folder + "/settings.ini");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=ScanningProfilesChild.DISABLED_RefusesAForeignFile"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 7) << child.readAllStandardOutput().toStdString();
+    QFile file(folder + "/scanning-profiles.dat");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+  }
+}
+
 // Run by the test below: a profile file of the first version, written before profiles kept image options.
 TEST(ScanningProfilesChild, DISABLED_ReadsAFileOfTheFirstVersion) {
   Qel::SetUserSettingsFile(qEnvironmentVariable("QV_PROFILES_SETTINGS"));

@@ -341,6 +341,9 @@ TEST(WordFileReader, RefusesWhatIsNoWordFileNamingItAndAddsNothing) {
       {QDir(folder).filePath("missing.txt"), "MSG_SH_WORD_FILE_CANNOT_OPEN"},
       {large, "MSG_SH_WORD_FILE_TOO_LARGE"},
       {WriteFile(folder, "binary.txt", QByteArray("ok\n\0\x01\x02", 6)), "MSG_SH_WORD_FILE_NOT_TEXT"},
+      // UTF-16 with a lone surrogate, or a pair turned round, is no text: it would become a word no one typed.
+      {WriteFile(folder, "lone.txt", QByteArray("\xff\xfe" "a\0\x3d\xd8\n\0", 8)), "MSG_SH_WORD_FILE_NOT_TEXT"},
+      {WriteFile(folder, "turned.txt", QByteArray("\xff\xfe\x00\xde\x3d\xd8", 6)), "MSG_SH_WORD_FILE_NOT_TEXT"},
       {WriteFile(folder, "longline.txt", "first\n" + QByteArray(CUserDictionaryTextFile::MaxLineLength + 1, 'x')),
        "MSG_SH_WORD_FILE_LINE_TOO_LONG"},
   };

@@ -1145,4 +1145,42 @@ TEST(BuiltinDictionary, WordsAreReadWithoutTheirFlagsInTheAffixFilesEncodingAndO
   EXPECT_EQ(dialog.ShownCount(), 1);
 }
 
+// A .dic not in the encoding its .aff names is refused with the reason, rather than shown as garbled words: an 8-bit
+// encoding named over a UTF-8 file, UTF-8 named over an 8-bit file, and an encoding nobody knows.
+TEST(BuiltinDictionary, ADictionaryNotInTheEncodingItsAffixFileNamesIsRefusedSayingSo) {
+  const QDir folder(QvTest::NewTempDir());
+  const struct {
+    const char* name;
+    QByteArray aff;
+    QByteArray dic;
+    const char* reason;  // null: read
+  } cases[] = {
+      {"Latin-1 named, UTF-8 written", "SET ISO8859-1\n", "2\nStra\xc3\x9f" "e/N\nAbend\n", "not in the encoding"},
+      {"UTF-8 named, Latin-1 written", "SET UTF-8\n", "2\nStra\xdf" "e/N\nAbend\n", "not in the encoding"},
+      {"an unknown encoding", "SET NO-SUCH-CODE\n", "1\nAbend\n", "unknown encoding"},
+      {"Latin-1 named and written", "SET ISO8859-1\n", "2\nStra\xdf" "e/N\nAbend\n", nullptr},
+      {"UTF-8 named and written", "SET UTF-8\n", "2\nStra\xc3\x9f" "e/N\nAbend\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString base = folder.filePath(QString("case%1").arg(&c - cases));
+    for (const auto& [extension, bytes] : {std::pair{".aff", c.aff}, std::pair{".dic", c.dic}}) {
+      QFile file(base + extension);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    }
+    QStringList words;
+    QString reason;
+    const bool read = ReadBuiltinDictionaryWords(base + ".dic", words, reason);
+    if (!c.reason) {
+      ASSERT_TRUE(read) << reason.toStdString();
+      EXPECT_EQ(words, (QStringList{QString::fromUtf8("Straße"), "Abend"}));
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_TRUE(reason.contains(c.reason)) << reason.toStdString();
+      EXPECT_TRUE(words.isEmpty());
+    }
+  }
+}
+
 }  // namespace QV_FILE_NS

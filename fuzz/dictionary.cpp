@@ -1,0 +1,16 @@
+// Installed spelling dictionaries shown as word lists: a .aff (the input up to its first NUL) and the .dic beside it
+// (the rest).
+
+#include "FuzzSupport.h"
+#include "Languages/BuiltinDictionary.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  QvFuzz::Start();
+  const auto [aff, dic] = QvFuzz::SplitAtNul(QvFuzz::Bytes(data, size));
+  QvFuzz::WriteFile(QStringLiteral("xx_XX.aff"), aff);
+  const QString path = QvFuzz::WriteFile(QStringLiteral("xx_XX.dic"), dic);
+  QStringList words;
+  QString reason;
+  (void)ReadBuiltinDictionaryWords(path, words, reason);
+  return 0;
+}

@@ -1,0 +1,22 @@
+// Word lists: a user dictionary's import and a data type's file of allowed values, read by their one reader, and the
+// allowed-values source description (XML) that names such a file.
+
+#include "AllowedValuesSource.h"
+#include "FuzzSupport.h"
+#include "WordFileText.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  QvFuzz::Start();
+  const QByteArray bytes = QvFuzz::Bytes(data, size);
+  bool ok = false;
+  (void)FormsController::DecodeWordFileText(bytes, 1252, &ok);
+  (void)FormsController::DecodeWordFileText(bytes, 1251, &ok);
+  const QString path = QvFuzz::WriteFile(QStringLiteral("words.txt"), bytes);
+  (void)FormsController::ReadAllowedValuesSource(
+      QStringLiteral("<StorageSettings><StorageType>1</StorageType><FileStorage><File>%1</File></FileStorage>"
+                     "</StorageSettings>")
+          .arg(path.toHtmlEscaped()));
+  // The description itself comes from a project: read as one too.
+  (void)FormsController::ParseAllowedValuesSource(QString::fromUtf8(bytes));
+  return 0;
+}

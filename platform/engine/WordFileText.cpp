@@ -1,0 +1,138 @@
+#include "WordFileText.h"
+
+#include "Linvo.h"
+#include "RegularFile.h"
+
+#include <QStringDecoder>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unicode/ucnv.h>
+
+namespace FormsController {
+
+namespace {
+
+// Every surrogate stands in a pair, high then low: a lone or reversed one is no character of any text.
+bool SurrogatesPaired(const QString& text) {
+  const qsizetype size = text.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    const QChar c = text[i];
+    if (c.isLowSurrogate()) return false;
+    if (c.isHighSurrogate()) {
+      if (i + 1 >= size || !text[i + 1].isLowSurrogate()) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+QString DecodeWithIcu(const QByteArray& bytes, unsigned codePage, bool* ok) {
+  *ok = false;
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = nullptr;
+  for (const char* pattern : {"windows-%1", "cp%1", "ibm-%1"}) {
+    status = U_ZERO_ERROR;
+    converter = ucnv_open(QString::fromLatin1(pattern).arg(codePage).toLatin1().constData(), &status);
+    if (U_SUCCESS(status) && converter) break;
+    converter = nullptr;
+  }
+  if (!converter) return {};
+  // A byte the code page has no character for makes the file unreadable rather than silently changed.
+  status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  QString text;
+  text.resize(bytes.size() * 2 + 16);
+  status = U_ZERO_ERROR;
+  const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                                       bytes.constData(), int32_t(bytes.size()), &status);
+  ucnv_close(converter);
+  if (U_FAILURE(status)) return {};
+  text.resize(length);
+  *ok = true;
+  return text;
+}
+
+QString DecodedWordFileBytes(const QByteArray& bytes, unsigned codePage, bool* ok) {
+  *ok = true;
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder decode(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                          QStringDecoder::Flag::Stateless);
+    const QString text = decode(bytes.mid(2));
+    *ok = !decode.hasError() && bytes.size() % 2 == 0;
+    return text;
+  }
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decode(bytes.mid(3));
+    *ok = !decode.hasError();
+    return text;
+  }
+  {
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decode(bytes);
+    if (!decode.hasError()) return text;
+  }
+  return DecodeWithIcu(bytes, codePage, ok);
+}
+
+}  // namespace
+
+QString DecodeWordFileText(const QByteArray& bytes, unsigned codePage, bool* ok) {
+  QString text = DecodedWordFileBytes(bytes, codePage, ok);
+  if (*ok && (text.contains(QChar(0)) || !SurrogatesPaired(text))) *ok = false;
+  if (!*ok) return {};
+  return text;
+}
+
+CWordFileText ReadWordFileText(const QString& path, qint64 maxSize, unsigned codePage) {
+  CWordFileText read;
+  const COpenedRegularFile opened = OpenRegularFileForReading(path);
+  if (opened.fd < 0) {
+    read.problem = opened.notRegular ? TWordFileProblem::NotRegular : TWordFileProblem::CannotOpen;
+    return read;
+  }
+  QByteArray bytes;
+  bool tooLarge = false, failed = false;
+  struct stat info {};
+  if (::fstat(opened.fd, &info) == 0 && info.st_size > maxSize) {
+    tooLarge = true;
+  } else {
+    if (info.st_size > 0) bytes.reserve(qsizetype(info.st_size) + 1);
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = ::read(opened.fd, buffer, sizeof buffer);
+      if (got < 0) {
+        failed = true;
+        break;
+      }
+      if (got == 0) break;
+      bytes.append(buffer, got);
+      // The size may grow while it is read.
+      if (bytes.size() > maxSize) {
+        tooLarge = true;
+        break;
+      }
+    }
+  }
+  ::close(opened.fd);
+  if (tooLarge) {
+    read.problem = TWordFileProblem::TooLarge;
+    return read;
+  }
+  if (failed) {
+    read.problem = TWordFileProblem::CannotOpen;
+    return read;
+  }
+  bool ok = false;
+  read.text = DecodeWordFileText(bytes, codePage, &ok);
+  if (!ok) read.problem = TWordFileProblem::NotText;
+  return read;
+}
+
+unsigned DefaultWordFileCodePage() {
+  const int codePage = Linvo::Languages::GetCodePage(Linvo::Languages::GetSystemDefaultLanguage(), 0);
+  return codePage > 0 ? unsigned(codePage) : 1252u;
+}
+
+}  // namespace FormsController
