@@ -66,6 +66,7 @@ endfunction()
 # Every run writes its gtest results under test-results/, from which scripts/test counts passed, failed, skipped and
 # disabled tests.
 set(QV_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
+set(QV_TESTS_PER_ENTRY 100 CACHE STRING "Tests of an area in one ctest entry; an area of more runs in several entries")
 function(qv_test_area area)
   cmake_parse_arguments(T "EACH_ALONE" "" "DEPS;ALONE;CHILDREN" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp
@@ -138,8 +139,35 @@ function(qv_test_area area)
                            "${base_env};GTEST_OUTPUT=xml:${QV_TEST_RESULTS_DIR}/${target}-${result_name}.xml")
     endforeach()
   endif()
-  add_test(NAME ${area} COMMAND ${target} --gtest_brief=1 ${filter})
-  set_tests_properties(${area} PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 900)
+  # The area's own run is dealt out over entries of about QV_TESTS_PER_ENTRY tests each, which ctest runs side by
+  # side: gtest's sharding gives each test to exactly one entry, in turn, so a slow suite spreads over all of them
+  # and a test added later lands in one with no list to edit. The count of tests is read from the sources when
+  # configuring; one that is off only changes how many entries there are, never which tests run.
+  set(tests 0)
+  foreach(src IN LISTS srcs)
+    file(STRINGS ${src} found REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH found n)
+    math(EXPR tests "${tests} + ${n}")
+  endforeach()
+  math(EXPR shards "(${tests} + ${QV_TESTS_PER_ENTRY} - 1) / ${QV_TESTS_PER_ENTRY}")
+  if(shards LESS_EQUAL 1)
+    add_test(NAME ${area} COMMAND ${target} --gtest_brief=1 ${filter})
+    set_tests_properties(${area} PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 900)
+    return()
+  endif()
+  # An entry's tests are a few minutes' work at most; ctest starts the areas of the most tests first, so that the
+  # last entries to end are short ones.
+  math(EXPR cost "${tests} / ${shards}")
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name ${area}/${number}-of-${shards})
+    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1 ${filter})
+    # Each entry writes a result file of its own (see above); the test binary takes the sharding variables out of
+    # its environment before the first test, so that the children a test starts of the same binary run whole.
+    set_tests_properties(${name} PROPERTIES LABELS ${area} TIMEOUT 900 COST ${cost} ENVIRONMENT
+      "${base_env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_OUTPUT=xml:${QV_TEST_RESULTS_DIR}/${target}-${number}-of-${shards}.xml")
+  endforeach()
 endfunction()
 
 # qv_test_support(<name> SOURCES <files...> DEPS <libs...>)
