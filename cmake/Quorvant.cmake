@@ -21,7 +21,9 @@ option(QV_UNITY_BUILD "Compile the sources of each library in batches" ON)
 # The test binaries are batched too; their sources keep their helpers in a namespace of their own (see qv_test_area).
 option(QV_UNITY_TESTS "Compile the sources of each test binary in batches too" ON)
 set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch (0: the whole target)")
-set(QV_UNITY_TEST_BATCH_SIZE ${QV_UNITY_BATCH_SIZE} CACHE STRING "Sources in one unity batch of a test binary (0: the whole binary)")
+# Test sources keep their code in a namespace of their own (see qv_test_area), so batches of them cannot clash, and
+# unoptimised, a batch spends most of its time reading headers: twice the library's batches halve that.
+set(QV_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Sources in one unity batch of a test binary (0: the whole binary)")
 
 # qv_unity(<target>)
 # Turns the batched build on for <target>; its later sources are taken in as they come.
@@ -42,23 +44,36 @@ function(qv_share_pch donor)
   endforeach()
 endfunction()
 
-# qv_layer(<name> DIR <dir> DEPS <libs...>)
-# A static library made of every source below <dir>; new files are picked up without editing lists.
+# qv_layer(<name> DIR <dir> DEPS <libs...> [PCH <headers...>])
+# A static library made of every source below <dir>; new files are picked up without editing lists. A layer naming
+# PCH headers compiles a precompiled header of its own, qel's and these; a layer that lists it among its DEPS shares
+# that one (the nearest such), every other layer qel's.
 function(qv_layer name)
-  cmake_parse_arguments(L "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "DIR" "DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp ${L_DIR}/*.h)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${L_DIR})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   target_compile_options(${name} PRIVATE ${QV_WARNINGS})
   qv_unity(${name})
-  if(NOT name STREQUAL "qel")
-    qv_share_pch(qel ${name})
+  if(L_PCH)
+    target_precompile_headers(${name} PRIVATE ${L_PCH})
+    set_property(GLOBAL APPEND PROPERTY QV_PCH_DONORS ${name})
+  elseif(NOT name STREQUAL "qel")
+    set(donor qel)
+    get_property(donors GLOBAL PROPERTY QV_PCH_DONORS)
+    foreach(candidate IN LISTS donors)
+      if(candidate IN_LIST L_DEPS)
+        set(donor ${candidate})
+      endif()
+    endforeach()
+    qv_share_pch(${donor} ${name})
   endif()
 endfunction()
 
 # qv_test_area(<area> DEPS <libs...> [ALONE <gtest filters...>] [EACH_ALONE] [CHILDREN <gtest filters...>])
-# One test binary per area, made of every test source in tests/<area>, run as one ctest test labelled <area>.
+# One test binary per area, made of every test source in tests/<area>, run as ctest tests labelled <area>: one, or
+# for an area of more than QV_TESTS_PER_ENTRY tests several (<area>/1-of-N …), each running a share of its tests.
 # Tests named by ALONE (gtest filter patterns) run each in a process of their own, with a timeout of their own,
 # and not in the area's run; EACH_ALONE does that for every test of the area. Scans with SANE's test device go
 # there: one backend hang must not stall the tests around it. CHILDREN names tests that only run as child processes
