@@ -21,7 +21,9 @@ option(QV_UNITY_BUILD "Compile the sources of each library in batches" ON)
 # The test binaries are batched too; their sources keep their helpers in a namespace of their own (see qv_test_area).
 option(QV_UNITY_TESTS "Compile the sources of each test binary in batches too" ON)
 set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch (0: the whole target)")
-set(QV_UNITY_TEST_BATCH_SIZE ${QV_UNITY_BATCH_SIZE} CACHE STRING "Sources in one unity batch of a test binary (0: the whole binary)")
+# Test sources keep their code in a namespace of their own (see qv_test_area), so batches of them cannot clash, and
+# unoptimised, a batch spends most of its time reading headers: twice the library's batches halve that.
+set(QV_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Sources in one unity batch of a test binary (0: the whole binary)")
 
 # qv_unity(<target>)
 # Turns the batched build on for <target>; its later sources are taken in as they come.
@@ -42,23 +44,36 @@ function(qv_share_pch donor)
   endforeach()
 endfunction()
 
-# qv_layer(<name> DIR <dir> DEPS <libs...>)
-# A static library made of every source below <dir>; new files are picked up without editing lists.
+# qv_layer(<name> DIR <dir> DEPS <libs...> [PCH <headers...>])
+# A static library made of every source below <dir>; new files are picked up without editing lists. A layer naming
+# PCH headers compiles a precompiled header of its own, qel's and these; a layer that lists it among its DEPS shares
+# that one (the nearest such), every other layer qel's.
 function(qv_layer name)
-  cmake_parse_arguments(L "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "DIR" "DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp ${L_DIR}/*.h)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${L_DIR})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   target_compile_options(${name} PRIVATE ${QV_WARNINGS})
   qv_unity(${name})
-  if(NOT name STREQUAL "qel")
-    qv_share_pch(qel ${name})
+  if(L_PCH)
+    target_precompile_headers(${name} PRIVATE ${L_PCH})
+    set_property(GLOBAL APPEND PROPERTY QV_PCH_DONORS ${name})
+  elseif(NOT name STREQUAL "qel")
+    set(donor qel)
+    get_property(donors GLOBAL PROPERTY QV_PCH_DONORS)
+    foreach(candidate IN LISTS donors)
+      if(candidate IN_LIST L_DEPS)
+        set(donor ${candidate})
+      endif()
+    endforeach()
+    qv_share_pch(${donor} ${name})
   endif()
 endfunction()
 
 # qv_test_area(<area> DEPS <libs...> [ALONE <gtest filters...>] [EACH_ALONE] [CHILDREN <gtest filters...>])
-# One test binary per area, made of every test source in tests/<area>, run as one ctest test labelled <area>.
+# One test binary per area, made of every test source in tests/<area>, run as ctest tests labelled <area>: one, or
+# for an area of more than QV_TESTS_PER_ENTRY tests several (<area>/1-of-N …), each running a share of its tests.
 # Tests named by ALONE (gtest filter patterns) run each in a process of their own, with a timeout of their own,
 # and not in the area's run; EACH_ALONE does that for every test of the area. Scans with SANE's test device go
 # there: one backend hang must not stall the tests around it. CHILDREN names tests that only run as child processes
@@ -66,6 +81,7 @@ endfunction()
 # Every run writes its gtest results under test-results/, from which scripts/test counts passed, failed, skipped and
 # disabled tests.
 set(QV_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
+set(QV_TESTS_PER_ENTRY 100 CACHE STRING "Tests of an area in one ctest entry; an area of more runs in several entries")
 function(qv_test_area area)
   cmake_parse_arguments(T "EACH_ALONE" "" "DEPS;ALONE;CHILDREN" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp
@@ -138,8 +154,35 @@ function(qv_test_area area)
                            "${base_env};GTEST_OUTPUT=xml:${QV_TEST_RESULTS_DIR}/${target}-${result_name}.xml")
     endforeach()
   endif()
-  add_test(NAME ${area} COMMAND ${target} --gtest_brief=1 ${filter})
-  set_tests_properties(${area} PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 900)
+  # The area's own run is dealt out over entries of about QV_TESTS_PER_ENTRY tests each, which ctest runs side by
+  # side: gtest's sharding gives each test to exactly one entry, in turn, so a slow suite spreads over all of them
+  # and a test added later lands in one with no list to edit. The count of tests is read from the sources when
+  # configuring; one that is off only changes how many entries there are, never which tests run.
+  set(tests 0)
+  foreach(src IN LISTS srcs)
+    file(STRINGS ${src} found REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH found n)
+    math(EXPR tests "${tests} + ${n}")
+  endforeach()
+  math(EXPR shards "(${tests} + ${QV_TESTS_PER_ENTRY} - 1) / ${QV_TESTS_PER_ENTRY}")
+  if(shards LESS_EQUAL 1)
+    add_test(NAME ${area} COMMAND ${target} --gtest_brief=1 ${filter})
+    set_tests_properties(${area} PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 900)
+    return()
+  endif()
+  # An entry's tests are a few minutes' work at most; ctest starts the areas of the most tests first, so that the
+  # last entries to end are short ones.
+  math(EXPR cost "${tests} / ${shards}")
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name ${area}/${number}-of-${shards})
+    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1 ${filter})
+    # Each entry writes a result file of its own (see above); the test binary takes the sharding variables out of
+    # its environment before the first test, so that the children a test starts of the same binary run whole.
+    set_tests_properties(${name} PROPERTIES LABELS ${area} TIMEOUT 900 COST ${cost} ENVIRONMENT
+      "${base_env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_OUTPUT=xml:${QV_TEST_RESULTS_DIR}/${target}-${number}-of-${shards}.xml")
+  endforeach()
 endfunction()
 
 # qv_test_support(<name> SOURCES <files...> DEPS <libs...>)

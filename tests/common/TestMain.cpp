@@ -62,6 +62,15 @@ class CSettingsReset : public testing::EmptyTestEventListener {
   int m_count = 0;
 };
 
+// A ctest entry that runs a share of the binary's tests says which through gtest's sharding variables; gtest has
+// dealt out the tests before the first one starts. A test that starts this binary again as a child names the tests
+// the child runs, and a child that kept the variables would run only its share of those: they go before any test.
+class CShardingTakenOut : public testing::EmptyTestEventListener {
+  void OnTestProgramStart(const testing::UnitTest&) override {
+    for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) qunsetenv(name);
+  }
+};
+
 // A modal window that nobody answers would hold the test run for ever (the wait-for-task dialog polls its server
 // every thirty seconds and never gives up): one that stays up this long fails the test that opened it and is
 // closed as a person would close it, so that the run goes on. Tests answer their windows at once.
@@ -139,6 +148,7 @@ int main(int argc, char** argv) {
 
   CModalWatchdog watchdog;
 
+  testing::UnitTest::GetInstance()->listeners().Append(new CShardingTakenOut);
   testing::UnitTest::GetInstance()->listeners().Append(new CMissingKeyListener);
   testing::UnitTest::GetInstance()->listeners().Append(new CInputStateReset);
   testing::UnitTest::GetInstance()->listeners().Append(new CSettingsReset);
