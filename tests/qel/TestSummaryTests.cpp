@@ -130,6 +130,38 @@ TEST(TestSummary, AnEntryKilledOrTimedOutCountsEveryTestItHolds) {
   EXPECT_EQ(lines[5].toStdString(), "tests: 1 passed, 4 failed, 0 skipped, 1 disabled");
 }
 
+
+// A killed entry that ran a share of its binary's tests counts only that share: gtest deals the runnable tests out in
+// turn, and the list its binary gives ignores the sharing.
+TEST(TestSummary, AKilledShareCountsOnlyTheTestsItWasDealt) {
+  const QString results = QvTest::NewTempDir(QStringLiteral("killed-share"));
+  QFile entries(results + QStringLiteral("/ctest-entries.json"));
+  ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
+  entries.write(QStringLiteral(R"json({"kind": "ctestInfo", "tests": [
+  {"name": "qel/2-of-2", "command": ["%1", "--gtest_brief=1", "--gtest_filter=TestSummaryChild.*"],
+   "properties": [{"name": "ENVIRONMENT", "value": ["GTEST_TOTAL_SHARDS=2", "GTEST_SHARD_INDEX=1"]}]}
+]})json")
+                    .arg(QCoreApplication::applicationFilePath())
+                    .toUtf8());
+  entries.close();
+  QFile junit(results + QStringLiteral("/ctest.junit"));
+  ASSERT_TRUE(junit.open(QIODevice::WriteOnly));
+  junit.write(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<testsuite name="(empty)" tests="1" failures="1" disabled="0" skipped="0">
+	<testcase name="qel/2-of-2" classname="qel/2-of-2" time="900.1" status="fail">
+		<failure message="Timeout"/>
+		<system-out></system-out>
+	</testcase>
+</testsuite>
+)xml");
+  junit.close();
+  const QStringList lines = Summary(results).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(lines[0].toStdString(),
+            "  failed: TestSummaryChild.Fails (its entry qel/2-of-2 ended without its results (Timeout))");
+  EXPECT_EQ(lines[1].toStdString(), "tests: 0 passed, 1 failed, 0 skipped, 0 disabled");
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS
