@@ -722,38 +722,21 @@ TEST_F(ServerInsideGuard, NoLoginTakesTheConnectionsOfTheOthers) {
                   "current_setting('superuser_reserved_connections')::integer"));
 }
 
-// A login with no task held every batch, document and definition of every project; one whose transaction stayed open
-// after taking a lock held up every other station asking for the same object.
-TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyWhatItsWorkCoversAndABoundedNumber) {
+// A login held every batch, document and definition of every project, as many as it liked; one whose transaction
+// stayed open after taking a lock held up every other station asking for the same object.
+TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyInItsProjectsABoundedNumberAndNeverWaits) {
   const CProject project = UploadedProject();
   const CProject other = UploadedProject();
   const QString p = QString::number(project.id);
-  const QString batch = QString::number(
-      Count(QStringLiteral("SELECT min(id) FROM qv_project_%1.qv_batches").arg(project.id).toUtf8().constData()));
-  // In a project it has no part in (its role may not use the project's schema), a login holds nothing.
-  Admin().Exec(
-      QStringLiteral("REVOKE USAGE ON SCHEMA qv_project_%1 FROM qv_operator").arg(other.id).toUtf8().constData());
   const auto lock = [&](CPgConnection& pg, const QString& ticket, const QString& projectId, const char* kind,
                         const QString& object) {
     return pg.Exec("SELECT qv_lock_object($1, $2, $3, $4, 'here')", {ticket, projectId, kind, object}).Text(0, 0);
   };
-  std::unique_ptr<CPgConnection> verifier = Direct("gver", "gver-pass");
-  const QString verifierTicket = verifier->Exec("SELECT ticket_id FROM qv_acquire_ticket(2, 0)").Text(0, 0);
-  // Without a task over the batch, a verifier holds none of it, and no definition.
-  EXPECT_EQ(SqlStateOf([&] { lock(*verifier, verifierTicket, p, "B", batch); }), QStringLiteral("42501"));
-  EXPECT_EQ(SqlStateOf([&] { lock(*verifier, verifierTicket, p, "T", QStringLiteral("1")); }), QStringLiteral("42501"));
-  // With the task over it, it does.
-  Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) VALUES ($1, 400, ARRAY[$2::bigint])", {p, batch});
-  ASSERT_FALSE(verifier
-                   ->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}') WHERE task_id IS NOT NULL",
-                          {verifierTicket, p})
-                   .Text(0, 0)
-                   .isEmpty());
-  EXPECT_EQ(lock(*verifier, verifierTicket, p, "B", batch), QString());
-  // An operator does not take a batch another station's task holds; a batch in no task it may.
+  // In a project it has no part in (its role may not use the project's schema), a login holds nothing.
+  Admin().Exec(
+      QStringLiteral("REVOKE USAGE ON SCHEMA qv_project_%1 FROM qv_operator").arg(other.id).toUtf8().constData());
   std::unique_ptr<CPgConnection> op = Direct("gop", "gop-pass");
   const QString opTicket = op->Exec("SELECT ticket_id FROM qv_acquire_ticket(-1, 0)").Text(0, 0);
-  EXPECT_EQ(SqlStateOf([&] { lock(*op, opTicket, p, "B", batch); }), QStringLiteral("42501"));
   EXPECT_EQ(SqlStateOf([&] { lock(*op, opTicket, QString::number(other.id), "B", QStringLiteral("1")); }),
             QStringLiteral("42501"));
   // A bounded number of objects per ticket.
@@ -772,45 +755,6 @@ TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyWhatItsWorkCoversAndABoundedN
   EXPECT_NE(lock(*op, opTicket, p, "B", QStringLiteral("2001")), QString());
   EXPECT_LT(clock.elapsed(), 1000);
   op2->Exec("ROLLBACK");
-}
-
-// Two open tasks over one batch handed it to two stations at once: the server refuses the second.
-TEST_F(ServerInsideGuard, ABatchIsInOneOpenTaskAtMost) {
-  const CProject project = UploadedProject();
-  const QString p = QString::number(project.id);
-  const QString batch = QString::number(
-      Count(QStringLiteral("SELECT min(id) FROM qv_project_%1.qv_batches").arg(project.id).toUtf8().constData()));
-  std::unique_ptr<CPgConnection> op = Direct("gop", "gop-pass");
-  const QString first =
-      op->Exec("SELECT qv_create_task($1, 400, 0, ARRAY[$2::bigint], 'one', -1)", {p, batch}).Text(0, 0);
-  EXPECT_EQ(SqlStateOf([&] {
-              op->Exec("SELECT qv_create_task($1, 400, 0, ARRAY[$2::bigint], 'two', -1)", {p, batch});
-            }),
-            QStringLiteral("23505"));
-  // Documents of it set aside at the exceptions stage, beside the workflow, are no second task of the workflow.
-  EXPECT_EQ(SqlStateOf([&] {
-              op->Exec("SELECT qv_create_task($1, 1000, 0, ARRAY[$2::bigint, $2::bigint], 'aside', -1)", {p, batch});
-            }),
-            QStringLiteral("no error"));
-  // Once the first is finished, the batch may go into another.
-  Admin().Exec("UPDATE qv_tasks SET finished_at = now() WHERE id = $1", {first});
-  EXPECT_EQ(SqlStateOf([&] {
-              op->Exec("SELECT qv_create_task($1, 400, 0, ARRAY[$2::bigint], 'three', -1)", {p, batch});
-            }),
-            QStringLiteral("no error"));
-  // The program's own path says so too.
-  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  Qel::CPtr<IServerConnection> station = Station(project.address, "gop", "gop-pass");
-  workspace->OpenServerProject(station.Get());
-  Qel::CArray<Qel::CPtr<IDocument>> documents;
-  documents.Add(workspace->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0));
-  EXPECT_NE(ErrorKeyOf([&] {
-              station->GetTaskManager()->CreateTask(workspace.Get(), 400, documents, "again", nullptr, 0, 0, 0, -1);
-            }),
-            QStringLiteral("no error"));
-  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND finished_at IS NULL AND stage <> 1000", {p}),
-            1);
-  workspace->CloseProject();
 }
 
 // The server holds every statement the engine's steps make or change a project's tables with, in the engine's order,

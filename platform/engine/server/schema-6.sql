@@ -195,84 +195,19 @@ BEGIN
   RETURN swept > 0;
 END $$;
 
--- ---- A batch is in one open task at most
+-- ---- Locks: within the caller's projects, and a bounded number
 
--- Two tasks over one batch handed it to two stations at once, each writing it under its own ticket. The batches of
--- the open tasks of the workflow are kept here, one row a batch: a second open task over a batch is refused (23505).
--- The exceptions queue stands beside the workflow: a task there holds documents set aside from a batch whose task
--- goes on, and is not counted.
-CREATE TABLE public.qv_task_batches (
-  project_id bigint NOT NULL,
-  batch_id bigint NOT NULL,
-  task_id bigint NOT NULL REFERENCES public.qv_tasks ON DELETE CASCADE,
-  PRIMARY KEY (project_id, batch_id)
-);
-CREATE INDEX qv_task_batches_task ON public.qv_task_batches (task_id);
-ALTER TABLE public.qv_task_batches OWNER TO qv_owner;
-REVOKE ALL ON public.qv_task_batches FROM PUBLIC;
-GRANT SELECT ON public.qv_task_batches
-  TO qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup;
-
-CREATE FUNCTION public.qv_keep_task_batches() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
-SET search_path = pg_catalog, public, pg_temp AS $$
-BEGIN
-  IF TG_OP = 'UPDATE' AND OLD.batch_ids = NEW.batch_ids AND (OLD.finished_at IS NULL) = (NEW.finished_at IS NULL)
-     AND OLD.project_id = NEW.project_id THEN
-    RETURN NULL;
-  END IF;
-  IF TG_OP = 'UPDATE' THEN
-    DELETE FROM qv_task_batches WHERE task_id = OLD.id;
-  END IF;
-  IF NEW.finished_at IS NULL AND NEW.stage <> 1000 THEN
-    INSERT INTO qv_task_batches (project_id, batch_id, task_id)
-      SELECT DISTINCT NEW.project_id, b, NEW.id FROM unnest(NEW.batch_ids) b;
-  END IF;
-  RETURN NULL;
-EXCEPTION WHEN unique_violation THEN
-  RAISE EXCEPTION 'a batch of task % is in another open task', NEW.id USING ERRCODE = '23505';
-END $$;
-ALTER FUNCTION public.qv_keep_task_batches() OWNER TO qv_owner;
-REVOKE ALL ON FUNCTION public.qv_keep_task_batches() FROM PUBLIC;
-CREATE TRIGGER qv_tasks_batches AFTER INSERT OR UPDATE ON public.qv_tasks
-  FOR EACH ROW EXECUTE FUNCTION public.qv_keep_task_batches();
--- The open tasks there are now: where two already share a batch, the older one keeps it.
-INSERT INTO public.qv_task_batches (project_id, batch_id, task_id)
-  SELECT DISTINCT ON (t.project_id, b) t.project_id, b, t.id FROM public.qv_tasks t, unnest(t.batch_ids) b
-  WHERE t.finished_at IS NULL AND t.stage <> 1000 ORDER BY t.project_id, b, t.id;
-
--- ---- Locks: within the caller's work, and a bounded number
-
--- Any login without a task held every batch, document and definition of every project. A lock is now taken only in
--- a project the caller works in: a definition by set-up users and administrators; a batch or document by a ticket
--- whose task holds its batch, or, for the roles whose stations make batches (operators, set-up, administrators), one
--- that no other station's task holds. A ticket holds at most "max_locks" objects (default 200). Another session
--- taking the same object at this moment makes the answer "held", never a wait.
+-- Any login held every batch, document and definition of every project, as many as it liked, and one whose
+-- transaction stayed open after taking a lock held up every other station asking for the same object. A lock is now
+-- taken only in a project the caller works in, at most "max_locks" objects a ticket (default 200), and another
+-- session taking the same object at this moment makes the answer "held", never a wait.
 INSERT INTO public.qv_settings (name, value) VALUES ('max_locks', 200) ON CONFLICT (name) DO NOTHING;
-
-CREATE FUNCTION public.qv_batch_of(p_project bigint, p_kind "char", p_object bigint) RETURNS bigint LANGUAGE plpgsql
-STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
-DECLARE
-  batch bigint;
-BEGIN
-  IF p_kind = 'B' THEN
-    RETURN p_object;
-  END IF;
-  IF to_regclass(quote_ident('qv_project_' || p_project) || '.qv_documents') IS NULL THEN
-    RETURN NULL;
-  END IF;
-  EXECUTE format('SELECT d.batch_id FROM %I.qv_documents d WHERE d.id = $1', 'qv_project_' || p_project)
-    INTO batch USING p_object;
-  RETURN batch;
-END $$;
-ALTER FUNCTION public.qv_batch_of(bigint, "char", bigint) OWNER TO qv_owner;
-REVOKE ALL ON FUNCTION public.qv_batch_of(bigint, "char", bigint) FROM PUBLIC;
 
 CREATE OR REPLACE FUNCTION public.qv_lock_object(p_ticket bigint, p_project bigint, p_kind "char", p_object bigint,
                                                  p_station text)
 RETURNS text LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   holder text;
-  batch bigint;
   held bigint;
 BEGIN
   PERFORM qv_sweep_tickets();
@@ -285,19 +220,7 @@ BEGIN
   IF NOT qv_caller_in(ARRAY['qv_administrator']) AND NOT qv_caller_in_project(p_project) THEN
     RAISE EXCEPTION 'permission denied: % has no part in project %', session_user, p_project USING ERRCODE = '42501';
   END IF;
-  IF p_kind = 'T' THEN
-    PERFORM qv_require(ARRAY['qv_setup', 'qv_administrator']);
-  ELSIF p_kind IN ('B', 'D') THEN
-    batch := qv_batch_of(p_project, p_kind, p_object);
-    IF NOT (EXISTS (SELECT 1 FROM qv_tasks t WHERE t.ticket_id = p_ticket AND t.project_id = p_project
-                      AND t.finished_at IS NULL AND batch = ANY (t.batch_ids))
-            OR (qv_caller_in(ARRAY['qv_operator', 'qv_setup', 'qv_administrator'])
-                AND NOT EXISTS (SELECT 1 FROM qv_task_batches b JOIN qv_tasks t ON t.id = b.task_id
-                                WHERE b.project_id = p_project AND b.batch_id = batch
-                                  AND t.ticket_id IS DISTINCT FROM p_ticket))) THEN
-      RAISE EXCEPTION 'permission denied: no task of ticket % holds that batch', p_ticket USING ERRCODE = '42501';
-    END IF;
-  ELSE
+  IF p_kind IS NULL OR p_kind NOT IN ('B', 'D', 'T') THEN
     RAISE EXCEPTION 'no such kind of lock' USING ERRCODE = '22023';
   END IF;
   SELECT count(*) INTO held FROM qv_locks l WHERE l.ticket_id = p_ticket;

@@ -199,6 +199,7 @@ DECLARE
   project_schema text := 'qv_project_' || p_project;
   at_step integer;
   at_position integer;
+  stored text;
   next public.qv_project_statements;
 BEGIN
   PERFORM public.qv_require(ARRAY['qv_setup', 'qv_administrator']);
@@ -206,6 +207,15 @@ BEGIN
     WHERE t.project_id = p_project FOR UPDATE;
   IF at_step IS NULL OR to_regnamespace(project_schema) IS NULL THEN
     RAISE EXCEPTION 'project % has no schema', p_project USING ERRCODE = '3F000';
+  END IF;
+  -- A project set back to an earlier version (its stored version says so) takes that version's steps again: they
+  -- are the server's own statements, and a set-up user may change every row of the project anyway.
+  IF to_regclass(quote_ident(project_schema) || '.qv_meta') IS NOT NULL THEN
+    EXECUTE format('SELECT value FROM %I.qv_meta WHERE key = %L', project_schema, 'schema_version') INTO stored;
+    IF stored ~ '^[0-9]{1,4}$' AND stored::integer < at_step THEN
+      at_step := stored::integer;
+      at_position := 1;
+    END IF;
   END IF;
   SELECT * INTO next FROM public.qv_project_statements s
     WHERE (s.step, s.position) >= (at_step, at_position) ORDER BY s.step, s.position LIMIT 1;
