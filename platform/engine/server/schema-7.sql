@@ -208,9 +208,10 @@ BEGIN
   IF at_step IS NULL OR to_regnamespace(project_schema) IS NULL THEN
     RAISE EXCEPTION 'project % has no schema', p_project USING ERRCODE = '3F000';
   END IF;
-  -- A project set back to an earlier version (its stored version says so) takes that version's steps again: they
-  -- are the server's own statements, and a set-up user may change every row of the project anyway.
-  IF to_regclass(quote_ident(project_schema) || '.qv_meta') IS NOT NULL THEN
+  -- A project whose tables took every step but whose stored version was set back to an earlier one takes that
+  -- version's steps again: they are the server's own statements, and a set-up user may change every row anyway.
+  IF NOT EXISTS (SELECT 1 FROM public.qv_project_statements s WHERE (s.step, s.position) >= (at_step, at_position))
+     AND to_regclass(quote_ident(project_schema) || '.qv_meta') IS NOT NULL THEN
     EXECUTE format('SELECT value FROM %I.qv_meta WHERE key = %L', project_schema, 'schema_version') INTO stored;
     IF stored ~ '^[0-9]{1,4}$' AND stored::integer < at_step THEN
       at_step := stored::integer;
