@@ -30,8 +30,8 @@ namespace {
 
 constexpr int kTasks = 2000;
 int g_project = 0;
-double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1, g_eightCommitsPerSync = 0,
-       g_queueViewRatio = 0, g_plainRatio = 0;
+double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1, g_eightCommitsPerSync = 0, g_queueViewRatio = 0,
+       g_plainRatio = 0;
 
 // The cluster's superuser, on the database given.
 Server::CPgLogin SuperuserLogin(const QString& database) {
@@ -332,6 +332,11 @@ int main(int argc, char** argv) {
   if (g_plainRatio > 0)
     std::printf("PlainDurableUpdate8ConnectionsVersus1 ratio: %.2f (this machine's scaling of durable commits)\n",
                 g_plainRatio);
+  // Lower limit: the stations' receiving scales at least nine tenths as far as plain durable commits do on this
+  // machine, in the same run: what the server's guard does per take costs no scaling of its own.
+  if (g_ratio > 0 && g_plainRatio > 0)
+    std::printf("ServerReceive8StationsVersus1 ratio over the plain durable ratio: %.2f (at least 0.90) %s\n",
+                g_ratio / g_plainRatio, g_ratio >= 0.9 * g_plainRatio && durable ? "ok" : "UNDER");
   // Upper limit: refreshing the queues view of 100,000 tasks takes at most twice as long as of 1,000.
   if (g_queueViewRatio > 0)
     std::printf("QueueViewRefresh100kVersus1kTasks ratio: %.2f (at most 2.00) %s\n", g_queueViewRatio,

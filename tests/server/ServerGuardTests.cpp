@@ -9,6 +9,7 @@
 #include "QelSetup.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "server/ServerProjectStore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -100,9 +101,9 @@ protected:
       // server's function, with a verifier made on this side.
       Admin().ExecScript("CREATE ROLE gadm LOGIN PASSWORD 'gadm-pass' IN ROLE qv_administrator;");
       std::unique_ptr<CPgConnection> adm = Direct("gadm", "gadm-pass");
-      for (const auto& [user, role] : {std::pair{"gop", "qv_operator"}, std::pair{"gver", "qv_verifier"},
-                                       std::pair{"gset", "qv_setup"}, std::pair{"gop2", "qv_operator"},
-                                       std::pair{"gsen", "qv_senior_corrector"}})
+      for (const auto& [user, role] :
+           {std::pair{"gop", "qv_operator"}, std::pair{"gver", "qv_verifier"}, std::pair{"gset", "qv_setup"},
+            std::pair{"gop2", "qv_operator"}, std::pair{"gsen", "qv_senior_corrector"}})
         adm->Exec("SELECT qv_create_user($1, $2, $3)",
                   {user, role, adm->PasswordVerifier(user, QString::fromLatin1(user) + "-pass")});
       return true;
@@ -216,15 +217,26 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
       {"rename a document definition",
        s("UPDATE $S.qv_named SET name = 'Renamed' WHERE list = 0"),
        {false, false, true, true}},
-      // An upgrade, by any set-up user or administrator, not only the one who uploaded the project: through the
-      // server, which makes tables, columns and indexes only. No login owns a project's tables: a trigger or a
-      // function one put there would run inside another user's ordinary write.
+      // No login owns a project's tables: a trigger or a function one put there would run inside another user's
+      // ordinary write. The server changes them only from the statements it holds, each in its step's order; a
+      // statement's text from a login is not run at all.
       {"add a column to a project's table",
        s("ALTER TABLE $S.qv_batches ADD COLUMN upgraded integer"),
        {false, false, false, false}},
       {"add a column through the server",
        s("SELECT qv_project_ddl($P, 'ALTER TABLE qv_batches ADD COLUMN upgraded integer')"),
-       {false, false, true, true}},
+       {false, false, false, false}},
+      {"name a change the server does not hold",
+       s("SELECT qv_change_project_tables($P, md5('ALTER TABLE qv_batches ADD COLUMN upgraded BIGINT'))"),
+       {false, false, false, false}},
+      {"run a held change out of its order",
+       s("SELECT qv_change_project_tables($P, (SELECT md5(statement) FROM qv_project_statements "
+         "WHERE statement LIKE 'DROP TABLE%' LIMIT 1))"),
+       {false, false, false, false}},
+      {"run the first held change again",
+       s("SELECT qv_change_project_tables($P, (SELECT md5(statement) FROM qv_project_statements "
+         "ORDER BY step, position LIMIT 1))"),
+       {false, false, false, false}},
       {"add a column whose default calls a function",
        s("SELECT qv_project_ddl($P, 'ALTER TABLE qv_batches ADD COLUMN upgraded integer DEFAULT pg_backend_pid()')"),
        {false, false, false, false}},
@@ -303,6 +315,19 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
        s("CREATE FUNCTION public.qv_sweep_tickets(p integer) RETURNS boolean LANGUAGE sql AS 'SELECT true'"),
        {false, false, false, false}},
       {"make a login with CREATE ROLE", s("CREATE ROLE intruder LOGIN PASSWORD 'x'"), {false, false, false, false}},
+      // Nothing a login makes outlives it or runs inside the server's own functions: no temporary objects, no
+      // large objects, no table in any schema, no lock by key held for ever.
+      {"make a temporary table", s("CREATE TEMP TABLE kept (a integer)"), {false, false, false, false}},
+      {"make a temporary function",
+       s("CREATE FUNCTION pg_temp.f(integer) RETURNS boolean LANGUAGE sql AS 'SELECT true'"),
+       {false, false, false, false}},
+      {"make a temporary domain", s("CREATE DOMAIN pg_temp.d AS integer"), {false, false, false, false}},
+      {"store a large object", s("SELECT lo_from_bytea(0, 'kept')"), {false, false, false, false}},
+      {"make a large object", s("SELECT lo_create(0)"), {false, false, false, false}},
+      {"make a table in the program's schema", s("CREATE TABLE public.kept (a integer)"), {false, false, false, false}},
+      {"make a table in a project's schema", s("CREATE TABLE $S.kept (a integer)"), {false, false, false, false}},
+      {"hold a lock by key", s("SELECT pg_advisory_lock(7302, 1)"), {false, false, false, false}},
+      {"give itself more connections", s("ALTER ROLE CURRENT_USER CONNECTION LIMIT -1"), {false, false, false, false}},
       {"grant itself the right to run server programs",
        s("GRANT pg_execute_server_program TO CURRENT_USER"),
        {false, false, false, false}},
@@ -381,9 +406,9 @@ TEST_F(ServerInsideGuard, ATicketCountsAsTheClientTypeOfItsLoginsRolesNotTheDecl
     int counted;  // the ticket's type, or kRefused
   };
   const Case cases[] = {
-      {"gver", 2, kRefused},  {"gver", 3, kRefused}, {"gver", -1, kRefused}, {"gset", -1, kRefused},
-      {"gset", 3, kRefused},  {"gop", 2, -1},        {"gop", 5, -1},         {"gsen", 3, 3},
-      {"gsen", 5, 3},         {"gsen", 2, kRefused}, {"gadm", 3, 3},         {"gadm", 2, kRefused},
+      {"gver", 2, kRefused}, {"gver", 3, kRefused}, {"gver", -1, kRefused}, {"gset", -1, kRefused},
+      {"gset", 3, kRefused}, {"gop", 2, -1},        {"gop", 5, -1},         {"gsen", 3, 3},
+      {"gsen", 5, 3},        {"gsen", 2, kRefused}, {"gadm", 3, 3},         {"gadm", 2, kRefused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.user << " declares client type " << c.declared);
@@ -418,13 +443,15 @@ TEST_F(ServerInsideGuard, WorkIsPutOnlyWithinTheLoginsReachOfTheWorkflowAtAPrior
   const CProject project = UploadedProject();
   const QString p = QString::number(project.id);
   // Import, recognition, verification, the exceptions beside the workflow, validation, export.
-  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 100, -1), ($1, 200, 0), ($1, 500, 3), "
-               "($1, 800, 4)",
-               {p});
+  Admin().Exec(
+      "INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 100, -1), ($1, 200, 0), ($1, 500, 3), "
+      "($1, 800, 4)",
+      {p});
   Admin().Exec("INSERT INTO qv_tasks (project_id, stage) VALUES ($1, 200), ($1, 400), ($1, 500)", {p});
   // A project whose schema the administrator keeps from operators.
   const CProject closed = UploadedProject();
-  Admin().Exec(QStringLiteral("REVOKE USAGE ON SCHEMA qv_project_%1 FROM qv_operator").arg(closed.id).toUtf8().constData());
+  Admin().Exec(
+      QStringLiteral("REVOKE USAGE ON SCHEMA qv_project_%1 FROM qv_operator").arg(closed.id).toUtf8().constData());
   const QString c = QString::number(closed.id);
   struct Case {
     const char* user;
@@ -509,15 +536,267 @@ TEST_F(ServerInsideGuard, WorkIsPutOnlyWithinTheLoginsReachOfTheWorkflowAtAPrior
   EXPECT_EQ(ErrorKeyOf([&] { manager->CreateTask(workspace.Get(), 400, documents, "urgent", nullptr, 4, 0, 0, -1); }),
             QStringLiteral("ERR_EN_SERVER_NOT_PERMITTED"));
   Qel::CPtr<IEnterpriseTask> task;
-  EXPECT_EQ(ErrorKeyOf([&] {
-              task = manager->CreateTask(workspace.Get(), 400, documents, "check", nullptr, 2, 0, 0, -1);
-            }),
-            QStringLiteral("no error"));
+  EXPECT_EQ(
+      ErrorKeyOf([&] { task = manager->CreateTask(workspace.Get(), 400, documents, "check", nullptr, 2, 0, 0, -1); }),
+      QStringLiteral("no error"));
   ASSERT_TRUE(task);
   EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 400 AND priority = 2",
                   {QString::number(task->GetId())}),
             1);
   workspace->CloseProject();
+}
+
+// ---- Attacks on the server as a whole, each by a login through plain SQL, and the program's own path after it
+
+namespace {
+
+// A station's connections answer within this time; the server ends what holds them up for longer than a second.
+constexpr int kBoundSeconds = 6;
+
+Qel::CPtr<IServerConnection> BoundStation(const QString& address, const char* user, const char* password) {
+  Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
+  Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(kBoundSeconds);
+  Qel::CPtr<IServerConnection> station = Station(address, user, password);
+  Qel::SetUserSettingsFile({});
+  return station;
+}
+
+QString SqlStateOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const CPgFailure& failure) {
+    return failure.SqlState;
+  }
+  return QStringLiteral("no error");
+}
+
+}  // namespace
+
+// The set-up user's way to the administrator: a temporary domain over a temporary function, checked as the project's
+// owner while the server adds a column. Nothing of it can be made, and nothing it could have left runs later.
+TEST_F(ServerInsideGuard, ATemporaryObjectCannotRunInsideTheServersOwnChangeOfAProject) {
+  const CProject project = UploadedProject();
+  std::unique_ptr<CPgConnection> setup = Direct("gset", "gset-pass");
+  EXPECT_EQ(SqlStateOf([&] {
+              setup->Exec(
+                  "CREATE FUNCTION pg_temp.f(integer) RETURNS boolean LANGUAGE plpgsql AS "
+                  "'BEGIN EXECUTE ''CREATE ROLE intruder LOGIN SUPERUSER''; RETURN true; END'");
+            }),
+            QStringLiteral("42501"));
+  EXPECT_EQ(SqlStateOf([&] { setup->Exec("CREATE DOMAIN pg_temp.d AS integer CHECK (pg_temp.f(VALUE))"); }),
+            QStringLiteral("42501"));
+  EXPECT_EQ(SqlStateOf([&] { setup->Exec("CREATE TEMP TABLE t (a integer)"); }), QStringLiteral("42501"));
+  // No schema at all takes anything from a login.
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_namespace n, pg_roles r WHERE n.nspname NOT LIKE 'pg\\_%' "
+                  "AND r.rolcanlogin AND NOT r.rolsuper AND (has_schema_privilege(r.oid, n.oid, 'CREATE') "
+                  "OR has_database_privilege(r.oid, current_database(), 'CREATE') "
+                  "OR has_database_privilege(r.oid, current_database(), 'TEMPORARY'))"),
+            0);
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_largeobject_metadata"), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_roles WHERE rolname = 'intruder'"), 0);
+  // The program's own path still works: the project opens for a station.
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenServerProject(Station(project.address, "gop", "gop-pass").Get());
+  EXPECT_EQ(workspace->GetBatches()->GetCount(), 1);
+  workspace->CloseProject();
+}
+
+// A login holds its own task's row locked in a transaction it keeps open, with its timeouts switched off, while its
+// ticket expires: the sweep that hands the task back reached into that row and held every receive on every project.
+TEST_F(ServerInsideGuard, ATaskRowHeldOpenByItsExpiredTicketStallsNoReceive) {
+  const CProject project = UploadedProject();
+  const CProject other = UploadedProject();
+  AddTasks(project.id, 1);
+  AddTasks(other.id, 1);
+  std::unique_ptr<CPgConnection> holder = Direct("gver", "gver-pass");
+  const QString ticket = holder->Exec("SELECT ticket_id FROM qv_acquire_ticket(2, 0)").Text(0, 0);
+  holder->Exec("SET idle_in_transaction_session_timeout = 0");
+  holder->Exec("SET statement_timeout = 0");
+  holder->Exec("SET lock_timeout = 0");
+  const QString task =
+      holder->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {ticket, QString::number(project.id)})
+          .Text(0, 0);
+  ASSERT_FALSE(task.isEmpty());
+  holder->Exec("BEGIN");
+  holder->Exec("SELECT id FROM qv_held_task($1, $2)", {task, ticket});
+  Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE id = $1", {ticket});
+
+  Qel::CPtr<IServerConnection> station = BoundStation(other.address, "gsen", "gsen-pass");
+  Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'block_seconds'");
+  QElapsedTimer clock;
+  clock.start();
+  Qel::CPtr<IEnterpriseTask> received;
+  EXPECT_EQ(ErrorKeyOf([&] { received = station->GetTaskManager()->ReceiveTask(nullptr, 400, 0); }),
+            QStringLiteral("no error"));
+  EXPECT_TRUE(received);
+  EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
+  // Its task goes back once nobody holds its row any more.
+  holder->Exec("ROLLBACK");
+  Qel::CPtr<IEnterpriseTask> handedBack =
+      BoundStation(project.address, "gsen", "gsen-pass")->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(handedBack);
+  EXPECT_EQ(QString::number(handedBack->GetId()), task);
+  Admin().Exec("UPDATE qv_settings SET value = 20 WHERE name = 'block_seconds'");
+}
+
+// Logins that lock a project's table, a row of it and the queues, in transactions they keep open with their own
+// timeouts switched off, hold up a station's opening, writing and receiving no longer than the server's bound: the
+// waiting station has the server end them.
+TEST_F(ServerInsideGuard, AStationOpensWritesAndReceivesWhileOtherLoginsHoldLocksWithTheirTimeoutsOff) {
+  const CProject project = UploadedProject();
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  AddTasks(project.id, 1);
+  Admin().Exec("UPDATE qv_settings SET value = 1 WHERE name = 'block_seconds'");
+  const auto hostile = [](const char* user, const QString& statement) {
+    std::unique_ptr<CPgConnection> pg = Direct(user, QString::fromLatin1(user) + "-pass");
+    pg->Exec("SET idle_in_transaction_session_timeout = 0");
+    pg->Exec("SET statement_timeout = 0");
+    pg->Exec("SET lock_timeout = 0");
+    pg->Exec("BEGIN");
+    pg->Exec(statement.toUtf8().constData());
+    return pg;
+  };
+  const auto ended = [](CPgConnection& pg) {
+    return SqlStateOf([&] { pg.Exec("SELECT 1"); }) != QStringLiteral("no error");
+  };
+  QElapsedTimer clock;
+
+  // Opening, while a verifier holds the batches' table.
+  std::unique_ptr<CPgConnection> tableLock =
+      hostile("gver", QStringLiteral("LOCK TABLE %1.qv_batches IN ACCESS EXCLUSIVE MODE").arg(schema));
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IServerConnection> station = BoundStation(project.address, "gop", "gop-pass");
+  clock.start();
+  EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(station.Get()); }), QStringLiteral("no error"));
+  EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
+  EXPECT_TRUE(ended(*tableLock)) << "the session that held the table up goes on";
+
+  // Writing a batch whose row another operator holds.
+  std::unique_ptr<CPgConnection> rowLock =
+      hostile("gop2", QStringLiteral("SELECT id FROM %1.qv_batches FOR UPDATE").arg(schema));
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
+  clock.restart();
+  EXPECT_EQ(ErrorKeyOf([&] {
+              CSyncWriter writer(batch.Get());
+              batch->SetName("Written while held");
+              writer.CommitWrite();
+            }),
+            QStringLiteral("no error"));
+  EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
+  EXPECT_TRUE(ended(*rowLock));
+
+  // Putting work on the server and receiving, while a set-up user holds the queues.
+  std::unique_ptr<CPgConnection> queuesLock = hostile("gset", QStringLiteral("LOCK TABLE public.qv_queues"));
+  clock.restart();
+  Qel::CPtr<IEnterpriseTask> received;
+  EXPECT_EQ(ErrorKeyOf([&] { received = station->GetTaskManager()->ReceiveTask(workspace.Get(), -1, 0); }),
+            QStringLiteral("no error"));
+  EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
+  EXPECT_TRUE(ended(*queuesLock));
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM %1.qv_batches WHERE name = 'Written while held'")
+                      .arg(schema)
+                      .toUtf8()
+                      .constData()),
+            1);
+  workspace->CloseProject();
+  Admin().Exec("UPDATE qv_settings SET value = 20 WHERE name = 'block_seconds'");
+}
+
+// One login opened every connection the server takes, the administrator's too. Each user now has a number of its own,
+// and all of them together fit the server.
+TEST_F(ServerInsideGuard, NoLoginTakesTheConnectionsOfTheOthers) {
+  std::unique_ptr<CPgConnection> adm = Direct("gadm", "gadm-pass");
+  adm->Exec("SELECT qv_create_user('gcon', 'qv_operator', $1, 3)", {adm->PasswordVerifier("gcon", "gcon-pass")});
+  std::vector<std::unique_ptr<CPgConnection>> held;
+  for (int i = 0; i < 3; ++i) held.push_back(Direct("gcon", "gcon-pass"));
+  EXPECT_THROW(Direct("gcon", "gcon-pass"), std::runtime_error) << "a fourth connection of that user";
+  EXPECT_NO_THROW(Direct("gadm", "gadm-pass"));
+  EXPECT_NO_THROW(Direct("gop", "gop-pass"));
+  // A number that does not fit beside the others' is refused; a login does not raise its own.
+  EXPECT_EQ(SqlStateOf([&] { adm->Exec("SELECT qv_set_user_connections('gcon', 1000)"); }), QStringLiteral("53300"));
+  EXPECT_EQ(SqlStateOf([&] { held[0]->Exec("SELECT qv_set_user_connections('gcon', 50)"); }), QStringLiteral("42501"));
+  EXPECT_EQ(Count("SELECT rolconnlimit FROM pg_roles WHERE rolname = 'gcon'"), 3);
+  EXPECT_EQ(Count("SELECT rolconnlimit FROM pg_roles WHERE rolname = 'gop'"), 8) << "a user's number unless given";
+  EXPECT_LE(Count("SELECT sum(rolconnlimit) FROM pg_roles WHERE rolconnlimit > 0"),
+            Count("SELECT current_setting('max_connections')::integer - "
+                  "current_setting('superuser_reserved_connections')::integer"));
+}
+
+// A login held every batch, document and definition of every project, as many as it liked; one whose transaction
+// stayed open after taking a lock held up every other station asking for the same object.
+TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyInItsProjectsABoundedNumberAndNeverWaits) {
+  const CProject project = UploadedProject();
+  const CProject other = UploadedProject();
+  const QString p = QString::number(project.id);
+  const auto lock = [&](CPgConnection& pg, const QString& ticket, const QString& projectId, const char* kind,
+                        const QString& object) {
+    return pg.Exec("SELECT qv_lock_object($1, $2, $3, $4, 'here')", {ticket, projectId, kind, object}).Text(0, 0);
+  };
+  // In a project it has no part in (its role may not use the project's schema), a login holds nothing.
+  Admin().Exec(
+      QStringLiteral("REVOKE USAGE ON SCHEMA qv_project_%1 FROM qv_operator").arg(other.id).toUtf8().constData());
+  std::unique_ptr<CPgConnection> op = Direct("gop", "gop-pass");
+  const QString opTicket = op->Exec("SELECT ticket_id FROM qv_acquire_ticket(-1, 0)").Text(0, 0);
+  EXPECT_EQ(SqlStateOf([&] { lock(*op, opTicket, QString::number(other.id), "B", QStringLiteral("1")); }),
+            QStringLiteral("42501"));
+  // A bounded number of objects per ticket.
+  Admin().Exec("UPDATE qv_settings SET value = 3 WHERE name = 'max_locks'");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(lock(*op, opTicket, p, "B", QString::number(1000 + i)), QString());
+  EXPECT_EQ(SqlStateOf([&] { lock(*op, opTicket, p, "B", QStringLiteral("1004")); }), QStringLiteral("54000"));
+  Admin().Exec("UPDATE qv_settings SET value = 200 WHERE name = 'max_locks'");
+  // A lock taken in a transaction left open makes the others' answer "held", at once.
+  std::unique_ptr<CPgConnection> op2 = Direct("gop2", "gop2-pass");
+  const QString op2Ticket = op2->Exec("SELECT ticket_id FROM qv_acquire_ticket(-1, 0)").Text(0, 0);
+  op2->Exec("SET statement_timeout = 0");
+  op2->Exec("BEGIN");
+  EXPECT_EQ(lock(*op2, op2Ticket, p, "B", QStringLiteral("2001")), QString());
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_NE(lock(*op, opTicket, p, "B", QStringLiteral("2001")), QString());
+  EXPECT_LT(clock.elapsed(), 1000);
+  op2->Exec("ROLLBACK");
+}
+
+// The server holds every statement the engine's steps make or change a project's tables with, in the engine's order,
+// so that a station names them and sends none; a project being made takes them in that order only.
+TEST_F(ServerInsideGuard, TheServerHoldsEveryChangeOfAProjectsTablesInTheEnginesOrder) {
+  const std::vector<std::pair<int, QString>> engine = Server::ProjectTableStatements();
+  Server::CPgResult held = Admin().Exec("SELECT step, statement FROM qv_project_statements ORDER BY step, position");
+  QStringList missing;
+  for (size_t i = 0; i < engine.size(); ++i) {
+    if (int(i) < held.Rows() && held.Int(int(i), 0) == engine[i].first && held.Text(int(i), 1) == engine[i].second)
+      continue;
+    missing << QStringLiteral("(%1, %2, '%3')")
+                   .arg(engine[i].first)
+                   .arg(i + 1)
+                   .arg(QString(engine[i].second).replace(u'\'', QStringLiteral("''")));
+  }
+  EXPECT_EQ(size_t(held.Rows()), engine.size());
+  EXPECT_TRUE(missing.isEmpty()) << "the server's schema lacks, by step and position:\n"
+                                 << missing.join(QStringLiteral(",\n")).toStdString();
+
+  // A project being made: its statements come only in order, the first twice never.
+  std::unique_ptr<CPgConnection> setup = Direct("gset", "gset-pass");
+  setup->Exec("BEGIN");
+  const QString project = setup->Exec("SELECT qv_create_project('Made by hand')").Text(0, 0);
+  const auto change = [&](const QString& statement) {
+    return SqlStateOf([&] {
+      setup->Exec("SAVEPOINT s");
+      try {
+        setup->Exec("SELECT qv_change_project_tables($1, md5($2))", {project, statement});
+      } catch (...) {
+        setup->Exec("ROLLBACK TO SAVEPOINT s");
+        throw;
+      }
+    });
+  };
+  ASSERT_GE(engine.size(), 2u);
+  EXPECT_EQ(change(engine[1].second), QStringLiteral("42501")) << "the second before the first";
+  EXPECT_EQ(change(engine[0].second), QStringLiteral("no error"));
+  EXPECT_EQ(change(engine[0].second), QStringLiteral("42501")) << "the first again";
+  EXPECT_EQ(change(engine[1].second), QStringLiteral("no error"));
+  setup->Exec("ROLLBACK");
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_proc WHERE proname = 'qv_project_ddl'"), 0);
 }
 
 // ---- A connection whose answers can be cut: a TCP relay on loopback between a station and the server.
@@ -652,8 +931,16 @@ TEST_F(ServerInsideGuard, ALoginHoldingATransactionOrALockOpenStallsNoOtherStati
                        {ticket, QString::number(project.id)})
                 .Rows(),
             1);
+  // A lock by key that a login could keep for ever is not to be had at all.
   std::unique_ptr<CPgConnection> locker = Direct("gop", "gop-pass");
-  locker->Exec("SELECT pg_advisory_lock(7201, 2)");
+  EXPECT_EQ(ErrorKeyOf([&] {
+              try {
+                locker->Exec("SELECT pg_advisory_lock(7201, 2)");
+              } catch (const CPgFailure& failure) {
+                throw Qel::CError(failure.SqlState);
+              }
+            }),
+            QStringLiteral("42501"));
 
   Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
   constexpr int kAnswerSeconds = 3;

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -36,9 +37,7 @@ struct CRun {
 };
 
 // What the script said on standard error, line by line.
-QStringList ErrorLines(const CRun& run) {
-  return run.all.mid(run.out.size()).split(u'\n', Qt::SkipEmptyParts);
-}
+QStringList ErrorLines(const CRun& run) { return run.all.mid(run.out.size()).split(u'\n', Qt::SkipEmptyParts); }
 
 CRun RunScript(const QStringList& args, const QByteArray& input = {},
                const QString& script = QStringLiteral(QV_SOURCE_DIR "/scripts/server")) {
@@ -51,21 +50,22 @@ CRun RunScript(const QStringList& args, const QByteArray& input = {},
   return {process.exitCode(), out, out + QString::fromUtf8(process.readAllStandardError())};
 }
 
-// The schema's later steps, by their paths in a checkout.
-QStringList SchemaSteps() {
+// The schema's later steps up to the one numbered `last`, by their paths in a checkout.
+QStringList SchemaSteps(int last = std::numeric_limits<int>::max()) {
   QStringList steps;
   for (const QString& name : QDir(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server"))
                                  .entryList({QStringLiteral("schema-*.sql")}, QDir::Files))
-    steps << QStringLiteral("platform/engine/server/") + name;
+    if (name.mid(7).chopped(4).toInt() <= last) steps << QStringLiteral("platform/engine/server/") + name;
   return steps;
 }
 
 // What the server script needs of a checkout, copied into `root` (the script and the server's schema); without
-// `steps` the schema as it was before its later steps, as an earlier checkout made it.
-QString CopyCheckout(const QString& root, bool steps = true) {
+// `steps` the schema as it was before its later steps, as an earlier checkout made it; with `lastStep` the schema
+// up to that step.
+QString CopyCheckout(const QString& root, bool steps = true, int lastStep = std::numeric_limits<int>::max()) {
   const QString checkout = root + QStringLiteral("/checkout");
   QStringList files{QStringLiteral("scripts/server"), QStringLiteral("platform/engine/server/schema.sql")};
-  if (steps) files << SchemaSteps();
+  if (steps) files << SchemaSteps(lastStep);
   for (const QString& file : files) {
     const QString target = checkout + u'/' + file;
     QDir().mkpath(QFileInfo(target).path());
@@ -320,6 +320,101 @@ TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
       otto->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')", {ticket})
           .Text(0, 0),
       held);
+  otto->Exec("SELECT public.qv_complete_task($1, $2)", {held, ticket});
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE finished_at IS NOT NULL").Int(0, 0), 1);
+  otto->Close();
+  admin->Close();
+
+  const CRun again = run({QStringLiteral("upgrade"), dir});
+  EXPECT_EQ(again.exitCode, 0) << again.all.toStdString();
+  EXPECT_FALSE(again.all.contains(u"step")) << again.all.toStdString();
+}
+
+// A server made by the schema as it stood before the server was made a guard of its connections, locks and sessions
+// (through its fifth step), with users, a project, waiting tasks, one a station holds and two tasks over one batch,
+// is taken to this checkout's schema in place: everything stays, the station goes on with its task, each user gets a
+// number of connections, and no login makes anything any more.
+TEST(ServerScript, AServerOfTheFifthStepIsUpgradedWithItsTasksUsersAndLocks) {
+  if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
+  if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
+    GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
+  ASSERT_GT(SchemaSteps().size(), SchemaSteps(5).size());
+  RegisterEngineClasses();
+  QTemporaryDir parent(QStringLiteral("/tmp/qv-server-test-XXXXXX"));
+  ASSERT_TRUE(parent.isValid());
+  const QString script = CopyCheckout(parent.path(), true, 5);
+  ASSERT_FALSE(script.isEmpty());
+  const QString dir = parent.path() + QStringLiteral("/qv-server");
+  const QString port = QString::number(QvTest::FreePort());
+  const auto run = [&](const QStringList& args, const QByteArray& input = {}) {
+    return RunScript(args, input, script);
+  };
+  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
+  struct CStop {
+    std::function<CRun(const QStringList&, const QByteArray&)> run;
+    QString dir;
+    ~CStop() { run({QStringLiteral("stop"), dir}, {}); }
+  } stopAtEnd{run, dir};
+  ASSERT_EQ(init.exitCode, 0) << init.all.toStdString();
+  ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_validator")}, "otto-pass-1\n")
+                .exitCode,
+            0);
+  const auto login = [&](const char* user, const char* password) {
+    auto pg = std::make_unique<Server::CPgConnection>();
+    QString message;
+    if (pg->Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
+                                     QString::fromLatin1(user), QString::fromLatin1(password)},
+                    message) != Server::TPgConnectResult::Connected)
+      ADD_FAILURE() << user << ": " << message.toStdString();
+    return pg;
+  };
+  QString project;
+  {
+    auto admin = login("qvadmin", "admin-pass-1");
+    project = admin->Exec("SELECT qv_create_project('Claims')").Text(0, 0);
+    admin->Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 500, 1)", {project});
+    admin->Exec("SELECT qv_create_task($1, 500, 0, '{}', 'waits', -1) FROM generate_series(1, 2)", {project});
+    // The old schema let two open tasks share a batch.
+    admin->Exec("SELECT qv_create_task($1, 500, 0, '{7}', 'shares', -1) FROM generate_series(1, 2)", {project});
+    admin->Exec("INSERT INTO qv_settings (name, value) VALUES ('max_tickets_3', 1)");
+    // A login of the old schema could make temporary objects.
+    admin->Exec("CREATE TEMP TABLE kept (a integer)");
+  }
+  auto otto = login("otto", "otto-pass-1");
+  const QString ticket = otto->Exec("SELECT ticket_id FROM qv_acquire_ticket(3, 0)").Text(0, 0);
+  const QString held =
+      otto->Exec("SELECT task_id FROM qv_receive_task($1, $2, -1, '{}')", {ticket, project}).Text(0, 0);
+  ASSERT_FALSE(held.isEmpty());
+  EXPECT_EQ(otto->Exec("SELECT qv_lock_object($1, $2, 'B', 7, 'here')", {ticket, project}).Text(0, 0), QString());
+  otto->Close();
+
+  // This checkout's steps come; the server is stopped, as after a machine's restart.
+  ASSERT_FALSE(CopyCheckout(parent.path()).isEmpty());
+  ASSERT_EQ(run({QStringLiteral("stop"), dir}).exitCode, 0);
+  const CRun upgrade = run({QStringLiteral("upgrade"), dir});
+  ASSERT_EQ(upgrade.exitCode, 0) << upgrade.all.toStdString();
+  EXPECT_EQ(upgrade.out.trimmed(), QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(port));
+
+  auto admin = login("qvadmin", "admin-pass-1");
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks").Int(0, 0), 4);
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_locks").Int(0, 0), 1);
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_projects WHERE name = 'Claims'").Int(0, 0), 1);
+  EXPECT_EQ(admin
+                ->Exec("SELECT string_agg(rolname || ' ' || rolconnlimit, ', ' ORDER BY rolname) FROM pg_roles "
+                       "WHERE rolname IN ('qvadmin', 'otto')")
+                .Text(0, 0),
+            QStringLiteral("otto 8, qvadmin 8"));
+  EXPECT_THROW(admin->Exec("CREATE TEMP TABLE kept (a integer)"), Server::CPgFailure)
+      << "the upgraded server lets a login make temporary objects";
+  EXPECT_THROW(admin->Exec("SELECT lo_create(0)"), Server::CPgFailure);
+  // A batch one open task holds goes into no other.
+  EXPECT_THROW(admin->Exec("SELECT qv_create_task($1, 500, 0, '{7}', 'third', -1)", {project}), Server::CPgFailure);
+  // The station still holds its ticket's task, its lock and its place among the limited tickets.
+  otto = login("otto", "otto-pass-1");
+  EXPECT_THROW(otto->Exec("SELECT qv_acquire_ticket(3, 0)"), Server::CPgFailure);
+  EXPECT_EQ(otto->Exec("SELECT task_id FROM public.qv_receive_task($1, $2, -1, '{}')", {ticket, project}).Text(0, 0),
+            held);
+  EXPECT_EQ(otto->Exec("SELECT qv_lock_object($1, $2, 'B', 7, 'here')", {ticket, project}).Text(0, 0), QString());
   otto->Exec("SELECT public.qv_complete_task($1, $2)", {held, ticket});
   EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE finished_at IS NOT NULL").Int(0, 0), 1);
   otto->Close();

@@ -54,7 +54,16 @@ public:
   uint64_t Arm(int socket, int seconds) {
     std::lock_guard guard(m_mutex);
     const uint64_t id = ++m_lastId;
-    m_armed.emplace(id, CEntry{socket, Clock::now() + std::chrono::seconds(seconds)});
+    m_armed.emplace(id, CEntry{socket, Clock::now() + std::chrono::seconds(seconds), {}});
+    if (!m_thread.joinable()) m_thread = std::thread([this] { Watch(); });
+    m_changed.notify_all();
+    return id;
+  }
+  // Runs the action on a thread of its own once the seconds have passed, unless disarmed first.
+  uint64_t ArmAction(int seconds, std::function<void()> action) {
+    std::lock_guard guard(m_mutex);
+    const uint64_t id = ++m_lastId;
+    m_armed.emplace(id, CEntry{-1, Clock::now() + std::chrono::seconds(seconds), std::move(action)});
     if (!m_thread.joinable()) m_thread = std::thread([this] { Watch(); });
     m_changed.notify_all();
     return id;
@@ -74,6 +83,7 @@ private:
   struct CEntry {
     int socket;
     Clock::time_point deadline;
+    std::function<void()> action;
   };
   void Watch() {
     std::unique_lock guard(m_mutex);
@@ -88,6 +98,12 @@ private:
       const auto now = Clock::now();
       for (const auto& [id, entry] : m_armed) {
         if (m_expired.count(id) || entry.deadline > now) continue;
+        if (entry.action) {
+          // Off this thread: the action may wait for the server, and the other deadlines may not.
+          std::thread(entry.action).detach();
+          m_expired.insert(id);
+          continue;
+        }
         // The call blocked on this socket sees the end of the stream and fails as a lost connection. The socket
         // is still open: it is closed only after the deadline is disarmed, which waits for this lock.
         ::shutdown(entry.socket, SHUT_RDWR);
@@ -129,6 +145,30 @@ std::vector<std::pair<QByteArray, QByteArray>> PgConnectionOptions(const CPgLogi
 int PgAnswerSecondsSetting() {
   const Qel::CSetup<int> machine("Engine", "ServerAnswerSeconds", 60, Qel::STT_Machine);
   return std::clamp(Qel::CSetup<int>("Engine", "ServerAnswerSeconds", machine.Get(), Qel::STT_User).Get(), 1, 3600);
+}
+
+// A session of another login that holds up this one's call: the server ends it once it has held the call up for
+// longer than the server's bound, asked over a connection of its own while the call still waits.
+void EndBlockers(const CPgLogin& login) {
+  CPgConnection pg;
+  QString message;
+  if (pg.Connect(login, message) != TPgConnectResult::Connected) return;
+  try {
+    pg.Exec("SELECT public.qv_end_blockers()");
+  } catch (const CPgFailure&) {
+    // A server without the function, or one out of reach: the call waits on until its own deadline.
+  }
+}
+
+CPgBlockerRescue::CPgBlockerRescue(const CPgLogin& login, int seconds) {
+  // Halfway through the answer time, and once more shortly before it ends.
+  const int half = std::max(1, seconds / 2), late = std::max(1, seconds - 1);
+  m_ids[0] = CDeadlineWatch::Instance().ArmAction(half, [login] { EndBlockers(login); });
+  if (late > half) m_ids[1] = CDeadlineWatch::Instance().ArmAction(late, [login] { EndBlockers(login); });
+}
+CPgBlockerRescue::~CPgBlockerRescue() {
+  for (const uint64_t id : m_ids)
+    if (id) CDeadlineWatch::Instance().Disarm(id);
 }
 
 CPgAnswerDeadline::CPgAnswerDeadline(int socket, int seconds) {
@@ -241,6 +281,7 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
     PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
     m_conn = conn;
     m_answerSeconds = std::max(1, login.AnswerSeconds);
+    m_login = login;
     message.clear();
     return TPgConnectResult::Connected;
   }
@@ -302,7 +343,11 @@ CPgResult CPgConnection::Run(const std::function<int()>& send) {
     const bool lost = PQstatus(m_conn) == CONNECTION_BAD;
     throw CPgFailure{QString(), CleanText(PQerrorMessage(m_conn)), lost, QString()};
   }
-  const bool answered = WaitForAnswer();
+  bool answered = false;
+  {
+    const CPgBlockerRescue rescue(m_login, m_answerSeconds);
+    answered = WaitForAnswer();
+  }
   if (m_givenUp) {
     Close();
     throw CPgFailure{QString(), QStringLiteral("the wait was given up"), true, QString(), false, true};

@@ -52,6 +52,20 @@ private:
   uint64_t m_id = 0;
 };
 
+// While it lives, asks the server (over a connection of its own, as that login) to end the sessions that have held
+// up this station's call for longer than the server allows: halfway through the answer time and shortly before it
+// ends. A login that switched its own timeouts off so holds up nobody for the whole of a station's answer time.
+class CPgBlockerRescue {
+public:
+  CPgBlockerRescue(const CPgLogin& login, int seconds);
+  ~CPgBlockerRescue();
+  CPgBlockerRescue(const CPgBlockerRescue&) = delete;
+  CPgBlockerRescue& operator=(const CPgBlockerRescue&) = delete;
+
+private:
+  uint64_t m_ids[2] = {0, 0};
+};
+
 enum class TPgConnectResult { Connected, Refused, Unreachable };
 
 // One result; rows and columns read as text.
@@ -104,6 +118,8 @@ private:
   bool WaitForAnswer();
   pg_conn* m_conn = nullptr;
   int m_answerSeconds = 60;
+  // The login the connection was made with, for a rescue while a call waits.
+  CPgLogin m_login;
   bool m_busy = false;
   // The user gave up waiting for the answer to the request under way.
   bool m_givenUp = false;

@@ -20,14 +20,19 @@ class CServerCallThread;
 bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString& project);
 // The online state that connection shares with the project store opened over it; null for any other object.
 std::shared_ptr<CServerLink> GetConnectionLink(IServerConnection* connection);
-// Batches ('B'), documents ('D') and definitions ('T') of the connection's project held for writing under its ticket: HoldObject
-// answers an empty text when the station holds it now, otherwise who does ("user@station"); ObjectHolder answers who
-// else holds it. A lock goes with its ticket.
+// Batches ('B'), documents ('D') and definitions ('T') of the connection's project held for writing under its ticket:
+// HoldObject answers an empty text when the station holds it now, otherwise who does ("user@station"); ObjectHolder
+// answers who else holds it. A lock goes with its ticket.
 QString HoldObject(IServerConnection* connection, char kind, int64_t id);
 void ReleaseObject(IServerConnection* connection, char kind, int64_t id);
 // The ticket the connection holds now; empty without one.
 QString HeldTicket(IServerConnection* connection);
 QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
+
+// The statements that make and change a project's tables on a server, each with the project-store step that runs it
+// (0: the first tables of a new project; step N takes a project of schema version N to N + 1), in the order the
+// engine runs them. The server holds the same and runs only those, in that order, for each project.
+std::vector<std::pair<int, QString>> ProjectTableStatements();
 
 class CServerProjectStore : public CSqlProjectStore {
 public:
