@@ -558,7 +558,7 @@ TEST_F(DataTypePageTest, ReplacementsWithTheDialogsDefaultsAreAppliedKeptAndUsed
     EXPECT_EQ(symbols.Answered(), 1);
     click(window, 1);
   });
-  Button(page, Page::IDC_PROCESSING)->click();
+  qobject_cast<QPushButton*>(page->GetDlgItem(Page::IDC_PROCESSING))->click();
   ASSERT_EQ(processing.Answered(), 1);
   ASSERT_TRUE(sheet->ApplyChanges()) << "the engine takes the dialog's options";
   EXPECT_FALSE(page->IsModified());
