@@ -372,8 +372,11 @@ TEST_F(BatchProcessing, FieldsAreReadInTheirOwnOrTheirDefinitionsLanguages) {
   EXPECT_LE(QvTest::EditDistance(mixed->GetText().Q(), QvTest::DeliveryNoteFillings()[0].values[1]), 1);
   if (!germanInstalled) {
     const Qel::CPtr<IText> text = mixed->GetTextObject();
-    for (int i = 0; i < text->GetLength(); ++i)
-      if (!text->GetChars().Q()[i].isSpace()) EXPECT_TRUE(text->GetCharFlags(i) & CF_Uncertain) << i;
+    for (int i = 0; i < text->GetLength(); ++i) {
+      if (!text->GetChars().Q()[i].isSpace()) {
+        EXPECT_TRUE(text->GetCharFlags(i) & CF_Uncertain) << i;
+      }
+    }
   }
   delivery.definition->GetUndoStack()->Undo();
   EXPECT_EQ(field(1)->GetRecognitionLanguages(), (Qel::CArray<uint16_t>{kEnglish}));
