@@ -9,8 +9,8 @@
 #include "EngineResults.h"
 #include "EngineTextRecognition.h"
 #include "EngineVerification.h"
-#include "Languages.h"
 #include "EngineUserLanguages.h"
+#include "Languages.h"
 #include "ProcessingJob.h"
 #include "TextRecognizer.h"
 #include "PageAnalysis.h"
@@ -371,22 +371,39 @@ TEST_F(BatchProcessing, FieldsAreReadInTheirOwnOrTheirDefinitionsLanguages) {
   const size_t textFields = QvTest::DeliveryNote().fields.size();
   auto field = [&](size_t f) { return section->GetFields()->FindById(delivery.fields[f]); };
 
+  // German data may or may not be installed here: what depends on it is asked of the machine's data.
+  const bool germanInstalled = CreateRecognitionLanguages({})->IsSupported(kGerman, 0);
   // The definition's language reaches every field that names none.
   delivery.definition->SetRecognitionLanguages({kGerman});
-  QString language;
-  EXPECT_EQ(RecognitionError(note, englishPool, fingerprints, &language), "ERR_RCG_LANGUAGE_NOT_INSTALLED");
-  EXPECT_TRUE(language.contains("German")) << language.toStdString();
-  EXPECT_FALSE(Doc(0)->GetFieldValue(delivery.fields[0]));
+  if (!germanInstalled) {
+    QString language;
+    EXPECT_EQ(RecognitionError(note, englishPool, fingerprints, &language), "ERR_RCG_LANGUAGE_NOT_INSTALLED");
+    EXPECT_TRUE(language.contains("German")) << language.toStdString();
+    EXPECT_FALSE(Doc(0)->GetFieldValue(delivery.fields[0]));
+  }
 
   // A field's own languages come before its definition's.
   for (size_t f = 0; f < textFields; ++f) field(f)->SetRecognitionLanguages({kEnglish});
   EXPECT_EQ(RecognitionError(note, englishPool, fingerprints), "");
   EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), QvTest::DeliveryNoteFillings()[0].values[0]);
 
-  // One field asking for German stops the run again; taking the change back reads the page.
+  // One field asking for German as well no longer stops the page: without German data it is read in English, every
+  // character of it left uncertain, and the other fields are read as before.
   field(1)->SetRecognitionLanguages({kEnglish, kGerman});
   EXPECT_EQ(field(1)->GetRecognitionLanguages(), (Qel::CArray<uint16_t>{kEnglish, kGerman}));
-  EXPECT_EQ(RecognitionError(note, englishPool, fingerprints), "ERR_RCG_LANGUAGE_NOT_INSTALLED");
+  EXPECT_EQ(RecognitionError(note, englishPool, fingerprints), "");
+  EXPECT_EQ(Doc(0)->GetFieldValue(delivery.fields[0])->GetText().Q(), QvTest::DeliveryNoteFillings()[0].values[0]);
+  const Qel::CPtr<IFieldValue> mixed = Doc(0)->GetFieldValue(delivery.fields[1]);
+  ASSERT_TRUE(mixed);
+  EXPECT_LE(QvTest::EditDistance(mixed->GetText().Q(), QvTest::DeliveryNoteFillings()[0].values[1]), 1);
+  if (!germanInstalled) {
+    const Qel::CPtr<IText> text = mixed->GetTextObject();
+    for (int i = 0; i < text->GetLength(); ++i) {
+      if (!text->GetChars().Q()[i].isSpace()) {
+        EXPECT_TRUE(text->GetCharFlags(i) & CF_Uncertain) << i;
+      }
+    }
+  }
   delivery.definition->GetUndoStack()->Undo();
   EXPECT_EQ(field(1)->GetRecognitionLanguages(), (Qel::CArray<uint16_t>{kEnglish}));
   EXPECT_EQ(RecognitionError(note, englishPool, fingerprints), "");

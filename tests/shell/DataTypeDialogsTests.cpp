@@ -462,7 +462,7 @@ TEST_F(DataTypeDialogsTest, AnExpressionErrorIsSelectedAtItsPosition) {
 TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAndContinueAndImport) {
   Page* page = Open({0});
   ASSERT_TRUE(page);
-  const QString words = WriteFile(folder, "words.txt", "Berlin, Paris\nRome Paris\n");
+  const QString words = WriteFile(folder, "words.txt", "Berlin\n Paris\nRome\nParis\n");
   QvTest::CModalAnswer answer("IDD_SH_TEXT_CONSTRAINTS", [&](QWidget* window) {
     auto* list = Control<QListView>(window, 1874);
     // Add: a value, then the same value again is refused on its edit.
@@ -532,7 +532,8 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
   ASSERT_TRUE(text);
   EXPECT_EQ(text->Constraints().allowedValues, (std::vector<QString>{"Paris", "", "Madrid"}));
 
-  // The import through the dialog itself (its file dialog stands aside): Berlin and Rome are new, Paris is not.
+  // The import through the dialog itself (its file dialog stands aside), a value a line: Berlin and Rome are new,
+  // Paris is not.
   CTextConstraintsSettings constraints = text->Constraints();
   CTextConstraintsDialog dialog(page->GetSafeHwnd(), &constraints, Linvo::Languages::GetId("EnglishUnitedStates"));
   ASSERT_TRUE(dialog.Create(&host));
