@@ -132,6 +132,7 @@ bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
   }
   GetLumoApp().AddToRecentFiles(workspace->GetPath());
   ResetScanAndReadCommand();
+  Wex::RequestIdleUpdate();
   return true;
 }
 
