@@ -348,7 +348,10 @@ TEST_F(ServerInside, RequiringTlsRefusesAPlainConnection) {
                     .Text(0, 0) == u"t");
   } else {
     EXPECT_FALSE(reached);
-    EXPECT_TRUE(response.Q().contains(u"SSL")) << response.Q().toStdString();
+    // Said in the program's words, not the database library's.
+    EXPECT_EQ(response, Qel::CError("ERR_EN_SERVER_OFFLINE", {connection->GetServerName(),
+                                                             Qel::GetMessageText("MSG_EN_SERVER_REASON_CUT")})
+                            .GetMessageText());
   }
 }
 
@@ -361,7 +364,7 @@ TEST_F(ServerInside, ARefusedLoginCarriesTheServersTextIntoTheError) {
   } catch (const Qel::CError& e) {
     EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_SERVER_LOGIN_REFUSED"));
     ASSERT_EQ(e.Params().size(), 2u);
-    EXPECT_TRUE(e.Params()[1].Q().contains(u"anna")) << e.Params()[1].Q().toStdString();
+    EXPECT_EQ(e.Params()[1], Qel::GetMessageText("MSG_EN_SERVER_LOGIN_WRONG")) << e.Params()[1].Q().toStdString();
   }
   EXPECT_TRUE(connection->IsOnline());
 }
@@ -377,7 +380,8 @@ TEST_F(ServerInside, AServerThatIsDownSwitchesToOfflineWithAClearMessage) {
   int32_t status = -1;
   EXPECT_FALSE(connection->TestConnection(response, status));
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(response.Q().contains(u"refused") || response.Q().contains(u"connect")) << response.Q().toStdString();
+  EXPECT_TRUE(response.Q().contains(Qel::GetMessageText("MSG_EN_SERVER_REASON_NOT_LISTENING").Q()))
+      << response.Q().toStdString();
   EXPECT_FALSE(connection->IsOnline());
   EXPECT_EQ(log->events, std::vector<std::string>{"offline"});
   EXPECT_EQ(ErrorKeyOf([&] { connection->GetTaskManager()->GetQueues(nullptr); }),
