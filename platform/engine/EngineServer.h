@@ -85,7 +85,9 @@ public:
   virtual int32_t GetStage() = 0;
   // What the station that sent the task here wrote for the next one; empty when nothing.
   virtual Qel::CUnicodeString GetComment() = 0;
-  // The task's batches in the workspace it was received for; batches the workspace does not have are left out.
+  // The task's batches in the workspace it was received for, read from the workspace's store again when it did not
+  // know one of them yet; a batch it cannot read there raises ERR_EN_TASK_BATCH_UNREADABLE. A task of no batch has
+  // no items.
   virtual std::vector<Qel::CPtr<IBatchItem>> GetBatchItems() = 0;
 };
 

@@ -70,7 +70,20 @@ bool CCmdTarget::MapHasCommand(UINT id) const {
 
 bool CCmdUI::DoUpdate(CCmdTarget* target, bool disableIfNoHandler) {
   m_enableChanged = false;
-  const bool handled = target && target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
+  bool handled = false;
+  try {
+    handled = target && target->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
+  } catch (const Qel::CException& e) {
+    // A rule that cannot be decided now (what it reads is out of reach) greys its command and says why. Updates run
+    // while menus open and on every idle pass: a box from here would come back at each of them, and an error that
+    // went on would cross the event loop that opens the menu.
+    handled = true;
+    Enable(false);
+    m_disabledReason = e.GetMessageText();
+  } catch (const std::exception&) {
+    handled = true;
+    Enable(false);
+  }
   if (!handled && disableIfNoHandler && !m_enableChanged) {
     Enable(target && target->HasCommandHandler(m_nID));
     static const Qel::CUnicodeString notHere = "MSG_WEX_COMMAND_NOT_HERE";

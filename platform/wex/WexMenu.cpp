@@ -179,12 +179,17 @@ void CMenuBar::Connect(QMenu* menu) {
     if (m_highlight) m_highlight(action && !action->isSeparator() && !action->menu() ? GetActionCommand(action) : 0);
   });
   QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
-    if (m_open) m_open(menu);
-    if (!m_target) return;
-    for (QAction* action : menu->actions()) {
-      if (action->isSeparator() || action->menu()) continue;
-      CActionCmdUI ui(action, CMDUI_Menu);
-      ui.DoUpdate(m_target, true);
+    // Nothing raised here may cross Qt's signal back into the event loop that opens the menu.
+    try {
+      if (m_open) m_open(menu);
+      if (!m_target) return;
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->menu()) continue;
+        CActionCmdUI ui(action, CMDUI_Menu);
+        ui.DoUpdate(m_target, true);
+      }
+    } catch (...) {
+      Qel::WarningForCurrentException();
     }
   });
   QObject::connect(menu, &QMenu::aboutToHide, menu, [this] {

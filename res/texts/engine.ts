@@ -429,9 +429,9 @@
         <translation>A font size of %1 points is not possible: sizes go from 1 to %2 points.</translation>
     </message>
     <message id="ERR_EN_SERVER_OFFLINE">
-        <source>The processing server %1 cannot be reached: %2</source>
+        <source>The processing server %1 cannot be reached: %2. The station works offline until the server answers again.</source>
         <extracomment>%1: server, %2: reason</extracomment>
-        <translation>The processing server %1 cannot be reached: %2</translation>
+        <translation>The processing server %1 cannot be reached: %2. The station works offline until the server answers again.</translation>
     </message>
     <message id="ERR_EN_SERVER_NO_ANSWER">
         <source>The processing server %1 does not answer: no answer came within %2 seconds. The station works offline until the server answers again.</source>
@@ -464,9 +464,9 @@
         <translation>Your role on the processing server does not allow this: %1</translation>
     </message>
     <message id="ERR_EN_SERVER_LOGIN_REFUSED">
-        <source>The processing server %1 did not accept the user name or password: %2</source>
-        <extracomment>%1: server, %2: the server's message</extracomment>
-        <translation>The processing server %1 did not accept the user name or password: %2</translation>
+        <source>The processing server %1 refused the login: %2.</source>
+        <extracomment>%1: server, %2: why</extracomment>
+        <translation>The processing server %1 refused the login: %2.</translation>
     </message>
     <message id="ERR_EN_NO_SERVER_PROJECT">
         <source>The address of the server %1 names no project.</source>
@@ -519,6 +519,56 @@
     <message id="ERR_EN_TASK_LOST">
         <source>The task is no longer held by this station: its session on the server expired and the task went back to its queue.</source>
         <translation>The task is no longer held by this station: its session on the server expired and the task went back to its queue.</translation>
+    </message>
+    <message id="MSG_EN_SERVER_REASON_CUT">
+        <source>the connection to it was cut</source>
+        <extracomment>completes a sentence about the processing server</extracomment>
+        <translation>the connection to it was cut</translation>
+    </message>
+    <message id="MSG_EN_SERVER_REASON_UNKNOWN_HOST">
+        <source>the host name in the address is not known</source>
+        <extracomment>completes a sentence about the processing server</extracomment>
+        <translation>the host name in the address is not known</translation>
+    </message>
+    <message id="MSG_EN_SERVER_REASON_NOT_LISTENING">
+        <source>no server answers at that address</source>
+        <extracomment>completes a sentence about the processing server</extracomment>
+        <translation>no server answers at that address</translation>
+    </message>
+    <message id="MSG_EN_SERVER_REASON_STARTING_OR_STOPPING">
+        <source>it is starting or stopping</source>
+        <extracomment>completes a sentence about the processing server</extracomment>
+        <translation>it is starting or stopping</translation>
+    </message>
+    <message id="MSG_EN_SERVER_REASON_GIVEN_UP">
+        <source>the wait for it was given up</source>
+        <extracomment>completes a sentence about the processing server</extracomment>
+        <translation>the wait for it was given up</translation>
+    </message>
+    <message id="MSG_EN_SERVER_REASON_NO_ANSWER">
+        <source>it did not answer in time</source>
+        <extracomment>completes a sentence about the processing server</extracomment>
+        <translation>it did not answer in time</translation>
+    </message>
+    <message id="MSG_EN_SERVER_LOGIN_WRONG">
+        <source>the user name or the password is wrong (the server does not say which)</source>
+        <extracomment>completes a sentence about the processing server</extracomment>
+        <translation>the user name or the password is wrong (the server does not say which)</translation>
+    </message>
+    <message id="MSG_EN_SERVER_LOGIN_NOT_PERMITTED">
+        <source>this user may not log in there</source>
+        <extracomment>completes a sentence about the processing server</extracomment>
+        <translation>this user may not log in there</translation>
+    </message>
+    <message id="MSG_EN_SERVER_LOGIN_NO_DATABASE">
+        <source>it has no database of that name</source>
+        <extracomment>completes a sentence about the processing server</extracomment>
+        <translation>it has no database of that name</translation>
+    </message>
+    <message id="ERR_EN_TASK_BATCH_UNREADABLE">
+        <source>Task %1 names batch %2, which this station cannot read in the project on the processing server. The task went back to its queue.</source>
+        <extracomment>%1: task number, %2: batch number</extracomment>
+        <translation>Task %1 names batch %2, which this station cannot read in the project on the processing server. The task went back to its queue.</translation>
     </message>
     <message id="ERR_EN_SERVER_ITEMS_MISSING">
         <source>The project %1 on the processing server does not hold all of these batches and documents; nothing was sent.</source>

@@ -40,10 +40,15 @@
         <extracomment>%1: the server, host[:port]/database</extracomment>
         <translation>The processing server %1 asks who you are. Enter your user name and password for it.</translation>
     </message>
+    <message id="MSG_SH_ENTER_SERVER_PASSWORD_AGAIN">
+        <source>The processing server %1 refused the login: %2. Enter your user name and password for it.</source>
+        <extracomment>%1: the server, host[:port]/database; %2: why</extracomment>
+        <translation>The processing server %1 refused the login: %2. Enter your user name and password for it.</translation>
+    </message>
     <message id="ERR_SH_AUTHORITY_ERROR">
-        <source>The server refused the login: %1</source>
+        <source>The server refused the login: %1.</source>
         <extracomment>%1: the server's answer</extracomment>
-        <translation>The server refused the login: %1</translation>
+        <translation>The server refused the login: %1.</translation>
     </message>
     <message id="ERR_SH_GET_TICKET_FAILED">
         <source>The server did not grant a work ticket. Please try again later.</source>

@@ -188,7 +188,8 @@ bool CDocumentFrame::ShowDocument(IDocument* document, bool force) {
     try {
       lock = std::make_unique<CSyncPotentialWriter>(document, 1);
     } catch (Qel::CException& e) {
-      Qel::GetCurrentMessageHandler()->ShowWarning(GetSafeHwnd(), e);
+      // Told as the error tells itself: a server out of reach says so once per outage, not at every document.
+      e.Warning();
       return false;
     }
   }

@@ -57,7 +57,12 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     Wex::CDC dc(&painter);
-    m_caption->DrawCaptionText(dc, Qel::CRect(0, 0, width(), height()));
+    // Painting is no place for an error: Qt's event loop cannot carry one, and a box would come back with every
+    // paint. What could not be read is drawn on a later pass.
+    try {
+      m_caption->DrawCaptionText(dc, Qel::CRect(0, 0, width(), height()));
+    } catch (const Qel::CException&) {
+    } catch (const std::exception&) {}
   }
 
 private:
@@ -224,10 +229,17 @@ void CDocumentFrameCaption::DrawCaptionText(Wex::CDC& dc, const Qel::CRect& area
     image.bitmap = "IDB_PM_PROJECT_TREE_32";
     image.mask = "IDB_PM_PROJECT_TREE_MASK";
     image.listFlags = 32;
-    image.index = DocumentCaptionImage(document);
-    CImageListHolder::DrawImage(&dc, image, r.left, (r.top + r.bottom - icon.cy) / 2, Wex::CLR_NONE, Wex::CLR_NONE, 0,
-                                icon.cx, icon.cy);
-    m_iconDrawn = true;
+    // The document's state may live on a server that is out of reach: the name is drawn all the same, and the
+    // icon with the next paint that can read it.
+    image.index = -1;
+    try {
+      image.index = DocumentCaptionImage(document);
+    } catch (const Qel::CException&) {}
+    if (image.index >= 0) {
+      CImageListHolder::DrawImage(&dc, image, r.left, (r.top + r.bottom - icon.cy) / 2, Wex::CLR_NONE, Wex::CLR_NONE, 0,
+                                  icon.cx, icon.cy);
+      m_iconDrawn = true;
+    }
     r.left += icon.cx + kDocumentCaptionGap;
   } else if (document) {
     // Not even the icon fits: nothing is drawn.

@@ -162,14 +162,22 @@ void CServerListView::OpenTask(IEnterpriseTask* task) {
 }
 
 bool CServerListView::HandBackEmptyTask(IEnterpriseTask* task) {
-  if (!task->GetBatchItems().empty()) return false;
+  std::unique_ptr<Qel::CException> unreadable;
+  try {
+    if (!task->GetBatchItems().empty()) return false;
+  } catch (const Qel::CException& e) {
+    unreadable = e.Clone();
+  }
   // Held by this station with nothing to show, the task would wait for the ticket to expire: it goes back now.
   try {
     m_manager->ReturnTask(task);
   } catch (const Qel::CException& e) {
     e.Warning();
   }
-  ServerListMessage("MSG_SH_EMPTY_TASK", Qel::MB_ICONERROR, this);
+  if (unreadable)
+    unreadable->Warning();
+  else
+    ServerListMessage("MSG_SH_EMPTY_TASK", Qel::MB_ICONERROR, this);
   RefreshMainFrame();
   return true;
 }

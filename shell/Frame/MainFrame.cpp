@@ -458,8 +458,12 @@ bool CMainFrame::SetWorkArea(IMainFrameWorkAreaCtrl* control) {
   if (!window) return false;
   SetWorkAreaWindow(window);
   m_showsQueues = false;
+  // The batch of the work area that went is no longer the one worked on: a caller showing a batch names it again.
+  if (m_project) m_project->SetCurrentBatch(nullptr);
   DoRecalcLayout();
   window->SetFocus();
+  // The title, the status bar and the commands follow the new work area at once, not at the first click.
+  Wex::RequestIdleUpdate();
   return true;
 }
 

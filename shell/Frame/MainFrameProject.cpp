@@ -150,6 +150,7 @@ bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
   }
   GetLumoApp().AddToRecentFiles(workspace->GetPath());
   ResetScanAndReadCommand();
+  Wex::RequestIdleUpdate();
   return true;
 }
 

@@ -8,13 +8,22 @@ CEnterServerPassword::CEnterServerPassword(const Qel::CUnicodeString& serverName
     : Wex::CDialog("IDD_SH_ENTER_SERVER_PASSWORD"), m_serverName(serverName) {}
 
 bool CEnterServerPassword::OnInitDialog() {
-  CServerCredentials saved;
-  LoadServerCredentials(m_serverName, saved);
-  if (saved.Found && saved.Usable) {
-    m_userName = saved.UserName;
-    m_password = saved.Password;
+  // After a refusal the dialog says why, keeps the user name tried and never the password the server refused.
+  Qel::CUnicodeString refusedUser;
+  const Qel::CUnicodeString refusal = GetServerLoginRefusal(m_serverName, &refusedUser);
+  if (!refusal.IsEmpty()) {
+    m_userName = refusedUser;
+    m_password.Empty();
+    SetDlgItemText(IDC_SERVER_TEXT, Qel::CMessage("MSG_SH_ENTER_SERVER_PASSWORD_AGAIN", m_serverName, refusal));
+  } else {
+    CServerCredentials saved;
+    LoadServerCredentials(m_serverName, saved);
+    if (saved.Found && saved.Usable) {
+      m_userName = saved.UserName;
+      m_password = saved.Password;
+    }
+    SetDlgItemText(IDC_SERVER_TEXT, Qel::CMessage("MSG_SH_ENTER_SERVER_PASSWORD", m_serverName));
   }
-  SetDlgItemText(IDC_SERVER_TEXT, Qel::CMessage("MSG_SH_ENTER_SERVER_PASSWORD", m_serverName));
   const bool result = Wex::CDialog::OnInitDialog();
   // The user most often came back for the password: a known user name goes on to it.
   GotoDlgCtrl(GetDlgItem(m_userName.IsEmpty() ? IDC_USER_NAME : IDC_PASSWORD));
@@ -34,14 +43,8 @@ void CEnterServerPassword::DoDataExchange(Wex::CDataExchange& dx) {
 
 void CEnterServerPassword::OnOK() {
   if (!ValidateData() || !SaveData()) return;
-  // Without a keyring the login is kept for this run only; the user is told once and not asked in a loop.
-  try {
-    SaveServerCredentials(m_serverName, m_userName.Trim(), m_password);
-  } catch (const Qel::CError& e) {
-    if (e.Key() != "ERR_SH_KEYRING_UNAVAILABLE") throw;
-    KeepServerCredentialsForThisRun(m_serverName, m_userName, m_password);
-    Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
-  }
+  // Tried next; kept only once the server accepted it.
+  OfferServerLogin(m_serverName, m_userName.Trim(), m_password);
   CloseDialog(Qel::IDOK);
 }
 

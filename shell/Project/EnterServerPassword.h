@@ -1,6 +1,7 @@
 #pragma once
-// Asks for the user name and password of a processing server, starting from the login saved for it, and saves
-// what the user enters on OK, so that the next login attempt reads it back.
+// Asks for the user name and password of a processing server, starting from the login saved for it (or, after a
+// refusal, from the user name refused, saying why), and offers what the user enters on OK to the login loop, which
+// saves it once the server accepted it.
 
 #include "WexDialog.h"
 

@@ -6,6 +6,7 @@
 #include "Shared/Keyring.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QJsonObject>
 #include <map>
 
@@ -33,7 +34,46 @@ bool FindRunLogin(const Qel::CUnicodeString& serverName, CServerCredentials& rec
   return true;
 }
 
+// Logins typed and not yet taken by the server, and the refusals the loop asks again after, by server name.
+struct CLoginAttempt {
+  bool offered = false;
+  Qel::CUnicodeString userName;
+  Qel::CUnicodeString password;
+  Qel::CUnicodeString refusal;
+};
+std::map<QString, CLoginAttempt>& LoginAttempts() {
+  static std::map<QString, CLoginAttempt> attempts;
+  return attempts;
+}
+
+// Keeps an accepted login in the keyring, or for this run where no keyring answers (saying so once).
+void KeepAcceptedLogin(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,
+                       const Qel::CUnicodeString& password) {
+  try {
+    SaveServerCredentials(serverName, userName, password);
+  } catch (const Qel::CError& e) {
+    if (e.Key() != "ERR_SH_KEYRING_UNAVAILABLE") throw;
+    KeepServerCredentialsForThisRun(serverName, userName, password);
+    Qel::MessageBoxW(e.GetMessageText(), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+  }
+}
+
 }  // namespace
+
+void OfferServerLogin(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,
+                      const Qel::CUnicodeString& password) {
+  CLoginAttempt& attempt = LoginAttempts()[NormalizeServerName(serverName).Q()];
+  attempt.offered = true;
+  attempt.userName = userName;
+  attempt.password = password;
+}
+
+Qel::CUnicodeString GetServerLoginRefusal(const Qel::CUnicodeString& serverName, Qel::CUnicodeString* userName) {
+  const auto it = LoginAttempts().find(NormalizeServerName(serverName).Q());
+  if (it == LoginAttempts().end()) return {};
+  if (userName) *userName = it->second.userName;
+  return it->second.refusal;
+}
 
 void KeepServerCredentialsForThisRun(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,
                                      const Qel::CUnicodeString& password) {
@@ -106,18 +146,43 @@ void AuthenticateServerConnection(FormsController::IServerConnection* connection
   // Every station logs in as a user of its own: without a saved login, or with one the server refuses, the user is
   // asked, or a setup or validator station could never reach a server it was not given a login for elsewhere.
   const Qel::CUnicodeString server = connection->GetServerName();
+  const QString key = NormalizeServerName(server).Q();
+  // What was typed and not taken goes with the loop: the next login starts from what is saved.
+  LoginAttempts().erase(key);
+  const auto forget = qScopeGuard([&] { LoginAttempts().erase(key); });
   for (;;) {
-    CServerCredentials saved;
-    LoadServerCredentials(server, saved);
-    // A login the caller gave the connection stands until one is saved for the server.
-    if (saved.Found && saved.Usable) {
-      connection->SetUserName(saved.UserName);
-      connection->SetPassword(saved.Password);
+    CLoginAttempt offered;
+    if (const auto it = LoginAttempts().find(key); it != LoginAttempts().end() && it->second.offered)
+      offered = it->second;
+    Qel::CUnicodeString userName;
+    if (offered.offered) {
+      connection->SetUserName(offered.userName);
+      connection->SetPassword(offered.password);
+      userName = offered.userName;
+    } else {
+      CServerCredentials saved;
+      LoadServerCredentials(server, saved);
+      // A login the caller gave the connection stands until one is saved for the server.
+      if (saved.Found && saved.Usable) {
+        connection->SetUserName(saved.UserName);
+        connection->SetPassword(saved.Password);
+        userName = saved.UserName;
+      }
     }
     Qel::CUnicodeString response;
     int32_t status = 0;
     connection->TestConnection(response, status);
+    if (status == 200 && offered.offered) KeepAcceptedLogin(server, offered.userName, offered.password);
     if (status != 401) return;
+    // Without a user name nothing was refused: the question is the first one.
+    if (userName.IsEmpty()) {
+      LoginAttempts().erase(key);
+    } else {
+      CLoginAttempt& refused = LoginAttempts()[key];
+      refused = CLoginAttempt();
+      refused.userName = userName;
+      refused.refusal = response;
+    }
     if (!enterPassword || !enterPassword(server)) Qel::ThrowError(Qel::CError("ERR_SH_AUTHORITY_ERROR", {response}));
   }
 }

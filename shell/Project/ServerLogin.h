@@ -36,12 +36,22 @@ void KeepServerCredentialsForThisRun(const Qel::CUnicodeString& serverName, cons
 // Validator 2 → 3, verifier station 3 → 2, set-up station 4 → 5; the others connect as -1.
 int StationToServerClientType(int stationType);
 
-// Asks for the server's user name and password, starting from the saved ones; on OK saves them and answers true.
+// Asks for the server's user name and password, starting from the saved ones (after a refusal: the refused user
+// name and why); on OK offers them (OfferServerLogin) and answers true.
 using TEnterServerPassword = std::function<bool(const Qel::CUnicodeString& serverName)>;
 
-// Logs in with the saved login (or the one the connection has), and while the server answers 401 asks for another; a declined question
-// raises ERR_SH_AUTHORITY_ERROR with the server's answer. Other answers end the loop; the opening reports what
-// follows from them.
+// A login the user typed for the server: the login loop tries it next, and saves it only once the server took it.
+void OfferServerLogin(const Qel::CUnicodeString& serverName, const Qel::CUnicodeString& userName,
+                      const Qel::CUnicodeString& password);
+// Why the server refused the last login the loop tried, in the program's words, and that login's user name; empty
+// when the loop is not asking again after a refusal.
+Qel::CUnicodeString GetServerLoginRefusal(const Qel::CUnicodeString& serverName,
+                                          Qel::CUnicodeString* userName = nullptr);
+
+// Logs in with the login offered last, else the saved one (or the one the connection has), and while the server
+// refuses it asks for another, saying why; a declined question raises ERR_SH_AUTHORITY_ERROR with the reason. A
+// login typed is saved once the server accepted it, never before. Other answers (no server there) end the loop;
+// the opening reports what follows from them.
 void AuthenticateServerConnection(FormsController::IServerConnection* connection,
                                   const TEnterServerPassword& enterPassword);
 

@@ -347,11 +347,11 @@ TEST_F(ServerInsideMainWindow, TheMainWindowTakesFromTheQueueTheServerListsAndPa
        1,
        -1,
        {"1000 waiting", "300 held"}},
-      {"tasks without items are completed on the way and the next one is asked for",
+      {"tasks of no batch are completed on the way and the next one is asked for",
        ST_Validator,
        "vico",
        -1,
-       {{300, "{}"}, {300, "{987654}"}, {300, ""}},
+       {{300, "{}"}, {300, "{}"}, {300, ""}},
        2,
        -1,
        {"400 waiting", "400 waiting", "300 held"}},
@@ -530,6 +530,57 @@ TEST_F(ServerInsideVerifierWait, TheVerifierWaitsForVerificationWorkUntilItComes
     EXPECT_EQ(prompts, c.quitAnswers.size());
     EXPECT_EQ(warnings, c.warnings);
   }
+}
+
+// The batch is made by another station after the verifier opened the project: the task that names it opens its
+// uncertain reading, instead of passing the batch on unverified as a task with nothing in it.
+TEST_F(ServerInsideVerification, ATaskOverABatchMadeAfterTheStationOpenedShowsItsUncertainCharacters) {
+  Qel::CScriptedMessageHandler messages;
+  // Should the task never come, the wait is cancelled and the program asked to end.
+  messages.PushAnswer(Qel::IDYES);
+  Qel::CMessageHandlerSwitcher use(&messages);
+  bool sent = false;
+  const auto wait = [&](CWaitForTaskDlg& dialog) {
+    if (!sent) {
+      sent = true;
+      Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+      auto connection =
+          Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+      connection->SetAddress(address);
+      connection->SetUserName("frida");
+      connection->SetPassword("frida-pass");
+      setup->OpenServerProject(connection.Get());
+      Qel::CPtr<IDocumentTemplate> definition = setup->GetDocumentDefinitions()->GetAt(0);
+      Qel::CPtr<IBatch> late = setup->GetBatches()->AddNew("Late claims");
+      Qel::CPtr<IDocument> claim = late->GetDocuments()->AddNew("Claim 9");
+      claim->SetTemplate(definition.Get(), 0, 0);
+      claim->SetFieldValue(amountId, "7S", FVT_Text, true, {95, 20});
+      MarkDocumentsRecognized({claim});
+      connection->GetTaskManager()->SendBatchToStage(late.Get(), 400);
+      setup->CloseProject();
+    }
+    // The thirty-second tick, now.
+    dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+    if (!dialog.m_task) dialog.CloseDialog(Qel::IDCANCEL);
+  };
+  QString shown;
+  EXPECT_TRUE(Run(
+      ST_Verificator, "vera", true, -1,
+      [&](CMainFrame& frame) {
+        CVerificationSession* session = frame.GetVerificationSession();
+        ASSERT_NE(session, nullptr) << "the task opened";
+        IVerificationGroup* group = session->GetCurrentGroup();
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->GetObjectCount(), 1);
+        shown = group->GetObject(0)->GetText().Q();
+        EXPECT_EQ(frame.GetVerificationHeading().GetText().Q(), "Late claims\\Claim 9");
+      },
+      wait));
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(shown, "7S");
+  // Closing the window gave the task back, unverified: it waits for verification still.
+  EXPECT_EQ(Tasks(), QStringList{"400 waiting"});
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
 }
 
 TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompletedOrGivenBackWithItsLog) {
@@ -1564,6 +1615,19 @@ TEST_F(ServerInsideTaskExplorer, ATaskWithNothingOfItsOwnIsNeitherOpenedEmptyNor
     EXPECT_EQ(frame.GetTasks().OpenTask(unknown.Get()), CMainFrameTasks::StopReceiving);
     EXPECT_EQ(frame.GetTasks().GetHeldTask(), nullptr);
     EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
+    EXPECT_EQ(Tasks(), QStringList{"300 waiting"});
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(
+        messages.Records()[0].text,
+        Qel::CError("ERR_EN_TASK_BATCH_UNREADABLE", {QString::number(unknown->GetId()), "987654"}).GetMessageText());
+
+    // A task of no batch at all has nothing to work on.
+    Admin().Exec("DELETE FROM qv_tasks");
+    AddTask(300, "{}");
+    messages.Clear();
+    const Qel::CPtr<IEnterpriseTask> none = frame.GetTaskManager()->ReceiveTask(frame.GetWorkspace(), 300, 0);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(frame.GetTasks().OpenTask(none.Get()), CMainFrameTasks::StopReceiving);
     EXPECT_EQ(Tasks(), QStringList{"300 waiting"});
     ASSERT_EQ(messages.Records().size(), 1u);
     EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_EMPTY_TASK"));

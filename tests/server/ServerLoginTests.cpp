@@ -63,21 +63,24 @@ TEST(ServerLogin, SavedLoginsLiveInTheKeyringUnderTheServersName) {
   CKeyring::DeletePassword("server:capture.example:5433/quorvant");
 }
 
-// A station without a login is asked for one before anything goes to the server; declining ends the opening.
-TEST(ServerLogin, WithoutALoginTheStationIsAskedBeforeAnyRequest) {
+// Where no server answers, nobody is asked who they are: the opening says there is no server there.
+TEST(ServerLogin, WithoutAServerAtTheAddressNobodyIsAskedForALogin) {
   RegisterEngineClasses();
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
   Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
-  connection->SetAddress("postgresql://capture.example/quorvant/Claims");
+  // A loopback port nothing listens on.
+  connection->SetAddress("postgresql://127.0.0.1:9/quorvant/Claims");
   if (NeedKeyring()) CKeyring::DeletePassword(Qel::CUnicodeString("server:") + connection->GetServerName());
   int asked = 0;
-  try {
-    AuthenticateServerConnection(connection.Get(), [&](const Qel::CUnicodeString&) { return ++asked, false; });
-    ADD_FAILURE() << "a declined login opened the connection";
-  } catch (const Qel::CError& e) {
-    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_SH_AUTHORITY_ERROR"));
-  }
-  EXPECT_EQ(asked, 1);
+  AuthenticateServerConnection(connection.Get(), [&](const Qel::CUnicodeString&) { return ++asked, false; });
+  EXPECT_EQ(asked, 0);
+  Qel::CUnicodeString response;
+  int32_t status = -1;
+  EXPECT_FALSE(connection->TestConnection(response, status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(response, Qel::CError("ERR_EN_SERVER_OFFLINE", {connection->GetServerName(),
+                                                            Qel::GetMessageText("MSG_EN_SERVER_REASON_NOT_LISTENING")})
+                          .GetMessageText());
 }
 
 TEST(ServerLoginInside, AStationIsAskedWhileTheServerAnswers401) {
@@ -130,7 +133,7 @@ TEST(ServerLoginInside, AStationIsAskedWhileTheServerAnswers401) {
       EXPECT_TRUE(c.refused) << c.name;
       EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_SH_AUTHORITY_ERROR")) << c.name;
       ASSERT_EQ(e.Params().size(), 1u);
-      EXPECT_TRUE(e.Params()[0].Q().contains(u"authentication failed")) << e.Params()[0].Q().toStdString();
+      EXPECT_EQ(e.Params()[0], Qel::GetMessageText("MSG_EN_SERVER_LOGIN_WRONG")) << e.Params()[0].Q().toStdString();
     }
     EXPECT_EQ(asked, c.asked) << c.name;
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);

@@ -43,6 +43,8 @@ struct CShown {
   QString userName;
   QString password;
   bool passwordHidden = false;
+  // The password the keyring held for the server meanwhile.
+  QString kept;
 };
 
 // Answers each dialog that opens, in turn: a password typed and OK, or (null) Cancel.
@@ -55,6 +57,8 @@ public:
     m_timer.start();
   }
   std::vector<CShown> shown;
+  // The server whose kept login each showing notes; empty: none.
+  Qel::CUnicodeString server;
 
 private:
   void Answer() {
@@ -68,6 +72,11 @@ private:
     s.userName = user->text();
     s.password = password->text();
     s.passwordHidden = password->echoMode() == QLineEdit::Password;
+    if (!server.IsEmpty()) {
+      CServerCredentials saved;
+      LoadServerCredentials(server, saved);
+      s.kept = saved.Password.Q();
+    }
     shown.push_back(s);
     const char* answer = m_answers.at(shown.size() - 1);
     if (!answer) {
@@ -110,6 +119,7 @@ TEST(ServerLoginInside, TheRealPasswordDialogIsShownWhileTheServerAnswers401) {
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + server);
     if (c.saved) SaveServerCredentials(server, "anna", c.saved);
     CDialogAnswers answers(c.typed);
+    answers.server = server;
     bool refused = false;
     try {
       AuthenticateServerConnection(connection.Get(), &AskServerPassword);
@@ -117,7 +127,7 @@ TEST(ServerLoginInside, TheRealPasswordDialogIsShownWhileTheServerAnswers401) {
       refused = true;
       EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_SH_AUTHORITY_ERROR")) << c.name;
       ASSERT_EQ(e.Params().size(), 1u);
-      EXPECT_TRUE(e.Params()[0].Q().contains(u"authentication failed")) << e.Params()[0].Q().toStdString();
+      EXPECT_EQ(e.Params()[0], Qel::GetMessageText("MSG_EN_SERVER_LOGIN_WRONG")) << e.Params()[0].Q().toStdString();
     }
     EXPECT_EQ(refused, c.refused) << c.name;
     ASSERT_EQ(answers.shown.size(), c.typed.size()) << c.name;
@@ -125,10 +135,18 @@ TEST(ServerLoginInside, TheRealPasswordDialogIsShownWhileTheServerAnswers401) {
       const CShown& s = answers.shown[i];
       EXPECT_TRUE(s.serverText.contains(server.Q())) << s.serverText.toStdString();
       EXPECT_TRUE(s.passwordHidden);
-      // The dialog starts from what is saved: the first time from before, afterwards what was typed last.
-      const char* expected = i == 0 ? c.saved : c.typed[i - 1];
-      EXPECT_EQ(s.userName, expected ? QStringLiteral("anna") : QString()) << c.name << " #" << i;
-      EXPECT_EQ(s.password, QString::fromUtf8(expected ? expected : "")) << c.name << " #" << i;
+      // After a refusal the dialog says why in one line of its own, keeps the user name, and never offers the
+      // refused password again.
+      const bool refusedBefore = i > 0 || c.saved;
+      EXPECT_EQ(s.serverText, refusedBefore ? Qel::CMessage("MSG_SH_ENTER_SERVER_PASSWORD_AGAIN", server,
+                                                            Qel::GetMessageText("MSG_EN_SERVER_LOGIN_WRONG"))
+                                                  .Q()
+                                            : Qel::CMessage("MSG_SH_ENTER_SERVER_PASSWORD", server).Q())
+          << c.name << " #" << i;
+      EXPECT_EQ(s.userName, refusedBefore ? QStringLiteral("anna") : QString()) << c.name << " #" << i;
+      EXPECT_EQ(s.password, QString()) << c.name << " #" << i;
+      // Nothing typed is kept before the server took it.
+      EXPECT_EQ(s.kept, QString::fromUtf8(c.saved ? c.saved : "")) << c.name << " #" << i;
     }
     if (!c.refused) {
       Qel::CUnicodeString response;

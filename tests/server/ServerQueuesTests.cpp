@@ -409,7 +409,8 @@ TEST_F(ServerInsideQueues, ATaskWithNothingOfThisProjectGoesBackAtOnceAndTheUser
     QueuesSelect(queues, 600);
     queues->TakeTask();
     ASSERT_EQ(messages.Records().size(), 1u);
-    EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_EMPTY_TASK"));
+    EXPECT_EQ(messages.Records()[0].text,
+              Qel::CError("ERR_EN_TASK_BATCH_UNREADABLE", {QString::number(empty), "987654"}).GetMessageText());
     EXPECT_EQ(TaskState(empty), "600 waiting") << "handed back, not held by nobody";
     EXPECT_TRUE(main.IsQueuesWorkArea());
     EXPECT_EQ(main.GetHeldTask(), nullptr);

@@ -298,14 +298,18 @@ TEST_F(ServerInside, LoginAnswers200Or401AsTheServerDecides) {
     const char* user;
     std::vector<const char*> passwords;
     std::vector<int> statuses;
+    const char* refusal;  // the text a refusal gives, in the program's words
   };
+  const char* wrong = "MSG_EN_SERVER_LOGIN_WRONG";
   const Case cases[] = {
-      {"right password", "anna", {"anna-pass"}, {200}},
-      {"wrong twice, then right", "anna", {"nope", "guess", "anna-pass"}, {401, 401, 200}},
-      {"no saved password", "anna", {""}, {401}},
-      {"no user name", "", {""}, {401}},
-      {"unknown role", "nobody", {"whatever"}, {401}},
-      {"group role that may not log in", "qv_verifier", {"whatever"}, {401}},
+      {"right password", "anna", {"anna-pass"}, {200}, wrong},
+      {"wrong twice, then right", "anna", {"nope", "guess", "anna-pass"}, {401, 401, 200}, wrong},
+      {"no saved password", "anna", {""}, {401}, wrong},
+      {"no user name", "", {""}, {401}, "ERR_EN_SERVER_NO_USER"},
+      // The server answers an unknown user as a wrong password: it does not tell which names it knows.
+      {"unknown role", "nobody", {"whatever"}, {401}, wrong},
+      // Nor does it tell a role that may not log in from a wrong password.
+      {"group role that may not log in", "qv_verifier", {"whatever"}, {401}, wrong},
   };
   for (const Case& c : cases) {
     Qel::CPtr<IServerConnection> connection = Station(QString(), c.user, "");
@@ -317,10 +321,8 @@ TEST_F(ServerInside, LoginAnswers200Or401AsTheServerDecides) {
       EXPECT_TRUE(connection->TestConnection(response, status)) << c.name;
       statuses.push_back(status);
       if (status == 401) {
-        // The server's own words, for the message the program shows, without any password.
-        EXPECT_TRUE(response.Q().contains(u"authentication failed") || response.Q().contains(u"password") ||
-                    response.Q().contains(u"user name"))
-            << c.name << ": " << response.Q().toStdString();
+        // The program's own words for why, never the database library's text, nor any password.
+        EXPECT_EQ(response, Qel::GetMessageText(c.refusal)) << c.name << ": " << response.Q().toStdString();
         if (*password) {
           EXPECT_FALSE(response.Q().contains(QString::fromUtf8(password))) << c.name;
         }
@@ -346,7 +348,10 @@ TEST_F(ServerInside, RequiringTlsRefusesAPlainConnection) {
                     .Text(0, 0) == u"t");
   } else {
     EXPECT_FALSE(reached);
-    EXPECT_TRUE(response.Q().contains(u"SSL")) << response.Q().toStdString();
+    // Said in the program's words, not the database library's.
+    EXPECT_EQ(response, Qel::CError("ERR_EN_SERVER_OFFLINE", {connection->GetServerName(),
+                                                             Qel::GetMessageText("MSG_EN_SERVER_REASON_CUT")})
+                            .GetMessageText());
   }
 }
 
@@ -359,7 +364,7 @@ TEST_F(ServerInside, ARefusedLoginCarriesTheServersTextIntoTheError) {
   } catch (const Qel::CError& e) {
     EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_SERVER_LOGIN_REFUSED"));
     ASSERT_EQ(e.Params().size(), 2u);
-    EXPECT_TRUE(e.Params()[1].Q().contains(u"anna")) << e.Params()[1].Q().toStdString();
+    EXPECT_EQ(e.Params()[1], Qel::GetMessageText("MSG_EN_SERVER_LOGIN_WRONG")) << e.Params()[1].Q().toStdString();
   }
   EXPECT_TRUE(connection->IsOnline());
 }
@@ -375,7 +380,8 @@ TEST_F(ServerInside, AServerThatIsDownSwitchesToOfflineWithAClearMessage) {
   int32_t status = -1;
   EXPECT_FALSE(connection->TestConnection(response, status));
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(response.Q().contains(u"refused") || response.Q().contains(u"connect")) << response.Q().toStdString();
+  EXPECT_TRUE(response.Q().contains(Qel::GetMessageText("MSG_EN_SERVER_REASON_NOT_LISTENING").Q()))
+      << response.Q().toStdString();
   EXPECT_FALSE(connection->IsOnline());
   EXPECT_EQ(log->events, std::vector<std::string>{"offline"});
   EXPECT_EQ(ErrorKeyOf([&] { connection->GetTaskManager()->GetQueues(nullptr); }),
@@ -863,7 +869,6 @@ TEST_F(ServerInsideReceiving, TheServerHandsOutOnlyTasksOfStagesTheUsersRolesWor
 TEST_F(ServerInsideReceiving, ATaskWithNothingInItIsCompletedAndTheNextOneTaken) {
   const QString project = NewProject({400});
   AddTasks(project, 400, 2, QStringLiteral("{}"), 9);
-  AddTasks(project, 400, 1, QStringLiteral("{987654}"), 8);  // a batch the project does not have
   AddTasks(project, 400, 1, batch, 1);
   Qel::CPtr<CCountingManager> manager = Manager(project);
   CTaskReceiver receiver(manager, workspace.Get(), false);
@@ -871,9 +876,27 @@ TEST_F(ServerInsideReceiving, ATaskWithNothingInItIsCompletedAndTheNextOneTaken)
   ASSERT_TRUE(task);
   ASSERT_EQ(task->GetBatchItems().size(), 1u);
   EXPECT_EQ(task->GetBatchItems().front()->GetName(), Qel::CUnicodeString("January"));
-  EXPECT_EQ(manager->completes, 3);
-  EXPECT_EQ(manager->receives, 4);
+  EXPECT_EQ(manager->completes, 2);
+  EXPECT_EQ(manager->receives, 3);
   EXPECT_TRUE(reported.isEmpty());
+}
+
+// A batch the station cannot read is no empty task: completed, its documents would go on unworked.
+TEST_F(ServerInsideReceiving, ATaskOfABatchTheStationCannotReadGoesBackAndIsAnError) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1, QStringLiteral("{987654}"), 8);  // a batch the project does not have
+  AddTasks(project, 400, 1, batch, 1);
+  Qel::CPtr<CCountingManager> manager = Manager(project);
+  CTaskReceiver receiver(manager, workspace.Get(), false);
+  EXPECT_FALSE(receiver.ReceiveTask(Report()));
+  EXPECT_EQ(manager->completes, 0);
+  ASSERT_EQ(reported.size(), 1);
+  EXPECT_TRUE(reported[0].contains("987654")) << reported[0].toStdString();
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
+                  "WHERE p.name = $1 AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.stage = 400",
+                  {project}),
+            2)
+      << "both still wait, the unreadable one given back";
 }
 
 TEST_F(ServerInsideReceiving, WorkReportedButNotHandedOutIsAskedForABoundedNumberOfTimes) {

@@ -212,6 +212,7 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
   m_busy = true;
   const auto idle = qScopeGuard([this] { m_busy = false; });
   Close();
+  m_connectState.clear();
   const QByteArray host = login.Host.toUtf8(), port = QByteArray::number(login.Port), db = login.Database.toUtf8(),
                    user = login.User.toUtf8(), password = login.Password.toUtf8();
   const auto options = PgConnectionOptions(login);
@@ -291,11 +292,22 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
   // 28P01 wrong password (also an unknown user: the server does not say which), 28000 no right to log in; a server
   // that wants a password that was not given is refused on this side.
   const bool refused = sqlState == u"28P01" || sqlState == u"28000" || PQconnectionNeedsPassword(conn);
+  m_connectState = sqlState.isEmpty() && PQconnectionNeedsPassword(conn) ? QStringLiteral("28P01") : sqlState;
   text.remove(QRegularExpression(QStringLiteral("(?<=:)\\s+[0-9A-Z]{5}:(?=\\s)")));
   text.remove(QRegularExpression(QStringLiteral("\\n(?:DETAIL|HINT|LOCATION):[^\\n]*")));
   message = text.simplified();
   PQfinish(conn);
   return refused ? TPgConnectResult::Refused : TPgConnectResult::Unreachable;
+}
+
+bool CPgConnection::Answers(const CPgLogin& login) {
+  const QByteArray host = login.Host.toUtf8(), port = QByteArray::number(login.Port), db = login.Database.toUtf8(),
+                   timeout = QByteArray::number(std::max(2, login.TimeoutSeconds));
+  const char* keys[] = {"host", "port", "dbname", "connect_timeout", nullptr};
+  const char* values[] = {host.constData(), port.constData(), db.constData(), timeout.constData(), nullptr};
+  // A server that answers at all, even one that refuses the (missing) login, is there.
+  const PGPing ping = PQpingParams(keys, values, 0);
+  return ping == PQPING_OK || ping == PQPING_REJECT;
 }
 
 bool CPgConnection::WaitForAnswer() {

@@ -95,8 +95,14 @@ public:
   CPgConnection(const CPgConnection&) = delete;
   CPgConnection& operator=(const CPgConnection&) = delete;
 
-  // Closes any previous connection first. On failure `message` holds the server's or the network's text.
+  // Closes any previous connection first. On failure `message` holds the server's or the network's text, and
+  // LastConnectState() the server's SQLSTATE when it gave one (28P01 wrong password or unknown user, 28000 not
+  // permitted to log in, 3D000 no such database).
   TPgConnectResult Connect(const CPgLogin& login, QString& message);
+  const QString& LastConnectState() const { return m_connectState; }
+  // Whether a server answers at the login's address at all, without logging in (no user needed), within the
+  // login's connect time.
+  static bool Answers(const CPgLogin& login);
   void Close();
   bool IsOpen() const;
 
@@ -117,6 +123,7 @@ private:
   // False when the answer time passed first.
   bool WaitForAnswer();
   pg_conn* m_conn = nullptr;
+  QString m_connectState;
   int m_answerSeconds = 60;
   // The login the connection was made with, for a rescue while a call waits.
   CPgLogin m_login;

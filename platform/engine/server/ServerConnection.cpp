@@ -5,6 +5,7 @@
 #include "PgConnection.h"
 #include "ServerLink.h"
 #include "ServerProjectStore.h"
+#include "QelMessage.h"
 #include "QelTime.h"
 
 #include <algorithm>
@@ -95,8 +96,17 @@ public:
     std::vector<Qel::CPtr<IBatchItem>> items;
     if (!m_workspace || !m_workspace->IsOpen()) return items;
     Qel::CPtr<IProjectBatches> batches = m_workspace->GetBatches();
-    for (int64_t id : m_batchIds)
-      if (Qel::CPtr<IBatch> batch = batches->FindBatchById(id)) items.emplace_back(batch);
+    const auto missing = [&] {
+      return std::find_if(m_batchIds.begin(), m_batchIds.end(),
+                          [&](int64_t id) { return !batches->FindBatchById(id); });
+    };
+    // Another station may have made the batch after this one read the project's list: the list is read again.
+    if (missing() != m_batchIds.end())
+      if (auto* storage = dynamic_cast<IStorageFile*>(batches.Get())) storage->Refresh();
+    // A batch the station still cannot read is no empty task: its documents would go on unworked.
+    if (const auto gone = missing(); gone != m_batchIds.end())
+      throw Qel::CError("ERR_EN_TASK_BATCH_UNREADABLE", {QString::number(m_id), QString::number(*gone)});
+    for (int64_t id : m_batchIds) items.emplace_back(batches->FindBatchById(id));
     return items;
   }
 
@@ -218,8 +228,16 @@ public:
   bool TestConnection(Qel::CUnicodeString& response, int32_t& status) override {
     RequireAddress();
     // Without a user name libpq would log in as whoever the environment names; the station must say who it is.
+    // Whether a server is there at all is told all the same, without logging in.
     if (m_login.User.isEmpty()) {
       m_pg.Close();
+      if (!Server::CPgConnection::Answers(m_login)) {
+        response = Qel::CError("ERR_EN_SERVER_OFFLINE",
+                               {m_serverName, Qel::GetMessageText("MSG_EN_SERVER_REASON_NOT_LISTENING")})
+                       .GetMessageText();
+        status = 0;
+        return false;
+      }
       response = Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText();
       status = 401;
       return true;
@@ -232,12 +250,13 @@ public:
       status = 200;
       return true;
     case TPgConnectResult::Refused:
-      response = message;
+      response = LoginRefusal();
       status = 401;
       return true;
     case TPgConnectResult::Unreachable:
       GoOffline(message);
-      response = message;
+      response =
+          Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, Server::ServerFailureReason(message)}).GetMessageText();
       status = 0;
       return false;
     }
@@ -353,19 +372,25 @@ public:
       request();
       GoOnline();
     } catch (const CPgFailure& failure) {
-      if (failure.Lost && repeatable && !failure.NoAnswer && !failure.GivenUp) {
+      // A connection the server ended (it stopped, or a backend was ended) is lost, whatever libpq thinks yet.
+      const bool lost = failure.Lost || (failure.SqlState.isEmpty() && Server::IsLostConnectionText(failure.Message)) ||
+                        failure.SqlState.startsWith(u"08") || failure.SqlState == u"57P01" ||
+                        failure.SqlState == u"57P02" || failure.SqlState == u"57P03";
+      if (lost && repeatable && !failure.NoAnswer && !failure.GivenUp) {
         m_pg.Close();
         GoOffline(failure.Message);
         Run(request, false);
         return;
       }
-      if (failure.Lost) {
+      if (lost) {
         m_pg.Close();
         GoOffline(failure.Message);
-        if (failure.GivenUp) throw Qel::CError("ERR_EN_SERVER_WAIT_GIVEN_UP", {m_serverName});
+        if (failure.GivenUp) throw Server::CServerOutageError(m_link, "ERR_EN_SERVER_WAIT_GIVEN_UP", {m_serverName});
         if (failure.NoAnswer)
-          throw Qel::CError("ERR_EN_SERVER_NO_ANSWER", {m_serverName, QString::number(m_login.AnswerSeconds)});
-        throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, failure.Message});
+          throw Server::CServerOutageError(m_link, "ERR_EN_SERVER_NO_ANSWER",
+                                           {m_serverName, QString::number(m_login.AnswerSeconds)});
+        throw Server::CServerOutageError(m_link, "ERR_EN_SERVER_OFFLINE",
+                                         {m_serverName, Server::ServerFailureReason(failure.Message)});
       }
       if (failure.SqlState == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {failure.Message});
       throw Qel::CError("ERR_EN_SERVER_ERROR", {m_serverName, failure.Message});
@@ -427,11 +452,20 @@ private:
       GoOnline();
       return;
     case TPgConnectResult::Refused:
-      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED", {m_serverName, message});
+      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED", {m_serverName, LoginRefusal()});
     case TPgConnectResult::Unreachable:
       GoOffline(message);
-      throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, message});
+      throw Server::CServerOutageError(m_link, "ERR_EN_SERVER_OFFLINE",
+                                       {m_serverName, Server::ServerFailureReason(message)});
     }
+  }
+
+  // Why the server refused the last login, in the program's words. A wrong password and an unknown user get the
+  // same answer from the server, which keeps the names of its users to itself.
+  QString LoginRefusal() const {
+    return Qel::GetMessageText(m_pg.LastConnectState() == u"28000" ? "MSG_EN_SERVER_LOGIN_NOT_PERMITTED"
+                                                                   : "MSG_EN_SERVER_LOGIN_WRONG")
+        .Q();
   }
 
   // Back after a lost connection: what the ticket holds now is what this station holds. A task it counted on and

@@ -2,6 +2,10 @@
 
 #include "ServerLink.h"
 
+#include "QelMessage.h"
+
+#include <utility>
+
 namespace FormsController::Server {
 
 void CServerLink::SetCallback(IWorkingOfflineCallback* callback, Qel::IObject* connection) {
@@ -33,6 +37,7 @@ void CServerLink::ReportLost(const QString& reason) {
     m_reason = reason;
     if (!m_online) return;
     m_online = false;
+    m_outageTold = false;
     callback = m_callback;
     connection = m_connection;
   }
@@ -54,6 +59,46 @@ void CServerLink::ReportBack() {
     connection = m_connection;
   }
   if (callback) callback->OnStartWorkingOnline(connection);
+}
+
+bool CServerLink::ClaimOutageNotice() {
+  std::lock_guard guard(m_mutex);
+  if (m_online) return true;
+  return !std::exchange(m_outageTold, true);
+}
+
+void CServerOutageError::Warning() const {
+  if (m_link && !m_link->ClaimOutageNotice()) return;
+  Qel::CError::Warning();
+}
+
+QString ServerFailureReason(const QString& libraryText) {
+  const QString text = libraryText.toLower();
+  const auto has = [&](const char* part) { return text.contains(QLatin1String(part)); };
+  const char* key = "MSG_EN_SERVER_REASON_CUT";
+  if (has("database") && has("does not exist"))
+    key = "MSG_EN_SERVER_LOGIN_NO_DATABASE";
+  else if (has("could not translate host name"))
+    key = "MSG_EN_SERVER_REASON_UNKNOWN_HOST";
+  else if (has("connection refused") || has("is the server running") || has("no such file or directory") ||
+           has("no route to host") || has("network is unreachable"))
+    key = "MSG_EN_SERVER_REASON_NOT_LISTENING";
+  else if (has("starting up") || has("shutting down") || has("in recovery") || has("not yet accepting"))
+    key = "MSG_EN_SERVER_REASON_STARTING_OR_STOPPING";
+  else if (has("given up"))
+    key = "MSG_EN_SERVER_REASON_GIVEN_UP";
+  else if (has("timeout expired") || has("no answer"))
+    key = "MSG_EN_SERVER_REASON_NO_ANSWER";
+  return Qel::GetMessageText(key).Q();
+}
+
+bool IsLostConnectionText(const QString& libraryText) {
+  const QString text = libraryText.toLower();
+  for (const char* part : {"server closed the connection", "no connection to the server", "connection to server",
+                           "could not receive data", "could not send data", "ssl syscall", "terminating connection",
+                           "connection reset", "broken pipe", "not connected", "end of file"})
+    if (text.contains(QLatin1String(part))) return true;
+  return false;
 }
 
 }  // namespace FormsController::Server

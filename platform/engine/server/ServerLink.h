@@ -4,7 +4,10 @@
 
 #include "EngineServer.h"
 
+#include "QelError.h"
+
 #include <QString>
+#include <memory>
 #include <mutex>
 
 namespace FormsController::Server {
@@ -23,13 +26,37 @@ public:
   void ReportLost(const QString& reason);
   // A request reached the server again.
   void ReportBack();
+  // Whether an error of this outage is still to be told: true once per outage (and always while online), so that
+  // the calls that all fail alike while the server is away show one box between them.
+  bool ClaimOutageNotice();
 
 private:
   mutable std::mutex m_mutex;
   bool m_online = true;
+  bool m_outageTold = false;
   QString m_reason;
   Qel::CPtr<IWorkingOfflineCallback> m_callback;
   Qel::IObject* m_connection = nullptr;
 };
+
+// The server is out of reach (or did not answer, or the wait for it was given up). Every call fails so until it is
+// back: reported, the error shows once per outage of its link; the status bar tells the rest.
+class CServerOutageError : public Qel::CError {
+public:
+  CServerOutageError(std::shared_ptr<CServerLink> link, Qel::CUnicodeString key,
+                     std::vector<Qel::CUnicodeString> params)
+      : Qel::CError(std::move(key), std::move(params)), m_link(std::move(link)) {}
+  void Warning() const override;
+  std::unique_ptr<Qel::CException> Clone() const override { return std::make_unique<CServerOutageError>(*this); }
+
+private:
+  std::shared_ptr<CServerLink> m_link;
+};
+
+// The program's own words for why a connection to a server failed or went, from the database library's text:
+// no server at the address, an unknown host, a server starting or stopping, no answer in time, or the connection cut.
+QString ServerFailureReason(const QString& libraryText);
+// Whether the database library's text tells of a connection that went (rather than a statement refused).
+bool IsLostConnectionText(const QString& libraryText);
 
 }  // namespace FormsController::Server

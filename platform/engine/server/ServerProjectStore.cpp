@@ -3,6 +3,7 @@
 #include "ServerProjectStore.h"
 
 #include "QelError.h"
+#include "QelMessage.h"
 #include "ServerLink.h"
 #include "ServerWait.h"
 
@@ -150,9 +151,12 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
     case TPgConnectResult::Connected:
       break;
     case TPgConnectResult::Refused:
-      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED", {ServerNameOf(login), message});
+      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED",
+                        {ServerNameOf(login),
+                         Qel::GetMessageText(probe.LastConnectState() == u"28000" ? "MSG_EN_SERVER_LOGIN_NOT_PERMITTED"
+                                                                                  : "MSG_EN_SERVER_LOGIN_WRONG")});
     case TPgConnectResult::Unreachable:
-      throw Qel::CError("ERR_EN_SERVER_OFFLINE", {ServerNameOf(login), message});
+      throw Qel::CError("ERR_EN_SERVER_OFFLINE", {ServerNameOf(login), ServerFailureReason(message)});
     }
   }
   QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", store->m_connection);
@@ -165,7 +169,7 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
   db.setConnectOptions(DriverOptions(login));
   if (!store->RunOffUIThread([&] { return db.open(); }, nullptr)) {
     const QString text = db.lastError().databaseText().trimmed();
-    throw Qel::CError("ERR_EN_SERVER_OFFLINE", {store->m_serverName, text});
+    throw Qel::CError("ERR_EN_SERVER_OFFLINE", {store->m_serverName, ServerFailureReason(text)});
   }
   // Without its connection no call could be bounded: a server that stops answering would hold the station for ever.
   if (!HandleOf(db)) Qel::GenerateInternalError();
@@ -363,7 +367,8 @@ void CServerProjectStore::Reconnect() {
   QSqlDatabase db = Database();
   db.close();
   if (!RunOffUIThread([&] { return db.open(); }, nullptr))
-    throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, db.lastError().databaseText().trimmed()});
+    throw CServerOutageError(m_link, "ERR_EN_SERVER_OFFLINE",
+                             {m_serverName, ServerFailureReason(db.lastError().databaseText().trimmed())});
   m_lost = false;
   if (m_projectId != -1) UseSchema(m_projectId, false);
   if (m_link) m_link->ReportBack();
@@ -513,15 +518,20 @@ void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
   const QString state = error.nativeErrorCode();
   const QString text = error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText().trimmed();
   if (m_refusedWhileWaiting) throw Qel::CError("ERR_EN_SERVER_BUSY", {m_serverName});
-  if (m_givenUp) throw Qel::CError("ERR_EN_SERVER_WAIT_GIVEN_UP", {m_serverName});
-  if (m_noAnswer) throw Qel::CError("ERR_EN_SERVER_NO_ANSWER", {m_serverName, QString::number(m_login.AnswerSeconds)});
+  if (m_givenUp) throw CServerOutageError(m_link, "ERR_EN_SERVER_WAIT_GIVEN_UP", {m_serverName});
+  if (m_noAnswer)
+    throw CServerOutageError(m_link, "ERR_EN_SERVER_NO_ANSWER", {m_serverName, QString::number(m_login.AnswerSeconds)});
   if (m_lost)
-    throw Qel::CError("ERR_EN_SERVER_OFFLINE",
-                      {m_serverName, !text.trimmed().isEmpty() || !m_link ? text : m_link->LastReason()});
+    throw CServerOutageError(
+        m_link, "ERR_EN_SERVER_OFFLINE",
+        {m_serverName, ServerFailureReason(!text.trimmed().isEmpty() || !m_link ? text : m_link->LastReason())});
   if (state == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {text});
   // A lock this station wrote under is no longer its own: its ticket expired, and another station may hold it now.
   if (state == u"QV005") throw Qel::CError("ERR_EN_TASK_LOST");
-  if (state.startsWith(u"08") || !Database().isOpen()) throw Qel::CError("ERR_EN_SERVER_OFFLINE", {m_serverName, text});
+  // The driver's own text of a connection that went ("… ()") is no refusal of the server's.
+  if (state.startsWith(u"08") || state.startsWith(u"57P") || !Database().isOpen() ||
+      (state.isEmpty() && IsLostConnectionText(text)))
+    throw CServerOutageError(m_link, "ERR_EN_SERVER_OFFLINE", {m_serverName, ServerFailureReason(text)});
   throw Qel::CError("ERR_EN_SERVER_ERROR", {m_serverName, text});
 }
 

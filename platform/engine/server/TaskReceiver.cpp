@@ -34,7 +34,19 @@ Qel::CPtr<IEnterpriseTask> CTaskReceiver::ReceiveTask(const std::function<void(c
     for (;;) {
       Qel::CPtr<IEnterpriseTask> task = m_manager->ReceiveTask(m_workspace.Get(), m_queueStage, 0);
       if (task) {
-        if (!task->GetBatchItems().empty()) return task;
+        std::vector<Qel::CPtr<IBatchItem>> items;
+        try {
+          items = task->GetBatchItems();
+        } catch (const Qel::CException&) {
+          // Work the station cannot read goes back to its queue for a station that can, never on as done.
+          try {
+            m_manager->ReturnTask(task.Get());
+          } catch (const Qel::CException&) {
+            // Not given back now: it goes back when the ticket expires. The first error is the one to tell.
+          }
+          throw;
+        }
+        if (!items.empty()) return task;
         // Nothing to work on: it goes on at once and the next task is asked for.
         m_manager->CompleteTask(task.Get());
         continue;

@@ -23,8 +23,9 @@ public:
   void SetQueueStage(int32_t stage) { m_queueStage = stage; }
 
   // The next task with something in it, or null. Only the queues the user works count: a queue the server no
-  // longer lists among them is forgotten first, and the first of them is the verifier's. Tasks without batch items
-  // are completed on the way. A server error goes to `report` and answers null.
+  // longer lists among them is forgotten first, and the first of them is the verifier's. Tasks of no batch are
+  // completed on the way; a task naming a batch the station cannot read goes back to its queue and is an error. A
+  // server error goes to `report` and answers null.
   Qel::CPtr<IEnterpriseTask> ReceiveTask(const std::function<void(const Qel::CException&)>& report);
 
   // Takes and opens tasks until one is open (true), opening one says stop (false), or no task comes and `wait`
