@@ -108,6 +108,7 @@ TEST(EndToEnd, ANewProjectsBatchOfThreeFormsIsRecognisedAndExportedToCsvThroughT
     ASSERT_EQ(batch->GetDocumentCount(), 3);
     run(CProjectExplorerFrame::ID_RECOGNIZE);
     EXPECT_EQ(batch->GetRecognizedCount(), 3);
+    E2eTest::ExportBatchesToCsv(*workspace);
     run(CProjectExplorerFrame::ID_EXPORT);
     reachedExport = true;
     exportFolder = QFileInfo(workspace->GetPath().Q()).absoluteDir().filePath("Export");

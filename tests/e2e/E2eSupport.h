@@ -2,6 +2,11 @@
 // What the end-to-end runs share: the files the Add Images dialog "chooses", and the rows of the data file the run
 // exports.
 
+#include "EngineExportProfiles.h"
+#include "EngineObjects.h"
+#include "EngineSync.h"
+#include "ExportOptions.h"
+#include "QelMessage.h"
 #include "Explorer/ProjectExplorerFrame.h"
 
 #include <QFile>
@@ -60,6 +65,23 @@ inline std::vector<QStringList> ReadCsv(const QString& path) {
   }
   if (!cell.isEmpty() || !row.isEmpty()) rows.push_back(row << cell);
   return rows;
+}
+
+
+// Export Batch runs the batch's own settings: the project's own batch type writes each batch to a CSV file named
+// after it in the project's Export folder, as a new project's user sets it up.
+inline void ExportBatchesToCsv(FormsController::IProject& project) {
+  FormsController::RegisterExportClasses();
+  const Qel::CPtr<FormsController::IFileExportOptions> options = FormsController::CreateFileExportOptions();
+  options->SetFileFormat(FormsController::DFF_Csv);
+  options->SetFolder("Export");
+  options->SetSubfolderPerBatch(0);
+  options->SetAllowedDocuments(2);
+  options->GetFileNaming()->SetTemplate(Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE"));
+  const Qel::CPtr<FormsController::IBatchType> own = project.GetProjectProperties()->GetDefaultBatchType();
+  FormsController::CSyncWriter writer(own.Get());
+  own->SetExportOptions(options.Get());
+  writer.CommitWrite();
 }
 
 }  // namespace E2eTest

@@ -354,7 +354,7 @@ public:
     else
       qunsetenv("TESSDATA_PREFIX");
   }
-  const QString folder = QvTest::NewTempDir("tessdata");
+  const QString folder = QvTest::NewTempDir();
 
 private:
   QByteArray m_previous;

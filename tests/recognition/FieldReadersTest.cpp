@@ -152,7 +152,7 @@ TEST(TextRecognizer, ReadingOfASmudgedFieldKeepsItsPlacesFlagsAndVariantsInTheDo
 // only a field of none but missing languages cannot be read, and says which.
 TEST(TextRecognizer, AMissingLanguageIsReadWithoutAndFlaggedAndOnlyNoneInstalledIsAUserErrorNamingIt) {
   // A data folder of our own: English only, whatever else the machine has.
-  const QString folder = QvTest::NewTempDir("tessdata");
+  const QString folder = QvTest::NewTempDir();
   ASSERT_TRUE(QFile::copy(FormsController::FindTessdataFolder().Q() + "/eng.traineddata", folder + "/eng.traineddata"));
   CTextRecognizer recognizer({folder});
   const QImage image = TextStrip(QStringLiteral("Quorvant"));

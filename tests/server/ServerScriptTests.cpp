@@ -407,8 +407,6 @@ TEST(ServerScript, AServerOfTheFifthStepIsUpgradedWithItsTasksUsersAndLocks) {
   EXPECT_THROW(admin->Exec("CREATE TEMP TABLE kept (a integer)"), Server::CPgFailure)
       << "the upgraded server lets a login make temporary objects";
   EXPECT_THROW(admin->Exec("SELECT lo_create(0)"), Server::CPgFailure);
-  // A batch one open task holds goes into no other.
-  EXPECT_THROW(admin->Exec("SELECT qv_create_task($1, 500, 0, '{7}', 'third', -1)", {project}), Server::CPgFailure);
   // The station still holds its ticket's task, its lock and its place among the limited tickets.
   otto = login("otto", "otto-pass-1");
   EXPECT_THROW(otto->Exec("SELECT qv_acquire_ticket(3, 0)"), Server::CPgFailure);

@@ -367,7 +367,8 @@ TEST_F(DefinitionPageCommands, AddPagesRunsThePageWizardAndAPageWithoutAnchorsEn
   EXPECT_GE(count(pages->GetAt(1).Get(), TBT_Anchor), 3);
   for (int i = 2; i < 5; ++i) EXPECT_EQ(count(pages->GetAt(i).Get(), TBT_Anchor), 0) << "no anchors asked: " << i;
   ASSERT_EQ(boxes.Records().size(), 1u) << "the warning comes once";
-  EXPECT_EQ(boxes.Records()[0].text, Qel::GetMessageText("MSG_SH_WIZ_TOO_FEW_ANCHORS"));
+  EXPECT_TRUE(boxes.Records()[0].text.Q().endsWith(Qel::GetMessageText("MSG_SH_WIZ_TOO_FEW_ANCHORS").Q()))
+      << "after what was found: " << boxes.Records()[0].text.Q().toStdString();
   // The pages and what was found on them are one step of the editor's undo.
   definition->GetUndoStack()->Undo();
   EXPECT_EQ(Section(0)->GetPageTemplates()->GetCount(), 1);

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFile>
 #include <QImage>
@@ -581,11 +582,15 @@ TEST_F(ExportSetDialogs, TheFormatOptionBoxesShowForTheirFormatsRoundTripAndARec
 
 namespace {
 
-// Every file below the folder, by its path inside it, sorted.
+// Every data file below the folder, by its path inside it, sorted. The ledger of the documents a run wrote stands
+// beside them as the export's own record; the export tests read it.
 QStringList FilesBelow(const QString& folder) {
   QStringList files;
   QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+  while (it.hasNext()) {
+    const QString file = QDir(folder).relativeFilePath(it.next());
+    if (QFileInfo(file).fileName() != QLatin1String(".quorvant-exported")) files << file;
+  }
   files.sort();
   return files;
 }

@@ -481,17 +481,17 @@ TEST(MainFrameModes, UploadAsksForEachUnpublishedDefinitionAndOffersTheUploadedP
       ASSERT_TRUE(Enabled(frame, 40945));
       QvTest::CScriptedMessages messages;
       for (int answer : c.answers) messages.Handler().PushAnswer(answer);
-      // Opening the uploaded project fails here (no server, and the login it asks for is not given); the attempt
-      // shows in the error it leaves.
+      // Opening the uploaded project fails here: no server answers at that address, so nobody is asked for a login,
+      // the attempt shows in the error it leaves, and the local project stays open as it was.
       QvTest::CModalAnswer login("IDD_SH_ENTER_SERVER_PASSWORD",
                                  [](QWidget* dialog) { dialog->findChild<QPushButton*>("cancelButton")->click(); });
       frame.SendMessage(Wex::WM_COMMAND, 40945);
-      EXPECT_EQ(login.Answered(), c.expectedOpening ? 1 : 0);
+      EXPECT_EQ(login.Answered(), 0);
       EXPECT_EQ(uploads, c.expectedUploads);
       const size_t questions = size_t(c.expectedQuestions);
       ASSERT_GE(messages.Records().size(), questions);
       EXPECT_EQ(messages.Records().size() > questions, c.expectedOpening);
-      EXPECT_EQ(GetCurrentProject() == nullptr, c.expectedOpening);
+      EXPECT_NE(GetCurrentProject(), nullptr);
     }));
     Qel::SetUserSettingsFile({});
   }

@@ -185,12 +185,12 @@ TEST_F(ProjectView, AServerProjectPathNamesItsServer) {
   }
   COwner owner;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
-  // No login is saved for that server: the station asks for one, and the user gives up.
+  // No server answers at that address: the station asks nobody for a login and says so.
   QvTest::CModalAnswer login("IDD_SH_ENTER_SERVER_PASSWORD",
                              [](QWidget* dialog) { dialog->findChild<QPushButton*>("cancelButton")->click(); });
   EXPECT_THROW(project->Open("postgresql://capture.example/quorvant/Claims"), Qel::CError);
   EXPECT_FALSE(project->IsOpen());
-  EXPECT_EQ(login.Answered(), 1);
+  EXPECT_EQ(login.Answered(), 0);
 }
 
 TEST_F(ProjectView, EngineObjectsNameTheirParentsUpToTheProject) {

@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -110,8 +111,11 @@ TEST(RunReports, RunsOverBatchesSayWhatTheyDidAndWhyNothing) {
       run(CProjectExplorerFrame::ID_EXPORT);
       EXPECT_EQ(closer.closed, 1);
       EXPECT_TRUE(closer.detailsShown);
-      EXPECT_TRUE(
-          closer.lines.contains(Qel::CError("MSG_SH_NO_DEFINED_DOCUMENTS_TO_EXPORT", {"Monday"}).GetMessageText().Q()))
+      // Documents without a definition go to the batch type's settings, which take none of them here: each is named.
+      const QString notTaken =
+          Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {"page0"}).GetMessageText().Q();
+      EXPECT_TRUE(std::any_of(closer.lines.begin(), closer.lines.end(),
+                              [&](const QString& line) { return line.contains(notTaken); }))
           << closer.lines.join('\n').toStdString();
       const QString said = Qel::CMessage("MSG_SH_EXPORT_ENDED", Number(0), Number(2), Qel::CUnicodeString()).Q();
       EXPECT_TRUE(StatusText(frame).startsWith(said.chopped(1))) << StatusText(frame).toStdString();
