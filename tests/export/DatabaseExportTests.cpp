@@ -448,11 +448,9 @@ TEST(ExportChild, DISABLED_ExportsToADatabaseUntilKilled) {
   ASSERT_EQ(args.size(), 2);
   RegisterEngineClasses();
   RegisterExportClasses();
-  auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  workspace->OpenProject(args[0]);
-  Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
-  Qel::CArray<Qel::CPtr<IDocument>> documents;
-  for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) documents.Add(batch->GetDocuments()->GetAt(i));
+  const ExportTest::CChildBatch child = ExportTest::OpenFirstBatch(args[0]);
+  const Qel::CPtr<IBatch>& batch = child.batch;
+  const Qel::CArray<Qel::CPtr<IDocument>>& documents = child.documents;
   std::fprintf(stdout, "opened\n");
   std::fflush(stdout);
   char line[16];

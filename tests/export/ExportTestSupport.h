@@ -1,6 +1,7 @@
 #pragma once
 // Reading back what an export wrote, shared by the export tests.
 
+#include "EngineObjects.h"
 #include "QelError.h"
 
 #include <QFile>
@@ -39,6 +40,24 @@ inline QString ErrorText(const std::function<void()>& action) {
     return e.GetMessageText().Q();
   }
   return {};
+}
+
+
+// What a child process of an export test works on: the project at `path` opened anew, its first batch and that
+// batch's documents.
+struct CChildBatch {
+  Qel::CPtr<FormsController::IProject> workspace;
+  Qel::CPtr<FormsController::IBatch> batch;
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> documents;
+};
+inline CChildBatch OpenFirstBatch(const QString& path) {
+  CChildBatch child;
+  child.workspace = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+  child.workspace->OpenProject(path);
+  child.batch = child.workspace->GetBatches()->GetAt(0);
+  for (int i = 0; i < child.batch->GetDocuments()->GetCount(); ++i)
+    child.documents.Add(child.batch->GetDocuments()->GetAt(i));
+  return child;
 }
 
 }  // namespace ExportTest
