@@ -445,7 +445,10 @@ TEST(DatabaseExport, HostileNamesStayNamesAndLeaveTheTargetsOtherTablesAlone) {
 // Run by the test below in a process of its own: opens the project, says so, exports once told to.
 TEST(ExportChild, DISABLED_ExportsToADatabaseUntilKilled) {
   const QStringList args = qEnvironmentVariable("QV_DBEXPORT_KILL_CHILD").split('|');
-  ASSERT_EQ(args.size(), 2);
+  ASSERT_EQ(args.size(), 3);
+  // Inside a throw-away cluster the connection's password key is the cluster's password.
+  if (qEnvironmentVariableIsSet("PGPASSWORD"))
+    SetAllowedValuesPasswordResolver([](const QString&) -> std::optional<QString> { return qEnvironmentVariable("PGPASSWORD"); });
   RegisterEngineClasses();
   RegisterExportClasses();
   const ExportTest::CChildBatch child = ExportTest::OpenFirstBatch(args[0]);
@@ -456,7 +459,7 @@ TEST(ExportChild, DISABLED_ExportsToADatabaseUntilKilled) {
   char line[16];
   if (!std::fgets(line, sizeof line, stdin)) std::_Exit(2);
   try {
-    Export::ExportDocumentsToDatabase(*DatabaseOptions(args[1]), *batch, documents);
+    Export::ExportDocumentsToDatabase(*DatabaseOptions(args[1], args[2]), *batch, documents);
   } catch (const Qel::CException& e) {
     std::fprintf(stderr, "refused: %s\n", e.what());
     std::_Exit(3);
@@ -465,25 +468,27 @@ TEST(ExportChild, DISABLED_ExportsToADatabaseUntilKilled) {
 }
 
 // A real kill -9 after the rows were committed and before the documents were marked (another writer holds the
-// project file, so the child waits to mark): the next export marks them and writes each document once.
-TEST(DatabaseExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
-  const QString file = QvTest::NewTempDir() + "/killed.sqlite";
-  const QString connection = "Provider=QSQLITE;Database=" + file;
+// project file, so the child waits to mark): the next export marks them and writes each document once. Run on SQLite
+// here and on PostgreSQL inside a throw-away cluster.
+void KillBetweenRowsAndMarks(const QString& driver, const QString& connection, const QString& database,
+                             const QString& schema) {
   CDatabaseFixture f;
   const auto documents = f.AddDocuments(3);
-  Export::PrepareExportDatabase(*DatabaseOptions(connection), f.definition.Get());
+  Export::PrepareExportDatabase(*DatabaseOptions(connection, schema), f.definition.Get());
   f.workspace->CloseProject();
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QV_DBEXPORT_KILL_CHILD", f.path + '|' + connection);
+  env.insert("QV_DBEXPORT_KILL_CHILD", f.path + '|' + connection + '|' + schema);
   child.setProcessEnvironment(env);
   child.start(QCoreApplication::applicationFilePath(),
               {"--gtest_also_run_disabled_tests", "--gtest_filter=ExportChild.DISABLED_ExportsToADatabaseUntilKilled"});
   QByteArray said;
   ASSERT_TRUE(QvTest::WaitUntil([&] { return (said += child.readAllStandardOutput()).contains("opened\n"); }, 60000))
       << child.readAllStandardError().toStdString();
-  CLook look("QSQLITE", file);
-  const auto rowCount = [&] { return look.Rows("SELECT COUNT(*) FROM \"Invoice\"").at(0).at(0).toInt(); };
+  CLook look(driver, database);
+  const QString table = schema.isEmpty() || schema == QLatin1String("main") ? QStringLiteral("\"Invoice\"")
+                                                                            : Quoted(schema) + QStringLiteral(".\"Invoice\"");
+  const auto rowCount = [&] { return look.Rows("SELECT COUNT(*) FROM " + table).at(0).at(0).toInt(); };
   {
     QSqlDatabase lock = QSqlDatabase::addDatabase("QSQLITE", "qv-test-dbexport-kill-lock");
     lock.setDatabaseName(f.path);
@@ -507,16 +512,21 @@ TEST(DatabaseExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
   added->SetTemplate(f.definition.Get(), 0, 0);
   added->SetFieldValue(f.fields[0]->GetId(), "Name 4", FVT_Text, true, {});
   again.Add(added);
-  EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *f.batch, again), 4);
-  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""),
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection, schema), *f.batch, again), 4);
+  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM " + table + " ORDER BY \"RecordID\""),
             (std::vector<QStringList>{{"Name 1"}, {"Name 2"}, {"Name 3"}, {"Name 4"}}));
   EXPECT_EQ(f.MarksAfterReopening(), (std::vector<bool>{true, true, true, true}));
   // Exported again on purpose, a marked document's row is replaced, not doubled.
   const Qel::CPtr<IDocument> first = f.batch->GetDocuments()->GetAt(0);
   first->SetFieldValue(f.fields[0]->GetId(), "Name 1 again", FVT_Text, true, {});
-  EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *f.batch, {first}), 1);
-  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""),
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection, schema), *f.batch, {first}), 1);
+  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM " + table + " ORDER BY \"RecordID\""),
             (std::vector<QStringList>{{"Name 1 again"}, {"Name 2"}, {"Name 3"}, {"Name 4"}}));
+}
+
+TEST(DatabaseExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
+  const QString file = QvTest::NewTempDir() + "/killed.sqlite";
+  KillBetweenRowsAndMarks("QSQLITE", "Provider=QSQLITE;Database=" + file, file, {});
 }
 
 TEST(DatabaseExport, AHundredDocumentsReadBackRowByRowAndAFailureAtDocument57LeavesNoRowAndNoMark) {
@@ -721,7 +731,7 @@ TEST(DatabaseExportPostgres, InAThrowAwayCluster) {
                                      QStringLiteral("DatabaseExportInsidePostgres.*"), 300000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
-  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 4 tests"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 5 tests"))) << out.toStdString();
 }
 
 // The throw-away cluster's database as an export names it (no password: see CClusterPassword).
@@ -789,6 +799,18 @@ TEST(DatabaseExportInsidePostgres, HostileNamesStayNamesAndLeaveTheTargetsOtherT
     look.Exec("CREATE SCHEMA IF NOT EXISTS hostile");
   }
   ExportHostileNames("QPSQL", InsideClusterTarget(database) + ";Password Key=qv-test", database, "hostile");
+}
+
+TEST(DatabaseExportInsidePostgres, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
+  if (!qEnvironmentVariableIsSet("QV_DBEXPORT_PG_INSIDE"))
+    GTEST_SKIP() << "runs inside DatabaseExportPostgres.InAThrowAwayCluster";
+  const QString database = qEnvironmentVariable("PGDATABASE");
+  const CClusterPassword password;
+  {
+    CLook look("QPSQL", database);
+    look.Exec("CREATE SCHEMA IF NOT EXISTS killed");
+  }
+  KillBetweenRowsAndMarks("QPSQL", InsideClusterTarget(database) + ";Password Key=qv-test", database, "killed");
 }
 
 // The tables' columns are read from the catalog: kinds, keys and names as the standard views give them, for the
