@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QImage>
 #include <QSqlDatabase>
@@ -718,6 +719,42 @@ TEST(ScriptExport, AScriptThatFailsItsCheckRunsNothingAndOneThatRunsIsAllOrNothi
   QStringList messages;
   EXPECT_FALSE(Export::CheckExportScript("VBScript", "x = 1", &messages));
   EXPECT_EQ(messages.size(), 1);
+}
+
+// The time a document's script may run is the project's script time limit, kept in the project file, but never more
+// than a minute: a script that runs longer is stopped at the limit, named with its document, and nothing is marked.
+TEST(ScriptExport, AScriptRunsNoLongerThanTheProjectsLimitAndNeverLongerThanAMinute) {
+  CDatabaseFixture f;
+  f.AddDocuments(2);
+  const auto limitAfterReopening = [&](int projectLimit) {
+    SetScriptTimeLimit(f.batch.Get(), projectLimit);
+    f.MarksAfterReopening();
+    return Export::ExportScriptTimeLimit(f.batch->GetDocuments()->GetAt(0).Get());
+  };
+  const struct {
+    int project;
+    int export_;
+  } limits[] = {{300, 300}, {59999, 59999}, {60000, 60000}, {60001, 60000}, {3600000, 60000}, {2147483647, 60000}};
+  for (const auto& limit : limits) EXPECT_EQ(limitAfterReopening(limit.project), limit.export_) << limit.project;
+
+  // Stopped at the project's limit, well before the five seconds a project without a limit of its own gets.
+  limitAfterReopening(400);
+  const auto script = Qel::CreateObject<IScriptExportOptions>("Pellomar7Controller.ScriptExportOptions");
+  script->SetScriptLanguage("JScript");
+  script->SetScriptText("if (Document.Name == 'Doc 2') while (true) {} return '';");
+  Qel::CArray<Qel::CPtr<IDocument>> again;
+  for (int i = 0; i < f.batch->GetDocuments()->GetCount(); ++i) again.Add(f.batch->GetDocuments()->GetAt(i));
+  QElapsedTimer clock;
+  clock.start();
+  const QString failure =
+      ErrorText([&] { Export::ExportDocumentsByScript(*script, *f.batch, again, f.definition.Get()); });
+  const qint64 took = clock.elapsed();
+  EXPECT_GE(took, 400);
+  EXPECT_LT(took, 4000);
+  EXPECT_TRUE(failure.contains("Doc 2") &&
+              failure.contains(Qel::CError("MSG_EXP_SCRIPT_TIMED_OUT").GetMessageText().Q()))
+      << failure.toStdString();
+  EXPECT_EQ(f.MarksAfterReopening(), (std::vector<bool>{false, false}));
 }
 
 // ---- PostgreSQL: the same export inside a throw-away cluster that pg_virtualenv makes
