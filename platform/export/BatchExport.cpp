@@ -600,7 +600,17 @@ QString ExportDocumentData(const FormsController::IFileExportOptions& options, F
   }
   const bool appended = action == FormsController::EFA_Append && QFileInfo(path).isFile();
   const CDocumentRowSource rows(documents, std::move(columns), options);
-  const QString written = WriteDataFile(options, rows, path);
+  // Asked about a file there, the answer is the action for this file.
+  const auto own = Qel::CheckedCast<FormsController::IFileExportOptions>(Qel::DuplicateObject(options));
+  if (action == FormsController::EFA_Ask) {
+    const int answer = QFileInfo::exists(path) ? AskExistingFile(path) : EFX_Replace;
+    if (answer == EFX_Skip) {
+      FormsController::MarkDocumentsExported(&batch, there);
+      return {};
+    }
+    own->SetExistingFileAction(answer == EFX_KeepBoth ? FormsController::EFA_AddSuffix : FormsController::EFA_Rewrite);
+  }
+  const QString written = WriteDataFile(*own, rows, path);
   // The file's content was synced before it was renamed into place; its name is durable once the folder is.
   SyncFolder(QFileInfo(written).absolutePath());
   if (ledger.IsKeptBy(action)) {
@@ -699,7 +709,8 @@ QStringList ExportPictureFieldImages(FormsController::IBatch& batch,
 
 QStringList ExportBatchData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
                             const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given,
-                            std::vector<CExportColumn> columns, const QString& folder) {
+                            std::vector<CExportColumn> columns, const QString& folder,
+                            Qel::CArray<Qel::CPtr<FormsController::IDocument>>* skipped) {
   CheckDocuments(batch, given);
   const QString root = QDir::cleanPath(folder.isEmpty() ? options.GetFolder().Q() : folder);
   if (root.isEmpty() || !QFileInfo(root).isDir()) Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(root));
@@ -739,14 +750,25 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
   const QString runId = NewExportRunId();
   std::vector<std::unique_ptr<CStagedDataFile>> staged;
   QSet<QString> targets;
+  // Documents whose file the user left as it was: neither written nor marked.
+  QSet<int> left;
   for (const auto& [name, rowIndexes] : files) {
     folders.Make(name);
     QString target = root + QLatin1Char('/') + name;
+    int fileAction = action;
+    if (action == FormsController::EFA_Ask && !targets.contains(target) && QFileInfo::exists(target)) {
+      const int answer = AskExistingFile(target);
+      if (answer == EFX_Skip) {
+        for (int document : rowIndexes) left.insert(document);
+        continue;
+      }
+      fileAction = answer == EFX_KeepBoth ? FormsController::EFA_AddSuffix : FormsController::EFA_Rewrite;
+    }
     // A name this export gives twice, or (with the suffix action) a file already there, takes a suffix.
     const QFileInfo info(target);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 2; targets.contains(target) || (action == FormsController::EFA_AddSuffix && QFileInfo::exists(target));
-         ++n)
+    for (int n = 2;
+         targets.contains(target) || (fileAction == FormsController::EFA_AddSuffix && QFileInfo::exists(target)); ++n)
       target = QStringLiteral("%1/%2 (%3)%4").arg(info.path(), info.completeBaseName()).arg(n).arg(suffix);
     if (QFileInfo::exists(target) && !QFileInfo(target).isFile())
       Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_NOT_A_FILE").Param(target));
@@ -757,7 +779,7 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
                           .arg(QFileInfo(target).path(), QFileInfo(target).fileName())
                           .arg(QRandomGenerator::global()->generate64(), 0, 16);
     // Appending starts from a copy of the file there; the file itself is untouched until the end.
-    const bool append = action == FormsController::EFA_Append && QFileInfo::exists(target);
+    const bool append = fileAction == FormsController::EFA_Append && QFileInfo::exists(target);
     if (append && !QFile::copy(target, file->temporary))
       Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(target));
     own->SetExistingFileAction(append ? FormsController::EFA_Append : FormsController::EFA_Rewrite);
@@ -788,10 +810,16 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
   }
   PutInPlace(inPlace, root);
   for (const auto& file : staged) file->temporary.clear();
-  written += ExportPictureFieldImages(batch, documents, root, action, folders);
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> done;
+  for (int i = 0; i < documents.GetSize(); ++i)
+    if (!left.contains(i))
+      done.Add(documents[i]);
+    else if (skipped)
+      skipped->Add(documents[i]);
+  written += ExportPictureFieldImages(batch, done, root, action, folders);
   folders.Keep();
-  documents.insert(documents.end(), there.begin(), there.end());
-  FormsController::MarkDocumentsExported(&batch, documents);
+  done.insert(done.end(), there.begin(), there.end());
+  FormsController::MarkDocumentsExported(&batch, done);
   return written;
 }
 

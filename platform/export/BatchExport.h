@@ -73,10 +73,13 @@ QString ExportDocumentData(const FormsController::IFileExportOptions& options, F
 // otherwise the documents whose names come out the same share one file, in their order. The existing-file
 // action holds for each file. Every file is written whole under a temporary name first; only when all are
 // complete are they put in place and the documents marked exported. A failure leaves no file of this export
-// and no folder it made, and marks nothing. Answers the files written.
+// and no folder it made, and marks nothing. Answers the files written. With the ask action each file there is
+// asked about (AskExistingFile); the documents of a file the answer leaves as it was are neither written nor marked,
+// and are added to `skipped` when given.
 QStringList ExportBatchData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
                             const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
-                            std::vector<CExportColumn> columns, const QString& folder = {});
+                            std::vector<CExportColumn> columns, const QString& folder = {},
+                            Qel::CArray<Qel::CPtr<FormsController::IDocument>>* skipped = nullptr);
 
 // The languages of a searchable PDF's text are kept by engine name ("English" for English (United States), the
 // language library's names for the rest); an unknown name is 0.

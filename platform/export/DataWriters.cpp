@@ -704,7 +704,8 @@ void CheckAppendedText(const QString& path, const QByteArray& content, const CEn
 
 QString TargetPath(const QString& path, int existingFileAction) {
   if (!QFileInfo::exists(path)) return path;
-  if (existingFileAction == EFA_AddSuffix) return SuffixedPath(path);
+  // A caller whose options ask has asked before it came here; keeping the file there loses nothing.
+  if (existingFileAction == EFA_AddSuffix || existingFileAction == EFA_Ask) return SuffixedPath(path);
   if (!QFileInfo(path).isFile()) Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_NOT_A_FILE").Param(path));
   return path;
 }
@@ -797,7 +798,8 @@ QString CImageFileSet::Reserve(const QString& path) {
   // A name this export has already given is never written over, whatever the existing-file action says.
   const QFileInfo info(path);
   const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-  const bool keepOthers = m_data->existingFileAction == EFA_AddSuffix;
+  // Page images beside an asked-about data file are numbered rather than written over: nothing is lost.
+  const bool keepOthers = m_data->existingFileAction == EFA_AddSuffix || m_data->existingFileAction == EFA_Ask;
   QString target = path;
   for (int n = 2; m_data->targets.contains(target) || (keepOthers && QFileInfo::exists(target)); ++n)
     target = QStringLiteral("%1/%2 (%3)%4").arg(info.path(), info.completeBaseName()).arg(n).arg(suffix);
@@ -998,6 +1000,24 @@ QStringList WritePageImages(IImageSavingOptions& options, int existingFileAction
   CImageFileSet files(options, existingFileAction);
   files.Add(pages, path);
   return files.Commit();
+}
+
+namespace {
+thread_local CExistingFileQuestionScope* InnermostQuestionScope = nullptr;
+}  // namespace
+
+CExistingFileQuestionScope::CExistingFileQuestionScope(std::function<int(const QString&)> ask)
+    : m_ask(std::move(ask)), m_outer(InnermostQuestionScope) {
+  InnermostQuestionScope = this;
+}
+
+CExistingFileQuestionScope::~CExistingFileQuestionScope() { InnermostQuestionScope = m_outer; }
+
+int AskExistingFile(const QString& path) {
+  if (!InnermostQuestionScope) return EFX_KeepBoth;
+  const int answer = InnermostQuestionScope->m_ask(QDir::toNativeSeparators(path));
+  if (answer == EFX_Replace || answer == EFX_Skip || answer == EFX_KeepBoth) return answer;
+  Qel::ThrowError(Qel::CError("MSG_EXP_CANCELLED_AT_EXISTING_FILE").Param(path));
 }
 
 }  // namespace Export

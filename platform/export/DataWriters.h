@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,27 @@ public:
 // action when the path is taken). Formats this platform cannot write are refused before anything is written.
 QString WriteDataFile(const FormsController::IFileExportOptions& options, const IExportRowSource& rows,
                       const QString& path);
+
+// What an export whose options say to ask does with an output file that is there already: the answer of the
+// innermost question scope open on the calling thread (a foreground run's, which asks the user), by number:
+// 0 writes over it, 1 leaves it and its documents unwritten, 2 keeps it and writes the new file under a
+// numbered name, 3 cancels the run (nothing written, nothing marked). With no scope open no one can answer (a run in
+// the background): the file is kept and the new one numbered, so nothing is lost.
+enum TExistingFileAnswer { EFX_Replace = 0, EFX_Skip = 1, EFX_KeepBoth = 2, EFX_Cancel = 3 };
+class CExistingFileQuestionScope {
+public:
+  explicit CExistingFileQuestionScope(std::function<int(const QString& path)> ask);
+  ~CExistingFileQuestionScope();
+  CExistingFileQuestionScope(const CExistingFileQuestionScope&) = delete;
+  CExistingFileQuestionScope& operator=(const CExistingFileQuestionScope&) = delete;
+
+private:
+  std::function<int(const QString&)> m_ask;
+  CExistingFileQuestionScope* m_outer;
+  friend int AskExistingFile(const QString& path);
+};
+// The answer for the file at path (TExistingFileAnswer); cancelling raises the run's cancel error instead.
+int AskExistingFile(const QString& path);
 
 // Files of one export written whole beside their targets under temporary names, put in place together. Each
 // temporary is synced to disk, every target it replaces is kept under a link of its own, then every temporary is

@@ -64,7 +64,7 @@ CExportLedger::CExportLedger(const QString& folder) : m_folder(QDir::cleanPath(f
 
 bool CExportLedger::IsKeptBy(int existingFileAction) const {
   return m_there || existingFileAction == FormsController::EFA_Append ||
-         existingFileAction == FormsController::EFA_AddSuffix;
+         existingFileAction == FormsController::EFA_AddSuffix || existingFileAction == FormsController::EFA_Ask;
 }
 
 QString CExportLedger::Path() const { return m_folder + u'/' + QLatin1String(ExportLedgerName); }
@@ -122,7 +122,8 @@ void SplitDocumentsAlreadyThere(const CExportLedger& ledger, int existingFileAct
                                 Qel::CArray<Qel::CPtr<FormsController::IDocument>>& there,
                                 Qel::CArray<Qel::CPtr<FormsController::IDocument>>& toWrite) {
   const bool adds = existingFileAction == FormsController::EFA_Append ||
-                    existingFileAction == FormsController::EFA_AddSuffix;
+                    existingFileAction == FormsController::EFA_AddSuffix ||
+                    existingFileAction == FormsController::EFA_Ask;
   for (const auto& document : documents) {
     if (adds && !document->IsExported() && ledger.Holds(ExportDocumentKey(*document)))
       there.Add(document);

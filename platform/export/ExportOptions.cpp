@@ -469,7 +469,7 @@ public:
   void SetFileGrouping(int grouping) override { m_fileGrouping = grouping; }
   int GetExistingFileAction() const override { return m_existing; }
   void SetExistingFileAction(int action) override {
-    if (action < EFA_Rewrite || action > EFA_AddSuffix) Qel::GenerateInternalError();
+    if (action < EFA_Rewrite || action > EFA_Ask) Qel::GenerateInternalError();
     m_existing = action;
   }
   int GetSubfolderPerBatch() const override { return m_subfolder; }
@@ -526,7 +526,7 @@ public:
       CheckLoadedCommon();
       // Kept as stored even where this platform cannot write it (XLS): the run refuses it, the settings stay.
       if (m_format < DFF_Txt || m_format > DFF_Pdf) m_format = DFF_Csv;
-      if (m_existing < EFA_Rewrite || m_existing > EFA_AddSuffix) m_existing = EFA_AddSuffix;
+      if (m_existing < EFA_Rewrite || m_existing > EFA_Ask) m_existing = EFA_AddSuffix;
       if (m_encoding < EET_Oem || m_encoding > EET_Unicode) m_encoding = EET_Unicode;
       if (m_unicodeForm < EUF_Utf16LittleEndian || m_unicodeForm > EUF_Utf8) m_unicodeForm = EUF_Utf8;
       m_codePage = std::max(0, m_codePage);

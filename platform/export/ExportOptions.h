@@ -13,7 +13,8 @@ namespace FormsController {
 enum TDataFileFormat { DFF_Txt = 0, DFF_Csv = 1, DFF_Dbf = 2, DFF_Xml = 3, DFF_Xls = 4, DFF_Rmaket = 5, DFF_Pdf = 6 };
 
 // IFileExportOptions::GetExistingFileAction.
-enum TExistingFileAction { EFA_Rewrite = 0, EFA_Append = 1, EFA_AddSuffix = 2 };
+// EFA_Ask: the run asks about each file there (AskExistingFile, DataWriters.h).
+enum TExistingFileAction { EFA_Rewrite = 0, EFA_Append = 1, EFA_AddSuffix = 2, EFA_Ask = 3 };
 
 // IFileExportOptions::GetEncodingType, and the Unicode form used with EET_Unicode.
 enum TEncodingType { EET_Oem = 0, EET_Ansi = 1, EET_Unicode = 2 };

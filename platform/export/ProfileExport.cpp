@@ -99,15 +99,25 @@ int RunFileProfile(IFileExportOptions& profile, IBatch& batch, const Qel::CArray
   // An export with the batch's settings asks nothing: a folder that is not there is made.
   if (!QDir().mkpath(folder)) Qel::ThrowError(Qel::CError("MSG_SH_CANT_CREATE_EXPORT_FOLDER", {folder}));
   int exported = 0;
-  // Documents without a definition have no fields: they get no data file.
+  // Documents without a definition have no fields: they get no data file. Those whose data file the user left as
+  // it was get no page images either.
+  Qel::CArray<Qel::CPtr<IDocument>> taken = documents;
   if (profile.ExportsData() && definition) {
     std::vector<CExportColumn> columns = MappedColumns(profile, definition);
-    ExportBatchData(profile, batch, documents, std::move(columns), folder);
-    exported = int(documents.GetSize());
+    Qel::CArray<Qel::CPtr<IDocument>> skipped;
+    ExportBatchData(profile, batch, documents, std::move(columns), folder, &skipped);
+    if (!skipped.IsEmpty()) {
+      taken.clear();
+      for (const Qel::CPtr<IDocument>& document : documents)
+        if (std::none_of(skipped.begin(), skipped.end(),
+                         [&](const Qel::CPtr<IDocument>& other) { return other.Get() == document.Get(); }))
+          taken.Add(document);
+    }
+    exported = int(taken.GetSize());
   }
-  if (profile.ExportsImages()) {
-    ExportDocumentImages(profile, batch, documents, folder);
-    exported = int(documents.GetSize());
+  if (profile.ExportsImages() && !taken.IsEmpty()) {
+    ExportDocumentImages(profile, batch, taken, folder);
+    exported = int(taken.GetSize());
   }
   return exported;
 }

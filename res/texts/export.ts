@@ -272,6 +272,11 @@
         <extracomment>%1: path of the file pages were added to</extracomment>
         <translation>"%1" was changed while pages were being added to it: nothing was written, and it keeps what the other change gave it. Please export again.</translation>
     </message>
+    <message id="MSG_EXP_CANCELLED_AT_EXISTING_FILE">
+        <source>The export was cancelled at "%1", which is there already: nothing was written and nothing was marked exported.</source>
+        <extracomment>%1: path of the file that was there</extracomment>
+        <translation>The export was cancelled at "%1", which is there already: nothing was written and nothing was marked exported.</translation>
+    </message>
     <message id="MSG_EXP_SCRIPT_EMPTY">
         <source>The export script is empty: it would send nothing and still mark every document exported. Write the script with Edit.</source>
         <translation>The export script is empty: it would send nothing and still mark every document exported. Write the script with Edit.</translation>

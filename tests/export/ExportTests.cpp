@@ -29,6 +29,7 @@
 #include <map>
 #include <numeric>
 #include <gtest/gtest.h>
+#include <optional>
 #include <openjpeg.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1503,6 +1504,60 @@ TEST(BatchExport, DataFilesByTemplateAppendOrTakeASuffixAndAFailureLeavesNothing
   EXPECT_EQ(ReadAll(other + "/Doc 1/data.csv"), "old");
   EXPECT_FALSE(QFileInfo::exists(other + "/Doc 2"));
   EXPECT_EQ(g.StoredMarks(), (std::vector<bool>{false, false, false}));
+}
+
+// Settings that ask: each file there is asked about by its path, and the answer is what happens to it and to its
+// documents. With no one to ask (no question open on the thread, as in a run in the background) the file is kept.
+TEST(BatchExport, SettingsThatAskAboutAFileThereDoWhatTheAnswerSays) {
+  const auto rows = CBatchFixture::ExpectedRows();
+  const struct {
+    int answer;  // -1: no question open
+    QStringList files;
+    const char* newFile;  // empty: none written
+    bool marked;
+    const char* error;
+  } cases[] = {
+      {Export::EFX_Replace, {"Invoices.csv"}, "Invoices.csv", true, ""},
+      {Export::EFX_Skip, {"Invoices.csv"}, "", false, ""},
+      {Export::EFX_KeepBoth, {"Invoices (2).csv", "Invoices.csv"}, "Invoices (2).csv", true, ""},
+      {Export::EFX_Cancel, {"Invoices.csv"}, "", false, "MSG_EXP_CANCELLED_AT_EXISTING_FILE"},
+      {-1, {"Invoices (2).csv", "Invoices.csv"}, "Invoices (2).csv", true, ""},
+  };
+  for (const auto& c : cases) {
+    CBatchFixture f;
+    const QString folder = QvTest::NewTempDir();
+    {
+      QFile old(folder + "/Invoices.csv");
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("old");
+    }
+    const auto options = CsvOptions("<Batch>", 2, 0, EFA_Ask);
+    QStringList asked;
+    std::optional<Export::CExistingFileQuestionScope> question;
+    if (c.answer >= 0)
+      question.emplace([&](const QString& path) {
+        asked << path;
+        return c.answer;
+      });
+    QString error;
+    try {
+      Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns, folder);
+    } catch (const Qel::CError& e) {
+      error = e.Key().Q();
+    }
+    EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.answer;
+    EXPECT_EQ(asked, c.answer >= 0 ? QStringList{folder + "/Invoices.csv"} : QStringList()) << c.answer;
+    QStringList files = Tree(folder);
+    files.removeAll(".quorvant-exported");
+    EXPECT_EQ(files, c.files) << c.answer;
+    if (*c.newFile) {
+      EXPECT_EQ(CsvRows(folder + '/' + c.newFile), rows) << c.answer;
+    }
+    if (QString::fromUtf8(c.newFile) != "Invoices.csv") {
+      EXPECT_EQ(ReadAll(folder + "/Invoices.csv"), "old") << c.answer;
+    }
+    EXPECT_EQ(f.StoredMarks(), std::vector<bool>(3, c.marked)) << c.answer;
+  }
 }
 
 namespace {
