@@ -338,6 +338,26 @@ Keep the profiles anyway?</translation>
         <extracomment>what happens to a file already there</extracomment>
         <translation>Write over it</translation>
     </message>
+    <message id="MSG_SH_ASK_ABOUT_EXISTING_FILE">
+        <source>Ask what to do with it</source>
+        <extracomment>what happens to a file already there</extracomment>
+        <translation>Ask what to do with it</translation>
+    </message>
+    <message id="MSG_SH_CERTIFICATES_OF_THE_SYSTEM_ONLY">
+        <source>Only the certificates this computer trusts are used.</source>
+        <extracomment>under the certificate file box of a web-library export's connection settings</extracomment>
+        <translation>Only the certificates this computer trusts are used.</translation>
+    </message>
+    <message id="MSG_SH_CERTIFICATE_FILE_FOR_NO_SERVER_YET">
+        <source>The certificates of this file will be trusted only for the server this export names; it names none yet.</source>
+        <extracomment>under the certificate file box of a web-library export's connection settings</extracomment>
+        <translation>The certificates of this file will be trusted only for the server this export names; it names none yet.</translation>
+    </message>
+    <message id="MSG_SH_CERTIFICATE_FILE_FOR_THIS_SERVER_ONLY">
+        <source>The certificates of this file are trusted only for %1, this export's server, never for another address.</source>
+        <extracomment>%1: host and port of the export's server</extracomment>
+        <translation>The certificates of this file are trusted only for %1, this export's server, never for another address.</translation>
+    </message>
     <message id="MSG_SH_EXPORT_DEFAULT_NAME_PREFIX">
         <source>Data</source>
         <extracomment>name of exported data files until the user chooses another</extracomment>

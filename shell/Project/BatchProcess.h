@@ -5,6 +5,7 @@
 
 #include "Dialogs/ForegroundProcessDialog.h"
 
+#include "DataWriters.h"
 #include "EngineCallbacks.h"
 #include "QelMessage.h"
 
@@ -78,6 +79,8 @@ private:
   std::unique_ptr<CForegroundProcessDialog> m_dialog;
   std::unique_ptr<Wex::CWaitCursor> m_waitCursor;
   CBatchProcessMessageHandler m_messageHandler;
+  // An export of this run whose options say to ask about a file that is there asks here.
+  std::unique_ptr<Export::CExistingFileQuestionScope> m_fileQuestions;
   Qel::CMessageHandlerSwitcher m_handlerSwitch;
   int m_itemLow = 0;
   int m_itemHigh = 100;

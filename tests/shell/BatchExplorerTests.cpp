@@ -8,6 +8,7 @@
 #include "DatabaseExport.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportTypes.h"
+#include "Dialogs/Export/FileExistsDialog.h"
 #include "Dialogs/Export/QuickExportDialog.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
@@ -38,6 +39,9 @@
 #include "WexFrame.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -957,6 +961,91 @@ TEST_F(BatchExplorerExport, ExportingTheSameDocumentsAgainAsksFirstAndNoWritesNo
   messages.Handler().PushAnswer(Qel::IDYES);
   EXPECT_TRUE(frame->ExportWithBatchSettings());
   EXPECT_EQ(rows(), 4);
+}
+
+// Answers each question about a file that is there, as it opens, with the next of the buttons given (0: closes it
+// with the close box); keeps the paths it was asked about.
+class CFileExistsAnswers {
+public:
+  explicit CFileExistsAnswers(std::vector<Wex::UINT> buttons) : m_buttons(std::move(buttons)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      QWidget* window = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("IDD_SH_EXPORT_FILE_EXISTS") && w->isVisible()) window = w;
+      if (!window || window == m_answered || asked.size() >= int(m_buttons.size())) return;
+      m_answered = window;
+      asked << window->findChild<QLabel*>("questionText")->text();
+      const Wex::UINT button = m_buttons[size_t(asked.size() - 1)];
+      if (button == 0) {
+        window->close();
+        return;
+      }
+      for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->property("ctrlId").toUInt() == button) b->click();
+    });
+    m_timer.start(5);
+  }
+  QStringList asked;
+
+private:
+  std::vector<Wex::UINT> m_buttons;
+  QTimer m_timer;
+  QPointer<QWidget> m_answered;
+};
+
+// Settings that ask about a file there: Batch > Export shows the question with the file's path. Skip leaves the file
+// and its documents as they were, closing the question cancels the run with nothing written, Keep Both writes the
+// rows beside the file under a numbered name; the documents are marked only when their rows went out.
+TEST_F(BatchExplorerExport, SettingsThatAskAboutAFileThereAskAndDoWhatTheUserAnswers) {
+  AddDeliveryNotes();
+  OpenFrame();
+  SelectInGrid(AllDocuments());
+  frame->Analyze(CBatchExplorerFrame::ID_ANALYZE_FOREGROUND);
+  const QString out = QvTest::NewTempDir();
+  const Qel::CPtr<IFileExportOptions> options = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+  options->SetFolder(out);
+  options->SetAllowedDocuments(2);
+  options->GetFileNaming()->SetTemplate("data");
+  options->SetFileGrouping(2);
+  options->SetSubfolderPerBatch(0);
+  options->SetExistingFileAction(EFA_Ask);
+  SetOwnTypeDataExport(*options);
+  QFile there(out + "/data.csv");
+  ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+  there.write("kept by hand\r\n");
+  there.close();
+  const auto content = [&](const QString& name) {
+    QFile file(out + '/' + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
+  };
+  const auto marks = [&] { return std::vector<bool>{Doc(0)->IsExported(), Doc(1)->IsExported()}; };
+  const QString asked = Qel::CMessage("MSG_SH_EXPORT_FILE_EXISTS", QDir::toNativeSeparators(out + "/data.csv")).Q();
+
+  {
+    CFileExistsAnswers answers({CFileExistsDialog::IDC_ANSWER_1});
+    frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EXPORT, 0);
+    EXPECT_EQ(answers.asked, QStringList{asked});
+  }
+  EXPECT_EQ(FilesBelow(out), QStringList{"data.csv"});
+  EXPECT_EQ(content("data.csv"), "kept by hand\r\n");
+  EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
+  {
+    CFileExistsAnswers answers({0});
+    frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EXPORT, 0);
+    EXPECT_EQ(answers.asked, QStringList{asked});
+  }
+  EXPECT_EQ(FilesBelow(out), QStringList{"data.csv"});
+  EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
+  EXPECT_TRUE(StatusText().contains(QDir::toNativeSeparators(out + "/data.csv"))) << StatusText().toStdString();
+  {
+    CFileExistsAnswers answers({CFileExistsDialog::IDC_ANSWER_2});
+    frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EXPORT, 0);
+    EXPECT_EQ(answers.asked, QStringList{asked});
+  }
+  EXPECT_EQ(FilesBelow(out), (QStringList{"data (2).csv", "data.csv"}));
+  EXPECT_EQ(content("data.csv"), "kept by hand\r\n");
+  EXPECT_EQ(content("data (2).csv").split("\r\n", Qt::SkipEmptyParts).size(), 3) << "a header and two rows";
+  EXPECT_EQ(marks(), (std::vector<bool>{true, true}));
 }
 
 TEST_F(BatchExplorerExport, KeptSettingsOfTheOtherKindOrDamagedOnesGiveTheDefaults) {
