@@ -95,11 +95,15 @@ bool CFileExportOptionsDialog::OnInitDialog() {
       Enable(*this, IDC_FORMAT_SETTINGS, false);
     }
   }
-  FillPaneCombo(*this, IDC_LAYOUT,
-                {{Qel::GetMessageText("MSG_SH_EXPORT_TO_ONE_FILE").Q(), ETK_OneFile},
-                 {Qel::GetMessageText("MSG_SH_EXPORT_TO_SEPRATE_FILES").Q(), ETK_SeparateFiles},
-                 {Qel::GetMessageText("MSG_SH_RECREATE_HOTFOLDER_STRUCTURE").Q(), ETK_HotFolder},
-                 {Qel::GetMessageText("MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME").Q(), ETK_Template}});
+  // Page images alone are not offered the one-file layout: it adds every document to the end of one file. Settings
+  // that were written with it (a quick export's) still show it, so that opening them changes nothing.
+  std::vector<std::pair<QString, int>> layouts;
+  if (!m_imagePane || m_target->Kind == ETK_OneFile)
+    layouts.push_back({Qel::GetMessageText("MSG_SH_EXPORT_TO_ONE_FILE").Q(), ETK_OneFile});
+  layouts.push_back({Qel::GetMessageText("MSG_SH_EXPORT_TO_SEPRATE_FILES").Q(), ETK_SeparateFiles});
+  layouts.push_back({Qel::GetMessageText("MSG_SH_RECREATE_HOTFOLDER_STRUCTURE").Q(), ETK_HotFolder});
+  layouts.push_back({Qel::GetMessageText("MSG_SH_EXPORT_USING_TEMPLATE_FILE_NAME").Q(), ETK_Template});
+  FillPaneCombo(*this, IDC_LAYOUT, layouts);
   ExportSettings::ShowLayoutChoice(PaneCombo(*this, IDC_LAYOUT), m_target->Kind);
   FillPaneCombo(*this, IDC_IMAGE_FORMAT, ImageFormatRows());
   // In a batch export and for unrecognised documents the pane does not say which documents go.

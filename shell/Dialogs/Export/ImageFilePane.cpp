@@ -59,6 +59,8 @@ void CImageFileExportOptionsDialog::DoUpdateUI() {
 }
 
 bool CImageFileExportOptionsDialog::NeedsMultiPageFormat() const {
+  // The one-file layout adds every document's pages to the end of its file, as the template's "add to the end" does.
+  if (dynamic_cast<const CDataExportToOneFileDialog*>(GetLayoutDialog())) return true;
   const auto* named = dynamic_cast<const CDataExportUsingTemplateDialog*>(GetLayoutDialog());
   return named && named->GetSelectedExistingFileAction() == EFA_Append;
 }

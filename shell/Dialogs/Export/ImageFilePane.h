@@ -17,7 +17,8 @@ public:
   // The format list again: every row, or only the multi-page ones (TIF, PDF, PDF/A) while the file named by the
   // template is to be added to; the row chosen before stays chosen when it is still there, else the first.
   void RefreshFormatList() override;
-  // The template layout with its existing-file action "add to the end": only a multi-page file takes more pages.
+  // A layout that adds to the end of a file (the template's action "add to the end", or one file kept from older
+  // settings): only a multi-page file takes more pages.
   bool NeedsMultiPageFormat() const override;
 
 private:
