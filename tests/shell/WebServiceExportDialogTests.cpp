@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QStandardItemModel>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -341,6 +342,56 @@ TEST_F(WebServiceDialogs, AStoredSecretGoesOnlyToTheServerAndUserItWasEnteredFor
   entered->SetUserName("someone else");
   EXPECT_TRUE(ExportSettings::ReadServicePassword(*entered).isEmpty());
   CKeyring::DeletePassword(Qel::CUnicodeString(stationKey));
+}
+
+// The connection settings say which server a project's certificate file is trusted for: the one the pane's address
+// names, by host and port, as typed and not yet connected; without a file, the computer's own certificates only.
+// Closing the settings unchanged leaves the pane's address as it was.
+TEST_F(WebServiceDialogs, TheConnectionSettingsShowThatTheCertificateFileIsTrustedForTheProfilesServerOnly) {
+  CWebServiceTestServer& server = CWebServiceTestServer::Shared(CWebServiceTestServer::Trusted);
+  const auto options = Options(server);
+  CSharePointExportOptionsDialog pane(&area, options.Get(), definition.Get());
+  struct CSeen {
+    QString withFile, withoutFile;
+  };
+  const auto advanced = [&] {
+    CSeen seen;
+    int shown = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* dialog = dynamic_cast<CSharePointAdvancedDialog*>(
+          Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+      if (!dialog || shown++) return;
+      dialog->UpdateControls();
+      seen.withFile = dialog->GetDlgItemText(CSharePointAdvancedDialog::IDC_CERTIFICATE_SCOPE).Q();
+      const QString file = dialog->GetDlgItemText(CSharePointAdvancedDialog::IDC_CERTIFICATE).Q();
+      Type(*dialog, CSharePointAdvancedDialog::IDC_CERTIFICATE, "");
+      dialog->UpdateControls();
+      seen.withoutFile = dialog->GetDlgItemText(CSharePointAdvancedDialog::IDC_CERTIFICATE_SCOPE).Q();
+      Type(*dialog, CSharePointAdvancedDialog::IDC_CERTIFICATE, file);
+      Press(*dialog, Qel::IDOK);
+    });
+    timer.start(5);
+    Press(pane, CWebServiceTarget::IDC_ADVANCED);
+    EXPECT_EQ(shown, 1);
+    return seen;
+  };
+  const QUrl url(server.Url());
+  CSeen seen = advanced();
+  EXPECT_EQ(seen.withFile, Qel::CMessage("MSG_SH_CERTIFICATE_FILE_FOR_THIS_SERVER_ONLY",
+                                         Qel::CUnicodeString(QStringLiteral("%1:%2").arg(url.host()).arg(url.port())))
+                               .Q());
+  EXPECT_EQ(seen.withoutFile, Qel::GetMessageText("MSG_SH_CERTIFICATES_OF_THE_SYSTEM_ONLY").Q());
+
+  // Another address typed above, no port: the file is for that server, on the port https takes.
+  Type(pane, CWebServiceTarget::IDC_SERVER_URL, "library.example/sites");
+  seen = advanced();
+  EXPECT_EQ(seen.withFile, Qel::CMessage("MSG_SH_CERTIFICATE_FILE_FOR_THIS_SERVER_ONLY", "library.example:443").Q());
+  Type(pane, CWebServiceTarget::IDC_SERVER_URL, "");
+  seen = advanced();
+  EXPECT_EQ(seen.withFile, Qel::GetMessageText("MSG_SH_CERTIFICATE_FILE_FOR_NO_SERVER_YET").Q());
+  EXPECT_EQ(pane.GetDlgItemText(CWebServiceTarget::IDC_SERVER_URL).Q(), "");
+  EXPECT_TRUE(Told().isEmpty()) << Told().join('\n').toStdString();
 }
 
 TEST_F(WebServiceDialogs, TheFolderTreeLoadsANodeWhenFirstExpandedAndSelectsPathsOfFoldersThatShareABeginning) {

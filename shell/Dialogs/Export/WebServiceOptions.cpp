@@ -341,9 +341,13 @@ bool CWebServiceTarget::ConnectOnEnter() {
 }
 
 void CWebServiceTarget::OnAdvanced() {
-  CSharePointAdvancedDialog dialog(m_settings, m_host.GetSafeHwnd());
+  // The dialog says which server its certificates are trusted for: the one typed above, as the export will reach it.
+  Export::CWebServiceSettings shown = m_settings;
+  shown.serverUrl = Export::NormalizeServerUrl(m_host.GetDlgItemText(IDC_SERVER_URL).Q());
+  CSharePointAdvancedDialog dialog(shown, m_host.GetSafeHwnd());
   if (dialog.DoModal() != Qel::IDOK) return;
-  const Export::CWebServiceSettings& edited = dialog.GetSettings();
+  Export::CWebServiceSettings edited = dialog.GetSettings();
+  edited.serverUrl = m_settings.serverUrl;
   if (edited == m_settings) return;
   m_settings = edited;
   MarkDisconnected();
@@ -426,6 +430,21 @@ void CSharePointAdvancedDialog::DoUpdateUI() {
   const bool proxy = IsDlgButtonChecked(IDC_USE_PROXY);
   for (Wex::UINT id : {IDC_PROXY_HOST_LABEL, IDC_PROXY_HOST, IDC_PROXY_PORT, IDC_PROXY_PORT_LABEL})
     if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(proxy);
+  // A certificate file comes with the project: whoever made the project chose it. The export asks no other address
+  // than its own server's and follows no redirect, so the file is trusted for that server only; the user is told
+  // which one.
+  const Qel::CUnicodeString scope = CertificateScopeText(GetDlgItemText(IDC_CERTIFICATE).Q(), m_settings.serverUrl);
+  if (GetDlgItemText(IDC_CERTIFICATE_SCOPE) != scope) SetDlgItemText(IDC_CERTIFICATE_SCOPE, scope);
+}
+
+Qel::CUnicodeString CSharePointAdvancedDialog::CertificateScopeText(const QString& certificateFile,
+                                                                    const QString& serverUrl) {
+  if (certificateFile.trimmed().isEmpty()) return Qel::GetMessageText("MSG_SH_CERTIFICATES_OF_THE_SYSTEM_ONLY");
+  const QUrl url(serverUrl);
+  if (serverUrl.isEmpty() || !url.isValid() || url.host().isEmpty())
+    return Qel::GetMessageText("MSG_SH_CERTIFICATE_FILE_FOR_NO_SERVER_YET");
+  const QString server = QStringLiteral("%1:%2").arg(url.host(QUrl::FullyEncoded)).arg(url.port(443));
+  return Qel::CMessage("MSG_SH_CERTIFICATE_FILE_FOR_THIS_SERVER_ONLY", Qel::CUnicodeString(server));
 }
 
 void CSharePointAdvancedDialog::OnOK() {

@@ -104,7 +104,8 @@ public:
   enum : Wex::UINT {
     IDC_USE_CREDENTIALS = 1983, IDC_CURRENT_USER = 1989, IDC_USER = 1071, IDC_PASSWORD = 1985, IDC_USER_LABEL = 1996,
     IDC_PASSWORD_LABEL = 1997, IDC_USE_PROXY = 1986, IDC_PROXY_HOST = 1987, IDC_PROXY_PORT = 1988,
-    IDC_PROXY_HOST_LABEL = 1998, IDC_PROXY_PORT_LABEL = 1999, IDC_CERTIFICATE = 2391, IDC_CERTIFICATE_BROWSE = 2392
+    IDC_PROXY_HOST_LABEL = 1998, IDC_PROXY_PORT_LABEL = 1999, IDC_CERTIFICATE = 2391, IDC_CERTIFICATE_BROWSE = 2392,
+    IDC_CERTIFICATE_SCOPE = 2393
   };
   CSharePointAdvancedDialog(const Export::CWebServiceSettings& settings, Wex::HWND parent);
   ~CSharePointAdvancedDialog() override;
@@ -114,6 +115,8 @@ public:
   void DoUpdateUI() override;
   void OnOK() override;
   void OnBrowseCertificate();
+  // What the dialog says of the certificate file's trust: for the server of the address only (host and port).
+  static Qel::CUnicodeString CertificateScopeText(const QString& certificateFile, const QString& serverUrl);
 
 private:
   Wex::HWND m_parent;
