@@ -625,8 +625,11 @@ bool CBatchExplorerFrame::RunProfiles(const Export::CBatchSettingsPlan& plan, in
                            PMS_Report);
           });
           try {
-            if (runner(*item.profile, *batch, item.documents, item.definition.Get(), base) > 0)
-              for (const Qel::CPtr<IDocument>& document : item.documents) exported.insert(document.Get());
+            // Fewer than given: the user left some documents' files as they were, and those stay unmarked.
+            const int count = runner(*item.profile, *batch, item.documents, item.definition.Get(), base);
+            for (const Qel::CPtr<IDocument>& document : item.documents)
+              if (count == int(item.documents.GetSize()) || (count > 0 && document->IsExported()))
+                exported.insert(document.Get());
           } catch (const Qel::CInternalError&) {
             throw;
           } catch (const Qel::CException& e) {
@@ -773,8 +776,17 @@ bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<
   IBatch* batch = &batchRef;
   auto GetSafeHwnd = [&frame] { return frame.GetSafeHwnd(); };
   auto IsWindow = [&frame] { return frame.IsWindow(); };
-  const auto stored =
-      Qel::CheckedCast<IDatabaseExportOptions>(ExportSettings::ReadDefaultExportOptionsOfType(ExportSettings::ET_Database));
+  // The batch type's own database settings (the project's own type's for a batch of none) until the user confirmed
+  // settings for this batch type; else the database settings the user last confirmed, so that a connection once
+  // made is not asked for again.
+  const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*batch);
+  const int64_t typeId = type ? type->GetId() : batch->GetBatchType();
+  const Qel::CPtr<IExportOptions> typeOptions = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
+  const bool typesOwn = typeOptions && ExportSettings::GetExportTypeIndex(*typeOptions) == ExportSettings::ET_Database &&
+                        ExportSettings::GetDefaultExportOptionsOwner() != typeId;
+  const auto stored = Qel::CheckedCast<IDatabaseExportOptions>(
+      typesOwn ? ExportSettings::GetExportOptionsOfType(typeId, typeOptions.Get(), ExportSettings::ET_Database)
+               : ExportSettings::ReadDefaultExportOptionsOfType(ExportSettings::ET_Database));
   // The export settings in the batch export's mode: the database pane, and Save as Definition Settings. When the
   // documents share a definition the pane offers its field mapping and the preparation of its tables, so that an
   // export into a new database has its tables made first.
@@ -791,7 +803,7 @@ bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<
                                batch->GetProject()->GetDocumentDefinitions().Get());
   if (dialog.DoModal() != Qel::IDOK) return false;
   const Qel::CPtr<IDatabaseExportOptions> options = Qel::CheckedCast<IDatabaseExportOptions>(dialog.GetOptions());
-  ExportSettings::SaveExportOptionsAsDefault(*options, batch->GetBatchType());
+  ExportSettings::SaveExportOptionsAsDefault(*options, typeId);
 
   CWarningDocumentsFilter filter(GetSafeHwnd(), false, options->GetAllowedDocuments());
   if (!filter.Filter(documents)) return false;

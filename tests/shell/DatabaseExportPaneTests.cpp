@@ -23,6 +23,7 @@
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
 #include "EngineObjects.h"
+#include "EngineSync.h"
 #include "ExportOptions.h"
 #include "QelError.h"
 #include "QelSetup.h"
@@ -252,6 +253,66 @@ TEST_F(DatabaseExportPane, ExportToDatabaseWritesTheSelectedDocumentsIntoThePrep
   EXPECT_FALSE(Doc(3)->IsExported());
   EXPECT_TRUE(explorer.window->GetMessageText().Q().contains("refused here"))
       << explorer.window->GetMessageText().Q().toStdString();
+}
+
+// Export to Database into a new database: without its table the export fails naming it and marks nothing; Prepare
+// in the settings the command opens makes the table of the documents' definition, and OK writes the rows.
+TEST_F(DatabaseExportPane, ExportToDatabasePreparesTheTablesOfANewDatabaseFromItsOwnSettings) {
+  AddDocuments(2);
+  const QString file = folder + "/fresh.sqlite";
+  ExportSettings::SaveExportOptionsAsDefault(*Options("Provider=QSQLITE;Database=" + file));
+  ExportToDatabase(Docs({0, 1}));
+  EXPECT_TRUE(explorer.window->GetMessageText().Q().contains("Invoice")) << explorer.window->GetMessageText().Q().toStdString();
+  EXPECT_FALSE(Doc(0)->IsExported());
+  const size_t told = messages.Records().size();
+  bool offered = false;
+  ExportToDatabase(Docs({0, 1}), [&](CExportSettingsDialog& dialog) {
+    const Wex::HWND prepare = DbPane(dialog)->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
+    offered = prepare && prepare->isVisible() && prepare->isEnabled();
+    Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
+  });
+  EXPECT_TRUE(offered);
+  ASSERT_GT(messages.Records().size(), told);
+  EXPECT_EQ(messages.Records()[told].text, Qel::CMessage("MSG_SH_DB_TABLE_CREATED", "Invoice"));
+  CSqliteLook look(file);
+  EXPECT_EQ(Rows(look.Db(), "\"Invoice\""), (std::vector<QStringList>{Expected(0), Expected(1)}));
+  EXPECT_TRUE(Doc(0)->IsExported());
+  EXPECT_TRUE(Doc(1)->IsExported());
+}
+
+// Export to Database starts from the database settings of the batch's type (here the project's own type, as the
+// batch has none) until the user confirms settings for it; from then on from what the user last confirmed for it.
+TEST_F(DatabaseExportPane, ExportToDatabaseStartsFromTheBatchTypesOwnDatabaseSettings) {
+  AddDocuments(1);
+  const QString typeFile = folder + "/type.sqlite", userFile = folder + "/user.sqlite";
+  ExportSettings::SaveExportOptionsAsDefault(*Options("Provider=QSQLITE;Database=" + userFile));
+  const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
+  ExportSettings::ForgetDefaultExportOptionsOwner(own->GetId());
+  {
+    CSyncWriter writer(own.Get());
+    own->SetExportOptions(Options("Provider=QSQLITE;Database=" + typeFile).Get());
+    writer.CommitWrite();
+  }
+  const auto shownConnection = [&](bool prepare) {
+    QString shown;
+    ExportToDatabase(Docs({0}), [&](CExportSettingsDialog& dialog) {
+      shown = DbPane(dialog)->GetDlgItemText(ExportSettings::CDatabaseConnectionPart::IDC_CONNECTION).Q();
+      if (prepare) Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_PREPARE);
+    });
+    return shown;
+  };
+  const QString first = shownConnection(true);
+  EXPECT_TRUE(first.contains(typeFile)) << first.toStdString();
+  {
+    CSqliteLook look(typeFile);
+    EXPECT_EQ(Rows(look.Db(), "\"Invoice\""), (std::vector<QStringList>{Expected(0)}));
+  }
+  // Confirmed for the type: the next export starts from what the user confirmed.
+  EXPECT_EQ(ExportSettings::GetDefaultExportOptionsOwner(), own->GetId());
+  ExportSettings::SaveExportOptionsAsDefault(*Options("Provider=QSQLITE;Database=" + userFile), own->GetId());
+  messages.Handler().PushAnswer(Qel::IDNO);
+  const QString second = shownConnection(false);
+  EXPECT_TRUE(second.contains(userFile)) << second.toStdString();
 }
 
 // The pane's Mapping over a table with a primary key of its own: the key entry is offered the key column, the

@@ -6,11 +6,14 @@
 #include "Dialogs/DocumentTemplateExportDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
+#include "Dialogs/Export/FileLayouts.h"
+#include "Dialogs/Export/ImageFormatOptions.h"
 #include "Dialogs/ProjectExportPage.h"
 #include "Dialogs/SettingsDialog.h"
 #include "EngineObjects.h"
 #include "EngineScripts.h"
 #include "ExportOptions.h"
+#include "ExportTarget.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameCommandIds.h"
 #include "ModalAnswer.h"
@@ -74,6 +77,27 @@ bool OnExportPage(CMainFrame& frame, const std::function<void(CSettingsDialog&, 
   frame.SendMessage(Wex::WM_COMMAND, ID_PROJECT_PROPERTIES);
   EXPECT_EQ(answer.Answered(), 1);
   return found;
+}
+
+void Choose(Wex::CDialog& dialog, Wex::UINT id, int value) {
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
+  ASSERT_TRUE(combo) << id;
+  const int index = combo->findData(value);
+  ASSERT_GE(index, 0) << "value " << value;
+  combo->setCurrentIndex(index);
+  dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(id, Wex::CBN_SELCHANGE), Wex::LPARAM(combo));
+}
+
+std::vector<int> ComboData(const Wex::CDialog& dialog, Wex::UINT id) {
+  std::vector<int> data;
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
+  for (int i = 0; combo && i < combo->count(); ++i) data.push_back(combo->itemData(i).toInt());
+  return data;
+}
+
+int Chosen(const Wex::CDialog& dialog, Wex::UINT id) {
+  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
+  return combo && combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
 }
 
 Qel::CPtr<IBatchType> OwnType() {
@@ -155,6 +179,115 @@ TEST(ProjectExportPage, ProjectPropertiesEditsTheOwnTypesExportAndTheProjectKeep
     EXPECT_FALSE(OwnType()->GetImageExportOptions()->IsEnabled());
     EXPECT_FALSE(PostExportStage()->IsEnabled());
     EXPECT_EQ(PostExportStage()->GetScript()->GetText().Q(), "Log('exported');") << "the script stays with the stage";
+  }));
+}
+
+// The image export of unrecognised documents through Project ▸ Project Properties ▸ Export: settings that add every
+// document's pages to the end of one file (as a quick export of images leaves them) offer only the formats a file of
+// several pages takes; page images alone are not offered that layout anew; what the settings dialog and the sheet
+// confirmed is in the project when it is opened again, and shown so.
+TEST(ProjectExportPage, UnrecognisedDocumentsImageSettingsThatAddToAFileOfferOnlyMultiPageFormats) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Images", [&](CLumoApp&, CMainFrame& frame, const QString&) {
+    const QString path = GetCurrentProject()->GetWorkspace()->GetPath().Q();
+    const std::vector<int> multiPage{ExportSettings::IFR_Tif, ExportSettings::IFR_Pdf, ExportSettings::IFR_PdfA};
+    {
+      const Qel::CPtr<IFileExportOptions> images =
+          ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_ImageFile);
+      images->GetImageOptions()->SetFormat(EIF_Jpg);
+      images->SetExistingFileAction(EFA_Append);
+      images->SetFileGrouping(2);
+      SetExportTargetKind(*images, ETK_OneFile);
+      OwnType()->SetImageExportOptions(images.Get());
+    }
+    // Through the page's Settings... for unrecognised documents, then OK in both.
+    const auto inSettings = [&](const std::function<void(CExportSettingsDialog&)>& body) {
+      ASSERT_TRUE(OnExportPage(frame, [&](CSettingsDialog&, CProjectExportPage& page) {
+        if (page.IsDlgButtonChecked(CProjectExportPage::IDC_EXPORT_UNRECOGNIZED) != Wex::BST_CHECKED)
+          Click(page, CProjectExportPage::IDC_EXPORT_UNRECOGNIZED);
+        QvTest::CModalAnswer settings("IDD_SH_EXPORT_SETTINGS_DIALOG", [&](QWidget* modal) {
+          auto* dialog = dynamic_cast<CExportSettingsDialog*>(Wex::CWindow::FromHandlePermanent(modal));
+          ASSERT_TRUE(dialog);
+          body(*dialog);
+          Press(*dialog, Qel::IDOK);
+        });
+        Click(page, CProjectExportPage::IDC_UNRECOGNIZED_SETTINGS);
+        EXPECT_EQ(settings.Answered(), 1);
+      }));
+    };
+    inSettings([&](CExportSettingsDialog& dialog) {
+      EXPECT_EQ(ComboData(dialog, CExportSettingsDialog::IDC_LAYOUT),
+                (std::vector<int>{ETK_OneFile, ETK_SeparateFiles, ETK_HotFolder, ETK_Template}))
+          << "the layout the settings were written with stays shown";
+      EXPECT_EQ(Chosen(dialog, CExportSettingsDialog::IDC_LAYOUT), ETK_OneFile);
+      EXPECT_EQ(ComboData(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT), multiPage);
+      EXPECT_EQ(Chosen(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT), ExportSettings::IFR_Tif) << "JPG is gone";
+      // To the template: the file is still added to, and PDF chosen.
+      Choose(dialog, CExportSettingsDialog::IDC_LAYOUT, ETK_Template);
+      auto* named = dynamic_cast<CDataExportUsingTemplateDialog*>(dialog.GetLayoutDialog());
+      ASSERT_TRUE(named);
+      EXPECT_EQ(named->GetSelectedExistingFileAction(), EFA_Append);
+      EXPECT_EQ(ComboData(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT), multiPage);
+      Choose(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT, ExportSettings::IFR_Pdf);
+      named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "unrecognised");
+    });
+
+    ASSERT_TRUE(frame.CloseProject());
+    ASSERT_TRUE(frame.OpenProjectByPath(path));
+    const auto kept = Qel::CheckedCast<IFileExportOptions>(OwnType()->GetImageExportOptions());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetExistingFileAction(), EFA_Append);
+    EXPECT_EQ(kept->GetImageOptions()->GetFormat(), EIF_Pdf);
+    EXPECT_EQ(GetOrDeriveExportTarget(*kept)->Kind, ETK_Template);
+
+    inSettings([&](CExportSettingsDialog& dialog) {
+      EXPECT_EQ(ComboData(dialog, CExportSettingsDialog::IDC_LAYOUT),
+                (std::vector<int>{ETK_SeparateFiles, ETK_HotFolder, ETK_Template}));
+      EXPECT_EQ(Chosen(dialog, CExportSettingsDialog::IDC_LAYOUT), ETK_Template);
+      EXPECT_EQ(ComboData(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT), multiPage);
+      EXPECT_EQ(Chosen(dialog, CExportSettingsDialog::IDC_IMAGE_FORMAT), ExportSettings::IFR_Pdf);
+    });
+  }));
+}
+
+// The data export's "ask what to do" with a file there, chosen through Project ▸ Project Properties ▸ Export ▸
+// Settings... in the template layout: kept in the project and shown again when it is opened anew. Page images alone
+// have nothing to ask about.
+TEST(ProjectExportPage, TheDataExportCanBeSetToAskAboutAFileThereAndTheProjectKeepsIt) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Asking", [&](CLumoApp&, CMainFrame& frame, const QString&) {
+    const QString path = GetCurrentProject()->GetWorkspace()->GetPath().Q();
+    OwnType()->SetExportOptions(ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile).Get());
+    const auto inSettings = [&](const std::function<void(CExportSettingsDialog&)>& body) {
+      ASSERT_TRUE(OnExportPage(frame, [&](CSettingsDialog&, CProjectExportPage& page) {
+        QvTest::CModalAnswer settings("IDD_SH_EXPORT_SETTINGS_DIALOG", [&](QWidget* modal) {
+          auto* dialog = dynamic_cast<CExportSettingsDialog*>(Wex::CWindow::FromHandlePermanent(modal));
+          ASSERT_TRUE(dialog);
+          body(*dialog);
+          Press(*dialog, Qel::IDOK);
+        });
+        Click(page, CProjectExportPage::IDC_EXPORT_SETTINGS);
+        EXPECT_EQ(settings.Answered(), 1);
+      }));
+    };
+    inSettings([&](CExportSettingsDialog& dialog) {
+      if (Chosen(dialog, CExportSettingsDialog::IDC_LAYOUT) != ETK_Template)
+        Choose(dialog, CExportSettingsDialog::IDC_LAYOUT, ETK_Template);
+      auto* named = dynamic_cast<CDataExportUsingTemplateDialog*>(dialog.GetLayoutDialog());
+      ASSERT_TRUE(named);
+      EXPECT_EQ(ComboData(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE),
+                (std::vector<int>{EFA_Append, EFA_AddSuffix, EFA_Rewrite, EFA_Ask}));
+      Choose(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE, EFA_Ask);
+      named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "data");
+    });
+    ASSERT_TRUE(frame.CloseProject());
+    ASSERT_TRUE(frame.OpenProjectByPath(path));
+    const auto kept = Qel::CheckedCast<IFileExportOptions>(OwnType()->GetExportOptions());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->GetExistingFileAction(), EFA_Ask);
+    inSettings([&](CExportSettingsDialog& dialog) {
+      auto* named = dynamic_cast<CDataExportUsingTemplateDialog*>(dialog.GetLayoutDialog());
+      ASSERT_TRUE(named);
+      EXPECT_EQ(Chosen(*named, CDataExportUsingTemplateDialog::IDC_EXISTING_FILE), EFA_Ask);
+    });
   }));
 }
 
