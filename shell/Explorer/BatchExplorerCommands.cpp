@@ -782,7 +782,8 @@ bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<
   const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*batch);
   const int64_t typeId = type ? type->GetId() : batch->GetBatchType();
   const Qel::CPtr<IExportOptions> typeOptions = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
-  const bool typesOwn = typeOptions && ExportSettings::GetExportTypeIndex(*typeOptions) == ExportSettings::ET_Database &&
+  const bool typesOwn = typeOptions &&
+                        ExportSettings::GetExportTypeIndex(*typeOptions) == ExportSettings::ET_Database &&
                         ExportSettings::GetDefaultExportOptionsOwner() != typeId;
   const auto stored = Qel::CheckedCast<IDatabaseExportOptions>(
       typesOwn ? ExportSettings::GetExportOptionsOfType(typeId, typeOptions.Get(), ExportSettings::ET_Database)

@@ -64,8 +64,9 @@ CBatchProcess::CBatchProcess(const Qel::CUnicodeString& progressTemplate, const 
     m_messageHandler.SetOwner(this);
     m_handlerSwitch.Begin();
     m_waitCursor = std::make_unique<Wex::CWaitCursor>(caption);
-    m_fileQuestions = std::make_unique<Export::CExistingFileQuestionScope>(
-        [this](const QString& path) { return ShowMessage(nullptr, nullptr, Qel::CUnicodeString(path), {}, MB_FILE_EXISTS); });
+    m_fileQuestions = std::make_unique<Export::CExistingFileQuestionScope>([this](const QString& path) {
+      return ShowMessage(nullptr, nullptr, Qel::CUnicodeString(path), {}, MB_FILE_EXISTS);
+    });
   } catch (...) {
     Current() = nullptr;
     throw;

@@ -449,7 +449,8 @@ TEST(ExportChild, DISABLED_ExportsToADatabaseUntilKilled) {
   ASSERT_EQ(args.size(), 3);
   // Inside a throw-away cluster the connection's password key is the cluster's password.
   if (qEnvironmentVariableIsSet("PGPASSWORD"))
-    SetAllowedValuesPasswordResolver([](const QString&) -> std::optional<QString> { return qEnvironmentVariable("PGPASSWORD"); });
+    SetAllowedValuesPasswordResolver(
+        [](const QString&) -> std::optional<QString> { return qEnvironmentVariable("PGPASSWORD"); });
   RegisterEngineClasses();
   RegisterExportClasses();
   const ExportTest::CChildBatch child = ExportTest::OpenFirstBatch(args[0]);
@@ -487,8 +488,9 @@ void KillBetweenRowsAndMarks(const QString& driver, const QString& connection, c
   ASSERT_TRUE(QvTest::WaitUntil([&] { return (said += child.readAllStandardOutput()).contains("opened\n"); }, 60000))
       << child.readAllStandardError().toStdString();
   CLook look(driver, database);
-  const QString table = schema.isEmpty() || schema == QLatin1String("main") ? QStringLiteral("\"Invoice\"")
-                                                                            : Quoted(schema) + QStringLiteral(".\"Invoice\"");
+  const QString table = schema.isEmpty() || schema == QLatin1String("main")
+                            ? QStringLiteral("\"Invoice\"")
+                            : Quoted(schema) + QStringLiteral(".\"Invoice\"");
   const auto rowCount = [&] { return look.Rows("SELECT COUNT(*) FROM " + table).at(0).at(0).toInt(); };
   {
     QSqlDatabase lock = QSqlDatabase::addDatabase("QSQLITE", "qv-test-dbexport-kill-lock");

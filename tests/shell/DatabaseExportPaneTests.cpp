@@ -262,7 +262,8 @@ TEST_F(DatabaseExportPane, ExportToDatabasePreparesTheTablesOfANewDatabaseFromIt
   const QString file = folder + "/fresh.sqlite";
   ExportSettings::SaveExportOptionsAsDefault(*Options("Provider=QSQLITE;Database=" + file));
   ExportToDatabase(Docs({0, 1}));
-  EXPECT_TRUE(explorer.window->GetMessageText().Q().contains("Invoice")) << explorer.window->GetMessageText().Q().toStdString();
+  EXPECT_TRUE(explorer.window->GetMessageText().Q().contains("Invoice"))
+      << explorer.window->GetMessageText().Q().toStdString();
   EXPECT_FALSE(Doc(0)->IsExported());
   const size_t told = messages.Records().size();
   bool offered = false;

@@ -345,7 +345,8 @@ bool CDataExportUsingTemplateDialog::OnInitDialog() {
     list->addItem(Qel::GetMessageText("MSG_SH_ADD_SUFFIX").Q(), int(EFA_AddSuffix));
     list->addItem(Qel::GetMessageText("MSG_SH_REWRITE_FILE").Q(), int(EFA_Rewrite));
     // A data export asks about each file there when it runs; image files alone have no rows to leave out.
-    if (m_options->ExportsData()) list->addItem(Qel::GetMessageText("MSG_SH_ASK_ABOUT_EXISTING_FILE").Q(), int(EFA_Ask));
+    if (m_options->ExportsData())
+      list->addItem(Qel::GetMessageText("MSG_SH_ASK_ABOUT_EXISTING_FILE").Q(), int(EFA_Ask));
     const QFontMetrics metrics(list->font());
     int widest = 0;
     for (int i = 0; i < list->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
