@@ -37,6 +37,16 @@ QString Summary(const QString& folder) {
   return QString::fromUtf8(summary.readAllStandardOutput() + summary.readAllStandardError());
 }
 
+// The two files ctest leaves in a run's results folder: the entries it ran, and what became of each.
+void WriteCtestRun(const QString& folder, const QString& entriesJson, const QByteArray& junitXml) {
+  QFile entries(folder + QStringLiteral("/ctest-entries.json"));
+  ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
+  entries.write(entriesJson.toUtf8());
+  QFile junit(folder + QStringLiteral("/ctest.junit"));
+  ASSERT_TRUE(junit.open(QIODevice::WriteOnly));
+  junit.write(junitXml);
+}
+
 // Every test of the run once, by what became of it: the failed ones with their place and first line, the skipped ones
 // with their reason, the disabled ones by name; ctest entries it never ran for being disabled are among those.
 TEST(TestSummary, CountsAndNamesEveryTestOfARun) {
@@ -91,20 +101,14 @@ TEST(TestSummary, CountsAndNamesEveryTestOfARun) {
 // failed, found by asking its binary for its list; an entry of another program (a corpus replay) counts as one test.
 TEST(TestSummary, AnEntryKilledOrTimedOutCountsEveryTestItHolds) {
   const QString results = QvTest::NewTempDir(QStringLiteral("killed-results"));
-  QFile entries(results + QStringLiteral("/ctest-entries.json"));
-  ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
-  const QString self = QCoreApplication::applicationFilePath();
-  entries.write(QStringLiteral(R"json({"kind": "ctestInfo", "tests": [
+  WriteCtestRun(results,
+                QStringLiteral(R"json({"kind": "ctestInfo", "tests": [
   {"name": "qel", "command": ["%1", "--gtest_brief=1", "--gtest_filter=TestSummaryChild.*"], "properties": []},
   {"name": "fuzz/image", "command": ["/bin/false", "corpus"], "properties": []},
   {"name": "fuzz/pdf", "command": ["/bin/true", "corpus"], "properties": []}
 ]})json")
-                    .arg(self)
-                    .toUtf8());
-  entries.close();
-  QFile junit(results + QStringLiteral("/ctest.junit"));
-  ASSERT_TRUE(junit.open(QIODevice::WriteOnly));
-  junit.write(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+                    .arg(QCoreApplication::applicationFilePath()),
+                R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <testsuite name="(empty)" tests="3" failures="2" disabled="0" skipped="0">
 	<testcase name="qel" classname="qel" time="900.1" status="fail">
 		<failure message="Timeout"/>
@@ -119,10 +123,10 @@ TEST(TestSummary, AnEntryKilledOrTimedOutCountsEveryTestItHolds) {
 	</testcase>
 </testsuite>
 )xml");
-  junit.close();
   const QStringList lines = Summary(results).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 6) << lines.join(u'\n').toStdString();
-  EXPECT_EQ(lines[0].toStdString(), "  failed: TestSummaryChild.Passes (its entry qel ended without its results (Timeout))");
+  EXPECT_EQ(lines[0].toStdString(),
+            "  failed: TestSummaryChild.Passes (its entry qel ended without its results (Timeout))");
   EXPECT_TRUE(lines[1].startsWith(u"  failed: TestSummaryChild.Fails (its entry qel")) << lines[1].toStdString();
   EXPECT_TRUE(lines[2].startsWith(u"  failed: TestSummaryChild.Skips (its entry qel")) << lines[2].toStdString();
   EXPECT_EQ(lines[3].toStdString(), "  failed: fuzz/image (Failed)");
@@ -130,23 +134,17 @@ TEST(TestSummary, AnEntryKilledOrTimedOutCountsEveryTestItHolds) {
   EXPECT_EQ(lines[5].toStdString(), "tests: 1 passed, 4 failed, 0 skipped, 1 disabled");
 }
 
-
 // A killed entry that ran a share of its binary's tests counts only that share: gtest deals the runnable tests out in
 // turn, and the list its binary gives ignores the sharing.
 TEST(TestSummary, AKilledShareCountsOnlyTheTestsItWasDealt) {
   const QString results = QvTest::NewTempDir(QStringLiteral("killed-share"));
-  QFile entries(results + QStringLiteral("/ctest-entries.json"));
-  ASSERT_TRUE(entries.open(QIODevice::WriteOnly));
-  entries.write(QStringLiteral(R"json({"kind": "ctestInfo", "tests": [
+  WriteCtestRun(results,
+                QStringLiteral(R"json({"kind": "ctestInfo", "tests": [
   {"name": "qel/2-of-2", "command": ["%1", "--gtest_brief=1", "--gtest_filter=TestSummaryChild.*"],
    "properties": [{"name": "ENVIRONMENT", "value": ["GTEST_TOTAL_SHARDS=2", "GTEST_SHARD_INDEX=1"]}]}
 ]})json")
-                    .arg(QCoreApplication::applicationFilePath())
-                    .toUtf8());
-  entries.close();
-  QFile junit(results + QStringLiteral("/ctest.junit"));
-  ASSERT_TRUE(junit.open(QIODevice::WriteOnly));
-  junit.write(R"xml(<?xml version="1.0" encoding="UTF-8"?>
+                    .arg(QCoreApplication::applicationFilePath()),
+                R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <testsuite name="(empty)" tests="1" failures="1" disabled="0" skipped="0">
 	<testcase name="qel/2-of-2" classname="qel/2-of-2" time="900.1" status="fail">
 		<failure message="Timeout"/>
@@ -154,7 +152,6 @@ TEST(TestSummary, AKilledShareCountsOnlyTheTestsItWasDealt) {
 	</testcase>
 </testsuite>
 )xml");
-  junit.close();
   const QStringList lines = Summary(results).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
   EXPECT_EQ(lines[0].toStdString(),
