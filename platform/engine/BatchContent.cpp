@@ -993,11 +993,12 @@ bool CBatch::CheckIntegrity(Qel::CUnicodeString& errors) const {
       lines << Qel::CError("ERR_EN_BATCH_DOCUMENT_ERROR", {document->GetName(), error->GetText()}).GetMessageText().Q();
     for (int p = 0; p < pages->GetCount(); ++p) {
       const Qel::CPtr<IPage> page = pages->GetAt(p);
-      const QString text = page->GetErrorMessage().Q();
-      if (!text.isEmpty())
-        lines << Qel::CError("ERR_EN_BATCH_PAGE_ERROR", {page->GetName(), document->GetName(), text})
-                     .GetMessageText()
-                     .Q();
+      // A page keeps its errors joined by ';': each is a line of its own, never two run into one.
+      for (const QString& text : page->GetErrorMessage().Q().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!text.trimmed().isEmpty())
+          lines << Qel::CError("ERR_EN_BATCH_PAGE_ERROR", {page->GetName(), document->GetName(), text.trimmed()})
+                       .GetMessageText()
+                       .Q();
     }
   }
   errors = lines.join(QLatin1Char('\n'));

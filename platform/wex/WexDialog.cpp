@@ -3,6 +3,7 @@
 #include <QLayout>
 
 #include "ResourceLibrary.h"
+#include "WexHtmlHelp.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -541,6 +542,35 @@ bool CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 
 // ---------------------------------------------------------------------------------------------- sheet
 
+namespace {
+
+// The help topic of a page: the one its window names (property wexHelpTopic), else its template key followed by
+// "_default", which the help folder's alias table leads to the page that describes it.
+Qel::CUnicodeString HelpTopicOf(const CPropertyPage& page) {
+  if (page.IsWindow())
+    if (const QString named = page.GetSafeHwnd()->property("wexHelpTopic").toString(); !named.isEmpty())
+      return named;
+  return page.GetTemplateKey() + "_default";
+}
+
+// Shows the active page's help topic in the program's help; a topic without a page is an error for the user.
+void ShowActivePageHelp(CPropertySheet& sheet) {
+  CHtmlHelp* help = CHtmlHelp::GetCurrentHelp();
+  CPropertyPage* page = sheet.GetActivePage();
+  if (!help || !page) return;
+  const Qel::CUnicodeString topic = HelpTopicOf(*page);
+  switch (help->DisplayTopic(sheet.GetSafeHwnd(), topic)) {
+  case CHtmlHelp::HDR_Opened:
+    return;
+  case CHtmlHelp::HDR_PageMissing:
+    throw Qel::CError("ERR_WEX_HELP_NOT_FOUND", {topic, help->GetLastPage()});
+  case CHtmlHelp::HDR_NotLaunched:
+    throw Qel::CError("ERR_WEX_HELP_NOT_OPENED", {help->GetLastPage()});
+  }
+}
+
+}  // namespace
+
 WEX_MESSAGE_MAP(CPropertySheet, CDialog, {MapCommand(ID_APPLY_NOW, &CPropertySheet::OnApplyNow)})
 
 CPropertySheet::CPropertySheet(const Qel::CUnicodeString& caption, bool wizard)
@@ -648,6 +678,18 @@ QWidget* CPropertySheet::CreateDialogWidget(QWidget* parent) {
   addButton(Qel::IDOK, QDialog::tr("OK"))->setDefault(true);
   addButton(Qel::IDCANCEL, QDialog::tr("Cancel"));
   if (!m_wizard) addButton(ID_APPLY_NOW, QDialog::tr("Apply"))->setEnabled(false);
+  // A sheet's Help shows the help of the page on top; a wizard has none.
+  if (!m_wizard) {
+    QPushButton* help = addButton(Qel::IDHELP, QDialog::tr("Help"));
+    help->setAutoDefault(false);
+    QObject::connect(help, &QPushButton::clicked, dialog, [this] {
+      try {
+        ShowActivePageHelp(*this);
+      } catch (...) {
+        Qel::WarningForCurrentException();
+      }
+    });
+  }
   layout->addLayout(buttons);
   for (CPropertyPage* page : m_pages) AddTab(page);
   // Every tab's caption shows whole: the sheet is as wide as its tabs, never a row of cut captions behind scroll

@@ -121,7 +121,7 @@ CHelpWindow::CHelpWindow() {
   connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
     const QUrl target = m_browser->source().resolved(link);
     if (target.isLocalFile()) {
-      OpenFile(target.toLocalFile());
+      OpenFile(target.toLocalFile(), target.fragment());
       return;
     }
     // A web address leaves the help: the desktop opens it where it can.
@@ -210,9 +210,12 @@ void CHelpWindow::RunSearch() {
   }
 }
 
-void CHelpWindow::OpenFile(const QString& path) {
+void CHelpWindow::OpenFile(const QString& path, const QString& place) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return;
-  m_browser->setSource(QUrl::fromLocalFile(path));
+  QUrl url = QUrl::fromLocalFile(path);
+  // A place on the page (a dialog page's part of a longer page) is scrolled to.
+  if (!place.isEmpty()) url.setFragment(place);
+  m_browser->setSource(url);
 }
 
 QString CHelpWindow::CurrentPage() const { return m_browser->source().toLocalFile(); }
@@ -240,7 +243,7 @@ bool CHelpWindow::ShowPage(const QUrl& page) {
     QListWidgetItem* current = m_index->currentItem();
     OpenFile(current && !current->isHidden() ? current->data(Qt::UserRole).toString() : path);
   } else {
-    OpenFile(path);
+    OpenFile(path, page.fragment());
   }
   show();
   raise();

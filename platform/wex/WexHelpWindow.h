@@ -45,7 +45,7 @@ private:
   void LoadFolder(const QString& folder);
   void FilterIndex(const QString& text);
   void RunSearch();
-  void OpenFile(const QString& path);
+  void OpenFile(const QString& path, const QString& place = {});
 
   QString m_folder;
   QTabWidget* m_tabs = nullptr;

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace Wex {
@@ -36,6 +37,31 @@ CHtmlHelp::TLauncher& launcher() {
     return LaunchOnDesktop(url);
   };
   return l;
+}
+
+// The page (and place) the alias table of a help folder, aliases.txt, gives a topic: lines "topic=page.html#place",
+// ";" starts a comment. Empty when it gives none.
+QString LookUpAlias(const QString& folder, const QString& topic) {
+  // The table is a file of the help folder, read as any file from outside: a regular file of bounded size, and
+  // an alias leads only to a page inside the folder.
+  const QFileInfo info(QDir(folder).filePath(QStringLiteral("aliases.txt")));
+  if (!info.isFile() || info.isSymLink() || info.size() > 512 * 1024) return {};
+  QFile file(info.filePath());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QStringList lines = QString::fromUtf8(file.read(512 * 1024)).split(QLatin1Char('\n'));
+  for (const QString& raw : lines) {
+    const QString line = raw.trimmed();
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || equals <= 0) continue;
+    if (line.left(equals).trimmed() != topic) continue;
+    const QString target = line.mid(equals + 1).trimmed();
+    const QString path = target.section(QLatin1Char('#'), 0, 0);
+    if (path.isEmpty() || QDir::isAbsolutePath(path) || !path.endsWith(QLatin1String(".html")) ||
+        QDir::cleanPath(path).startsWith(QLatin1String("..")))
+      return {};
+    return target;
+  }
+  return {};
 }
 
 }  // namespace
@@ -81,7 +107,31 @@ CHtmlHelp::TDisplayResult CHtmlHelp::DisplayKeyword([[maybe_unused]] HWND owner,
 }
 
 CHtmlHelp::TDisplayResult CHtmlHelp::DisplayTopic([[maybe_unused]] HWND owner, const Qel::CUnicodeString& topic) {
-  return Open(QDir(GetHelpFolder().Q()).filePath(topic.Q() + QStringLiteral(".html")));
+  const QDir folder(GetHelpFolder().Q());
+  QString name = topic.Q();
+  QString fragment;
+  if (const qsizetype hash = name.indexOf(QLatin1Char('#')); hash >= 0) {
+    fragment = name.mid(hash + 1);
+    name.truncate(hash);
+  }
+  QString page = folder.filePath(name + QStringLiteral(".html"));
+  if (!QFileInfo(page).isFile()) {
+    // A topic named by a window (a dialog page's template) has no page of its name: the alias table says which
+    // page, and where on it, describes the window.
+    const QString alias = LookUpAlias(folder.path(), name);
+    if (!alias.isEmpty()) {
+      const qsizetype hash = alias.indexOf(QLatin1Char('#'));
+      page = folder.filePath(alias.left(hash));
+      fragment = hash >= 0 ? alias.mid(hash + 1) : QString();
+    }
+  }
+  if (fragment.isEmpty()) return Open(page);
+  // A place on the page: the page is checked as any other, and shown at that place.
+  m_lastPage = QDir::cleanPath(page);
+  if (!QFileInfo(m_lastPage.Q()).isFile()) return HDR_PageMissing;
+  QUrl url = QUrl::fromLocalFile(m_lastPage.Q());
+  url.setFragment(fragment);
+  return launcher() && launcher()(url) ? HDR_Opened : HDR_NotLaunched;
 }
 
 CHtmlHelp::TDisplayResult CHtmlHelp::Open(const Qel::CUnicodeString& page, const QString& query) {

@@ -29,5 +29,15 @@
         <extracomment>added to the tool tip and status text of a greyed command that the window does not offer</extracomment>
         <translation>Not available in this window.</translation>
     </message>
+    <message id="ERR_WEX_HELP_NOT_FOUND">
+        <source>There is no help page for this page of the dialog ("%1" was looked for as "%2"). The help may not be installed.</source>
+        <extracomment>%1: the page's help topic, %2: path of the help page looked for</extracomment>
+        <translation>There is no help page for this page of the dialog ("%1" was looked for as "%2"). The help may not be installed.</translation>
+    </message>
+    <message id="ERR_WEX_HELP_NOT_OPENED">
+        <source>The help page "%1" could not be shown.</source>
+        <extracomment>%1: path of the help page</extracomment>
+        <translation>The help page "%1" could not be shown.</translation>
+    </message>
 </context>
 </TS>

@@ -80,6 +80,8 @@ Qel::CPtr<IBatchTypeStage> CProjectExportPage::PostExportStage() const {
 }
 
 bool CProjectExportPage::OnInitDialog() {
+  // The sheet's Help asks the page's window for its topic.
+  GetSafeHwnd()->setProperty("wexHelpTopic", GetHelpTopic().Q());
   const Qel::CPtr<IBatchType> type = DefaultType();
   const Qel::CPtr<IExportOptions> stored = type->GetExportOptions();
   m_primary =

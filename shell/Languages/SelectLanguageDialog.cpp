@@ -27,11 +27,15 @@ bool CSelectLanguageDialog::OnInitDialog() {
   m_tree.AttachToDialogItem(IDC_TREE, this);
   // The regions start with those of the language the caller has, even a language for every region.
   if (auto* simple = dynamic_cast<ISimpleLanguage*>(m_language.Get())) {
-    m_regions.insert(simple->GetLanguageId());
+    if (simple->HasLanguageId()) m_regions.insert(simple->GetLanguageId());
   } else if (auto* group = dynamic_cast<IGroupLanguage*>(m_language.Get())) {
     for (int i = 0; i < group->GetCount(); ++i)
-      if (auto* part = dynamic_cast<ISimpleLanguage*>(group->GetAt(i).Get())) m_regions.insert(part->GetLanguageId());
+      if (auto* part = dynamic_cast<ISimpleLanguage*>(group->GetAt(i).Get()); part && part->HasLanguageId())
+        m_regions.insert(part->GetLanguageId());
   }
+  // Without a region of its own (no language yet, or one for every region) the list starts on the user's region:
+  // "Neutral" lists no language of a region, and the dialog would open on an empty list.
+  if (m_regions.isEmpty()) m_regions.insert(Linvo::Languages::GetUserDefaultLanguage());
   m_tree.Initialize(m_regions, m_predefined.Get(), m_userLanguages.Get());
   m_tree.SelectLanguage(m_language.Get());
   SetDlgItemText(IDC_REGIONS, FormatLocaleNames(m_regions));

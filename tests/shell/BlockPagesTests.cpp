@@ -14,6 +14,7 @@
 #include "EngineTextRecognition.h"
 #include "EngineUserLanguages.h"
 #include "Languages/AnchorTextRecognitionPage.h"
+#include "Dialogs/SelectRegionDialog.h"
 #include "Languages/SelectLanguageDialog.h"
 #include "TemplateAnalysis.h"
 #include "TestSupport.h"
@@ -571,6 +572,42 @@ TEST_F(BlockPagesTest, TheAnchorTextsReadingRowsShowMixedAreWrittenInOneStepAndR
   EXPECT_EQ(kept->GetTextType(), TT_Typewriter);
   EXPECT_EQ(kept->GetImageProcessingParams()->GetTextOrientation(), FormLayout::TO_DownUp);
   EXPECT_EQ(kept->GetImageProcessingParams()->GetPreprocessAmount(), 5);
+}
+
+
+// An anchor text without a language of its own opens the language dialog on the user's region, whose list offers
+// that region's languages, never on "Neutral" with an empty list.
+TEST_F(BlockPagesTest, TheLanguageDialogOfABlockWithoutALanguageOpensOnTheUsersRegionWithItsLanguages) {
+  RegisterAnchorTextRecognitionPage();
+  using LangPage = CTemplateAnchorTextBlockRecognitionPage;
+  sheet = std::make_unique<CSettingsDialog>(Objects({printed.Get()}), false, undo.Get());
+  ASSERT_TRUE(sheet->Create(&host));
+  LangPage* page = nullptr;
+  for (int i = 0; i < sheet->GetPageCount() && !page; ++i)
+    if ((page = dynamic_cast<LangPage*>(sheet->GetSettingsPage(i)))) {
+      EXPECT_TRUE(sheet->SetActivePage(i));
+    }
+  ASSERT_TRUE(page);
+  ASSERT_FALSE(GetFreeBlockSettings(printed.Get())->GetLanguage());
+  const Qel::CPtr<IRecognitionLanguages> predefined = GetPredefinedLanguages();
+  const Linvo::TLanguageId region = Linvo::Languages::GetUserDefaultLanguage();
+  RunLanguageDialog(page, [&](CSelectLanguageDialog* dialog) {
+    EXPECT_EQ(dialog->GetDlgItemText(CSelectLanguageDialog::IDC_REGIONS).Q(), FormatLocaleNames({region}).Q());
+    EXPECT_NE(dialog->GetDlgItemText(CSelectLanguageDialog::IDC_REGIONS).Q(),
+              Qel::GetMessageText("MSG_SH_LANGUAGE_NEUTRAL").Q());
+    // The region's own languages are in the list: each can be selected.
+    int offered = 0;
+    for (int i = 0; i < predefined->GetCount(); ++i) {
+      const Qel::CPtr<ILanguage> language = predefined->GetAt(i);
+      auto* simple = dynamic_cast<ISimpleLanguage*>(language.Get());
+      if (!simple || !simple->HasLanguageId() || simple->CoversAllLanguages() || simple->GetLanguageId() != region)
+        continue;
+      dialog->Tree().SelectLanguage(language.Get());
+      if (dialog->Tree().GetSelectedLanguage()) ++offered;
+    }
+    EXPECT_GT(offered, 0) << "no language of the user's region is offered";
+    dialog->OnCancel();
+  });
 }
 
 }  // namespace QV_FILE_NS

@@ -964,6 +964,26 @@ TEST_F(PropertyPages, ABatchShowsWhatKeepsItFromBeingWholeAndWhatItWasWarnedOf) 
   both.DestroyWindow();
 }
 
+// A page's errors, kept joined as its warnings are, are rows of their own too, each whole.
+TEST_F(PropertyPages, EachErrorOfAPageIsARowOfItsOwnInTheBatchsMessages) {
+  Qel::CArray<Qel::CPtr<IPage>> pages = AddFiles({WritePropertyTestTiff(folder + "/a.tif", 16, 16, 200, 200)});
+  ASSERT_EQ(pages.GetSize(), 1);
+  pages[0]->SetMessages("The page is skewed;The barcode could not be read", "");
+  CSettingsDialog sheet({batch}, false, nullptr);
+  ASSERT_TRUE(sheet.Create(nullptr));
+  ASSERT_TRUE(sheet.SetActivePage(1));
+  Wex::CListCtrl& list = static_cast<CBatchProcessingPage*>(sheet.GetSettingsPage(1))->GetMessages().GetList();
+  ASSERT_EQ(list.GetItemCount(), 2);
+  const QString document = Doc(0)->GetName().Q();
+  for (int row = 0; row < 2; ++row) {
+    const char* text = row == 0 ? "The page is skewed" : "The barcode could not be read";
+    EXPECT_EQ(list.GetItemText(row, 0).Q(),
+              Qel::CError("ERR_EN_BATCH_PAGE_ERROR", {pages[0]->GetName(), document, text}).GetMessageText().Q());
+    EXPECT_EQ(list.GetItemImage(row), int(CProcessingMessageList::IMAGE_ERROR));
+  }
+  sheet.DestroyWindow();
+}
+
 TEST_F(PropertyPages, AScannedPageNamesItsScannerAndAFilePageItsFile) {
   Qel::CArray<Qel::CPtr<IPage>> pages = AddFiles({WritePropertyTestTiff(folder + "/a.tif", 16, 16, 200, 200),
                                                   WritePropertyTestTiff(folder + "/b.tif", 16, 16, 200, 200)});

@@ -1,17 +1,20 @@
 // Dialogs from templates: modal runs, data exchange, property pages, and what the dialog looks like.
 
+#include "WexHtmlHelp.h"
 #include "WexTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -364,6 +367,56 @@ TEST(WexPropertySheet, ReturnPressesTheSheetsOwnDefaultButtonAndTheIdlePassReach
     sheet.DestroyWindow();
   }
   EXPECT_TRUE(boxes.Records().empty());
+}
+
+
+// The sheet's Help shows the active page's topic (the one its window names, else its template's) through the current
+// help object; a topic without a page is told to the user; a wizard has no Help.
+TEST(WexPropertySheet, HelpShowsTheActivePagesTopicAndTellsWhenItHasNoPage) {
+  QvTest::CScriptedMessages boxes;
+  const QDir folder(QDir(QvTest::NewTempDir()).filePath("Help0"));
+  ASSERT_TRUE(folder.mkpath("."));
+  for (const char* name : {"index.html", "general.html"}) {
+    QFile page(folder.filePath(name));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html></html>");
+  }
+  std::vector<QUrl> opened;
+  const CHtmlHelp::TLauncher previous = CHtmlHelp::SetLauncher([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  CHtmlHelp help;
+  help.SetHelpFile(folder.path() + ".chm");
+  int first = 5, second = 7;
+  CCountPage one(first, "General"), two(second, "Processing");
+  CPropertySheet sheet("Batch type");
+  sheet.AddPage(&one);
+  sheet.AddPage(&two);
+  ASSERT_TRUE(sheet.Create(nullptr));
+  auto* button = qobject_cast<QPushButton*>(sheet.GetDlgItem(Qel::IDHELP));
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(button->isVisible());
+  one.GetSafeHwnd()->setProperty("wexHelpTopic", "general");
+  button->click();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder.filePath("general.html")));
+  EXPECT_TRUE(boxes.Records().empty());
+  // The second page names no topic: its template's, which has no page here.
+  ASSERT_TRUE(sheet.SetActivePage(1));
+  button->click();
+  EXPECT_EQ(opened.size(), 1u);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_TRUE(boxes.Records()[0].text.Q().contains("_default")) << boxes.Records()[0].text.Q().toStdString();
+  sheet.DestroyWindow();
+
+  CCountPage page(first, "General");
+  CPropertySheet wizard("Wizard", true);
+  wizard.AddPage(&page);
+  ASSERT_TRUE(wizard.Create(nullptr));
+  EXPECT_FALSE(wizard.GetDlgItem(Qel::IDHELP));
+  wizard.DestroyWindow();
+  CHtmlHelp::SetLauncher(previous);
 }
 
 }  // namespace
