@@ -250,7 +250,10 @@ void RecognitionConfidence(benchmark::State& state) {
           const QString plainText = QString::fromUtf8(text.get()).trimmed();
           Count(reading, filling.values[b], plainText, all);
           Count(reading, filling.values[b], plainText, byVariant[v]);
-          if (std::getenv("QV_BENCH_VERBOSE") && reading.text != filling.values[b]) {
+          // Misread values, and values read right but flagged.
+          const bool flagged = std::any_of(reading.flags.begin(), reading.flags.end(),
+                                           [](uint32_t f) { return (f & CF_Uncertain) != 0; });
+          if (std::getenv("QV_BENCH_VERBOSE") && (reading.text != filling.values[b] || flagged)) {
             QString flags;
             for (uint32_t f : reading.flags) flags += f & CF_Uncertain ? u'^' : u' ';
             for (int c : reading.confidence) flags += QString(" %1").arg(c);

@@ -564,6 +564,7 @@ void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& d
     }
     Exec("UPDATE qv_documents SET is_verified = ?, verify_chars = ? WHERE id = ?",
          {document.verified ? 1 : 0, document.charsLeft, qlonglong(document.documentId)});
+    WritePageCharacterCounts(document.documentId, false);
   }
   t.Commit();
 }
@@ -616,6 +617,44 @@ void CSqlProjectStore::WritePageReading(int64_t documentId, const std::vector<CF
   }
   Exec("UPDATE qv_documents SET recognized_chars = ?, uncertain_chars = ?, verify_chars = ? WHERE id = ?",
        {recognized, uncertain, uncertain, qlonglong(documentId)});
+  WritePageCharacterCounts(documentId, true);
+}
+
+void CSqlProjectStore::WritePageCharacterCounts(int64_t documentId, bool reading) {
+  std::vector<qlonglong> pages;
+  {
+    QSqlQuery q = Exec("SELECT id FROM qv_pages WHERE document_id = ? ORDER BY position, id", {qlonglong(documentId)});
+    while (q.next()) pages.push_back(q.value(0).toLongLong());
+  }
+  // Characters know the page they stand on by its place in the document.
+  std::vector<int> recognized(pages.size(), 0), uncertain(pages.size(), 0);
+  {
+    QSqlQuery q = Exec("SELECT text, chars FROM qv_field_values WHERE document_id = ?", {qlonglong(documentId)});
+    while (q.next()) {
+      const QString text = q.value(0).toString();
+      const QByteArray packed = q.value(1).toByteArray();
+      if (packed.isEmpty()) continue;
+      const std::optional<std::vector<CCharData>> chars = UnpackChars(packed, text.size());
+      if (!chars) continue;
+      for (int i = 0; i < text.size(); ++i) {
+        const int page = (*chars)[size_t(i)].page;
+        if (text[i].isSpace() || page < 0 || size_t(page) >= pages.size()) continue;
+        ++recognized[size_t(page)];
+        if ((*chars)[size_t(i)].flags & CF_Uncertain) ++uncertain[size_t(page)];
+      }
+    }
+  }
+  for (size_t p = 0; p < pages.size(); ++p) {
+    if (reading)
+      Exec(
+          "UPDATE qv_pages SET recognized_chars = ?, uncertain_chars = ?, verify_chars = ?, "
+          "change_stamp = change_stamp + 1 WHERE id = ? AND (recognized_chars <> ? OR uncertain_chars <> ? OR "
+          "verify_chars <> ?)",
+          {recognized[p], uncertain[p], uncertain[p], pages[p], recognized[p], uncertain[p], uncertain[p]});
+    else
+      Exec("UPDATE qv_pages SET verify_chars = ?, change_stamp = change_stamp + 1 WHERE id = ? AND verify_chars <> ?",
+           {uncertain[p], pages[p], uncertain[p]});
+  }
 }
 
 int64_t CSqlProjectStore::NextPageStamp(int64_t pageId) {
@@ -690,7 +729,10 @@ void CSqlProjectStore::ClearRecognition(const std::vector<int64_t>& documents) {
         "UPDATE qv_documents SET recognized_chars = 0, uncertain_chars = 0, verify_chars = 0, is_recognized = 0 "
         "WHERE id = ?",
         {qlonglong(document)});
-    Exec("UPDATE qv_pages SET change_stamp = change_stamp + 1 WHERE document_id = ?", {qlonglong(document)});
+    Exec(
+        "UPDATE qv_pages SET recognized_chars = 0, uncertain_chars = 0, verify_chars = 0, "
+        "change_stamp = change_stamp + 1 WHERE document_id = ?",
+        {qlonglong(document)});
   }
   t.Commit();
 }

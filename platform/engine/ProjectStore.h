@@ -595,6 +595,9 @@ private:
   // Inside a transaction: the values read from a page replace the document's values of those fields and the
   // document's character counts are counted again.
   void WritePageReading(int64_t documentId, const std::vector<CFieldValueRow>& values, int uncertainBelow);
+  // Each page of the document gets the counts of the characters read on it: all of them and the uncertain ones with
+  // `reading`, the uncertain ones alone (those left to verify) without.
+  void WritePageCharacterCounts(int64_t documentId, bool reading);
   void WriteDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding);
   // Inside a transaction: moves the page's change stamp on and answers it.
   int64_t NextPageStamp(int64_t pageId);

@@ -237,6 +237,138 @@ void MarkCaseBreaks(CTextResult& result, int confidenceThreshold) {
   }
 }
 
+// Ink of a block in patches (eight neighbours): each pixel's patch, and each patch's extent and size.
+struct CInkPatches {
+  int width = 0;
+  std::vector<int> label;  // per pixel, -1 for paper
+  std::vector<QRect> box;
+  std::vector<int> area;
+};
+
+CInkPatches InkPatchesOf(const QImage& grey, int threshold) {
+  CInkPatches ink;
+  const int w = grey.width(), h = grey.height();
+  ink.width = w;
+  ink.label.assign(size_t(w) * size_t(h), -1);
+  std::vector<int> stack;
+  for (int y0 = 0; y0 < h; ++y0)
+    for (int x0 = 0; x0 < w; ++x0) {
+      if (ink.label[size_t(y0) * w + x0] >= 0 || grey.constScanLine(y0)[x0] > threshold) continue;
+      const int id = int(ink.box.size());
+      QRect box(x0, y0, 1, 1);
+      int area = 0;
+      ink.label[size_t(y0) * w + x0] = id;
+      stack.assign(1, y0 * w + x0);
+      while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        const int x = at % w, y = at / w;
+        box |= QRect(x, y, 1, 1);
+        ++area;
+        for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+          const uchar* line = grey.constScanLine(ny);
+          for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+            int& mark = ink.label[size_t(ny) * w + nx];
+            if (mark >= 0 || line[nx] > threshold) continue;
+            mark = id;
+            stack.push_back(ny * w + nx);
+          }
+        }
+      }
+      ink.box.push_back(box);
+      ink.area.push_back(area);
+    }
+  return ink;
+}
+
+// A mark over or under a letter (the dots of "ü", the ring of "Å", the accent of "ó", a cedilla) is a patch of ink
+// of its own close above or below a larger one. A reader without data for the marked letter reads the plain one, and
+// is sure of it: "Zürich" comes out as "Zurich" at full confidence. Each "i" and "j" read takes the dot nearest to it;
+// a mark left over makes the letter or digit it stands on a guess ("î" and "ï" read as "i" leave one).
+void MarkUnreadMarks(CTextResult& result, const QImage& grey, int threshold, int confidenceThreshold) {
+  if (result.characters.empty()) return;
+  const CInkPatches ink = InkPatchesOf(grey, threshold);
+  const int w = grey.width(), h = grey.height();
+  const auto labelAt = [&](int x, int y) { return ink.label[size_t(y) * w + x]; };
+  // The patch nearest under (step 1) or over (step -1) a patch within its columns, with the gap between them.
+  const auto neighbourOf = [&](int id, int step) {
+    const QRect& box = ink.box[size_t(id)];
+    int found = -1, gap = h;
+    for (int x = box.left(); x <= box.right(); ++x)
+      for (int y = step > 0 ? box.bottom() + 1 : box.top() - 1, d = 0; y >= 0 && y < h && d < gap; y += step, ++d)
+        if (const int other = labelAt(x, y); other >= 0 && other != id) {
+          found = other, gap = d;
+          break;
+        }
+    return std::pair(found, gap);
+  };
+  struct CMark {
+    QRect box;
+    bool dot;  // as an i's dot
+  };
+  std::vector<CMark> marks;
+  for (size_t id = 0; id < ink.box.size(); ++id) {
+    const QRect& box = ink.box[id];
+    for (const int step : {1, -1}) {
+      const auto [body, gap] = neighbourOf(int(id), step);
+      if (body < 0) continue;
+      const QRect& bodyBox = ink.box[size_t(body)];
+      if (ink.area[id] >= ink.area[size_t(body)] || box.height() * 2 > bodyBox.height() || gap * 2 > bodyBox.height())
+        continue;
+      // A dot stands on a stem about as wide as itself (an accent or a ring does not).
+      bool dot = false;
+      if (step > 0 && box.width() * 10 <= box.height() * 17) {
+        const int x = box.center().x();
+        const int y = std::min(bodyBox.bottom(), box.bottom() + 1 + gap + bodyBox.height() / 4);
+        if (labelAt(x, y) == body) {
+          int from = x, to = x;
+          while (from > 0 && labelAt(from - 1, y) == body) --from;
+          while (to < w - 1 && labelAt(to + 1, y) == body) ++to;
+          dot = box.width() * 10 <= (to - from + 1) * 15;
+        }
+      }
+      marks.push_back({box, dot});
+      break;
+    }
+  }
+  if (marks.empty()) return;
+  const auto distance = [](const QRect& a, const QRect& b) { return std::abs(a.center().x() - b.center().x()); };
+  // Which character a mark stands on: the nearest by its middle among those of its line.
+  const auto ownerOf = [&](const QRect& mark) {
+    CCharacter* best = nullptr;
+    for (CCharacter& c : result.characters) {
+      if (c.rect.isEmpty() || mark.bottom() < c.rect.top() - c.rect.height() / 2 ||
+          mark.top() > c.rect.bottom() + c.rect.height() / 2)
+        continue;
+      if (!best || distance(c.rect, mark) < distance(best->rect, mark)) best = &c;
+    }
+    return best;
+  };
+  // The dots of the i's and j's read, each the nearest free one.
+  std::vector<std::tuple<int, size_t, size_t>> pairs;
+  for (size_t c = 0; c < result.characters.size(); ++c) {
+    const CCharacter& character = result.characters[c];
+    if (character.text != u"i" && character.text != u"j") continue;
+    for (size_t m = 0; m < marks.size(); ++m)
+      if (marks[m].dot && ownerOf(marks[m].box) &&
+          distance(character.rect, marks[m].box) <= 2 * character.rect.height())
+        pairs.emplace_back(distance(character.rect, marks[m].box), c, m);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  std::vector<bool> dotted(result.characters.size(), false), taken(marks.size(), false);
+  for (const auto& [d, c, m] : pairs)
+    if (!dotted[c] && !taken[m]) dotted[c] = taken[m] = true;
+  for (size_t m = 0; m < marks.size(); ++m) {
+    if (taken[m]) continue;
+    CCharacter* c = ownerOf(marks[m].box);
+    if (!c || c->text.size() != 1 || !c->text[0].isLetterOrNumber() ||
+        c->text[0].decompositionTag() != QChar::NoDecomposition)
+      continue;
+    c->confidence = std::min(c->confidence, float(std::max(0, confidenceThreshold - 1)));
+    c->uncertain = c->confidence < float(confidenceThreshold);
+  }
+}
+
 }  // namespace
 
 bool CTextResult::HasUncertainCharacters() const {
@@ -465,6 +597,7 @@ CTextResult CTextRecognizer::Recognize(const QImage& block, ETextLayout layout, 
     } while (it->Next(tesseract::RIL_SYMBOL));
   }
   api.Clear();
+  MarkUnreadMarks(result, whole, std::min(OtsuThreshold(whole), 200), confidenceThreshold);
   DropSpeckSigns(result, inDictionary, confidenceThreshold);
   MarkLookAlikes(result, inDictionary);
   MarkCaseBreaks(result, confidenceThreshold);

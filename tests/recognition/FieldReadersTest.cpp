@@ -177,6 +177,34 @@ TEST(TextRecognizer, AMissingLanguageIsReadWithoutAndFlaggedAndOnlyNoneInstalled
   EXPECT_FALSE(english.HasUncertainCharacters());
 }
 
+// A reader without data for a marked letter reads the plain one and is sure of it ("Zürich" as "Zurich"): the mark
+// above or below the letter read without it makes that letter uncertain. The same words printed without marks, and
+// the dots of i and j, leave every character certain.
+TEST(TextRecognizer, ALetterReadWithoutTheMarkPrintedOnItIsUncertain) {
+  CTextRecognizer recognizer;
+  struct {
+    const char* printed;
+    const char* plain;
+  } const cases[] = {{"Zürich", "Zurich"}, {"Nîmes", "Nimes"},   {"Kraków", "Krakow"},
+                     {"Ängel", "Angel"},   {"Wójcik", "Wojcik"}, {"Sophie Lindqvist", "Sophie Lindqvist"}};
+  for (const auto& c : cases) {
+    const QString printed = QString::fromUtf8(c.printed), plain = QString::fromUtf8(c.plain);
+    const CTextResult marked =
+        recognizer.Recognize(TextStrip(printed), QRect(0, 0, 900, 120), ETextLayout::SingleLine, {kEnglish}, 60);
+    // Where the reader read a letter without its mark, the value is in doubt (the reader's boxes of neighbouring
+    // letters overlap, so the doubt may sit on the letter beside it).
+    if (marked.text != printed) {
+      EXPECT_EQ(marked.text, plain) << c.printed;
+      EXPECT_TRUE(marked.HasUncertainCharacters()) << c.printed << " read as " << marked.text.toStdString();
+    }
+    const CTextResult unmarked =
+        recognizer.Recognize(TextStrip(plain), QRect(0, 0, 900, 120), ETextLayout::SingleLine, {kEnglish}, 60);
+    EXPECT_EQ(unmarked.text, plain);
+    for (const CCharacter& ch : unmarked.characters)
+      EXPECT_FALSE(ch.uncertain) << c.plain << ": " << ch.text.toStdString() << " at " << ch.position;
+  }
+}
+
 TEST(TextRecognizer, EmptyBlockReadsEmpty) {
   QImage image(300, 80, QImage::Format_Grayscale8);
   image.fill(255);

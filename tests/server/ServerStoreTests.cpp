@@ -461,6 +461,57 @@ TEST_P(ServerInsideStores, TheUncertainCountIsOfTheFlaggedCharacters) {
   EXPECT_EQ(flagged, 2);
 }
 
+// Each page of a document counts the characters read on it and the uncertain ones among them, in either store and
+// after opening it again, as the document counts them all.
+TEST_P(ServerInsideStores, EachPageCountsTheCharactersReadOnItAndTheUncertainOnes) {
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+  Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  auto* section =
+      dynamic_cast<ISectionTemplate*>((nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section)).Get());
+  ASSERT_TRUE(section);
+  const int64_t code = section->GetFields()->CreateNode(TNT_Text, "Code")->GetId();
+  const int64_t name = section->GetFields()->CreateNode(TNT_Text, "Name")->GetId();
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "first.png", 4);
+  DropImage(folder, "second.png", 5);
+  Qel::CArray<Qel::CPtr<IPage>> pages, second;
+  Inbox()->AddImageFiles({QDir(folder).filePath("first.png")}, &pages, nullptr, nullptr, 0);
+  ASSERT_EQ(pages.GetSize(), 1);
+  Qel::CPtr<IDocument> document = pages[0]->GetDocument();
+  Inbox()->AddImageFiles({QDir(folder).filePath("second.png")}, &second, nullptr, document.Get(), 0);
+  ASSERT_EQ(second.GetSize(), 1);
+  ASSERT_EQ(document->GetPageCount(), 2);
+  document->SetTemplate(definition.Get(), 0, 0);
+  const auto places = [](int count) {
+    std::vector<QRect> rects;
+    for (int i = 0; i < count; ++i) rects.push_back(QRect(2 + 6 * i, 4, 5, 8));
+    return rects;
+  };
+  // On the first page a look-alike flagged and a character under the threshold; on the second one doubtful letter.
+  StorePageReading(
+      pages[0].Get(),
+      {CFieldReading{
+          code, "B0 5S", FVT_Text, true, {95, 95, 100, 40, 95}, {0, CF_Uncertain, 0, 0, 0}, places(5), {}, {}}},
+      60);
+  StorePageReading(second[0].Get(), {CFieldReading{name, "Ann", FVT_Text, true, {99, 20, 99}, {}, places(3), {}, {}}},
+                   60);
+  const auto counts = [&] {
+    Qel::CPtr<IDocument> d = Inbox()->GetDocuments()->GetAt(0);
+    std::vector<std::tuple<int, int, int>> found;
+    for (int i = 0; i < d->GetPages()->GetCount(); ++i) {
+      Qel::CPtr<IPage> page = d->GetPages()->GetAt(i);
+      found.emplace_back(page->GetRecognizedCharCount(), page->GetUncertainCharCount(),
+                         page->GetCharsForVerificationCount());
+    }
+    found.emplace_back(d->GetRecognizedCharCount(), d->GetUncertainCharCount(), 0);
+    return found;
+  };
+  const std::vector<std::tuple<int, int, int>> expected{{4, 2, 2}, {3, 1, 1}, {7, 3, 0}};
+  EXPECT_EQ(counts(), expected);
+  Reopen();
+  EXPECT_EQ(counts(), expected);
+}
+
 TEST_P(ServerInsideStores, VerificationDataKeepAPackageWhoseSaveFailsAndSaveWhatWasDecidedOnce) {
   Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
   Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
