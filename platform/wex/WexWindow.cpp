@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <exception>
+#include <utility>
+
 namespace Wex {
 
 // Sees the events of one widget on behalf of its window object.
@@ -537,6 +540,24 @@ bool CWindow::LeaveDispatch() {
   return true;
 }
 
+namespace {
+// An error met while painting is told once the paint is over: a box shown from inside it would run its loop under
+// the painter, paint the same window again meanwhile and meet the same error. One at a time: a window that cannot
+// be drawn is asked again at every paint.
+void WarnAfterPaint(std::exception_ptr error) {
+  static bool pending = false;
+  if (std::exchange(pending, true)) return;
+  QTimer::singleShot(0, qApp, [error] {
+    pending = false;
+    try {
+      std::rethrow_exception(error);
+    } catch (...) {
+      Qel::WarningForCurrentException();
+    }
+  });
+}
+}  // namespace
+
 bool CWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   bool handled = false;
   ++Internal::DispatchDepth();
@@ -544,7 +565,10 @@ bool CWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
     handled = OnWndMsg(message, wParam, lParam, result);
   } catch (...) {
     // Nothing crosses the event loop: the error is shown and the program goes on.
-    Qel::WarningForCurrentException();
+    if (message == WM_PAINT)
+      WarnAfterPaint(std::current_exception());
+    else
+      Qel::WarningForCurrentException();
     handled = true;
   }
   --Internal::DispatchDepth();

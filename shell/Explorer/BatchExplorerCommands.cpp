@@ -16,6 +16,7 @@
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExportCommands.h"
 #include "Explorer/BatchExportTask.h"
+#include "Explorer/ExportStageTasks.h"
 #include "Dialogs/ProjectExplorerDialogs.h"
 #include "Explorer/DocumentFrame.h"
 #include "EngineAddImages.h"
@@ -530,17 +531,19 @@ void CBatchExplorerFrame::OnExport(Wex::UINT id) {
   switch (id) {
   case ID_EXPORT:
     ExportWithBatchSettings();
-    return;
+    break;
   case ID_EXPORT_DATA_FILE:
   case ID_EXPORT_IMAGES:
     QuickExport(id);
-    return;
+    break;
   case ExportToDatabaseCommand:
     ExportToDatabase(*this, *GetBatch(), DocumentsToExport());
-    return;
+    break;
   default:
     Qel::GenerateInternalError();
   }
+  // On a server project the Export queue's tasks over what went out have done their work.
+  CompleteExportedStageTasks(*GetBatch());
 }
 
 void CBatchExplorerFrame::OnUpdateExport(Wex::CCmdUI* ui) {

@@ -15,6 +15,7 @@
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/DocumentFrame.h"
+#include "Explorer/ExportStageTasks.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Services/ApplicationServices.h"
 #include "Services/ShellSettings.h"
@@ -29,6 +30,7 @@
 #include "WexStatusBar.h"
 
 #include <QHash>
+#include <map>
 #include <utility>
 
 using namespace FormsController;
@@ -515,4 +517,59 @@ void CBatchExplorerFrame::OnUpdateContentsPane(Wex::CCmdUI* ui) {
   IBatch* batch = GetBatch();
   ui->SetText(FormatBatchContents(batch->GetPageCount(), batch->GetDocumentCount()));
   SetPaneIcon(ui, QIcon());
+}
+
+namespace {
+
+// ---- the Export queue after an export
+
+// The processing stage of the Export queue.
+constexpr int kExportStage = 800;
+
+// Whether every document of the batch that the task covers is exported.
+bool TaskDocumentsExported(IBatch& batch, int64_t taskId) {
+  const Qel::CPtr<IBatchDocuments> documents = batch.GetDocuments();
+  bool all = true;
+  for (int i = 0; i < documents->GetCount(); ++i) {
+    const Qel::CPtr<IDocument> document = documents->GetAt(i);
+    if (document->GetTaskId() != taskId) continue;
+    all = all && document->IsExported();
+  }
+  return all;
+}
+
+}  // namespace
+
+void CompleteExportedStageTasks(IBatch& batch) {
+  const Qel::CPtr<IServerTaskManager> manager = StageTaskManager();
+  if (!manager) return;
+  try {
+    // The tasks of the Export stage over this batch's documents, and whether each has all of them out.
+    std::map<int64_t, bool> tasks;
+    const Qel::CPtr<IBatchDocuments> documents = batch.GetDocuments();
+    for (int i = 0; i < documents->GetCount(); ++i) {
+      const Qel::CPtr<IDocument> document = documents->GetAt(i);
+      if (document->GetStage() != kExportStage || document->GetTaskId() <= 0) continue;
+      const auto entry = tasks.emplace(document->GetTaskId(), true).first;
+      entry->second = entry->second && document->IsExported();
+    }
+    IProject* workspace = batch.GetProject().Get();
+    for (const auto& [taskId, exported] : tasks) {
+      if (!exported) continue;
+      // Taken as any station takes a task: one another station holds is not to be had, and stays its own.
+      const Qel::CPtr<IEnterpriseTask> task = manager->TakeTask(workspace, taskId);
+      if (!task) continue;
+      bool whole = true;
+      for (const Qel::CPtr<IBatchItem>& item : task->GetBatchItems()) {
+        auto* other = dynamic_cast<IBatch*>(item.Get());
+        if (other && other != &batch && !TaskDocumentsExported(*other, taskId)) whole = false;
+      }
+      if (whole)
+        manager->CompleteTask(task.Get());
+      else
+        manager->ReturnTask(task.Get());
+    }
+  } catch (const Qel::CException& e) {
+    e.Warning();
+  }
 }

@@ -19,6 +19,7 @@
 #include "WexCommonDialogs.h"
 #include "WexStatusBar.h"
 
+#include <functional>
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
@@ -355,13 +356,26 @@ void CMainFrame::PostNcDestroy() {
 bool CMainFrame::CanClose() { return CFrameWindowEx::CanClose() && CloseWorkArea(); }
 
 void CMainFrame::OnIdleUpdate() {
-  UpdateTitle();
-  if (m_scanReadToolBar.IsWindow()) m_scanReadToolBar.UpdateGroupButtons();
-  CFrameWindowEx::OnIdleUpdate();
+  // Each part on its own: one that cannot read what it shows (a server out of reach) leaves the others, the status
+  // bar that says so among them, up to date. What it met is told as the error tells itself (once per outage).
+  const auto part = [](const std::function<void()>& update) {
+    try {
+      update();
+    } catch (const Qel::CException& e) {
+      e.Warning();
+    }
+  };
+  part([&] { UpdateTitle(); });
+  part([&] {
+    if (m_scanReadToolBar.IsWindow()) m_scanReadToolBar.UpdateGroupButtons();
+  });
+  part([&] { CFrameWindowEx::OnIdleUpdate(); });
   // The work area's frame (an explorer) keeps its view headers, panes and their buttons up to date on the same
   // pass: no other window passes it one.
-  if (auto* work = dynamic_cast<Wex::CFrameWindow*>(GetWorkAreaWindow()); work && work->IsWindow())
-    work->OnIdleUpdate();
+  part([&] {
+    if (auto* work = dynamic_cast<Wex::CFrameWindow*>(GetWorkAreaWindow()); work && work->IsWindow())
+      work->OnIdleUpdate();
+  });
 }
 
 void CMainFrame::UpdateTitle() {
@@ -372,8 +386,14 @@ void CMainFrame::UpdateTitle() {
     // The batch the work area shows; no work area that lists test batches or shows a task is part of the
     // program yet.
     if (FormsController::IBatch* batch = m_project->GetCurrentBatch()) {
-      title += " - " + batch->GetName();
-      if (IsTestBatch(batch)) title += " " + Qel::GetMessageText("MSG_SH_TEST_BATCHES_CAPTION");
+      // The batch's name lives on the server on a server project: while it is out of reach the title stays as it
+      // was, and the rest of the idle pass (the status bar that says so, the commands) still runs.
+      try {
+        title += " - " + batch->GetName();
+        if (IsTestBatch(batch)) title += " " + Qel::GetMessageText("MSG_SH_TEST_BATCHES_CAPTION");
+      } catch (const Qel::CException&) {
+        return;
+      }
     }
   }
   if (GetWindowText() != title) SetWindowText(title);

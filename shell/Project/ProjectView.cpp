@@ -159,13 +159,25 @@ void CProject::OpenOnServer(const Qel::CUnicodeString& path) {
   InstallProjectParts();
 }
 
+namespace {
+// Whether the project's connections reach the server now, as the connection itself knows it: whichever of them lost
+// the server last (the task service's or the project store's) is the one that tells.
+bool ProjectServerOnline(const CServerSession& session) {
+  FormsController::IServerConnection* connection = session.GetConnection();
+  return connection ? connection->IsOnline() : session.IsOnline();
+}
+}  // namespace
+
 Qel::CUnicodeString CProject::GetStatusText() const {
-  return m_serverSession ? m_serverSession->GetStatusText() : m_statusText;
+  if (!m_serverSession) return m_statusText;
+  if (m_serverSession->GetStatusText().IsEmpty()) return {};
+  return Qel::GetMessageText(ProjectServerOnline(*m_serverSession) ? "MSG_SH_WORKING_ONLINE"
+                                                                   : "MSG_SH_WORKING_OFFLINE");
 }
 
 QIcon CProject::GetStatusIcon() const {
   if (!m_serverSession) return m_statusIcon;
-  return m_serverSession->IsOnline() ? m_onlineIcon : m_offlineIcon;
+  return ProjectServerOnline(*m_serverSession) ? m_onlineIcon : m_offlineIcon;
 }
 
 void CProject::CreateNew(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name) {

@@ -10,6 +10,12 @@
 #include "Services/StationType.h"
 #include "Frame/WaitForTaskDlg.h"
 #include "Explorer/DocumentIterators.h"
+#include "Explorer/DocumentFrame.h"
+#include "Explorer/QueuesExplorerFrame.h"
+#include "Explorer/ServerListViews.h"
+#include "DocumentEditor/FieldControl.h"
+#include "DocumentEditor/FormView.h"
+#include "WexMenu.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Explorer/TaskCommentBand.h"
 #include "Explorer/TaskExplorerFrame.h"
@@ -33,6 +39,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -54,7 +62,10 @@
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
-}
+// The run's cluster stopped as a crash stops it, and started again; empty when done, else why not.
+QString StopServer();
+QString StartServer();
+}  // namespace QvServerTest
 
 namespace QV_FILE_NS {
 
@@ -1645,6 +1656,204 @@ TEST_F(ServerInsideTaskExplorer, ATaskWithNothingOfItsOwnIsNeitherOpenedEmptyNor
     EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_EMPTY_TASK"));
     EXPECT_EQ(Tasks(), QStringList{"300 held"});
     EXPECT_EQ(frame.GetWorkAreaWindow(), explorer);
+  }));
+}
+
+}  // namespace
+
+// ---- The server stopped under a station that holds a task with a correction not yet written
+
+namespace {
+
+// Monday: three claims of the definition, each with its amount read uncertainly and no name yet.
+class ServerInsideOutage : public ServerInsideTaskExplorer {
+protected:
+  void Fill(IProject* local) override {
+    Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->AddNew("Claim");
+    Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+    auto* section = dynamic_cast<ISectionTemplate*>(
+        (nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Claim")).Get());
+    ASSERT_TRUE(section);
+    amountId = section->GetFields()->CreateNode(TNT_Text, "Amount")->GetId();
+    nameId = section->GetFields()->CreateNode(TNT_Text, "Name")->GetId();
+    Qel::CArray<Qel::CPtr<IDocument>> claims;
+    for (int i = 1; i <= 3; ++i) {
+      Qel::CPtr<IDocument> claim =
+          local->GetBatches()->GetAt(0)->GetDocuments()->AddNew(QStringLiteral("Claim %1").arg(i));
+      claim->SetTemplate(definition.Get(), 0, 0);
+      claim->SetFieldValue(amountId, "12O", FVT_Text, true, {95, 90, 20});
+      claims.Add(claim);
+    }
+    MarkDocumentsRecognized(claims);
+  }
+  std::vector<int> Stages() const override { return {400, 500, 1000}; }
+  void TearDown() override {
+    // A test that failed half way must not leave the next ones without a server.
+    if (stopped) QvServerTest::StartServer();
+    ServerInsideTaskExplorer::TearDown();
+  }
+  void Stop() {
+    ASSERT_EQ(QvServerTest::StopServer(), QString());
+    stopped = true;
+  }
+  void Start() {
+    ASSERT_EQ(QvServerTest::StartServer(), QString());
+    stopped = false;
+  }
+  // What the server holds of the claim's field.
+  QString Stored(const QString& claim, int64_t fieldId) {
+    const QString schema = QStringLiteral("qv_project_%1")
+                               .arg(Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0));
+    const auto r = Admin().Exec(
+        QStringLiteral("SELECT v.text FROM %1.qv_field_values v JOIN %1.qv_documents d ON d.id = v.document_id "
+                       "WHERE d.name = $1 AND v.field_id = $2")
+            .arg(schema)
+            .toUtf8()
+            .constData(),
+        {claim, QString::number(fieldId)});
+    return r.Rows() ? r.Text(0, 0) : QStringLiteral("(none)");
+  }
+  // Everything a person meets while the server is away: every menu of the bar opened, the idle pass that brings
+  // the commands and the status bar up to date, and the whole window painted.
+  static void Meet(CMainFrame& frame) {
+    Wex::CMenuBar& bar = frame.GetMenuReBar().GetCurrentMenu();
+    for (QMenu* menu : bar.GetQMenuBar()->findChildren<QMenu*>()) Q_EMIT menu->aboutToShow();
+    Wex::RunIdleUpdate();
+    frame.GetSafeHwnd()->repaint();
+    (void)frame.GetSafeHwnd()->grab();
+    QCoreApplication::processEvents();
+  }
+  static Qel::CUnicodeString ConnectionPane(CMainFrame& frame) {
+    Wex::RunIdleUpdate();
+    CMainFrameStatusBar& bar = frame.GetStatusBarPane();
+    return bar.GetPaneText(bar.CommandToIndex(CMainFrameStatusBar::ID_CONNECTION_PANE));
+  }
+  bool stopped = false;
+  int64_t amountId = 0, nameId = 0;
+};
+
+// The validator types a name into the open claim's form and the server stops before it is written: going on to the
+// next claim, the menus, the idle pass and painting meet the lost server without ending the program; the claim stays
+// open with the typing, the station says once that it works offline, and once the server is back the next claim
+// opens and the name is the server's, the task still the station's.
+TEST_F(ServerInsideOutage, AValidatorsTypingWhenTheServerStopsIsKeptAndWrittenOnceItIsBack) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const qint64 task = Held(frame);
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    ASSERT_EQ(documents->GetCount(), 3);
+    const Qel::CPtr<IDocument> first = documents->GetAt(0), second = documents->GetAt(1);
+    // The claims walked in the thumbnails, as the user sees them.
+    explorer->SwitchPagesView(false);
+    ASSERT_TRUE(explorer->GetThumbnailView());
+    explorer->SetActiveView(explorer->GetThumbnailView()->GetSafeHwnd());
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    ASSERT_EQ(explorer->GetOpenDocument(), first.Get());
+    Meet(frame);
+    CDocumentFrame* pane = explorer->GetDocumentFrame();
+    ASSERT_TRUE(pane && pane->GetFormView());
+    IDocumentNode* nameField = first->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(1).Get();
+    pane->GetFormView()->SetFocusToNodeControl(nameField, true);
+    auto* field = dynamic_cast<CFieldControl*>(pane->GetFormView()->GetActiveControl());
+    ASSERT_TRUE(field && field->GetWindow());
+    QWidget* editor = field->GetWindow()->GetSafeHwnd();
+    editor->setFocus();
+    QTest::keyClicks(editor, "Anna");
+    ASSERT_TRUE(pane->IsDocumentModified());
+    EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+    messages.Clear();
+
+    Stop();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+      Meet(frame);
+      EXPECT_EQ(frame.GetWorkAreaWindow(), explorer);
+      EXPECT_EQ(explorer->GetOpenDocument(), first.Get());
+      EXPECT_TRUE(pane->IsDocumentModified()) << "the typing is kept";
+      EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"))
+          << (messages.Records().empty() ? std::string() : messages.Records().front().text.Q().toStdString());
+    }
+    // Said once, in the program's words.
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    for (const QString& text : shown) {
+      EXPECT_FALSE(text.contains("refused the request") || text.contains("()") || text.contains("libpq") ||
+                   text.contains("server closed the connection") || text.contains("Connection refused") ||
+                   text.contains("Is the server running"))
+          << text.toStdString();
+    }
+
+    Start();
+    messages.Clear();
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    EXPECT_EQ(explorer->GetOpenDocument(), second.Get());
+    Meet(frame);
+    EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+    EXPECT_EQ(Stored("Claim 1", nameId), "Anna");
+    EXPECT_EQ(Held(frame), task);
+    EXPECT_EQ(Tasks(), QStringList{"500 held"});
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
+// An idle validator in the queue lists through two outages: the lists read every few seconds and the user asks for
+// them and for a task again and again. Each outage is told once, in the program's words; the status bar says offline
+// while the server is away and online once a call reaches it again.
+TEST_F(ServerInsideOutage, EachOutageIsToldOnceInTheProgramsWordsAndTheStatusBarFollowsTheServer) {
+  AddTask(500);
+  const int interval = CServerQueuesFrameBase::GetChangePollInterval();
+  CServerQueuesFrameBase::SetChangePollInterval(20);
+  struct CRestore {
+    int interval;
+    ~CRestore() { CServerQueuesFrameBase::SetChangePollInterval(interval); }
+  } restore{interval};
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  const auto words = [&] {
+    QStringList texts;
+    for (const char* reason : {"MSG_EN_SERVER_REASON_NOT_LISTENING", "MSG_EN_SERVER_REASON_CUT",
+                               "MSG_EN_SERVER_REASON_STARTING_OR_STOPPING"})
+      texts << Qel::CError("ERR_EN_SERVER_OFFLINE", {serverName, Qel::GetMessageText(reason)}).GetMessageText().Q();
+    return texts;
+  }();
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    ASSERT_TRUE(frame.IsQueuesWorkArea());
+    Wex::CWindow* queues = frame.GetWorkAreaWindow();
+    ASSERT_TRUE(queues);
+    EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+    for (int outage = 1; outage <= 2; ++outage) {
+      SCOPED_TRACE(outage);
+      messages.Clear();
+      Stop();
+      // The lists' own asking meets the lost server by itself: the status bar says so before anyone asks.
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return ConnectionPane(frame) == Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"); }, 20000));
+      // The user asks again and again, and takes a task.
+      for (int press = 0; press < 3; ++press) {
+        queues->SendMessage(Wex::WM_COMMAND, CQueuesExplorerFrame::ID_REFRESH);
+        frame.SendMessage(Wex::WM_COMMAND, CServerListView::ID_GET_TASK);
+        Meet(frame);
+        EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+      }
+      EXPECT_EQ(frame.GetHeldTask(), nullptr);
+      QStringList shown;
+      for (const auto& record : messages.Records()) shown << record.text.Q();
+      ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+      EXPECT_TRUE(words.contains(shown[0])) << shown[0].toStdString();
+
+      messages.Clear();
+      Start();
+      queues->SendMessage(Wex::WM_COMMAND, CQueuesExplorerFrame::ID_REFRESH);
+      EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+      for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+    }
+    EXPECT_EQ(Tasks(), QStringList{"500 waiting"});
   }));
 }
 

@@ -5,6 +5,11 @@
 #include "../shell/AppTestSupport.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "../shell/MenuTestSupport.h"
+#include "Dialogs/Export/ExportDefaults.h"
+#include "ExportOptions.h"
+#include "EngineDefinitions.h"
+#include "EngineSync.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
 #include "Views/ObjectItem.h"
@@ -14,11 +19,14 @@
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "Services/ShellSettings.h"
 #include "Shared/Keyring.h"
 #include "TestSupport.h"
 #include "WexApp.h"
 #include "server/PgConnection.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -410,6 +418,81 @@ TEST_F(ServerInsideSendToStage, TheBatchExplorerSendsItsSelectedDocumentsAndReco
     EXPECT_EQ(Stages(monday.Get()), (QStringList{"400/0", "0/0", "400/0"}));
     monday->GetDocuments()->Unadvise(heard.Get());
   });
+}
+
+// Batch > Export in the set-up station writes the batch's documents and the Export queue's task over the batch is
+// done: it leaves the queue (finished, the Export queue being the last) instead of waiting there for good. A task
+// over a batch that was not exported waits on.
+TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTheOthersWaiting) {
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 800, 9 FROM qv_projects WHERE name = $1",
+               {name});
+  const QString folder = QvTest::NewTempDir();
+  const auto exportTasks = [&](IProjectBatches* batches) {
+    QStringList rows;
+    auto r = Admin().Exec(
+        "SELECT t.stage, array_to_string(t.batch_ids, ','), t.ticket_id IS NOT NULL, t.finished_at IS NOT NULL "
+        "FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 ORDER BY t.id",
+        {name});
+    for (int i = 0; i < r.Rows(); i++) {
+      const Qel::CPtr<IBatch> batch = batches->FindBatchById(r.Text(i, 1).toLongLong());
+      rows << QStringLiteral("%1 %2 %3%4")
+                  .arg(r.Text(i, 0), batch ? batch->GetName().Q() : r.Text(i, 1),
+                       r.Text(i, 2) == u"t" ? QStringLiteral("held") : QStringLiteral("waiting"),
+                       r.Text(i, 3) == u"t" ? QStringLiteral(" done") : QString());
+    }
+    return rows;
+  };
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
+    IProject* workspace = frame.GetWorkspace();
+    const Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
+    const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+    const Qel::CPtr<IBatch> monday = AddBatch(batches.Get(), "Monday", 2),
+                            tuesday = AddBatch(batches.Get(), "Tuesday", 1);
+    for (const Qel::CPtr<IBatch>& batch : {monday, tuesday})
+      for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i)
+        batch->GetDocuments()->GetAt(i)->SetTemplate(definition.Get(), 0, 0);
+    const Qel::CPtr<IServerTaskManager> manager = frame.GetTaskManager();
+    ASSERT_TRUE(manager);
+    manager->SendBatchToStage(monday.Get(), 800);
+    manager->SendBatchToStage(tuesday.Get(), 800);
+    ASSERT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting", "800 Tuesday waiting"}));
+    // The batches' settings: a data file in a folder of the test's, taking documents made by hand as they are.
+    GetShellSettings().m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+    GetShellSettings().m_skipErroneousDocumentsExport = false;
+    {
+      const Qel::CPtr<IFileExportOptions> options =
+          ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+      options->SetFolder(folder);
+      options->SetAllowedDocuments(2);
+      const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
+      CSyncWriter writer(own.Get());
+      own->SetExportOptions(options.Get());
+      writer.CommitWrite();
+    }
+    frame.OpenBatch(monday.Get());
+    auto* batchFrame = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(batchFrame, nullptr);
+    CBatchSuperGridView* grid = batchFrame->GetGridView();
+    ASSERT_NE(grid, nullptr);
+    Qel::CArray<CTreeItem*> items;
+    for (int row = 0; row < monday->GetDocuments()->GetCount(); ++row) {
+      CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()),
+                                                        monday->GetDocuments()->GetAt(row).Get(), true);
+      ASSERT_NE(item, nullptr);
+      items.Add(item);
+    }
+    grid->SelectItems(items);
+    batchFrame->SetActiveView(grid->GetSafeHwnd());
+    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CBatchExplorerFrame::ID_EXPORT));
+    for (int row = 0; row < monday->GetDocuments()->GetCount(); ++row)
+      EXPECT_TRUE(monday->GetDocuments()->GetAt(row)->IsExported()) << row;
+    EXPECT_TRUE(QDirIterator(folder, {QStringLiteral("*.csv")}, QDir::Files, QDirIterator::Subdirectories).hasNext())
+        << "a data file was written";
+    EXPECT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting done", "800 Tuesday waiting"}));
+  });
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
 }
 
 }  // namespace QV_FILE_NS

@@ -174,11 +174,32 @@ namespace QvServerTest {
 
 using namespace FormsController::Server;
 
+namespace {
+CPgLogin AdminLogin(const char* database) {
+  return CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), QString::fromLatin1(database),
+                  qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")};
+}
+
+// pg_ctlcluster on the cluster pg_virtualenv made for this run; empty when it did what it was asked, else its words.
+QString ControlCluster(const QStringList& arguments) {
+  QProcess control;
+  control.setProcessChannelMode(QProcess::MergedChannels);
+  control.start(QStringLiteral("pg_ctlcluster"), arguments);
+  if (!control.waitForFinished(120000)) {
+    control.kill();
+    control.waitForFinished();
+    return QStringLiteral("pg_ctlcluster did not end within two minutes");
+  }
+  if (control.exitStatus() == QProcess::NormalExit && control.exitCode() == 0) return {};
+  return QString::fromLocal8Bit(control.readAll()).trimmed() +
+         QStringLiteral(" (pg_ctlcluster %1)").arg(control.exitCode());
+}
+}  // namespace
+
 // The database of this run, its administrator connection, and the users the tests log in as.
 CPgConnection& Admin() {
   static CPgConnection* admin = [] {
-    CPgLogin login{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), QStringLiteral("postgres"),
-                   qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")};
+    CPgLogin login = AdminLogin("postgres");
     QString message;
     auto* pg = new CPgConnection;
     if (pg->Connect(login, message) != TPgConnectResult::Connected) throw std::runtime_error(message.toStdString());
@@ -198,6 +219,24 @@ CPgConnection& Admin() {
     return pg;
   }();
   return *admin;
+}
+
+QString StopServer() {
+  Admin();
+  // As a crash stops it: no checkpoint, every session cut at once.
+  return ControlCluster({QStringLiteral("--mode"), QStringLiteral("immediate"), qEnvironmentVariable("PGVERSION"),
+                         QStringLiteral("regress"), QStringLiteral("stop")});
+}
+
+QString StartServer() {
+  if (QString failed =
+          ControlCluster({qEnvironmentVariable("PGVERSION"), QStringLiteral("regress"), QStringLiteral("start")});
+      !failed.isEmpty())
+    return failed;
+  // The administrator's session went with the server.
+  QString message;
+  if (Admin().Connect(AdminLogin("qvserver"), message) != TPgConnectResult::Connected) return message;
+  return {};
 }
 
 }  // namespace QvServerTest

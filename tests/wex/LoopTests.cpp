@@ -232,6 +232,38 @@ TEST(WexWindowLifetime, AnErrorInAHandlerIsReportedAndStopsAtTheMessageBoundary)
   window.DestroyWindow();
 }
 
+// A window that cannot be drawn: what its paint needs is out of reach.
+class CUndrawableWindow : public CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  int paints = 0;
+  LRESULT OnPaint(UINT, WPARAM, LPARAM, bool&) {
+    ++paints;
+    Qel::ThrowError(Qel::CError("ERR_INTERNAL_ERROR"));
+  }
+};
+
+WEX_MESSAGE_MAP(CUndrawableWindow, CWindow, {MapMessage(WM_PAINT, &CUndrawableWindow::OnPaint)})
+
+// The error of a paint is told after it, never from inside it (a box's loop would run under the painter and paint
+// the window again), and once for paints that fail before it is told.
+TEST(WexWindowLifetime, AnErrorWhilePaintingIsToldOnceThePaintIsOver) {
+  QvTest::CScriptedMessages boxes;
+  CUndrawableWindow window;
+  window.Create(nullptr, Qel::CRect(0, 0, 50, 50), {}, WS_VISIBLE);
+  QWidget* widget = window.GetSafeHwnd();
+  widget->show();
+  for (int i = 0; i < 3; ++i) (void)widget->grab();
+  EXPECT_GE(window.paints, 3);
+  EXPECT_TRUE(boxes.Records().empty()) << "told from inside a paint";
+  // Hidden, it is painted no more while the error is told.
+  widget->hide();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.Records().size(), 1u);
+  EXPECT_TRUE(window.IsWindow());
+  window.DestroyWindow();
+}
+
 TEST(WexWindowLifetime, TheWindowManagersCloseDestroysAWindowThatAgrees) {
   // A frame without a WM_CLOSE handler of its own: the window library's default close.
   struct CClosingFrame : CFrameWindow {

@@ -366,9 +366,13 @@ void CServerProjectStore::LetGo(QSqlQuery& query) {
 void CServerProjectStore::Reconnect() {
   QSqlDatabase db = Database();
   db.close();
-  if (!RunOffUIThread([&] { return db.open(); }, nullptr))
-    throw CServerOutageError(m_link, "ERR_EN_SERVER_OFFLINE",
-                             {m_serverName, ServerFailureReason(db.lastError().databaseText().trimmed())});
+  if (!RunOffUIThread([&] { return db.open(); }, nullptr)) {
+    const QString text = db.lastError().databaseText().trimmed();
+    // A connection found gone before its statement was sent never failed a call: the station learns here that the
+    // server is away, or its status would say online throughout.
+    if (m_link) m_link->ReportLost(text);
+    throw CServerOutageError(m_link, "ERR_EN_SERVER_OFFLINE", {m_serverName, ServerFailureReason(text)});
+  }
   m_lost = false;
   if (m_projectId != -1) UseSchema(m_projectId, false);
   if (m_link) m_link->ReportBack();
