@@ -357,6 +357,10 @@ std::optional<std::vector<CFieldLanguage>> UserLanguagesIn(const QString& settin
 
 }  // namespace
 
+std::optional<std::vector<CFieldLanguage>> DefinitionUserLanguagesIn(const QString& settings) {
+  return UserLanguagesIn(settings);
+}
+
 QString KeepDefinitionUserLanguages(const QString& into, const QString& from) {
   const QJsonValue v = RecordObject(from).value(QLatin1String(UserLanguagesKey));
   if (v.isUndefined()) return into;
