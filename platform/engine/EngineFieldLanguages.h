@@ -88,6 +88,8 @@ bool HasBuiltinDictionary(uint16_t id);
 // for no definition. They are kept with the definition's settings; a stored list the engine does not write makes
 // the definition damaged (ERR_EN_DEFINITION_DAMAGED naming it).
 std::vector<CFieldLanguage> GetDefinitionUserLanguages(IDocumentTemplate* definition);
+// The same, read from a definition's settings text; nullopt for a text the engine does not write.
+std::optional<std::vector<CFieldLanguage>> DefinitionUserLanguagesIn(const QString& settings);
 // Replaces them in one change of the definition (one step of its undo); nothing when unchanged. Every language
 // must be a named preset, the names distinct (an internal error otherwise); a list past the stored bounds is
 // refused with ERR_EN_USER_LANGUAGES_TOO_LARGE and nothing is written.

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 namespace FormsController {
 
@@ -115,7 +116,8 @@ bool Unpack(const QJsonObject& o, CFieldLanguage& l, int depth) {
     if (v.isUndefined()) return true;
     if (!v.isDouble()) return false;
     const double d = v.toDouble();
-    if (d != double(int(d)) || d < low || d > high) return false;
+    // In range before it is made an int: a stored number may be anything a double holds.
+    if (!(d >= low && d <= high) || d != std::floor(d)) return false;
     out = int(d);
     return true;
   };
@@ -356,6 +358,10 @@ std::optional<std::vector<CFieldLanguage>> UserLanguagesIn(const QString& settin
 }
 
 }  // namespace
+
+std::optional<std::vector<CFieldLanguage>> DefinitionUserLanguagesIn(const QString& settings) {
+  return UserLanguagesIn(settings);
+}
 
 QString KeepDefinitionUserLanguages(const QString& into, const QString& from) {
   const QJsonValue v = RecordObject(from).value(QLatin1String(UserLanguagesKey));

@@ -87,7 +87,9 @@ std::vector<CFolderDocument> DocumentsOfFile(const QString& path, const CNewImag
                                              const CFolderImportOptions& options) {
   const QString name = QFileInfo(path).completeBaseName();
   if (options.isSeparator) return SeparatedDocuments(path, file, options);
-  const bool split = options.documentPerPage && file.pages.size() > 1;
+  // A part of a long file may hold one page; it is still a page of many, named as such.
+  const bool split = options.documentPerPage &&
+                     (file.pages.size() > 1 || (file.pages.size() == 1 && file.pages.front().name != name));
   if (options.rotation == IR_None && !split) return {{name, {file}, {}}};
   std::vector<CNewImageFile> pages;
   for (const CNewImageFile::CPageImage& page : file.pages)

@@ -16,6 +16,8 @@ namespace {
 // Version 2 adds whether an FTP folder may be read without TLS; a record of version 1 reads as not.
 constexpr int32_t ProfileVersion = 2;
 constexpr int64_t DefaultSettleMs = 2000;
+// A profile's record is its paths, masks and a few registration values: a larger one is no record the engine wrote.
+constexpr qsizetype MaxProfileSettingsBytes = 1024 * 1024;
 
 class CHotFolderProfileList;
 
@@ -122,6 +124,7 @@ public:
     return memory.GetData();
   }
   void ApplySettings(const QByteArray& data) {
+    if (data.size() > MaxProfileSettingsBytes) Qel::ThrowError(Qel::CError("ERR_BAD_ARCHIVE"));
     Qel::CMemoryFile memory(data);
     Qel::CArchive archive(&memory, Qel::CArchive::load);
     ExchangeSettings(archive);

@@ -133,6 +133,11 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
 
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
                             const TPageProgress& progress) {
+  return ReadImageFile(path, previews, pdfPassword, progress, {});
+}
+
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
+                            const TPageProgress& progress, const TPdfPartReceiver& part) {
   const QString name = QFileInfo(path).fileName();
   QFile file;
   OpenRegularFile(file, path);
@@ -153,7 +158,7 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
     if (data.size() != file.size()) RaiseUnreadable(path, QStringLiteral("short read"));
     file.close();
     ApplyImageAllocationLimit();
-    return ReadPdfData(path, std::move(data), pdfPassword, progress);
+    return ReadPdfData(path, std::move(data), pdfPassword, progress, part);
   }
   {
     // Whatever is not an image is refused from its head, before the rest of it is read.

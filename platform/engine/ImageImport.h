@@ -23,6 +23,10 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
 // The same, telling the pages of a PDF drawn so far (see TPageProgress): a long file can be followed and stopped.
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
                             const TPageProgress& progress);
+// The same, handing a long PDF file's pages over a part at a time as they are drawn (see TPdfPartReceiver); any other
+// file is answered whole.
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
+                            const TPageProgress& progress, const TPdfPartReceiver& part);
 // Decoded images of one file kept for their previews at most (bytes).
 inline constexpr qint64 MaxKeptDecodedBytes = 64 * 1024 * 1024;
 

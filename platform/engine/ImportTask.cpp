@@ -170,6 +170,7 @@ CFileReadAhead::CFileReadAhead(std::vector<QString> paths, CFolderImportOptions 
       m_options(std::move(options)),
       m_cancelled(std::move(cancelled)),
       m_reads(m_paths.size()),
+      m_parts(m_paths.size()),
       m_drawn(m_paths.size(), 0) {
   const int workers = std::clamp(QThread::idealThreadCount(), 1, std::max(1, Count()));
   for (int i = 0; i < workers && i < Count(); ++i) m_workers.emplace_back([this] { Work(); });
@@ -215,8 +216,31 @@ void CFileReadAhead::Work() {
         m_changed.notify_all();
         return !(m_cancelled && m_cancelled());
       };
-      read.documents =
-          FolderDocuments(read.path, ReadImageFile(read.path, TPreviews::Now, QString(), drawn), m_options);
+      // A long file goes over in parts as its pages are drawn, so that a cancel or a crash keeps what was stored
+      // of it. Not so where separator pages cut it: which document a page goes to depends on those before it.
+      int parts = 0;
+      const auto handPart = [&](CNewImageFile&& pages) {
+        CRead piece;
+        piece.path = read.path;
+        piece.more = true;
+        piece.continues = parts++ > 0;
+        piece.documents = FolderDocuments(read.path, pages, m_options);
+        const qint64 bytes = BytesKept(*piece.documents);
+        std::unique_lock guard(m_mutex);
+        // Parts wait for their turn within the bound of what is held; the file whose turn it is never waits.
+        m_changed.wait(guard, [&] { return m_stop || index == m_taken || m_heldBytes < MaxGroupBytes; });
+        if (m_stop) throw Qel::CError("ERR_EN_READING_STOPPED", {read.path});
+        m_heldBytes += bytes;
+        m_parts[size_t(index)].push_back(std::move(piece));
+        guard.unlock();
+        m_changed.notify_all();
+      };
+      read.documents = FolderDocuments(
+          read.path,
+          ReadImageFile(read.path, TPreviews::Now, QString(), drawn,
+                        m_options.isSeparator ? TPdfPartReceiver() : TPdfPartReceiver(handPart)),
+          m_options);
+      read.continues = parts > 0;
     } catch (const Qel::CException& e) {
       read.error = AsImportError(e);
     }
@@ -232,7 +256,7 @@ void CFileReadAhead::Work() {
 
 bool CFileReadAhead::NextReady() {
   std::lock_guard guard(m_mutex);
-  return m_taken < Count() && m_reads[size_t(m_taken)].has_value();
+  return m_taken < Count() && (!m_parts[size_t(m_taken)].empty() || m_reads[size_t(m_taken)].has_value());
 }
 
 CFileReadAhead::CRead CFileReadAhead::TakeNext(const std::function<void(int percent)>& drawing) {
@@ -241,13 +265,22 @@ CFileReadAhead::CRead CFileReadAhead::TakeNext(const std::function<void(int perc
   int told = 0;
   for (;;) {
     m_changed.wait(guard, [&] {
-      return m_reads[size_t(m_taken)].has_value() || (drawing && m_drawn[size_t(m_taken)] > told);
+      return !m_parts[size_t(m_taken)].empty() || m_reads[size_t(m_taken)].has_value() ||
+             (drawing && m_drawn[size_t(m_taken)] > told);
     });
-    if (m_reads[size_t(m_taken)].has_value()) break;
+    if (!m_parts[size_t(m_taken)].empty() || m_reads[size_t(m_taken)].has_value()) break;
     told = m_drawn[size_t(m_taken)];
     guard.unlock();
     drawing(told);
     guard.lock();
+  }
+  if (!m_parts[size_t(m_taken)].empty()) {
+    CRead part = std::move(m_parts[size_t(m_taken)].front());
+    m_parts[size_t(m_taken)].pop_front();
+    m_heldBytes -= BytesKept(*part.documents);
+    guard.unlock();
+    m_changed.notify_all();
+    return part;
   }
   CRead read = std::move(*m_reads[size_t(m_taken)]);
   m_reads[size_t(m_taken)].reset();
@@ -289,18 +322,31 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
   };
   int reported = 0;
   bool stopped = false;
+  // The document the parts of a long file go into, and a file whose part could not be stored (its further parts
+  // are dropped: its error is told once).
+  int64_t partDocument = 0;
+  QString droppedFile;
   while (!stopped && reader.Taken() < count) {
     if (progress && progress->IsAborted(batch)) break;
     if (dialog && !dialog->ContinueProcessing()) break;
     // The next file and those read already go in one transaction, up to a file that could not be read, which is
-    // told after the files before it went in.
+    // told after the files before it went in. A part of a long file ends its group, and one that continues a file
+    // is a group of its own: it goes into the document its file began.
     std::vector<CFileReadAhead::CRead> group;
     qint64 groupBytes = 0;
     do {
       group.push_back(reader.TakeNext(drawing));
       if (group.back().documents) groupBytes += BytesKept(*group.back().documents);
-    } while (!aborted && !group.back().error && group.size() < MaxGroupFiles && groupBytes < MaxGroupBytes &&
-             reader.Taken() < count && reader.NextReady());
+    } while (!aborted && !group.back().error && !group.back().more && !group.back().continues &&
+             group.size() < MaxGroupFiles && groupBytes < MaxGroupBytes && reader.Taken() < count &&
+             reader.NextReady());
+    const bool continuation = group.front().continues;
+    if (continuation && group.front().path == droppedFile) {
+      if (!group.front().more) ++reported;
+      continue;
+    }
+    const bool intoPartDocument = continuation && !target && !options.documentPerPage;
+    CDocument* const into = intoPartDocument ? batch->Documents()->FindById(partDocument) : target;
     // A file whose reading a cancel stopped leaves nothing behind; those read whole before it go in.
     if (aborted) {
       stopped = true;
@@ -317,7 +363,9 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
     std::optional<Qel::CError> failure;
     if (!readDocuments.empty()) {
       try {
-        committed = store.InsertFiles(batch->GetId(), target ? target->GetId() : 0, readDocuments);
+        // The document a file's first part began may have been deleted meanwhile: the store says so.
+        if (intoPartDocument && !into) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+        committed = store.InsertFiles(batch->GetId(), into ? into->GetId() : 0, readDocuments);
       } catch (const Qel::CError& e) {
         failure = e;
       }
@@ -327,7 +375,24 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
     size_t next = 0;
     for (size_t r = 0; r < group.size(); ++r) {
       const CFileReadAhead::CRead& read = group[r];
-      const int i = reported++;
+      if (read.more && !read.error && !failure) {
+        // A part of a long file: its pages are in and shown; the file is told of with its last part.
+        for (size_t d = 0; d < madeOf[r]; ++d) {
+          const CNewDocument& created = committed[next++];
+          ShowCommitted(batch, into, created, addedPages);
+          CDocument* document = batch->Documents()->FindById(created.document.id);
+          partDocument = created.document.id;
+          if (!progress || !document) continue;
+          const int first = document->GetPageCount() - int(created.pages.size());
+          for (size_t p = 0; p < created.pages.size(); ++p)
+            if (CPage* page = document->Pages()->FindById(created.pages[p].id))
+              progress->OnObjectCreated(document, page, first + int(p));
+        }
+        continue;
+      }
+      // A part that could not be stored is told as its file's failure; the file is counted with its last part.
+      if (read.more) droppedFile = read.path;
+      const int i = read.more ? reported : reported++;
       const QString name = QFileInfo(read.path).fileName();
       if (progress) progress->OnItemStarted(batch, name, i, count - i);
       if (dialog) {
@@ -367,11 +432,11 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
         }
         continue;
       }
-      Qel::IObject* finished = target ? static_cast<Qel::IObject*>(target) : static_cast<Qel::IObject*>(batch);
+      Qel::IObject* finished = into ? static_cast<Qel::IObject*>(into) : static_cast<Qel::IObject*>(batch);
       for (size_t d = 0; d < madeOf[r]; ++d) {
         const CNewDocument& created = committed[next++];
-        ShowCommitted(batch, target, created, addedPages);
-        if (!target && d == 0) finished = batch->Documents()->FindById(created.document.id);
+        ShowCommitted(batch, into, created, addedPages);
+        if (!into && d == 0) finished = batch->Documents()->FindById(created.document.id);
       }
       if (progress) {
         progress->SetItemProgress(batch, 100);
@@ -541,6 +606,9 @@ void CImportTask::Run() {
     std::optional<Qel::CError> error;
     // The user skipped the protected file.
     bool skipped = false;
+    // A part of a long file (CFileReadAhead::CRead).
+    bool more = false;
+    bool continues = false;
   };
   struct CGroup {
     std::vector<CEntry> entries;
@@ -556,7 +624,20 @@ void CImportTask::Run() {
   // tells it for all of them and the import stops.
   std::atomic<bool> targetGone{false};
 
+  // The committer's own: the document the parts of a long file go into, the pages stored of the file so far, and a
+  // file whose part could not be stored (its further parts are dropped: its error is told once).
+  int64_t partDocument = 0;
+  int filePages = 0;
+  QString droppedFile;
   auto commit = [&](IProjectStore& store, CGroup& group) {
+    // A part that continues a file is a group of its own.
+    const bool continuation = group.entries.size() == 1 && group.entries.front().continues;
+    if (continuation && group.entries.front().path == droppedFile) {
+      m_done = group.handled;
+      m_left = count - group.handled;
+      return;
+    }
+    const int64_t targetId = continuation && !m_targetId && !m_options.documentPerPage ? partDocument : m_targetId;
     std::vector<CFolderDocument> documents;
     std::vector<size_t> madeOf;  // documents of each entry
     for (CEntry& entry : group.entries) {
@@ -568,9 +649,10 @@ void CImportTask::Run() {
     std::optional<Qel::CError> failure;
     if (!documents.empty()) {
       try {
-        committed = store.InsertFiles(m_batchId, m_targetId, documents);
+        committed = store.InsertFiles(m_batchId, targetId, documents);
       } catch (const Qel::CError& e) {
-        if (e.Key().Q() == QLatin1String("ERR_EN_OBJECT_DELETED")) {
+        // The document a long file's first part began was deleted meanwhile: that file fails, the others go on.
+        if (e.Key().Q() == QLatin1String("ERR_EN_OBJECT_DELETED") && targetId == m_targetId) {
           targetGone = true;
           const int notAdded = count - (group.handled - int(group.entries.size()));
           AddMessage(BTM_Error, Qel::CError("ERR_EN_IMPORT_TARGET_DELETED",
@@ -593,20 +675,24 @@ void CImportTask::Run() {
       if (entry.error) {
         ++errors;
         AddMessage(BTM_Error, *entry.error);
+        filePages = 0;
         continue;
       }
       if (failure) {
         ++errors;
         if (next == 0) AddMessage(BTM_Error, *failure);
         ++next;
+        if (entry.more || entry.continues) droppedFile = entry.path;
+        filePages = 0;
         continue;
       }
       const std::vector<CNewDocument> created(committed.begin() + std::ptrdiff_t(next),
                                               committed.begin() + std::ptrdiff_t(next + madeOf[e]));
       next += madeOf[e];
-      ++imported;
       pages += PagesOf(created);
-      const int64_t batchId = m_batchId, targetId = m_targetId;
+      filePages += PagesOf(created);
+      if (!created.empty()) partDocument = created.back().document.id;
+      const int64_t batchId = m_batchId;
       Qel::CPtr<CProjectContext> context = m_context;
       Post([context, batchId, targetId, created] {
         CWorkspace* workspace = context->m_workspace;
@@ -616,8 +702,12 @@ void CImportTask::Run() {
         if (targetId && !target) return;
         for (const CNewDocument& document : created) ShowCommitted(batch, target, document, nullptr);
       });
+      // A file is told of once, with its last part.
+      if (entry.more) continue;
+      ++imported;
       AddMessage(BTM_Information,
-                 Qel::CError("MSG_EN_FILE_IMPORTED", {entry.path, Qel::CUnicodeString::FromInt(PagesOf(created))}));
+                 Qel::CError("MSG_EN_FILE_IMPORTED", {entry.path, Qel::CUnicodeString::FromInt(filePages)}));
+      filePages = 0;
     }
     m_done = group.handled;
     m_left = count - group.handled;
@@ -724,16 +814,25 @@ void CImportTask::Run() {
         break;
       }
     }
+    // A part that continues a file goes alone: into the document its file began.
+    if (read.continues) hand();
     if (skippedByUser) {
       group.entries.push_back({path, std::nullopt, std::nullopt, true});
     } else if (read.documents) {
       groupBytes += BytesKept(*read.documents);
-      group.entries.push_back({path, std::move(read.documents), std::nullopt});
+      group.entries.push_back({path, std::move(read.documents), std::nullopt, false, read.more, read.continues});
     } else {
-      group.entries.push_back({path, std::nullopt, std::move(read.error)});
+      group.entries.push_back({path, std::nullopt, std::move(read.error), false, read.more, read.continues});
     }
-    group.handled = i + 1;
-    if (committerIdle() || group.entries.size() >= MaxGroupFiles || groupBytes >= MaxGroupBytes) hand();
+    group.handled = read.more ? i : i + 1;
+    if (read.more) {
+      // The next part of the same file comes next.
+      hand();
+      --i;
+      continue;
+    }
+    if (read.continues || committerIdle() || group.entries.size() >= MaxGroupFiles || groupBytes >= MaxGroupBytes)
+      hand();
   }
   // Readers still at work are waited for; what they read is dropped.
   reader.reset();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,11 @@ public:
     std::optional<Qel::CError> error;
     // The import was cancelled while this file was read.
     bool cancelledWhileRead = false;
+    // A part of a long file (a PDF of many pages) handed over while the rest is drawn: more parts of the same file
+    // follow (`more`), and this one follows an earlier part (`continues`): its pages belong to the document the
+    // earlier parts began, unless every page is a document of its own.
+    bool more = false;
+    bool continues = false;
   };
   // `cancelled` is asked by the workers after each file; null: never.
   CFileReadAhead(std::vector<QString> paths, CFolderImportOptions options = {}, std::function<bool()> cancelled = {});
@@ -53,8 +59,9 @@ public:
   int Count() const { return int(m_paths.size()); }
   // Whether the next file is read and can be taken without waiting.
   bool NextReady();
-  // The next file in order, waiting for it; only while Taken() < Count(). While it waits, `drawing` is told on this
-  // thread how far the file is (percent of its pages drawn) whenever that grows.
+  // The next file in order, or the next part of it, waiting for it; only while Taken() < Count(). While it waits,
+  // `drawing` is told on this thread how far the file is (percent of its pages drawn) whenever that grows. Taken()
+  // counts a file once its last part is taken.
   CRead TakeNext(const std::function<void(int percent)>& drawing = {});
   int Taken() const { return m_taken; }
   // Workers take no further file; those at work finish theirs.
@@ -69,6 +76,8 @@ private:
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<std::optional<CRead>> m_reads;
+  // Per file, the parts handed over and not taken yet (a long file read in parts).
+  std::vector<std::deque<CRead>> m_parts;
   // Per file, the percent of its pages drawn so far (a PDF's, told page round by page round).
   std::vector<int> m_drawn;
   int m_started = 0;

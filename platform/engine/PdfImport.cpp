@@ -81,6 +81,11 @@ bool LooksLikePdf(const QByteArray& head) {
 
 CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password,
                           const TPageProgress& progress) {
+  return ReadPdfData(path, std::move(data), password, progress, {});
+}
+
+CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password, const TPageProgress& progress,
+                          const TPdfPartReceiver& part) {
   std::unique_ptr<Poppler::Document> document = OpenPdf(data, password);
   if (!document) RaiseDamaged(path);
   if (document->isLocked()) throw Qel::CError("ERR_EN_PDF_PASSWORD_REQUIRED", {path});
@@ -125,6 +130,17 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
     ~CRelease() { busyDrawers -= count; }
   } release{drawers};
   qint64 kept = data.size();
+  // A part goes once it holds its pages, or a quarter of what the limit allows, whichever comes first.
+  const auto handOver = [&] {
+    CNewImageFile handed = std::move(result);
+    result = CNewImageFile();
+    result.sourceName = handed.sourceName;
+    result.format = handed.format;
+    kept = data.size();
+    // The part's first page is the part's own data, as the first page of a file is.
+    handed.data = std::move(handed.pages.front().data);
+    part(std::move(handed));
+  };
   for (int first = 0; first < count;) {
     int round = 1;
     qint64 held = drawnBytes[size_t(first)] * 2;
@@ -165,7 +181,7 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
       entry.size = sizes[size_t(d)];
       entry.preview = std::move(previews[size_t(d)]);
       // The first page is the file's own image, so that a caller taking one image (a page template) has it there.
-      if (i == 0)
+      if (result.pages.empty() && !part)
         result.data = std::move(encoded[size_t(d)]);
       else
         entry.data = std::move(encoded[size_t(d)]);
@@ -174,7 +190,11 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
     if (kept > limitBytes) RaisePagesTooLarge(path, limitMB);
     first += round;
     if (progress && !progress(first, count)) throw Qel::CError("ERR_EN_READING_STOPPED", {path});
+    if (part && first < count &&
+        (int(result.pages.size()) >= PdfPagesPerPart || kept - data.size() >= limitBytes / 4))
+      handOver();
   }
+  if (part) result.data = std::move(result.pages.front().data);
   return result;
 }
 

@@ -26,6 +26,16 @@ using TPageProgress = std::function<bool(int drawn, int count)>;
 CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password,
                           const TPageProgress& progress = {});
 
+// A long file handed over a few pages at a time, so that what is drawn can be stored before the rest is: each part
+// holds the pages drawn since the last one (the first of them as the part's own data, as a file's first image), named
+// by their place in the whole file. The pages after the last part are what the reader answers. With a part receiver
+// only the pages of one part, not the whole file, must fit within the image allocation limit.
+using TPdfPartReceiver = std::function<void(CNewImageFile&& part)>;
+CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password, const TPageProgress& progress,
+                          const TPdfPartReceiver& part);
+// Pages of one part at most.
+inline constexpr int PdfPagesPerPart = 16;
+
 // A file of more pages than this is refused rather than drawn for hours.
 inline constexpr int MaxPdfPages = 5000;
 

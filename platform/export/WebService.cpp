@@ -187,7 +187,11 @@ struct CWebServiceConnection::CData {
   }
 
   QJsonObject RequestObject(const QUrl& url, curl_mime* form = nullptr, long* status = nullptr) {
-    const QByteArray answer = Request(url, form, status);
+    return ObjectOf(Request(url, form, status));
+  }
+
+  QJsonObject ObjectOf(const QByteArray& answer) const {
+    if (answer.size() > MaxAnswerBytes) Qel::ThrowError(WebError("MSG_EXP_WEB_BAD_ANSWER", Server()));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -259,7 +263,11 @@ QString CWebServiceConnection::ServerName() const { return m_data->Server(); }
 bool CWebServiceConnection::IsOnServer(const QString& url) const { return m_data->IsOnServer(url); }
 
 std::vector<CWebLibrary> CWebServiceConnection::GetLibraries() {
-  const QJsonObject answer = m_data->RequestObject(m_data->Endpoint("libraries", {}));
+  return LibrariesIn(m_data->Request(m_data->Endpoint("libraries", {}), nullptr));
+}
+
+std::vector<CWebLibrary> CWebServiceConnection::LibrariesIn(const QByteArray& bytes) {
+  const QJsonObject answer = m_data->ObjectOf(bytes);
   std::vector<CWebLibrary> libraries;
   for (const QJsonValue& value : m_data->ListOf(answer, "libraries")) {
     const QJsonObject library = value.toObject();
@@ -274,7 +282,11 @@ bool CWebServiceConnection::HasContentTypes() const { return m_data->hasContentT
 std::vector<CWebContentType> CWebServiceConnection::GetContentTypes(const QString& libraryId) {
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("library"), QString::fromUtf8(QUrl::toPercentEncoding(libraryId)));
-  const QJsonObject answer = m_data->RequestObject(m_data->Endpoint("contenttypes", query));
+  return ContentTypesIn(m_data->Request(m_data->Endpoint("contenttypes", query), nullptr));
+}
+
+std::vector<CWebContentType> CWebServiceConnection::ContentTypesIn(const QByteArray& bytes) const {
+  const QJsonObject answer = m_data->ObjectOf(bytes);
   std::vector<CWebContentType> types;
   for (const QJsonValue& value : m_data->ListOf(answer, "contentTypes")) {
     const QJsonObject type = value.toObject();
@@ -288,7 +300,11 @@ std::vector<CWebItem> CWebServiceConnection::GetItems(const QString& folderUrl) 
   if (!m_data->IsOnServer(folderUrl)) Qel::ThrowError(WebError("MSG_EXP_WEB_FOREIGN_ADDRESS", ServerName(), folderUrl));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("folder"), QString::fromUtf8(QUrl::toPercentEncoding(folderUrl)));
-  const QJsonObject answer = m_data->RequestObject(m_data->Endpoint("items", query));
+  return ItemsIn(m_data->Request(m_data->Endpoint("items", query), nullptr));
+}
+
+std::vector<CWebItem> CWebServiceConnection::ItemsIn(const QByteArray& bytes) const {
+  const QJsonObject answer = m_data->ObjectOf(bytes);
   std::vector<CWebItem> items;
   for (const QJsonValue& value : m_data->ListOf(answer, "items")) {
     const QJsonObject item = value.toObject();
@@ -300,7 +316,11 @@ std::vector<CWebItem> CWebServiceConnection::GetItems(const QString& folderUrl) 
 CSchemaTable CWebServiceConnection::GetColumns(const QString& libraryId) {
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("library"), QString::fromUtf8(QUrl::toPercentEncoding(libraryId)));
-  const QJsonObject answer = m_data->RequestObject(m_data->Endpoint("columns", query));
+  return ColumnsIn(m_data->Request(m_data->Endpoint("columns", query), nullptr));
+}
+
+CSchemaTable CWebServiceConnection::ColumnsIn(const QByteArray& bytes) const {
+  const QJsonObject answer = m_data->ObjectOf(bytes);
   CSchemaTable table;
   table.name = m_data->TextOf(answer, "name");
   table.kind = 0;

@@ -87,6 +87,13 @@ public:
   // Whether the address lies on the configured server (scheme, host and port), under its path.
   bool IsOnServer(const QString& url) const;
 
+  // What the calls above read from the bytes of the service's answer (a fuzz target feeds them); each raises as
+  // above on an answer that is not the protocol.
+  std::vector<CWebLibrary> LibrariesIn(const QByteArray& answer);
+  std::vector<CWebContentType> ContentTypesIn(const QByteArray& answer) const;
+  std::vector<CWebItem> ItemsIn(const QByteArray& answer) const;
+  CSchemaTable ColumnsIn(const QByteArray& answer) const;
+
 private:
   struct CData;
   std::unique_ptr<CData> m_data;

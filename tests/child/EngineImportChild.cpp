@@ -5,7 +5,7 @@
 //
 // Prints "ready PROJECT_FILE" once the project exists, then "done NAME" per file (foreground: the run's finished items)
 // or "done-count N" (background: the task's done count whenever it grows), then "finished"; in the foreground also
-// "progress PERCENT" while a long file is read.
+// "progress PERCENT" while a long file is read and "stored N" for each page of it stored before it is done.
 
 #include "EngineObjects.h"
 
@@ -31,7 +31,8 @@ public:
   void OnRunFinished(Qel::IObject*) override {}
   void OnItemFinished(Qel::IObject*) override { Say("done " + QFileInfo(m_current).completeBaseName()); }
   void OnItemSkipped(Qel::IObject*) override {}
-  void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
+  // A page of a long file stored before the file is done: "stored N", N its place in its document.
+  void OnObjectCreated(Qel::IObject*, Qel::IObject*, int index) override { Say(QString("stored %1").arg(index + 1)); }
   void SetItemProgress(Qel::IObject*, int percent) override {
     if (percent < 100) Say(QString("progress %1").arg(percent));
   }

@@ -165,6 +165,60 @@ TEST(EngineImportKilledInAPdf, LeavesNoTemporaryFile) {
   EXPECT_TRUE(last.startsWith("progress ")) << "the import was not killed while it drew: " << last.toStdString();
 }
 
+// A long PDF import killed while its pages are drawn keeps the pages it had stored: they are in the project, whole
+// and in their order, in the file's document.
+TEST(EngineImportKilledInAPdf, KeepsThePagesStoredBeforeIt) {
+  const QString folder = QvTest::NewTempDir();
+  const QString pdf = folder + "/long.pdf";
+  constexpr int kPages = 200;
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter painter(&writer);
+    for (int i = 0; i < kPages; ++i) {
+      if (i > 0) writer.newPage();
+      painter.drawText(QRect(20, 20, 200, 200), Qt::AlignCenter, QString::number(i + 1));
+    }
+  }
+  const QString projectFolder = QvTest::NewTempDir();
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QString::fromUtf8(QV_IMPORT_CHILD), {"foreground", projectFolder, pdf});
+  ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+  QString projectPath;
+  int stored = 0;
+  while (stored < 16) {
+    if (!child.canReadLine()) {
+      ASSERT_TRUE(child.waitForReadyRead(120000)) << "the import told nothing more after " << stored << " pages";
+      continue;
+    }
+    const QString line = QString::fromLocal8Bit(child.readLine()).trimmed();
+    ASSERT_FALSE(line.startsWith("error") || line == "finished" || line.startsWith("done"))
+        << line.toStdString() << " before any page was stored";
+    if (line.startsWith("ready ")) projectPath = line.mid(6);
+    if (line.startsWith("stored ")) stored = line.mid(7).toInt();
+  }
+  child.kill();
+  ASSERT_TRUE(child.waitForFinished(30000));
+  ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the import ended before it was killed";
+
+  ASSERT_TRUE(projectPath.startsWith(projectFolder)) << projectPath.toStdString();
+  RegisterEngineClasses();
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenProject(projectPath);
+  Qel::CPtr<IBatchDocuments> documents = workspace->GetBatches()->GetAt(0)->GetDocuments();
+  ASSERT_EQ(documents->GetCount(), 1);
+  Qel::CPtr<IDocument> document = documents->GetAt(0);
+  EXPECT_EQ(document->GetName().Q(), "long");
+  ASSERT_GE(document->GetPageCount(), stored);
+  EXPECT_LT(document->GetPageCount(), kPages);
+  for (int i = 0; i < document->GetPageCount(); ++i)
+    EXPECT_EQ(document->GetPages()->GetAt(i)->GetName().Q(), QString("long (%1)").arg(i + 1));
+  EXPECT_FALSE(document->GetPages()->GetAt(stored - 1)->GetImage().isNull());
+  workspace->CloseProject();
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

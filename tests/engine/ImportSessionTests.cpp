@@ -535,6 +535,73 @@ TEST(EngineImport, APdfsPagesAreImagesOfTheirOwnToldAsTheyAreDrawnAndACancelStop
   EXPECT_EQ(CountRows(projectPath, "qv_images"), 12);
 }
 
+// A long PDF goes into its document a part at a time as its pages are drawn, in the foreground and in the background:
+// the file's pages stay one document in their order, the file after it is a document of its own, and a cancel keeps
+// the pages stored so far (the file is not told of as imported).
+TEST(EngineImport, ALongPdfIsStoredAPartAtATimeAndACancelKeepsThePartsStored) {
+  CProjectFixture f;
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
+  const QString folder = QvTest::NewTempDir();
+  const int pages = 2 * PdfPagesPerPart + 3;
+  const QString pdf = MakePdf(folder + "/long.pdf", pages);
+  const QString after = WriteImage(folder, "after.png", MakeImage(6, 6, 3));
+  const auto expectPagesInOrder = [&](IDocument* document, int count) {
+    ASSERT_EQ(document->GetPageCount(), count);
+    for (int i = 0; i < count; ++i) {
+      Qel::CPtr<IPage> page = document->GetPages()->GetAt(i);
+      EXPECT_EQ(page->GetName().Q(), QString("long (%1)").arg(i + 1));
+      if (i % 7 == 0 || i == count - 1) {
+        const QImage image = page->GetImage();
+        EXPECT_NEAR(image.width(), 833, 1) << i;
+        EXPECT_NEAR(image.pixelColor(10, image.height() * 3 / 4 + 5).blue(), (i * 37) % 256, 2) << i;
+      }
+    }
+  };
+  CRecordingProgress progress;
+  batch->AddImageFiles({pdf, after}, nullptr, &progress, nullptr, 0);
+  ASSERT_EQ(batch->GetDocuments()->GetCount(), 2) << progress.log.join(", ").toStdString();
+  EXPECT_EQ(batch->GetDocuments()->GetAt(0)->GetName().Q(), "long");
+  expectPagesInOrder(batch->GetDocuments()->GetAt(0).Get(), pages);
+  EXPECT_EQ(batch->GetDocuments()->GetAt(1)->GetName().Q(), "after");
+  EXPECT_EQ(progress.log.filter("done").size(), 2);
+  EXPECT_TRUE(progress.log.filter("error").isEmpty()) << progress.log.join(", ").toStdString();
+
+  Qel::CPtr<IBatch> background = f.workspace->GetBatches()->AddNew("C");
+  Qel::CPtr<IBackgroundTask> whole = background->StartAddImageFiles({pdf, after}, nullptr, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return whole->GetState() >= BTS_Done; }, 120000));
+  EXPECT_EQ(whole->GetState(), BTS_Done);
+  EXPECT_EQ(MessageKeys(whole.Get()), QStringList({"MSG_EN_FILE_IMPORTED", "MSG_EN_FILE_IMPORTED",
+                                                   "MSG_EN_IMPORT_FINISHED"}));
+  ASSERT_EQ(background->GetDocuments()->GetCount(), 2);
+  expectPagesInOrder(background->GetDocuments()->GetAt(0).Get(), pages);
+
+  // Cancelled once the batch shows a part of a long file's pages.
+  const int longPages = 12 * PdfPagesPerPart;
+  const QString longer = MakePdf(folder + "/longer.pdf", longPages);
+  Qel::CPtr<IBatch> cancelled = f.workspace->GetBatches()->AddNew("D");
+  Qel::CPtr<IBackgroundTask> task = cancelled->StartAddImageFiles({longer}, nullptr, 0);
+  const auto shownPages = [&] {
+    return cancelled->GetDocuments()->GetCount() > 0 ? cancelled->GetDocuments()->GetAt(0)->GetPageCount() : 0;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done || shownPages() > 0; }, 120000));
+  task->Cancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 120000));
+  EXPECT_EQ(task->GetState(), BTS_Cancelled) << "the file went in whole before any of it was shown";
+  EXPECT_FALSE(MessageKeys(task.Get()).contains("MSG_EN_FILE_IMPORTED"));
+  const int kept = shownPages();
+  EXPECT_GE(kept, PdfPagesPerPart);
+  EXPECT_LT(kept, longPages);
+  // Reopened from the file: the pages shown are stored, whole and in their order.
+  const QString path = f.workspace->GetPath();
+  f.workspace->CloseProject();
+  f.workspace->OpenProject(path);
+  Qel::CPtr<IBatchDocuments> stored = f.workspace->GetBatches()->GetAt(2)->GetDocuments();
+  ASSERT_EQ(stored->GetCount(), 1);
+  EXPECT_EQ(stored->GetAt(0)->GetPageCount(), kept);
+  const QImage last = stored->GetAt(0)->GetPages()->GetAt(kept - 1)->GetImage();
+  EXPECT_NEAR(last.pixelColor(10, last.height() * 3 / 4 + 5).blue(), ((kept - 1) * 37) % 256, 2);
+}
+
 // The pages drawn at once and the images kept of a PDF stay within the image allocation limit: with pages of 16 MB
 // drawn and a limit of 40 MB, one page is drawn at a time; a file whose images together pass the limit is refused.
 TEST(EngineImport, APdfIsDrawnWithinTheImageLimit) {

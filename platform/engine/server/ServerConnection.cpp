@@ -607,7 +607,7 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::Take(IProject* workspace, const c
     }();
     if (r.Rows() != 1) return;
     std::vector<int64_t> batchIds;
-    for (const QString& id : r.Text(0, 2).split(u',', Qt::SkipEmptyParts)) batchIds.push_back(id.toLongLong());
+    batchIds = Server::TaskBatchIds(r.Text(0, 2));
     m_connection->HeldTasks().insert(r.Int(0, 0));
     task = Qel::CPtr<IEnterpriseTask>(
         new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace, r.Text(0, 3)));
@@ -844,7 +844,7 @@ std::optional<CServerTaskManager::CWaitingTask> CServerTaskManager::TaskHoldingA
   if (r.Rows() != 1 || r.Int(0, 3) != int64_t(ids.size()) || r.Int(0, 4) != int64_t(ids.size())) return std::nullopt;
   CWaitingTask task;
   task.id = r.Int(0, 0);
-  for (const QString& id : r.Text(0, 1).split(u',', Qt::SkipEmptyParts)) task.batchIds.push_back(id.toLongLong());
+  task.batchIds = Server::TaskBatchIds(r.Text(0, 1));
   task.comment = r.Text(0, 2);
   return task;
 }

@@ -101,4 +101,16 @@ bool IsLostConnectionText(const QString& libraryText) {
   return false;
 }
 
+std::vector<int64_t> TaskBatchIds(const QString& listed) {
+  // Counted before splitting: a list of a million commas is not made into a million strings.
+  if (listed.count(u',') >= MaxTaskBatches) return {0};
+  std::vector<int64_t> ids;
+  for (const QStringView id : QStringView(listed).split(u',', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const qlonglong value = id.toLongLong(&ok);
+    ids.push_back(ok && value > 0 ? int64_t(value) : 0);
+  }
+  return ids;
+}
+
 }  // namespace FormsController::Server

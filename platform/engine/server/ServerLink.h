@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace FormsController::Server {
 
@@ -58,5 +59,10 @@ private:
 QString ServerFailureReason(const QString& libraryText);
 // Whether the database library's text tells of a connection that went (rather than a statement refused).
 bool IsLostConnectionText(const QString& libraryText);
+
+// The batches a task row names, as the server lists them ("12,15"). An entry that is no positive number, and a list
+// of more than MaxTaskBatches, stand for a batch no station has (id 0), which the station reports as unreadable.
+inline constexpr int MaxTaskBatches = 100000;
+std::vector<int64_t> TaskBatchIds(const QString& listed);
 
 }  // namespace FormsController::Server
