@@ -82,6 +82,29 @@ endfunction()
 # disabled tests.
 set(QV_TEST_RESULTS_DIR ${CMAKE_BINARY_DIR}/test-results)
 set(QV_TESTS_PER_ENTRY 100 CACHE STRING "Tests of an area in one ctest entry; an area of more runs in several entries")
+# A target whose sources declare no Qt meta-object has nothing for moc, yet AUTOMOC still compiles an empty file of its
+# own for it, and that file pays for loading the whole precompiled header: seconds of a build for nothing.
+function(qv_moc_only_where_needed target)
+  set(files "")
+  foreach(src IN LISTS ARGN)
+    get_filename_component(src ${src} ABSOLUTE)
+    list(APPEND files ${src})
+    # AUTOMOC reads the header beside a source too.
+    get_filename_component(dir ${src} DIRECTORY)
+    get_filename_component(base ${src} NAME_WLE)
+    if(EXISTS ${dir}/${base}.h)
+      list(APPEND files ${dir}/${base}.h)
+    endif()
+  endforeach()
+  foreach(src IN LISTS files)
+    file(STRINGS ${src} meta REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \".*\\.moc\"" LIMIT_COUNT 1)
+    if(meta)
+      return()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 function(qv_test_area area)
   cmake_parse_arguments(T "EACH_ALONE" "" "DEPS;ALONE;CHILDREN" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp
@@ -99,6 +122,7 @@ function(qv_test_area area)
   target_link_libraries(${target} PRIVATE qv_testmain ${T_DEPS} GTest::gtest GTest::gmock)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_TEST_DEBUG_INFO})
   qv_share_pch(qv_testmain ${target})
+  qv_moc_only_where_needed(${target} ${srcs})
   # Each test source keeps its own code in `namespace QV_FILE_NS { … }`: in a batch that is a namespace of the file's
   # own, so its helpers and fixtures never meet the same names from the other files of the batch; compiled alone it
   # is an anonymous namespace.
@@ -202,6 +226,7 @@ function(qv_test_support name)
   if(qv_testmain IN_LIST S_DEPS)
     qv_share_pch(qv_testmain ${name})
   endif()
+  qv_moc_only_where_needed(${name} ${srcs})
   set_property(GLOBAL APPEND PROPERTY QV_TEST_SUPPORT_SOURCES ${srcs})
 endfunction()
 
