@@ -21,6 +21,7 @@
 #include "QelMessage.h"
 #include "Services/ShellSettings.h"
 #include "AppTestSupport.h"
+#include "DialogComboTest.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -41,22 +42,8 @@ void Press(Wex::CDialog& dialog, Wex::UINT id) {
   dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(id, Wex::BN_CLICKED), 0);
 }
 
-// As a user's choice in a list: the list tells its dialog.
-void Choose(Wex::CDialog& dialog, Wex::UINT id, int value) {
-  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
-  ASSERT_TRUE(combo);
-  const int index = combo->findData(value);
-  ASSERT_GE(index, 0) << "value " << value;
-  combo->setCurrentIndex(index);
-  dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(id, Wex::CBN_SELCHANGE), Wex::LPARAM(combo));
-}
-
-std::vector<int> ComboData(const Wex::CDialog& dialog, Wex::UINT id) {
-  std::vector<int> data;
-  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
-  for (int i = 0; combo && i < combo->count(); ++i) data.push_back(combo->itemData(i).toInt());
-  return data;
-}
+using ComboTest::Choose;
+using ComboTest::ComboData;
 
 bool Shown(const Wex::CDialog& dialog, Wex::UINT id) {
   Wex::HWND control = dialog.GetDlgItem(id);

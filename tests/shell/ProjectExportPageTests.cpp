@@ -3,6 +3,7 @@
 // batch type, read again after the project was closed and opened.
 
 #include "AppTestSupport.h"
+#include "DialogComboTest.h"
 #include "Dialogs/DocumentTemplateExportDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
@@ -79,21 +80,8 @@ bool OnExportPage(CMainFrame& frame, const std::function<void(CSettingsDialog&, 
   return found;
 }
 
-void Choose(Wex::CDialog& dialog, Wex::UINT id, int value) {
-  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
-  ASSERT_TRUE(combo) << id;
-  const int index = combo->findData(value);
-  ASSERT_GE(index, 0) << "value " << value;
-  combo->setCurrentIndex(index);
-  dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(id, Wex::CBN_SELCHANGE), Wex::LPARAM(combo));
-}
-
-std::vector<int> ComboData(const Wex::CDialog& dialog, Wex::UINT id) {
-  std::vector<int> data;
-  auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
-  for (int i = 0; combo && i < combo->count(); ++i) data.push_back(combo->itemData(i).toInt());
-  return data;
-}
+using ComboTest::Choose;
+using ComboTest::ComboData;
 
 int Chosen(const Wex::CDialog& dialog, Wex::UINT id) {
   auto* combo = qobject_cast<QComboBox*>(dialog.GetDlgItem(id));
