@@ -133,7 +133,12 @@ TEST(ServerCluster, ATestSkippedInsideIsReportedAsSkipped) {
     const QDir results(given.endsWith(u'/') ? given : QFileInfo(given).path());
     for (const QString& name : results.entryList({QStringLiteral("*.xml")}, QDir::Files)) {
       QFile file(results.filePath(name));
-      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      // Entries beside this one write and replace their result files meanwhile: one gone since the listing holds
+      // nothing of the child.
+      if (!file.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(file.exists()) << name.toStdString() << ": " << file.errorString().toStdString();
+        continue;
+      }
       EXPECT_FALSE(file.read(1 << 22).contains("ChildStationHoldsATask")) << name.toStdString();
     }
   }
