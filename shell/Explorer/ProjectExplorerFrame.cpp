@@ -13,6 +13,7 @@
 #include "EngineSync.h"
 #include "Explorer/BatchExplorerOperations.h"
 #include "Explorer/BatchExportTask.h"
+#include "Explorer/ExportStageTasks.h"
 #include "Dialogs/Export/PreExportCheck.h"
 #include "ProfileExport.h"
 #include "ExportOptions.h"
@@ -1009,6 +1010,8 @@ void CProjectExplorerFrame::OnExport() {
         folder = Export::ResolveExportFolder(file->GetFolder().Q(), ExportBaseFolder(*item.first));
       break;
     }
+  // On a server project the Export queue's tasks over what went out have done their work, as after Batch > Export.
+  for (const auto& item : work) CompleteExportedStageTasks(*item.first);
   const auto [exported, documents] = CountDocuments(batches, [](IBatch& batch) { return batch.GetExportedCount(); });
   ReportRunEnd(Qel::CMessage(ended ? "MSG_SH_EXPORT_ENDED" : "MSG_SH_EXPORT_CANCELLED", Number(exported),
                              Number(documents), Qel::CUnicodeString(QDir::toNativeSeparators(folder))));

@@ -449,15 +449,18 @@ TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTh
     const Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
     const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
     const Qel::CPtr<IBatch> monday = AddBatch(batches.Get(), "Monday", 2),
-                            tuesday = AddBatch(batches.Get(), "Tuesday", 1);
-    for (const Qel::CPtr<IBatch>& batch : {monday, tuesday})
+                            tuesday = AddBatch(batches.Get(), "Tuesday", 1),
+                            wednesday = AddBatch(batches.Get(), "Wednesday", 1);
+    for (const Qel::CPtr<IBatch>& batch : {monday, tuesday, wednesday})
       for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i)
         batch->GetDocuments()->GetAt(i)->SetTemplate(definition.Get(), 0, 0);
     const Qel::CPtr<IServerTaskManager> manager = frame.GetTaskManager();
     ASSERT_TRUE(manager);
     manager->SendBatchToStage(monday.Get(), 800);
     manager->SendBatchToStage(tuesday.Get(), 800);
-    ASSERT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting", "800 Tuesday waiting"}));
+    manager->SendBatchToStage(wednesday.Get(), 800);
+    ASSERT_EQ(exportTasks(batches.Get()),
+              (QStringList{"800 Monday waiting", "800 Tuesday waiting", "800 Wednesday waiting"}));
     // The batches' settings: a data file in a folder of the test's, taking documents made by hand as they are.
     GetShellSettings().m_dialogFlags.ShowErroneousDocumentExportDialog = false;
     GetShellSettings().m_skipErroneousDocumentsExport = false;
@@ -471,6 +474,12 @@ TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTh
       own->SetExportOptions(options.Get());
       writer.CommitWrite();
     }
+    // Export Batch in the batch list does the same for the batch it exports.
+    explorer.SelectBatches({tuesday});
+    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CProjectExplorerFrame::ID_EXPORT));
+    EXPECT_TRUE(tuesday->GetDocuments()->GetAt(0)->IsExported());
+    EXPECT_EQ(exportTasks(batches.Get()),
+              (QStringList{"800 Monday waiting", "800 Tuesday waiting done", "800 Wednesday waiting"}));
     frame.OpenBatch(monday.Get());
     auto* batchFrame = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
     ASSERT_NE(batchFrame, nullptr);
@@ -490,7 +499,8 @@ TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTh
       EXPECT_TRUE(monday->GetDocuments()->GetAt(row)->IsExported()) << row;
     EXPECT_TRUE(QDirIterator(folder, {QStringLiteral("*.csv")}, QDir::Files, QDirIterator::Subdirectories).hasNext())
         << "a data file was written";
-    EXPECT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting done", "800 Tuesday waiting"}));
+    EXPECT_EQ(exportTasks(batches.Get()),
+              (QStringList{"800 Monday waiting done", "800 Tuesday waiting done", "800 Wednesday waiting"}));
   });
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
 }
