@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -40,27 +41,32 @@ namespace {
 
 bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 
-// The tests inside the cluster, in two runs of a cluster each, so that ctest runs them side by side: they mostly
-// wait for the server and for program starts. The slow share names its suites; the other run takes every other
-// suite, so that a suite added later runs there and no suite runs twice or not at all.
+// The tests inside the cluster, in four runs of a cluster each, so that ctest runs them side by side and each run
+// keeps well within its time on a loaded two-core machine. Three shares name their suites, each about a quarter of
+// the time of all of them; the last run takes every other suite, so that a suite added later runs there and no suite
+// runs twice or not at all.
 const QString& InsideTests() {
   static const QString all = QStringLiteral("ServerInside*:ServerLoginInside*:ServerSessionInside*");
   return all;
 }
-// About half of the time of all of them.
-const QString& SlowShare() {
-  static const QString suites = QStringLiteral(
-      "ServerInsideProjects.*:ServerInside/ServerInsideStores.*:ServerInsideTaskExplorer.*:"
-      "ServerInsideRecognitionRun.*:ServerInsideGuard.*:ServerInsideExceptionTasks.*");
-  return suites;
+const QStringList& NamedShares() {
+  static const QStringList shares = {
+      QStringLiteral("ServerInsideGuard.*:ServerInside/ServerInsideStores.*:ServerInsideRecognitionRun.*:"
+                     "ServerInsideExceptionTasks.*"),
+      QStringLiteral("ServerInsideProjects.*:ServerInsideTaskExplorer.*:ServerInsideProjectLink.*:"
+                     "ServerInsideTaskCompletion.*"),
+      QStringLiteral("ServerInsideSendToStage.*:ServerInsideQueues.*:ServerInsideStationWindow.*:ServerInsideOutage.*:"
+                     "ServerInsideEditorTestDocument.*:ServerInsideTaskCompletionFlow.*:ServerInsideVerification.*:"
+                     "ServerInsideCreateTaskUsers.*")};
+  return shares;
 }
-// The child station's test is a helper of ATestSkippedInsideIsReportedAsSkipped, not a test of either run.
-const QString kNotInEitherShare = QStringLiteral("ServerInside.ChildStationHoldsATask");
+// The child station's test is a helper of ATestSkippedInsideIsReportedAsSkipped, not a test of any run.
+const QString kNotInAnyShare = QStringLiteral("ServerInside.ChildStationHoldsATask");
 
 void RunShareInThrowAwayCluster(const QString& filter) {
   int exitCode = 0;
   QString out;
-  // A share takes about five minutes on two cores, with the other share beside it.
+  // A share takes two to five minutes on a loaded two-core machine.
   if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), filter, 600000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
@@ -75,39 +81,47 @@ void RunShareInThrowAwayCluster(const QString& filter) {
   }
 }
 
-TEST(ServerCluster, SlowServerTestsRunInAThrowAwayClusterOfTheirOwn) {
+void RunNamedShare(qsizetype share) {
   if (Inside()) GTEST_SKIP() << "already inside the cluster";
-  RunShareInThrowAwayCluster(SlowShare() + QLatin1String(":-") + kNotInEitherShare);
+  RunShareInThrowAwayCluster(NamedShares().at(share) + QLatin1String(":-") + kNotInAnyShare);
 }
+
+TEST(ServerCluster, SlowServerTestsRunInAThrowAwayClusterOfTheirOwn) { RunNamedShare(0); }
+
+TEST(ServerCluster, ProjectAndTaskServerTestsRunInAThrowAwayClusterOfTheirOwn) { RunNamedShare(1); }
+
+TEST(ServerCluster, StationServerTestsRunInAThrowAwayClusterOfTheirOwn) { RunNamedShare(2); }
 
 TEST(ServerCluster, ServerTestsRunInAThrowAwayCluster) {
   if (Inside()) GTEST_SKIP() << "already inside the cluster";
-  RunShareInThrowAwayCluster(InsideTests() + QLatin1String(":-") + kNotInEitherShare + QLatin1Char(':') + SlowShare());
+  RunShareInThrowAwayCluster(InsideTests() + QLatin1String(":-") + kNotInAnyShare + QLatin1Char(':') +
+                             NamedShares().join(u':'));
 }
 
-// The two runs together run every test inside the cluster once: a gtest filter's patterns of the slow share all
-// lie within the inside tests, and the other run leaves out exactly those.
-TEST(ServerCluster, TheTwoRunsShareTheInsideTestsBetweenThem) {
+// The runs together run every test inside the cluster once: a gtest filter's patterns of the named shares all lie
+// within the inside tests, no suite is named twice, and the last run leaves out exactly those named.
+TEST(ServerCluster, TheRunsShareTheInsideTestsBetweenThem) {
   const QStringList inside = InsideTests().split(u':');
-  const QStringList slow = SlowShare().split(u':');
-  for (const QString& suite : slow) {
+  const QStringList named = NamedShares().join(u':').split(u':');
+  EXPECT_EQ(QSet<QString>(named.begin(), named.end()).size(), named.size()) << "a suite is in two shares";
+  for (const QString& suite : named) {
     EXPECT_TRUE(suite.endsWith(QLatin1String(".*"))) << suite.toStdString() << ": a share is made of whole suites";
-    EXPECT_TRUE(std::any_of(inside.begin(), inside.end(),
-                            [&](const QString& p) { return suite.startsWith(p.chopped(1)); }))
+    EXPECT_TRUE(
+        std::any_of(inside.begin(), inside.end(), [&](const QString& p) { return suite.startsWith(p.chopped(1)); }))
         << suite.toStdString() << " is no test inside the cluster";
   }
-  // Every suite of this binary that runs inside is in exactly one of the two.
+  // Every suite of this binary that runs inside is in exactly one run.
   const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
-  int suites = 0, inSlow = 0;
+  int suites = 0, inNamed = 0;
   for (int i = 0; i < unit.total_test_suite_count(); ++i) {
     const QString name = QString::fromLatin1(unit.GetTestSuite(i)->name());
     if (!std::any_of(inside.begin(), inside.end(), [&](const QString& p) { return name.startsWith(p.chopped(1)); }))
       continue;
     ++suites;
-    if (slow.contains(name + QLatin1String(".*"))) ++inSlow;
+    if (named.contains(name + QLatin1String(".*"))) ++inNamed;
   }
-  EXPECT_EQ(inSlow, slow.size()) << "a suite of the slow share is gone: " << SlowShare().toStdString();
-  EXPECT_GT(suites - inSlow, 0) << "the other run has nothing left";
+  EXPECT_EQ(inNamed, named.size()) << "a suite of a named share is gone: " << named.join(u':').toStdString();
+  EXPECT_GT(suites - inNamed, 0) << "the last run has nothing left";
 }
 
 // A test that skips inside the cluster is counted as skipped, not hidden in the outer test's pass.
@@ -393,8 +407,8 @@ TEST_F(ServerInside, RequiringTlsRefusesAPlainConnection) {
   } else {
     EXPECT_FALSE(reached);
     // Said in the program's words, not the database library's.
-    EXPECT_EQ(response, Qel::CError("ERR_EN_SERVER_OFFLINE", {connection->GetServerName(),
-                                                             Qel::GetMessageText("MSG_EN_SERVER_REASON_CUT")})
+    EXPECT_EQ(response, Qel::CError("ERR_EN_SERVER_OFFLINE",
+                                    {connection->GetServerName(), Qel::GetMessageText("MSG_EN_SERVER_REASON_CUT")})
                             .GetMessageText());
   }
 }
