@@ -27,11 +27,14 @@
 //                                                without sections (the create-section link)
 //   quorvant-screens properties <folder>         every page of the property sheet of a batch, a document and a
 //                                                page, over a sample project
+//   quorvant-screens importprofile <folder>      every page of a watched-folder import profile's property sheet,
+//                                                over a sample project
 //   quorvant-screens queues <address> <file.png> the validator's queues work area on a processing server (the
 //                                                passwords of its users screens_setup and screens_senior come as
 //                                                two lines of standard input)
 
 #include "Dialogs/Export/ExportTypes.h"
+#include "ImportProfiles/ImportProfileSheet.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Languages/AnchorTextRecognitionPage.h"
 #include "DocumentEditor/FormView.h"
@@ -739,6 +742,36 @@ int RenderDefinitionEditor(const QString& folder) {
   return result;
 }
 
+int RenderImportProfileSheet(const QString& folder) {
+  using namespace FormsController;
+  QTemporaryDir work;
+  RegisterEngineClasses();
+  const auto workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->CreateProject(work.path(), "Screens", 0);
+  if (!workspace->IsOpen()) return 1;
+  const QString watched = QDir(work.path()).filePath("Incoming scans");
+  QDir().mkpath(watched);
+  const Qel::CPtr<IHotFolderProfiles> hotFolders = workspace->GetProjectProperties()->GetHotFolderProfiles();
+  Qel::CPtr<IHotFolderProfile> profile = hotFolders->AddProfile("Inbox", watched);
+  profile->SetComment("Invoices from the mail room");
+  int result = 0;
+  {
+    ImportProfiles::CImportProfileEditSheet sheet(*profile, workspace.Get(), nullptr, hotFolders.Get());
+    sheet.show();
+    for (int i = 0; i < sheet.Tabs()->count(); ++i) {
+      sheet.Tabs()->setCurrentIndex(i);
+      sheet.adjustSize();
+      QCoreApplication::processEvents();
+      const QString png = QDir(folder).filePath(QStringLiteral("importprofile-%1.png").arg(i + 1));
+      if (!WithCaption(sheet.grab(), sheet.windowTitle()).save(png)) result = 1;
+    }
+    sheet.reject();
+  }
+  profile = nullptr;
+  workspace->CloseProject();
+  return result;
+}
+
 int RenderAboutBox(const QString& file) {
   CAboutDialog dialog;
   if (!dialog.Create(nullptr)) return 1;
@@ -842,6 +875,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == "thumbnails") return RenderThumbnails(args[2]);
   if (args.size() == 3 && args[1] == "batchexplorer") return RenderBatchExplorer(args[2]);
   if (args.size() == 3 && args[1] == "properties") return RenderPropertySheets(args[2]);
+  if (args.size() == 3 && args[1] == "importprofile") return RenderImportProfileSheet(args[2]);
   if (args.size() == 3 && args[1] == "documentform") return RenderDocumentForm(args[2]);
   if (args.size() == 3 && args[1] == "definitioneditor") return RenderDefinitionEditor(args[2]);
   if (args.size() == 4 && args[1] == "queues") return RenderQueues(args[2], args[3]);

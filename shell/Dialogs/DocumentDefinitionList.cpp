@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <set>
+#include <utility>
 
 using namespace FormsController;
 
@@ -647,6 +649,19 @@ void CTemplateListDlg::OnImport() {
   }
 }
 
+namespace {
+
+std::set<std::pair<const IDocumentTemplatesDB*, int64_t>>& CheckOutsMadeForOpening() {
+  static std::set<std::pair<const IDocumentTemplatesDB*, int64_t>> made;
+  return made;
+}
+
+}  // namespace
+
+bool TakeCheckOutMadeForOpening(IDocumentTemplatesDB* definitions, int64_t definition) {
+  return CheckOutsMadeForOpening().erase({definitions, definition}) > 0;
+}
+
 void CTemplateListDlg::OnOpen() {
   const Qel::CArray<Qel::CPtr<IDocumentTemplate>> selected = m_list->GetSelectedTemplates();
   if (selected.GetSize() != 1) return;
@@ -655,7 +670,10 @@ void CTemplateListDlg::OnOpen() {
   try {
     const int index = IndexInDatabase(m_definitions.Get(), selected[0].Get());
     if (index < 0) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-    if (!m_definitions->IsCheckedOut(index)) CheckOutDefinition(*m_definitions, selected[0].Get());
+    if (!m_definitions->IsCheckedOut(index)) {
+      CheckOutDefinition(*m_definitions, selected[0].Get());
+      CheckOutsMadeForOpening().insert({m_definitions.Get(), selected[0]->GetId()});
+    }
   } catch (const Qel::CInternalError&) {
     throw;
   } catch (const Qel::CException& e) {

@@ -143,6 +143,11 @@ private:
   bool m_closeChecked = false;
 };
 
+// Open in the list checks a definition out for the editing that follows. The editor asks, once, whether this opening
+// did (rather than an earlier one whose changes wait to be published), so that an editing that saved nothing ends
+// the check-out again instead of leaving the definition marked as changed.
+bool TakeCheckOutMadeForOpening(FormsController::IDocumentTemplatesDB* definitions, int64_t definition);
+
 // Runs the list over the project's definitions with one selected (may be null); answers the definition to open.
 Qel::CPtr<FormsController::IDocumentTemplate> RunTemplateListDialog(QWidget* parent,
                                                                     FormsController::IDocumentTemplatesDB* definitions,

@@ -148,8 +148,7 @@ void CProcessDialog::WidenFor(int columnWidth) {
     const int left = std::clamp(centre - frameWidth / 2, area.left(), std::max(area.left(), area.right() + 1 - frameWidth));
     window->move(left, window->pos().y());
   }
-  m_fullSize.cx = std::max(m_fullSize.cx, width);
-  m_collapsedSize.cx = std::max(m_collapsedSize.cx, width);
+  // The least sizes stay those of the template: the room given to a long line is the user's to take back.
 }
 
 void CProcessDialog::RefreshErrorCount() {

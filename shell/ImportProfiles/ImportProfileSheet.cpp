@@ -10,6 +10,7 @@
 #include "EngineSync.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "WexHtmlHelp.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <climits>
+#include <iterator>
 
 using namespace FormsController;
 
@@ -785,11 +787,41 @@ CImportProfileEditSheet::CImportProfileEditSheet(IImagesImportProfile& profile, 
     post->SetProfile(hotFolder);
     m_pages.push_back(post);
   }
+  // Each page's place in the help, named as the pages of the program's other sheets name theirs.
+  const bool scanner = m_copy->GetKind() == IPK_Scanning;
+  const char* const topics[] = {
+      scanner ? "IDD_SH_PROP_IMPORT_PROFILE_SCANNER_GENERAL_PAGE" : "IDD_SH_PROP_IMPORT_PROFILE_HF_GENERAL_PAGE",
+      scanner ? "IDD_SH_PROP_IMPORT_PROFILE_SCANNER_OPTIONS_PAGE" : "IDD_SH_PROP_IMPORT_PROFILE_HF_OPTIONS_PAGE",
+      "IDD_SH_PROP_IMPORT_PROFILE_HF_PROCESSING_PAGE", "IDD_SH_PROP_IMPORT_PROFILE_HF_PURGE_PAGE"};
+  for (size_t i = 0; i < m_pages.size() && i < std::size(topics); ++i)
+    m_pages[i]->setProperty("wexHelpTopic", QString::fromLatin1(topics[i]) + QStringLiteral("_default"));
   for (CProfilePage* page : m_pages) m_tabs->addTab(page, page->Title());
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+    try {
+      ShowPageHelp();
+    } catch (...) {
+      Qel::WarningForCurrentException();
+    }
+  });
   layout->addWidget(buttons);
+}
+
+void CImportProfileEditSheet::ShowPageHelp() {
+  Wex::CHtmlHelp* help = Wex::CHtmlHelp::GetCurrentHelp();
+  QWidget* page = m_tabs->currentWidget();
+  if (!help || !page) return;
+  const Qel::CUnicodeString topic(page->property("wexHelpTopic").toString());
+  switch (help->DisplayTopic(this, topic)) {
+  case Wex::CHtmlHelp::HDR_Opened:
+    return;
+  case Wex::CHtmlHelp::HDR_PageMissing:
+    throw Qel::CError("ERR_WEX_HELP_NOT_FOUND", {topic, help->GetLastPage()});
+  case Wex::CHtmlHelp::HDR_NotLaunched:
+    throw Qel::CError("ERR_WEX_HELP_NOT_OPENED", {help->GetLastPage()});
+  }
 }
 
 CImportProfileEditSheet::~CImportProfileEditSheet() = default;

@@ -220,6 +220,8 @@ public:
   void accept() override;
   Qel::CPtr<FormsController::IImagesImportProfile> GetProfile() const { return m_copy; }
   QTabWidget* Tabs() const { return m_tabs; }
+  // Help: the shown page's place in the program's help window; a place the help lacks is told to the user.
+  void ShowPageHelp();
   template <class P>
   P* FindPage() const {
     for (CProfilePage* page : m_pages)

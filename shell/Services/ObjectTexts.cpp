@@ -1,8 +1,13 @@
 #include "Services/ObjectTexts.h"
 
+#include "QelError.h"
 #include "QelMessage.h"
 
 using FormsController::IDocument;
+using FormsController::IDocumentTemplate;
+using FormsController::IPage;
+using FormsController::IPageTemplates;
+using FormsController::ISectionTemplate;
 
 Qel::CUnicodeString GetQueueStageName(int stage) {
   switch (stage) {
@@ -45,4 +50,38 @@ Qel::CUnicodeString GetTaskPriorityName(int priority) {
 
 bool IsLoosePage(IDocument* document) {
   return !document->GetTemplate() && document->GetPageCount() == 1 && !document->IsFormed();
+}
+
+Qel::CPtr<ISectionTemplate> FindPageSection(IPage* page) {
+  const int64_t id = page->GetSection();
+  if (id == 0) return nullptr;
+  Qel::CPtr<IDocument> document = page->GetDocument();
+  Qel::CPtr<IDocumentTemplate> definition = document ? document->GetTemplate() : nullptr;
+  if (!definition) return nullptr;
+  return Qel::QueryInterface<ISectionTemplate>(definition->GetTemplateNodes()->FindById(id));
+}
+
+Qel::CUnicodeString GetPageTitle(IPage* page) {
+  if (!page) Qel::GenerateInternalError();
+  const Qel::CPtr<ISectionTemplate> section = FindPageSection(page);
+  if (!section) {
+    switch (page->GetPageType()) {
+    case FormsController::PT_Delimiter:
+      return Qel::GetMessageText("MSG_SH_DELIMETER_PAGE");
+    case FormsController::PT_Attachment:
+      return Qel::GetMessageText("MSG_SH_ATTACHMENT_PAGE");
+    default:
+      return Qel::GetMessageText("MSG_SH_UNDEFINED_PAGE");
+    }
+  }
+  const Qel::CUnicodeString name = section->GetName();
+  const int64_t pageTemplate = page->GetPageTemplate();
+  const Qel::CPtr<IPageTemplates> templates = section->GetPageTemplates();
+  if (pageTemplate == 0 || !templates || templates->GetCount() <= 1) return name;
+  for (int i = 0; i < templates->GetCount(); ++i)
+    if (templates->GetAt(i)->GetId() == pageTemplate)
+      return Qel::CMessage("MSG_SH_PAGE_TITLE_PATTERN", name, Qel::CUnicodeString::FromInt(i + 1));
+  // The page was matched to a page template that the definition has lost since: the section alone still says
+  // where it belongs.
+  return name;
 }

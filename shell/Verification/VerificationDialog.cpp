@@ -13,6 +13,7 @@
 #include "WexHtmlHelp.h"
 
 #include <QWidget>
+#include <QWindow>
 #include <optional>
 
 using namespace FormsController;
@@ -65,8 +66,14 @@ CVerificationDialog::TRunResult CVerificationDialog::Run(Wex::HWND parent) {
         GetSafeHwnd()->show();
         GetSafeHwnd()->raise();
         // Focus given while the window was still hidden does not survive its showing: Qt hands it to the first
-        // widget of the chain (a tool button), and the operator's first keys would go nowhere.
-        GetSafeHwnd()->activateWindow();
+        // widget of the chain (a tool button), and the operator's first keys would go nowhere. Qt counts a window
+        // whose owner has the keyboard as active already and then asks for nothing: the window system is asked
+        // directly, so that the keyboard leaves the disabled main window whatever the window manager's rule for
+        // new windows.
+        if (QWindow* handle = GetSafeHwnd()->windowHandle())
+          handle->requestActivate();
+        else
+          GetSafeHwnd()->activateWindow();
         if (m_frame) m_frame->RefocusCurrentView();
         m_loop.RunModalLoop(GetSafeHwnd(), 0);
         modal.End();

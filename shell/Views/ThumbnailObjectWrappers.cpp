@@ -3,6 +3,7 @@
 #include "FrameBase/BatchPartDataSource.h"
 #include "FrameBase/PersistentObjectDataSource.h"
 #include "QelMessage.h"
+#include "Services/ObjectTexts.h"
 #include "Views/ThumbnailImagesStorage.h"
 
 #include <algorithm>
@@ -89,17 +90,11 @@ void CPageWrapper::Load() {
   caption1Truncated = caption2Truncated = false;
   tips[0].clear();
   tips[1].clear();
-  // Pages matched to a section, and attachment pages, are named; other pages show their picture only.
-  if (m_page->GetSection() != 0 || m_page->GetPageType() == PT_Attachment) {
-    QString title;
-    if (m_page->GetSection() != 0) {
-      if (const Qel::CPtr<IDocumentTemplate> definition = m_document->GetDocument()->GetTemplate()) {
-        if (const Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->FindById(m_page->GetSection()))
-          title = node->GetName().Q();
-      }
-    }
-    caption1 = title.isEmpty() ? m_page->GetName().Q() : title;
-  }
+  // Pages matched to a section, and attachment pages, are named as the explorers name them; other pages show their
+  // picture only. The id a page keeps is looked up as a section: one that now names a field (the definition was
+  // replaced since) matches nothing.
+  if (FindPageSection(m_page.Get()) || m_page->GetPageType() == PT_Attachment)
+    caption1 = GetPageTitle(m_page.Get()).Q();
   // Only marked pages show tips: the others keep no text, so that large batches cost no memory for them.
   if (!missing.empty()) tips[0] = GetMissingItemsTip();
   if (rubbish) tips[1] = Qel::GetMessageText("MSG_SH_THUMBNAIL_RUBBISH_PAGE").Q();

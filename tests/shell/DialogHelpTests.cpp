@@ -9,6 +9,7 @@
 #include "EngineObjects.h"
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameCommandIds.h"
+#include "ImportProfiles/ImportProfileSheet.h"
 #include "ModalAnswer.h"
 #include "QelFile.h"
 #include "QelMessage.h"
@@ -28,7 +29,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <functional>
@@ -230,6 +233,51 @@ TEST(DialogHelp, EveryPageOfEverySheetShowsItsOwnPlaceInTheHelpWindow) {
     EXPECT_TRUE(pages.contains(key)) << key << " was not met; met: " << pages.join(" ").toStdString();
   pages.removeDuplicates();
   EXPECT_GE(pages.size(), 25);
+}
+
+// The property sheet of a watched-folder import profile has Help as the other sheets do: each of its pages shows its
+// own place of the help in the program's help window.
+TEST(DialogHelp, EachPageOfAnImportProfileSheetShowsItsOwnPlaceInTheHelpWindow) {
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QvTest::NewTempDir().toLocal8Bit());
+  QvTest::CScriptedMessages messages;
+  QStringList places;
+  EXPECT_TRUE(AppTest::RunWithNewProject("Profiled", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
+    IProject* project = GetCurrentProject()->GetWorkspace();
+    const Qel::CPtr<IHotFolderProfiles> hotFolders = project->GetProjectProperties()->GetHotFolderProfiles();
+    const QString watched = QDir(folder).filePath("watched");
+    ASSERT_TRUE(QDir().mkpath(watched));
+    const Qel::CPtr<IHotFolderProfile> profile = hotFolders->AddProfile("Inbox", watched);
+    ImportProfiles::CImportProfileEditSheet sheet(*profile, project, nullptr, hotFolders.Get(), frame.GetSafeHwnd());
+    sheet.show();
+    auto* buttons = sheet.findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    QPushButton* button = buttons->button(QDialogButtonBox::Help);
+    ASSERT_TRUE(button) << "the sheet has no Help button";
+    EXPECT_TRUE(button->isVisible());
+    ASSERT_EQ(sheet.Tabs()->count(), 4);
+    for (int i = 0; i < sheet.Tabs()->count(); ++i) {
+      sheet.Tabs()->setCurrentIndex(i);
+      const QString topic = sheet.Tabs()->currentWidget()->property("wexHelpTopic").toString();
+      SCOPED_TRACE(topic.toStdString());
+      QString file, place;
+      ExpectPlaceOf(topic, &file, &place);
+      if (Wex::CHelpWindow* help = Wex::CHelpWindow::Existing()) help->Browser()->setSource(QUrl());
+      button->click();
+      Wex::CHelpWindow* help = Wex::CHelpWindow::Existing();
+      ASSERT_TRUE(help) << "no help window";
+      EXPECT_TRUE(help->isVisible());
+      EXPECT_EQ(help->CurrentPage(), file);
+      EXPECT_EQ(help->Browser()->source().fragment(), place);
+      EXPECT_FALSE(help->Browser()->toPlainText().trimmed().isEmpty());
+      places << place;
+    }
+    sheet.reject();
+    if (Wex::CHelpWindow* help = Wex::CHelpWindow::Existing()) help->close();
+  }));
+  qputenv("PATH", path);
+  EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
+  EXPECT_EQ(places, (QStringList{"general", "hotfolder", "preprocessing", "afterimport"}));
 }
 
 // Return in a line of a sheet's page is the sheet's OK, on every page of every sheet: the sheet closes and keeps

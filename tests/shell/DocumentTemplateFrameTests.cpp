@@ -735,4 +735,71 @@ TEST(DocumentTemplateFrameApp, ToolsDocumentDefinitionsOpensTheChosenDefinitionI
   }));
 }
 
+// A definition opened from the list, changed in the editor and undone, and closed with nothing saved is no longer
+// checked out: the list that comes back shows nothing to publish. Saved once, it stays checked out; and one that was
+// checked out before this opening keeps its check-out whatever this editing did.
+TEST(DocumentTemplateFrameApp, AnOpeningThatSavedNothingEndsItsCheckOutAndOneThatSavedKeepsIt) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Definitions", [&](CLumoApp&, CMainFrame& frame, const QString&) {
+    QvTest::CScriptedMessages messages;
+    IDocumentTemplatesDB* definitions = GetCurrentProject()->GetWorkspace()->GetDocumentDefinitions().Get();
+    definitions->AddNew("Claim");
+    constexpr Wex::UINT kDocumentDefinitions = 40734;
+    struct Case {
+      const char* what;
+      bool save;
+      bool checkedOut;
+    };
+    for (const Case& c : {Case{"changed and undone", false, false}, Case{"changed and saved", true, true},
+                          Case{"checked out before, undone", false, true}}) {
+      SCOPED_TRACE(c.what);
+      const Qel::CPtr<IDocumentTemplate> claim = definitions->GetAt(0);
+      const QString name = claim->GetName().Q();
+      QTimer opener;
+      QObject::connect(&opener, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CTemplateListDlg*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        opener.stop();
+        dialog->GetList()->SelectTemplate(claim.Get());
+        dialog->RunCommand(CTemplateListDlg::ID_OPEN);
+      });
+      opener.start(5);
+      frame.OnCmdMsg(kDocumentDefinitions, Wex::CN_COMMAND, nullptr);
+      CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+      ASSERT_TRUE(editor);
+      ASSERT_TRUE(definitions->IsCheckedOut(0));
+      IDocumentTemplate* edited = editor->GetDocumentTemplate();
+      edited->SetName("Renamed");
+      if (c.save) {
+        // A definition without fields is saved disabled, after a question.
+        messages.Handler().PushAnswer(Qel::IDYES);
+        editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_SAVE, 0);
+        ASSERT_FALSE(editor->IsTemplateModified());
+      } else {
+        editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
+        ASSERT_FALSE(editor->IsTemplateModified());
+        ASSERT_EQ(edited->GetName().Q(), name);
+      }
+      // Closing the editor brings the list back: what it shows of the definition.
+      QString shown;
+      bool listed = false;
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CTemplateListDlg*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        closer.stop();
+        listed = true;
+        shown = dialog->GetList()->topLevelItem(0)->text(CTemplateListCtrl::COL_EDITED);
+        dialog->reject();
+      });
+      closer.start(5);
+      editor->SendCloseMessage();
+      EXPECT_TRUE(QvTest::WaitUntil([&] { return listed; }, 10000));
+      EXPECT_FALSE(CDocumentTemplateEditors::Instance().GetEditor());
+      EXPECT_EQ(definitions->IsCheckedOut(0), c.checkedOut);
+      EXPECT_EQ(shown, c.checkedOut ? Qel::CMessage("MSG_SH_TEMPLATE_CHECKED_OUT").Q() : QString());
+      EXPECT_EQ(definitions->GetAt(0)->GetName().Q(), c.save ? "Renamed" : name);
+    }
+  }));
+}
+
 }  // namespace QV_FILE_NS

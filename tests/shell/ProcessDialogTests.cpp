@@ -177,6 +177,30 @@ TEST_F(ProcessDialog, AWideMessageWidensTheDialogSoThatItsLineReadsWhole) {
   EXPECT_EQ(window->width(), widened);
 }
 
+// Grown for a long line, the dialog can still be made as narrow as it opened, expanded or collapsed: the least
+// width a user may drag it to is the template's, not the widest line's.
+TEST_F(ProcessDialog, AWidenedDialogCanBeMadeNarrowAgainByTheUser) {
+  CForegroundProcessDialog dialog("Caption", "Working", nullptr);
+  QWidget* window = dialog.GetSafeHwnd();
+  window->show();
+  const int opened = window->width();
+  dialog.AddMessage(Qel::CUnicodeString(QString(200, QChar('m'))), PMS_Warning);
+  ASSERT_GT(window->width(), opened);
+  for (const bool expanded : {true, false, true}) {
+    SCOPED_TRACE(expanded);
+    if (expanded)
+      dialog.ExpandDetails();
+    else
+      dialog.CollapseDetails();
+    EXPECT_LE(window->minimumWidth(), opened);
+    // What a drag of the window's edge asks for.
+    window->resize(opened, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), opened);
+    window->resize(opened + 200, window->height());
+  }
+}
+
 // A dialog near the screen's right edge that a long message widens to its limit stays on the screen whole.
 TEST_F(ProcessDialog, AWidenedDialogStaysOnTheScreen) {
   CForegroundProcessDialog dialog("Caption", "Working", nullptr);

@@ -32,6 +32,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QImage>
 #include <QAbstractButton>
 #include <QInputDialog>
@@ -555,6 +557,57 @@ TEST(ProjectExplorerCommands, VerifyFromTheBatchMenuVerifiesTheSelectedBatchesBy
     EXPECT_TRUE(closed);
     EXPECT_EQ(claim->GetFieldValue(amount)->GetText().Q(), QStringLiteral("120"));
     EXPECT_TRUE(claim->IsVerified());
+  }));
+}
+
+// The verification window belongs to the main window it disables: a window manager keeps a window that is modal for
+// its owner above that owner and gives it the keyboard. A window of its own opened behind the owner left a main window
+// that took no input and nothing in front of it to answer (run under a window manager with QT_QPA_PLATFORM=xcb, the
+// same test shows the real stacking).
+TEST(ProjectExplorerCommands, TheVerificationWindowIsModalOverTheMainWindowAndActive) {
+  EXPECT_TRUE(AppTest::RunWithNewProject("Verify", [&](CLumoApp&, CMainFrame& frame, const QString&) {
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+    const Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+    const Qel::CPtr<ITemplateNode> section = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section);
+    const int64_t amount = section->GetChildNodes()->CreateNode(TNT_Text, "Amount")->GetId();
+    Qel::CPtr<IBatch> claims = workspace->GetBatches()->AddNew("Claims");
+    const Qel::CPtr<IDocument> claim = claims->GetDocuments()->AddNew("Claim 1");
+    claim->SetTemplate(definition.Get(), 0, 0);
+    Qel::CArray<int> confidence;
+    for (int c : {95, 90, 20}) confidence.Add(c);
+    claim->SetFieldValue(amount, "12O", FVT_Text, true, confidence);
+    MarkDocumentsRecognized({claim});
+    ASSERT_NE(ShownExplorer(frame), nullptr);
+    ShownExplorer(frame)->SelectBatches({claims});
+    QWidget* main = frame.GetSafeHwnd();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = dynamic_cast<CVerificationDialog*>(
+          Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+      ASSERT_NE(dialog, nullptr) << "the verification window is the modal window";
+      QWidget* window = dialog->GetSafeHwnd();
+      seen = true;
+      EXPECT_TRUE(window->isWindow());
+      EXPECT_TRUE(window->isVisible());
+      EXPECT_EQ(window->parentWidget() ? window->parentWidget()->window() : nullptr, main);
+      ASSERT_TRUE(window->windowHandle());
+      EXPECT_EQ(window->windowHandle()->transientParent(), main->windowHandle()) << "owned by the main window";
+      EXPECT_NE(window->windowModality(), Qt::NonModal) << "marked modal, so that it is kept over its owner";
+      EXPECT_FALSE(main->isEnabled());
+      // Not QWindow::isActive: it counts a window whose owner has the keyboard as active.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }))
+          << "the verification window has the keyboard, not the main window it disables";
+      EXPECT_EQ(QApplication::activeWindow(), window);
+      QWidget* focus = QApplication::focusWidget();
+      EXPECT_TRUE(focus && window->isAncestorOf(focus)) << "the first key goes to the verification window";
+      dialog->SendMessage(Wex::WM_COMMAND, CVerificationDialog::ID_CLOSE, 0);
+    });
+    QvTest::CScriptedMessages messages;
+    ASSERT_TRUE(
+        MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CProjectExplorerFrame::ID_VERIFY_BATCHES));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(main->isEnabled());
   }));
 }
 

@@ -6,6 +6,7 @@
 #include "Explorer/ThumbnailView.h"
 #include "Explorer/BatchEditor.h"
 #include "FrameBase/PersistentObjectDataSource.h"
+#include "Services/ObjectTexts.h"
 #include "Services/ShellSettings.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -335,6 +336,62 @@ TEST(ThumbnailMarks, AssemblingErrorsBecomePageMarksRuleLineAndDocumentLine) {
   QPainter painter(&target);
   f.view->PaintTo(painter, QRect(0, 0, 700, 500));
   EXPECT_EQ(claim->GetPage(1)->HitTestMark(claim->GetPage(1)->markRect.center()), 1);
+}
+
+// A page is captioned as the batch's list names it: its section, with its page template's place when the section has
+// several. The section id a page keeps may name a field of the definition after the definition was replaced: that
+// page matches no section and shows no caption, never the field's name.
+TEST(ThumbnailView, APageIsCaptionedByItsSectionAsTheListNamesItNeverByAField) {
+  CPaneFixture f({3});
+  const Qel::CPtr<IDocumentTemplate> definition = f.project->GetDocumentDefinitions()->AddNew("Claim");
+  const Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  while (nodes->GetCount() > 0) nodes->DeleteNodes({nodes->GetAt(0)});
+  auto front =
+      Qel::CPtr<ISectionTemplate>(dynamic_cast<ISectionTemplate*>(nodes->CreateNode(TNT_Section, "Front").Get()));
+  ASSERT_TRUE(front);
+  const Qel::CPtr<IPageTemplate> first = front->GetPageTemplates()->AddNew(f.WriteImage(300, 200, 50));
+  const Qel::CPtr<IPageTemplate> second = front->GetPageTemplates()->AddNew(f.WriteImage(300, 200, 51));
+  const int64_t field = front->GetFields()->CreateNode(TNT_Text, "Policy holder")->GetId();
+  f.Document(0)->SetTemplate(definition.Get(), 0, 0);
+  struct Match {
+    int64_t section, pageTemplate;
+  };
+  const Match matches[] = {{front->GetId(), second->GetId()}, {field, 0}, {0, 0}};
+  std::vector<qlonglong> pages;
+  for (int p = 0; p < 3; ++p) pages.push_back(f.Page(0, p)->GetId());
+  f.Close();
+  const QString path = f.project->GetPath().Q();
+  f.a = f.b = nullptr;
+  f.project->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "thumbnail-sections");
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    for (int p = 0; p < 3; ++p) {
+      QSqlQuery query(db);
+      ASSERT_TRUE(query.prepare("UPDATE qv_pages SET section_id = ?, page_template_id = ? WHERE id = ?"));
+      query.addBindValue(qlonglong(matches[p].section));
+      query.addBindValue(qlonglong(matches[p].pageTemplate));
+      query.addBindValue(pages[size_t(p)]);
+      ASSERT_TRUE(query.exec());
+      ASSERT_EQ(query.numRowsAffected(), 1);
+    }
+  }
+  QSqlDatabase::removeDatabase("thumbnail-sections");
+  f.project->OpenProject(path);
+  f.a = f.project->GetBatches()->GetAt(0);
+  f.Show(700, 500);
+  f.LoadAll();
+  CDocumentWrapper* claim = f.Entry(0);
+  ASSERT_TRUE(claim->IsLoaded());
+  ASSERT_EQ(claim->GetPageCount(), 3);
+  EXPECT_EQ(claim->GetPage(0)->caption1,
+            Qel::CMessage("MSG_SH_PAGE_TITLE_PATTERN", QString("Front"), QString("2")).Q());
+  EXPECT_EQ(claim->GetPage(0)->caption1, GetPageTitle(f.Page(0, 0).Get()).Q()) << "as the list names it";
+  EXPECT_EQ(claim->GetPage(1)->caption1, QString()) << "the id names a field";
+  EXPECT_EQ(GetPageTitle(f.Page(0, 1).Get()).Q(), Qel::GetMessageText("MSG_SH_UNDEFINED_PAGE").Q());
+  EXPECT_EQ(claim->GetPage(2)->caption1, QString());
+  EXPECT_TRUE(f.messages.Records().empty());
 }
 
 TEST(ThumbnailView, LaysOutWithTheBarsItNeedsAndZoomsInSteps) {

@@ -65,15 +65,6 @@ bool CanDeleteData() {
   return canDeleteData.Get();
 }
 
-Qel::CPtr<ISectionTemplate> FindSection(IPage* page) {
-  const int64_t id = page->GetSection();
-  if (id == 0) return nullptr;
-  Qel::CPtr<IDocument> document = page->GetDocument();
-  Qel::CPtr<IDocumentTemplate> definition = document ? document->GetTemplate() : nullptr;
-  if (!definition) return nullptr;
-  return Qel::QueryInterface<ISectionTemplate>(definition->GetTemplateNodes()->FindById(id));
-}
-
 Qel::CUnicodeString CleanCellText(Qel::CUnicodeString text) {
   QString q = text.Q();
   for (QChar& c : q)
@@ -148,31 +139,6 @@ Qel::CUnicodeString GetDocumentTitle(IBatchEditor* editor, IDocument* document) 
   const int current = editor ? editor->GetCurrentTemplateVersion(definition.Get()) : own;
   if (current == -1) return Qel::CMessage("MSG_SH_GHOST_DOC_TEMPLATE_NAME", name, Qel::CUnicodeString::FromInt(own));
   if (own < current) return Qel::CMessage("MSG_SH_OLD_DOC_TEMPLATE_NAME", name, Qel::CUnicodeString::FromInt(own));
-  return name;
-}
-
-Qel::CUnicodeString GetPageTitle(IPage* page) {
-  if (!page) Qel::GenerateInternalError();
-  const Qel::CPtr<ISectionTemplate> section = FindSection(page);
-  if (!section) {
-    switch (page->GetPageType()) {
-    case PT_Delimiter:
-      return Qel::GetMessageText("MSG_SH_DELIMETER_PAGE");
-    case PT_Attachment:
-      return Qel::GetMessageText("MSG_SH_ATTACHMENT_PAGE");
-    default:
-      return Qel::GetMessageText("MSG_SH_UNDEFINED_PAGE");
-    }
-  }
-  const Qel::CUnicodeString name = section->GetName();
-  const int64_t pageTemplate = page->GetPageTemplate();
-  const Qel::CPtr<IPageTemplates> templates = section->GetPageTemplates();
-  if (pageTemplate == 0 || !templates || templates->GetCount() <= 1) return name;
-  for (int i = 0; i < templates->GetCount(); ++i)
-    if (templates->GetAt(i)->GetId() == pageTemplate)
-      return Qel::CMessage("MSG_SH_PAGE_TITLE_PATTERN", name, Qel::CUnicodeString::FromInt(i + 1));
-  // The page was matched to a page template that the definition has lost since: the section alone still says
-  // where it belongs.
   return name;
 }
 

@@ -16,9 +16,7 @@ class IBatchEditor;
 // The title of a document: the definition's name (for an old or a vanished definition with its version), or
 // what the document is without one. Without a batch editor a definition counts as current.
 Qel::CUnicodeString GetDocumentTitle(IBatchEditor* editor, FormsController::IDocument* document);
-// The title of a page: the section it was matched to (with the place of its page template when the section has
-// several), or the kind of page it is.
-Qel::CUnicodeString GetPageTitle(FormsController::IPage* page);
+// The title of a page: GetPageTitle of Services/ObjectTexts.h.
 
 // ---- documents
 

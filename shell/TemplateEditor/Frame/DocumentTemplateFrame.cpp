@@ -1,9 +1,12 @@
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 
 #include "EngineDefinitionCheck.h"
+#include "Dialogs/DocumentDefinitionList.h"
 #include "Dialogs/NewSectionWizard.h"
 #include "Dialogs/SelectSectionDialogs.h"
 #include "EngineDefinitionEdits.h"
+#include "EngineDefinitionList.h"
+#include "EngineSync.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/DocumentFrame.h"
 #include "Services/MainFrameServices.h"
@@ -212,6 +215,8 @@ void CDocumentTemplateFrame::Bind(IDocumentTemplate* definition) {
   if (!m_undoStack) Qel::GenerateInternalError();
   m_undoStack->Clear();
   m_undoStack->MarkSaved();
+  m_savedHere = false;
+  m_checkOutEndsUnsaved = m_definitions && TakeCheckOutMadeForOpening(m_definitions.Get(), definition->GetId());
 }
 
 void CDocumentTemplateFrame::Unbind() {
@@ -245,6 +250,23 @@ void CDocumentTemplateFrame::FollowReplacedDefinition() {
   SwitchDocumentTemplate(replacement.Get(), true);
 }
 
+namespace {
+
+// Ends a check-out that nothing was saved under; the definition is read afresh. One another holder took meanwhile
+// stays checked out, and the user hears why.
+void EndUnsavedCheckOut(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition) {
+  try {
+    CSyncWriter writer(definition, 1);
+    DiscardDefinitionChanges(definitions, definition);
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+  }
+}
+
+}  // namespace
+
 bool CDocumentTemplateFrame::SwitchDocumentTemplate(IDocumentTemplate* definition, bool skipQuestion) {
   if (definition == m_definition.Get()) return true;
   // The same definition under another object is the same, unless the held one was replaced.
@@ -257,7 +279,14 @@ bool CDocumentTemplateFrame::SwitchDocumentTemplate(IDocumentTemplate* definitio
     if (!skipQuestion && !QuerySaveChanges()) return false;
     if (m_testDocument) CloseTestMode();
     if (m_testBatch) DestroyTestBatch();
+    // Opened, perhaps changed and undone, and left with nothing saved: the definition is as it was checked out, and
+    // the list would otherwise show it checked out with changes to publish.
+    const Qel::CPtr<IDocumentTemplate> held = m_definition;
+    const Qel::CPtr<IDocumentTemplatesDB> heldList = m_definitions;
+    const bool endCheckOut = m_checkOutEndsUnsaved && !m_savedHere && !IsTemplateModified();
+    m_checkOutEndsUnsaved = false;
     Unbind();
+    if (endCheckOut && heldList && !held->IsDeleted()) EndUnsavedCheckOut(*heldList, held.Get());
   }
   if (definition) {
     Bind(definition);
@@ -458,6 +487,7 @@ bool CDocumentTemplateFrame::SaveDocumentTemplate() {
   CSyncWriter writer(m_definition.Get(), 1);
   writer.CommitWrite();
   m_undoStack->MarkSaved();
+  m_savedHere = true;
   return true;
 }
 
@@ -768,20 +798,22 @@ void CDocumentTemplateEditors::RunModal(IDocumentTemplate* definition, QWidget* 
 void CDocumentTemplateEditors::OnEditorClosing(CDocumentTemplateFrame* editor) {
   if (editor != GetEditor()) return;
   const Qel::CPtr<IDocumentTemplate> definition = editor->GetDocumentTemplate();
+  const Qel::CPtr<IDocumentTemplatesDB> held =
+      definition ? Qel::QueryInterface<IDocumentTemplatesDB>(definition->GetDatabase()) : nullptr;
   // The changes were asked about already.
-  if (!CloseDocumentTemplateEditor(true) || !definition) return;
-  auto* definitions = dynamic_cast<IDocumentTemplatesDB*>(definition->GetDatabase().Get());
-  if (!definitions) return;
-  const Qel::CPtr<IDocumentTemplatesDB> held(definitions);
+  if (!CloseDocumentTemplateEditor(true) || !definition || !held) return;
+  // Closing may have read the definition afresh (a check-out under which nothing was saved ended): the list selects
+  // the object it holds now.
+  const Qel::CPtr<IDocumentTemplate> shown = definition->IsDeleted() ? held->FindById(definition->GetId()) : definition;
   // The list comes once the editor's window has gone.
-  QTimer::singleShot(0, qApp, [this, definition, held] {
+  QTimer::singleShot(0, qApp, [this, shown, held] {
     QWidget* main = Qel::GetMainWindow();
     if (main && main->isMinimized()) main->showNormal();
     CMainFrameServices& services = GetMainFrameServices();
     auto* parent = Wex::CWindow::FromHandlePermanent(main);
     if (!services.definitionList || !parent) return;
     try {
-      const Qel::CPtr<IDocumentTemplate> chosen = services.definitionList(parent, held.Get(), definition.Get());
+      const Qel::CPtr<IDocumentTemplate> chosen = services.definitionList(parent, held.Get(), shown.Get());
       if (chosen) OpenDocumentTemplateEditor(chosen.Get());
     } catch (const Qel::CException& e) {
       Qel::Warning(e);

@@ -217,6 +217,10 @@ private:
   IOwner* m_owner;
   Qel::CPtr<FormsController::IUndoStack> m_undoStack;
   std::unique_ptr<FormsController::CSyncPotentialWriter> m_writeLock;
+  // The list's Open checked the definition out for this editing: if it ends with nothing saved, so does the
+  // check-out.
+  bool m_checkOutEndsUnsaved = false;
+  bool m_savedHere = false;
   std::unique_ptr<CMainLayoutControl> m_layoutRoot;
   Qel::CPtr<CCollectionNotifyFunctions<FormsController::ITemplateNode>> m_sectionsSink;
   Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitions;
