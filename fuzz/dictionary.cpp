@@ -2,7 +2,7 @@
 // (the rest).
 
 #include "FuzzSupport.h"
-#include "Languages/BuiltinDictionary.h"
+#include "SpellingDictionaries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QvFuzz::Start();

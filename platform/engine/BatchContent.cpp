@@ -6,6 +6,7 @@
 // their own content. The rows as they stood before are kept in one undo event, which puts them back the same way.
 
 #include "DocumentAssembly.h"
+#include "DocumentRecords.h"
 #include "EngineModel.h"
 #include "EnginePageSource.h"
 #include "EngineServer.h"
@@ -577,10 +578,7 @@ void CDocument::StampModifiedBy() {
   // A session without either (a service, a container) still has an account.
   if (user.isEmpty())
     if (const passwd* account = getpwuid(getuid())) user = QString::fromLocal8Bit(account->pw_name);
-  const QJsonObject record{{"user", user},
-                           {"station", QSysInfo::machineHostName()},
-                           {"time", QDateTime::currentDateTime().toString(Qt::ISODate)}};
-  SetValue("access_modified", QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+  SetValue("access_modified", AccessRecordText({user, QSysInfo::machineHostName(), QDateTime::currentDateTime()}));
 }
 
 void CDocument::NotifyStoredChange() {
@@ -601,16 +599,20 @@ void CDocument::SetPriority(int priority) {
 
 void CDocument::SetComment(const Qel::CUnicodeString& comment) { SetValue("comment", comment.Q()); }
 
+std::optional<std::vector<CStoredAssemblyError>> CDocument::StoredAssemblingErrors() const {
+  CheckAlive();
+  const std::optional<QString> stored =
+      m_context->Store().GetItemText(TRegistrationOwner::Document, m_row.id, "assembly_errors", MaxAssemblyErrorsText);
+  return stored ? AssemblyErrorsOf(*stored) : std::nullopt;
+}
+
 Qel::CArray<Qel::CPtr<IAssemblingError>> CDocument::GetAssemblingErrors() const {
   Qel::CArray<Qel::CPtr<IAssemblingError>> errors;
-  const QJsonArray list = QJsonDocument::fromJson(Value("assembly_errors").toString().toUtf8()).array();
-  for (const QJsonValue& v : list) {
-    const QJsonObject e = v.toObject();
-    const int kind = e.value("kind").toInt();
-    if (kind != AEK_MissingItem && kind != AEK_RubbishPage && kind != AEK_DocumentError) continue;
-    errors.Add(Qel::CPtr<IAssemblingError>(new CAssemblingError(
-        kind, e.value("page").toInt(-1), int64_t(e.value("item").toDouble()), e.value("text").toString())));
-  }
+  // Views ask while they paint: a damaged list shows as none, and the batch's integrity check names it.
+  const std::optional<std::vector<CStoredAssemblyError>> stored = StoredAssemblingErrors();
+  if (!stored) return errors;
+  for (const CStoredAssemblyError& e : *stored)
+    errors.Add(Qel::CPtr<IAssemblingError>(new CAssemblingError(e.kind, e.pageIndex, e.missingItem, e.text)));
   return errors;
 }
 
@@ -623,12 +625,10 @@ Qel::CPtr<IRegistrationParameters> CDocument::GetRegistrationParameters() {
 CAccessRecord CDocument::GetAccessRecord(int kind) const {
   static const char* const columns[] = {"access_second", "access_third", "access_modified"};
   if (kind < ARK_Second || kind > ARK_ModifiedBy) Qel::GenerateInternalError();
-  const QJsonObject record = QJsonDocument::fromJson(Value(columns[kind]).toString().toUtf8()).object();
-  CAccessRecord result;
-  result.user = record.value("user").toString();
-  result.station = record.value("station").toString();
-  result.time = QDateTime::fromString(record.value("time").toString(), Qt::ISODate);
-  return result;
+  CheckAlive();
+  const std::optional<QString> stored =
+      m_context->Store().GetItemText(TRegistrationOwner::Document, m_row.id, columns[kind], MaxAccessRecordText);
+  return stored ? AccessRecordOf(*stored) : CAccessRecord();
 }
 
 namespace {
@@ -989,6 +989,8 @@ bool CBatch::CheckIntegrity(Qel::CUnicodeString& errors) const {
     const Qel::CPtr<IDocumentPages> pages = document->GetPages();
     if (pages->GetCount() == 0)
       lines << Qel::CError("ERR_EN_BATCH_DOCUMENT_WITHOUT_PAGES", {document->GetName()}).GetMessageText().Q();
+    if (const auto* own = dynamic_cast<const CDocument*>(document.Get()); own && !own->StoredAssemblingErrors())
+      lines << Qel::CError("ERR_EN_BATCH_DOCUMENT_ASSEMBLY_DAMAGED", {document->GetName()}).GetMessageText().Q();
     for (const auto& error : document->GetAssemblingErrors())
       lines << Qel::CError("ERR_EN_BATCH_DOCUMENT_ERROR", {document->GetName(), error->GetText()}).GetMessageText().Q();
     for (int p = 0; p < pages->GetCount(); ++p) {

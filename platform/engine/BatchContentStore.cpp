@@ -345,6 +345,19 @@ QVariant CSqlProjectStore::GetItemValue(TRegistrationOwner owner, int64_t id, co
   return q.value(0);
 }
 
+std::optional<QString> CSqlProjectStore::GetItemText(TRegistrationOwner owner, int64_t id, const QString& column,
+                                                     qsizetype maxBytes) {
+  CheckColumnName(column);
+  // The database measures the value first and hands it over only within the bound.
+  const QString bytes = ByteLengthOf(column);
+  QSqlQuery q = Exec(QStringLiteral("SELECT CASE WHEN %1 <= CAST(? AS BIGINT) THEN %2 END, %1 FROM %3 WHERE id = ?")
+                         .arg(bytes, column, OwnerTable(owner)),
+                     {qlonglong(maxBytes), qlonglong(id)});
+  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  if (q.value(1).toLongLong() > maxBytes) return std::nullopt;
+  return q.value(0).toString();
+}
+
 void CSqlProjectStore::SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column,
                                     const QVariant& value) {
   CheckColumnName(column);

@@ -1,6 +1,7 @@
 // Assembly of analysed pages into documents (DocumentAssembly.h).
 
 #include "DocumentAssembly.h"
+#include "DocumentRecords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,7 +92,8 @@ std::vector<CAssemblyError> CheckAssembly(const std::vector<CAssemblyPage>& page
   CRuleWalk walk(rule);
   auto missing = [&](int item, int pageIndex) {
     const CAssemblyRule::CItem& it = rule.items[size_t(item)];
-    for (int n = walk.Lacking(item); n > 0; --n)
+    // A count the definition asks for can be anything: the list stays one a reader takes whole.
+    for (int n = walk.Lacking(item); n > 0 && errors.size() < MaxAssemblyErrors; --n)
       errors.push_back({AEK_MissingItem, pageIndex, it.type == FMI_Annex ? 0 : it.sectionId});
   };
   for (size_t i = 0; i < pages.size(); ++i) {
@@ -99,7 +101,7 @@ std::vector<CAssemblyError> CheckAssembly(const std::vector<CAssemblyPage>& page
     const bool ownDefinition = page.attachment || page.definitionId == definitionId;
     const int item = ownDefinition ? ItemOf(rule, page) : -1;
     if (!walk.Accepts(item)) {
-      errors.push_back({AEK_RubbishPage, int(i), 0});
+      if (errors.size() < MaxAssemblyErrors) errors.push_back({AEK_RubbishPage, int(i), 0});
       continue;
     }
     for (int passed : walk.Take(item)) missing(passed, int(i));

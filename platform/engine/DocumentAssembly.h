@@ -56,7 +56,7 @@ std::vector<CAssemblyGroup> GroupPages(const std::vector<CAssemblyPage>& pages,
 // What is wrong with one document's pages against its definition's rule, in page order: one missing-item error per
 // page an item lacks (before the page where the sequence went on without it, or after the last page), one rubbish
 // page error per page that does not belong (another definition, no section, out of order, over an item's count,
-// an attachment where the rule has no annex pages).
+// an attachment where the rule has no annex pages); the first MaxAssemblyErrors of them (DocumentRecords.h).
 std::vector<CAssemblyError> CheckAssembly(const std::vector<CAssemblyPage>& pages, int64_t definitionId,
                                           const CAssemblyRule& rule);
 

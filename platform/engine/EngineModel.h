@@ -2,6 +2,7 @@
 // The engine's objects behind the interfaces. They live on the UI thread; worker threads reach the project
 // only through their own storage connection and hand their results to the UI thread.
 
+#include "DocumentRecords.h"
 #include "EngineHotFolder.h"
 #include "EngineObjects.h"
 #include "ProjectStore.h"
@@ -294,6 +295,8 @@ public:
   int GetCharsForVerificationCount() const override { return Int("verify_chars"); }
   int GetAssemblingErrorCount() const override { return GetAssemblingErrors().GetSize(); }
   Qel::CArray<Qel::CPtr<IAssemblingError>> GetAssemblingErrors() const override;
+  // The stored list as it reads; nothing when it is damaged.
+  std::optional<std::vector<CStoredAssemblyError>> StoredAssemblingErrors() const;
   Qel::CPtr<IRegistrationParameters> GetRegistrationParameters() override;
   CAccessRecord GetAccessRecord(int kind) const override;
   Qel::CPtr<IFieldValue> GetFieldValue(int64_t fieldId) const override;

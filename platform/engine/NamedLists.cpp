@@ -211,7 +211,8 @@ QString BatchTypeKeyPrefix(int64_t id) { return QStringLiteral("batch_type_%1_")
 
 class CBatchTypeList;
 // The script stages of a batch type, kept in the project's settings under the batch type's id and the kind, as
-// JSON {"enabled", "language", "script"}. A stored value that is not such JSON reads as a disabled, empty stage.
+// JSON {"enabled", "language", "script"}. A stored value that is not such JSON, or is longer than any the engine
+// writes, reads as a disabled, empty stage.
 class CBatchTypeStage : public IBatchTypeStage {
 public:
   CBatchTypeStage(Qel::IObject* owner, CTypeKeys* keys, int64_t batchType, int kind)
@@ -239,12 +240,19 @@ public:
   }
 
 private:
+  // A stage is a few settings and a script someone wrote: a longer record is none the engine wrote, and is not read.
+  static constexpr qsizetype MaxStageText = 4 * 1024 * 1024;
   QJsonObject Read() const {
-    const QJsonDocument document = QJsonDocument::fromJson(m_keys->GetMeta(m_key).toUtf8());
+    const QString stored = m_keys->GetMeta(m_key);
+    if (stored.size() > MaxStageText) return {};
+    const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
     return document.isObject() ? document.object() : QJsonObject();
   }
   void Write(const QJsonObject& o) {
-    m_keys->SetMeta(m_key, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    const QString text = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    if (text.size() > MaxStageText)
+      throw Qel::CError("ERR_EN_SETTING_TOO_LONG", {Qel::CUnicodeString::FromInt(int(MaxStageText))});
+    m_keys->SetMeta(m_key, text);
   }
   // Keeps the batch type, and with it its keys, alive.
   Qel::CPtr<Qel::IObject> m_owner;

@@ -338,6 +338,10 @@ public:
   // old ones stay, and each page's change stamp moves on. Answers the pages' rows afterwards, in the same order.
   virtual std::vector<CPageRow> SetPageImages(const std::vector<CPageImageRow>& pages) = 0;
   virtual QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) = 0;
+  // A text column of one item, not read at all when it holds more than `maxBytes` bytes of UTF-8 (nothing then): for
+  // values another program may have written, which are read only within the bound their reader sets.
+  virtual std::optional<QString> GetItemText(TRegistrationOwner owner, int64_t id, const QString& column,
+                                             qsizetype maxBytes) = 0;
   // One column of several items, read in as few statements as the ids allow; an item not there is left out.
   virtual std::map<int64_t, QVariant> GetItemValues(TRegistrationOwner owner, const QString& column,
                                                     const std::vector<int64_t>& ids) = 0;
@@ -483,6 +487,8 @@ public:
   CPageImageRow LoadPageImageRow(int64_t pageId) override;
   std::vector<CPageRow> SetPageImages(const std::vector<CPageImageRow>& pages) override;
   QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) override;
+  std::optional<QString> GetItemText(TRegistrationOwner owner, int64_t id, const QString& column,
+                                     qsizetype maxBytes) override;
   std::map<int64_t, QVariant> GetItemValues(TRegistrationOwner owner, const QString& column,
                                             const std::vector<int64_t>& ids) override;
   void SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column, const QVariant& value) override;
@@ -553,6 +559,11 @@ public:
   virtual void BeginWriteTransaction();
   // The statement as this database speaks it; the stand-alone file's dialect is the one written here.
   virtual QString AdaptStatement(const QString& sql) const { return sql; }
+  // How many bytes a value of the expression holds, without handing it over (a text's UTF-8, which may hold NULs
+  // where the stand-alone file's length() would stop counting).
+  virtual QString ByteLengthOf(const QString& expression) const {
+    return QStringLiteral("length(CAST(%1 AS BLOB))").arg(expression);
+  }
   // Whether a statement without values is prepared too; a database that cannot prepare every statement (schema
   // changes) runs those directly.
   virtual bool PreparesStatementsWithoutValues() const { return true; }

@@ -201,6 +201,11 @@
         <source>Document "%1" has no pages.</source>
         <translation>Document "%1" has no pages.</translation>
     </message>
+    <message id="ERR_EN_BATCH_DOCUMENT_ASSEMBLY_DAMAGED">
+        <source>Document "%1": its stored assembling errors are damaged or too long to read. Assemble its pages again.</source>
+        <extracomment>%1: document</extracomment>
+        <translation>Document "%1": its stored assembling errors are damaged or too long to read. Assemble its pages again.</translation>
+    </message>
     <message id="ERR_EN_BATCH_DOCUMENT_ERROR">
         <source>Document "%1": %2</source>
         <extracomment>%1: document, %2: the assembling error</extracomment>

@@ -2,10 +2,13 @@
 // stored, undone, and its analysis cleared again.
 
 #include "DocumentAssembly.h"
+#include "DocumentRecords.h"
 #include "EngineResults.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace QV_FILE_NS {
 
@@ -63,6 +66,24 @@ TEST(EngineAssembly, PagesAreCheckedAgainstTheOrderAndCountsOfTheirDefinition) {
   for (const CCheckCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CheckAssembly(c.pages, kDefinition, c.rule), c.errors);
+  }
+}
+
+// A definition may ask for any count of pages: the errors kept are as many as a stored list is read back with, the
+// first ones in page order, however many the count or the pages would make.
+TEST(EngineAssembly, TheErrorsOfADocumentStayAListThatIsReadBackWhole) {
+  const std::vector<CAssemblyPage> rubbish(MaxAssemblyErrors + 5, kUnmatched);
+  for (const auto& [name, rule, pages] :
+       {std::tuple{"a section asked for 100000 times", Sequence(100000, 100000), std::vector<CAssemblyPage>{P(A)}},
+        std::tuple{"more pages that do not belong than are kept", Sequence(), rubbish}}) {
+    SCOPED_TRACE(name);
+    const std::vector<CAssemblyError> errors = CheckAssembly(pages, kDefinition, rule);
+    ASSERT_EQ(errors.size(), MaxAssemblyErrors);
+    const auto read = AssemblyErrorsOf(AssemblyErrorsText(errors));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), MaxAssemblyErrors);
+    EXPECT_EQ(read->front().kind, errors.front().kind);
+    EXPECT_EQ(read->back().pageIndex, errors.back().pageIndex);
   }
 }
 

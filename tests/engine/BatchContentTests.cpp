@@ -1,5 +1,6 @@
 // Moving, copying and regrouping documents and pages; previews; properties of batches, documents and pages.
 
+#include "DocumentRecords.h"
 #include "EngineTestSupport.h"
 
 #include <QDir>
@@ -526,6 +527,84 @@ TEST(EngineProperties, BatchDocumentAndPagePropertiesAreStored) {
   EXPECT_EQ(copy->GetComment(), "Torn corner");
   EXPECT_EQ(copy->GetRegistrationParameters()->GetValue("Account"), "DE-1234");
   EXPECT_EQ(copy->GetPages()->GetAt(1)->GetPageType(), PT_Attachment);
+}
+
+// A document's assembling errors and access records as a project file keeps them, written by another program: a
+// value longer than any the engine writes is not read at all, a damaged list shows no errors and the batch's
+// integrity check names it, and entries that cannot be errors (a page before the first, an item no key can be) are
+// left out of a list otherwise read.
+TEST(EngineProperties, StoredAssemblingErrorsAndAccessRecordsAreReadWithinTheirBounds) {
+  CBatchFixture f;
+  const QString path = f.workspace->GetPath();
+  f.workspace->CloseProject();
+  QString entries;
+  for (int i = 0; i < 30000; ++i) entries += QStringLiteral(R"({"kind":2,"page":%1,"item":0,"text":""},)").arg(i);
+  entries.chop(1);
+  QString tooMany;
+  for (int i = 0; i < int(MaxAssemblyErrors) + 1; ++i) tooMany += QStringLiteral(R"({"kind":2},)");
+  tooMany.chop(1);
+  const QString longName(MaxAccessRecordName + 1, QLatin1Char('a'));
+  const struct {
+    const char* document;
+    QString errors;
+    QString access;
+    QStringList read;  // each error as kind/page/item/text; "damaged" when the list reads as damaged
+    QString user;
+  } cases[] = {
+      {"D1",
+       "[" + entries + "]",
+       QStringLiteral(R"({"user":"ann","station":"%1"})").arg(QString(5000, 'x')),
+       {"damaged"},
+       ""},
+      {"D2", "[" + tooMany + "]", QStringLiteral(R"({"user":"%1"})").arg(longName), {"damaged"}, ""},
+      {"D3", "no list at all", R"({"user":7,"station":"SCAN-1"})", {"damaged"}, ""},
+      {"D4",
+       R"([{"kind":2,"page":-5},{"kind":1,"item":1e300},{"kind":1,"item":-3},{"kind":1,"item":2.5},)"
+       R"({"kind":5,"text":{"x":1}},{"kind":2,"page":4294967296},"entry",{"kind":1,"page":-1,"item":77},)"
+       R"({"kind":5,"page":0,"text":"Bad key"}])",
+       R"({"user":"bob","station":"SCAN-2","time":"not a time"})",
+       {"1/-1/77/", "5/0/0/Bad key"},
+       "bob"},
+  };
+  {
+    CRawProject raw(path);
+    for (const auto& c : cases)
+      raw.Exec("UPDATE qv_documents SET assembly_errors = ?, access_second = ? WHERE name = ?",
+               {c.errors, c.access, QString(c.document)});
+  }
+  f.workspace->OpenProject(path);
+  f.batch = f.workspace->GetBatches()->GetAt(0);
+  Qel::CUnicodeString integrity;
+  EXPECT_FALSE(f.batch->CheckIntegrity(integrity));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    const Qel::CPtr<IDocument> document = f.Doc(c.document);
+    QStringList read;
+    for (const Qel::CPtr<IAssemblingError>& e : document->GetAssemblingErrors())
+      read << QStringLiteral("%1/%2/%3/%4")
+                  .arg(e->GetKind())
+                  .arg(e->GetPageIndex())
+                  .arg(e->GetMissingItem())
+                  .arg(e->GetText().Q());
+    const QString damaged =
+        Qel::CError("ERR_EN_BATCH_DOCUMENT_ASSEMBLY_DAMAGED", {document->GetName()}).GetMessageText().Q();
+    // Joined, so that a failure shows the first few errors read rather than thousands.
+    const std::string shown = read.join(" | ").left(200).toStdString();
+    if (c.read == QStringList{"damaged"}) {
+      EXPECT_EQ(shown, "");
+      EXPECT_TRUE(integrity.Q().contains(damaged)) << integrity.Q().toStdString();
+    } else {
+      EXPECT_EQ(shown, c.read.join(" | ").toStdString());
+      EXPECT_FALSE(integrity.Q().contains(damaged));
+    }
+    const CAccessRecord access = document->GetAccessRecord(ARK_Second);
+    EXPECT_EQ(access.user.Q().left(40).toStdString(), c.user.toStdString());
+    EXPECT_EQ(access.IsEmpty(), c.user.isEmpty());
+    EXPECT_FALSE(access.time.isValid());
+  }
+  // D5 keeps what the engine wrote: nothing.
+  EXPECT_EQ(f.Doc("D5")->GetAssemblingErrorCount(), 0);
+  EXPECT_TRUE(f.Doc("D5")->GetAccessRecord(ARK_Second).IsEmpty());
 }
 
 TEST(EngineFieldValues, ValuesKeepTheirConfidenceAndComeBackWithAnUndoneMerge) {

@@ -94,6 +94,35 @@ TEST(BatchTypeStore, AnEditUnderTheWriterLockReachesTheFileAtTheCommitAndIsReadB
   EXPECT_FALSE(fixture.workspace->GetBatchTypes()->FindByName("Claims"));
 }
 
+// A batch type's script stage as another program left it in the project file: a record longer than any the engine
+// writes is not read (the stage is disabled and empty), and a script that would make one is refused, the stored
+// record left as it was.
+TEST(BatchTypeStore, AStageRecordPastItsBoundIsNotReadAndNoneIsWritten) {
+  CProjectFixture fixture;
+  const QString path = fixture.workspace->GetPath().Q();
+  const int64_t id = fixture.workspace->GetBatchTypes()->AddNew("Claims")->GetId();
+  const QString key = QStringLiteral("batch_type_%1_stage_%2").arg(id).arg(int(BSK_BatchCheck));
+  fixture.workspace->CloseProject();
+  // 5 MiB of script, made by the database itself.
+  Beside(path, QStringLiteral("INSERT INTO qv_meta (key, value) VALUES ('%1', '{\"enabled\":true,\"script\":\"' || "
+                              "replace(hex(zeroblob(2621440)), '0', 'x') || '\"}')")
+                   .arg(key));
+  const qlonglong stored =
+      Beside(path, QStringLiteral("SELECT length(value) FROM qv_meta WHERE key = '%1'").arg(key)).toLongLong();
+  ASSERT_GT(stored, 5 * 1024 * 1024);
+  fixture.workspace->OpenProject(path);
+  const Qel::CPtr<IBatchType> type = fixture.workspace->GetBatchTypes()->FindById(id);
+  ASSERT_TRUE(type);
+  const Qel::CPtr<IBatchTypeStage> stage = GetBatchTypeStages(type.Get())->GetStage(BSK_BatchCheck);
+  EXPECT_FALSE(stage->IsEnabled());
+  EXPECT_EQ(stage->GetScript()->GetText(), "");
+  const Qel::CPtr<IScript> script = Qel::CreateObject<IScript>("ScriptingSupport.Script");
+  script->SetText(QString(5 * 1024 * 1024, QLatin1Char('y')));
+  EXPECT_THROW(stage->SetScript(script.Get()), Qel::CError);
+  EXPECT_EQ(Beside(path, QStringLiteral("SELECT length(value) FROM qv_meta WHERE key = '%1'").arg(key)).toLongLong(),
+            stored);
+}
+
 TEST(BatchTypeStore, ACommitThatTheFileRefusesHalfWayLeavesNothingAndALockEndedWithoutCommitDropsTheEdit) {
   CProjectFixture fixture;
   const QString path = fixture.workspace->GetPath().Q();

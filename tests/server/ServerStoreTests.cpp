@@ -432,6 +432,67 @@ void RefuseDocumentChanges(TStore store, const QString& path, const QString& nam
   QSqlDatabase::removeDatabase("verification-refusal");
 }
 
+// A document's assembling errors and access record as another program left them in the project's store, in either
+// store: a list or record longer than any the engine writes is not read (no errors, no record, and the batch's check
+// names the list), and a list otherwise read leaves out the entries that cannot be errors.
+TEST_P(ServerInsideStores, StoredAssemblingErrorsAndAccessRecordsAreReadWithinTheirBounds) {
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "first.png", 1);
+  DropImage(folder, "second.png", 2);
+  Inbox()->AddImageFiles({QDir(folder).filePath("first.png"), QDir(folder).filePath("second.png")}, nullptr, nullptr,
+                         nullptr, 0);
+  ASSERT_EQ(Inbox()->GetDocuments()->GetCount(), 2);
+  const QString first = QString::number(Inbox()->GetDocuments()->GetAt(0)->GetId());
+  const QString second = QString::number(Inbox()->GetDocuments()->GetAt(1)->GetId());
+  QString entries;
+  for (int i = 0; i < 30000; ++i) entries += QStringLiteral(R"({"kind":2,"page":%1,"item":0,"text":""},)").arg(i);
+  entries.chop(1);
+  const std::vector<QStringList> rows = {
+      {"[" + entries + "]", QStringLiteral(R"({"user":"ann","station":"%1"})").arg(QString(5000, 'x')), first},
+      {R"([{"kind":1,"page":-1,"item":77,"text":"Signature missing"},{"kind":2,"page":-9},{"kind":1,"item":1e300}])",
+       R"({"user":"bob","station":"SCAN-2","time":"2026-12-12T10:00:00Z"})", second}};
+  workspace->CloseProject();
+  if (GetParam() == TStore::Server) {
+    const QByteArray sql =
+        QStringLiteral("UPDATE %1.qv_documents SET assembly_errors = $1, access_modified = $2 WHERE id = $3")
+            .arg(ProjectSchema(name))
+            .toUtf8();
+    for (const QStringList& row : rows) Admin().Exec(sql.constData(), row);
+  } else {
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stored-records");
+      db.setDatabaseName(path);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      for (const QStringList& row : rows) {
+        ASSERT_TRUE(q.prepare("UPDATE qv_documents SET assembly_errors = ?, access_modified = ? WHERE id = ?"));
+        for (const QString& value : row) q.addBindValue(value);
+        ASSERT_TRUE(q.exec());
+      }
+      q.finish();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("stored-records");
+  }
+  Open();
+  const Qel::CPtr<IDocument> oversized = Inbox()->GetDocuments()->GetAt(0);
+  const Qel::CPtr<IDocument> kept = Inbox()->GetDocuments()->GetAt(1);
+  EXPECT_EQ(oversized->GetAssemblingErrorCount(), 0);
+  EXPECT_TRUE(oversized->GetAccessRecord(ARK_ModifiedBy).IsEmpty());
+  Qel::CUnicodeString integrity;
+  EXPECT_FALSE(Inbox()->CheckIntegrity(integrity));
+  EXPECT_TRUE(integrity.Q().contains(
+      Qel::CError("ERR_EN_BATCH_DOCUMENT_ASSEMBLY_DAMAGED", {oversized->GetName()}).GetMessageText().Q()))
+      << integrity.Q().toStdString();
+  const Qel::CArray<Qel::CPtr<IAssemblingError>> errors = kept->GetAssemblingErrors();
+  ASSERT_EQ(errors.GetSize(), 1);
+  EXPECT_EQ(errors[0]->GetMissingItem(), 77);
+  EXPECT_EQ(errors[0]->GetText(), "Signature missing");
+  const CAccessRecord record = kept->GetAccessRecord(ARK_ModifiedBy);
+  EXPECT_EQ(record.user, "bob");
+  EXPECT_EQ(record.time, QDateTime(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC));
+}
+
 // The count of a document's uncertain characters is of those stored with the uncertain flag, however sure the
 // reader's confidence was, in either store and after opening it again.
 TEST_P(ServerInsideStores, TheUncertainCountIsOfTheFlaggedCharacters) {

@@ -54,6 +54,9 @@ public:
   void ReleaseHold(char kind, int64_t id) override;
   QString HolderElsewhere(char kind, int64_t id) override;
   QString AdaptStatement(const QString& sql) const override;
+  QString ByteLengthOf(const QString& expression) const override {
+    return QStringLiteral("octet_length(%1)").arg(expression);
+  }
   bool PreparesStatementsWithoutValues() const override { return false; }
   // Logs in again as this connection did (the password is kept in memory only, as the database driver keeps it),
   // on the project's schema, without the station's online state: a worker's connection fails its own work.
