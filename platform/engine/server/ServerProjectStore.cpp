@@ -235,6 +235,15 @@ void CServerProjectStore::Upgrade(int fromVersion) {
 }
 
 std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionMaker() const {
+  // A worker's connection writes as the station's user, whom the server admits only at work: the station holds a
+  // ticket before the work starts.
+  if (m_station && QThread::currentThread() == m_thread && !m_waiting) {
+    try {
+      KeepTicket(m_station.Get());
+    } catch (const Qel::CError&) {
+      // The worker's first write meets the same server and says why it failed.
+    }
+  }
   return [login = m_login, location = m_location, projectId = m_projectId]() -> std::unique_ptr<IProjectStore> {
     std::unique_ptr<CServerProjectStore> store = Connect(login, location, nullptr);
     store->UseSchema(projectId, false);
@@ -245,6 +254,9 @@ std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionM
 }
 
 void CServerProjectStore::BeginWriteTransaction() {
+  // The server admits the rows a station writes only under a live ticket of its user: the station takes one first,
+  // on its own connection, so that it outlives this transaction.
+  if (m_station && QThread::currentThread() == m_thread && !m_waiting) TakeTicket();
   CSqlProjectStore::BeginWriteTransaction();
   m_inTransaction = true;
   if (m_holds.empty() || QThread::currentThread() != m_thread) return;
@@ -256,6 +268,14 @@ void CServerProjectStore::BeginWriteTransaction() {
     RunBounded([&] { return db.rollback(); }, false);
     EndWriteTransaction();
     throw;
+  }
+}
+
+void CServerProjectStore::TakeTicket() {
+  try {
+    KeepTicket(m_station.Get());
+  } catch (const Qel::CError&) {
+    // The write that follows meets the same server and says why it failed.
   }
 }
 
@@ -275,8 +295,9 @@ void CServerProjectStore::EndWriteTransaction() { m_inTransaction = false; }
 
 bool CServerProjectStore::RunBounded(const std::function<bool()>& call, bool repeatable) {
   // A write of its own while this station holds locks goes in a transaction of its own, which shows them first.
-  if (!repeatable && std::exchange(m_writes, false) && !m_inTransaction && !m_holds.empty() && !m_waiting &&
-      QThread::currentThread() == m_thread) {
+  const bool writes = !repeatable && std::exchange(m_writes, false);
+  if (writes && m_station && !m_inTransaction && !m_waiting && QThread::currentThread() == m_thread) TakeTicket();
+  if (writes && !m_inTransaction && !m_holds.empty() && !m_waiting && QThread::currentThread() == m_thread) {
     CTransaction t(*this);
     if (!RunBoundedCall(call, false)) return false;
     t.Commit();

@@ -27,6 +27,8 @@ QString HoldObject(IServerConnection* connection, char kind, int64_t id);
 void ReleaseObject(IServerConnection* connection, char kind, int64_t id);
 // The ticket the connection holds now; empty without one.
 QString HeldTicket(IServerConnection* connection);
+// The connection holds a ticket (a new one when it held none): the server admits a station's writes only at work.
+void KeepTicket(IServerConnection* connection);
 QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
 
 // The statements that make and change a project's tables on a server, each with the project-store step that runs it
@@ -114,6 +116,8 @@ private:
   };
   std::map<std::pair<char, int64_t>, CHold> m_holds;
   void Fence();
+  // The station holds a ticket before it writes.
+  void TakeTicket();
   bool RunBoundedCall(const std::function<bool()>& call, bool repeatable);
   // The statement being run changes rows (set as it is adapted, just before it runs).
   mutable bool m_writes = false;
