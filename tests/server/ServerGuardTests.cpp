@@ -1355,6 +1355,29 @@ TEST_F(ServerInsideGuard, AStationWhoseTicketExpiredWritesNothingUnderTheLockItL
   two->CloseProject();
 }
 
+// The server admits a station's writes only under a live ticket of its user: the station holds one from the moment it
+// opens the project, keeps it live as it writes, and an idle station whose ticket expired takes a new one at its next
+// write rather than having the write refused (or an update silently reach no row).
+TEST_F(ServerInsideGuard, AStationHoldsItsTicketFromOpeningAndWritesAgainAfterItExpiredWhileIdle) {
+  const CProject project = UploadedProject();
+  const char* live = "SELECT count(*) FROM qv_tickets WHERE user_name = 'gop' AND expires >= now()";
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenServerProject(Station(project.address, "gop", "gop-pass").Get());
+  EXPECT_EQ(Count(live), 1) << "the ticket is taken as the project opens";
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
+  const QString stored =
+      QStringLiteral("SELECT name FROM qv_project_%1.qv_batches WHERE id = %2").arg(project.id).arg(batch->GetId());
+
+  batch->SetName("Renamed at once");
+  EXPECT_EQ(Admin().Exec(stored.toUtf8().constData()).Text(0, 0), QStringLiteral("Renamed at once"));
+  // The station sat idle past its ticket's life.
+  Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE user_name = 'gop'");
+  batch->SetName("Renamed after a pause");
+  EXPECT_EQ(Admin().Exec(stored.toUtf8().constData()).Text(0, 0), QStringLiteral("Renamed after a pause"));
+  EXPECT_EQ(Count(live), 1);
+  workspace->CloseProject();
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

@@ -1075,6 +1075,12 @@ void KeepTicket(IServerConnection* connection) {
   own->Run([&] { own->Ticket(true); }, true);
 }
 
+void ForgetTicket(IServerConnection* connection, const QString& ticket) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  if (!own) Qel::GenerateInternalError();
+  if (own->HasTicket() && own->Ticket(false) == ticket) own->TicketGone();
+}
+
 void ReleaseObject(IServerConnection* connection, char kind, int64_t id) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) Qel::GenerateInternalError();

@@ -72,6 +72,11 @@ GRANT EXECUTE ON FUNCTION public.qv_making_project(bigint), public.qv_at_work(bi
   public.qv_may_write(bigint, bigint, bigint)
   TO qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup, qv_project_owner;
 
+-- A station keeps its ticket live on the connection it writes on, once a tenth of what the ticket had left has gone:
+-- writes outside any task are refused once the ticket expired. Only the caller's own ticket is kept.
+GRANT EXECUTE ON FUNCTION public.qv_keep_ticket(bigint)
+  TO qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup;
+
 -- The row rules of a project's batch content, for every working role: a row is written (added, changed, deleted,
 -- and what it becomes) only by a caller at work, and never where another user's station holds it. A new batch is
 -- added by those who make batches; an image is anyone's at work until a page shows it, and then only theirs who may
