@@ -91,6 +91,22 @@ QString ErrorKeyOf(F&& f) {
   return QStringLiteral("no error");
 }
 
+// Whether the statement reached a row, in a transaction undone at once; why not, when it did not.
+bool ReachesARow(CPgConnection& pg, const QString& statement, QString& why) {
+  pg.Exec("BEGIN");
+  // A deleted batch's documents would stop its delete at once; references are checked at a commit that never comes.
+  pg.Exec("SET CONSTRAINTS ALL DEFERRED");
+  bool reached = false;
+  try {
+    reached = pg.Exec(statement.toUtf8().constData()).AffectedRows() > 0;
+    why = QStringLiteral("no row reached");
+  } catch (const CPgFailure& failure) {
+    why = failure.SqlState + u' ' + failure.Message;
+  }
+  pg.Exec("ROLLBACK");
+  return reached;
+}
+
 class ServerInsideGuard : public testing::Test {
 protected:
   void SetUp() override {
@@ -101,9 +117,9 @@ protected:
       // server's function, with a verifier made on this side.
       Admin().ExecScript("CREATE ROLE gadm LOGIN PASSWORD 'gadm-pass' IN ROLE qv_administrator;");
       std::unique_ptr<CPgConnection> adm = Direct("gadm", "gadm-pass");
-      for (const auto& [user, role] :
-           {std::pair{"gop", "qv_operator"}, std::pair{"gver", "qv_verifier"}, std::pair{"gset", "qv_setup"},
-            std::pair{"gop2", "qv_operator"}, std::pair{"gsen", "qv_senior_corrector"}})
+      for (const auto& [user, role] : {std::pair{"gop", "qv_operator"}, std::pair{"gver", "qv_verifier"},
+                                       std::pair{"gset", "qv_setup"}, std::pair{"gop2", "qv_operator"},
+                                       std::pair{"gsen", "qv_senior_corrector"}, std::pair{"gval", "qv_validator"}})
         adm->Exec("SELECT qv_create_user($1, $2, $3)",
                   {user, role, adm->PasswordVerifier(user, QString::fromLatin1(user) + "-pass")});
       return true;
@@ -295,16 +311,16 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
       {"put a task at the exceptions stage",
        s("SELECT qv_create_task($P, 1000, 0, '{}', 'aside', -1)"),
        {true, false, true, true}},
+      // Batch content: only under a live ticket of the login's own that holds the batch, whatever the role (this
+      // login has no ticket here).
       {"add a batch",
        s("INSERT INTO $S.qv_batches (name, is_test, position) VALUES ('Added', 0, 9)"),
-       {true, false, true, true}},
-      {"rename a document", s("UPDATE $S.qv_documents SET name = name || ' checked'"), {true, true, true, true}},
-      // Content rows: a station at work changes none of a batch another station holds, and deletes only what its
-      // own live ticket holds (this login has no ticket here).
+       {false, false, false, false}},
+      {"rename a document", s("UPDATE $S.qv_documents SET name = name || ' checked'"), {false, false, false, false}},
       {"rename a batch another station holds",
        s("UPDATE $S.qv_batches SET name = 'Taken' WHERE name = 'Held'"),
-       {false, false, true, true}},
-      {"delete every page of the project", s("DELETE FROM $S.qv_pages"), {false, false, true, true}},
+       {false, false, false, false}},
+      {"delete every page of the project", s("DELETE FROM $S.qv_pages"), {false, false, false, false}},
       {"keep an import profile",
        s("INSERT INTO $S.qv_named (list, name, identity, position) VALUES (2, 'P', 'i', 1)"),
        {true, false, true, true}},
@@ -369,6 +385,299 @@ TEST_F(ServerInsideGuard, EachRoleWritesOnlyWhatItsStationsUse) {
   EXPECT_EQ(Count("SELECT count(*) FROM pg_roles WHERE rolname IN ('intruder', 'newbie')"), 0);
   EXPECT_EQ(Count("SELECT count(*) FROM pg_roles WHERE rolcreaterole AND rolcanlogin AND NOT rolsuper"), 0)
       << "a working login holds CREATEROLE";
+}
+
+// Batch content as an attacker with plain SQL would write it, as each role: holding no ticket, nothing of any batch;
+// at work (a live ticket of its own), never a batch another station's live task holds, nor moving a document out of
+// it or into it.
+TEST_F(ServerInsideGuard, BatchContentIsWrittenOnlyAtWorkAndNeverWhereAnotherStationHoldsIt) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  const auto sql = [&](QString text) { return text.replace(QStringLiteral("$S"), schema).toUtf8(); };
+  // Batch A is the uploaded one; batch B a second one with a document, a page and its image; each document has a field
+  // value.
+  const QString a = Admin().Exec(sql("SELECT min(id) FROM $S.qv_batches").constData()).Text(0, 0);
+  const QString b = Admin()
+                        .Exec(sql("INSERT INTO $S.qv_batches (name, is_test, position) VALUES ('Tuesday', 0, 2) "
+                                  "RETURNING id")
+                                  .constData())
+                        .Text(0, 0);
+  const QString documentB = Admin()
+                                .Exec(sql("INSERT INTO $S.qv_documents (batch_id, position, name) VALUES ($1, 0, 'T') "
+                                          "RETURNING id")
+                                          .constData(),
+                                      {b})
+                                .Text(0, 0);
+  Admin().Exec(
+      sql("WITH i AS (INSERT INTO $S.qv_images (format, source_name, data) VALUES ('png', 't', '\\x00') "
+          "RETURNING id) INSERT INTO $S.qv_pages (document_id, position, name, image_id, frame, width, height) "
+          "SELECT $1, 0, 'p', id, 0, 1, 1 FROM i")
+          .constData(),
+      {documentB});
+  Admin().Exec(sql("INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+                   "SELECT id, 1, 'true', 0, 1, '' FROM $S.qv_documents")
+                   .constData());
+  ASSERT_EQ(Count(sql("SELECT count(*) FROM $S.qv_pages").constData()), 2);
+  // Another operator's station holds batch B with a task.
+  Admin().Exec(
+      "WITH k AS (INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+      "VALUES (-1, 'gop2', 0, now() + interval '1 hour') RETURNING id) "
+      "INSERT INTO qv_tasks (project_id, stage, batch_ids, ticket_id, taken_at) "
+      "SELECT $1, 400, ARRAY[$2::bigint], k.id, now() FROM k",
+      {p, b});
+
+  const auto ofBatch = [](QString text, const QString& batch, const QString& other) {
+    return text.replace(QStringLiteral("$X"), batch).replace(QStringLiteral("$Y"), other);
+  };
+  // What a station at work writes, each over the rows of batch $X ($Y: the other batch).
+  const std::pair<const char*, const char*> writes[] = {
+      {"change its field values",
+       "UPDATE $S.qv_field_values SET text = 'forged' WHERE document_id IN "
+       "(SELECT id FROM $S.qv_documents WHERE batch_id = $X)"},
+      {"add a field value",
+       "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+       "SELECT id, 2, 'forged', 0, 1, '' FROM $S.qv_documents WHERE batch_id = $X"},
+      {"delete its field values",
+       "DELETE FROM $S.qv_field_values WHERE document_id IN (SELECT id FROM $S.qv_documents WHERE batch_id = $X)"},
+      {"add a document", "INSERT INTO $S.qv_documents (batch_id, position, name) VALUES ($X, 9, 'Forged')"},
+      {"rename the batch", "UPDATE $S.qv_batches SET name = 'Forged' WHERE id = $X"},
+      {"overwrite its page images",
+       "UPDATE $S.qv_images SET data = '\\x01' WHERE id IN (SELECT g.image_id FROM $S.qv_pages g "
+       "JOIN $S.qv_documents d ON d.id = g.document_id WHERE d.batch_id = $X)"},
+      {"point its pages at another image",
+       "UPDATE $S.qv_pages SET image_id = (SELECT max(id) FROM $S.qv_images) WHERE document_id IN "
+       "(SELECT id FROM $S.qv_documents WHERE batch_id = $X)"},
+      {"delete its pages",
+       "DELETE FROM $S.qv_pages WHERE document_id IN (SELECT id FROM $S.qv_documents WHERE batch_id = $X)"},
+      {"add a rule error",
+       "INSERT INTO $S.qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
+       "target_instance_id, refs, position) SELECT id, 1, 'r', 1, 0, 't', 0, 0, '', 0 FROM $S.qv_documents "
+       "WHERE batch_id = $X"},
+      {"add a document node",
+       "INSERT INTO $S.qv_document_nodes (document_id, template_node_id, position) "
+       "SELECT id, 1, 0 FROM $S.qv_documents WHERE batch_id = $X"},
+      {"add a registration value", "INSERT INTO $S.qv_registration (batch_id, name, value) VALUES ($X, 'forged', 'x')"},
+  };
+  // What decides the workflow: never without a ticket (and with one, see the next test).
+  const char* workflow[] = {"UPDATE $S.qv_documents SET stage = 1000 WHERE batch_id = $X",
+                            "UPDATE $S.qv_documents SET is_verified = 1, is_exported = 1 WHERE batch_id = $X",
+                            "UPDATE $S.qv_batches SET priority = 1 WHERE id = $X"};
+  const char* moveIn = "UPDATE $S.qv_documents SET batch_id = $X WHERE batch_id = $Y";
+
+  const std::pair<const char*, const char*> logins[] = {{"gop", "gop-pass"},   {"gver", "gver-pass"},
+                                                        {"gval", "gval-pass"}, {"gsen", "gsen-pass"},
+                                                        {"gset", "gset-pass"}, {"gadm", "gadm-pass"}};
+  for (const auto& [user, password] : logins) {
+    std::unique_ptr<CPgConnection> pg = Direct(user, password);
+    QString why;
+    // No ticket: nothing.
+    for (const auto& [what, text] : writes)
+      for (const QString& batch : {a, b})
+        EXPECT_FALSE(ReachesARow(*pg, ofBatch(QString::fromUtf8(sql(text)), batch, batch == a ? b : a), why))
+            << user << " without a ticket: " << what;
+    for (const char* text : workflow)
+      EXPECT_FALSE(ReachesARow(*pg, ofBatch(QString::fromUtf8(sql(text)), a, b), why)) << user << ": " << text;
+    EXPECT_FALSE(ReachesARow(*pg, ofBatch(QString::fromUtf8(sql(moveIn)), a, b), why)) << user;
+    // A live ticket of its own that holds a task over batch A.
+    const QString ticket = Admin()
+                               .Exec(
+                                   "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+                                   "VALUES (-1, $1, 0, now() + interval '1 hour') RETURNING id",
+                                   {user})
+                               .Text(0, 0);
+    const QString task = Admin()
+                             .Exec(
+                                 "INSERT INTO qv_tasks (project_id, stage, batch_ids, ticket_id, taken_at) "
+                                 "VALUES ($1, 400, ARRAY[$2::bigint], $3, now()) RETURNING id",
+                                 {p, a, ticket})
+                             .Text(0, 0);
+    for (const auto& [what, text] : writes) {
+      EXPECT_TRUE(ReachesARow(*pg, ofBatch(QString::fromUtf8(sql(text)), a, b), why))
+          << user << " holding batch A: " << what << " (" << why.toStdString() << ")";
+      EXPECT_FALSE(ReachesARow(*pg, ofBatch(QString::fromUtf8(sql(text)), b, a), why))
+          << user << " in batch B, which another station holds: " << what;
+    }
+    EXPECT_FALSE(ReachesARow(*pg, ofBatch(QString::fromUtf8(sql(moveIn)), a, b), why)) << user << " moved B's into A";
+    EXPECT_FALSE(ReachesARow(*pg, ofBatch(QString::fromUtf8(sql(moveIn)), b, a), why)) << user << " moved A's into B";
+    // Its ticket expired: nothing again.
+    Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE id = $1", {ticket});
+    EXPECT_FALSE(ReachesARow(*pg, ofBatch(QString::fromUtf8(sql(writes[0].second)), a, b), why))
+        << user << " with an expired ticket";
+    Admin().Exec("DELETE FROM qv_tasks WHERE id = $1", {task});
+    Admin().Exec("DELETE FROM qv_tickets WHERE id = $1", {ticket});
+  }
+  // Nothing of it stayed.
+  EXPECT_EQ(Count(sql("SELECT count(*) FROM $S.qv_field_values WHERE text <> 'true'").constData()), 0);
+  EXPECT_EQ(Count(sql("SELECT count(*) FROM $S.qv_batches").constData()), 2);
+}
+
+// What decides where work goes, as each role holding a task over the batch: a document's stage and task only through
+// the server's functions, and those only within the caller's reach and its own batches; the verified mark only for
+// the roles that verify, the exported mark only for those who export, a priority above normal only for those who
+// give priorities.
+TEST_F(ServerInsideGuard, TheWorkflowOfABatchChangesOnlyThroughTheServerWithinTheCallersRole) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  const auto sql = [&](QString text) {
+    return text.replace(QStringLiteral("$S"), schema).replace(QStringLiteral("$P"), p);
+  };
+  const QString a = Admin().Exec(sql("SELECT min(id) FROM $S.qv_batches").toUtf8().constData()).Text(0, 0);
+  const QString b = Admin()
+                        .Exec(sql("INSERT INTO $S.qv_batches (name, is_test, position) VALUES ('Tuesday', 0, 2) "
+                                  "RETURNING id")
+                                  .toUtf8()
+                                  .constData())
+                        .Text(0, 0);
+  const QString documentA = Admin().Exec(sql("SELECT min(id) FROM $S.qv_documents").toUtf8().constData()).Text(0, 0);
+  const QString documentB = Admin()
+                                .Exec(sql("INSERT INTO $S.qv_documents (batch_id, position, name) VALUES ($1, 0, 'T') "
+                                          "RETURNING id")
+                                          .toUtf8()
+                                          .constData(),
+                                      {b})
+                                .Text(0, 0);
+  // Another operator's station holds batch B with a task.
+  Admin().Exec(
+      "WITH k AS (INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+      "VALUES (-1, 'gop2', 0, now() + interval '1 hour') RETURNING id) "
+      "INSERT INTO qv_tasks (project_id, stage, batch_ids, ticket_id, taken_at) "
+      "SELECT $1, 400, ARRAY[$2::bigint], k.id, now() FROM k",
+      {p, b});
+  // The workflow: assembly, verification (the exceptions beside it), validation, export.
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 300, 0), ($1, 500, 3), ($1, 800, 4)",
+               {p});
+  const auto at = [&](QString text) {
+    return sql(text)
+        .replace(QStringLiteral("$A"), a)
+        .replace(QStringLiteral("$B"), b)
+        .replace(QStringLiteral("$DA"), documentA)
+        .replace(QStringLiteral("$DB"), documentB);
+  };
+
+  enum { Op, Ver, Val, Sen, Set, Adm };
+  struct Case {
+    const char* what;
+    const char* sql;
+    bool allowed[6];  // operator, verifier, validator, senior corrector, set-up, administrator
+  };
+  const Case cases[] = {
+      {"set a document's stage itself",
+       "UPDATE $S.qv_documents SET stage = 800 WHERE batch_id = $A",
+       {false, false, false, false, false, false}},
+      {"put a document in a task itself",
+       "UPDATE $S.qv_documents SET task_id = 1 WHERE batch_id = $A",
+       {false, false, false, false, false, false}},
+      {"add a document at a stage",
+       "INSERT INTO $S.qv_documents (batch_id, position, name, stage) VALUES ($A, 5, 'f', 800)",
+       {false, false, false, false, false, false}},
+      {"mark a document verified",
+       "UPDATE $S.qv_documents SET is_verified = 1 WHERE batch_id = $A",
+       {false, true, true, true, true, true}},
+      {"mark a document exported",
+       "UPDATE $S.qv_documents SET is_exported = 1 WHERE batch_id = $A",
+       {true, false, true, true, true, true}},
+      {"raise a batch above normal priority",
+       "UPDATE $S.qv_batches SET priority = 5 WHERE id = $A",
+       {false, false, false, true, true, true}},
+      {"raise a batch to normal priority",
+       "UPDATE $S.qv_batches SET priority = 2 WHERE id = $A",
+       {true, true, true, true, true, true}},
+      {"add a batch above normal priority",
+       "INSERT INTO $S.qv_batches (name, is_test, position, priority) VALUES ('Urgent', 0, 9, 5)",
+       {false, false, false, false, true, true}},
+      // Through the server: its own batch's document aside to the exceptions, or back to where work starts.
+      {"send its document aside through the server",
+       "SELECT 1 FROM public.qv_mark_documents($P, 1000, 0, '{$DA}', '{$A}') m WHERE m = 1",
+       {true, true, true, true, true, true}},
+      {"send its document back through the server",
+       "SELECT 1 FROM public.qv_mark_documents($P, 300, 0, '{$DA}', '{$A}') m WHERE m = 1",
+       {true, true, true, true, true, true}},
+      // Past the first stage another role works, or of a batch another station holds: refused.
+      {"send its document on to export through the server",
+       "SELECT 1 FROM public.qv_mark_documents($P, 800, 0, '{$DA}', '{$A}') m WHERE m = 1",
+       {false, false, false, true, true, true}},
+      {"send another batch's document aside through the server",
+       "SELECT 1 FROM public.qv_mark_documents($P, 1000, 0, '{$DB}', '{$B}') m WHERE m = 1",
+       {false, false, false, false, false, false}},
+  };
+  const std::pair<const char*, const char*> logins[] = {{"gop", "gop-pass"},   {"gver", "gver-pass"},
+                                                        {"gval", "gval-pass"}, {"gsen", "gsen-pass"},
+                                                        {"gset", "gset-pass"}, {"gadm", "gadm-pass"}};
+  for (int role = Op; role <= Adm; ++role) {
+    const auto& [user, password] = logins[role];
+    std::unique_ptr<CPgConnection> pg = Direct(user, password);
+    const QString ticket = Admin()
+                               .Exec(
+                                   "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+                                   "VALUES (-1, $1, 0, now() + interval '1 hour') RETURNING id",
+                                   {user})
+                               .Text(0, 0);
+    Admin().Exec(
+        "INSERT INTO qv_tasks (project_id, stage, batch_ids, ticket_id, taken_at) "
+        "VALUES ($1, 400, ARRAY[$2::bigint], $3, now())",
+        {p, a, ticket});
+    for (const Case& c : cases) {
+      QString why;
+      const QString statement = at(QString::fromLatin1(c.sql));
+      bool allowed = false;
+      if (statement.startsWith(u"SELECT")) {
+        pg->Exec("BEGIN");
+        try {
+          allowed = pg->Exec(statement.toUtf8().constData()).Rows() == 1;
+          why = QStringLiteral("nothing moved");
+        } catch (const CPgFailure& failure) {
+          why = failure.SqlState + u' ' + failure.Message;
+        }
+        pg->Exec("ROLLBACK");
+      } else {
+        allowed = ReachesARow(*pg, statement, why);
+      }
+      EXPECT_EQ(allowed, c.allowed[role]) << user << ": " << c.what << " (" << why.toStdString() << ")";
+    }
+    Admin().Exec("DELETE FROM qv_tasks WHERE ticket_id = $1", {ticket});
+    Admin().Exec("DELETE FROM qv_tickets WHERE id = $1", {ticket});
+  }
+  EXPECT_EQ(Count(at("SELECT count(*) FROM $S.qv_documents WHERE stage <> 0 OR is_exported <> 0").toUtf8().constData()),
+            0);
+}
+
+// The secrets of a project go only to the roles that use them: its password's hash to the set-up users and
+// administrators who ask for it.
+TEST_F(ServerInsideGuard, AProjectsSecretsAreReadOnlyByTheRolesThatUseThem) {
+  const CProject project = UploadedProject();
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  Admin().Exec(QStringLiteral("INSERT INTO %1.qv_meta (key, value) VALUES ('password', 'pbkdf2-sha256$1$00$00') "
+                              "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+                   .arg(schema)
+                   .toUtf8()
+                   .constData());
+  struct Case {
+    const char* user;
+    bool password;
+    bool profiles;
+  };
+  const Case cases[] = {{"gop", false, true},   {"gver", false, false}, {"gval", false, false},
+                        {"gsen", false, false}, {"gset", true, true},   {"gadm", true, true}};
+  for (const Case& c : cases) {
+    std::unique_ptr<CPgConnection> pg = Direct(c.user, QString::fromLatin1(c.user) + "-pass");
+    const auto reads = [&](const char* text) {
+      try {
+        return pg->Exec(QString::fromLatin1(text).arg(schema).toUtf8().constData()).Int(0, 0) > 0;
+      } catch (const CPgFailure&) {
+        return false;
+      }
+    };
+    EXPECT_EQ(reads("SELECT count(*) FROM %1.qv_meta WHERE key = 'password'"), c.password) << c.user;
+    // The rest of the project's settings every station reads.
+    EXPECT_TRUE(reads("SELECT count(*) FROM %1.qv_meta WHERE key = 'schema_version'")) << c.user;
+  }
+  // A station that does not use the password opens the project as before.
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenServerProject(Station(project.address, "gver", "gver-pass").Get());
+  EXPECT_EQ(workspace->GetBatches()->GetCount(), 1);
+  workspace->CloseProject();
 }
 
 // An expired ticket's task goes back before the newer tasks that wait behind it, however many there are.
@@ -671,7 +980,11 @@ TEST_F(ServerInsideGuard, AStationOpensWritesAndReceivesWhileOtherLoginsHoldLock
   EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
   EXPECT_TRUE(ended(*tableLock)) << "the session that held the table up goes on";
 
-  // Writing a batch whose row another operator holds.
+  // Writing a batch whose row another operator holds. A login holding no ticket locks no row of it (the rows it may
+  // not write); this one is at work.
+  Admin().Exec(
+      "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+      "VALUES (-1, 'gop2', 0, now() + interval '1 hour')");
   std::unique_ptr<CPgConnection> rowLock =
       hostile("gop2", QStringLiteral("SELECT id FROM %1.qv_batches FOR UPDATE").arg(schema));
   Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
@@ -1040,6 +1353,29 @@ TEST_F(ServerInsideGuard, AStationWhoseTicketExpiredWritesNothingUnderTheLockItL
   lost.reset();
   one->CloseProject();
   two->CloseProject();
+}
+
+// The server admits a station's writes only under a live ticket of its user: the station holds one from the moment it
+// opens the project, keeps it live as it writes, and an idle station whose ticket expired takes a new one at its next
+// write rather than having the write refused (or an update silently reach no row).
+TEST_F(ServerInsideGuard, AStationHoldsItsTicketFromOpeningAndWritesAgainAfterItExpiredWhileIdle) {
+  const CProject project = UploadedProject();
+  const char* live = "SELECT count(*) FROM qv_tickets WHERE user_name = 'gop' AND expires >= now()";
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenServerProject(Station(project.address, "gop", "gop-pass").Get());
+  EXPECT_EQ(Count(live), 1) << "the ticket is taken as the project opens";
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
+  const QString stored =
+      QStringLiteral("SELECT name FROM qv_project_%1.qv_batches WHERE id = %2").arg(project.id).arg(batch->GetId());
+
+  batch->SetName("Renamed at once");
+  EXPECT_EQ(Admin().Exec(stored.toUtf8().constData()).Text(0, 0), QStringLiteral("Renamed at once"));
+  // The station sat idle past its ticket's life.
+  Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE user_name = 'gop'");
+  batch->SetName("Renamed after a pause");
+  EXPECT_EQ(Admin().Exec(stored.toUtf8().constData()).Text(0, 0), QStringLiteral("Renamed after a pause"));
+  EXPECT_EQ(Count(live), 1);
+  workspace->CloseProject();
 }
 
 }  // namespace

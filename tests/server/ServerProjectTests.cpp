@@ -453,7 +453,9 @@ TEST_F(ServerInsideProjects, TheProgramOpensAServerProjectWithTheStationsLogin) 
       EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE")) << c.name;
       ASSERT_NE(project->GetServerSession(), nullptr);
       EXPECT_EQ(project->GetServerSession()->GetTicket().Id != -1, c.ticket) << c.name;
-      EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tickets").Int(0, 0), ticketsBefore + (c.ticket ? 1 : 0));
+      // Every station is at work on the server from the moment it opens (its writes are admitted only under a live
+      // ticket of its user): one ticket, the verifier's session's own or the station's.
+      EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tickets").Int(0, 0), ticketsBefore + 1) << c.name;
       project->Close();
       EXPECT_TRUE(project->GetStatusText().IsEmpty()) << c.name;
       EXPECT_EQ(Admin().Exec("SELECT count(*) FROM qv_tickets").Int(0, 0), ticketsBefore) << "closing lets go";

@@ -169,10 +169,9 @@ private:
     QString comment;
   };
   std::optional<CWaitingTask> TaskHoldingAll(const std::vector<std::pair<int64_t, int64_t>>& documents, int32_t stage);
-  // Runs one change of a task held by this station as one transaction. With `documentsFollow`, the task's
-  // documents take the stage the task has afterwards in the same transaction (a finished task leaves them where
-  // they are).
-  void ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params, bool documentsFollow = false);
+  // Runs one change of a task held by this station as one statement of the server's (which moves the task's
+  // documents with it where the change does).
+  void ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params);
   Qel::CPtr<CServerConnection> m_connection;
 };
 
@@ -680,7 +679,7 @@ int64_t CServerTaskManager::GetQueuesChangeMark(IProject*) {
   return mark;
 }
 
-void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params, bool documentsFollow) {
+void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params) {
   QEL_ASSERT(task);
   const int64_t id = task->GetId();
   // Whatever the answer, the station no longer counts on the task: if the change did not reach the server, the
@@ -691,10 +690,7 @@ void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStr
     QStringList values = params;
     values.prepend(m_connection->Ticket(false));
     values.prepend(QString::number(id));
-    // One transaction: the change (and the documents' stage with it) happens wholly or not at all. A change of one
-    // statement is a transaction of its own.
-    std::optional<CPgTransaction> transaction;
-    if (documentsFollow) transaction.emplace(pg);
+    // One statement, one transaction: the server moves the task's documents with it in the same call.
     try {
       pg.Exec(sql, values);
     } catch (const CPgFailure& failure) {
@@ -702,24 +698,6 @@ void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStr
       if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld) throw Qel::CError("ERR_EN_TASK_LOST");
       if (failure.SqlState == u"23503") throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {values.value(2)});
       throw;
-    }
-    if (documentsFollow) {
-      // The schema's name is made from the project's key, never from its name. The task's move is what was asked
-      // for: documents that cannot follow (a project without its tables) keep their stage, and the move stands.
-      const QByteArray follow = QStringLiteral(
-                                    "UPDATE qv_project_%1.qv_documents d SET stage = t.stage FROM public.qv_tasks t "
-                                    "WHERE t.id = $1::bigint AND t.finished_at IS NULL AND d.task_id = t.id "
-                                    "AND d.stage <> t.stage")
-                                    .arg(m_connection->ProjectId())
-                                    .toUtf8();
-      pg.Exec("SAVEPOINT qv_documents_follow");
-      try {
-        pg.Exec(follow.constData(), {QString::number(id)});
-      } catch (const CPgFailure& failure) {
-        if (failure.SqlState != u"42P01" && failure.SqlState != u"42501") throw;
-        pg.Exec("ROLLBACK TO SAVEPOINT qv_documents_follow");
-      }
-      transaction->Commit();
     }
   });
 }
@@ -742,8 +720,9 @@ void CServerTaskManager::PostponeTask(IEnterpriseTask* task, const Qel::CUnicode
 
 void CServerTaskManager::SendTaskToStage(IEnterpriseTask* task, int32_t, int32_t stage,
                                          const Qel::CUnicodeString& comment, int32_t priority) {
-  ChangeTask(task, "SELECT public.qv_send_task($1, $2, $3::integer, $4, $5::integer)",
-             {QString::number(stage), comment.Q(), QString::number(priority)}, true);
+  // The server moves the task's documents with it in the same call: their stage is the server's to change.
+  ChangeTask(task, "SELECT public.qv_send_task_with_documents($1, $2, $3::integer, $4, $5::integer)",
+             {QString::number(stage), comment.Q(), QString::number(priority)});
 }
 
 namespace {
@@ -808,17 +787,14 @@ void CServerTaskManager::MarkDocuments(const std::vector<std::pair<int64_t, int6
     ids.push_back(id);
     batches.push_back(batch);
   }
-  // The schema's name is made from the project's key, never from its name.
-  const QByteArray sql = QStringLiteral(
-                             "UPDATE qv_project_%1.qv_documents d SET stage = $1::integer, task_id = "
-                             "$2::bigint FROM unnest($3::bigint[], $4::bigint[]) AS k(id, batch_id) "
-                             "WHERE d.id = k.id AND d.batch_id = k.batch_id")
-                             .arg(m_connection->ProjectId())
-                             .toUtf8();
-  const int changed =
-      m_connection->Pg()
-          .Exec(sql.constData(), {QString::number(stage), QString::number(taskId), IdList(ids), IdList(batches)})
-          .AffectedRows();
+  // A document's stage and task are the server's to change: it checks the task, the stage and the caller's reach.
+  const int changed = m_connection->Pg()
+                          .Exec(
+                              "SELECT public.qv_mark_documents($1::bigint, $2::integer, $3::bigint, $4::bigint[], "
+                              "$5::bigint[])",
+                              {QString::number(m_connection->ProjectId()), QString::number(stage),
+                               QString::number(taskId), IdList(ids), IdList(batches)})
+                          .Int(0, 0);
   if (changed != int(documents.size())) throw Qel::CError("ERR_EN_SERVER_ITEMS_MISSING", {m_connection->Project()});
 }
 
@@ -861,6 +837,9 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::CreateTask(IProject* workspace, i
     if (std::find(batchIds.begin(), batchIds.end(), key.second) == batchIds.end()) batchIds.push_back(key.second);
   Qel::CPtr<IEnterpriseTask> task;
   m_connection->Run([&] {
+    // The server moves documents only for a station at work, with a live ticket; taken before the transaction, so
+    // that a change rolled back takes no ticket with it.
+    m_connection->Ticket(true);
     CPgTransaction transaction(m_connection->Pg());
     // Documents sent again to the stage where their task waits stay in that task: a second one would hand the
     // same work out twice.
@@ -888,6 +867,7 @@ void CServerTaskManager::SendBatchToStage(IBatch* batch, int32_t stage) {
   const int64_t batchId = batch->GetId();
   const int32_t priority = batch->GetPriority();
   m_connection->Run([&] {
+    m_connection->Ticket(true);
     CPgTransaction transaction(m_connection->Pg());
     // A batch the server project does not hold is refused before a task names it.
     const QByteArray sql = QStringLiteral("SELECT 1 FROM qv_project_%1.qv_batches WHERE id = $1::bigint")
@@ -910,6 +890,7 @@ void CServerTaskManager::SendBatchToStage(IBatch* batch, int32_t stage) {
 void CServerTaskManager::SendDocumentsToStage(const Qel::CArray<Qel::CPtr<IDocument>>& documents, int32_t stage) {
   const auto keys = DocumentKeys(documents);
   m_connection->Run([&] {
+    m_connection->Ticket(true);
     CPgTransaction transaction(m_connection->Pg());
     // The stage must be one the project has a queue for, as for a task.
     if (m_connection->Pg()
@@ -938,13 +919,14 @@ void CServerTaskManager::SendTaskDocumentsToStage(IEnterpriseTask* task,
             .Rows() != 1)
       throw Qel::CError("ERR_EN_NO_SUCH_QUEUE", {QString::number(stage)});
     try {
+      // The documents move while the task still holds their batches; then the task ends.
+      MarkDocuments(keys, stage, 0);
       pg.Exec("SELECT public.qv_end_task($1::bigint, $2::bigint)", {QString::number(id), m_connection->Ticket(false)});
     } catch (const CPgFailure& failure) {
       if (failure.SqlState == kTicketGone) m_connection->TicketGone();
       if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld) throw Qel::CError("ERR_EN_TASK_LOST");
       throw;
     }
-    MarkDocuments(keys, stage, 0);
     transaction.Commit();
   });
   NotifyDocumentsStageChanged(documents);
@@ -998,13 +980,9 @@ void CServerTaskManager::AddToExceptionTask(IProject*, int64_t exceptionTask,
                          from ? m_connection->Ticket(false) : QStringLiteral("-1")});
     MarkDocuments(keys, kStageExceptions, exceptionTask);
     if (from) {
-      // The schema's name is made from the project's key, never from its name.
-      const QByteArray sql = QStringLiteral(
-                                 "UPDATE qv_project_%1.qv_documents SET stage = $1::integer, task_id = $2::bigint "
-                                 "WHERE task_id = $3::bigint")
-                                 .arg(m_connection->ProjectId())
-                                 .toUtf8();
-      pg.Exec(sql.constData(), {QString::number(kStageExceptions), task, QString::number(fromId)});
+      // The documents of the task handed over go with it, moved by the server.
+      pg.Exec("SELECT public.qv_mark_documents($1::bigint, $2::integer, $3::bigint, '{}', '{}', $4::bigint)",
+              {project, QString::number(kStageExceptions), task, QString::number(fromId)});
     }
     transaction.Commit();
   });
@@ -1016,13 +994,9 @@ void CServerTaskManager::DeleteExceptionTask(IProject*, int64_t exceptionTask) {
     m_connection->Ticket(true);
     CPgTransaction transaction(pg);
     const QString task = QString::number(exceptionTask);
-    ChangeExceptionTask(exceptionTask, "SELECT public.qv_delete_exception_task($1::bigint, $2::bigint)",
+    // Its documents leave it in the same call: their task is the server's to change.
+    ChangeExceptionTask(exceptionTask, "SELECT public.qv_delete_exception_task_with_documents($1::bigint, $2::bigint)",
                         {task, QString::number(m_connection->ProjectId())});
-    const QByteArray sql =
-        QStringLiteral("UPDATE qv_project_%1.qv_documents SET task_id = 0 WHERE task_id = $1::bigint")
-            .arg(m_connection->ProjectId())
-            .toUtf8();
-    pg.Exec(sql.constData(), {task});
     transaction.Commit();
   });
 }
@@ -1092,6 +1066,19 @@ QString HeldTicket(IServerConnection* connection) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) Qel::GenerateInternalError();
   return own->HasTicket() ? own->Ticket(false) : QString();
+}
+
+void KeepTicket(IServerConnection* connection) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  if (!own) Qel::GenerateInternalError();
+  if (own->HasTicket()) return;
+  own->Run([&] { own->Ticket(true); }, true);
+}
+
+void ForgetTicket(IServerConnection* connection, const QString& ticket) {
+  auto* own = dynamic_cast<CServerConnection*>(connection);
+  if (!own) Qel::GenerateInternalError();
+  if (own->HasTicket() && own->Ticket(false) == ticket) own->TicketGone();
 }
 
 void ReleaseObject(IServerConnection* connection, char kind, int64_t id) {

@@ -235,8 +235,13 @@ void CServerProjectStore::Upgrade(int fromVersion) {
 }
 
 std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionMaker() const {
-  return [login = m_login, location = m_location, projectId = m_projectId]() -> std::unique_ptr<IProjectStore> {
+  // A worker's connection writes as the station's user, whom the server admits only at work: it keeps the ticket
+  // the station held when the work was handed over live while it writes (a long import outlasts a ticket's life).
+  QString ticket = m_workerTicket;
+  if (m_station && QThread::currentThread() == m_thread) ticket = HeldTicket(m_station.Get());
+  return [login = m_login, location = m_location, projectId = m_projectId, ticket]() -> std::unique_ptr<IProjectStore> {
     std::unique_ptr<CServerProjectStore> store = Connect(login, location, nullptr);
+    store->m_workerTicket = ticket;
     store->UseSchema(projectId, false);
     if (store->GetMeta("schema_version") != QString::number(CSqliteProjectStore::SchemaVersion))
       throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {location});
@@ -245,6 +250,9 @@ std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionM
 }
 
 void CServerProjectStore::BeginWriteTransaction() {
+  // The server admits the rows a station writes only under a live ticket of its user, kept before the transaction
+  // begins: a ticket found gone is taken again outside it.
+  KeepTicketLive();
   CSqlProjectStore::BeginWriteTransaction();
   m_inTransaction = true;
   if (m_holds.empty() || QThread::currentThread() != m_thread) return;
@@ -256,6 +264,38 @@ void CServerProjectStore::BeginWriteTransaction() {
     RunBounded([&] { return db.rollback(); }, false);
     EndWriteTransaction();
     throw;
+  }
+}
+
+void CServerProjectStore::SetStation(Qel::CPtr<IServerConnection> connection) {
+  m_station = std::move(connection);
+  if (m_station && QThread::currentThread() == m_thread) TakeTicket();
+}
+
+void CServerProjectStore::TakeTicket() {
+  try {
+    KeepTicket(m_station.Get());
+  } catch (const Qel::CError&) {
+    // The write that follows meets the same server and says why it failed.
+  }
+}
+
+void CServerProjectStore::KeepTicketLive() {
+  if (m_waiting || m_inTransaction) return;
+  const bool station = m_station && QThread::currentThread() == m_thread;
+  if (station) TakeTicket();
+  const QString ticket = station ? HeldTicket(m_station.Get()) : m_workerTicket;
+  if (ticket.isEmpty()) return;
+  // The server renews it only once a tenth of its life has gone; asked at every write, since an idle station's
+  // ticket may have expired since the last one.
+  try {
+    Exec("SELECT public.qv_keep_ticket(?::bigint)", {ticket});
+  } catch (const Qel::CError& error) {
+    if (error.Key().Q() != u"ERR_EN_TICKET_EXPIRED") throw;
+    // A worker's ticket is the station's to take again; its writes are refused with the server's word meanwhile.
+    if (!station) return;
+    ForgetTicket(m_station.Get(), ticket);
+    TakeTicket();
   }
 }
 
@@ -275,8 +315,9 @@ void CServerProjectStore::EndWriteTransaction() { m_inTransaction = false; }
 
 bool CServerProjectStore::RunBounded(const std::function<bool()>& call, bool repeatable) {
   // A write of its own while this station holds locks goes in a transaction of its own, which shows them first.
-  if (!repeatable && std::exchange(m_writes, false) && !m_inTransaction && !m_holds.empty() && !m_waiting &&
-      QThread::currentThread() == m_thread) {
+  const bool writes = !repeatable && std::exchange(m_writes, false);
+  if (writes) KeepTicketLive();
+  if (writes && !m_inTransaction && !m_holds.empty() && !m_waiting && QThread::currentThread() == m_thread) {
     CTransaction t(*this);
     if (!RunBoundedCall(call, false)) return false;
     t.Commit();
@@ -532,6 +573,7 @@ void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
   if (state == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {text});
   // A lock this station wrote under is no longer its own: its ticket expired, and another station may hold it now.
   if (state == u"QV005") throw Qel::CError("ERR_EN_TASK_LOST");
+  if (state == u"QV002") throw Qel::CError("ERR_EN_TICKET_EXPIRED");
   // The driver's own text of a connection that went ("… ()") is no refusal of the server's.
   if (state.startsWith(u"08") || state.startsWith(u"57P") || !Database().isOpen() ||
       (state.isEmpty() && IsLostConnectionText(text)))

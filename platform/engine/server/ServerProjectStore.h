@@ -27,6 +27,10 @@ QString HoldObject(IServerConnection* connection, char kind, int64_t id);
 void ReleaseObject(IServerConnection* connection, char kind, int64_t id);
 // The ticket the connection holds now; empty without one.
 QString HeldTicket(IServerConnection* connection);
+// The connection holds a ticket (a new one when it held none): the server admits a station's writes only at work.
+void KeepTicket(IServerConnection* connection);
+// The server let that ticket go (it expired): the connection holds it no more, nor the tasks it held.
+void ForgetTicket(IServerConnection* connection, const QString& ticket);
 QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
 
 // The statements that make and change a project's tables on a server, each with the project-store step that runs it
@@ -48,8 +52,10 @@ public:
   static void Upload(CSqlProjectStore& source, const CPgLogin& login, const QString& project, const QString& location);
 
   ~CServerProjectStore() override;
-  // The station's connection to the server, whose ticket holds the batches and documents this station writes.
-  void SetStation(Qel::CPtr<IServerConnection> connection) { m_station = std::move(connection); }
+  // The station's connection to the server, whose ticket holds the batches and documents this station writes. The
+  // server admits a station's writes only under a live ticket of its user: the station takes one as it opens the
+  // project (without one, its first write takes it).
+  void SetStation(Qel::CPtr<IServerConnection> connection);
   bool HoldForWriting(char kind, int64_t id, QString& holder) override;
   void ReleaseHold(char kind, int64_t id) override;
   QString HolderElsewhere(char kind, int64_t id) override;
@@ -117,6 +123,14 @@ private:
   };
   std::map<std::pair<char, int64_t>, CHold> m_holds;
   void Fence();
+  // The station holds a ticket before it writes.
+  void TakeTicket();
+  // Before a write: the ticket the writes go under (the station's, or the one a worker's connection was made under)
+  // stays live, renewed on this connection, so that writes outside any task are not refused once an idle station's
+  // ticket expired. A station whose ticket the server let go takes a new one; what the old one held is lost, and a
+  // write under its locks fails as before.
+  void KeepTicketLive();
+  QString m_workerTicket;
   bool RunBoundedCall(const std::function<bool()>& call, bool repeatable);
   // The statement being run changes rows (set as it is adapted, just before it runs).
   mutable bool m_writes = false;
