@@ -210,6 +210,24 @@ TEST_F(FieldVerification, TheGroupOpensOnItsFirstFieldWithItsRuleErrorAndTheNeig
   EXPECT_EQ(previous->NodeAt(0), nullptr);
 }
 
+// The heading names the field the operator is on, as its "Field:" says, and follows the operator from field to
+// field; the window's title keeps naming the document.
+TEST_F(FieldVerification, TheHeadingNamesTheFieldBeingVerifiedAndFollowsTheOperator) {
+  Open();
+  const auto heading = [&](const QString& field) {
+    return " " + Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD").Q() + "  \"" + field + "\"";
+  };
+  EXPECT_EQ(host->GetHeading().GetDisplayText().Q(), heading("Amount"));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  EXPECT_EQ(Current(), "Name");
+  EXPECT_EQ(host->GetHeading().GetDisplayText().Q(), heading("Name"));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  EXPECT_EQ(host->GetHeading().GetDisplayText().Q(), heading("Date"));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_PREVIOUS_FIELD));
+  EXPECT_EQ(host->GetHeading().GetDisplayText().Q(), heading("Name"));
+  EXPECT_TRUE(host->GetWindowText().Q().startsWith("Monday\\First - ")) << host->GetWindowText().Q().toStdString();
+}
+
 TEST_F(FieldVerification, TypingDeletingAndJoiningChangeTheWorkingCopyAsTheTableSays) {
   Open();
   struct CCase {
