@@ -302,6 +302,36 @@ TEST_F(FieldVerification, TypingDeletingAndJoiningChangeTheWorkingCopyAsTheTable
   CTextCuttingControl::SetInsertMode(false);
 }
 
+// Touching or smudged characters are read in boxes that overlap: each cut-out shows its own side of the overlap
+// instead of its neighbour's ink as well, and together they still show the whole value.
+TEST_F(FieldVerification, CutOutsOfCharactersWhoseBoxesOverlapShowEachItsOwnPart) {
+  Open();
+  Qel::CPtr<IText> read = FvReadText("arg");
+  Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+  // The r's box reaches back over the a, the g's over the r; the a's lies apart from the field's end.
+  const Qel::CRect boxes[] = {Qel::CRect(0, 0, 10, 20), Qel::CRect(6, 0, 16, 20), Qel::CRect(13, 2, 24, 26)};
+  for (int i = 0; i < 3; ++i) {
+    read->GetCharParams(i, params.Get());
+    params->SetRect(boxes[i]);
+    read->SetCharParams(i, 1, params.Get(), KnownCharFlags | CPM_Geometry);
+  }
+  Qel::CPtr<IText> own = FieldText("Amount");
+  own->ReplaceRange(0, own->GetLength(), read.Get());
+  ASSERT_EQ(Window().GetText()->GetChars().Q(), "arg");
+  const std::vector<CTextCuttingControl::CCharCell>& cells = Window().GetCells();
+  ASSERT_EQ(cells.size(), 4u);
+  QRect whole;
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_FALSE(cells[i].imageRect.isEmpty()) << i;
+    whole = whole.united(cells[i].imageRect);
+    if (i > 0) {
+      EXPECT_FALSE(cells[i - 1].imageRect.intersects(cells[i].imageRect)) << i;
+    }
+  }
+  EXPECT_EQ(whole.size(), QSize(24, 26)) << "nothing of the value is left out";
+  EXPECT_EQ(cells[1].imageRect.height(), 20) << "each keeps its own height";
+}
+
 TEST_F(FieldVerification, UncertainCharactersAreFoundFromTheCaretTheSelectionOrTheEdges) {
   Open();
   Qel::CPtr<IText> own = FieldText("Amount");
