@@ -108,12 +108,17 @@ void CMainFrame::OnVerificationSessionChanged(bool moved) {
       const TVerificationGroupKind kind = GetVerificationGroupKind(group);
       // The bars of the group's mode come first: the keys that verify it are the mode's own.
       SetVerificationMode(kind == VGK_Group ? MFM_GroupVerification : MFM_FieldVerification);
-      if (auto* frame = dynamic_cast<CVerificationFrame*>(GetWorkAreaWindow()); frame && frame->IsWindow()) {
+      auto* frame = dynamic_cast<CVerificationFrame*>(GetWorkAreaWindow());
+      if (frame && !frame->IsWindow()) frame = nullptr;
+      if (frame) {
+        frame->SetHeadingChanged([this, frame] {
+          if (m_verificationHeading.IsWindow()) m_verificationHeading.SetText(frame->GetHeadingText());
+        });
         if (moved) frame->UpdateLayout();
         frame->FocusCurrentView();
       }
       if (moved) m_verificationHeading.SetMode(kind);
-      m_verificationHeading.SetText(group->GetName());
+      m_verificationHeading.SetText(frame ? frame->GetHeadingText() : group->GetName());
       return;
     } catch (const Qel::CException& e) {
       e.Warning();

@@ -194,6 +194,19 @@ void CTextCuttingControl::BuildCells() {
     m_cells.push_back(cell);
     position = next;
   }
+  // A reader's boxes of touching or smudged characters overlap: each cut-out keeps its own side of the overlap, so
+  // that no picture shows its neighbour's ink as well.
+  for (size_t i = 1; i < m_cells.size(); ++i) {
+    QRect& before = m_cells[i - 1].imageRect;
+    QRect& after = m_cells[i].imageRect;
+    if (before.isEmpty() || after.isEmpty() || m_cells[i - 1].imageGroup != m_cells[i].imageGroup) continue;
+    const bool oneLine = before.top() <= after.bottom() && after.top() <= before.bottom();
+    if (!oneLine || before.right() < after.left() || before.left() >= after.left() || after.right() <= before.right())
+      continue;
+    const int middle = (after.left() + before.right() + 1) / 2;
+    before.setRight(middle - 1);
+    after.setLeft(middle);
+  }
   CCharCell terminator;
   m_cellByPosition[int(chars.size())] = int(m_cells.size());
   m_cells.push_back(terminator);

@@ -166,6 +166,9 @@ bool CVerificationDialog::Create(Wex::HWND parent) {
     return false;
   }
   SetWorkAreaWindow(m_frame);
+  m_frame->SetHeadingChanged([this, frame = m_frame] {
+    if (m_heading.IsWindow()) m_heading.SetText(frame->GetHeadingText());
+  });
 
   const Res::CResourceLibrary library = Res::GetResourceLibrary();
   m_groupMenu.Create(GetSafeHwnd(), library.LoadMenu("IDR_PM_GROUP_VERIFICATION"));
@@ -255,7 +258,7 @@ void CVerificationDialog::OnCurrentGroupChanged(bool kindChanged) {
       const TVerificationGroupKind kind = GetVerificationGroupKind(group);
       if (kindChanged) ApplyMode(kind);
       if (m_frame) m_frame->FocusCurrentView();
-      m_heading.SetText(group->GetCaption());
+      m_heading.SetText(m_frame ? m_frame->GetHeadingText() : group->GetCaption());
       SetWindowText(group->GetCaption() + " - " +
                     Qel::GetMessageText(kind == VGK_Field ? "MSG_SH_FIELD_VERIFICATION" : "MSG_SH_GROUP_VERIFICATION"));
       RequestLayout();

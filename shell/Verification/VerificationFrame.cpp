@@ -286,6 +286,14 @@ void CVerificationFrame::SetContextObject(IVerificationObject* object, const Qel
   if (m_contextObject.Get() == object) return;
   m_contextObject = object;
   if (CVerificationContextView* view = GetContextView()) view->InvalidateLater();
+  if (m_headingChanged) m_headingChanged();
+}
+
+Qel::CUnicodeString CVerificationFrame::GetHeadingText() const {
+  IVerificationGroup* group = m_session ? m_session->GetCurrentGroup() : nullptr;
+  if (!group) return {};
+  if (GetVerificationGroupKind(group) == VGK_Field && m_contextObject) return m_contextObject->GetFieldName();
+  return group->GetCaption();
 }
 
 void CVerificationFrame::SetContextScale(const Qel::rational& ratio) {

@@ -7,6 +7,8 @@
 #include "EngineVerification.h"
 #include "FrameBase/MoveabledViewFrame.h"
 
+#include <functional>
+
 class CVerificationSession;
 class CGroupVerificationView;
 class CFieldVerificationView;
@@ -54,6 +56,11 @@ public:
   // The object whose surroundings and names are shown; the views set it with the size of its region.
   void SetContextObject(FormsController::IVerificationObject* object, const Qel::CRect& objectRect);
   FormsController::IVerificationObject* GetContextObject() const { return m_contextObject.Get(); }
+  // What the host's heading names: in field verification the field the operator is on (a group holds a document's
+  // fields, one after the other), otherwise the group's caption.
+  Qel::CUnicodeString GetHeadingText() const;
+  // Called whenever what the heading names may have changed; the host sets its heading from GetHeadingText.
+  void SetHeadingChanged(std::function<void()> changed) { m_headingChanged = std::move(changed); }
   const Qel::CRect& GetObjectRect() const { return m_objectRect; }
   void SetContextScale(const Qel::rational& ratio);
   // Makes the group of the first object current and selects the objects in its view.
@@ -107,6 +114,7 @@ private:
   CViewLayoutNode* ContextNode();
 
   Qel::CPtr<FormsController::IVerificationObject> m_contextObject;
+  std::function<void()> m_headingChanged;
   Qel::CRect m_objectRect;
   CVerificationSession* m_session;
   CViewLayoutNode m_layout;

@@ -584,7 +584,7 @@ TEST_F(ServerInsideVerification, ATaskOverABatchMadeAfterTheStationOpenedShowsIt
         ASSERT_NE(group, nullptr);
         ASSERT_EQ(group->GetObjectCount(), 1);
         shown = group->GetObject(0)->GetText().Q();
-        EXPECT_EQ(frame.GetVerificationHeading().GetText().Q(), "Late claims\\Claim 9");
+        EXPECT_EQ(frame.GetVerificationHeading().GetText().Q(), "Amount") << "the field verified, not its document";
       },
       wait));
   EXPECT_TRUE(sent);
@@ -716,7 +716,7 @@ protected:
             ASSERT_NE(session, nullptr);
             IVerificationGroup* group = session->GetCurrentGroup();
             ASSERT_NE(group, nullptr);
-            EXPECT_EQ(frame.GetVerificationHeading().GetText().Q(), "Claims\\Claim 1");
+            EXPECT_EQ(frame.GetVerificationHeading().GetText().Q(), "Amount");
             EXPECT_EQ(frame.GetVerificationMode(), MFM_FieldVerification);
             ASSERT_EQ(group->GetObjectCount(), 1) << "only the uncertain reading";
             EXPECT_EQ(group->GetObject(0)->GetFieldName().Q(), "Amount");

@@ -210,6 +210,24 @@ TEST_F(FieldVerification, TheGroupOpensOnItsFirstFieldWithItsRuleErrorAndTheNeig
   EXPECT_EQ(previous->NodeAt(0), nullptr);
 }
 
+// The heading names the field the operator is on, as its "Field:" says, and follows the operator from field to
+// field; the window's title keeps naming the document.
+TEST_F(FieldVerification, TheHeadingNamesTheFieldBeingVerifiedAndFollowsTheOperator) {
+  Open();
+  const auto heading = [&](const QString& field) {
+    return " " + Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD").Q() + "  \"" + field + "\"";
+  };
+  EXPECT_EQ(host->GetHeading().GetDisplayText().Q(), heading("Amount"));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  EXPECT_EQ(Current(), "Name");
+  EXPECT_EQ(host->GetHeading().GetDisplayText().Q(), heading("Name"));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_NEXT_FIELD));
+  EXPECT_EQ(host->GetHeading().GetDisplayText().Q(), heading("Date"));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_PREVIOUS_FIELD));
+  EXPECT_EQ(host->GetHeading().GetDisplayText().Q(), heading("Name"));
+  EXPECT_TRUE(host->GetWindowText().Q().startsWith("Monday\\First - ")) << host->GetWindowText().Q().toStdString();
+}
+
 TEST_F(FieldVerification, TypingDeletingAndJoiningChangeTheWorkingCopyAsTheTableSays) {
   Open();
   struct CCase {
@@ -282,6 +300,36 @@ TEST_F(FieldVerification, TypingDeletingAndJoiningChangeTheWorkingCopyAsTheTable
   }
   VerificationSettings().SelectAllChars = false;
   CTextCuttingControl::SetInsertMode(false);
+}
+
+// Touching or smudged characters are read in boxes that overlap: each cut-out shows its own side of the overlap
+// instead of its neighbour's ink as well, and together they still show the whole value.
+TEST_F(FieldVerification, CutOutsOfCharactersWhoseBoxesOverlapShowEachItsOwnPart) {
+  Open();
+  Qel::CPtr<IText> read = FvReadText("arg");
+  Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+  // The r's box reaches back over the a, the g's over the r; the a's lies apart from the field's end.
+  const Qel::CRect boxes[] = {Qel::CRect(0, 0, 10, 20), Qel::CRect(6, 0, 16, 20), Qel::CRect(13, 2, 24, 26)};
+  for (int i = 0; i < 3; ++i) {
+    read->GetCharParams(i, params.Get());
+    params->SetRect(boxes[i]);
+    read->SetCharParams(i, 1, params.Get(), KnownCharFlags | CPM_Geometry);
+  }
+  Qel::CPtr<IText> own = FieldText("Amount");
+  own->ReplaceRange(0, own->GetLength(), read.Get());
+  ASSERT_EQ(Window().GetText()->GetChars().Q(), "arg");
+  const std::vector<CTextCuttingControl::CCharCell>& cells = Window().GetCells();
+  ASSERT_EQ(cells.size(), 4u);
+  QRect whole;
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_FALSE(cells[i].imageRect.isEmpty()) << i;
+    whole = whole.united(cells[i].imageRect);
+    if (i > 0) {
+      EXPECT_FALSE(cells[i - 1].imageRect.intersects(cells[i].imageRect)) << i;
+    }
+  }
+  EXPECT_EQ(whole.size(), QSize(24, 26)) << "nothing of the value is left out";
+  EXPECT_EQ(cells[1].imageRect.height(), 20) << "each keeps its own height";
 }
 
 TEST_F(FieldVerification, UncertainCharactersAreFoundFromTheCaretTheSelectionOrTheEdges) {
