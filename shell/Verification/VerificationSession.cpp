@@ -66,7 +66,7 @@ bool CVerificationSession::GoToNeighbourGroup(bool next) {
     m_groups.push_back(m_currentGroup);
   }();
   // The package's save failed: the run stays where it was, its decisions and the views' typing with it.
-  if (m_saveFailed && !m_currentGroup && old) {
+  if (m_keepOnFailedSave && m_saveFailed && !m_currentGroup && old) {
     m_currentGroup = old;
     return true;
   }

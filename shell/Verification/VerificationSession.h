@@ -32,7 +32,8 @@ public:
 
   // Moves to the next (true) or previous group; whether there is a current group afterwards. Moving past the last
   // group of a package saves the package. A move the host refuses leaves the current group as it is, and so does a
-  // package whose save fails: its decisions stay with the run, to be saved by the next move once the store answers.
+  // package whose save fails in a run that keeps it (SetKeepRunOnFailedSave): its decisions stay with the run, to be
+  // saved by the next move once the store answers.
   bool GoToNeighbourGroup(bool next);
   // Makes a group of the list current; a group that is not listed is an internal error. False when the host
   // refused to leave the current group.
@@ -46,6 +47,9 @@ public:
   // True without a current group, or when every object of it has been decided.
   bool IsCurrentGroupVerified() const;
   int IndexOfGroup(FormsController::IVerificationGroup* group) const;
+  // A task's run (keep: true) stays at its group when the package's save fails; the verification window's run over
+  // the opener's data ends there, its decisions kept with the data for the opener's save.
+  void SetKeepRunOnFailedSave(bool keep) { m_keepOnFailedSave = keep; }
   // A package could not be collected (the run ended early), or its last save failed and no later one got through.
   bool HasFailed() const { return m_failed || m_saveFailed; }
   // Completes the current group set and saves the current package.
@@ -68,4 +72,5 @@ private:
   bool m_failed = false;
   // The last save of the package at hand failed: the run stays at its group.
   bool m_saveFailed = false;
+  bool m_keepOnFailedSave = false;
 };

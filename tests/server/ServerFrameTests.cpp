@@ -1895,8 +1895,9 @@ TEST_F(ServerInsideOutageCharacters, AVerifiersLastCorrectionWhenTheServerStopsI
         for (const char* reason : {"MSG_EN_SERVER_REASON_NOT_LISTENING", "MSG_EN_SERVER_REASON_CUT",
                                    "MSG_EN_SERVER_REASON_STARTING_OR_STOPPING"})
           words << Qel::CError("ERR_EN_SERVER_OFFLINE", {serverName, Qel::GetMessageText(reason)}).GetMessageText().Q();
-        ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
-        EXPECT_TRUE(words.contains(shown[0])) << shown[0].toStdString();
+        // Not an assertion: the server is started again below whatever was said.
+        EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+        for (const QString& text : shown) EXPECT_TRUE(words.contains(text)) << text.toStdString();
 
         Start();
         messages.Clear();
