@@ -138,7 +138,8 @@ CProfileGeneralPage::CProfileGeneralPage(IImagesImportProfile* profile, IScannin
       if (!chosen.isEmpty()) m_folder->setText(chosen);
     });
     connect(m_ftp, &QPushButton::clicked, this, &CProfileGeneralPage::EditFtpLogin);
-    connect(m_folder, &QLineEdit::textChanged, this, [this] { m_ftp->setEnabled(IsFtpAddress(m_folder->text().trimmed())); });
+    connect(m_folder, &QLineEdit::textChanged, this,
+            [this] { m_ftp->setEnabled(IsFtpAddress(m_folder->text().trimmed())); });
   }
   Load();
 }
@@ -154,7 +155,8 @@ void CProfileGeneralPage::Load() {
     QString kept;
     SplitFtpCredentials(folder, &m_ftpUser, &kept);
     if (!kept.isEmpty()) m_ftpPassword = kept;
-    if (auto* hotFolder = dynamic_cast<IHotFolderProfile*>(m_profile.Get())) m_ftpPlain = IsHotFolderPlainFtp(*hotFolder);
+    if (auto* hotFolder = dynamic_cast<IHotFolderProfile*>(m_profile.Get()))
+      m_ftpPlain = IsHotFolderPlainFtp(*hotFolder);
     m_folder->setText(folder);
     m_ftp->setEnabled(IsFtpAddress(folder));
   }
@@ -628,7 +630,8 @@ void CHotFolderOptionsPage::EditBatchCreationSettings() {
   }
   case HBM_DescriptionFiles:
   case HBM_Subfolders: {
-    CBatchCreationByDescriptionDialog dialog(window(), m_profile.Get(), m_mode->currentData().toInt() == HBM_Subfolders);
+    CBatchCreationByDescriptionDialog dialog(window(), m_profile.Get(),
+                                             m_mode->currentData().toInt() == HBM_Subfolders);
     dialog.exec();
     break;
   }
@@ -727,8 +730,8 @@ void CPostProcessingPage::UpdateControls() {
 
 bool CPostProcessingPage::Validate() {
   const QString watched = m_watchedFolder ? m_watchedFolder() : QString();
-  for (const auto& [on, edit] : {std::pair{m_move->isChecked(), m_processed},
-                                 std::pair{m_exceptions->isChecked(), m_exceptionsFolder}}) {
+  for (const auto& [on, edit] :
+       {std::pair{m_move->isChecked(), m_processed}, std::pair{m_exceptions->isChecked(), m_exceptionsFolder}}) {
     if (!on) continue;
     const QString text = edit->text().trimmed();
     const QString key = CheckFolderPath(text, false);
@@ -787,14 +790,17 @@ CImportProfileEditSheet::CImportProfileEditSheet(IImagesImportProfile& profile, 
     post->SetProfile(hotFolder);
     m_pages.push_back(post);
   }
-  // Each page's place in the help, named as the pages of the program's other sheets name theirs.
+  // Each page's place in the help, named as the pages of the program's other sheets name theirs (these pages are
+  // built here, with no dialog template of those names).
   const bool scanner = m_copy->GetKind() == IPK_Scanning;
-  const char* const topics[] = {
-      scanner ? "IDD_SH_PROP_IMPORT_PROFILE_SCANNER_GENERAL_PAGE" : "IDD_SH_PROP_IMPORT_PROFILE_HF_GENERAL_PAGE",
-      scanner ? "IDD_SH_PROP_IMPORT_PROFILE_SCANNER_OPTIONS_PAGE" : "IDD_SH_PROP_IMPORT_PROFILE_HF_OPTIONS_PAGE",
-      "IDD_SH_PROP_IMPORT_PROFILE_HF_PROCESSING_PAGE", "IDD_SH_PROP_IMPORT_PROFILE_HF_PURGE_PAGE"};
+  const char* const topics[] = {scanner ? "IDD_SH_PROP_IMPORT_PROFILE_SCANNER_GENERAL_PAGE_default"
+                                        : "IDD_SH_PROP_IMPORT_PROFILE_HF_GENERAL_PAGE_default",
+                                scanner ? "IDD_SH_PROP_IMPORT_PROFILE_SCANNER_OPTIONS_PAGE_default"
+                                        : "IDD_SH_PROP_IMPORT_PROFILE_HF_OPTIONS_PAGE_default",
+                                "IDD_SH_PROP_IMPORT_PROFILE_HF_PROCESSING_PAGE_default",
+                                "IDD_SH_PROP_IMPORT_PROFILE_HF_PURGE_PAGE_default"};
   for (size_t i = 0; i < m_pages.size() && i < std::size(topics); ++i)
-    m_pages[i]->setProperty("wexHelpTopic", QString::fromLatin1(topics[i]) + QStringLiteral("_default"));
+    m_pages[i]->setProperty("wexHelpTopic", QString::fromLatin1(topics[i]));
   for (CProfilePage* page : m_pages) m_tabs->addTab(page, page->Title());
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
