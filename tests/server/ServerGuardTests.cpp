@@ -1378,6 +1378,105 @@ TEST_F(ServerInsideGuard, AStationHoldsItsTicketFromOpeningAndWritesAgainAfterIt
   workspace->CloseProject();
 }
 
+// A batch sent again while its task is open, at any stage and held by any station, gets no second task: by plain SQL
+// as each login that puts work on the server, and through a station's own sends. A station setting documents of the
+// task it holds aside at the exceptions stage still may; once the task is done the batch is new work again.
+TEST_F(ServerInsideGuard, ABatchWhoseTaskIsOpenGetsNoSecondOneWhoeverSendsIt) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 0)", {p});
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  const QString monday =
+      Admin()
+          .Exec(QStringLiteral("SELECT id FROM %1.qv_batches WHERE name = 'Monday'").arg(schema).toUtf8().constData())
+          .Text(0, 0);
+  const QString document =
+      Admin()
+          .Exec(QStringLiteral("SELECT id FROM %1.qv_documents WHERE batch_id = $1").arg(schema).toUtf8().constData(),
+                {monday})
+          .Text(0, 0);
+  const auto openTasks = [&] {
+    return Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND finished_at IS NULL AND $2 = ANY (batch_ids)",
+                 {p, monday});
+  };
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IServerConnection> station = Station(project.address, "gop", "gop-pass");
+  workspace->OpenServerProject(station.Get());
+  Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
+  const Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  documents.Add(batch->GetDocuments()->GetAt(0));
+  manager->SendBatchToStage(batch.Get(), 200);
+  ASSERT_EQ(openTasks(), 1);
+  const QString first =
+      Admin().Exec("SELECT id FROM qv_tasks WHERE project_id = $1 AND finished_at IS NULL", {p}).Text(0, 0);
+
+  // Waiting, then held by another station: a new task over the batch is refused, whoever asks and at whatever stage.
+  const auto refusedBySql = [&](const char* user, int stage) {
+    std::unique_ptr<CPgConnection> pg = Direct(user, QString::fromLatin1(user) + "-pass");
+    return SqlStateOf([&] {
+      pg->Exec("SELECT qv_create_task($1, $2, 0, ARRAY[$3::bigint], 'again', -1)", {p, QString::number(stage), monday});
+    });
+  };
+  for (int held = 0; held < 2; ++held) {
+    SCOPED_TRACE(held ? "held by a verifier" : "waiting");
+    for (const char* user : {"gop", "gset", "gadm"})
+      for (int stage : {200, 400, 1000}) EXPECT_EQ(refusedBySql(user, stage), QStringLiteral("QV006")) << user << stage;
+    EXPECT_EQ(ErrorKeyOf([&] { manager->SendBatchToStage(batch.Get(), 400); }),
+              QStringLiteral("ERR_EN_SERVER_WORK_IN_OPEN_TASK"));
+    EXPECT_EQ(
+        ErrorKeyOf([&] { manager->CreateTask(workspace.Get(), 1000, documents, "again", nullptr, -1, 0, 0, -1); }),
+        QStringLiteral("ERR_EN_SERVER_WORK_IN_OPEN_TASK"));
+    EXPECT_EQ(openTasks(), 1);
+    if (!held) {
+      Admin().Exec("UPDATE qv_tasks SET stage = 400 WHERE id = $1", {first});
+      std::unique_ptr<CPgConnection> verifier = Direct("gver", "gver-pass");
+      ASSERT_EQ(verifier
+                    ->Exec("SELECT t.task_id FROM qv_acquire_ticket(2, 0) k, qv_receive_task(k.ticket_id, $1, 400, "
+                           "'{}') t",
+                           {p})
+                    .Text(0, 0),
+                first);
+    }
+  }
+  // A second task over the same documents by two plain calls is refused as well.
+  {
+    std::unique_ptr<CPgConnection> admin = Direct("gadm", "gadm-pass");
+    admin->Exec("SELECT qv_acquire_ticket(-1, 0)");
+    admin->Exec("BEGIN");
+    const QString empty = admin->Exec("SELECT qv_create_task($1, 200, 0, '{}', 'sneaked', -1)", {p}).Text(0, 0);
+    EXPECT_EQ(SqlStateOf([&] {
+                admin->Exec("SELECT qv_mark_documents($1, 200, $2, ARRAY[$3::bigint], ARRAY[$4::bigint])",
+                            {p, empty, document, monday});
+              }),
+              QStringLiteral("QV006"));
+    admin->Exec("ROLLBACK");
+  }
+
+  // The senior corrector holding the task sets its document aside at the exceptions stage.
+  {
+    Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL WHERE id = $1", {first});
+    std::unique_ptr<CPgConnection> senior = Direct("gsen", "gsen-pass");
+    senior->Exec("BEGIN");
+    const QString ticket = senior->Exec("SELECT ticket_id FROM qv_acquire_ticket(3, 0)").Text(0, 0);
+    ASSERT_EQ(senior->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {ticket, p}).Text(0, 0), first);
+    const QString aside =
+        senior->Exec("SELECT qv_create_task($1, 1000, 0, ARRAY[$2::bigint], 'torn', -1)", {p, monday}).Text(0, 0);
+    EXPECT_EQ(senior
+                  ->Exec("SELECT qv_mark_documents($1, 1000, $2, ARRAY[$3::bigint], ARRAY[$4::bigint])",
+                         {p, aside, document, monday})
+                  .Int(0, 0),
+              1);
+    senior->Exec("ROLLBACK");
+  }
+
+  // Done, the batch is new work.
+  Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, finished_at = now() WHERE id = $1", {first});
+  EXPECT_EQ(ErrorKeyOf([&] { manager->SendBatchToStage(batch.Get(), 400); }), QStringLiteral("no error"));
+  EXPECT_EQ(openTasks(), 1);
+  workspace->CloseProject();
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

@@ -1,0 +1,177 @@
+-- The server's schema, ninth step: run by the server's owner after the steps before it on a new server, and on a
+-- server made before it by `scripts/server upgrade` (or start), in one transaction. Projects, tasks, tickets, users
+-- and locks stay.
+
+SET search_path = public;
+
+-- ---- One open task over a piece of work
+
+-- A batch sent again while its task was still open (waiting at another stage, or held by another station) made a
+-- second task over the same documents: the documents moved into the new one and the old one went on naming the
+-- batch, so a station received it with nothing of it left and passed it on as done. A document now lies in at most
+-- one open task: a new task takes only documents that no open task holds, and a batch all of whose documents lie in
+-- open tasks gets no new task over it. The one exception is a station setting documents of the task it holds aside
+-- at the exceptions stage: they leave that task for the new one. Checked under row locks on the batches and
+-- documents, so that two stations sending the same batch at once make one task between them.
+
+-- The open tasks whose documents a new task at the stage may not take from: every open task of the project but,
+-- at the exceptions stage, those the caller's own live tickets hold.
+CREATE FUNCTION public.qv_task_keeps_documents(p_task_id bigint, p_project bigint, p_stage integer) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT EXISTS (
+    SELECT 1 FROM public.qv_tasks t WHERE t.id = p_task_id AND t.project_id = p_project AND t.finished_at IS NULL
+      AND NOT (p_stage = 1000 AND EXISTS (SELECT 1 FROM public.qv_tickets k WHERE k.id = t.ticket_id
+                                          AND k.user_name = session_user AND k.expires >= now())))
+$$;
+
+-- Refuses (QV006, the open task in the detail) a new task at the stage over batches that open tasks already cover
+-- whole: an open task names the batch and no document of it is free of open tasks. The batches stay locked against
+-- another station's new task until the caller's transaction ends.
+CREATE FUNCTION public.qv_check_batches_free(p_project bigint, p_stage integer, p_batch_ids bigint[]) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  s text := 'qv_project_' || p_project;
+  batch bigint;
+  holder bigint;
+  free boolean;
+BEGIN
+  IF cardinality(coalesce(p_batch_ids, '{}')) = 0 OR to_regclass(quote_ident(s) || '.qv_documents') IS NULL THEN
+    RETURN;
+  END IF;
+  -- The schema's name is made from the project's key, never from its name.
+  EXECUTE format('SELECT 1 FROM %I.qv_batches b WHERE b.id = ANY ($1) ORDER BY b.id FOR NO KEY UPDATE', s)
+    USING p_batch_ids;
+  FOREACH batch IN ARRAY p_batch_ids LOOP
+    SELECT t.id INTO holder FROM public.qv_tasks t
+      WHERE t.project_id = p_project AND batch = ANY (t.batch_ids)
+        AND public.qv_task_keeps_documents(t.id, p_project, p_stage)
+      ORDER BY t.id LIMIT 1;
+    CONTINUE WHEN holder IS NULL;
+    EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I.qv_documents d WHERE d.batch_id = $1 '
+                   'AND NOT public.qv_task_keeps_documents(d.task_id, $2, $3))', s)
+      INTO free USING batch, p_project, p_stage;
+    IF NOT free THEN
+      RAISE EXCEPTION 'batch % lies in open task % already', batch, holder
+        USING ERRCODE = 'QV006', DETAIL = holder::text;
+    END IF;
+  END LOOP;
+END $$;
+ALTER FUNCTION public.qv_task_keeps_documents(bigint, bigint, integer) OWNER TO qv_owner;
+ALTER FUNCTION public.qv_check_batches_free(bigint, integer, bigint[]) OWNER TO qv_project_owner;
+REVOKE ALL ON FUNCTION public.qv_task_keeps_documents(bigint, bigint, integer),
+  public.qv_check_batches_free(bigint, integer, bigint[]) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.qv_task_keeps_documents(bigint, bigint, integer) TO qv_project_owner;
+GRANT EXECUTE ON FUNCTION public.qv_check_batches_free(bigint, integer, bigint[]) TO qv_owner;
+
+CREATE OR REPLACE FUNCTION public.qv_create_task(p_project bigint, p_stage integer, p_priority integer,
+                                                 p_batch_ids bigint[], p_comment text, p_user bigint,
+                                                 p_documents integer DEFAULT 0) RETURNS bigint
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  id bigint;
+BEGIN
+  IF p_stage = 1000 THEN
+    PERFORM qv_require(ARRAY['qv_operator', 'qv_setup', 'qv_administrator', 'qv_validator', 'qv_senior_corrector']);
+  ELSE
+    PERFORM qv_require(ARRAY['qv_operator', 'qv_setup', 'qv_administrator']);
+  END IF;
+  IF NOT qv_caller_in(ARRAY['qv_administrator']) AND NOT qv_caller_in_project(p_project) THEN
+    RAISE EXCEPTION 'permission denied: % has no part in project %', session_user, p_project USING ERRCODE = '42501';
+  END IF;
+  PERFORM qv_check_put_work(p_project, p_stage, 0, p_priority, p_batch_ids);
+  IF coalesce(p_user, -1) <> -1
+     AND NOT EXISTS (SELECT 1 FROM qv_queue_users(p_project, p_stage) u WHERE u.user_id = p_user) THEN
+    RAISE EXCEPTION 'user % does not work the queue of stage %', p_user, p_stage USING ERRCODE = '22023';
+  END IF;
+  PERFORM qv_check_batches_free(p_project, p_stage, p_batch_ids);
+  INSERT INTO qv_tasks (project_id, stage, priority, batch_ids, comment, assigned_user, document_count)
+    VALUES (p_project, p_stage, greatest(p_priority, 0), coalesce(p_batch_ids, '{}'), coalesce(p_comment, ''),
+            CASE WHEN coalesce(p_user, -1) = -1 THEN NULL ELSE p_user::oid END, greatest(coalesce(p_documents, 0), 0))
+    RETURNING qv_tasks.id INTO id;
+  RETURN id;
+END $$;
+
+CREATE OR REPLACE FUNCTION public.qv_mark_documents(p_project bigint, p_stage integer, p_task bigint, p_document_ids bigint[],
+                                         p_batch_ids bigint[], p_from_task bigint DEFAULT NULL) RETURNS integer
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  s text := 'qv_project_' || p_project;
+  task public.qv_tasks;
+  from_task public.qv_tasks;
+  from_position integer;
+  moved integer;
+  holder bigint;
+BEGIN
+  PERFORM public.qv_require(public.qv_working_roles());
+  IF NOT public.qv_at_work(p_project) THEN
+    RAISE EXCEPTION '% holds no live ticket', session_user USING ERRCODE = 'QV002';
+  END IF;
+  IF to_regnamespace(s) IS NULL OR NOT EXISTS (SELECT 1 FROM public.qv_queues q WHERE q.project_id = p_project
+                                                AND q.stage = p_stage) THEN
+    RAISE EXCEPTION 'project % has no queue of stage %', p_project, p_stage USING ERRCODE = '23503';
+  END IF;
+  IF coalesce(p_task, 0) <> 0 THEN
+    SELECT * INTO task FROM public.qv_tasks t WHERE t.id = p_task AND t.project_id = p_project AND t.stage = p_stage
+      AND t.finished_at IS NULL;
+    IF task.id IS NULL THEN
+      RAISE EXCEPTION 'task % does not wait at stage %', p_task, p_stage USING ERRCODE = 'QV004';
+    END IF;
+    PERFORM public.qv_check_put_work(p_project, p_stage, 0, -1, task.batch_ids);
+    IF p_from_task IS NOT NULL THEN
+      -- Handed over by this caller's ticket in this transaction: finished, completed by a ticket of the caller.
+      SELECT t.* INTO from_task FROM public.qv_tasks t JOIN public.qv_tickets k ON k.id = t.completed_by
+        WHERE t.id = p_from_task AND t.project_id = p_project AND k.user_name = session_user AND k.expires >= now();
+      IF from_task.id IS NULL THEN
+        RAISE EXCEPTION 'task % is not held by ticket %', p_from_task, NULL USING ERRCODE = 'QV003';
+      END IF;
+      EXECUTE format('UPDATE %I.qv_documents d SET stage = $1, task_id = $2 WHERE d.task_id = $3 '
+                     'AND d.batch_id = ANY ($4)', s)
+        USING p_stage, p_task, p_from_task, task.batch_ids;
+      GET DIAGNOSTICS moved = ROW_COUNT;
+      RETURN moved;
+    END IF;
+    -- A task made in this transaction takes no document another open task holds (locked against another station's
+    -- send meanwhile); documents joining an exception task that waits are the exception roles' to move.
+    IF task.created_at = now() THEN
+      EXECUTE format('SELECT min(d.task_id) FROM (SELECT d.task_id FROM %I.qv_documents d WHERE d.id = ANY ($1) '
+                     'ORDER BY d.id FOR NO KEY UPDATE) d '
+                     'WHERE d.task_id <> $2 AND public.qv_task_keeps_documents(d.task_id, $3, $4)', s)
+        INTO holder USING p_document_ids, p_task, p_project, p_stage;
+      IF holder IS NOT NULL THEN
+        RAISE EXCEPTION 'a document lies in open task % already', holder USING ERRCODE = 'QV006',
+          DETAIL = holder::text;
+      END IF;
+    END IF;
+    EXECUTE format('UPDATE %I.qv_documents d SET stage = $1, task_id = $2 FROM unnest($3::bigint[], $4::bigint[]) '
+                   'AS k(id, batch_id) WHERE d.id = k.id AND d.batch_id = k.batch_id AND d.batch_id = ANY ($5)', s)
+      USING p_stage, p_task, p_document_ids, p_batch_ids, task.batch_ids;
+    GET DIAGNOSTICS moved = ROW_COUNT;
+    RETURN moved;
+  END IF;
+  EXECUTE format('SELECT coalesce(max(q.position), 0) FROM %I.qv_documents d JOIN public.qv_queues q '
+                 'ON q.project_id = $1 AND q.stage = d.stage WHERE d.id = ANY ($2)', s)
+    INTO from_position USING p_project, p_document_ids;
+  PERFORM public.qv_check_put_work(p_project, p_stage, from_position, -1, p_batch_ids);
+  EXECUTE format('UPDATE %I.qv_documents d SET stage = $1, task_id = 0 FROM unnest($2::bigint[], $3::bigint[]) '
+                 'AS k(id, batch_id) WHERE d.id = k.id AND d.batch_id = k.batch_id '
+                 'AND public.qv_may_write($4, d.batch_id, d.id)', s)
+    USING p_stage, p_document_ids, p_batch_ids, p_project;
+  GET DIAGNOSTICS moved = ROW_COUNT;
+  RETURN moved;
+END $$;
+
+
+-- Program functions run under their own settings (made again above, they lost them).
+DO $$
+DECLARE
+  f regprocedure;
+BEGIN
+  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p
+           WHERE p.pronamespace = 'public'::regnamespace AND p.prokind = 'f'
+             AND p.proowner IN ('qv_owner'::regrole, 'qv_project_owner'::regrole, 'qv_user_admin'::regrole,
+                                'qv_signaller'::regrole)
+             AND NOT EXISTS (SELECT 1 FROM unnest(p.proconfig) c WHERE c LIKE 'statement\_timeout=%') LOOP
+    EXECUTE format('ALTER FUNCTION %s SET lock_timeout = %L', f, '30s');
+    EXECUTE format('ALTER FUNCTION %s SET statement_timeout = %L', f, '60s');
+  END LOOP;
+END $$;
