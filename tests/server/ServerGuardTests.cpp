@@ -644,12 +644,21 @@ TEST_F(ServerInsideGuard, TheWorkflowOfABatchChangesOnlyThroughTheServerWithinTh
 }
 
 // The secrets of a project go only to the roles that use them: its password's hash to the set-up users and
-// administrators who ask for it.
+// administrators who ask for it, its import profiles with the passwords they fetch with to the operators, set-up users
+// and administrators who import and keep them.
 TEST_F(ServerInsideGuard, AProjectsSecretsAreReadOnlyByTheRolesThatUseThem) {
   const CProject project = UploadedProject();
   const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
   Admin().Exec(QStringLiteral("INSERT INTO %1.qv_meta (key, value) VALUES ('password', 'pbkdf2-sha256$1$00$00') "
                               "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+                   .arg(schema)
+                   .toUtf8()
+                   .constData());
+  // An import profile that fetches from an FTP account keeps its password with its settings.
+  Admin().Exec(QStringLiteral("WITH n AS (INSERT INTO %1.qv_named (list, name, identity, position) "
+                              "VALUES (2, 'Mail room', 'mail-room', 1) RETURNING id) "
+                              "INSERT INTO %1.qv_import_profiles (id, settings) "
+                              "SELECT id, convert_to('ftp://scan:ftp-secret@files.example/in', 'UTF8') FROM n")
                    .arg(schema)
                    .toUtf8()
                    .constData());
@@ -670,6 +679,15 @@ TEST_F(ServerInsideGuard, AProjectsSecretsAreReadOnlyByTheRolesThatUseThem) {
       }
     };
     EXPECT_EQ(reads("SELECT count(*) FROM %1.qv_meta WHERE key = 'password'"), c.password) << c.user;
+    EXPECT_EQ(reads("SELECT count(*) FROM %1.qv_import_profiles WHERE position('ftp-secret' in settings) > 0"),
+              c.profiles)
+        << c.user;
+    // Nor does a role that reads no profile reach one to change.
+    pg->Exec("BEGIN");
+    EXPECT_EQ(reads("WITH u AS (UPDATE %1.qv_import_profiles SET settings = settings RETURNING 1) SELECT count(*) FROM u"),
+              c.profiles)
+        << c.user;
+    pg->Exec("ROLLBACK");
     // The rest of the project's settings every station reads.
     EXPECT_TRUE(reads("SELECT count(*) FROM %1.qv_meta WHERE key = 'schema_version'")) << c.user;
   }
