@@ -684,8 +684,9 @@ TEST_F(ServerInsideGuard, AProjectsSecretsAreReadOnlyByTheRolesThatUseThem) {
         << c.user;
     // Nor does a role that reads no profile reach one to change.
     pg->Exec("BEGIN");
-    EXPECT_EQ(reads("WITH u AS (UPDATE %1.qv_import_profiles SET settings = settings RETURNING 1) SELECT count(*) FROM u"),
-              c.profiles)
+    EXPECT_EQ(
+        reads("WITH u AS (UPDATE %1.qv_import_profiles SET settings = settings RETURNING 1) SELECT count(*) FROM u"),
+        c.profiles)
         << c.user;
     pg->Exec("ROLLBACK");
     // The rest of the project's settings every station reads.
@@ -1238,14 +1239,18 @@ TEST_F(ServerInsideGuard, ATakeOrCompletionWhoseAnswerWasLostIsNeitherLostNorDon
   EXPECT_EQ(ErrorKeyOf([&] { manager->CompleteTask(second.Get()); }), QStringLiteral("ERR_EN_SERVER_OFFLINE"));
   ASSERT_TRUE(relay.Dropped());
   EXPECT_EQ(ErrorKeyOf([&] { manager->CompleteTask(second.Get()); }), QStringLiteral("no error"));
-  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 1000 AND ticket_id IS NULL",
+  // Verification ends this project's workflow; the exceptions queue after it stands beside the workflow.
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 400 AND ticket_id IS NULL "
+                  "AND finished_at IS NOT NULL AND completed_by IS NOT NULL",
                   {QString::number(second->GetId())}),
             1)
-      << "completed once: on to the next queue, not past it";
+      << "completed once: finished, not past it";
   manager->CompleteTask(first.Get());
-  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND stage = 1000 AND ticket_id IS NULL",
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND stage = 400 AND finished_at IS NOT NULL",
                   {QString::number(project.id)}),
             2);
+  EXPECT_EQ(
+      Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(project.id)}), 0);
 }
 
 // One login keeps its transaction open after taking a task, another holds the advisory lock tickets were once
