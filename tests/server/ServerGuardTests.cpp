@@ -1089,6 +1089,69 @@ TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyInItsProjectsABoundedNumberAn
   op2->Exec("ROLLBACK");
 }
 
+// A login holds for writing only what its work covers: the stations that work through tasks a batch or document of a
+// batch their ticket's task covers, and only those who edit definitions a definition; operators, who make and fill
+// batches outside tasks, their project's batches within the bound. Each by plain SQL as that login.
+TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyWhatItsTaskOrRoleCovers) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  const QString monday =
+      Admin()
+          .Exec(QStringLiteral("SELECT id FROM %1.qv_batches WHERE name = 'Monday'").arg(schema).toUtf8().constData())
+          .Text(0, 0);
+  const QString document =
+      Admin()
+          .Exec(QStringLiteral("SELECT id FROM %1.qv_documents WHERE batch_id = $1").arg(schema).toUtf8().constData(),
+                {monday})
+          .Text(0, 0);
+  const QString other = QString::number(monday.toLongLong() + 1000);
+  struct CLogin {
+    std::unique_ptr<CPgConnection> pg;
+    QString ticket;
+  };
+  const auto login = [&](const char* user, int clientType) {
+    CLogin l{Direct(user, QString::fromLatin1(user) + "-pass"), {}};
+    l.ticket = l.pg->Exec("SELECT ticket_id FROM qv_acquire_ticket($1, 0)", {QString::number(clientType)}).Text(0, 0);
+    return l;
+  };
+  // '' when held, otherwise the server's refusal.
+  const auto hold = [&](CLogin& l, const char* kind, const QString& object) {
+    QString answer;
+    const QString state = SqlStateOf([&] {
+      answer = l.pg->Exec("SELECT qv_lock_object($1, $2, $3, $4, 'here')", {l.ticket, p, kind, object}).Text(0, 0);
+    });
+    return state == u"no error" ? answer : state;
+  };
+  const QString refused = QStringLiteral("42501");
+  CLogin verifier = login("gver", 2), validator = login("gval", 3), senior = login("gsen", 3);
+  for (CLogin* l : {&verifier, &validator, &senior}) {
+    EXPECT_EQ(hold(*l, "B", monday), refused) << "no task";
+    EXPECT_EQ(hold(*l, "D", document), refused) << "no task";
+    EXPECT_EQ(hold(*l, "T", QStringLiteral("1")), refused);
+  }
+  // The verifier's task over Monday: its batch and documents, nothing beside them.
+  Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) VALUES ($1, 400, ARRAY[$2::bigint])", {p, monday});
+  ASSERT_FALSE(verifier.pg->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {verifier.ticket, p})
+                   .Text(0, 0)
+                   .isEmpty());
+  EXPECT_EQ(hold(verifier, "B", monday), QString());
+  EXPECT_EQ(hold(verifier, "D", document), QString());
+  EXPECT_EQ(hold(verifier, "B", other), refused);
+  EXPECT_EQ(hold(verifier, "T", QStringLiteral("1")), refused);
+  EXPECT_EQ(hold(validator, "D", document), refused) << "another station's task";
+  // Done with the task, the verifier takes no new hold under it.
+  verifier.pg->Exec("SELECT qv_unlock_object($1, $2, 'B', $3)", {verifier.ticket, p, monday});
+  verifier.pg->Exec("SELECT qv_complete_task(t.task_id, $1) FROM qv_held_tasks($1) t", {verifier.ticket});
+  EXPECT_EQ(hold(verifier, "B", monday), refused);
+  // Operators hold batches they fill, no definition; set-up users and administrators definitions too.
+  CLogin op = login("gop", -1), setup = login("gset", 5), admin = login("gadm", 5);
+  EXPECT_EQ(hold(op, "B", other), QString());
+  EXPECT_EQ(hold(op, "T", QStringLiteral("1")), refused);
+  EXPECT_EQ(hold(setup, "T", QStringLiteral("1")), QString());
+  EXPECT_EQ(hold(admin, "T", QStringLiteral("2")), QString());
+}
+
 // The server holds every statement the engine's steps make or change a project's tables with, in the engine's order,
 // so that a station names them and sends none; a project being made takes them in that order only.
 TEST_F(ServerInsideGuard, TheServerHoldsEveryChangeOfAProjectsTablesInTheEnginesOrder) {

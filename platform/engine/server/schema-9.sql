@@ -302,6 +302,82 @@ BEGIN
     WHERE id = p_task;
 END $$;
 
+-- ---- Locks only on what the caller's work covers
+
+-- A login with no task at all still held batches and documents of every project it works in, up to the bound, and
+-- the definitions beside them: other stations were told "being changed elsewhere" for as long as it renewed its
+-- ticket. The stations that work only through tasks (verification, validation, exceptions) now hold a batch or a
+-- document only while a task their ticket holds covers its batch; definitions are held only by the set-up users and
+-- administrators who edit them. Operators, set-up users and administrators make and fill batches outside tasks and
+-- hold them as before, within the bound.
+
+-- Whether an open task the ticket holds covers the batch, or the document's batch, of the project.
+CREATE FUNCTION public.qv_ticket_covers(p_ticket bigint, p_project bigint, p_kind "char", p_object bigint)
+RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  batch bigint := p_object;
+BEGIN
+  IF p_kind = 'D' THEN
+    IF to_regclass(quote_ident('qv_project_' || p_project) || '.qv_documents') IS NULL THEN
+      RETURN false;
+    END IF;
+    -- The schema's name is made from the project's key, never from its name.
+    EXECUTE format('SELECT d.batch_id FROM %I.qv_documents d WHERE d.id = $1', 'qv_project_' || p_project)
+      INTO batch USING p_object;
+  ELSIF p_kind <> 'B' THEN
+    RETURN false;
+  END IF;
+  RETURN batch IS NOT NULL AND EXISTS (
+    SELECT 1 FROM public.qv_tasks t WHERE t.ticket_id = p_ticket AND t.project_id = p_project
+      AND t.finished_at IS NULL AND batch = ANY (t.batch_ids));
+END $$;
+ALTER FUNCTION public.qv_ticket_covers(bigint, bigint, "char", bigint) OWNER TO qv_project_owner;
+REVOKE ALL ON FUNCTION public.qv_ticket_covers(bigint, bigint, "char", bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.qv_ticket_covers(bigint, bigint, "char", bigint) TO qv_owner;
+
+CREATE OR REPLACE FUNCTION public.qv_lock_object(p_ticket bigint, p_project bigint, p_kind "char", p_object bigint,
+                                                 p_station text)
+RETURNS text LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  holder text;
+  held bigint;
+BEGIN
+  PERFORM qv_sweep_tickets();
+  PERFORM qv_renew_ticket(p_ticket);
+  -- Held already: the ticket keeps it.
+  IF EXISTS (SELECT 1 FROM qv_locks l WHERE l.ticket_id = p_ticket AND l.project_id = p_project AND l.kind = p_kind
+             AND l.object_id = p_object) THEN
+    RETURN '';
+  END IF;
+  IF NOT qv_caller_in(ARRAY['qv_administrator']) AND NOT qv_caller_in_project(p_project) THEN
+    RAISE EXCEPTION 'permission denied: % has no part in project %', session_user, p_project USING ERRCODE = '42501';
+  END IF;
+  IF p_kind IS NULL OR p_kind NOT IN ('B', 'D', 'T') THEN
+    RAISE EXCEPTION 'no such kind of lock' USING ERRCODE = '22023';
+  END IF;
+  IF p_kind = 'T' AND NOT qv_caller_in(ARRAY['qv_setup', 'qv_administrator']) THEN
+    RAISE EXCEPTION 'permission denied: % does not edit definitions', session_user USING ERRCODE = '42501';
+  END IF;
+  IF p_kind IN ('B', 'D') AND NOT qv_caller_in(ARRAY['qv_operator', 'qv_setup', 'qv_administrator'])
+     AND NOT qv_ticket_covers(p_ticket, p_project, p_kind, p_object) THEN
+    RAISE EXCEPTION 'permission denied: no task of ticket % covers that', p_ticket USING ERRCODE = '42501';
+  END IF;
+  SELECT count(*) INTO held FROM qv_locks l WHERE l.ticket_id = p_ticket;
+  IF held >= coalesce((SELECT s.value FROM qv_settings s WHERE s.name = 'max_locks'), 200) THEN
+    RAISE EXCEPTION 'ticket % holds as many objects as a ticket may', p_ticket USING ERRCODE = '54000';
+  END IF;
+  IF NOT pg_try_advisory_xact_lock(7302, hashtext(format('%s:%s:%s', p_project, p_kind, p_object))) THEN
+    RETURN 'another station';
+  END IF;
+  INSERT INTO qv_locks (project_id, kind, object_id, ticket_id, station)
+    VALUES (p_project, p_kind, p_object, p_ticket, coalesce(p_station, ''))
+    ON CONFLICT (project_id, kind, object_id) DO NOTHING;
+  SELECT CASE WHEN l.ticket_id = p_ticket THEN '' ELSE k.user_name || '@' || l.station END INTO holder
+    FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id
+    WHERE l.project_id = p_project AND l.kind = p_kind AND l.object_id = p_object;
+  RETURN coalesce(holder, '');
+END $$;
+
 -- Program functions run under their own settings (made again above, they lost them).
 DO $$
 DECLARE
