@@ -580,6 +580,11 @@
         <extracomment>%1: project name on the server</extracomment>
         <translation>The project %1 on the processing server does not hold all of these batches and documents; nothing was sent.</translation>
     </message>
+    <message id="ERR_EN_SERVER_WORK_IN_OPEN_TASK">
+        <source>These documents already lie in task %1 on the processing server, which is not finished; nothing was sent. Work is sent on from its task, or again once that task is done.</source>
+        <extracomment>%1: the number of the open task on the server</extracomment>
+        <translation>These documents already lie in task %1 on the processing server, which is not finished; nothing was sent. Work is sent on from its task, or again once that task is done.</translation>
+    </message>
     <message id="ERR_EN_NO_SUCH_QUEUE">
         <source>The project on the processing server has no queue for stage %1.</source>
         <extracomment>%1: stage code</extracomment>

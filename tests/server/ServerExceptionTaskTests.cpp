@@ -123,7 +123,6 @@ protected:
     if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
     static const bool made = [] {
       Admin().ExecScript(
           "CREATE ROLE xt_setup LOGIN PASSWORD 'xt_setup-pass' IN ROLE qv_setup;"
@@ -345,6 +344,9 @@ TEST_F(ServerInsideExceptionTasks, TheReviewedTasksAreDeletedOrTakeTheirNewComme
 }
 
 TEST_F(ServerInsideExceptionTasks, AServerThatStopsAnsweringWhileTheReviewIsOpenChangesNothingAndSaysWhy) {
+  // The reviewing station waits a second for an answer; the project was made and filled under the usual bound (a
+  // loaded machine took longer than a second for one of those calls).
+  Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
   CExceptionTaskHost host;
   host.manager = Manager("xt_val");
   CMainFrameTasks tasks(host, false);

@@ -605,6 +605,7 @@ TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompleted
     QStringList rows;
     QString message;  // the one box shown besides the prompt
   };
+  // A completed task is done here: verification ends this workflow, and the exceptions queue after it stands beside it.
   const Case cases[] = {
       {"empty log, receiving by hand: completed, and the user is told",
        ST_Validator,
@@ -612,7 +613,7 @@ TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompleted
        false,
        "Monday",
        0,
-       {"1000 waiting"},
+       {"400 waiting done"},
        Qel::GetMessageText("MSG_SH_NOTHING_TO_VERIFY").Q()},
       {"empty log, receiving automatically: completed silently",
        ST_Verificator,
@@ -620,7 +621,7 @@ TEST_F(ServerInsideVerification, AVerificationTaskWithNothingToVerifyIsCompleted
        true,
        "Monday",
        0,
-       {"1000 waiting"},
+       {"400 waiting done"},
        {}},
       {"a log declined: the task goes back", ST_Verificator, "vera", true, "Loose", Qel::IDNO, {"400 waiting"}, {}},
       {"a log shown: the task goes back", ST_Verificator, "vera", true, "Loose", Qel::IDYES, {"400 waiting"}, {}},
@@ -729,11 +730,12 @@ protected:
             // The session ends once its own call has returned.
             EXPECT_TRUE(QTest::qWaitFor([&] { return Held(frame) != first; }, 10000));
             EXPECT_EQ(Admin()
-                          .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 1000 AND ticket_id IS NULL",
+                          .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 400 AND ticket_id IS NULL "
+                                "AND finished_at IS NOT NULL",
                                 {QString::number(first)})
                           .Int(0, 0),
                       1)
-                << "completed, on to the next queue";
+                << "completed, and finished: verification ends this workflow, the exceptions queue stands beside it";
             // What was decided is the project's, for every station.
             Qel::CPtr<IBatch> batch =
                 frame.GetWorkspace()->GetBatches()->FindBatchById(batchIds.at("Claims").mid(1).chopped(1).toLongLong());

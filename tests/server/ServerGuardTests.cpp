@@ -644,12 +644,21 @@ TEST_F(ServerInsideGuard, TheWorkflowOfABatchChangesOnlyThroughTheServerWithinTh
 }
 
 // The secrets of a project go only to the roles that use them: its password's hash to the set-up users and
-// administrators who ask for it.
+// administrators who ask for it, its import profiles with the passwords they fetch with to the operators, set-up users
+// and administrators who import and keep them.
 TEST_F(ServerInsideGuard, AProjectsSecretsAreReadOnlyByTheRolesThatUseThem) {
   const CProject project = UploadedProject();
   const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
   Admin().Exec(QStringLiteral("INSERT INTO %1.qv_meta (key, value) VALUES ('password', 'pbkdf2-sha256$1$00$00') "
                               "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+                   .arg(schema)
+                   .toUtf8()
+                   .constData());
+  // An import profile that fetches from an FTP account keeps its password with its settings.
+  Admin().Exec(QStringLiteral("WITH n AS (INSERT INTO %1.qv_named (list, name, identity, position) "
+                              "VALUES (2, 'Mail room', 'mail-room', 1) RETURNING id) "
+                              "INSERT INTO %1.qv_import_profiles (id, settings) "
+                              "SELECT id, convert_to('ftp://scan:ftp-secret@files.example/in', 'UTF8') FROM n")
                    .arg(schema)
                    .toUtf8()
                    .constData());
@@ -670,6 +679,16 @@ TEST_F(ServerInsideGuard, AProjectsSecretsAreReadOnlyByTheRolesThatUseThem) {
       }
     };
     EXPECT_EQ(reads("SELECT count(*) FROM %1.qv_meta WHERE key = 'password'"), c.password) << c.user;
+    EXPECT_EQ(reads("SELECT count(*) FROM %1.qv_import_profiles WHERE position('ftp-secret' in settings) > 0"),
+              c.profiles)
+        << c.user;
+    // Nor does a role that reads no profile reach one to change.
+    pg->Exec("BEGIN");
+    EXPECT_EQ(
+        reads("WITH u AS (UPDATE %1.qv_import_profiles SET settings = settings RETURNING 1) SELECT count(*) FROM u"),
+        c.profiles)
+        << c.user;
+    pg->Exec("ROLLBACK");
     // The rest of the project's settings every station reads.
     EXPECT_TRUE(reads("SELECT count(*) FROM %1.qv_meta WHERE key = 'schema_version'")) << c.user;
   }
@@ -1070,6 +1089,69 @@ TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyInItsProjectsABoundedNumberAn
   op2->Exec("ROLLBACK");
 }
 
+// A login holds for writing only what its work covers: the stations that work through tasks a batch or document of a
+// batch their ticket's task covers, and only those who edit definitions a definition; operators, who make and fill
+// batches outside tasks, their project's batches within the bound. Each by plain SQL as that login.
+TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyWhatItsTaskOrRoleCovers) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  const QString monday =
+      Admin()
+          .Exec(QStringLiteral("SELECT id FROM %1.qv_batches WHERE name = 'Monday'").arg(schema).toUtf8().constData())
+          .Text(0, 0);
+  const QString document =
+      Admin()
+          .Exec(QStringLiteral("SELECT id FROM %1.qv_documents WHERE batch_id = $1").arg(schema).toUtf8().constData(),
+                {monday})
+          .Text(0, 0);
+  const QString other = QString::number(monday.toLongLong() + 1000);
+  struct CLogin {
+    std::unique_ptr<CPgConnection> pg;
+    QString ticket;
+  };
+  const auto login = [&](const char* user, int clientType) {
+    CLogin l{Direct(user, QString::fromLatin1(user) + "-pass"), {}};
+    l.ticket = l.pg->Exec("SELECT ticket_id FROM qv_acquire_ticket($1, 0)", {QString::number(clientType)}).Text(0, 0);
+    return l;
+  };
+  // '' when held, otherwise the server's refusal.
+  const auto hold = [&](CLogin& l, const char* kind, const QString& object) {
+    QString answer;
+    const QString state = SqlStateOf([&] {
+      answer = l.pg->Exec("SELECT qv_lock_object($1, $2, $3, $4, 'here')", {l.ticket, p, kind, object}).Text(0, 0);
+    });
+    return state == u"no error" ? answer : state;
+  };
+  const QString refused = QStringLiteral("42501");
+  CLogin verifier = login("gver", 2), validator = login("gval", 3), senior = login("gsen", 3);
+  for (CLogin* l : {&verifier, &validator, &senior}) {
+    EXPECT_EQ(hold(*l, "B", monday), refused) << "no task";
+    EXPECT_EQ(hold(*l, "D", document), refused) << "no task";
+    EXPECT_EQ(hold(*l, "T", QStringLiteral("1")), refused);
+  }
+  // The verifier's task over Monday: its batch and documents, nothing beside them.
+  Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) VALUES ($1, 400, ARRAY[$2::bigint])", {p, monday});
+  ASSERT_FALSE(verifier.pg->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {verifier.ticket, p})
+                   .Text(0, 0)
+                   .isEmpty());
+  EXPECT_EQ(hold(verifier, "B", monday), QString());
+  EXPECT_EQ(hold(verifier, "D", document), QString());
+  EXPECT_EQ(hold(verifier, "B", other), refused);
+  EXPECT_EQ(hold(verifier, "T", QStringLiteral("1")), refused);
+  EXPECT_EQ(hold(validator, "D", document), refused) << "another station's task";
+  // Done with the task, the verifier takes no new hold under it.
+  verifier.pg->Exec("SELECT qv_unlock_object($1, $2, 'B', $3)", {verifier.ticket, p, monday});
+  verifier.pg->Exec("SELECT qv_complete_task(t.task_id, $1) FROM qv_held_tasks($1) t", {verifier.ticket});
+  EXPECT_EQ(hold(verifier, "B", monday), refused);
+  // Operators hold batches they fill, no definition; set-up users and administrators definitions too.
+  CLogin op = login("gop", -1), setup = login("gset", 5), admin = login("gadm", 5);
+  EXPECT_EQ(hold(op, "B", other), QString());
+  EXPECT_EQ(hold(op, "T", QStringLiteral("1")), refused);
+  EXPECT_EQ(hold(setup, "T", QStringLiteral("1")), QString());
+  EXPECT_EQ(hold(admin, "T", QStringLiteral("2")), QString());
+}
+
 // The server holds every statement the engine's steps make or change a project's tables with, in the engine's order,
 // so that a station names them and sends none; a project being made takes them in that order only.
 TEST_F(ServerInsideGuard, TheServerHoldsEveryChangeOfAProjectsTablesInTheEnginesOrder) {
@@ -1220,14 +1302,18 @@ TEST_F(ServerInsideGuard, ATakeOrCompletionWhoseAnswerWasLostIsNeitherLostNorDon
   EXPECT_EQ(ErrorKeyOf([&] { manager->CompleteTask(second.Get()); }), QStringLiteral("ERR_EN_SERVER_OFFLINE"));
   ASSERT_TRUE(relay.Dropped());
   EXPECT_EQ(ErrorKeyOf([&] { manager->CompleteTask(second.Get()); }), QStringLiteral("no error"));
-  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 1000 AND ticket_id IS NULL",
+  // Verification ends this project's workflow; the exceptions queue after it stands beside the workflow.
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 400 AND ticket_id IS NULL "
+                  "AND finished_at IS NOT NULL AND completed_by IS NOT NULL",
                   {QString::number(second->GetId())}),
             1)
-      << "completed once: on to the next queue, not past it";
+      << "completed once: finished, not past it";
   manager->CompleteTask(first.Get());
-  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND stage = 1000 AND ticket_id IS NULL",
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND stage = 400 AND finished_at IS NOT NULL",
                   {QString::number(project.id)}),
             2);
+  EXPECT_EQ(
+      Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(project.id)}), 0);
 }
 
 // One login keeps its transaction open after taking a task, another holds the advisory lock tickets were once
@@ -1375,6 +1461,105 @@ TEST_F(ServerInsideGuard, AStationHoldsItsTicketFromOpeningAndWritesAgainAfterIt
   batch->SetName("Renamed after a pause");
   EXPECT_EQ(Admin().Exec(stored.toUtf8().constData()).Text(0, 0), QStringLiteral("Renamed after a pause"));
   EXPECT_EQ(Count(live), 1);
+  workspace->CloseProject();
+}
+
+// A batch sent again while its task is open, at any stage and held by any station, gets no second task: by plain SQL
+// as each login that puts work on the server, and through a station's own sends. A station setting documents of the
+// task it holds aside at the exceptions stage still may; once the task is done the batch is new work again.
+TEST_F(ServerInsideGuard, ABatchWhoseTaskIsOpenGetsNoSecondOneWhoeverSendsIt) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 0)", {p});
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  const QString monday =
+      Admin()
+          .Exec(QStringLiteral("SELECT id FROM %1.qv_batches WHERE name = 'Monday'").arg(schema).toUtf8().constData())
+          .Text(0, 0);
+  const QString document =
+      Admin()
+          .Exec(QStringLiteral("SELECT id FROM %1.qv_documents WHERE batch_id = $1").arg(schema).toUtf8().constData(),
+                {monday})
+          .Text(0, 0);
+  const auto openTasks = [&] {
+    return Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND finished_at IS NULL AND $2 = ANY (batch_ids)",
+                 {p, monday});
+  };
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IServerConnection> station = Station(project.address, "gop", "gop-pass");
+  workspace->OpenServerProject(station.Get());
+  Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
+  const Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  documents.Add(batch->GetDocuments()->GetAt(0));
+  manager->SendBatchToStage(batch.Get(), 200);
+  ASSERT_EQ(openTasks(), 1);
+  const QString first =
+      Admin().Exec("SELECT id FROM qv_tasks WHERE project_id = $1 AND finished_at IS NULL", {p}).Text(0, 0);
+
+  // Waiting, then held by another station: a new task over the batch is refused, whoever asks and at whatever stage.
+  const auto refusedBySql = [&](const char* user, int stage) {
+    std::unique_ptr<CPgConnection> pg = Direct(user, QString::fromLatin1(user) + "-pass");
+    return SqlStateOf([&] {
+      pg->Exec("SELECT qv_create_task($1, $2, 0, ARRAY[$3::bigint], 'again', -1)", {p, QString::number(stage), monday});
+    });
+  };
+  for (int held = 0; held < 2; ++held) {
+    SCOPED_TRACE(held ? "held by a verifier" : "waiting");
+    for (const char* user : {"gop", "gset", "gadm"})
+      for (int stage : {200, 400, 1000}) EXPECT_EQ(refusedBySql(user, stage), QStringLiteral("QV006")) << user << stage;
+    EXPECT_EQ(ErrorKeyOf([&] { manager->SendBatchToStage(batch.Get(), 400); }),
+              QStringLiteral("ERR_EN_SERVER_WORK_IN_OPEN_TASK"));
+    EXPECT_EQ(
+        ErrorKeyOf([&] { manager->CreateTask(workspace.Get(), 1000, documents, "again", nullptr, -1, 0, 0, -1); }),
+        QStringLiteral("ERR_EN_SERVER_WORK_IN_OPEN_TASK"));
+    EXPECT_EQ(openTasks(), 1);
+    if (!held) {
+      Admin().Exec("UPDATE qv_tasks SET stage = 400 WHERE id = $1", {first});
+      std::unique_ptr<CPgConnection> verifier = Direct("gver", "gver-pass");
+      ASSERT_EQ(verifier
+                    ->Exec("SELECT t.task_id FROM qv_acquire_ticket(2, 0) k, qv_receive_task(k.ticket_id, $1, 400, "
+                           "'{}') t",
+                           {p})
+                    .Text(0, 0),
+                first);
+    }
+  }
+  // A second task over the same documents by two plain calls is refused as well.
+  {
+    std::unique_ptr<CPgConnection> admin = Direct("gadm", "gadm-pass");
+    admin->Exec("SELECT qv_acquire_ticket(-1, 0)");
+    admin->Exec("BEGIN");
+    const QString empty = admin->Exec("SELECT qv_create_task($1, 200, 0, '{}', 'sneaked', -1)", {p}).Text(0, 0);
+    EXPECT_EQ(SqlStateOf([&] {
+                admin->Exec("SELECT qv_mark_documents($1, 200, $2, ARRAY[$3::bigint], ARRAY[$4::bigint])",
+                            {p, empty, document, monday});
+              }),
+              QStringLiteral("QV006"));
+    admin->Exec("ROLLBACK");
+  }
+
+  // The senior corrector holding the task sets its document aside at the exceptions stage.
+  {
+    Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL WHERE id = $1", {first});
+    std::unique_ptr<CPgConnection> senior = Direct("gsen", "gsen-pass");
+    senior->Exec("BEGIN");
+    const QString ticket = senior->Exec("SELECT ticket_id FROM qv_acquire_ticket(3, 0)").Text(0, 0);
+    ASSERT_EQ(senior->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {ticket, p}).Text(0, 0), first);
+    const QString aside =
+        senior->Exec("SELECT qv_create_task($1, 1000, 0, ARRAY[$2::bigint], 'torn', -1)", {p, monday}).Text(0, 0);
+    EXPECT_EQ(senior
+                  ->Exec("SELECT qv_mark_documents($1, 1000, $2, ARRAY[$3::bigint], ARRAY[$4::bigint])",
+                         {p, aside, document, monday})
+                  .Int(0, 0),
+              1);
+    senior->Exec("ROLLBACK");
+  }
+
+  // Done, the batch is new work.
+  Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL, finished_at = now() WHERE id = $1", {first});
+  EXPECT_EQ(ErrorKeyOf([&] { manager->SendBatchToStage(batch.Get(), 400); }), QStringLiteral("no error"));
+  EXPECT_EQ(openTasks(), 1);
   workspace->CloseProject();
 }
 

@@ -233,7 +233,7 @@ TEST_F(ServerInsideQueues, TheQueuesShowTheServersCountsAndFollowWhatOtherStatio
     EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_ASSIGNED), "");
 
     // A second station takes the first task of 500 and gives it back; a third takes the task of 600 and
-    // completes it, which sends it on to the exceptions queue.
+    // completes it, which finishes it: 600 ends the workflow, and the exceptions queue after it stands beside it.
     auto otto = QueuesConnection(address, "queues_otto");
     const Qel::CPtr<IServerTaskManager> ottoTasks = otto->GetTaskManager();
     const Qel::CPtr<IEnterpriseTask> taken = ottoTasks->ReceiveTask(nullptr, 500, 0);
@@ -248,7 +248,7 @@ TEST_F(ServerInsideQueues, TheQueuesShowTheServersCountsAndFollowWhatOtherStatio
     EXPECT_EQ(third->GetId(), c);
     expectRows({{600, "0", ""}, {-1, "5", ""}});
     olga->GetTaskManager()->CompleteTask(third.Get());
-    expectRows({{600, "0", ""}, {1000, "3", lowest}, {-1, "8", ""}});
+    expectRows({{600, "0", ""}, {1000, "0", ""}, {-1, "5", ""}});
   }));
   EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
 }

@@ -138,6 +138,13 @@ protected:
     }
     return rows;
   }
+  // The work of the project's open tasks is done: their documents may be sent again.
+  void FinishOpenTasks() {
+    Admin().Exec(
+        "UPDATE qv_tasks t SET finished_at = now() FROM qv_projects p WHERE p.id = t.project_id "
+        "AND p.name = $1 AND t.finished_at IS NULL",
+        {name});
+  }
   qint64 LastTaskId() {
     auto r = Admin().Exec(
         "SELECT coalesce(max(t.id), 0) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1",
@@ -225,6 +232,8 @@ TEST_F(ServerInsideSendToStage, OneBatchGoesAsATaskOrWithoutOneAsTheDialogSays) 
     EXPECT_TRUE(Enabled(frame, CProjectExplorerFrame::ID_SEND_TO_STAGE));
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
+      // Documents whose task is open are sent nowhere else (another task would hand the same work out twice).
+      FinishOpenTasks();
       const QStringList before = Tasks(batches.Get());
       answers.answer = c.answer;
       ASSERT_TRUE(Send(frame));
@@ -387,6 +396,8 @@ TEST_F(ServerInsideSendToStage, TheBatchExplorerSendsItsSelectedDocumentsAndReco
     monday->GetDocuments()->Advise(heard.Get(), 0);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
+      // Documents whose task is open are sent nowhere else (another task would hand the same work out twice).
+      FinishOpenTasks();
       const QStringList before = Tasks(batches.Get());
       answers.answer = c.answer;
       heard->names.clear();
@@ -424,7 +435,12 @@ TEST_F(ServerInsideSendToStage, TheBatchExplorerSendsItsSelectedDocumentsAndReco
 // done: it leaves the queue (finished, the Export queue being the last) instead of waiting there for good. A task
 // over a batch that was not exported waits on.
 TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTheOthersWaiting) {
+  // Export ends the workflow; the exceptions queue, set last as the administrator's example sets it, stands beside
+  // it: an exported batch's task is done, not handed to the senior correctors.
   Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 800, 9 FROM qv_projects WHERE name = $1",
+               {name});
+  Admin().Exec("UPDATE qv_queues q SET position = 10 FROM qv_projects p WHERE p.id = q.project_id AND p.name = $1 "
+               "AND q.stage = 1000",
                {name});
   const QString folder = QvTest::NewTempDir();
   const auto exportTasks = [&](IProjectBatches* batches) {

@@ -786,7 +786,7 @@ TEST_F(ServerInsideRecognitionRun, PagesArrivingWhileAStoreWaitsForTheServerAreS
 }
 
 // A batch sent again to the stage where its task already waits, as a whole or as its documents, stays in that one
-// task; a batch whose task waits elsewhere gets a new task there.
+// task; a batch whose task is open elsewhere gets no second one.
 TEST_F(ServerInsideTaskCompletion, ABatchSentAgainToTheStageOfItsWaitingTaskStaysInThatTask) {
   Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   const Qel::CPtr<IServerConnection> connection = TaskCompletionConnection(address, "tcomp_setup");
@@ -809,9 +809,16 @@ TEST_F(ServerInsideTaskCompletion, ABatchSentAgainToTheStageOfItsWaitingTaskStay
     EXPECT_EQ(document->GetTaskId(), first);
     EXPECT_EQ(document->GetStage(), kStageExceptions);
   }
-  // Elsewhere it is new work.
-  manager->SendBatchToStage(monday.Get(), 400);
-  EXPECT_EQ(Tasks(), QStringList({"1000 waiting", "400 waiting"}));
+  // Nor is it made a second task elsewhere while that one is open: its documents would leave the task that names
+  // the batch, and a station would receive that task with nothing in it.
+  try {
+    manager->SendBatchToStage(monday.Get(), 400);
+    ADD_FAILURE() << "sent into a second task";
+  } catch (const Qel::CError& error) {
+    EXPECT_EQ(error.Key().Q(), QStringLiteral("ERR_EN_SERVER_WORK_IN_OPEN_TASK"));
+  }
+  EXPECT_EQ(Tasks(), QStringList{"1000 waiting"});
+  for (const Qel::CPtr<IDocument>& document : documents) EXPECT_EQ(document->GetTaskId(), first);
   setup->CloseProject();
 }
 

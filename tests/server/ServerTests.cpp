@@ -1130,8 +1130,9 @@ TEST_F(ServerInsideFrameTasks, AutomaticReceivingRunsAsALoopUntilATaskIsOpenOrTh
   EXPECT_EQ(frame.log.first(), QStringLiteral("empty"));
   EXPECT_EQ(frame.log.back(), QStringLiteral("verify 0"));
   ASSERT_NE(tasks.GetHeldTask(), nullptr);
-  EXPECT_EQ(Finished(), 0) << "tasks with nothing to verify go on to the exceptions queue";
-  EXPECT_EQ(Waiting(1000), 299);
+  // Verification is this workflow's last stage; the exceptions queue after it stands beside the workflow.
+  EXPECT_EQ(Finished(), 299) << "tasks with nothing to verify are completed, and that finishes them";
+  EXPECT_EQ(Waiting(1000), 0) << "a completed task is no exception";
   EXPECT_TRUE(messages.Records().empty());
 }
 
@@ -1266,10 +1267,12 @@ TEST_F(ServerInsideFrameTasks, TheEndOfAVerificationTaskCompletesItAndGoesOn) {
     ASSERT_EQ(tasks.OpenTask(task.Get()), 0);
     tasks.SetQueueStage(c.queueStage);
     tasks.SetAutoTaskReceive(c.autoReceive);
-    const qint64 waitingBefore = Waiting(1000);
+    const qint64 finishedBefore = Finished();
     scripted.log.clear();
     tasks.OnVerificationSessionEnded();
-    EXPECT_EQ(Waiting(1000), waitingBefore + 1) << c.name << ": completed, on to the next queue";
+    // Verification ends this workflow: the exceptions queue after it takes no completed task.
+    EXPECT_EQ(Finished(), finishedBefore + 1) << c.name << ": completed, and with it finished";
+    EXPECT_EQ(Waiting(1000), 0) << c.name;
     EXPECT_EQ(scripted.log.mid(0, 3), (QStringList{"empty", "end session", "mode 0"})) << c.name;
     EXPECT_EQ(scripted.log.back(), c.then) << c.name << ": " << scripted.log.join(", ").toStdString();
     Admin().Exec("UPDATE qv_tasks SET finished_at = now() WHERE finished_at IS NULL");
