@@ -47,6 +47,8 @@ struct CDefinitionRow {
 // that is not a list of registered export options (too long, not base64, a foreign class, left-over bytes) is refused
 // with ERR_EN_DEFINITION_DAMAGED.
 QString ExportProfilesToText(const std::vector<Qel::CPtr<IExportOptions>>& profiles);
+// A few hundred profiles of a few kilobytes each: a longer stored text is no list of ours.
+inline constexpr qsizetype MaxExportProfilesText = 16 * 1024 * 1024;
 std::vector<Qel::CPtr<IExportOptions>> ExportProfilesFromText(const QString& text);
 
 struct CFontRow {

@@ -13,8 +13,6 @@ namespace FormsController {
 namespace {
 
 constexpr int32_t ExportProfilesVersion = 1;
-// A few hundred profiles of a few kilobytes each: a longer stored text is no list of ours.
-constexpr qsizetype MaxExportProfilesText = 16 * 1024 * 1024;
 // The options classes a definition keeps; the stored class name picks one of them and nothing else.
 const char* const StoredExportOptionsClasses[] = {
     "Pellomar7Controller.FileExportOptions", "Pellomar7Controller.DatabaseExportOptions",

@@ -2,6 +2,7 @@
 // that processes documents. The other project is only read; everything this project changes goes in one
 // transaction.
 
+#include "DefinitionKeyMaps.h"
 #include "DefinitionStore.h"
 #include "ProjectStore.h"
 #include "QelError.h"
@@ -22,8 +23,6 @@ namespace FormsController {
 namespace {
 
 // The kinds of keys a definition's rows refer to; each is given new keys in this project.
-enum class TKey { None, Node, Image, PageTemplate, Block, Control };
-
 struct CReference {
   const char* column;
   TKey kind;
@@ -92,7 +91,7 @@ class CInstaller {
 public:
   CInstaller(CSqlProjectStore& source, CSqlProjectStore& target) : m_source(source), m_target(target) {}
 
-  using CKeyMaps = std::map<TKey, std::map<qlonglong, qlonglong>>;
+  using CKeyMaps = FormsController::CKeyMaps;
 
   // Writes the definition's rows of the source under the target definition's key. `given` names the keys the rows
   // take back (a snapshot put back over its definition, within one store: the images stay where they are); `made`
@@ -347,7 +346,9 @@ std::optional<qlonglong> SnapshotOf(CSqlProjectStore& store, qlonglong definitio
   return q.value(0).toLongLong();
 }
 
-QString KeyMapsText(const CInstaller::CKeyMaps& maps) {
+}  // namespace
+
+QString KeyMapsText(const CKeyMaps& maps) {
   QJsonObject all;
   for (const auto& [kind, keys] : maps) {
     // Rows of no kind of key are given new keys and referred to by nothing.
@@ -360,28 +361,31 @@ QString KeyMapsText(const CInstaller::CKeyMaps& maps) {
 }
 
 // Snapshot key to definition key, per kind; anything else than what KeyMapsText writes is damage.
-CInstaller::CKeyMaps KeyMapsOf(CSqlProjectStore& store, const QString& text) {
+std::optional<CKeyMaps> KeyMapsOf(const QString& text) {
+  if (text.size() > MaxKeyMapsText) return std::nullopt;
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError || !document.isObject()) RaiseDamaged(store);
-  CInstaller::CKeyMaps maps;
+  if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+  CKeyMaps maps;
   const QJsonObject all = document.object();
   for (auto kind = all.begin(); kind != all.end(); ++kind) {
     bool ok = false;
     const int code = kind.key().toInt(&ok);
-    if (!ok || code <= int(TKey::None) || code > int(TKey::Control) || !kind.value().isObject()) RaiseDamaged(store);
+    if (!ok || code <= int(TKey::None) || code > int(TKey::Control) || !kind.value().isObject()) return std::nullopt;
     std::map<qlonglong, qlonglong>& keys = maps[TKey(code)];
     const QJsonObject one = kind.value().toObject();
     for (auto key = one.begin(); key != one.end(); ++key) {
       bool fromOk = false, toOk = false;
       const qlonglong from = key.key().toLongLong(&fromOk);
       const qlonglong to = key.value().toString().toLongLong(&toOk);
-      if (!fromOk || !toOk || from <= 0 || to <= 0) RaiseDamaged(store);
+      if (!fromOk || !toOk || from <= 0 || to <= 0) return std::nullopt;
       keys[from] = to;
     }
   }
   return maps;
 }
+
+namespace {
 
 void DeleteSnapshot(CSqlProjectStore& store, CInstaller& installer, qlonglong snapshot) {
   installer.RemoveContent(snapshot);
@@ -445,9 +449,15 @@ void DiscardDefinitionChangesWithin(CSqlProjectStore& store, int64_t definition)
   // Without a snapshot (checked out by an older program) there is no earlier state to go back to: only the
   // check-out ends.
   if (snapshot) {
-    QSqlQuery q = store.Exec("SELECT identity FROM qv_named WHERE id = ?", {*snapshot});
-    if (!q.next()) RaiseDamaged(store);
-    const CInstaller::CKeyMaps keys = KeyMapsOf(store, q.value(0).toString());
+    // Measured by the database first: a map longer than any definition's is damage, and is not handed over.
+    const QString bytes = store.ByteLengthOf(QStringLiteral("identity"));
+    QSqlQuery q = store.Exec(
+        QStringLiteral("SELECT CASE WHEN %1 <= CAST(? AS BIGINT) THEN identity END, %1 FROM qv_named WHERE id = ?")
+            .arg(bytes),
+        {qlonglong(MaxKeyMapsText), *snapshot});
+    if (!q.next() || q.value(1).toLongLong() > MaxKeyMapsText) RaiseDamaged(store);
+    const std::optional<CKeyMaps> keys = KeyMapsOf(q.value(0).toString());
+    if (!keys) RaiseDamaged(store);
     q.finish();
     const QStringList columns = installer.SharedColumns(QLatin1String(CDefinitionRow::Table), false);
     QStringList sets;
@@ -461,7 +471,7 @@ void DiscardDefinitionChangesWithin(CSqlProjectStore& store, int64_t definition)
     if (!sets.isEmpty())
       store.Exec(QStringLiteral("UPDATE qv_definitions SET %1 WHERE id = ?").arg(sets.join(", ")), values);
     installer.RemoveContent(definition);
-    installer.CopyContent(*snapshot, definition, &keys);
+    installer.CopyContent(*snapshot, definition, &*keys);
     DeleteSnapshot(store, installer, *snapshot);
   }
   store.Exec("UPDATE qv_definitions SET pending_version = 0 WHERE id = ?", {qlonglong(definition)});

@@ -108,13 +108,34 @@ protected:
   CCollectionNotifier<I> m_notifier;
 };
 
+// Bounds of the project's stored settings, in UTF-8 bytes: a longer value is none the engine wrote, and is not read.
+// A number (a quality, a threshold).
+constexpr qsizetype MaxNumberText = 32;
+// A settings text is kept to a count of characters when written, and read back within the most bytes as many
+// characters take in UTF-8.
+constexpr qsizetype MaxSettingText = 3 * MaxSettingTextChars;
+// The stored password's derivation, salt and hash.
+constexpr qsizetype MaxPasswordText = 1024;
+static_assert(MaxSettingTextChars >= MaxClassificationFileSize);
+
+QString MetaWithin(IProjectStore& store, const QString& key, qsizetype maxBytes) {
+  return store.GetMetaWithin(key, maxBytes).value_or(QString());
+}
+
+// A text that would be stored longer than it is ever read back is refused, not lost at the next reading.
+void CheckSettingText(const QString& text) {
+  if (text.size() > MaxSettingTextChars)
+    throw Qel::CError("ERR_EN_SETTING_TOO_LONG", {Qel::CUnicodeString::FromInt(int(MaxSettingTextChars))});
+}
+
 // Where a batch type's settings values are read and written. While the type's writer lock is held, what is written
 // waits here (and is what is read) until the lock is committed: then it goes to the store in one transaction.
 class CTypeKeys {
 public:
   using TParams = std::vector<std::pair<QString, bool>>;
   explicit CTypeKeys(std::function<IProjectStore&()> store) : m_store(std::move(store)) {}
-  QString GetMeta(const QString& key) const {
+  // A stored value longer than maxBytes (UTF-8) is none the engine wrote: it reads as no value, and is not read.
+  QString GetMeta(const QString& key, qsizetype maxBytes) const {
     {
       std::lock_guard guard(m_mutex);
       if (m_buffering) {
@@ -122,7 +143,7 @@ public:
         if (it != m_pending.end()) return it->second;
       }
     }
-    return m_store().GetMeta(key);
+    return m_store().GetMetaWithin(key, maxBytes).value_or(QString());
   }
   void SetMeta(const QString& key, const QString& value) {
     {
@@ -243,7 +264,8 @@ private:
   // A stage is a few settings and a script someone wrote: a longer record is none the engine wrote, and is not read.
   static constexpr qsizetype MaxStageText = 4 * 1024 * 1024;
   QJsonObject Read() const {
-    const QString stored = m_keys->GetMeta(m_key);
+    // Measured in UTF-16 units when written, in UTF-8 bytes (at most three a unit) where it is stored.
+    const QString stored = m_keys->GetMeta(m_key, 3 * MaxStageText);
     if (stored.size() > MaxStageText) return {};
     const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
     return document.isObject() ? document.object() : QJsonObject();
@@ -283,7 +305,7 @@ class CBatchTypeSettings {
 public:
   static int GetQuality(CTypeKeys& store, int64_t id) {
     bool ok = false;
-    const int value = store.GetMeta(Key(id, "quality")).toInt(&ok);
+    const int value = store.GetMeta(Key(id, "quality"), MaxNumberText).toInt(&ok);
     return ok && value >= 0 && value <= 4 ? value : 2;
   }
   static void SetQuality(CTypeKeys& store, int64_t id, int quality) {
@@ -292,9 +314,9 @@ public:
   }
   template <class T>
   static Qel::CPtr<T> GetOptions(CTypeKeys& store, int64_t id, const char* name, Qel::CPtr<T> options) {
-    const QString text = store.GetMeta(Key(id, name));
     // Far more than any options need: a longer value is not read at all.
-    if (text.isEmpty() || text.size() > 64 * 1024) return options;
+    const QString text = store.GetMeta(Key(id, name), 64 * 1024);
+    if (text.isEmpty()) return options;
     const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return options;
     const Qel::CPtr<T> stored = Qel::Duplicate(options);
@@ -325,8 +347,8 @@ public:
     // A type whose workflow was never set verifies its documents, not a sample of none of them (the record's own
     // starting value, a sample of 0 %).
     settings.numberSwitch = false;
-    const QString text = store.GetMeta(Key(id, "workflow"));
-    if (text.isEmpty() || text.size() > 128) return;
+    const QString text = store.GetMeta(Key(id, "workflow"), 128);
+    if (text.isEmpty()) return;
     const QStringList parts = text.split(',');
     if (parts.size() != 7) return;
     qint64 values[7];
@@ -359,10 +381,10 @@ public:
   }
   // Kept as the ids in decimal, separated by commas; anything else reads as no list.
   static std::vector<int64_t> GetIds(CTypeKeys& store, int64_t id, const char* name) {
-    const QString text = store.GetMeta(Key(id, name));
     std::vector<int64_t> ids;
     // Far more than a project's definitions: a longer value is not read at all.
-    if (text.isEmpty() || text.size() > 1024 * 1024) return ids;
+    const QString text = store.GetMeta(Key(id, name), 1024 * 1024);
+    if (text.isEmpty()) return ids;
     for (const QString& part : text.split(',')) {
       bool ok = false;
       const qint64 value = part.toLongLong(&ok);
@@ -381,7 +403,7 @@ public:
   }
   // Kept as a list of one export profile; a value that cannot be read gives none.
   static Qel::CPtr<IExportOptions> GetExport(CTypeKeys& store, int64_t id, const char* name) {
-    const QString text = store.GetMeta(Key(id, name));
+    const QString text = store.GetMeta(Key(id, name), MaxExportProfilesText);
     if (text.isEmpty()) return {};
     try {
       const std::vector<Qel::CPtr<IExportOptions>> profiles = ExportProfilesFromText(text);
@@ -400,8 +422,11 @@ public:
     const Qel::CPtr<IExportOptions> copy = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options));
     store.SetMeta(Key(id, name), ExportProfilesToText({copy}));
   }
-  static QString GetText(CTypeKeys& store, int64_t id, const char* name) { return store.GetMeta(Key(id, name)); }
+  static QString GetText(CTypeKeys& store, int64_t id, const char* name) {
+    return store.GetMeta(Key(id, name), MaxSettingText);
+  }
   static void SetText(CTypeKeys& store, int64_t id, const char* name, const QString& text) {
+    CheckSettingText(text);
     store.SetMeta(Key(id, name), text);
   }
 
@@ -706,6 +731,8 @@ namespace {
 
 // Stored form "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
 constexpr int PasswordIterations = 120000;
+// Far above what any program here writes, far below what would keep a station deriving for hours.
+constexpr int MaxPasswordIterations = 100 * PasswordIterations;
 
 QByteArray DerivePassword(const QString& password, const QByteArray& salt, int iterations) {
   return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
@@ -716,7 +743,7 @@ class CDefaultBatchTypeBase : public CSharedObjectImpl<ISharedBatchType> {
 public:
   explicit CDefaultBatchTypeBase(CProjectContext* context)
       : m_context(context), m_keys([this]() -> IProjectStore& { return Store(); }) {}
-  Qel::CUnicodeString GetName() const override { return m_context->Store().GetMeta("name"); }
+  Qel::CUnicodeString GetName() const override { return MetaWithin(m_context->Store(), "name", MaxSettingText); }
   void SetName(const Qel::CUnicodeString&) override { Qel::GenerateInternalError(); }
   int64_t GetId() const override { return 0; }
   Qel::CPtr<IBatchTypeRegistrationParameters> GetRegistrationParameters() override { return {}; }
@@ -740,10 +767,11 @@ public:
   Qel::CPtr<Qel::IObject> GetOwner() const override {
     return Qel::CPtr<Qel::IObject>(m_context->m_workspace ? m_owner : nullptr);
   }
-  bool HasPassword() const override { return !m_context->Store().GetMeta("password").isEmpty(); }
+  // Measured where it is stored: any stored text at all is a password, and none of it need be handed over.
+  bool HasPassword() const override { return !m_context->Store().GetMetaWithin("password", 0).has_value(); }
   int GetConfidenceThreshold() const override {
     bool ok = false;
-    const int value = m_context->Store().GetMeta("confidence_threshold").toInt(&ok);
+    const int value = MetaWithin(m_context->Store(), "confidence_threshold", MaxNumberText).toInt(&ok);
     // Not set, or not a threshold: the default.
     return ok && value >= 0 && value <= 100 ? value : DefaultConfidenceThreshold;
   }
@@ -752,11 +780,12 @@ public:
     m_context->Store().SetMeta("confidence_threshold", QString::number(threshold));
   }
   bool CheckPassword(const Qel::CUnicodeString& password) const override {
-    const QStringList parts = m_context->Store().GetMeta("password").split('$');
+    const QStringList parts = MetaWithin(m_context->Store(), "password", MaxPasswordText).split('$');
     if (parts.size() != 4 || parts[0] != "pbkdf2-sha256") return false;
     bool ok = false;
     const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1) return false;
+    // A count no program here writes would keep the station deriving for hours: a damaged or hostile file.
+    if (!ok || iterations < 1 || iterations > MaxPasswordIterations) return false;
     const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
     const QByteArray actual = DerivePassword(password.Q(), QByteArray::fromHex(parts[2].toLatin1()), iterations);
     if (expected.size() != actual.size()) return false;
@@ -785,10 +814,18 @@ public:
     if (!m_profiles) m_profiles = CreateHotFolderProfiles(m_context.Get());
     return m_profiles;
   }
-  Qel::CUnicodeString GetFirstText() const override { return m_context->Store().GetMeta("first_text"); }
-  void SetFirstText(const Qel::CUnicodeString& text) override { m_context->Store().SetMeta("first_text", text.Q()); }
-  Qel::CUnicodeString GetSecondText() const override { return m_context->Store().GetMeta("second_text"); }
+  Qel::CUnicodeString GetFirstText() const override {
+    return MetaWithin(m_context->Store(), "first_text", MaxSettingText);
+  }
+  void SetFirstText(const Qel::CUnicodeString& text) override {
+    CheckSettingText(text.Q());
+    m_context->Store().SetMeta("first_text", text.Q());
+  }
+  Qel::CUnicodeString GetSecondText() const override {
+    return MetaWithin(m_context->Store(), "second_text", MaxSettingText);
+  }
   void SetSecondText(const Qel::CUnicodeString& text) override {
+    CheckSettingText(text.Q());
     m_context->Store().SetMeta("second_text", text.Q());
   }
   Qel::CPtr<IBatchType> GetDefaultBatchType() override {

@@ -352,6 +352,17 @@ QString CSqlProjectStore::GetMeta(const QString& key) {
   return q.next() ? q.value(0).toString() : QString();
 }
 
+std::optional<QString> CSqlProjectStore::GetMetaWithin(const QString& key, qsizetype maxBytes) {
+  const QString bytes = ByteLengthOf(QStringLiteral("value"));
+  QSqlQuery q =
+      Exec(QStringLiteral("SELECT CASE WHEN %1 <= CAST(? AS BIGINT) THEN value END, %1 FROM qv_meta WHERE key = ?")
+               .arg(bytes),
+           {qlonglong(maxBytes), key});
+  if (!q.next()) return QString();
+  if (q.value(1).toLongLong() > maxBytes) return std::nullopt;
+  return q.value(0).toString();
+}
+
 void CSqlProjectStore::SetMeta(const QString& key, const QString& value) {
   CTransaction t(*this);
   Exec("DELETE FROM qv_meta WHERE key = ?", {key});

@@ -233,6 +233,10 @@ struct CPageResultsRow {
   int uncertainBelow = 0;
 };
 
+// The most characters of a settings text someone types or loads (a description, a project's texts, a
+// classification): far more than any of them.
+inline constexpr qsizetype MaxSettingTextChars = 1024 * 1024;
+
 class IProjectStore {
 public:
   virtual ~IProjectStore() = default;
@@ -241,6 +245,9 @@ public:
   virtual std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const = 0;
 
   virtual QString GetMeta(const QString& key) = 0;
+  // The value of a key if its UTF-8 is no longer than maxBytes; a longer one is measured where it is stored and not
+  // handed over (nullopt). A key with no value reads as an empty text.
+  virtual std::optional<QString> GetMetaWithin(const QString& key, qsizetype maxBytes) = 0;
   virtual void SetMeta(const QString& key, const QString& value) = 0;
 
   // Batches ('B') and documents ('D') one station holds for writing, for the other stations of a shared project.
@@ -440,6 +447,7 @@ public:
   QString Location() const override { return m_location; }
 
   QString GetMeta(const QString& key) override;
+  std::optional<QString> GetMetaWithin(const QString& key, qsizetype maxBytes) override;
   void SetMeta(const QString& key, const QString& value) override;
   std::vector<CBatchRow> LoadBatches() override;
   int64_t InsertBatch(const QString& name, bool test, bool definitionTest = false) override;

@@ -63,6 +63,28 @@ TEST(ServerLogin, SavedLoginsLiveInTheKeyringUnderTheServersName) {
   CKeyring::DeletePassword("server:capture.example:5433/quorvant");
 }
 
+// A server is named alike however its address was written, so that a login saved from one address is found from
+// another: a project's address leaves the default port out, while a user may type it.
+TEST(ServerLogin, OneServerHasOneNameWhetherItsDefaultPortIsWrittenOrNot) {
+  RegisterEngineClasses();
+  const auto nameOf = [](const char* address) {
+    auto connection =
+        Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+    connection->SetAddress(address);
+    return connection->GetServerName().Q();
+  };
+  const struct {
+    const char* address;
+    const char* name;
+  } cases[] = {
+      {"postgresql://capture.example:5432/quorvant/Claims", "capture.example/quorvant"},
+      {"postgresql://capture.example/quorvant/Claims", "capture.example/quorvant"},
+      {"postgresql://capture.example:5432/quorvant", "capture.example/quorvant"},
+      {"postgresql://capture.example:5433/quorvant/Claims", "capture.example:5433/quorvant"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(nameOf(c.address), QString::fromLatin1(c.name)) << c.address;
+}
+
 // Where no server answers, nobody is asked who they are: the opening says there is no server there.
 TEST(ServerLogin, WithoutAServerAtTheAddressNobodyIsAskedForALogin) {
   RegisterEngineClasses();

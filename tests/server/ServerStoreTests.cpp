@@ -2,6 +2,7 @@
 // project whose connection is cut, whose server stops answering, and whose schema is one step old.
 
 #include "../shell/AppTestSupport.h"
+#include "EngineDefinitionList.h"
 #include "EngineFieldSettings.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
@@ -32,6 +33,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QSqlError>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -491,6 +493,65 @@ TEST_P(ServerInsideStores, StoredAssemblingErrorsAndAccessRecordsAreReadWithinTh
   const CAccessRecord record = kept->GetAccessRecord(ARK_ModifiedBy);
   EXPECT_EQ(record.user, "bob");
   EXPECT_EQ(record.time, QDateTime(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC));
+}
+
+// The project's and its batch types' settings as another program left them in the store, in either store: a value
+// longer than any the engine writes is measured where it is stored and reads as none (the default), one within its
+// bound in letters of several bytes reads whole, a text that would be stored past its bound is refused, a password
+// record asking for a derivation no program here writes matches no password (instead of keeping the station deriving
+// for hours), and a snapshot's record of keys past its bound is damage that leaves the check-out as it was.
+TEST_P(ServerInsideStores, StoredSettingsAreReadWithinTheirBounds) {
+  const int64_t type = workspace->GetBatchTypes()->AddNew("Claims")->GetId();
+  Qel::CPtr<IDocumentTemplatesDB> definitions = workspace->GetDocumentDefinitions();
+  definitions->AddNew("Claim");
+  CheckOutDefinition(*definitions, definitions->GetAt(0).Get());
+  ASSERT_TRUE(definitions->IsCheckedOut(0));
+  const QString tooLong = QString(MaxSettingTextChars + 1, QLatin1Char('x'));
+  EXPECT_THROW(workspace->GetBatchTypes()->FindById(type)->SetDescription(tooLong), Qel::CError);
+  EXPECT_THROW(workspace->GetProjectProperties()->SetFirstText(tooLong), Qel::CError);
+  const QString wide = QString(MaxSettingTextChars, QChar(0x00e9));
+  workspace->GetProjectProperties()->SetSecondText(wide);
+  workspace->CloseProject();
+  // Made by the database itself: "x" repeated.
+  const auto xs = [this](qlonglong count) {
+    return GetParam() == TStore::Server ? QStringLiteral("repeat('x', %1)").arg(count)
+                                        : QStringLiteral("replace(hex(zeroblob(%1)), '0', 'x')").arg(count / 2);
+  };
+  const QStringList statements = {
+      QStringLiteral("DELETE FROM qv_meta WHERE key IN ('batch_type_%1_description', 'password', 'first_text')")
+          .arg(type),
+      QStringLiteral("INSERT INTO qv_meta (key, value) VALUES ('batch_type_%1_description', %2)")
+          .arg(type)
+          .arg(xs(4 * 1024 * 1024)),
+      QStringLiteral("INSERT INTO qv_meta (key, value) VALUES ('first_text', 'Dear ' || %1)").arg(xs(2 * 1024)),
+      QStringLiteral("INSERT INTO qv_meta (key, value) VALUES ('password', 'pbkdf2-sha256$2000000000$00ff$00ff')"),
+      QStringLiteral("UPDATE qv_named SET identity = '{\"1\":{\"1\":\"' || %1 || '\"}}' WHERE list = 3").arg(
+          xs(65 * 1024 * 1024))};
+  if (GetParam() == TStore::Server) {
+    Admin().ExecScript(
+        QStringLiteral("BEGIN; SET LOCAL search_path TO %1; %2; COMMIT;").arg(ProjectSchema(name), statements.join("; "))
+            .toUtf8());
+  } else {
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stored-settings");
+      db.setDatabaseName(path);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      for (const QString& sql : statements) ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("stored-settings");
+  }
+  Open();
+  EXPECT_EQ(workspace->GetBatchTypes()->FindById(type)->GetDescription(), "");
+  const Qel::CPtr<IProjectProperties> properties = workspace->GetProjectProperties();
+  EXPECT_EQ(properties->GetFirstText().Q().size(), 5 + 2 * 1024);
+  EXPECT_EQ(properties->GetSecondText().Q(), wide);
+  EXPECT_TRUE(properties->HasPassword());
+  EXPECT_FALSE(properties->CheckPassword("x"));
+  definitions = workspace->GetDocumentDefinitions();
+  EXPECT_THROW(DiscardDefinitionChanges(*definitions, definitions->GetAt(0).Get()), Qel::CError);
+  EXPECT_TRUE(definitions->IsCheckedOut(0));
 }
 
 // The count of a document's uncertain characters is of those stored with the uncertain flag, however sure the

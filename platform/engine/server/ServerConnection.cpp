@@ -206,8 +206,10 @@ public:
     if (!url.userName().isEmpty() && m_login.User.isEmpty()) m_login.User = url.userName();
     m_project = path.size() > 1 ? path.mid(1).join(u'/') : QString();
     m_projectId = -1;
+    // One server has one name, whether its default port was written or not (a project's address leaves it out):
+    // logins are kept under that name.
     QString server = m_login.Host;
-    if (url.port() != -1) server += u':' + QString::number(url.port());
+    if (m_login.Port != kDefaultPort) server += u':' + QString::number(m_login.Port);
     m_serverName = server + u'/' + m_login.Database;
   }
   Qel::CUnicodeString GetServerName() const override { return m_serverName; }
