@@ -497,21 +497,35 @@ TEST(ProjectExplorerCommands, ImportDocumentDefinitionTakesAProjectFilesDefiniti
   }));
 }
 
+// A batch Claims with one recognised claim whose amount "12O" was read unsure of its last character.
+struct CClaimToVerify {
+  Qel::CPtr<IBatch> claims;
+  Qel::CPtr<IDocument> claim;
+  int64_t amount = 0;
+};
+CClaimToVerify AddClaimToVerify(IProject* workspace) {
+  const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+  const Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  const Qel::CPtr<ITemplateNode> section = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section);
+  CClaimToVerify made;
+  made.amount = section->GetChildNodes()->CreateNode(TNT_Text, "Amount")->GetId();
+  made.claims = workspace->GetBatches()->AddNew("Claims");
+  made.claim = made.claims->GetDocuments()->AddNew("Claim 1");
+  made.claim->SetTemplate(definition.Get(), 0, 0);
+  Qel::CArray<int> confidence;
+  for (int c : {95, 90, 20}) confidence.Add(c);
+  made.claim->SetFieldValue(made.amount, "12O", FVT_Text, true, confidence);
+  MarkDocumentsRecognized({made.claim});
+  return made;
+}
+
 TEST(ProjectExplorerCommands, VerifyFromTheBatchMenuVerifiesTheSelectedBatchesByKeyboard) {
   EXPECT_TRUE(AppTest::RunWithNewProject("Verify", [&](CLumoApp&, CMainFrame& frame, const QString&) {
-    IProject* workspace = GetCurrentProject()->GetWorkspace();
-    const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
-    const Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
-    const Qel::CPtr<ITemplateNode> section = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section);
-    const int64_t amount = section->GetChildNodes()->CreateNode(TNT_Text, "Amount")->GetId();
-    Qel::CPtr<IBatch> claims = workspace->GetBatches()->AddNew("Claims");
-    Qel::CPtr<IBatch> empty = workspace->GetBatches()->AddNew("Empty");
-    const Qel::CPtr<IDocument> claim = claims->GetDocuments()->AddNew("Claim 1");
-    claim->SetTemplate(definition.Get(), 0, 0);
-    Qel::CArray<int> confidence;
-    for (int c : {95, 90, 20}) confidence.Add(c);
-    claim->SetFieldValue(amount, "12O", FVT_Text, true, confidence);
-    MarkDocumentsRecognized({claim});
+    const CClaimToVerify made = AddClaimToVerify(GetCurrentProject()->GetWorkspace());
+    const Qel::CPtr<IBatch> claims = made.claims;
+    const Qel::CPtr<IDocument> claim = made.claim;
+    const int64_t amount = made.amount;
+    Qel::CPtr<IBatch> empty = GetCurrentProject()->GetWorkspace()->GetBatches()->AddNew("Empty");
     ASSERT_NE(ShownExplorer(frame), nullptr);
     CProjectExplorerFrame& explorer = *ShownExplorer(frame);
     Wex::CMenuBar& menu = frame.GetMenuReBar().GetCurrentMenu();
@@ -566,18 +580,8 @@ TEST(ProjectExplorerCommands, VerifyFromTheBatchMenuVerifiesTheSelectedBatchesBy
 // same test shows the real stacking).
 TEST(ProjectExplorerCommands, TheVerificationWindowIsModalOverTheMainWindowAndActive) {
   EXPECT_TRUE(AppTest::RunWithNewProject("Verify", [&](CLumoApp&, CMainFrame& frame, const QString&) {
-    IProject* workspace = GetCurrentProject()->GetWorkspace();
-    const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
-    const Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
-    const Qel::CPtr<ITemplateNode> section = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section);
-    const int64_t amount = section->GetChildNodes()->CreateNode(TNT_Text, "Amount")->GetId();
-    Qel::CPtr<IBatch> claims = workspace->GetBatches()->AddNew("Claims");
-    const Qel::CPtr<IDocument> claim = claims->GetDocuments()->AddNew("Claim 1");
-    claim->SetTemplate(definition.Get(), 0, 0);
-    Qel::CArray<int> confidence;
-    for (int c : {95, 90, 20}) confidence.Add(c);
-    claim->SetFieldValue(amount, "12O", FVT_Text, true, confidence);
-    MarkDocumentsRecognized({claim});
+    const CClaimToVerify made = AddClaimToVerify(GetCurrentProject()->GetWorkspace());
+    const Qel::CPtr<IBatch> claims = made.claims;
     ASSERT_NE(ShownExplorer(frame), nullptr);
     ShownExplorer(frame)->SelectBatches({claims});
     QWidget* main = frame.GetSafeHwnd();
