@@ -52,6 +52,8 @@
 #include <map>
 #include "EngineResults.h"
 #include "EngineVerification.h"
+#include "EngineFieldSettings.h"
+#include "EngineDocumentTree.h"
 #include "FrameBase/MainFrameBars.h"
 #include "Unsup/UnicodeTextFile.h"
 #include "WexHtmlHelp.h"
@@ -1800,6 +1802,120 @@ TEST_F(ServerInsideOutage, AValidatorsTypingWhenTheServerStopsIsKeptAndWrittenOn
     EXPECT_EQ(Tasks(), QStringList{"500 held"});
     for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
   }));
+}
+
+// Monday's three scanned claims, each with an amount read as "12O" whose letter the reader was unsure of: the
+// verifier gets the letters as one group of character pictures and nothing else.
+class ServerInsideOutageCharacters : public ServerInsideOutage {
+protected:
+  void Fill(IProject* local) override {
+    ServerInsideTaskExplorer::Fill(local);
+    Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->AddNew("Claim");
+    Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+    auto* section = dynamic_cast<ISectionTemplate*>(
+        (nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Claim")).Get());
+    ASSERT_TRUE(section);
+    Qel::CPtr<ITemplateNode> amount = section->GetFields()->CreateNode(TNT_Text, "Amount");
+    amountId = amount->GetId();
+    Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(amount.Get());
+    settings->SetGroupVerificationMode(1);
+    settings->SetGroupVerificationCharset("0123456789O");
+    settings->SetFieldVerificationMode(0);
+    const Qel::CPtr<IBatchDocuments> documents = local->GetBatches()->GetAt(0)->GetDocuments();
+    Qel::CArray<Qel::CPtr<IDocument>> claims;
+    for (int d = 0; d < documents->GetCount(); ++d) {
+      Qel::CPtr<IDocument> claim = documents->GetAt(d);
+      claim->SetTemplate(definition.Get(), 0, 0);
+      claim->SetFieldValue(amountId, "12O", FVT_Text, true, {95, 90, 20});
+      // Read on the claim's page, a character every ten pixels.
+      Qel::CPtr<IText> text =
+          claim->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0)->GetValue()->GetTextObject();
+      Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+      for (int i = 0; i < 3; ++i) {
+        text->GetCharParams(i, params.Get());
+        params->SetImageRect(Qel::CRect(20 + 10 * i, 20, 28 + 10 * i, 40));
+        params->SetPageNumber(0);
+        text->SetCharParams(i, 1, params.Get(), CPM_Geometry);
+      }
+      claims.Add(claim);
+    }
+    MarkDocumentsRecognized(claims);
+  }
+};
+
+// The verifier corrects the letters of the task's last group, and the server stops before the run's end saves
+// them: the run stays at the group with the corrections, the station says once that it works offline, and once the
+// server is back the same move writes the corrections and completes the task.
+TEST_F(ServerInsideOutageCharacters, AVerifiersLastCorrectionWhenTheServerStopsIsKeptAndWrittenOnceItIsBack) {
+  AddTask(400);
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(
+      ST_Verificator, "vera", true, -1,
+      [&](CMainFrame& frame) {
+        // The task came as the station opened.
+        const qint64 task = Held(frame);
+        ASSERT_NE(task, -1);
+        CVerificationSession* session = frame.GetVerificationSession();
+        ASSERT_NE(session, nullptr);
+        IVerificationGroup* group = session->GetCurrentGroup();
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(GetVerificationGroupKind(group), VGK_Group);
+        ASSERT_EQ(group->GetObjectCount(), 3) << "the unsure letter of each claim";
+        QStringList claims;
+        for (int i = 0; i < group->GetObjectCount(); ++i) {
+          auto* letter = dynamic_cast<IGroupVerificationObject*>(group->GetObject(i));
+          ASSERT_TRUE(letter);
+          ASSERT_EQ(letter->GetCharacter(), u'O');
+          letter->SetCharacter(u'0');
+          claims << letter->GetDocument()->GetName().Q();
+        }
+        ASSERT_TRUE(session->IsCurrentGroupVerified());
+        Meet(frame);
+        messages.Clear();
+
+        Stop();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+          SCOPED_TRACE(attempt);
+          // The person moves past the last group: the run's end saves it.
+          EXPECT_TRUE(session->GoToNeighbourGroup(true)) << "the run stays";
+          QCoreApplication::processEvents();
+          Meet(frame);
+          ASSERT_EQ(frame.GetVerificationSession(), session) << "the run goes on";
+          ASSERT_EQ(session->GetCurrentGroup(), group) << "at its last group";
+          for (int i = 0; i < group->GetObjectCount(); ++i)
+            EXPECT_EQ(dynamic_cast<IGroupVerificationObject*>(group->GetObject(i))->GetCharacter(), u'0');
+          EXPECT_EQ(Held(frame), task);
+          EXPECT_EQ(frame.GetVerificationMode(), MFM_GroupVerification);
+          EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+        }
+        // Said once, in the program's words.
+        QStringList shown, words;
+        for (const auto& record : messages.Records()) shown << record.text.Q();
+        for (const char* reason : {"MSG_EN_SERVER_REASON_NOT_LISTENING", "MSG_EN_SERVER_REASON_CUT",
+                                   "MSG_EN_SERVER_REASON_STARTING_OR_STOPPING"})
+          words << Qel::CError("ERR_EN_SERVER_OFFLINE", {serverName, Qel::GetMessageText(reason)}).GetMessageText().Q();
+        // Not an assertion: the server is started again below whatever was said.
+        EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+        for (const QString& text : shown) EXPECT_TRUE(words.contains(text)) << text.toStdString();
+
+        Start();
+        messages.Clear();
+        EXPECT_FALSE(session->GoToNeighbourGroup(true)) << "the run's end";
+        // The session ends once its own call has returned.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Held(frame) != task; }, 10000));
+        EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+        for (const QString& claim : claims) EXPECT_EQ(Stored(claim, amountId), "120") << claim.toStdString();
+        EXPECT_EQ(Admin()
+                      .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 500 AND ticket_id IS NULL",
+                            {QString::number(task)})
+                      .Int(0, 0),
+                  1)
+            << "completed, on to the next queue";
+        EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+        for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+      },
+      [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
 }
 
 // An idle validator in the queue lists through two outages: the lists read every few seconds and the user asks for
