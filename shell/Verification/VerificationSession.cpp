@@ -5,6 +5,7 @@
 #include "QelSetup.h"
 #include "Services/VerificationSettingsAccess.h"
 #include "WexApp.h"
+#include "server/ServerLink.h"
 
 using namespace FormsController;
 
@@ -101,8 +102,19 @@ bool CVerificationSession::TakeNextPackage() {
       Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_SAVING_VERIFICATION_RESULTS"));
       m_package->Save();
     } catch (const Qel::CException& e) {
-      m_saveFailed = true;
       Qel::Warning(e);
+      // Only a server out of reach is waited for: what it refuses stays refused, and the run ends with the package
+      // held for the closing save.
+      if (m_keepOnFailedSave && dynamic_cast<const Server::CServerOutageError*>(&e)) {
+        m_saveFailed = true;
+        return false;
+      }
+      m_saveFailed = false;
+      m_failed = true;
+      m_groups.clear();
+      m_currentGroup = nullptr;
+      m_groupSet = nullptr;
+      DetachUndoStack();
       return false;
     }
     m_saveFailed = false;

@@ -32,8 +32,8 @@ public:
 
   // Moves to the next (true) or previous group; whether there is a current group afterwards. Moving past the last
   // group of a package saves the package. A move the host refuses leaves the current group as it is, and so does a
-  // package whose save fails in a run that keeps it (SetKeepRunOnFailedSave): its decisions stay with the run, to be
-  // saved by the next move once the store answers.
+  // package whose save fails for want of the server in a run that keeps it (SetKeepRunOnFailedSave): its decisions
+  // stay with the run, to be saved by the next move once the server answers. Any other failed save ends the run.
   bool GoToNeighbourGroup(bool next);
   // Makes a group of the list current; a group that is not listed is an internal error. False when the host
   // refused to leave the current group.
@@ -47,8 +47,9 @@ public:
   // True without a current group, or when every object of it has been decided.
   bool IsCurrentGroupVerified() const;
   int IndexOfGroup(FormsController::IVerificationGroup* group) const;
-  // A task's run (keep: true) stays at its group when the package's save fails; the verification window's run over
-  // the opener's data ends there, its decisions kept with the data for the opener's save.
+  // A task's run (keep: true) stays at its group when the package's save fails because the server is out of reach;
+  // the verification window's run over the opener's data ends there, its decisions kept with the data for the
+  // opener's save.
   void SetKeepRunOnFailedSave(bool keep) { m_keepOnFailedSave = keep; }
   // A package could not be collected (the run ended early), or its last save failed and no later one got through.
   bool HasFailed() const { return m_failed || m_saveFailed; }
