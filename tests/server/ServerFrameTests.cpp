@@ -11,6 +11,7 @@
 #include "Frame/WaitForTaskDlg.h"
 #include "Explorer/DocumentIterators.h"
 #include "Explorer/DocumentFrame.h"
+#include "Explorer/DocumentFrameCaption.h"
 #include "Explorer/QueuesExplorerFrame.h"
 #include "Explorer/ServerListViews.h"
 #include "DocumentEditor/FieldControl.h"
@@ -46,6 +47,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+#include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -1018,6 +1021,70 @@ TEST_F(ServerInsideTaskExplorer, AReceivedTaskOpensInTheTaskExplorerWhichWalksOn
     EXPECT_EQ(Tasks(), QStringList{"1000 waiting Page 2 torn"});
     EXPECT_EQ(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()), nullptr);
     EXPECT_TRUE(frame.IsQueuesWorkArea());
+  }));
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
+// Runs the program's loop as it runs between the user's steps, until its idle pass has gone by once in that loop
+// (not in one a command waits in); false when none came (nothing asked for one) within five seconds.
+bool LetTheIdlePassRun() {
+  bool ran = false;
+  QEventLoop loop;
+  const int level = QThread::currentThread()->loopLevel() + 1;
+  const int handle = Wex::AddIdleHandler([&] {
+    if (QThread::currentThread()->loopLevel() != level) return;
+    ran = true;
+    loop.quit();
+  });
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  loop.exec();
+  Wex::RemoveIdleHandler(handle);
+  return ran;
+}
+
+// What the windows name follows what they show after each step, with no click after it: the title names the project
+// and the task's batch, the document caption the document each next-document command opens, and the title drops the
+// batch of the task sent on.
+TEST_F(ServerInsideTaskExplorer, TheCaptionAndTheTitleNameWhatIsShownWithoutWaitingForAClick) {
+  CreateTask(300, {0, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    const QString project = frame.GetWorkspace()->GetName().Q();
+    const auto title = [&] { return frame.GetSafeHwnd()->windowTitle(); };
+    LetTheIdlePassRun();
+    EXPECT_TRUE(title().startsWith(project)) << title().toStdString();
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const QString batch = explorer->GetBatch()->GetName().Q();
+    EXPECT_TRUE(LetTheIdlePassRun());
+    EXPECT_TRUE(title().startsWith(project)) << title().toStdString();
+    EXPECT_TRUE(title().contains(batch)) << title().toStdString();
+    const auto caption = [&] {
+      CDocumentFrameCaption* shown = explorer->GetDocumentCaption();
+      return shown ? shown->GetCaptionText() : QStringLiteral("(no caption)");
+    };
+    // Each move as a menu click makes it: a message through the loop.
+    for (int move = 0; move < 2; ++move) {
+      explorer->PostMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+      EXPECT_TRUE(LetTheIdlePassRun());
+      ASSERT_TRUE(explorer->GetOpenDocument());
+      const QString name = explorer->GetOpenDocument()->GetName().Q();
+      EXPECT_TRUE(caption().startsWith(name)) << move << ": " << caption().toStdString() << " for "
+                                              << name.toStdString();
+    }
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = Wex::CModalState::GetCurrentModalWindow();
+      ASSERT_TRUE(dialog);
+      for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (child->property("ctrlId").toInt() == 1)
+          if (auto* ok = qobject_cast<QPushButton*>(child)) ok->click();
+    });
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_ON);
+    ASSERT_TRUE(frame.IsQueuesWorkArea());
+    EXPECT_TRUE(LetTheIdlePassRun());
+    EXPECT_FALSE(title().contains(batch)) << title().toStdString();
+    EXPECT_TRUE(title().startsWith(project)) << title().toStdString();
   }));
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
 }
