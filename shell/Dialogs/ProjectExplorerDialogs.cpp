@@ -88,30 +88,35 @@ int StationMaxTaskPriority() {
 }  // namespace
 
 std::vector<int> StagesForNewWork(const std::vector<Qel::CPtr<FormsController::IEnterpriseQueue>>& queues,
-                                  bool anywhere) {
+                                  bool anywhere, int fromStage) {
   constexpr int kExceptions = 1000;
+  // Work at a stage without a queue of the project counts as new.
+  bool before = false;
+  for (const Qel::CPtr<FormsController::IEnterpriseQueue>& queue : queues)
+    before = before || (fromStage != 0 && queue->GetStage() == fromStage);
   std::vector<int> stages;
   bool handedOn = false;
   for (const Qel::CPtr<FormsController::IEnterpriseQueue>& queue : queues) {
     const int stage = queue->GetStage();
-    if (anywhere || stage == kExceptions) {
+    if (anywhere || before || stage == kExceptions) {
       stages.push_back(stage);
-      continue;
+    } else if (!handedOn) {
+      stages.push_back(stage);
+      handedOn = !queue->IsWorkedByUser();
     }
-    if (handedOn) continue;
-    stages.push_back(stage);
-    handedOn = !queue->IsWorkedByUser();
+    if (stage == fromStage) before = false;
   }
   return stages;
 }
 
-std::vector<int> StagesForNewWork(const std::vector<Qel::CPtr<FormsController::IEnterpriseQueue>>& queues) {
+std::vector<int> StagesForNewWork(const std::vector<Qel::CPtr<FormsController::IEnterpriseQueue>>& queues,
+                                  int fromStage) {
   bool anywhere = true;
   if (HasStationState()) {
     const int station = GetStationState().GetStationType();
     anywhere = station == ST_Admin || station == ST_Setup;
   }
-  return StagesForNewWork(queues, anywhere);
+  return StagesForNewWork(queues, anywhere, fromStage);
 }
 
 bool IProjectExplorerDialogs::ChooseTask(Wex::HWND parent, int64_t batchType, bool import,

@@ -35,11 +35,13 @@ struct CTaskChoice {
 
 // The stages of the project's queues (listed in the server's order) at which the station's user may put new work: on
 // the set-up and administrator stations anywhere; elsewhere the exceptions, and along the workflow up to and
-// including the first queue the user's roles do not work (the work is handed on there, not past it).
-std::vector<int> StagesForNewWork(const std::vector<Qel::CPtr<FormsController::IEnterpriseQueue>>& queues);
+// including the first queue the user's roles do not work (the work is handed on there, not past it). Work that
+// stands at a stage already (fromStage; 0: new work) also goes back to any stage before it, and on from it.
+std::vector<int> StagesForNewWork(const std::vector<Qel::CPtr<FormsController::IEnterpriseQueue>>& queues,
+                                  int fromStage = 0);
 // The same for a user who puts work anywhere or not.
 std::vector<int> StagesForNewWork(const std::vector<Qel::CPtr<FormsController::IEnterpriseQueue>>& queues,
-                                  bool anywhere);
+                                  bool anywhere, int fromStage = 0);
 
 // The choices the project explorer asks the user for. The program's own answers come from the standard
 // dialogs; a test or an automation client may put its own in place.

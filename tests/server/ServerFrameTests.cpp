@@ -1101,12 +1101,17 @@ public:
   }
   int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
   bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
-  bool ChooseTask(Wex::HWND, int64_t, bool, const std::vector<int>&, CTaskChoice& choice) override {
+  bool ChooseTask(Wex::HWND, int64_t, bool, const std::vector<int>& given, CTaskChoice& choice) override {
     captions << choice.caption.Q();
     initialComments << choice.comment.Q();
-    if (stages.empty()) return false;
-    choice.stage = stages.front();
-    stages.erase(stages.begin());
+    offered = given;
+    if (stages.empty()) {
+      if (!furthestOffered || given.empty()) return false;
+      choice.stage = given.back();
+    } else {
+      choice.stage = stages.front();
+      stages.erase(stages.begin());
+    }
     choice.comment = "Over to verification";
     choice.priority = 3;
     choice.sendToQueue = sendToQueue;
@@ -1115,6 +1120,9 @@ public:
   std::vector<int> stages;
   bool sendToQueue = true;
   QStringList captions, initialComments;
+  // What the last dialog offered; with no stages given, the last of them is chosen when furthestOffered.
+  std::vector<int> offered;
+  bool furthestOffered = false;
 
 private:
   IProjectExplorerDialogs* m_previous;
@@ -1735,6 +1743,35 @@ TEST_F(ServerInsideTaskExplorer, ATaskWithNothingOfItsOwnIsNeitherOpenedEmptyNor
 namespace {
 
 // Monday: three claims of the definition, each with its amount read uncertainly and no name yet.
+// The exceptions queue comes first in this project's workflow; a senior corrector who works no assembly.
+class ServerInsideTaskExplorerReach : public ServerInsideTaskExplorer {
+protected:
+  std::vector<int> Stages() const override { return {1000, 300, 400, 500}; }
+};
+
+// An exception task goes back into the workflow as far as assembly, the first stage another role works, and no
+// further: the send dialog offers only that, and the furthest stage it offers is taken.
+TEST_F(ServerInsideTaskExplorerReach, ASeniorCorrectorIsOfferedOnlyTheStagesTheServerTakesTheTaskTo) {
+  static bool senior = [] {
+    Admin().ExecScript("CREATE ROLE taskx4_senior LOGIN PASSWORD 'taskx4_senior-pass' IN ROLE qv_senior_corrector;");
+    return true;
+  }();
+  (void)senior;
+  CreateTask(1000, {0, 1}, "Torn");
+  CTaskHandOverStages dialogs;
+  dialogs.furthestOffered = true;
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "taskx4_senior", false, -1, [&](CMainFrame& frame) {
+    ASSERT_TRUE(OpenNextTask(frame));
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE);
+    EXPECT_EQ(dialogs.offered, (std::vector<int>{1000, 300}));
+    EXPECT_EQ(Tasks(), QStringList{"300 waiting Over to verification"});
+    EXPECT_EQ(Held(frame), -1);
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
 class ServerInsideOutage : public ServerInsideTaskExplorer {
 protected:
   void Fill(IProject* local) override {
