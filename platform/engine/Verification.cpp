@@ -697,12 +697,13 @@ public:
   void SetUndoStack(IUndoStack* stack) override { m_shared->undoStack = stack; }
 
 private:
-  // Told once for the package until a save gets through.
+  // Told once for the package until a save gets through. Called from the handler: the error goes on as it was
+  // raised, so that a lost server's error stays the outage's own and is told once for the outage.
   [[noreturn]] void Fail(const Qel::CError& error) {
     if (!m_failureTold)
       m_log->problems.push_back(Qel::CMessage("MSG_EN_VERIFY_SAVE_FAILED", m_batchName, error.GetMessageText()));
     m_failureTold = true;
-    throw error;
+    throw;
   }
 
   // The document as the decisions leave it: its changed values, whether anything is left to verify.

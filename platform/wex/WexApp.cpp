@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <map>
+#include <utility>
 
 namespace Wex {
 
@@ -28,6 +29,8 @@ struct CAppState {
   Qel::CUnicodeString userRoot, machineRoot;
   bool idleNeeded = false;
   bool idleQueued = false;
+  // An idle pass ran while a message was still being handled.
+  bool idleInsideDispatch = false;
   int nextIdleHandle = 1;
   std::map<int, std::function<void()>> idleHandlers;
   std::vector<QPointer<QWidget>> modalWindows;
@@ -108,6 +111,9 @@ private:
 void RunIdleNow() {
   CAppState& s = State();
   s.idleNeeded = false;
+  // A handler waiting in a loop of its own (a server call, a progress window) lets a pass run before it has changed
+  // what it changes: the title, the captions and the commands are brought up to date again once it is done.
+  if (Internal::DispatchDepth() > 0) s.idleInsideDispatch = true;
   try {
     if (s.app) s.app->OnIdleUpdate();
     HWND modal = CModalState::GetCurrentModalWindow();
@@ -157,6 +163,10 @@ void Internal::EnsureEventRouter() {
 }
 
 void Internal::NoteActivity() { State().idleNeeded = true; }
+
+void Internal::NoteDispatchEnded() {
+  if (Internal::DispatchDepth() == 0 && std::exchange(State().idleInsideDispatch, false)) NoteActivity();
+}
 
 // ---------------------------------------------------------------------------------------------- loops
 

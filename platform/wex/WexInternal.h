@@ -20,6 +20,9 @@ LRESULT DefaultWidgetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // Nesting of message handling across all windows: widgets are never deleted while it is above zero.
 int& DispatchDepth();
 void NoteActivity();
+// The outermost message handling ended: an idle pass that ran inside it (in a loop it waited in) ran before the
+// handling was done, so one more follows.
+void NoteDispatchEnded();
 // The modifiers of the key message being handled.
 Qt::KeyboardModifiers& LastKeyModifiers();
 

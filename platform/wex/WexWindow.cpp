@@ -532,6 +532,7 @@ void CWindow::EnterDispatch() {
 
 bool CWindow::LeaveDispatch() {
   --Internal::DispatchDepth();
+  Internal::NoteDispatchEnded();
   if (--m_dispatchDepth == 0 && m_ncDestroyPending) {
     m_ncDestroyPending = false;
     PostNcDestroy();
@@ -572,6 +573,7 @@ bool CWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
     handled = true;
   }
   --Internal::DispatchDepth();
+  Internal::NoteDispatchEnded();
   return handled;
 }
 

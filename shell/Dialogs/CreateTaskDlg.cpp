@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 
 namespace {
@@ -26,18 +27,17 @@ QString StageText(int stage) {
 
 CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND owner, int64_t,
                                const Qel::CUnicodeString& comment, bool import, const std::vector<int>& stages,
-                               TQueueUsersSource queueUsers)
+                               TQueueUsersSource queueUsers, int maxPriority)
     : QDialog(owner), m_import(import), m_queueUsers(std::move(queueUsers)) {
   setWindowTitle(caption.Q());
   setObjectName(QStringLiteral("createTaskDialog"));
   auto* form = new QFormLayout(this);
 
   m_stage = new QComboBox(this);
-  std::vector<int> offered = stages;
-  const int initial = import ? kRecognitionStage : kExceptionsStage;
-  if (std::find(offered.begin(), offered.end(), initial) == offered.end()) offered.insert(offered.begin(), initial);
-  for (int stage : offered) m_stage->addItem(StageText(stage), stage);
-  m_stage->setCurrentIndex(m_stage->findData(initial));
+  // A stage without a queue of the project's takes no work: the server would refuse it.
+  for (int stage : stages) m_stage->addItem(StageText(stage), stage);
+  const int initial = m_stage->findData(import ? kRecognitionStage : kExceptionsStage);
+  m_stage->setCurrentIndex(initial < 0 ? 0 : initial);
   form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_STAGE_LABEL").Q(), m_stage);
 
   m_sendToQueue = new QCheckBox(Qel::CMessage("MSG_SH_CREATE_TASK_SEND_TO_QUEUE").Q(), this);
@@ -48,7 +48,9 @@ CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND own
 
   m_priority = new QComboBox(this);
   m_priority->addItem(Qel::CMessage("MSG_SH_CREATE_TASK_NONE").Q(), -1);
-  for (int priority = 0; priority <= 4; ++priority) m_priority->addItem(GetTaskPriorityName(priority).Q(), priority);
+  // Above normal only for those the server lets give it.
+  for (int priority = 0; priority <= std::clamp(maxPriority, 0, 4); ++priority)
+    m_priority->addItem(GetTaskPriorityName(priority).Q(), priority);
   form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_PRIORITY_LABEL").Q(), m_priority);
 
   m_queue = new QComboBox(this);
@@ -69,6 +71,8 @@ CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND own
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   // Words only, as in the message boxes: without a desktop theme Qt puts its own old images on them.
   for (QAbstractButton* button : buttons->buttons()) button->setIcon(QIcon());
+  // A project without queues takes no work anywhere.
+  buttons->button(QDialogButtonBox::Ok)->setEnabled(m_stage->count() > 0);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   form->addRow(buttons);

@@ -24,10 +24,11 @@ public:
   // stages: the stages the project has queues for (offered in that order). batchType: the batch's type or 0 (every
   // stage takes every type here); the
   // import flag starts at the recognition stage and sends whole batches, so it offers no task of their own.
-  // queueUsers: where the user list of the chosen stage comes from (none: any user only).
+  // queueUsers: where the user list of the chosen stage comes from (none: any user only). Only the stages given are
+  // offered (work goes only where the project has a queue), and priorities up to maxPriority.
   CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND owner, int64_t batchType,
                  const Qel::CUnicodeString& comment, bool import, const std::vector<int>& stages,
-                 TQueueUsersSource queueUsers = {});
+                 TQueueUsersSource queueUsers = {}, int maxPriority = 4);
 
   int GetStage() const;
   // -1: none.

@@ -7,6 +7,7 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "Services/StationState.h"
 #include "WexCommonDialogs.h"
 
 #include <QInputDialog>
@@ -75,12 +76,56 @@ IProjectExplorerDialogs& ProjectExplorerDialogsInUse() {
 
 }  // namespace
 
+namespace {
+// The server lets only set-up users, administrators and senior correctors give a priority above normal (2).
+int StationMaxTaskPriority() {
+  if (!HasStationState()) return 4;
+  const CStationState& station = GetStationState();
+  const bool raises = station.GetStationType() == ST_Admin || station.GetStationType() == ST_Setup ||
+                      station.GetUserRole() == UR_SeniorCorrector;
+  return raises ? 4 : 2;
+}
+}  // namespace
+
+std::vector<int> StagesForNewWork(const std::vector<Qel::CPtr<FormsController::IEnterpriseQueue>>& queues,
+                                  bool anywhere, int fromStage) {
+  constexpr int kExceptions = 1000;
+  // Work at a stage without a queue of the project counts as new.
+  bool before = false;
+  for (const Qel::CPtr<FormsController::IEnterpriseQueue>& queue : queues)
+    before = before || (fromStage != 0 && queue->GetStage() == fromStage);
+  std::vector<int> stages;
+  bool handedOn = false;
+  for (const Qel::CPtr<FormsController::IEnterpriseQueue>& queue : queues) {
+    const int stage = queue->GetStage();
+    if (anywhere || before || stage == kExceptions) {
+      stages.push_back(stage);
+    } else if (!handedOn) {
+      stages.push_back(stage);
+      handedOn = !queue->IsWorkedByUser();
+    }
+    if (stage == fromStage) before = false;
+  }
+  return stages;
+}
+
+std::vector<int> StagesForNewWork(const std::vector<Qel::CPtr<FormsController::IEnterpriseQueue>>& queues,
+                                  int fromStage) {
+  bool anywhere = true;
+  if (HasStationState()) {
+    const int station = GetStationState().GetStationType();
+    anywhere = station == ST_Admin || station == ST_Setup;
+  }
+  return StagesForNewWork(queues, anywhere, fromStage);
+}
+
 bool IProjectExplorerDialogs::ChooseTask(Wex::HWND parent, int64_t batchType, bool import,
                                          const std::vector<int>& stages, CTaskChoice& choice) {
   const Qel::CUnicodeString caption = choice.caption.IsEmpty()
                                           ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_SEND_DOCS_TO_STAGE_CAPTION"))
                                           : choice.caption;
-  CCreateTaskDlg dialog(caption, parent, batchType, choice.comment, import, stages, choice.queueUsers);
+  CCreateTaskDlg dialog(caption, parent, batchType, choice.comment, import, stages, choice.queueUsers,
+                        choice.maxPriority >= 0 ? choice.maxPriority : StationMaxTaskPriority());
   if (dialog.exec() != QDialog::Accepted) return false;
   choice.stage = dialog.GetStage();
   choice.priority = dialog.GetPriority();

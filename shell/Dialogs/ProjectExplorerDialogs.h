@@ -28,7 +28,20 @@ struct CTaskChoice {
   std::function<std::vector<FormsController::CServerUserEntry>(int stage)> queueUsers = {};
   // The dialog's caption; empty: the one for sending documents.
   Qel::CUnicodeString caption = {};
+  // The highest priority offered; -1: what the station's user may give (above normal only on the set-up and
+  // administrator stations and for senior correctors).
+  int maxPriority = -1;
 };
+
+// The stages of the project's queues (listed in the server's order) at which the station's user may put new work: on
+// the set-up and administrator stations anywhere; elsewhere the exceptions, and along the workflow up to and
+// including the first queue the user's roles do not work (the work is handed on there, not past it). Work that
+// stands at a stage already (fromStage; 0: new work) also goes back to any stage before it, and on from it.
+std::vector<int> StagesForNewWork(const std::vector<Qel::CPtr<FormsController::IEnterpriseQueue>>& queues,
+                                  int fromStage = 0);
+// The same for a user who puts work anywhere or not.
+std::vector<int> StagesForNewWork(const std::vector<Qel::CPtr<FormsController::IEnterpriseQueue>>& queues,
+                                  bool anywhere, int fromStage = 0);
 
 // The choices the project explorer asks the user for. The program's own answers come from the standard
 // dialogs; a test or an automation client may put its own in place.

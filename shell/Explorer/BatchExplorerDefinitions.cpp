@@ -353,8 +353,8 @@ void CBatchExplorerFrame::SendDocumentsToStage() {
   if (!manager) Qel::GenerateInternalError();
   IProject* workspace = batch->GetProject().Get();
   // Each call to the server runs on the connection's own thread and is bounded there; the window keeps painting.
-  std::vector<int> stages;
-  for (const auto& queue : manager->GetQueues(workspace)) stages.push_back(queue->GetStage());
+  // Only where the server takes the user's work.
+  const std::vector<int> stages = StagesForNewWork(manager->GetQueues(workspace));
   CTaskChoice choice;
   const int64_t batchId = batch->GetId();
   choice.queueUsers = [manager, workspace, batchId](int stage) {

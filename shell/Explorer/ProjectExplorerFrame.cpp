@@ -1041,8 +1041,8 @@ void CProjectExplorerFrame::OnSendToStage() {
   const Qel::CPtr<IServerTaskManager> manager = ServerTaskManager();
   if (!manager) Qel::GenerateInternalError();
   IProject* workspace = GetProject();
-  std::vector<int> stages;
-  for (const auto& queue : manager->GetQueues(workspace)) stages.push_back(queue->GetStage());
+  // Only where the server takes the user's work.
+  const std::vector<int> stages = StagesForNewWork(manager->GetQueues(workspace));
 
   CTaskChoice choice;
   if (batches.GetSize() > 1) {

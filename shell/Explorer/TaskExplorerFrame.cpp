@@ -213,8 +213,8 @@ void CTaskExplorerFrame::SendTaskOn() {
   if (!manager) return;
   if (TaskExplorerUserRole() == UR_SeniorCorrector) {
     IProject* workspace = GetBatch()->GetProject().Get();
-    std::vector<int> stages;
-    for (const auto& queue : manager->GetQueues(workspace)) stages.push_back(queue->GetStage());
+    // Only where the server takes the task from where it stands.
+    const std::vector<int> stages = StagesForNewWork(manager->GetQueues(workspace), m_task->GetStage());
     CTaskChoice choice;
     choice.caption = Qel::CMessage("MSG_SH_SEND_TO_STAGE_CAPTION");
     choice.comment = InitialComment();

@@ -48,6 +48,8 @@ int CMainFrame::StartVerificationTask(FormsController::IEnterpriseTask* task) {
   }
   EndVerificationSession();
   m_verificationSession = std::make_unique<CVerificationSession>(engine.Get(), this);
+  // The task stays the station's while its last save waits for the server: nothing decided in it is lost.
+  m_verificationSession->SetKeepRunOnFailedSave(true);
   if (m_verificationSession->GoToNeighbourGroup(true)) {
     CVerificationWorkAreaCtrl control(m_verificationSession.get());
     if (!SetWorkArea(&control)) {

@@ -5,6 +5,7 @@
 #include "QelSetup.h"
 #include "Services/VerificationSettingsAccess.h"
 #include "WexApp.h"
+#include "server/ServerLink.h"
 
 using namespace FormsController;
 
@@ -65,6 +66,11 @@ bool CVerificationSession::GoToNeighbourGroup(bool next) {
     }
     m_groups.push_back(m_currentGroup);
   }();
+  // The package's save failed: the run stays where it was, its decisions and the views' typing with it.
+  if (m_keepOnFailedSave && m_saveFailed && !m_currentGroup && old) {
+    m_currentGroup = old;
+    return true;
+  }
   if (m_currentGroup.Get() != old.Get())
     m_callback->OnCurrentGroupChanged(GetVerificationGroupKind(m_currentGroup.Get()) != oldKind);
   return bool(m_currentGroup);
@@ -72,34 +78,53 @@ bool CVerificationSession::GoToNeighbourGroup(bool next) {
 
 bool CVerificationSession::TakeNextGroupSet() {
   if (m_groupSet) {
-    m_groups.clear();
-    m_currentGroup = nullptr;
     if (!m_package) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
     m_groupSet->Complete();
-    m_groupSet = nullptr;
   }
-  if (!m_package && !TakeNextPackage()) return false;
-  m_groupSet = m_package->GetNextGroupSet();
-  if (!m_groupSet) {
+  // The groups of the set at hand stay until the next set is there: a package whose save fails keeps them.
+  Qel::CPtr<IVerificationGroupSet> set = m_package ? m_package->GetNextGroupSet() : nullptr;
+  if (!set) {
     if (!TakeNextPackage()) return false;
-    m_groupSet = m_package->GetNextGroupSet();
+    set = m_package->GetNextGroupSet();
   }
+  m_groups.clear();
+  m_currentGroup = nullptr;
+  m_groupSet = std::move(set);
   return bool(m_groupSet);
 }
 
 bool CVerificationSession::TakeNextPackage() {
   if (!m_session) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
-  m_groups.clear();
-  m_currentGroup = nullptr;
-  DetachUndoStack();
-  try {
-    // What was decided in a package is kept before the run moves on: a run cut short later loses only the
-    // package at hand. A package whose save fails stays held, with its decisions, for the save on closing.
-    if (m_package) {
+  // What was decided in a package is kept before the run moves on: a run cut short later loses only the package at
+  // hand. A package whose save fails stays the run's, with its groups, its decisions and its undo history.
+  if (m_package) {
+    try {
       Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_SAVING_VERIFICATION_RESULTS"));
       m_package->Save();
-      m_package = nullptr;
+    } catch (const Qel::CException& e) {
+      Qel::Warning(e);
+      // Only a server out of reach is waited for: what it refuses stays refused, and the run ends with the package
+      // held for the closing save.
+      if (m_keepOnFailedSave && dynamic_cast<const Server::CServerOutageError*>(&e)) {
+        m_saveFailed = true;
+        return false;
+      }
+      m_saveFailed = false;
+      m_failed = true;
+      m_groups.clear();
+      m_currentGroup = nullptr;
+      m_groupSet = nullptr;
+      DetachUndoStack();
+      return false;
     }
+    m_saveFailed = false;
+  }
+  m_groups.clear();
+  m_currentGroup = nullptr;
+  m_groupSet = nullptr;
+  DetachUndoStack();
+  m_package = nullptr;
+  try {
     Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_COLLECTING_DATA"));
     m_package = m_session->GetNextPackage();
     if (m_package) {

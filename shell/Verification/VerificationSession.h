@@ -31,7 +31,9 @@ public:
   CVerificationSession& operator=(const CVerificationSession&) = delete;
 
   // Moves to the next (true) or previous group; whether there is a current group afterwards. Moving past the last
-  // group of a package saves the package. A move the host refuses leaves the current group as it is.
+  // group of a package saves the package. A move the host refuses leaves the current group as it is, and so does a
+  // package whose save fails for want of the server in a run that keeps it (SetKeepRunOnFailedSave): its decisions
+  // stay with the run, to be saved by the next move once the server answers. Any other failed save ends the run.
   bool GoToNeighbourGroup(bool next);
   // Makes a group of the list current; a group that is not listed is an internal error. False when the host
   // refused to leave the current group.
@@ -45,8 +47,12 @@ public:
   // True without a current group, or when every object of it has been decided.
   bool IsCurrentGroupVerified() const;
   int IndexOfGroup(FormsController::IVerificationGroup* group) const;
-  // A package could not be saved or collected: the run ended early and its decisions wait in the engine.
-  bool HasFailed() const { return m_failed; }
+  // A task's run (keep: true) stays at its group when the package's save fails because the server is out of reach;
+  // the verification window's run over the opener's data ends there, its decisions kept with the data for the
+  // opener's save.
+  void SetKeepRunOnFailedSave(bool keep) { m_keepOnFailedSave = keep; }
+  // A package could not be collected (the run ended early), or its last save failed and no later one got through.
+  bool HasFailed() const { return m_failed || m_saveFailed; }
   // Completes the current group set and saves the current package.
   void SaveResults();
   // Releases everything without saving.
@@ -65,4 +71,7 @@ private:
   Qel::CPtr<FormsController::IUndoStack> m_undoStack;
   IVerificationSessionCallback* m_callback;
   bool m_failed = false;
+  // The last save of the package at hand failed: the run stays at its group.
+  bool m_saveFailed = false;
+  bool m_keepOnFailedSave = false;
 };

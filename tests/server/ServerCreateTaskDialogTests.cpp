@@ -3,6 +3,7 @@
 // answering while the dialog is open.
 
 #include "Dialogs/CreateTaskDlg.h"
+#include "Dialogs/ProjectExplorerDialogs.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "QelError.h"
@@ -232,6 +233,54 @@ TEST_F(ServerInsideCreateTaskUsers, AServerThatStopsAnsweringMidDialogLeavesAnyU
   stage->setCurrentIndex(stage->findData(400));
   EXPECT_EQ(UserRows(user).size(), 4);
   EXPECT_TRUE(dialog.UserNote()->isHidden());
+}
+
+// What the dialog offers the server takes: the stages of the project's queues within the user's reach only (there is
+// no exceptions queue here), and to an operator no priority above normal. Each stage offered at the highest priority
+// offered becomes a task; a stage past the reach is refused.
+TEST_F(ServerInsideCreateTaskUsers, TheDialogOffersOnlyStagesAndPrioritiesTheServerTakes) {
+  static const bool made = [] {
+    Admin().ExecScript("CREATE ROLE tu_olga LOGIN PASSWORD 'tu_olga-pass' IN ROLE qv_operator;");
+    return true;
+  }();
+  (void)made;
+  Admin().Exec("DELETE FROM qv_queues WHERE stage = 1000 AND project_id = (SELECT id FROM qv_projects WHERE name = $1)",
+               {name});
+  Qel::CPtr<IServerConnection> olga = TaskUsersConnection(address, "tu_olga");
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenServerProject(olga.Get());
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
+  Qel::CArray<Qel::CPtr<IDocument>> documents{batch->GetDocuments()->AddNew("One")};
+  const Qel::CPtr<IServerTaskManager> operatorTasks = olga->GetTaskManager();
+  // An operator's work goes on along the workflow as far as verification, which another role works.
+  const std::vector<int> stages = StagesForNewWork(operatorTasks->GetQueues(workspace.Get()), false);
+  for (bool import : {false, true}) {
+    SCOPED_TRACE(import);
+    CCreateTaskDlg dialog("Send", nullptr, 0, "", import, stages, {}, 2);
+    std::vector<int> offered;
+    for (int i = 0; i < dialog.StageBox()->count(); ++i) offered.push_back(dialog.StageBox()->itemData(i).toInt());
+    EXPECT_EQ(offered, (std::vector<int>{200, 400}));
+    // Recognition for whole batches; without an exceptions queue, the first stage for documents too.
+    EXPECT_EQ(dialog.GetStage(), 200);
+    QList<int> priorities;
+    for (int i = 0; i < dialog.PriorityBox()->count(); ++i) priorities << dialog.PriorityBox()->itemData(i).toInt();
+    EXPECT_EQ(priorities, (QList<int>{-1, 0, 1, 2}));
+    if (import) continue;
+    for (int stage : offered) {
+      SCOPED_TRACE(stage);
+      EXPECT_TRUE(
+          operatorTasks->CreateTask(workspace.Get(), stage, documents, "", nullptr, priorities.back(), 0, 0, -1));
+    }
+  }
+  for (int stage : {500, 1000}) {
+    try {
+      operatorTasks->CreateTask(workspace.Get(), stage, documents, "", nullptr, -1, 0, 0, -1);
+      ADD_FAILURE() << "a task past the operator's reach or at a stage without a queue";
+    } catch (const Qel::CError&) {}
+  }
+  documents.RemoveAll();
+  batch = nullptr;
+  workspace->CloseProject();
 }
 
 }  // namespace QV_FILE_NS

@@ -11,6 +11,7 @@
 #include "Frame/WaitForTaskDlg.h"
 #include "Explorer/DocumentIterators.h"
 #include "Explorer/DocumentFrame.h"
+#include "Explorer/DocumentFrameCaption.h"
 #include "Explorer/QueuesExplorerFrame.h"
 #include "Explorer/ServerListViews.h"
 #include "DocumentEditor/FieldControl.h"
@@ -46,12 +47,16 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+#include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
 #include "EngineResults.h"
 #include "EngineVerification.h"
+#include "EngineFieldSettings.h"
+#include "EngineDocumentTree.h"
 #include "FrameBase/MainFrameBars.h"
 #include "Unsup/UnicodeTextFile.h"
 #include "WexHtmlHelp.h"
@@ -1022,6 +1027,70 @@ TEST_F(ServerInsideTaskExplorer, AReceivedTaskOpensInTheTaskExplorerWhichWalksOn
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
 }
 
+// Runs the program's loop as it runs between the user's steps, until its idle pass has gone by once in that loop
+// (not in one a command waits in); false when none came (nothing asked for one) within five seconds.
+bool LetTheIdlePassRun() {
+  bool ran = false;
+  QEventLoop loop;
+  const int level = QThread::currentThread()->loopLevel() + 1;
+  const int handle = Wex::AddIdleHandler([&] {
+    if (QThread::currentThread()->loopLevel() != level) return;
+    ran = true;
+    loop.quit();
+  });
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  loop.exec();
+  Wex::RemoveIdleHandler(handle);
+  return ran;
+}
+
+// What the windows name follows what they show after each step, with no click after it: the title names the project
+// and the task's batch, the document caption the document each next-document command opens, and the title drops the
+// batch of the task sent on.
+TEST_F(ServerInsideTaskExplorer, TheCaptionAndTheTitleNameWhatIsShownWithoutWaitingForAClick) {
+  CreateTask(300, {0, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    const QString project = frame.GetWorkspace()->GetName().Q();
+    const auto title = [&] { return frame.GetSafeHwnd()->windowTitle(); };
+    LetTheIdlePassRun();
+    EXPECT_TRUE(title().startsWith(project)) << title().toStdString();
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const QString batch = explorer->GetBatch()->GetName().Q();
+    EXPECT_TRUE(LetTheIdlePassRun());
+    EXPECT_TRUE(title().startsWith(project)) << title().toStdString();
+    EXPECT_TRUE(title().contains(batch)) << title().toStdString();
+    const auto caption = [&] {
+      CDocumentFrameCaption* shown = explorer->GetDocumentCaption();
+      return shown ? shown->GetCaptionText() : QStringLiteral("(no caption)");
+    };
+    // Each move as a menu click makes it: a message through the loop.
+    for (int move = 0; move < 2; ++move) {
+      explorer->PostMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+      EXPECT_TRUE(LetTheIdlePassRun());
+      ASSERT_TRUE(explorer->GetOpenDocument());
+      const QString name = explorer->GetOpenDocument()->GetName().Q();
+      EXPECT_TRUE(caption().startsWith(name)) << move << ": " << caption().toStdString() << " for "
+                                              << name.toStdString();
+    }
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = Wex::CModalState::GetCurrentModalWindow();
+      ASSERT_TRUE(dialog);
+      for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (child->property("ctrlId").toInt() == 1)
+          if (auto* ok = qobject_cast<QPushButton*>(child)) ok->click();
+    });
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_ON);
+    ASSERT_TRUE(frame.IsQueuesWorkArea());
+    EXPECT_TRUE(LetTheIdlePassRun());
+    EXPECT_FALSE(title().contains(batch)) << title().toStdString();
+    EXPECT_TRUE(title().startsWith(project)) << title().toStdString();
+  }));
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
 // Answers the create-task dialog of a senior corrector's send-on with the next stage of the list, and remembers
 // how it was asked.
 class CTaskHandOverStages : public IProjectExplorerDialogs {
@@ -1034,12 +1103,17 @@ public:
   }
   int ChooseScanner(Wex::HWND, const QStringList&) override { return -1; }
   bool ChooseBatchType(Wex::HWND, IBatchTypes*, int64_t&) override { return false; }
-  bool ChooseTask(Wex::HWND, int64_t, bool, const std::vector<int>&, CTaskChoice& choice) override {
+  bool ChooseTask(Wex::HWND, int64_t, bool, const std::vector<int>& given, CTaskChoice& choice) override {
     captions << choice.caption.Q();
     initialComments << choice.comment.Q();
-    if (stages.empty()) return false;
-    choice.stage = stages.front();
-    stages.erase(stages.begin());
+    offered = given;
+    if (stages.empty()) {
+      if (!furthestOffered || given.empty()) return false;
+      choice.stage = given.back();
+    } else {
+      choice.stage = stages.front();
+      stages.erase(stages.begin());
+    }
     choice.comment = "Over to verification";
     choice.priority = 3;
     choice.sendToQueue = sendToQueue;
@@ -1048,6 +1122,9 @@ public:
   std::vector<int> stages;
   bool sendToQueue = true;
   QStringList captions, initialComments;
+  // What the last dialog offered; with no stages given, the last of them is chosen when furthestOffered.
+  std::vector<int> offered;
+  bool furthestOffered = false;
 
 private:
   IProjectExplorerDialogs* m_previous;
@@ -1668,6 +1745,35 @@ TEST_F(ServerInsideTaskExplorer, ATaskWithNothingOfItsOwnIsNeitherOpenedEmptyNor
 namespace {
 
 // Monday: three claims of the definition, each with its amount read uncertainly and no name yet.
+// The exceptions queue comes first in this project's workflow; a senior corrector who works no assembly.
+class ServerInsideTaskExplorerReach : public ServerInsideTaskExplorer {
+protected:
+  std::vector<int> Stages() const override { return {1000, 300, 400, 500}; }
+};
+
+// An exception task goes back into the workflow as far as assembly, the first stage another role works, and no
+// further: the send dialog offers only that, and the furthest stage it offers is taken.
+TEST_F(ServerInsideTaskExplorerReach, ASeniorCorrectorIsOfferedOnlyTheStagesTheServerTakesTheTaskTo) {
+  static bool senior = [] {
+    Admin().ExecScript("CREATE ROLE taskx4_senior LOGIN PASSWORD 'taskx4_senior-pass' IN ROLE qv_senior_corrector;");
+    return true;
+  }();
+  (void)senior;
+  CreateTask(1000, {0, 1}, "Torn");
+  CTaskHandOverStages dialogs;
+  dialogs.furthestOffered = true;
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "taskx4_senior", false, -1, [&](CMainFrame& frame) {
+    ASSERT_TRUE(OpenNextTask(frame));
+    frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE);
+    EXPECT_EQ(dialogs.offered, (std::vector<int>{1000, 300}));
+    EXPECT_EQ(Tasks(), QStringList{"300 waiting Over to verification"});
+    EXPECT_EQ(Held(frame), -1);
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
 class ServerInsideOutage : public ServerInsideTaskExplorer {
 protected:
   void Fill(IProject* local) override {
@@ -1802,6 +1908,120 @@ TEST_F(ServerInsideOutage, AValidatorsTypingWhenTheServerStopsIsKeptAndWrittenOn
     EXPECT_EQ(Tasks(), QStringList{"500 held"});
     for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
   }));
+}
+
+// Monday's three scanned claims, each with an amount read as "12O" whose letter the reader was unsure of: the
+// verifier gets the letters as one group of character pictures and nothing else.
+class ServerInsideOutageCharacters : public ServerInsideOutage {
+protected:
+  void Fill(IProject* local) override {
+    ServerInsideTaskExplorer::Fill(local);
+    Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->AddNew("Claim");
+    Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+    auto* section = dynamic_cast<ISectionTemplate*>(
+        (nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Claim")).Get());
+    ASSERT_TRUE(section);
+    Qel::CPtr<ITemplateNode> amount = section->GetFields()->CreateNode(TNT_Text, "Amount");
+    amountId = amount->GetId();
+    Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(amount.Get());
+    settings->SetGroupVerificationMode(1);
+    settings->SetGroupVerificationCharset("0123456789O");
+    settings->SetFieldVerificationMode(0);
+    const Qel::CPtr<IBatchDocuments> documents = local->GetBatches()->GetAt(0)->GetDocuments();
+    Qel::CArray<Qel::CPtr<IDocument>> claims;
+    for (int d = 0; d < documents->GetCount(); ++d) {
+      Qel::CPtr<IDocument> claim = documents->GetAt(d);
+      claim->SetTemplate(definition.Get(), 0, 0);
+      claim->SetFieldValue(amountId, "12O", FVT_Text, true, {95, 90, 20});
+      // Read on the claim's page, a character every ten pixels.
+      Qel::CPtr<IText> text =
+          claim->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0)->GetValue()->GetTextObject();
+      Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+      for (int i = 0; i < 3; ++i) {
+        text->GetCharParams(i, params.Get());
+        params->SetImageRect(Qel::CRect(20 + 10 * i, 20, 28 + 10 * i, 40));
+        params->SetPageNumber(0);
+        text->SetCharParams(i, 1, params.Get(), CPM_Geometry);
+      }
+      claims.Add(claim);
+    }
+    MarkDocumentsRecognized(claims);
+  }
+};
+
+// The verifier corrects the letters of the task's last group, and the server stops before the run's end saves
+// them: the run stays at the group with the corrections, the station says once that it works offline, and once the
+// server is back the same move writes the corrections and completes the task.
+TEST_F(ServerInsideOutageCharacters, AVerifiersLastCorrectionWhenTheServerStopsIsKeptAndWrittenOnceItIsBack) {
+  AddTask(400);
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(
+      ST_Verificator, "vera", true, -1,
+      [&](CMainFrame& frame) {
+        // The task came as the station opened.
+        const qint64 task = Held(frame);
+        ASSERT_NE(task, -1);
+        CVerificationSession* session = frame.GetVerificationSession();
+        ASSERT_NE(session, nullptr);
+        IVerificationGroup* group = session->GetCurrentGroup();
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(GetVerificationGroupKind(group), VGK_Group);
+        ASSERT_EQ(group->GetObjectCount(), 3) << "the unsure letter of each claim";
+        QStringList claims;
+        for (int i = 0; i < group->GetObjectCount(); ++i) {
+          auto* letter = dynamic_cast<IGroupVerificationObject*>(group->GetObject(i));
+          ASSERT_TRUE(letter);
+          ASSERT_EQ(letter->GetCharacter(), u'O');
+          letter->SetCharacter(u'0');
+          claims << letter->GetDocument()->GetName().Q();
+        }
+        ASSERT_TRUE(session->IsCurrentGroupVerified());
+        Meet(frame);
+        messages.Clear();
+
+        Stop();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+          SCOPED_TRACE(attempt);
+          // The person moves past the last group: the run's end saves it.
+          EXPECT_TRUE(session->GoToNeighbourGroup(true)) << "the run stays";
+          QCoreApplication::processEvents();
+          Meet(frame);
+          ASSERT_EQ(frame.GetVerificationSession(), session) << "the run goes on";
+          ASSERT_EQ(session->GetCurrentGroup(), group) << "at its last group";
+          for (int i = 0; i < group->GetObjectCount(); ++i)
+            EXPECT_EQ(dynamic_cast<IGroupVerificationObject*>(group->GetObject(i))->GetCharacter(), u'0');
+          EXPECT_EQ(Held(frame), task);
+          EXPECT_EQ(frame.GetVerificationMode(), MFM_GroupVerification);
+          EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+        }
+        // Said once, in the program's words.
+        QStringList shown, words;
+        for (const auto& record : messages.Records()) shown << record.text.Q();
+        for (const char* reason : {"MSG_EN_SERVER_REASON_NOT_LISTENING", "MSG_EN_SERVER_REASON_CUT",
+                                   "MSG_EN_SERVER_REASON_STARTING_OR_STOPPING"})
+          words << Qel::CError("ERR_EN_SERVER_OFFLINE", {serverName, Qel::GetMessageText(reason)}).GetMessageText().Q();
+        // Not an assertion: the server is started again below whatever was said.
+        EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+        for (const QString& text : shown) EXPECT_TRUE(words.contains(text)) << text.toStdString();
+
+        Start();
+        messages.Clear();
+        EXPECT_FALSE(session->GoToNeighbourGroup(true)) << "the run's end";
+        // The session ends once its own call has returned.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Held(frame) != task; }, 10000));
+        EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+        for (const QString& claim : claims) EXPECT_EQ(Stored(claim, amountId), "120") << claim.toStdString();
+        EXPECT_EQ(Admin()
+                      .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 500 AND ticket_id IS NULL",
+                            {QString::number(task)})
+                      .Int(0, 0),
+                  1)
+            << "completed, on to the next queue";
+        EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+        for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+      },
+      [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
 }
 
 // An idle validator in the queue lists through two outages: the lists read every few seconds and the user asks for

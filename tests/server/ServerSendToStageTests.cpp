@@ -12,6 +12,8 @@
 #include "EngineSync.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
+#include "Explorer/Items/BatchItems.h"
+#include "Explorer/SuperGridView.h"
 #include "Views/ObjectItem.h"
 #include "Explorer/ProjectExplorerFrame.h"
 #include "Frame/LumoApp.h"
@@ -33,6 +35,12 @@
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 }
+
+namespace QvServerTest {
+// The run's cluster stopped as a crash stops it, and started again; empty when done, else why not.
+QString StopServer();
+QString StartServer();
+}  // namespace QvServerTest
 
 namespace QV_FILE_NS {
 
@@ -518,6 +526,71 @@ TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTh
     EXPECT_EQ(exportTasks(batches.Get()),
               (QStringList{"800 Monday waiting done", "800 Tuesday waiting done", "800 Wednesday waiting"}));
   });
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
+// The server stops while the set-up station shows its batch list: the cells keep what they showed, drawn again and
+// again, and the outage is told once in the program's words; once the server is back they show its values again.
+TEST_F(ServerInsideSendToStage, TheBatchListKeepsItsLastValuesWhileTheServerIsAwayAndTellsTheOutageOnce) {
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  bool stopped = false;
+  WithExplorer([&](CMainFrame&, CProjectExplorerFrame& explorer) {
+    const Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
+    const Qel::CPtr<IBatch> monday = AddBatch(batches.Get(), "Monday", 2);
+    CSuperGridView* grid = explorer.GetGrid();
+    ASSERT_NE(grid, nullptr);
+    QCoreApplication::processEvents();
+    auto* row = dynamic_cast<CBatchListItem*>(
+        CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), monday.Get(), true));
+    ASSERT_NE(row, nullptr);
+    // Name, documents, pages, the shares of verified and exported documents, and the comment.
+    const int columns[] = {0, 2, 3, 7, 8, 10};
+    const auto cells = [&] {
+      QStringList texts;
+      for (int column : columns) texts << row->GetColumnText(column).Q();
+      return texts;
+    };
+    (void)grid->GetSafeHwnd()->grab();
+    const QStringList before = cells();
+    ASSERT_EQ(before, (QStringList{"Monday", "2", "0", "0%", "0%", ""}));
+    messages.Clear();
+
+    ASSERT_EQ(QvServerTest::StopServer(), QString());
+    stopped = true;
+    for (int paint = 0; paint < 3; ++paint) {
+      SCOPED_TRACE(paint);
+      (void)grid->GetSafeHwnd()->grab();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(cells(), before);
+    }
+    QStringList shown, words;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    for (const char* reason : {"MSG_EN_SERVER_REASON_NOT_LISTENING", "MSG_EN_SERVER_REASON_CUT",
+                               "MSG_EN_SERVER_REASON_STARTING_OR_STOPPING"})
+      words << Qel::CError("ERR_EN_SERVER_OFFLINE", {serverName, Qel::GetMessageText(reason)}).GetMessageText().Q();
+    EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    for (const QString& text : shown) EXPECT_TRUE(words.contains(text)) << text.toStdString();
+
+    // Another station verifies one of Monday's documents meanwhile.
+    ASSERT_EQ(QvServerTest::StartServer(), QString());
+    stopped = false;
+    const QString schema = QStringLiteral("qv_project_%1")
+                               .arg(Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0));
+    Admin().Exec(QStringLiteral("UPDATE %1.qv_documents SET is_verified = 1 WHERE name = 'Monday 1'")
+                     .arg(schema)
+                     .toUtf8()
+                     .constData());
+    messages.Clear();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          (void)grid->GetSafeHwnd()->grab();
+          return cells() == QStringList{"Monday", "2", "0", "50% (1)", "0%", ""};
+        },
+        10000))
+        << cells().join(" | ").toStdString();
+  });
+  if (stopped) QvServerTest::StartServer();
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
 }
 

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <memory>
+#include <utility>
 
 using namespace FormsController;
 
@@ -238,41 +240,78 @@ Qel::CUnicodeString FormatShareOfDocuments(int n, int d) {
   return QStringLiteral("%1% (%2)").arg(p).arg(n);
 }
 
+namespace {
+
+Qel::CUnicodeString BatchColumnText(IBatch* batch, int columnId) {
+  const int counted = CountedDocuments(batch, columnId);
+  if (counted >= 0) return FormatShareOfDocuments(counted, batch->GetDocumentCount());
+  switch (columnId) {
+  case BC_Name:
+    return batch->GetName();
+  case BC_Number:
+    return QString::number(batch->GetIndex() + 1);
+  case BC_Documents:
+    return QString::number(batch->GetDocumentCount());
+  case BC_Pages:
+    return QString::number(batch->GetPageCount());
+  case BC_ProcessNotes:
+    return batch->GetProcessNotes();
+  case BC_Comment:
+    return batch->GetComment();
+  case BC_Type:
+    return BatchTypeName(batch);
+  case BC_Confidence: {
+    const int total = batch->GetRecognizedCharCount();
+    return FormatCharacterLevel(Qel::GetMessageText("MSG_SH_CONFIDENCE_LEVEL"),
+                                total - batch->GetCharsForVerificationCount(), total);
+  }
+  case BC_Priority:
+    return GetTaskPriorityName(batch->GetPriority());
+  case BC_BatchId:
+    return QString::number(batch->GetId());
+  default:
+    return {};
+  }
+}
+
+// The server cannot answer now: lost, silent, given up, or busy with a call that waits. Every cell meets the same
+// error while it lasts; none of it is the batch's own.
+bool IsServerAway(const Qel::CException& e, bool& tell) {
+  const auto* error = dynamic_cast<const Qel::CError*>(&e);
+  if (!error) return false;
+  const QString key = error->Key().Q();
+  // A busy store answers the call that waits, which tells its own outcome.
+  tell = key != u"ERR_EN_SERVER_BUSY";
+  return key == u"ERR_EN_SERVER_OFFLINE" || key == u"ERR_EN_SERVER_NO_ANSWER" ||
+         key == u"ERR_EN_SERVER_WAIT_GIVEN_UP" || key == u"ERR_EN_SERVER_BUSY";
+}
+
+// Told once the drawing is over (a box shown from inside it would draw the list again under it), once for every
+// cell that met it; the outage's own error is told once for the whole outage.
+void TellAfterDrawing(const Qel::CException& e) {
+  static bool pending = false;
+  if (std::exchange(pending, true)) return;
+  std::shared_ptr<Qel::CException> error(e.Clone());
+  QTimer::singleShot(0, qApp, [error] {
+    pending = false;
+    error->Warning();
+  });
+}
+
+}  // namespace
+
 Qel::CUnicodeString CBatchListItem::GetColumnText(int columnId) {
   if (IsObjectDeleted()) return {};
-  IBatch* batch = GetBatch();
   try {
-    const int counted = CountedDocuments(batch, columnId);
-    if (counted >= 0) return FormatShareOfDocuments(counted, batch->GetDocumentCount());
-    switch (columnId) {
-    case BC_Name:
-      return batch->GetName();
-    case BC_Number:
-      return QString::number(batch->GetIndex() + 1);
-    case BC_Documents:
-      return QString::number(batch->GetDocumentCount());
-    case BC_Pages:
-      return QString::number(batch->GetPageCount());
-    case BC_ProcessNotes:
-      return batch->GetProcessNotes();
-    case BC_Comment:
-      return batch->GetComment();
-    case BC_Type:
-      return BatchTypeName(batch);
-    case BC_Confidence: {
-      const int total = batch->GetRecognizedCharCount();
-      return FormatCharacterLevel(Qel::GetMessageText("MSG_SH_CONFIDENCE_LEVEL"),
-                                  total - batch->GetCharsForVerificationCount(), total);
-    }
-    case BC_Priority:
-      return GetTaskPriorityName(batch->GetPriority());
-    case BC_BatchId:
-      return QString::number(batch->GetId());
-    default:
-      return {};
-    }
+    Qel::CUnicodeString text = BatchColumnText(GetBatch(), columnId);
+    m_shown[columnId] = text;
+    return text;
   } catch (const Qel::CException& e) {
-    return e.GetMessageText();
+    bool tell = false;
+    if (!IsServerAway(e, tell)) return e.GetMessageText();
+    if (tell) TellAfterDrawing(e);
+    const auto shown = m_shown.find(columnId);
+    return shown == m_shown.end() ? Qel::CUnicodeString() : shown->second;
   }
 }
 
@@ -312,7 +351,9 @@ TCellSortKey CBatchListItem::GetSortKey(const CListColumn& column) {
       return CListItem::GetSortKey(column);
     }
   } catch (const Qel::CException& e) {
-    key.text = e.GetMessageText();
+    // Without the server the row keeps no order of its own; the cells tell nothing of the outage either.
+    bool tell = false;
+    if (!IsServerAway(e, tell)) key.text = e.GetMessageText();
   }
   return key;
 }

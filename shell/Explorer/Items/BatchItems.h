@@ -8,6 +8,8 @@
 #include "Services/ListItem.h"
 #include "Views/ObjectItem.h"
 
+#include <map>
+
 class CBatchesItem : public CObjectItem {
 public:
   explicit CBatchesItem(FormsController::IProjectBatches* batches);
@@ -90,9 +92,14 @@ public:
   std::unique_ptr<CTreeItem> CreateChildItem(Qel::IObject* object) override;
   // The table of the grid that shows the row; as the root of a batch's document grid, the batch table.
   CListColumns& GetColumns() override;
+  // While the server is out of reach a cell shows what it showed last (empty when it never showed anything), and
+  // the outage is told once after the drawing, never in the cells.
   Qel::CUnicodeString GetColumnText(int columnId) override;
   // Counts and identifiers compare as numbers, shares as fractions.
   TCellSortKey GetSortKey(const CListColumn& column) override;
+
+private:
+  std::map<int, Qel::CUnicodeString> m_shown;
 };
 
 // The share text of n of d documents: "40% (2)"; a share that is neither empty nor complete never reads 0% or
