@@ -44,6 +44,9 @@ enum TTemplateNodeType {
   TNT_Barcode = 10,
 };
 bool IsValidTemplateNodeType(int type);
+// The data type a number or date field keeps when its value is to be read as text: 0 there has always meant the
+// field's own kind, and definitions stored so keep reading as numbers and dates.
+inline constexpr int ChosenTextDataType = 0x100;
 
 // The kinds of blocks on a page template.
 enum TTemplateBlockType {
@@ -90,7 +93,7 @@ public:
   virtual Qel::CArray<Qel::CPtr<ITemplateBlock>> GetBlocks() const = 0;
   virtual Qel::CPtr<IRuleDefs> GetRuleDefs() = 0;
   virtual Qel::CPtr<IDocumentTemplate> GetDocumentTemplate() const = 0;
-  // The data type a field refers to (0: the kind's default).
+  // The data type a field refers to (0: the kind's default; ChosenTextDataType: text on a number or date field).
   virtual int GetDataType() const = 0;
   virtual void SetDataType(int dataType) = 0;
   // The settings of the field's data type (EngineDataTypes.h); null for a node that holds no text value.

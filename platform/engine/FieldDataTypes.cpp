@@ -279,6 +279,8 @@ int DataTypeKindOf(int nodeType, int dataType) {
   case FVT_Number:
   case FVT_Currency:
     return dataType;
+  case ChosenTextDataType:
+    return FVT_Text;
   default:
     break;
   }
@@ -290,6 +292,10 @@ int DataTypeKindOf(int nodeType, int dataType) {
   default:
     return FVT_Text;
   }
+}
+
+int TextDataTypeOf(int nodeType) {
+  return DataTypeKindOf(nodeType, FVT_Text) == FVT_Text ? int(FVT_Text) : ChosenTextDataType;
 }
 
 CFieldDataType FieldDataTypeOf(ITemplateNode* field) {

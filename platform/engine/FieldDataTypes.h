@@ -19,6 +19,8 @@ Qel::CPtr<IFieldDataTypeParams> MakeFieldDataTypeParams(IFieldDataTypeStore* fie
 
 // The kind a field's value takes: its data type when it names one, else its node type's.
 int DataTypeKindOf(int nodeType, int dataType);
+// The data type that has a node of this type read as text.
+int TextDataTypeOf(int nodeType);
 // The settings a field's value is read with (the kind's defaults for a node without stored settings).
 CFieldDataType FieldDataTypeOf(ITemplateNode* field);
 

@@ -66,6 +66,8 @@ bool IsColumnTypeAccepted(const ITemplateNode* node, int entryKind, int columnTy
     case FVT_Number:
     case FVT_Currency:
       return in({0, 1, 8});
+    case ChosenTextDataType:
+      return columnType == 0;
     default:
       return nodeType == TNT_Date ? in({0, 2, 3, 4}) : nodeType == TNT_Number ? in({0, 1, 8}) : columnType == 0;
     }

@@ -1,6 +1,7 @@
 #include "DataTypes/DataTypeSettings.h"
 
 #include "EngineTextRecognition.h"
+#include "FieldDataTypes.h"
 #include "Linvo.h"
 
 #include "QelError.h"
@@ -767,7 +768,9 @@ void CTextDataTypeSettings::PrepareNode(ITemplateNode* node) {
 
 void CTextDataTypeSettings::WriteToNode(ITemplateNode* node, bool writeAll) {
   if (!node) Qel::GenerateInternalError();
-  if (node->GetDataType() != FVT_Text || DataTypeOf(node) != FVT_Text) node->SetDataType(FVT_Text);
+  // A number or date field keeps text as a type of its own, as 0 there names the field's own kind.
+  const int text = TextDataTypeOf(node->GetNodeType());
+  if (node->GetDataType() != text) node->SetDataType(text);
   if (m_locales.Count() == 1) WriteLocale(node);
   if (writeAll) {
     m_constraints.WriteToDataType(ParamsOf(node).Get());

@@ -4,6 +4,7 @@
 #include "EngineFieldSettings.h"
 #include "EngineObjects.h"
 #include "EngineServiceFields.h"
+#include "FieldDataTypes.h"
 
 #include "QelError.h"
 #include "QelMessage.h"
@@ -30,6 +31,7 @@ Qel::CPtr<IServiceFieldSource> SourceOf(ITemplateNode* field) {
 // The kind of value a field keeps: 0 text, 1 date and time, 2 number; another kind (currency) is none of them.
 int KindOf(ITemplateNode* field) {
   const int type = field->GetDataType();
+  if (type == ChosenTextDataType) return FVT_Text;
   switch (field->GetNodeType()) {
   case TNT_Number: return type == FVT_Currency ? -1 : FVT_Number;
   case TNT_Date: return FVT_Date;
@@ -196,7 +198,8 @@ bool CServiceFieldSourcePage::Apply() {
         source->SetServiceSource(int(m_source));
       }
       if (m_nameDefined) source->SetServiceSourceName(m_name);
-      if (m_kindDefined && KindOf(field.Get()) != m_kind) field->SetDataType(m_kind);
+      if (m_kindDefined && KindOf(field.Get()) != m_kind)
+        field->SetDataType(m_kind == FVT_Text ? TextDataTypeOf(field->GetNodeType()) : m_kind);
     }
     return true;
   } catch (const Qel::CInternalError&) {

@@ -398,12 +398,15 @@ void CFormView::OnUpdateWithForm(Wex::CCmdUI* ui) { ui->Enable(m_root != nullptr
 void CFormView::OnNextField() {
   CControl* next = GetNextActivatable(m_active, true);
   if (!next) next = GetNextActivatable(nullptr, true);
+  // The only field of a form comes round to itself: what was typed there is taken as leaving it would take it.
+  if (next && next == m_active) CommitActiveField(true);
   SetActiveControl(next);
 }
 
 void CFormView::OnPreviousField() {
   CControl* previous = GetNextActivatable(m_active, false);
   if (!previous) previous = GetNextActivatable(nullptr, false);
+  if (previous && previous == m_active) CommitActiveField(true);
   SetActiveControl(previous);
 }
 

@@ -521,6 +521,48 @@ std::unique_ptr<Wex::CFrameWindow> MakeBatchExplorer(Qel::IObject* object, int a
 
 void RegisterBatchExplorer() { SetWorkAreaFrameMaker(WAK_Batch, MakeBatchExplorer); }
 
+void CBatchExplorerFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& given) {
+  // A document or page brought back by Undo is the batch's again under its key, as another object.
+  Qel::CArray<Qel::CPtr<Qel::IObject>> objects;
+  const Qel::CPtr<IBatchDocuments> batchDocuments = GetBatch() ? GetBatch()->GetDocuments() : nullptr;
+  for (const Qel::CPtr<Qel::IObject>& object : given) {
+    auto* item = dynamic_cast<IBatchItem*>(object.Get());
+    if (!item || !item->IsDeleted() || !batchDocuments) {
+      objects.Add(object);
+      continue;
+    }
+    const bool page = dynamic_cast<IPage*>(item) != nullptr;
+    for (int d = 0; d < batchDocuments->GetCount(); ++d) {
+      const Qel::CPtr<IDocument> document = batchDocuments->GetAt(d);
+      if (!page && document->GetId() == item->GetId()) objects.Add(Qel::CPtr<Qel::IObject>(document.Get()));
+      const Qel::CPtr<IDocumentPages> pages = page ? document->GetPages() : nullptr;
+      for (int p = 0; pages && p < pages->GetCount(); ++p)
+        if (pages->GetAt(p)->GetId() == item->GetId()) objects.Add(Qel::CPtr<Qel::IObject>(pages->GetAt(p).Get()));
+    }
+  }
+  if (CThumbnailView* thumbnails = IsListMode() ? nullptr : GetThumbnailView()) {
+    Qel::CArray<Qel::CPtr<IDocument>> documents;
+    Qel::CArray<Qel::CPtr<IPage>> pages;
+    for (const Qel::CPtr<Qel::IObject>& object : objects) {
+      if (auto* document = dynamic_cast<IDocument*>(object.Get()); document && !document->IsDeleted())
+        documents.Add(Qel::CPtr<IDocument>(document));
+      else if (auto* page = dynamic_cast<IPage*>(object.Get()))
+        pages.Add(Qel::CPtr<IPage>(page));
+    }
+    thumbnails->SelectObjects(documents, pages);
+    return;
+  }
+  CBatchSuperGridView* grid = GetGridView();
+  if (!grid) return;
+  Qel::CArray<CTreeItem*> items;
+  for (const Qel::CPtr<Qel::IObject>& object : objects)
+    if (CObjectItem* item =
+            CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), object.Get(), true))
+      items.Add(item);
+  grid->ClearSelection();
+  if (!items.IsEmpty()) grid->SelectItems(items);
+}
+
 Qel::CPtr<IUndoStack> CBatchExplorerFrame::ProjectUndoStack() const {
   // The batch's stack: the project's, or a test batch's own, so that trying a definition undoes only its steps.
   auto* undoable = dynamic_cast<IUndoable*>(GetBatch());

@@ -198,6 +198,10 @@ public:
 
   CBatchSuperGridView* GetGridView();
   CThumbnailView* GetThumbnailView();
+  // Selects the documents and pages among the objects in the shown view (the grid or the thumbnails).
+  void SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects);
+  // The batch's undo stack: a delete in the grid or the thumbnails brings its selection back when undone.
+  FormsController::IUndoStack* GetUndoStack() override { return ProjectUndoStack().Get(); }
 
   // ---- the movable-view frame
   Wex::HWND CreateView(int viewId) override;

@@ -1,4 +1,5 @@
 #include "Explorer/ThumbnailView.h"
+#include "Tools/SelectionUndo.h"
 
 #include "Dialogs/BackgroundProcessDialog.h"
 #include "Dialogs/ImageLoadingCallback.h"
@@ -1490,6 +1491,15 @@ void CThumbnailView::DeleteSelection() {
   if (!HasSelection()) return;
   const Qel::CArray<Qel::CPtr<Qel::IObject>> objects = GetSelectedObjects();
   if (m_frame && !m_frame->QueryCanReleaseObjects(objects)) return;
+  // Undone, the delete brings back what was selected, and with it the commands that act on it.
+  std::unique_ptr<CSelectionUndoStep> step;
+  if (FormsController::IUndoStack* stack = m_frame ? m_frame->GetUndoStack() : nullptr)
+    step = std::make_unique<CSelectionUndoStep>(stack, GetTopLevelParent(), objects);
+  DeleteObjects(objects);
+  if (step) step->Commit(CSelectionUndoEvent::CSelection(), false);
+}
+
+void CThumbnailView::DeleteObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
   if (m_pageMode) {
     // One call per document, in document order.
     std::vector<Qel::CArray<Qel::CPtr<IPage>>> groups;

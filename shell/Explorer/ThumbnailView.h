@@ -179,6 +179,7 @@ public:
   void PaintTo(QPainter& painter, const QRect& clientRect);
 
 private:
+  void DeleteObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects);
   friend class CThumbnailLayoutScope;
   friend class CThumbnailRedrawScope;
   friend class CThumbnailFocusMemento;

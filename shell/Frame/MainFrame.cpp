@@ -2,6 +2,7 @@
 #include "Frame/MainFrameCommandIds.h"
 
 #include "Dialogs/OpenProjectDialog.h"
+#include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/ProjectExplorerFrame.h"
 
 #include "Services/CommandHiding.h"
@@ -768,8 +769,10 @@ void CMainFrame::OnMenuOpen(QMenu* menu) {
 
 // ---------------------------------------------------------------------------------------------- selection
 
-void CMainFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>&) {
-  // Only a document frame in the work area shows objects; the plain work area has none.
+void CMainFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects) {
+  // A batch in the work area shows its documents and pages; the plain work area has none.
+  if (auto* batch = dynamic_cast<CBatchExplorerFrame*>(GetWorkAreaWindow()); batch && batch->IsWindow())
+    batch->SelectObjects(objects);
 }
 
 void CMainFrame::OnSelectionChanged() {

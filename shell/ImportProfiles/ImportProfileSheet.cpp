@@ -10,6 +10,7 @@
 #include "EngineSync.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "ResourceLibrary.h"
 #include "WexHtmlHelp.h"
 
 #include <QButtonGroup>
@@ -109,7 +110,17 @@ CProfileGeneralPage::CProfileGeneralPage(IImagesImportProfile* profile, IScannin
   if (!m_profile) Qel::GenerateInternalError();
   setObjectName(m_profile->GetKind() == IPK_Scanning ? "PROP_IMPORT_PROFILE_SCANNER_GENERAL_PAGE"
                                                      : "PROP_IMPORT_PROFILE_HF_GENERAL_PAGE");
-  auto* form = new QFormLayout(this);
+  auto* columns = new QHBoxLayout(this);
+  m_icon = new QLabel(this);
+  m_icon->setObjectName("profileIcon");
+  m_icon->setFixedSize(32, 32);
+  m_icon->setPixmap(Res::GetResourceLibrary()
+                        .LoadIcon(m_profile->GetKind() == IPK_Scanning ? "IDI_PM_PROPERTY_SCANNER_PROFILE"
+                                                                       : "IDI_PM_PROPERTY_HOT_FOLDER_PROFILE")
+                        .pixmap(32, 32));
+  columns->addWidget(m_icon, 0, Qt::AlignTop);
+  auto* form = new QFormLayout;
+  columns->addLayout(form, 1);
   m_name = new QLineEdit(this);
   m_name->setObjectName("profileName");
   m_comment = new QLineEdit(this);

@@ -77,6 +77,7 @@ private:
   QLineEdit* m_comment = nullptr;
   QLineEdit* m_folder = nullptr;
   QLabel* m_source = nullptr;
+  QLabel* m_icon = nullptr;
   QPushButton* m_ftp = nullptr;
   QString m_ftpUser;
   QString m_ftpPassword;

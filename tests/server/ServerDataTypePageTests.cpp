@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QCheckBox>
 #include <QListWidget>
 #include <gtest/gtest.h>
 
@@ -78,6 +79,21 @@ protected:
     }
     return sheet.ApplyChanges();
   }
+  // Ticks "Process as text" on the page of one field and applies it.
+  static bool ApplyAsText(IDocumentTemplate* form, const char* field) {
+    QWidget host;
+    CSettingsDialog sheet({Qel::CPtr<Qel::IObject>(form->GetTemplateNodes()->FindByName(field).Get())}, false,
+                          form->GetUndoStack().Get());
+    if (!sheet.Create(&host)) return false;
+    CTextFieldDataTypePage* page = nullptr;
+    for (int i = 0; i < sheet.GetPageCount() && !page; ++i)
+      if ((page = dynamic_cast<CTextFieldDataTypePage*>(sheet.GetSettingsPage(i)))) sheet.SetActivePage(i);
+    if (!page) return false;
+    auto* box = qobject_cast<QCheckBox*>(page->GetDlgItem(CTextFieldDataTypePage::IDC_PROCESS_AS_TEXT));
+    if (!box || !box->isEnabled() || box->isChecked()) return false;
+    box->click();
+    return sheet.ApplyChanges();
+  }
 };
 
 }  // namespace
@@ -129,6 +145,49 @@ TEST_F(ServerInsideDataTypePage, TheKindAStationAppliesWithItsLanguageIsWhatAnot
   undo->Undo();
   EXPECT_EQ(ReadBack(address, "Total"), "0") << "an unchanged Apply wrote nothing";
   station->CloseProject();
+}
+
+// A number field a station has read as text is text for every other station, and one stored before without a type
+// of its own stays a number.
+TEST_F(ServerInsideDataTypePage, ANumberFieldAStationProcessesAsTextIsTextForAnotherStation) {
+  const QString folder = QvTest::NewTempDir();
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString file = QDir(folder).filePath("page.png");
+  ASSERT_TRUE(image.save(file));
+  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  local->CreateProject(folder, "Counts", 0);
+  {
+    Qel::CPtr<IDocumentTemplate> form = local->GetDocumentDefinitions()->AddNew("Order");
+    Qel::CPtr<ITemplateNodes> sections = form->GetTemplateNodes();
+    if (sections->GetCount() == 0) sections->CreateNode(TNT_Section, "S0");
+    auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get());
+    const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(file)->GetBlocks();
+    for (const char* name : {"Count", "Plain"}) {
+      const int top = name[0] == 'C' ? 20 : 60;
+      blocks->CreateField(TNT_Number, {Qel::CRect(10, top, 150, top + 20)}, name)
+          ->GetField()
+          ->GetDataTypeParams()
+          ->SetLanguageId(0x0409);
+    }
+  }
+  const QString address =
+      local
+          ->UploadToServer(
+              DataTypeStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Counts")
+          .Q();
+  local->CloseProject();
+  EXPECT_EQ(ReadBack(address, "Count").section(' ', 0, 0), QString::number(FVT_Number));
+
+  Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  station->OpenServerProject(DataTypeStation(address).Get());
+  ASSERT_TRUE(ApplyAsText(station->GetDocumentDefinitions()->GetAt(0).Get(), "Count"));
+  station->CloseProject();
+  EXPECT_EQ(ReadBack(address, "Count").section(' ', 0, 0), QString::number(FVT_Text));
+  EXPECT_EQ(ReadBack(address, "Plain").section(' ', 0, 0), QString::number(FVT_Number));
 }
 
 }  // namespace QV_FILE_NS

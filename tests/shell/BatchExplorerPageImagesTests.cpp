@@ -8,9 +8,12 @@
 #include "Dialogs/SettingsDialog.h"
 #include "Dialogs/SettingsPage.h"
 #include "DocumentEditor/ErrorView.h"
+#include "DocumentEditor/FormatErrorView.h"
 #include "DocumentEditor/FieldControl.h"
 #include "DocumentEditor/FormView.h"
+#include "DocumentEditor/MainFormControl.h"
 #include "EngineObjects.h"
+#include "EngineResults.h"
 #include "EngineRules.h"
 #include "EngineSync.h"
 #include "BatchExplorerTestHost.h"
@@ -18,6 +21,11 @@
 #include "Explorer/BatchSuperGridView.h"
 #include "Explorer/DocumentFrame.h"
 #include "Views/ObjectItem.h"
+#include "Verification/FieldVerificationView.h"
+#include "Verification/TextCuttingControl.h"
+#include "Verification/VerificationDialog.h"
+#include "Verification/VerificationFrame.h"
+#include "Verification/VerificationSession.h"
 #include "Explorer/ThumbnailView.h"
 #include "Services/ShellSettings.h"
 #include "Services/StationState.h"
@@ -40,11 +48,13 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 #include <QStandardPaths>
 #include <QTimer>
 #include <functional>
@@ -602,6 +612,119 @@ TEST_F(BatchExplorerErrorWalk, ABatchWithoutErrorsSaysTheSearchIsFinished) {
   EXPECT_EQ(FinishedMessages(), 1);
   EXPECT_EQ(frame->GetOpenDocument(), nullptr);
   EXPECT_TRUE(frame->IsListMode());
+}
+
+// Verify from the explorer while the document is open in its form with a correction still in its field, and the
+// verification run through by keyboard.
+TEST_F(BatchExplorerErrorWalk, VerifyingTheOpenDocumentStoresTheCorrectionTypedInItsFormAndLetsTheFormGo) {
+  CPageImagesStation station(ST_Admin, UR_None);
+  AddLetters(1, 1);
+  CRuleSettings known;
+  known.fields = {"Sender"};
+  known.items = {"Ann"};
+  SetRuleSettings(definition->GetRuleDefs()->Add("Known sender", RuleTypeList).Get(), known);
+  Qel::CArray<int> confidence;
+  for (int c : {20, 99, 20}) confidence.Add(c);
+  Doc(0)->SetFieldValue(sender, "Anx", FVT_Text, true, confidence);
+  MarkDocumentsRecognized({Doc(0)});
+  Doc(0)->CheckRules();
+  ASSERT_TRUE(Doc(0)->HasRuleErrors());
+  OpenFrame();
+  Select({Obj(Doc(0).Get())});
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  QCoreApplication::processEvents();
+  CFormView* form = frame->GetDocumentFormView();
+  ASSERT_NE(form, nullptr);
+  CFieldControl* field = form->GetRootControl()->FindNodeControl(Field(0, 0), true);
+  ASSERT_NE(field, nullptr);
+  const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
+  frame->GetSafeHwnd()->window()->activateWindow();
+  form->SetActiveControl(nullptr);
+  QTest::mouseClick(form->GetSafeHwnd(), Qt::LeftButton, {}, at.topLeft() + QPoint(4, 4));
+  ASSERT_EQ(form->GetActiveControl(), field);
+  QWidget* editor = field->GetWindow()->GetSafeHwnd();
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_End);
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  QTest::keyClick(editor, Qt::Key_N);
+  bool shown = false, finished = false;
+  CModalAnswer answer([&](QWidget* modal) {
+    auto* dialog = dynamic_cast<CVerificationDialog*>(Wex::CWindow::FromHandlePermanent(modal));
+    if (!dialog) return false;
+    shown = true;
+    QPointer<QWidget> window = dialog->GetSafeHwnd();
+    for (int pressed = 0; window && dialog->GetSession()->GetCurrentGroup() && pressed < 20; ++pressed) {
+      CFieldVerificationView* current = dialog->GetFrame()->GetFieldView();
+      QWidget* target =
+          current && current->GetFieldWindow() ? current->GetFieldWindow()->GetSafeHwnd() : dialog->GetSafeHwnd();
+      QTest::keyClick(target, Qt::Key_Return);
+      QCoreApplication::processEvents();
+    }
+    if (window) window->close();
+    finished = true;
+    return true;
+  });
+  Command(CBatchExplorerFrame::ID_VERIFY);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(Field(0, 0)->GetValue()->GetText().Q(), "Ann");
+  // The explorer let the document go before verifying it: the form and its fields are gone, and what was typed
+  // was stored first, not dropped.
+  EXPECT_EQ(frame->GetOpenDocument(), nullptr);
+  EXPECT_EQ(frame->GetDocumentFormView(), nullptr);
+  EXPECT_TRUE(Doc(0)->IsVerified());
+}
+
+// A correction typed into the only field of the open document's form and taken by Next Field (Ctrl+Down) clears
+// the document's error where it showed, in the form's error list, without another document being opened.
+TEST_F(BatchExplorerErrorWalk, ACorrectionTakenInTheFormClearsItsErrorWithoutAnotherDocumentOpened) {
+  CPageImagesStation station(ST_Admin, UR_None);
+  AddLetters(2, 2);
+  CRuleSettings known;
+  known.fields = {"Sender"};
+  known.items = {"Ann"};
+  SetRuleSettings(definition->GetRuleDefs()->Add("Known sender", RuleTypeList).Get(), known);
+  for (int d : {0, 1}) {
+    Doc(d)->SetFieldValue(sender, d ? "Ann" : "Anx", FVT_Text, true, {});
+    Doc(d)->CheckRules();
+  }
+  ASSERT_TRUE(Doc(0)->HasRuleErrors());
+  OpenFrame();
+  Select({Obj(Doc(0).Get())});
+  frame->OpenDocument(Doc(0).Get(), nullptr);
+  QCoreApplication::processEvents();
+  frame->OnIdleUpdate();
+  CDocumentFrame* document = frame->GetDocumentFrame();
+  ASSERT_NE(document, nullptr);
+  ASSERT_NE(document->GetErrorView(), nullptr);
+  EXPECT_TRUE(document->GetErrorView()->HasItems());
+  CFormView* form = frame->GetDocumentFormView();
+  ASSERT_NE(form, nullptr);
+  CFieldControl* field = form->GetRootControl()->FindNodeControl(Field(0, 0), true);
+  ASSERT_NE(field, nullptr);
+  const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
+  frame->GetSafeHwnd()->window()->activateWindow();
+  form->SetActiveControl(nullptr);
+  QTest::mouseClick(form->GetSafeHwnd(), Qt::LeftButton, {}, at.topLeft() + QPoint(4, 4));
+  ASSERT_EQ(form->GetActiveControl(), field);
+  QWidget* editor = field->GetWindow()->GetSafeHwnd();
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_End);
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  QTest::keyClick(editor, Qt::Key_N);
+  QTest::keyClick(editor, Qt::Key_Down, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  frame->OnIdleUpdate();
+  EXPECT_EQ(Field(0, 0)->GetValue()->GetText().Q(), "Ann");
+  EXPECT_FALSE(Doc(0)->HasRuleErrors());
+  EXPECT_EQ(frame->GetOpenDocument(), Doc(0).Get()) << "still the same document";
+  CErrorView* errors = document->GetErrorView();
+  EXPECT_TRUE(!errors || !errors->HasItems()) << "the form's error list still lists the error";
+  if (CFormatErrorView* formatErrors = document->GetFormatErrorView()) {
+    EXPECT_EQ(formatErrors->GetDisplayedText(), Qel::GetMessageText("MSG_SH_FIELD_DOES_NOT_CONTAIN_FORMAT_ERRORS").Q());
+  }
+  EXPECT_EQ(Qel::CPtr<IFieldValue>(Field(0, 0)->GetValue())->GetFormatErrors().GetSize(), 0);
 }
 
 }  // namespace QV_FILE_NS

@@ -340,6 +340,47 @@ TEST(DialogHelp, ReturnOnEveryPageOfEverySheetIsItsOk) {
     if (record.text.Q() != question) ADD_FAILURE() << record.text.Q().toStdString();
 }
 
+// A sheet a user made larger, or that grew for one of its pages, can be made as small as it opened again: after
+// each page of every sheet has been shown and the sheet dragged wider and taller, it takes its opening size back.
+TEST(DialogSizes, EverySheetCanBeMadeAsSmallAsItOpenedAfterItGrew) {
+  QvTest::CScriptedMessages messages;
+  QStringList faults;
+  int sheets = 0;
+  EXPECT_TRUE(AppTest::RunWithNewProject("Sized", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
+    for (const CSheetRow& row : SheetsOfANewProject(frame, folder)) {
+      QvTest::CModalAnswer answer(row.firstPage, [&](QWidget* modal) {
+        auto* sheet = dynamic_cast<Wex::CPropertySheet*>(Wex::CWindow::FromHandlePermanent(modal));
+        if (!sheet) {
+          modal->close();
+          return;
+        }
+        ++sheets;
+        const QSize opened = modal->size();
+        for (int i = 0; i < sheet->GetPageCount(); ++i) {
+          sheet->SetActivePage(i);
+          const QString page = sheet->GetPage(i)->GetTemplateKey().Q();
+          modal->resize(opened + QSize(240, 160));
+          modal->resize(opened);
+          if (modal->size() != opened)
+            faults << QStringLiteral("%1 on %2: opened %3x%4, smallest now %5x%6 (least %7x%8)")
+                          .arg(row.firstPage, page)
+                          .arg(opened.width())
+                          .arg(opened.height())
+                          .arg(modal->width())
+                          .arg(modal->height())
+                          .arg(modal->minimumSize().width())
+                          .arg(modal->minimumSize().height());
+        }
+        sheet->PressButton(Wex::PSBTN_CANCEL);
+      });
+      row.open();
+      EXPECT_EQ(answer.Answered(), 1) << row.firstPage.toStdString();
+    }
+  }));
+  EXPECT_GE(sheets, 12);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
 // Every page a sheet may show, whether or not the walk above met it: each template of a sheet's page leads through
 // the installed help's alias table to a place that is there.
 TEST(DialogHelp, EveryPageTemplateHasAPlaceInTheInstalledHelp) {

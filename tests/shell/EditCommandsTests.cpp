@@ -221,6 +221,52 @@ TEST(EditCommands, DeleteSelectAllUndoAndRedoInTheGridAndTheThumbnails) {
   Qel::SetUserSettingsFile({});
 }
 
+// A document deleted and brought back by Undo comes back as it went: the tool bar's commands are as they were
+// before the delete, in the grid and in the thumbnails.
+TEST(EditCommands, AfterADeletedDocumentIsUndoneTheToolBarIsAsBeforeTheDelete) {
+  AppTest::UseFreshSettings();
+  const QString folder = QvTest::NewTempDir();
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 10000));
+    QvTest::CScriptedMessages messages;
+    CBatchAtWork work(GetMainFrame(), folder, 3);
+    CBatchExplorerFrame* explorer = work.Explorer();
+    ASSERT_NE(explorer, nullptr);
+    const Wex::UINT commands[] = {CBatchExplorerFrame::ID_RECOGNIZE, CBatchExplorerFrame::ID_VERIFY,
+                                  CBatchExplorerFrame::ID_EXPORT, Wex::ID_EDIT_CLEAR};
+    const auto states = [&] {
+      QStringList on;
+      for (Wex::UINT id : commands) {
+        Wex::CCmdUI ui(id);
+        ui.DoUpdate(&GetMainFrame(), true);
+        on << QStringLiteral("%1:%2").arg(id).arg(ui.IsEnabled() ? "on" : "off");
+      }
+      return on.join(' ');
+    };
+    for (bool grid : {true, false}) {
+      SCOPED_TRACE(grid ? "grid" : "thumbnails");
+      explorer->SwitchPagesView(grid);
+      QWidget* view = grid ? explorer->GetGridView()->GetSafeHwnd() : explorer->GetThumbnailView()->GetSafeHwnd();
+      view->setFocus(Qt::OtherFocusReason);
+      explorer->SetActiveView(view);
+      Press(view, Qt::Key_A, Qt::ControlModifier);
+      const QString before = states();
+      EXPECT_FALSE(before.contains("off")) << before.toStdString();
+      messages.Handler().PushAnswer(Qel::IDYES);
+      const int pages = work.Pages();
+      Press(view, Qt::Key_Delete);
+      ASSERT_LT(work.Pages(), pages);
+      Press(view, Qt::Key_Z, Qt::ControlModifier);
+      ASSERT_EQ(work.Pages(), pages);
+      EXPECT_EQ(states().toStdString(), before.toStdString());
+    }
+    ForgetRecentProjects();
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
 TEST(EditCommands, F2RenamesABatchInABoxThatCoversItsLabelAndGrowsWithTheText) {
   EXPECT_TRUE(AppTest::RunWithNewProject("Names", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
     Qel::CPtr<IBatch> batch = GetCurrentProject()->GetWorkspace()->GetBatches()->AddNew("A batch with a long name");

@@ -466,6 +466,34 @@ TEST(ImportProfileSheet, HotFolderPagesStoreWhatTheyShowAndCancelLeavesTheProfil
   EXPECT_EQ(profile->GetBatchTypeId(), typeB->GetId());
 }
 
+// Each kind of profile shows its own picture at the head of its general page, 32 × 32 pixels: a scanner, a folder of
+// images.
+TEST(ImportProfileSheet, EachGeneralPageShowsItsKindsIconAtThirtyTwoPixels) {
+  CProjectFile project;
+  const Qel::CPtr<IScanningProfiles> scanning = UserScanningProfiles();
+  const Qel::CPtr<IScanningProfile> scanner = scanning->AddProfile(
+      QStringLiteral("Desk %1").arg(QCoreApplication::applicationPid()), "test:0", ScanManager::SST_Sane);
+  const Qel::CPtr<IHotFolderProfile> folder = project.hotFolders->AddProfile("Inbox", project.root);
+  std::vector<QImage> pictures;
+  for (IImagesImportProfile* profile : {static_cast<IImagesImportProfile*>(scanner.Get()),
+                                        static_cast<IImagesImportProfile*>(folder.Get())}) {
+    CProfileGeneralPage page(profile, scanning.Get(), project.hotFolders.Get());
+    const QLabel* icon = page.findChild<QLabel*>("profileIcon");
+    ASSERT_NE(icon, nullptr) << profile->GetName().Q().toStdString();
+    const QPixmap picture = icon->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(32, 32));
+    const QImage image = picture.toImage();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) drawn += qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_GT(drawn, 32 * 32 / 4) << "a picture, not an empty square";
+    pictures.push_back(image);
+  }
+  EXPECT_NE(pictures[0], pictures[1]) << "a scanner and a watched folder look different";
+  scanning->DeleteProfile(scanner);
+}
+
 TEST(ImportProfileWizard, ScannerABackBKeepsOneProfileAndCancelLeavesNone) {
   ASSERT_TRUE(QvTest::UseSaneTestDevice());
   CProjectFile project;

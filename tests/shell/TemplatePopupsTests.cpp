@@ -563,10 +563,18 @@ TEST_F(TemplatePopupsTest, TheDataTypePaneNamesTheSelectedFieldsDataType) {
     int dataType;
     QString text;
   };
-  // A text field read as a date or a number is named by that type, not by a kind of text.
-  const TCase cases[] = {{alpha, 0, "Text"},      {alpha, 1, "Date and time"}, {alpha, 2, "Number"},
-                         {alpha, 7, ""},          {alpha, 42, ""},             {mark, 0, "Yes or no"},
-                         {date, 0, "Date and time"}, {group, 0, ""},           {nullptr, 0, ""}};
+  // A text field read as a date or a number is named by that type, not by a kind of text; a date field read as text
+  // is named as text.
+  const TCase cases[] = {{alpha, 0, "Text"},
+                         {alpha, 1, "Date and time"},
+                         {alpha, 2, "Number"},
+                         {alpha, 7, ""},
+                         {alpha, 42, ""},
+                         {mark, 0, "Yes or no"},
+                         {date, 0, "Date and time"},
+                         {date, ChosenTextDataType, "Text"},
+                         {group, 0, ""},
+                         {nullptr, 0, ""}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.text.toStdString());
     if (c.block) c.block->GetField()->SetDataType(c.dataType);

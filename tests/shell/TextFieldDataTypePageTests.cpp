@@ -3,11 +3,13 @@
 // the kinds a user switches between and back; what an unchanged Apply leaves alone; when a field's language is built
 // again; what stays after reopening; and a field set to a number on the page read by recognition as a number.
 
+#include "BatchExport.h"
 #include "DataTypes/DataTypeSettings.h"
 #include "Dialogs/SettingsDialog.h"
 #include "Dialogs/TextFieldDataTypePage.h"
 #include "EngineDataTypes.h"
 #include "EngineDefinitions.h"
+#include "EngineDocumentTree.h"
 #include "EngineFieldLanguages.h"
 #include "EngineFieldSettings.h"
 #include "EngineObjects.h"
@@ -591,6 +593,83 @@ TEST_F(DataTypePageTest, ReplacementsWithTheDialogsDefaultsAreAppliedKeptAndUsed
   reading.confidence.assign(3, 95);
   ApplyDataTypeToReading(reading, FieldDataTypeOf(field.Get()), QLocale(QLocale::English, QLocale::UnitedStates), 60);
   EXPECT_EQ(reading.text, "121");
+}
+
+// A number or a date field the page has read as text keeps a value such as "12 ab" as text: after the project is
+// reopened the page shows the box ticked, recognition leaves the letters, and the document's value is a valid text
+// that exports as it stands. Fields stored before with no type of their own stay numbers and dates.
+TEST_F(DataTypePageTest, ANumberOrDateFieldProcessedAsTextKeepsItsValueAsTextAfterReopening) {
+  struct TCase {
+    int nodeType;
+    const char* name;
+    int kind;
+  };
+  const TCase cases[] = {{TNT_Number, "Count", Page::TCK_Number}, {TNT_Date, "Due", Page::TCK_Date}};
+  for (const TCase& c : cases) {
+    const int top = 200 + 40 * int(&c - cases);
+    const Qel::CPtr<ITemplateNode> field =
+        blocks->CreateField(c.nodeType, {Qel::CRect(20, top, 200, top + 20)}, c.name)->GetField();
+    field->GetDataTypeParams()->SetLanguageId(IdOf("EnglishUnitedStates"));
+    EXPECT_NE(field->GetDataTypeParams()->GetDataType(), FVT_Text) << c.name << ": typed as its node says";
+    Page* page = Open({field.Get()});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->GetKind(), c.kind);
+    ASSERT_TRUE(Box(page)->isEnabled());
+    EXPECT_FALSE(Box(page)->isChecked());
+    Box(page)->click();
+    ASSERT_TRUE(sheet->ApplyChanges());
+    sheet.reset();
+  }
+  // One of each left as it was stored: no type of its own.
+  blocks->CreateField(TNT_Number, {Qel::CRect(20, 300, 200, 320)}, "Plain");
+  sheet.reset();
+  fields.clear();
+  blocks = nullptr;
+  paid = nullptr;
+  definition = nullptr;
+  undo = nullptr;
+  const Qel::CUnicodeString path = project->GetPath();
+  project->CloseProject();
+  project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  project->OpenProject(path);
+  definition = project->GetDocumentDefinitions()->GetAt(0);
+  undo = definition->GetUndoStack();
+  EXPECT_EQ(definition->GetTemplateNodes()->FindByName("Plain")->GetDataTypeParams()->GetDataType(), FVT_Number)
+      << "a number field stored without a type of its own is still a number";
+
+  Qel::CPtr<IBatch> batch = project->GetBatches()->AddNew("Monday");
+  Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew("First");
+  document->SetTemplate(definition.Get(), 0, 0);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Qel::CPtr<ITemplateNode> field = definition->GetTemplateNodes()->FindByName(c.name);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->GetDataTypeParams()->GetDataType(), FVT_Text);
+    Page* page = Open({field.Get()});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->GetKind(), c.kind) << "the kind of text the field reads";
+    EXPECT_TRUE(Box(page)->isChecked()) << "processed as text";
+    sheet.reset();
+
+    CFieldReading reading;
+    reading.text = "1O5";
+    reading.confidence.assign(3, 95);
+    ApplyDataTypeToReading(reading, FieldDataTypeOf(field.Get()), QLocale(QLocale::English, QLocale::UnitedStates), 60);
+    EXPECT_EQ(reading.text, "1O5") << "recognition keeps the letters of a text";
+
+    Qel::CPtr<IDocumentNode> node;
+    Qel::CPtr<IDocumentNodes> children = document->GetRootNode()->GetChildren()->GetAt(0)->GetChildren();
+    for (int i = 0; i < children->GetCount(); ++i)
+      if (children->GetAt(i)->GetName().Q() == c.name) node = children->GetAt(i);
+    ASSERT_TRUE(node);
+    node->GetValue()->GetTextObject()->SetText("12 ab", CF_Typed, 0);
+    EXPECT_EQ(node->GetValue()->GetValueType(), FVT_Text);
+    EXPECT_TRUE(node->GetValue()->IsValid());
+    EXPECT_EQ(node->GetValue()->GetFormatErrors().GetSize(), 0);
+    EXPECT_EQ(Export::ExportedFieldText(*document, field->GetId()), "12 ab");
+  }
+  document = nullptr;
+  batch = nullptr;
 }
 
 // Issue 72's seam: a field the page made a number is read by recognition as a number.

@@ -687,12 +687,18 @@ void CDocumentBoxViewFrame::OnIdleUpdate() {
 std::optional<TFieldDataType> GetFieldDataType(const ITemplateNode* field) {
   if (!field) return std::nullopt;
   switch (field->GetNodeType()) {
+  case TNT_Number:
+  case TNT_Date:
+    if (field->GetDataType() != ChosenTextDataType)
+      return TFieldDataType{field->GetNodeType() == TNT_Number ? 2 : 1, 0};
+    [[fallthrough]];
   case TNT_Text:
   case TNT_Barcode:
     // A text field read as a date, a number or an amount is of that type; one read as text is of the kind of text
     // its language holds. A stored type this program does not know names no type.
     switch (field->GetDataType()) {
-    case FVT_Text: {
+    case FVT_Text:
+    case ChosenTextDataType: {
       // TLanguageContentType to the text kinds of GetDataTypeName.
       static const int textKinds[] = {0, 7, 6, 5, 2, 1, 3};
       const std::optional<CFieldLanguage> language = GetFieldLanguage(const_cast<ITemplateNode*>(field));
@@ -708,10 +714,6 @@ std::optional<TFieldDataType> GetFieldDataType(const ITemplateNode* field) {
     default:
       return std::nullopt;
     }
-  case TNT_Number:
-    return TFieldDataType{2, 0};
-  case TNT_Date:
-    return TFieldDataType{1, 0};
   case TNT_Picture:
     return TFieldDataType{3, 0};
   case TNT_Checkmark:
