@@ -266,10 +266,11 @@ TEST_F(ServerInsideCreateTaskUsers, TheDialogOffersOnlyStagesAndPrioritiesTheSer
     for (int i = 0; i < dialog.PriorityBox()->count(); ++i) priorities << dialog.PriorityBox()->itemData(i).toInt();
     EXPECT_EQ(priorities, (QList<int>{-1, 0, 1, 2}));
     if (import) continue;
+    // A document lies in one open task at a time: each stage's task has a document of its own.
     for (int stage : offered) {
       SCOPED_TRACE(stage);
-      EXPECT_TRUE(
-          operatorTasks->CreateTask(workspace.Get(), stage, documents, "", nullptr, priorities.back(), 0, 0, -1));
+      const Qel::CArray<Qel::CPtr<IDocument>> own{batch->GetDocuments()->AddNew(QStringLiteral("At %1").arg(stage))};
+      EXPECT_TRUE(operatorTasks->CreateTask(workspace.Get(), stage, own, "", nullptr, priorities.back(), 0, 0, -1));
     }
   }
   for (int stage : {500, 1000}) {

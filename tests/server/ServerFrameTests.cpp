@@ -4,6 +4,7 @@
 #include "../shell/AppTestSupport.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "ServerStation.h"
 #include "Dialogs/LogDialog.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
@@ -1996,11 +1997,9 @@ TEST_F(ServerInsideOutageCharacters, AVerifiersLastCorrectionWhenTheServerStopsI
           EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
         }
         // Said once, in the program's words.
-        QStringList shown, words;
+        QStringList shown;
         for (const auto& record : messages.Records()) shown << record.text.Q();
-        for (const char* reason : {"MSG_EN_SERVER_REASON_NOT_LISTENING", "MSG_EN_SERVER_REASON_CUT",
-                                   "MSG_EN_SERVER_REASON_STARTING_OR_STOPPING"})
-          words << Qel::CError("ERR_EN_SERVER_OFFLINE", {serverName, Qel::GetMessageText(reason)}).GetMessageText().Q();
+        const QStringList words = QvServerTest::OutageWords(serverName);
         // Not an assertion: the server is started again below whatever was said.
         EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
         for (const QString& text : shown) EXPECT_TRUE(words.contains(text)) << text.toStdString();
@@ -2037,13 +2036,7 @@ TEST_F(ServerInsideOutage, EachOutageIsToldOnceInTheProgramsWordsAndTheStatusBar
   } restore{interval};
   Qel::CScriptedMessageHandler messages;
   Qel::CMessageHandlerSwitcher use(&messages);
-  const auto words = [&] {
-    QStringList texts;
-    for (const char* reason : {"MSG_EN_SERVER_REASON_NOT_LISTENING", "MSG_EN_SERVER_REASON_CUT",
-                               "MSG_EN_SERVER_REASON_STARTING_OR_STOPPING"})
-      texts << Qel::CError("ERR_EN_SERVER_OFFLINE", {serverName, Qel::GetMessageText(reason)}).GetMessageText().Q();
-    return texts;
-  }();
+  const QStringList words = QvServerTest::OutageWords(serverName);
   EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
     ASSERT_TRUE(frame.IsQueuesWorkArea());
     Wex::CWindow* queues = frame.GetWorkAreaWindow();

@@ -18,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <utility>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -166,6 +167,20 @@ protected:
                  {QString::number(project), QString::number(count)});
   }
   static qint64 Count(const char* sql, const QStringList& params = {}) { return Admin().Exec(sql, params).Int(0, 0); }
+  // The keys of the uploaded project's batch Monday and of its document.
+  static std::pair<QString, QString> MondayAndItsDocument(const CProject& project) {
+    const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+    const QString monday =
+        Admin()
+            .Exec(QStringLiteral("SELECT id FROM %1.qv_batches WHERE name = 'Monday'").arg(schema).toUtf8().constData())
+            .Text(0, 0);
+    const QString document =
+        Admin()
+            .Exec(QStringLiteral("SELECT id FROM %1.qv_documents WHERE batch_id = $1").arg(schema).toUtf8().constData(),
+                  {monday})
+            .Text(0, 0);
+    return {monday, document};
+  }
 };
 
 // Each write of the faults seen, by each working login straight through SQL: the server allows it or refuses it
@@ -1096,15 +1111,7 @@ TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyWhatItsTaskOrRoleCovers) {
   const CProject project = UploadedProject();
   const QString p = QString::number(project.id);
   const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
-  const QString monday =
-      Admin()
-          .Exec(QStringLiteral("SELECT id FROM %1.qv_batches WHERE name = 'Monday'").arg(schema).toUtf8().constData())
-          .Text(0, 0);
-  const QString document =
-      Admin()
-          .Exec(QStringLiteral("SELECT id FROM %1.qv_documents WHERE batch_id = $1").arg(schema).toUtf8().constData(),
-                {monday})
-          .Text(0, 0);
+  const auto [monday, document] = MondayAndItsDocument(project);
   const QString other = QString::number(monday.toLongLong() + 1000);
   struct CLogin {
     std::unique_ptr<CPgConnection> pg;
@@ -1472,15 +1479,7 @@ TEST_F(ServerInsideGuard, ABatchWhoseTaskIsOpenGetsNoSecondOneWhoeverSendsIt) {
   const QString p = QString::number(project.id);
   Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 0)", {p});
   const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
-  const QString monday =
-      Admin()
-          .Exec(QStringLiteral("SELECT id FROM %1.qv_batches WHERE name = 'Monday'").arg(schema).toUtf8().constData())
-          .Text(0, 0);
-  const QString document =
-      Admin()
-          .Exec(QStringLiteral("SELECT id FROM %1.qv_documents WHERE batch_id = $1").arg(schema).toUtf8().constData(),
-                {monday})
-          .Text(0, 0);
+  const auto [monday, document] = MondayAndItsDocument(project);
   const auto openTasks = [&] {
     return Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND finished_at IS NULL AND $2 = ANY (batch_ids)",
                  {p, monday});

@@ -5,6 +5,7 @@
 #include "../shell/AppTestSupport.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "ServerStation.h"
 #include "../shell/MenuTestSupport.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "ExportOptions.h"
@@ -564,11 +565,9 @@ TEST_F(ServerInsideSendToStage, TheBatchListKeepsItsLastValuesWhileTheServerIsAw
       QCoreApplication::processEvents();
       EXPECT_EQ(cells(), before);
     }
-    QStringList shown, words;
+    QStringList shown;
     for (const auto& record : messages.Records()) shown << record.text.Q();
-    for (const char* reason : {"MSG_EN_SERVER_REASON_NOT_LISTENING", "MSG_EN_SERVER_REASON_CUT",
-                               "MSG_EN_SERVER_REASON_STARTING_OR_STOPPING"})
-      words << Qel::CError("ERR_EN_SERVER_OFFLINE", {serverName, Qel::GetMessageText(reason)}).GetMessageText().Q();
+    const QStringList words = QvServerTest::OutageWords(serverName);
     EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
     for (const QString& text : shown) EXPECT_TRUE(words.contains(text)) << text.toStdString();
 
