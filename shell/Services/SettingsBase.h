@@ -106,22 +106,24 @@ private:
 };
 
 // At most one instance of T at a time, reachable through Instance().
+// The instance is registered as this base and cast to T only when asked for: while the base is made or destroyed,
+// T is not (yet, or any longer) there to cast to.
 template <class T>
 class CSettingsSingleton {
 public:
-  static T* Instance() { return s_instance; }
+  static T* Instance() { return static_cast<T*>(s_instance); }
   static T& Get() {
     QEL_ASSERT(s_instance != nullptr);
-    return *s_instance;
+    return *static_cast<T*>(s_instance);
   }
 
 protected:
   CSettingsSingleton() {
     QEL_ASSERT(s_instance == nullptr);
-    s_instance = static_cast<T*>(this);
+    s_instance = this;
   }
   ~CSettingsSingleton() {
-    if (s_instance == static_cast<T*>(this)) {
+    if (s_instance == this) {
       s_instance = nullptr;
       return;
     }
@@ -137,7 +139,7 @@ protected:
   CSettingsSingleton& operator=(const CSettingsSingleton&) = delete;
 
   // The registered instance, or null.
-  static inline T* s_instance = nullptr;
+  static inline CSettingsSingleton* s_instance = nullptr;
 };
 
 // The program-wide cached setting of a section and name, made on first use and kept for the run, so that
