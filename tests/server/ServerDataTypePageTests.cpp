@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "ServerStation.h"
 
 namespace QvServerTest {
@@ -61,16 +63,57 @@ protected:
     reader->CloseProject();
     return line;
   }
+  // A project on the server whose definition has two fields of the kind and language on one page, the first above
+  // the second; answers its address, or an empty text when the page image could not be written.
+  static QString UploadTwoFields(const char* project, const char* definition, TTemplateNodeType kind,
+                                 const std::array<const char*, 2>& names, int language) {
+    const QString folder = QvTest::NewTempDir();
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QString file = QDir(folder).filePath("page.png");
+    if (!image.save(file)) return QString();
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(folder, project, 0);
+    {
+      Qel::CPtr<IDocumentTemplate> form = local->GetDocumentDefinitions()->AddNew(definition);
+      Qel::CPtr<ITemplateNodes> sections = form->GetTemplateNodes();
+      if (sections->GetCount() == 0) sections->CreateNode(TNT_Section, "S0");
+      auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get());
+      const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(file)->GetBlocks();
+      for (size_t i = 0; i < names.size(); ++i) {
+        const int top = i == 0 ? 20 : 60;
+        blocks->CreateField(kind, {Qel::CRect(10, top, 150, top + 20)}, names[i])
+            ->GetField()
+            ->GetDataTypeParams()
+            ->SetLanguageId(language);
+      }
+    }
+    const QString address =
+        local
+            ->UploadToServer(
+                DataTypeStation(
+                    QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                    .Get(),
+                project)
+            .Q();
+    local->CloseProject();
+    return address;
+  }
+  // The sheet's Data Type page made active, or null.
+  static CTextFieldDataTypePage* ShowDataTypePage(CSettingsDialog& sheet, QWidget& host) {
+    if (!sheet.Create(&host)) return nullptr;
+    CTextFieldDataTypePage* page = nullptr;
+    for (int i = 0; i < sheet.GetPageCount() && !page; ++i)
+      if ((page = dynamic_cast<CTextFieldDataTypePage*>(sheet.GetSettingsPage(i)))) sheet.SetActivePage(i);
+    return page;
+  }
   // Applies the page over both fields, choosing the kind first unless it is -1.
   static bool ApplyPage(IDocumentTemplate* form, int kind) {
     QWidget host;
     CSettingsDialog sheet({Qel::CPtr<Qel::IObject>(form->GetTemplateNodes()->FindByName("Total").Get()),
                            Qel::CPtr<Qel::IObject>(form->GetTemplateNodes()->FindByName("Tax").Get())},
                           false, form->GetUndoStack().Get());
-    if (!sheet.Create(&host)) return false;
-    CTextFieldDataTypePage* page = nullptr;
-    for (int i = 0; i < sheet.GetPageCount() && !page; ++i)
-      if ((page = dynamic_cast<CTextFieldDataTypePage*>(sheet.GetSettingsPage(i)))) sheet.SetActivePage(i);
+    CTextFieldDataTypePage* page = ShowDataTypePage(sheet, host);
     if (!page) return false;
     if (kind >= 0) {
       auto* list = qobject_cast<QListWidget*>(page->GetDlgItem(CTextFieldDataTypePage::IDC_CONTENT_KIND));
@@ -84,10 +127,7 @@ protected:
     QWidget host;
     CSettingsDialog sheet({Qel::CPtr<Qel::IObject>(form->GetTemplateNodes()->FindByName(field).Get())}, false,
                           form->GetUndoStack().Get());
-    if (!sheet.Create(&host)) return false;
-    CTextFieldDataTypePage* page = nullptr;
-    for (int i = 0; i < sheet.GetPageCount() && !page; ++i)
-      if ((page = dynamic_cast<CTextFieldDataTypePage*>(sheet.GetSettingsPage(i)))) sheet.SetActivePage(i);
+    CTextFieldDataTypePage* page = ShowDataTypePage(sheet, host);
     if (!page) return false;
     auto* box = qobject_cast<QCheckBox*>(page->GetDlgItem(CTextFieldDataTypePage::IDC_PROCESS_AS_TEXT));
     if (!box || !box->isEnabled() || box->isChecked()) return false;
@@ -99,36 +139,8 @@ protected:
 }  // namespace
 
 TEST_F(ServerInsideDataTypePage, TheKindAStationAppliesWithItsLanguageIsWhatAnotherStationReads) {
-  const QString folder = QvTest::NewTempDir();
-  QImage image(300, 200, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  const QString file = QDir(folder).filePath("page.png");
-  ASSERT_TRUE(image.save(file));
-  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  local->CreateProject(folder, "Amounts", 0);
-  {
-    Qel::CPtr<IDocumentTemplate> form = local->GetDocumentDefinitions()->AddNew("Invoice");
-    Qel::CPtr<ITemplateNodes> sections = form->GetTemplateNodes();
-    if (sections->GetCount() == 0) sections->CreateNode(TNT_Section, "S0");
-    auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get());
-    const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(file)->GetBlocks();
-    for (const char* name : {"Total", "Tax"}) {
-      const int top = name[1] == 'o' ? 20 : 60;
-      blocks->CreateField(TNT_Text, {Qel::CRect(10, top, 150, top + 20)}, name)
-          ->GetField()
-          ->GetDataTypeParams()
-          ->SetLanguageId(0x0407);
-    }
-  }
-  const QString address =
-      local
-          ->UploadToServer(
-              DataTypeStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Amounts")
-          .Q();
-  local->CloseProject();
+  const QString address = UploadTwoFields("Amounts", "Invoice", TNT_Text, {"Total", "Tax"}, 0x0407);
+  ASSERT_FALSE(address.isEmpty());
   EXPECT_EQ(ReadBack(address, "Tax"), "0");
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -150,36 +162,8 @@ TEST_F(ServerInsideDataTypePage, TheKindAStationAppliesWithItsLanguageIsWhatAnot
 // A number field a station has read as text is text for every other station, and one stored before without a type
 // of its own stays a number.
 TEST_F(ServerInsideDataTypePage, ANumberFieldAStationProcessesAsTextIsTextForAnotherStation) {
-  const QString folder = QvTest::NewTempDir();
-  QImage image(300, 200, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  const QString file = QDir(folder).filePath("page.png");
-  ASSERT_TRUE(image.save(file));
-  Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  local->CreateProject(folder, "Counts", 0);
-  {
-    Qel::CPtr<IDocumentTemplate> form = local->GetDocumentDefinitions()->AddNew("Order");
-    Qel::CPtr<ITemplateNodes> sections = form->GetTemplateNodes();
-    if (sections->GetCount() == 0) sections->CreateNode(TNT_Section, "S0");
-    auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get());
-    const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(file)->GetBlocks();
-    for (const char* name : {"Count", "Plain"}) {
-      const int top = name[0] == 'C' ? 20 : 60;
-      blocks->CreateField(TNT_Number, {Qel::CRect(10, top, 150, top + 20)}, name)
-          ->GetField()
-          ->GetDataTypeParams()
-          ->SetLanguageId(0x0409);
-    }
-  }
-  const QString address =
-      local
-          ->UploadToServer(
-              DataTypeStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Counts")
-          .Q();
-  local->CloseProject();
+  const QString address = UploadTwoFields("Counts", "Order", TNT_Number, {"Count", "Plain"}, 0x0409);
+  ASSERT_FALSE(address.isEmpty());
   EXPECT_EQ(ReadBack(address, "Count").section(' ', 0, 0), QString::number(FVT_Number));
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

@@ -515,6 +515,30 @@ protected:
     required.fields = {"Sender"};
     SetRuleSettings(definition->GetRuleDefs()->Add("Sender needed", RuleTypeRequired).Get(), required);
   }
+  // Clicks the open document's first field in the explorer's form, as a user would, and types its last letter
+  // anew; answers the field's editor, or null (with the failure) where the form or field is not there.
+  QWidget* RetypeLastLetterOfTheFirstField(Qt::Key letter) {
+    CFormView* form = frame->GetDocumentFormView();
+    CFieldControl* field = form ? form->GetRootControl()->FindNodeControl(Field(0, 0), true) : nullptr;
+    if (!field) {
+      ADD_FAILURE() << "no form, or no field of the first document in it";
+      return nullptr;
+    }
+    const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
+    frame->GetSafeHwnd()->window()->activateWindow();
+    form->SetActiveControl(nullptr);
+    QTest::mouseClick(form->GetSafeHwnd(), Qt::LeftButton, {}, at.topLeft() + QPoint(4, 4));
+    if (form->GetActiveControl() != field) {
+      ADD_FAILURE() << "the click did not make the field active";
+      return nullptr;
+    }
+    QWidget* editor = field->GetWindow()->GetSafeHwnd();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, letter);
+    return editor;
+  }
   // Gives documents assembling errors as the assembly stores them, through the project file itself.
   void SetAssemblingErrors(const std::vector<std::pair<int, QString>>& errors) {
     std::vector<std::pair<int64_t, QString>> byId;
@@ -633,20 +657,8 @@ TEST_F(BatchExplorerErrorWalk, VerifyingTheOpenDocumentStoresTheCorrectionTypedI
   Select({Obj(Doc(0).Get())});
   frame->OpenDocument(Doc(0).Get(), nullptr);
   QCoreApplication::processEvents();
-  CFormView* form = frame->GetDocumentFormView();
-  ASSERT_NE(form, nullptr);
-  CFieldControl* field = form->GetRootControl()->FindNodeControl(Field(0, 0), true);
-  ASSERT_NE(field, nullptr);
-  const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
-  frame->GetSafeHwnd()->window()->activateWindow();
-  form->SetActiveControl(nullptr);
-  QTest::mouseClick(form->GetSafeHwnd(), Qt::LeftButton, {}, at.topLeft() + QPoint(4, 4));
-  ASSERT_EQ(form->GetActiveControl(), field);
-  QWidget* editor = field->GetWindow()->GetSafeHwnd();
-  editor->setFocus();
-  QTest::keyClick(editor, Qt::Key_End);
-  QTest::keyClick(editor, Qt::Key_Backspace);
-  QTest::keyClick(editor, Qt::Key_N);
+  QWidget* editor = RetypeLastLetterOfTheFirstField(Qt::Key_N);
+  ASSERT_NE(editor, nullptr);
   bool shown = false, finished = false;
   CModalAnswer answer([&](QWidget* modal) {
     auto* dialog = dynamic_cast<CVerificationDialog*>(Wex::CWindow::FromHandlePermanent(modal));
@@ -699,20 +711,8 @@ TEST_F(BatchExplorerErrorWalk, ACorrectionTakenInTheFormClearsItsErrorWithoutAno
   ASSERT_NE(document, nullptr);
   ASSERT_NE(document->GetErrorView(), nullptr);
   EXPECT_TRUE(document->GetErrorView()->HasItems());
-  CFormView* form = frame->GetDocumentFormView();
-  ASSERT_NE(form, nullptr);
-  CFieldControl* field = form->GetRootControl()->FindNodeControl(Field(0, 0), true);
-  ASSERT_NE(field, nullptr);
-  const QRect at = field->GetParent()->RectToWindow(form, field->GetRect()).Q();
-  frame->GetSafeHwnd()->window()->activateWindow();
-  form->SetActiveControl(nullptr);
-  QTest::mouseClick(form->GetSafeHwnd(), Qt::LeftButton, {}, at.topLeft() + QPoint(4, 4));
-  ASSERT_EQ(form->GetActiveControl(), field);
-  QWidget* editor = field->GetWindow()->GetSafeHwnd();
-  editor->setFocus();
-  QTest::keyClick(editor, Qt::Key_End);
-  QTest::keyClick(editor, Qt::Key_Backspace);
-  QTest::keyClick(editor, Qt::Key_N);
+  QWidget* editor = RetypeLastLetterOfTheFirstField(Qt::Key_N);
+  ASSERT_NE(editor, nullptr);
   QTest::keyClick(editor, Qt::Key_Down, Qt::ControlModifier);
   QCoreApplication::processEvents();
   frame->OnIdleUpdate();
