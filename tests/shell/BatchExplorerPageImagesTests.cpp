@@ -501,12 +501,13 @@ TEST_F(BatchExplorerPageImages, OnlyOneSelectedBarePageOpensThePropertiesOfItsPa
 class BatchExplorerErrorWalk : public BatchExplorerPageImages {
 protected:
   // Letters with a required sender, each one white page; the first `defined` are made by the letter.
-  void AddLetters(int count, int defined) {
+  void AddLetters(int count, int defined, bool withReceiver = false) {
     definition = workspace->GetDocumentDefinitions()->AddNew("Letter");
     const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
     const Qel::CPtr<ITemplateNode> section =
         sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
     sender = section->GetChildNodes()->CreateNode(TNT_Text, "Sender")->GetId();
+    if (withReceiver) receiver = section->GetChildNodes()->CreateNode(TNT_Text, "Receiver")->GetId();
     QStringList files;
     for (int i = 0; i < count; ++i) files << WritePng(QStringLiteral("letter%1.png").arg(i), 300, false);
     AddFiles(files);
@@ -577,6 +578,7 @@ protected:
 
   Qel::CPtr<IDocumentTemplate> definition;
   int64_t sender = 0;
+  int64_t receiver = 0;
 };
 
 TEST_F(BatchExplorerErrorWalk, WithoutAnOpenDocumentNextErrorOpensTheNextDocumentWithErrorsAtItsField) {
@@ -725,6 +727,62 @@ TEST_F(BatchExplorerErrorWalk, ACorrectionTakenInTheFormClearsItsErrorWithoutAno
     EXPECT_EQ(formatErrors->GetDisplayedText(), Qel::GetMessageText("MSG_SH_FIELD_DOES_NOT_CONTAIN_FORMAT_ERRORS").Q());
   }
   EXPECT_EQ(Qel::CPtr<IFieldValue>(Field(0, 0)->GetValue())->GetFormatErrors().GetSize(), 0);
+}
+
+// The same on a form of two fields, whichever way the user leaves the corrected field for the other one: the
+// error goes from the document and from the form's error list at once.
+TEST_F(BatchExplorerErrorWalk, ACorrectionLeftForAnotherFieldOfTheFormClearsItsErrorAtOnce) {
+  CPageImagesStation station(ST_Admin, UR_None);
+  AddLetters(2, 2, true);
+  CRuleSettings known;
+  known.fields = {"Sender"};
+  known.items = {"Ann"};
+  SetRuleSettings(definition->GetRuleDefs()->Add("Known sender", RuleTypeList).Get(), known);
+  OpenFrame();
+  const struct {
+    const char* how;
+    std::function<void(QWidget* editor)> leave;
+  } ways[] = {
+      {"Next Field (Ctrl+Down)", [](QWidget* editor) { QTest::keyClick(editor, Qt::Key_Down, Qt::ControlModifier); }},
+      {"Previous Field (Ctrl+Up)", [](QWidget* editor) { QTest::keyClick(editor, Qt::Key_Up, Qt::ControlModifier); }},
+      {"a click on the other field",
+       [&](QWidget*) {
+         CFormView* form = frame->GetDocumentFormView();
+         CFieldControl* other = form->GetRootControl()->FindNodeControl(Field(0, 1), true);
+         ASSERT_NE(other, nullptr);
+         const QRect at = other->GetParent()->RectToWindow(form, other->GetRect()).Q();
+         QTest::mouseClick(form->GetSafeHwnd(), Qt::LeftButton, {}, at.topLeft() + QPoint(4, 4));
+         EXPECT_EQ(form->GetActiveControl(), other);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    frame->OpenDocument(Doc(1).Get(), nullptr);  // the other document, so the values are reset on a closed form
+    for (int d : {0, 1}) {
+      Doc(d)->SetFieldValue(sender, d ? "Ann" : "Anx", FVT_Text, true, {});
+      Doc(d)->SetFieldValue(receiver, "Bob", FVT_Text, true, {});
+      Doc(d)->CheckRules();
+    }
+    ASSERT_TRUE(Doc(0)->HasRuleErrors());
+    Select({Obj(Doc(0).Get())});
+    frame->OpenDocument(Doc(0).Get(), nullptr);
+    QCoreApplication::processEvents();
+    frame->OnIdleUpdate();
+    CDocumentFrame* document = frame->GetDocumentFrame();
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->GetErrorView(), nullptr);
+    EXPECT_TRUE(document->GetErrorView()->HasItems());
+    QWidget* editor = RetypeLastLetterOfTheFirstField(Qt::Key_N);
+    ASSERT_NE(editor, nullptr);
+    way.leave(editor);
+    QCoreApplication::processEvents();
+    frame->OnIdleUpdate();
+    EXPECT_EQ(Field(0, 0)->GetValue()->GetText().Q(), "Ann");
+    EXPECT_FALSE(Doc(0)->HasRuleErrors());
+    EXPECT_EQ(frame->GetOpenDocument(), Doc(0).Get()) << "still the same document";
+    CErrorView* errors = document->GetErrorView();
+    EXPECT_TRUE(!errors || !errors->HasItems()) << "the form's error list still lists the error";
+  }
 }
 
 }  // namespace QV_FILE_NS
