@@ -710,14 +710,14 @@ CRecognitionPage::CRecognitionPage(CBatchTypeWizard& wizard, QWidget* parent) : 
   };
   if (const Qel::CPtr<IDocumentTemplatesDB> definitions = m_wizard.Project().GetDocumentDefinitions()) {
     definitions->Advise(sink.Get(), 0);
+    m_definitions = definitions;
     m_sink = Qel::CPtr<Qel::IObject>(sink.Get());
   }
 }
 
 CRecognitionPage::~CRecognitionPage() {
-  if (!m_sink) return;
-  if (const Qel::CPtr<IDocumentTemplatesDB> definitions = m_wizard.Project().GetDocumentDefinitions())
-    definitions->Unadvise(dynamic_cast<ICollectionNotifySink<IDocumentTemplate>*>(m_sink.Get()));
+  if (m_sink && m_definitions)
+    m_definitions->Unadvise(dynamic_cast<ICollectionNotifySink<IDocumentTemplate>*>(m_sink.Get()));
 }
 
 void CRecognitionPage::Load() {

@@ -221,6 +221,9 @@ private:
   QLabel* m_classCount = nullptr;
   QPushButton* m_loadClass = nullptr;
   QPushButton* m_removeClass = nullptr;
+  // The collection the sink was given to, kept so that the page can take it back while the wizard, whose child it
+  // is, is already being destroyed.
+  Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitions;
   Qel::CPtr<Qel::IObject> m_sink;
 };
 
