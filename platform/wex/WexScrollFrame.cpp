@@ -28,9 +28,7 @@ void CScrollFrameWindow::OnAttach() {
     ConnectBar(bar);
   }
   if (m_idleHandle < 0)
-    m_idleHandle = AddIdleHandler([this] {
-      if (IsWindow()) OnIdleUpdate();
-    });
+    m_idleHandle = AddOwnIdleHandler([this] { OnIdleUpdate(); });
   LayoutBars();
 }
 

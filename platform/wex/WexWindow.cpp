@@ -1,5 +1,6 @@
 #include "WexWindow.h"
 
+#include "WexApp.h"
 #include "WexControls.h"
 #include "WexGdi.h"
 #include "WexInternal.h"
@@ -523,6 +524,18 @@ void CWindow::OnWidgetDestroyed() {
 
 void CWindow::PostNcDestroy() {
   if (m_deleteOnDestroy) delete this;
+}
+
+int CWindow::AddOwnIdleHandler(std::function<void()> handler) {
+  return AddIdleHandler([this, handler = std::move(handler)] {
+    if (!IsWindow()) return;
+    EnterDispatch();
+    struct CLeave {
+      CWindow* window;
+      ~CLeave() { window->LeaveDispatch(); }
+    } leave{this};
+    handler();
+  });
 }
 
 void CWindow::EnterDispatch() {

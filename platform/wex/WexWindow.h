@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -153,6 +154,9 @@ protected:
   virtual void PostNcDestroy();
   // The paint event being handled (CPaintDC reads it), or null.
   QPaintEvent* CurrentPaintEvent() const { return m_paintEvent; }
+  // An idle handler (AddIdleHandler) that runs only while this is a window, and as one of its messages does: an
+  // update that destroys the window leaves the object alive until it returns.
+  int AddOwnIdleHandler(std::function<void()> handler);
   friend class CPaintDC;
   friend class CWindowHook;
 

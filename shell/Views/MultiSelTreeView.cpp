@@ -120,9 +120,7 @@ void CMultiSelTreeView::OnAttach() {
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   InsertColumn(0, Qel::CUnicodeString());
   if (m_idleHandle < 0)
-    m_idleHandle = AddIdleHandler([this] {
-      if (IsWindow()) OnIdleUpdate();
-    });
+    m_idleHandle = AddOwnIdleHandler([this] { OnIdleUpdate(); });
 }
 
 LRESULT CMultiSelTreeView::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {

@@ -1,5 +1,6 @@
 // Loops, posted and registered messages, timers, idle update, window lifetime and command routing.
 
+#include "WexScrollFrame.h"
 #include "WexTestSupport.h"
 
 #include <QAction>
@@ -181,6 +182,45 @@ TEST(WexLoop, QuitEndsNestedLoopsAndTheApplicationAnswersItsCode) {
   EXPECT_EQ(WexGetUserRoot(), "Software\\Orvyn\\Quorvant\\9.0");
   // The main loop took the quit: later loops run again.
   EXPECT_FALSE(WexIsQuitting());
+}
+
+// A view whose idle update changes the layout it is part of, which destroys it (a pane a mode no longer shows).
+struct CIdleSelfDestroyRecord {
+  bool inUpdate = false;
+  int deleted = 0;
+  int deletedInsideTheUpdate = 0;
+};
+
+class CSelfDestroyingView : public CScrollFrameWindow {
+public:
+  explicit CSelfDestroyingView(CIdleSelfDestroyRecord& record) : m_record(record) {}
+  ~CSelfDestroyingView() override {
+    ++m_record.deleted;
+    if (m_record.inUpdate) ++m_record.deletedInsideTheUpdate;
+  }
+  void OnIdleUpdate() override {
+    CScrollFrameWindow::OnIdleUpdate();
+    m_record.inUpdate = true;
+    DestroyWindow();
+    m_settled = true;  // the view's own state, written after the destroy as the views do
+    m_record.inUpdate = false;
+  }
+
+private:
+  CIdleSelfDestroyRecord& m_record;
+  bool m_settled = false;
+};
+
+TEST(WexWindowLifetime, AViewDestroyedByItsOwnIdleUpdateIsDeletedOnlyOnceTheUpdateReturns) {
+  CIdleSelfDestroyRecord record;
+  auto* view = new CSelfDestroyingView(record);
+  view->SetDeleteOnDestroy();
+  ASSERT_TRUE(view->Create(nullptr, Qel::CRect(0, 0, 80, 60), "view"));
+  RunIdleUpdate();
+  EXPECT_EQ(record.deleted, 1);
+  EXPECT_EQ(record.deletedInsideTheUpdate, 0) << "deleted while its update still ran";
+  RunIdleUpdate();  // its handler went with it
+  EXPECT_EQ(record.deleted, 1);
 }
 
 TEST(WexWindowLifetime, IsWindowIsFalseAfterDestroyAndTheHandleMapForgets) {

@@ -122,8 +122,8 @@ Wex::HWND CBoxViewFrame::CreateFrame(const Qel::CUnicodeString& name, Wex::HWND 
 
   // Frames inside other windows are not reached by the main window's idle update: this one asks for its own.
   if (m_idleHandle < 0)
-    m_idleHandle = Wex::AddIdleHandler([this] {
-      if (IsWindow() && m_view) OnIdleUpdate();
+    m_idleHandle = AddOwnIdleHandler([this] {
+      if (m_view) OnIdleUpdate();
     });
   DoRecalcLayout();
   return hwnd;

@@ -322,8 +322,8 @@ bool CDocumentTemplateFrame::OpenFrame(Wex::HWND parent) {
   // The program's idle pass reaches the main window and a modal window only: the main window's editor stands
   // beside them and asks for its own (caption mark, tool bar states, bands, a test batch that went by itself).
   if (m_idleHandle < 0)
-    m_idleHandle = Wex::AddIdleHandler([this] {
-      if (IsWindow() && !m_loop.IsRunning()) OnIdleUpdate();
+    m_idleHandle = AddOwnIdleHandler([this] {
+      if (!m_loop.IsRunning()) OnIdleUpdate();
     });
   UpdateWorkArea();
   if (ShowCommandSetting().Get() == Wex::SW_SHOWMAXIMIZED)

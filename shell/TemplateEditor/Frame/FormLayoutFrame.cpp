@@ -160,9 +160,7 @@ Wex::HWND CFormLayoutFrame::Create(Wex::HWND parent, Wex::UINT id) {
   ShowSwitcher(false);
   ShowEmptyView();
   // A pane inside the explorer frame is not reached by the editor window's idle update: it takes part itself.
-  m_idleHandle = Wex::AddIdleHandler([this] {
-    if (IsWindow()) OnIdleUpdate();
-  });
+  m_idleHandle = AddOwnIdleHandler([this] { OnIdleUpdate(); });
   return hwnd;
 }
 
