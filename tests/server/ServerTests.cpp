@@ -153,7 +153,8 @@ TEST(ServerCluster, ATestSkippedInsideIsReportedAsSkipped) {
         EXPECT_FALSE(file.exists()) << name.toStdString() << ": " << file.errorString().toStdString();
         continue;
       }
-      EXPECT_FALSE(file.read(1 << 22).contains("ChildStationHoldsATask")) << name.toStdString();
+      // A result of the child's own; another entry's failure message may quote its name (escaped), which is none.
+      EXPECT_FALSE(file.read(1 << 22).contains(R"(<testcase name="ChildStationHoldsATask")")) << name.toStdString();
     }
   }
 }
