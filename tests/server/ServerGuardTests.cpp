@@ -1730,6 +1730,73 @@ TEST_F(ServerInsideGuard, AStationHoldsTheBatchItImportsIntoOnlyWhileItWrites) {
   two->CloseProject();
 }
 
+// Work lies in one task at a time, and a task holds work: a login's task over a batch that takes none of its
+// documents is refused when its transaction ends, and documents of a task waiting for another station (or held by
+// one) are not taken out of it by sending them to a stage without a task, by plain SQL nor through a station.
+TEST_F(ServerInsideGuard, NoTaskIsMadeEmptyAndNoneLosesItsDocumentsToAnotherStation) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const auto [monday, document] = MondayAndItsDocument(project);
+  const auto taskOfDocument = [&] {
+    return Admin()
+        .Exec(QStringLiteral("SELECT task_id FROM qv_project_%1.qv_documents WHERE id = $1")
+                  .arg(project.id)
+                  .toUtf8()
+                  .constData(),
+              {document})
+        .Text(0, 0);
+  };
+  // An empty task, over the batch or over nothing, is refused at the commit; one that takes the document is made.
+  for (const char* user : {"gop", "gset", "gadm"}) {
+    std::unique_ptr<CPgConnection> pg = Direct(user, QString::fromLatin1(user) + "-pass");
+    pg->Exec("SELECT qv_acquire_ticket(-1, 0)");
+    for (const bool overMonday : {true, false}) {
+      pg->Exec("BEGIN");
+      if (overMonday)
+        pg->Exec("SELECT qv_create_task($1, 400, 0, ARRAY[$2::bigint], 'empty', -1)", {p, monday});
+      else
+        pg->Exec("SELECT qv_create_task($1, 400, 0, '{}', 'empty', -1)", {p});
+      EXPECT_EQ(SqlStateOf([&] { pg->Exec("COMMIT"); }), QStringLiteral("QV008")) << user << " " << overMonday;
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1", {p}), 0) << user;
+  }
+
+  // A station's task over Monday waits at verification.
+  Qel::CPtr<IProject> one = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IServerConnection> stationOne = Station(project.address, "gop", "gop-pass");
+  one->OpenServerProject(stationOne.Get());
+  stationOne->GetTaskManager()->SendBatchToStage(one->GetBatches()->GetAt(0).Get(), 400);
+  const QString task = taskOfDocument();
+  ASSERT_NE(task, QStringLiteral("0"));
+  // Another operator sends the document on without a task: by plain SQL, then through its station.
+  {
+    std::unique_ptr<CPgConnection> pg = Direct("gop2", "gop2-pass");
+    pg->Exec("SELECT qv_acquire_ticket(-1, 0)");
+    for (const char* stage : {"400", "1000"})
+      EXPECT_EQ(SqlStateOf([&] {
+                  pg->Exec("SELECT qv_mark_documents($1, $2, 0, ARRAY[$3::bigint], ARRAY[$4::bigint])",
+                           {p, stage, document, monday});
+                }),
+                QStringLiteral("QV006"))
+          << stage;
+  }
+  Qel::CPtr<IProject> two = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IServerConnection> stationTwo = Station(project.address, "gop2", "gop2-pass");
+  two->OpenServerProject(stationTwo.Get());
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  documents.Add(two->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0));
+  EXPECT_EQ(ErrorKeyOf([&] { stationTwo->GetTaskManager()->SendDocumentsToStage(documents, 400); }),
+            QStringLiteral("ERR_EN_SERVER_WORK_IN_OPEN_TASK"));
+  EXPECT_EQ(taskOfDocument(), task) << "the waiting task keeps its document";
+  // Done with, the task lets its document go: then it is anyone's to send.
+  Admin().Exec("UPDATE qv_tasks SET finished_at = now() WHERE id = $1", {task});
+  EXPECT_EQ(ErrorKeyOf([&] { stationTwo->GetTaskManager()->SendDocumentsToStage(documents, 400); }),
+            QStringLiteral("no error"));
+  EXPECT_EQ(taskOfDocument(), QStringLiteral("0"));
+  one->CloseProject();
+  two->CloseProject();
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

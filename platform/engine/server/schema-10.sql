@@ -253,10 +253,14 @@ RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, public,
       AND l.kind = p_kind AND l.object_id = p_object AND l.writes <= 0;
 $$;
 
--- ---- Documents sent on without a task
+-- ---- Work moves only out of the caller's own tasks
 
--- Since a station outside a task holds what it writes only while it writes, documents sent to a stage without a task
--- are sent by a caller who holds them (a task, a lock) or may hold them, never where another station holds them.
+-- Documents sent to a stage without a task left whatever task they lay in: a station took the documents of a task
+-- waiting for another station out of it, and that station then received a task with nothing left in it. They now
+-- leave only a task the caller's own live ticket holds (its station hands the task's documents on); any other open
+-- task keeps them and the sending is refused, naming it (QV006). And since a station outside a task holds what it
+-- writes only while it writes, the documents are sent by a caller who holds them or may hold them, never where another
+-- station holds them.
 CREATE OR REPLACE FUNCTION public.qv_mark_documents(p_project bigint, p_stage integer, p_task bigint, p_document_ids bigint[],
                                          p_batch_ids bigint[], p_from_task bigint DEFAULT NULL) RETURNS integer
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
@@ -314,6 +318,15 @@ BEGIN
     GET DIAGNOSTICS moved = ROW_COUNT;
     RETURN moved;
   END IF;
+  -- Documents of an open task stay in it unless the caller's own live ticket holds that task: sent without a task,
+  -- they would leave a task waiting for another station, or held by one.
+  EXECUTE format('SELECT min(d.task_id) FROM %I.qv_documents d JOIN public.qv_tasks t ON t.id = d.task_id '
+                 'WHERE d.id = ANY ($1) AND t.finished_at IS NULL AND NOT EXISTS (SELECT 1 FROM public.qv_tickets k '
+                 'WHERE k.id = t.ticket_id AND k.user_name = session_user AND k.expires >= now())', s)
+    INTO holder USING p_document_ids;
+  IF holder IS NOT NULL THEN
+    RAISE EXCEPTION 'a document lies in open task % already', holder USING ERRCODE = 'QV006', DETAIL = holder::text;
+  END IF;
   EXECUTE format('SELECT coalesce(max(q.position), 0) FROM %I.qv_documents d JOIN public.qv_queues q '
                  'ON q.project_id = $1 AND q.stage = d.stage WHERE d.id = ANY ($2)', s)
     INTO from_position USING p_project, p_document_ids;
@@ -328,6 +341,41 @@ BEGIN
   GET DIAGNOSTICS moved = ROW_COUNT;
   RETURN moved;
 END $$;
+
+-- ---- No task without work
+
+-- A login made a task over a batch by plain SQL and put none of the batch's documents in it: a station received a task
+-- with nothing to do and passed it on as done, and the batch was named by an open task meanwhile. A task a working
+-- login makes over batches that have documents now takes at least one of them by the end of its transaction (as the
+-- stations put their documents in the task they make, in the same transaction); a batch still without documents may
+-- be sent on as it is, and a task names at least one batch.
+CREATE FUNCTION public.qv_check_task_work() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  s text := 'qv_project_' || NEW.project_id;
+  taken boolean;
+  work boolean;
+BEGIN
+  IF to_regclass(quote_ident(s) || '.qv_documents') IS NULL
+     OR EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = session_user AND r.rolsuper)
+     OR NOT EXISTS (SELECT 1 FROM public.qv_tasks t WHERE t.id = NEW.id AND t.finished_at IS NULL) THEN
+    RETURN NULL;
+  END IF;
+  -- The schema's name is made from the project's key, never from its name.
+  EXECUTE format('SELECT EXISTS (SELECT 1 FROM %I.qv_documents d WHERE d.task_id = $1), '
+                 'EXISTS (SELECT 1 FROM %I.qv_documents d WHERE d.batch_id = ANY ($2))', s, s)
+    INTO taken, work USING NEW.id, NEW.batch_ids;
+  IF (work OR cardinality(NEW.batch_ids) = 0) AND NOT taken THEN
+    RAISE EXCEPTION 'task % takes none of the documents of its batches', NEW.id USING ERRCODE = 'QV008';
+  END IF;
+  RETURN NULL;
+END $$;
+ALTER FUNCTION public.qv_check_task_work() OWNER TO qv_project_owner;
+REVOKE ALL ON FUNCTION public.qv_check_task_work() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.qv_check_task_work()
+  TO qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup, qv_owner;
+CREATE CONSTRAINT TRIGGER qv_task_work AFTER INSERT ON public.qv_tasks DEFERRABLE INITIALLY DEFERRED
+  FOR EACH ROW EXECUTE FUNCTION public.qv_check_task_work();
 
 -- Program functions run under their own settings (made again above, they lost them).
 DO $$
