@@ -1613,6 +1613,7 @@ TEST_F(ServerInsideGuard, ContentIsWrittenOnlyUnderATaskOrALockOverItsBatch) {
        "SELECT g.document_id, 9, 'forged', g.image_id, 0, 1, 1 FROM $S.qv_pages g WHERE g.document_id IN $DOCS"},
       {"qv_pages", "UPDATE", "UPDATE $S.qv_pages SET name = 'forged' WHERE document_id IN $DOCS"},
       {"qv_pages", "DELETE", "DELETE FROM $S.qv_pages WHERE document_id IN $DOCS"},
+      {"qv_images", "INSERT", "INSERT INTO $S.qv_images (format, source_name, data) VALUES ('png', 'forged', '\\x01')"},
       {"qv_images", "UPDATE",
        "UPDATE $S.qv_images SET data = '\\x01' WHERE id IN (SELECT image_id FROM $S.qv_pages WHERE document_id IN "
        "$DOCS)"},
@@ -1677,7 +1678,11 @@ TEST_F(ServerInsideGuard, ContentIsWrittenOnlyUnderATaskOrALockOverItsBatch) {
         const bool batchMaker = QByteArray(user) == "gop" || QByteArray(user) == "gset" || QByteArray(user) == "gadm";
         const bool allowed =
             holding.writes && (batchMaker || QByteArray(table) != "qv_batches" || QByteArray(command) != "DELETE");
-        EXPECT_EQ(ReachesARow(*pg, sql(QString::fromLatin1(text)), why), allowed)
+        // An image belongs to no batch until a page shows it: it is added under anything the caller holds.
+        const bool newImage = QByteArray(table) == "qv_images" && QByteArray(command) == "INSERT";
+        const bool expected =
+            newImage ? holding.take && QByteArray(holding.what) != "a live ticket and nothing else" : allowed;
+        EXPECT_EQ(ReachesARow(*pg, sql(QString::fromLatin1(text)), why), expected)
             << user << " holding " << holding.what << ": " << command << " on " << table << " (" << why.toStdString()
             << ")";
       }

@@ -377,6 +377,139 @@ GRANT EXECUTE ON FUNCTION public.qv_check_task_work()
 CREATE CONSTRAINT TRIGGER qv_task_work AFTER INSERT ON public.qv_tasks DEFERRABLE INITIALLY DEFERRED
   FOR EACH ROW EXECUTE FUNCTION public.qv_check_task_work();
 
+
+-- ---- Images only from a station that holds work
+
+-- An image belongs to no batch until a page shows it, and any login with a live ticket stored images, as many and as
+-- large as it liked. An image is now added only by a caller whose own live ticket holds a task or a lock in the
+-- project (a station adds images as it writes the pages that show them, under what it holds). Made again with the
+-- rule.
+CREATE FUNCTION public.qv_holds_content(p_project bigint) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT EXISTS (SELECT 1 FROM public.qv_locks l JOIN public.qv_tickets k ON k.id = l.ticket_id
+                 WHERE l.project_id = p_project AND l.kind IN ('B', 'D') AND k.user_name = session_user
+                   AND k.expires >= now())
+      OR EXISTS (SELECT 1 FROM public.qv_tasks t JOIN public.qv_tickets k ON k.id = t.ticket_id
+                 WHERE t.project_id = p_project AND t.finished_at IS NULL AND k.user_name = session_user
+                   AND k.expires >= now())
+$$;
+ALTER FUNCTION public.qv_holds_content(bigint) OWNER TO qv_owner;
+REVOKE ALL ON FUNCTION public.qv_holds_content(bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.qv_holds_content(bigint)
+  TO qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup, qv_project_owner;
+
+CREATE OR REPLACE FUNCTION public.qv_content_rules(p_project bigint) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp SET client_min_messages = warning AS $$
+DECLARE
+  s text := 'qv_project_' || p_project;
+  p text := p_project::text;
+  working constant text := 'qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup';
+  r record;
+  batch_of_document constant text := '(SELECT d.batch_id FROM %1$I.qv_documents d WHERE d.id = %2$s)';
+  document_of_page constant text := '(SELECT g.document_id FROM %1$I.qv_pages g WHERE g.id = %2$s)';
+  rule text;
+  old_rules constant text[] := ARRAY['qv_content_read', 'qv_content_setup', 'qv_content_add', 'qv_content_change',
+                                     'qv_content_delete', 'qv_content_write'];
+  name text;
+BEGIN
+  -- table, the row's batch, the row's document (SQL over the row's columns).
+  FOR r IN SELECT * FROM (VALUES
+      ('qv_batches', 'id', 'NULL::bigint'),
+      ('qv_documents', 'batch_id', 'id'),
+      ('qv_pages', format(batch_of_document, s, 'document_id'), 'document_id'),
+      ('qv_field_values', format(batch_of_document, s, 'document_id'), 'document_id'),
+      ('qv_document_nodes', format(batch_of_document, s, 'document_id'), 'document_id'),
+      ('qv_rule_errors', format(batch_of_document, s, 'document_id'), 'document_id'),
+      ('qv_hot_folder_files', format(batch_of_document, s, 'document_id'), 'document_id'),
+      ('qv_registration', format('coalesce(batch_id, %s)', format(batch_of_document, s, 'document_id')),
+       'document_id'),
+      ('qv_page_tables', format(batch_of_document, s, format(document_of_page, s, 'page_id')),
+       format(document_of_page, s, 'page_id')),
+      ('qv_page_registrations', format(batch_of_document, s, format(document_of_page, s, 'page_id')),
+       format(document_of_page, s, 'page_id')),
+      ('qv_page_block_regions', format(batch_of_document, s, format(document_of_page, s, 'page_id')),
+       format(document_of_page, s, 'page_id'))) AS t(name, batch, document)
+  LOOP
+    CONTINUE WHEN to_regclass(quote_ident(s) || '.' || r.name) IS NULL;
+    EXECUTE format('ALTER TABLE %I.%I ENABLE ROW LEVEL SECURITY', s, r.name);
+    FOREACH name IN ARRAY old_rules LOOP
+      EXECUTE format('DROP POLICY IF EXISTS %I ON %I.%I', name, s, r.name);
+    END LOOP;
+    rule := format('public.qv_may_write(%s, %s, %s)', p, r.batch, r.document);
+    EXECUTE format('CREATE POLICY qv_content_read ON %I.%I FOR SELECT USING (true)', s, r.name);
+    IF r.name = 'qv_batches' THEN
+      EXECUTE format('CREATE POLICY qv_content_add ON %I.%I FOR INSERT TO qv_administrator, qv_setup, qv_operator '
+                     'WITH CHECK (public.qv_at_work(%s))', s, r.name, p);
+    ELSE
+      EXECUTE format('CREATE POLICY qv_content_add ON %I.%I FOR INSERT TO %s WITH CHECK (%s)', s, r.name, working, rule);
+    END IF;
+    EXECUTE format('CREATE POLICY qv_content_change ON %I.%I FOR UPDATE TO %s USING (%s) WITH CHECK (%s)',
+                   s, r.name, working, rule, rule);
+    EXECUTE format('CREATE POLICY qv_content_delete ON %I.%I FOR DELETE TO %s USING (%s)', s, r.name, working, rule);
+  END LOOP;
+  IF to_regclass(quote_ident(s) || '.qv_images') IS NOT NULL THEN
+    EXECUTE format('ALTER TABLE %I.qv_images ENABLE ROW LEVEL SECURITY', s);
+    FOREACH name IN ARRAY old_rules LOOP
+      EXECUTE format('DROP POLICY IF EXISTS %I ON %I.qv_images', name, s);
+    END LOOP;
+    rule := format('public.qv_at_work(%2$s) AND NOT EXISTS (SELECT 1 FROM %1$I.qv_pages g '
+                   'JOIN %1$I.qv_documents d ON d.id = g.document_id '
+                   'WHERE (g.image_id = qv_images.id OR g.registration_image_id = qv_images.id) '
+                   'AND NOT public.qv_may_write(%2$s, d.batch_id, d.id))', s, p);
+    EXECUTE format('CREATE POLICY qv_content_read ON %I.qv_images FOR SELECT USING (true)', s);
+    EXECUTE format('CREATE POLICY qv_content_add ON %I.qv_images FOR INSERT TO %s '
+                   'WITH CHECK (public.qv_making_project(%s) OR (public.qv_at_work(%s) AND public.qv_holds_content(%s)))',
+                   s, working, p, p, p);
+    EXECUTE format('CREATE POLICY qv_content_change ON %I.qv_images FOR UPDATE TO %s USING (%s) WITH CHECK (%s)',
+                   s, working, rule, rule);
+    EXECUTE format('CREATE POLICY qv_content_delete ON %I.qv_images FOR DELETE TO %s USING (%s)', s, working, rule);
+  END IF;
+  FOREACH name IN ARRAY ARRAY['qv_batches', 'qv_documents'] LOOP
+    CONTINUE WHEN to_regclass(quote_ident(s) || '.' || name) IS NULL;
+    EXECUTE format('DROP TRIGGER IF EXISTS qv_workflow ON %I.%I', s, name);
+    EXECUTE format('CREATE TRIGGER qv_workflow BEFORE INSERT OR UPDATE ON %I.%I FOR EACH ROW '
+                   'EXECUTE FUNCTION public.qv_guard_workflow()', s, name);
+  END LOOP;
+  -- Secrets go only to the roles that use them: the project's password (its hash) to the set-up users and
+  -- administrators who ask for it and set it.
+  IF to_regclass(quote_ident(s) || '.qv_meta') IS NOT NULL THEN
+    EXECUTE format('ALTER TABLE %I.qv_meta ENABLE ROW LEVEL SECURITY', s);
+    FOREACH name IN ARRAY ARRAY['qv_meta_read', 'qv_meta_setup'] LOOP
+      EXECUTE format('DROP POLICY IF EXISTS %I ON %I.qv_meta', name, s);
+    END LOOP;
+    EXECUTE format('CREATE POLICY qv_meta_read ON %I.qv_meta FOR SELECT USING (key <> ''password'')', s);
+    EXECUTE format('CREATE POLICY qv_meta_setup ON %I.qv_meta TO qv_administrator, qv_setup USING (true) '
+                   'WITH CHECK (true)', s);
+  END IF;
+  -- An import profile keeps the passwords of the places it fetches from (an FTP account): read and kept only by the
+  -- roles that import and keep profiles (operators, set-up users, administrators).
+  IF to_regclass(quote_ident(s) || '.qv_import_profiles') IS NOT NULL THEN
+    EXECUTE format('ALTER TABLE %I.qv_import_profiles ENABLE ROW LEVEL SECURITY', s);
+    EXECUTE format('DROP POLICY IF EXISTS qv_profiles_use ON %I.qv_import_profiles', s);
+    EXECUTE format('CREATE POLICY qv_profiles_use ON %I.qv_import_profiles TO qv_administrator, qv_operator, qv_setup '
+                   'USING (true) WITH CHECK (true)', s);
+  END IF;
+  -- What recognition learns of a definition's pages is kept by whoever is at work in the project.
+  IF to_regclass(quote_ident(s) || '.qv_template_fingerprints') IS NOT NULL THEN
+    EXECUTE format('ALTER TABLE %I.qv_template_fingerprints ENABLE ROW LEVEL SECURITY', s);
+    FOREACH name IN ARRAY old_rules LOOP
+      EXECUTE format('DROP POLICY IF EXISTS %I ON %I.qv_template_fingerprints', name, s);
+    END LOOP;
+    EXECUTE format('CREATE POLICY qv_content_read ON %I.qv_template_fingerprints FOR SELECT USING (true)', s);
+    EXECUTE format('CREATE POLICY qv_content_write ON %I.qv_template_fingerprints TO %s '
+                   'USING (public.qv_at_work(%s)) WITH CHECK (public.qv_at_work(%s))', s, working, p, p);
+  END IF;
+END $$;
+
+-- The projects there are now get the rule.
+DO $$
+DECLARE p bigint;
+BEGIN
+  FOR p IN SELECT id FROM public.qv_projects WHERE to_regnamespace('qv_project_' || id) IS NOT NULL LOOP
+    PERFORM public.qv_content_rules(p);
+  END LOOP;
+END $$;
+
 -- Program functions run under their own settings (made again above, they lost them).
 DO $$
 DECLARE
