@@ -160,6 +160,13 @@ BEGIN
       RAISE EXCEPTION 'ticket % holds as many objects as a ticket may', p_ticket USING ERRCODE = '54000';
     END IF;
     IF public.qv_try_object_lock(p_project, 'B', batch) THEN
+      -- Taken meanwhile by another connection of the same station (its worker, its window): counted once more.
+      UPDATE qv_locks l SET writes = l.writes + 1
+        WHERE l.project_id = p_project AND l.kind = 'B' AND l.object_id = batch AND l.ticket_id = p_ticket;
+      IF FOUND THEN
+        taken := taken || batch;
+        CONTINUE;
+      END IF;
       -- A lock whose ticket expired holds nothing any more; its station's writes are fenced.
       DELETE FROM qv_locks l USING qv_tickets k
         WHERE k.id = l.ticket_id AND k.expires < now() AND l.project_id = p_project AND l.kind = 'B'
@@ -236,6 +243,9 @@ BEGIN
   INSERT INTO qv_locks (project_id, kind, object_id, ticket_id, station)
     VALUES (p_project, p_kind, p_object, p_ticket, coalesce(p_station, ''))
     ON CONFLICT (project_id, kind, object_id) DO NOTHING;
+  -- A write of the same station may have held it meanwhile: the station keeps it from now on.
+  UPDATE qv_locks l SET kept = true WHERE l.ticket_id = p_ticket AND l.project_id = p_project AND l.kind = p_kind
+    AND l.object_id = p_object AND NOT l.kept;
   SELECT CASE WHEN l.ticket_id = p_ticket THEN '' ELSE k.user_name || '@' || l.station END INTO holder
     FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id
     WHERE l.project_id = p_project AND l.kind = p_kind AND l.object_id = p_object;
