@@ -520,6 +520,36 @@ BEGIN
   END LOOP;
 END $$;
 
+-- ---- The sweep asks for blockers once a second a session
+
+-- Every receive swept the tickets, and every sweep read the server's list of sessions for one that held another up:
+-- half of a receive's work on the server, on every task, though a blocker is ended only after twenty seconds. A
+-- session's sweep now asks at most once a second; a waiting station still asks for itself (qv_end_blockers).
+CREATE OR REPLACE FUNCTION public.qv_sweep_tickets() RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  swept bigint;
+  checked text := current_setting('qv.blockers_checked_at', true);
+  now_s double precision := extract(epoch FROM clock_timestamp());
+  due boolean := true;
+BEGIN
+  IF checked ~ '^[0-9]{1,12}(\.[0-9]*)?$' THEN
+    due := checked::double precision NOT BETWEEN now_s - 1 AND now_s;
+  END IF;
+  IF due THEN
+    PERFORM qv_end_blockers();
+    PERFORM set_config('qv.blockers_checked_at', now_s::text, false);
+  END IF;
+  UPDATE qv_tasks t SET ticket_id = NULL, taken_at = NULL
+    WHERE t.id IN (SELECT w.id FROM qv_tasks w JOIN qv_tickets k ON k.id = w.ticket_id
+                   WHERE k.expires < now() FOR UPDATE OF w SKIP LOCKED);
+  DELETE FROM qv_tickets WHERE id IN (SELECT k.id FROM qv_tickets k WHERE k.expires < now()
+                                        AND NOT EXISTS (SELECT 1 FROM qv_tasks w WHERE w.ticket_id = k.id)
+                                      FOR UPDATE OF k SKIP LOCKED);
+  GET DIAGNOSTICS swept = ROW_COUNT;
+  RETURN swept > 0;
+END $$;
+
 -- Program functions run under their own settings (made again above, they lost them).
 DO $$
 DECLARE
