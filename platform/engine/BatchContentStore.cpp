@@ -138,6 +138,24 @@ void CSqlProjectStore::PutRows(const QString& table, const CStoredRows& rows) {
 }
 
 CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
+  std::vector<std::pair<char, int64_t>> named;
+  for (const CContentPlan::CNew& created : plan.created) named.emplace_back('B', created.batchId);
+  const auto document = [&](int64_t id) {
+    if (id > 0) named.emplace_back('d', id);
+  };
+  for (const auto& [batch, documents] : plan.documentOrder) {
+    named.emplace_back('B', batch);
+    for (int64_t id : documents) document(id);
+  }
+  for (const auto& [id, pages] : plan.pageOrder) {
+    document(id);
+    for (int64_t page : pages) named.emplace_back('p', page);
+  }
+  for (const auto& [page, id] : plan.copiedPages) document(id);
+  for (int64_t page : plan.deletedPages) named.emplace_back('p', page);
+  for (int64_t id : plan.deletedDocuments) document(id);
+  for (const auto& [id, values] : plan.documentValues) document(id);
+  const CContentHold hold(*this, named);
   CTransaction t(*this);
   CPlanResult result;
   const QSqlRecord documentRecord = TableRecord("qv_documents");
@@ -245,6 +263,7 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
 
 std::vector<CNewDocument> CSqlProjectStore::InsertFiles(int64_t batchId, int64_t targetId,
                                                         const std::vector<CFolderDocument>& documents) {
+  const CContentHold hold(*this, 'B', batchId);
   CTransaction t(*this);
   // Another connection may have deleted the batch or the document since the import started.
   if (!Exec(targetId ? "SELECT 1 FROM qv_documents WHERE id = ?" : "SELECT 1 FROM qv_batches WHERE id = ?",
@@ -294,6 +313,16 @@ CContentSnapshot CSqlProjectStore::TakeSnapshot(const std::vector<int64_t>& docu
 
 void CSqlProjectStore::RestoreSnapshot(const CContentSnapshot& snapshot, const std::vector<int64_t>& removeDocuments,
                                        const std::vector<int64_t>& removePages) {
+  std::vector<std::pair<char, int64_t>> named;
+  const qsizetype batchColumn = snapshot.documents.columns.indexOf(QStringLiteral("batch_id"));
+  for (const QVariantList& row : snapshot.documents.rows) {
+    named.emplace_back('d', row[0].toLongLong());
+    if (batchColumn >= 0 && batchColumn < row.size()) named.emplace_back('B', row[batchColumn].toLongLong());
+  }
+  for (const QVariantList& row : snapshot.pages.rows) named.emplace_back('p', row[0].toLongLong());
+  for (int64_t page : removePages) named.emplace_back('p', page);
+  for (int64_t document : removeDocuments) named.emplace_back('d', document);
+  const CContentHold hold(*this, named);
   CTransaction t(*this);
   PutRows("qv_documents", snapshot.documents);
   PutRows("qv_pages", snapshot.pages);
@@ -361,6 +390,7 @@ std::optional<QString> CSqlProjectStore::GetItemText(TRegistrationOwner owner, i
 void CSqlProjectStore::SetItemValue(TRegistrationOwner owner, int64_t id, const QString& column,
                                     const QVariant& value) {
   CheckColumnName(column);
+  const CContentHold hold(*this, owner == TRegistrationOwner::Batch ? 'B' : 'd', id);
   Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(OwnerTable(owner), column), {value, qlonglong(id)});
 }
 
@@ -409,6 +439,9 @@ std::map<int64_t, QVariant> CSqlProjectStore::GetItemValues(TRegistrationOwner o
 void CSqlProjectStore::SetItemValues(TRegistrationOwner owner, const QString& column,
                                      const std::vector<std::pair<int64_t, QVariant>>& values) {
   CheckColumnName(column);
+  std::vector<std::pair<char, int64_t>> named;
+  for (const auto& [id, value] : values) named.emplace_back(owner == TRegistrationOwner::Batch ? 'B' : 'd', id);
+  const CContentHold hold(*this, named);
   CTransaction t(*this);
   // The same value for every item (an export's marks): one statement for many items.
   const bool same = std::all_of(values.begin(), values.end(), [&](const auto& v) { return v.second == values.front().second; });
@@ -454,6 +487,7 @@ void CPageResultsSchema::CreateTables(CSqlProjectStore& store) {
 
 int64_t CSqlProjectStore::SetPageValue(int64_t pageId, const QString& column, const QVariant& value) {
   CheckColumnName(column);
+  const CContentHold hold(*this, 'p', pageId);
   CTransaction t(*this);
   Exec(QStringLiteral("UPDATE qv_pages SET %1 = ?, change_stamp = change_stamp + 1 WHERE id = ?").arg(column),
        {value, qlonglong(pageId)});
@@ -483,6 +517,7 @@ QStringList CSqlProjectStore::GetRegistrationNames(TRegistrationOwner owner, int
 
 void CSqlProjectStore::SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name,
                                        const QString& value) {
+  const CContentHold hold(*this, owner == TRegistrationOwner::Batch ? 'B' : 'd', id);
   CTransaction t(*this);
   QSqlQuery q = Exec(QStringLiteral("SELECT id FROM qv_registration WHERE %1 = ? AND name = ?").arg(OwnerColumn(owner)),
                      {qlonglong(id), name});
@@ -501,6 +536,7 @@ void CSqlProjectStore::SetRegistration(TRegistrationOwner owner, int64_t id, con
 }
 
 void CSqlProjectStore::RemoveRegistration(TRegistrationOwner owner, int64_t id, const QString& name) {
+  const CContentHold hold(*this, owner == TRegistrationOwner::Batch ? 'B' : 'd', id);
   Exec(QStringLiteral("DELETE FROM qv_registration WHERE %1 = ? AND name = ?").arg(OwnerColumn(owner)),
        {qlonglong(id), name});
 }
@@ -540,6 +576,7 @@ void CSqlProjectStore::ReplaceFieldValue(int64_t documentId, const CFieldValueRo
 }
 
 void CSqlProjectStore::SetFieldValue(int64_t documentId, const CFieldValueRow& value) {
+  const CContentHold hold(*this, 'd', documentId);
   CTransaction t(*this);
   ReplaceFieldValue(documentId, value);
   t.Commit();
@@ -562,6 +599,9 @@ std::vector<CFieldValueRow> CSqlProjectStore::GetFieldValues(int64_t documentId)
 }
 
 void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& documents) {
+  std::vector<std::pair<char, int64_t>> named;
+  for (const CVerifiedDocument& document : documents) named.emplace_back('d', document.documentId);
+  const CContentHold hold(*this, named);
   CTransaction t(*this);
   for (const CVerifiedDocument& document : documents) {
     // A document another station deleted meanwhile takes the whole save back: nothing of the package is kept.
@@ -683,12 +723,14 @@ void CSqlProjectStore::WriteDocumentTemplate(int64_t documentId, const CDocument
 }
 
 void CSqlProjectStore::SetDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding) {
+  const CContentHold hold(*this, 'd', documentId);
   CTransaction t(*this);
   WriteDocumentTemplate(documentId, binding);
   t.Commit();
 }
 
 int64_t CSqlProjectStore::StorePageResults(const CPageResultsRow& results) {
+  const CContentHold hold(*this, 'd', results.documentId);
   CTransaction t(*this);
   // A document or page deleted meanwhile (by another station) takes nothing.
   if (!Exec("SELECT 1 FROM qv_pages WHERE id = ? AND document_id = ?",
@@ -727,6 +769,7 @@ QByteArray CSqlProjectStore::LoadPageRegistration(int64_t pageId) {
 }
 
 int64_t CSqlProjectStore::StorePageAnalysis(int64_t pageId, const CPageAnalysisRow& analysis) {
+  const CContentHold hold(*this, 'p', pageId);
   CTransaction t(*this);
   WritePageAnalysis(pageId, analysis);
   const int64_t stamp = NextPageStamp(pageId);
@@ -735,6 +778,7 @@ int64_t CSqlProjectStore::StorePageAnalysis(int64_t pageId, const CPageAnalysisR
 }
 
 void CSqlProjectStore::ClearRecognition(const std::vector<int64_t>& documents) {
+  const CContentHold hold(*this, 'd', documents);
   CTransaction t(*this);
   for (int64_t document : documents) {
     Exec("DELETE FROM qv_field_values WHERE document_id = ?", {qlonglong(document)});
@@ -751,6 +795,7 @@ void CSqlProjectStore::ClearRecognition(const std::vector<int64_t>& documents) {
 }
 
 void CSqlProjectStore::ClearAnalysis(const std::vector<int64_t>& documents) {
+  const CContentHold hold(*this, 'd', documents);
   CTransaction t(*this);
   for (int64_t document : documents) {
     Exec(

@@ -53,6 +53,7 @@ int64_t CSqlProjectStore::FirstInstance(int64_t documentId, int64_t templateNode
 }
 
 std::vector<int64_t> CSqlProjectStore::ApplyTreeChange(int64_t documentId, const CTreeChange& change) {
+  const CContentHold hold(*this, 'd', documentId);
   CTransaction t(*this);
   if (!Exec("SELECT 1 FROM qv_documents WHERE id = ?", {qlonglong(documentId)}).next())
     throw Qel::CError("ERR_EN_OBJECT_DELETED");

@@ -28,6 +28,7 @@ CNewDocument CSqlProjectStore::InsertHotFolderDocument(int64_t batchId, const QS
 std::vector<CNewDocument> CSqlProjectStore::InsertHotFolderDocuments(int64_t batchId,
                                                                      const std::vector<CFolderDocument>& documents,
                                                                      const QString& key) {
+  const CContentHold hold(*this, 'B', batchId);
   CTransaction t(*this);
   // Another watcher of the same folder may have taken the file meanwhile: then nothing is added. A file of
   // dropped separator pages only gives no document, and its key still goes in (document 0).

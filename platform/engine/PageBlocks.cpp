@@ -805,6 +805,9 @@ void ApplyBlockChanges(const std::vector<CBlockChange>& changes) {
   CProjectContext& context = *changes.front().block->Set().page->Context();
   CSqlProjectStore& store = SqlStore(context);
   {
+    std::vector<int64_t> pages;
+    for (const CBlockChange& c : changes) pages.push_back(c.block->Set().page->GetId());
+    const CContentHold hold(store, 'p', pages);
     CSqlProjectStore::CTransaction transaction(store);
     for (const CBlockChange& c : changes) {
       const QVariant pageId = QVariant::fromValue(c.block->Set().page->GetId());
@@ -1028,6 +1031,7 @@ void StorePageRegistration(IPage* page, const QTransform& templateToPage) {
   p->CheckCanWrite();
   CSqlProjectStore& store = SqlStore(*p->Context());
   {
+    const CContentHold hold(store, 'p', p->GetId());
     CSqlProjectStore::CTransaction transaction(store);
     store.Exec("DELETE FROM qv_page_registrations WHERE page_id = ?", {QVariant::fromValue(p->GetId())});
     store.Exec("INSERT INTO qv_page_registrations (page_id, transform) VALUES (?, ?)",

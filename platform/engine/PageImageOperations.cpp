@@ -41,6 +41,9 @@ CPageImageRow CSqlProjectStore::LoadPageImageRow(int64_t pageId) {
 
 std::vector<CPageRow> CSqlProjectStore::SetPageImages(const std::vector<CPageImageRow>& pages) {
   std::vector<CPageRow> rows;
+  std::vector<int64_t> pageIds;
+  for (const CPageImageRow& page : pages) pageIds.push_back(page.pageId);
+  const CContentHold hold(*this, 'p', pageIds);
   CTransaction t(*this);
   for (const CPageImageRow& page : pages) {
     QSqlQuery old = Exec("SELECT i.source_name FROM qv_pages p JOIN qv_images i ON i.id = p.image_id WHERE p.id = ?",

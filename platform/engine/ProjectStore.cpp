@@ -392,10 +392,12 @@ int64_t CSqlProjectStore::InsertBatch(const QString& name, bool test, bool defin
 }
 
 void CSqlProjectStore::RenameBatch(int64_t id, const QString& name) {
+  const CContentHold hold(*this, 'B', id);
   Exec("UPDATE qv_batches SET name = ? WHERE id = ?", {name, qlonglong(id)});
 }
 
 void CSqlProjectStore::DeleteBatch(int64_t id) {
+  const CContentHold hold(*this, 'B', id);
   CTransaction t(*this);
   QSqlQuery q = Exec("SELECT id FROM qv_documents WHERE batch_id = ?", {qlonglong(id)});
   std::vector<int64_t> documents;
@@ -479,6 +481,7 @@ std::vector<CPageRow> CSqlProjectStore::InsertPages(int64_t documentId, int firs
 
 CNewDocument CSqlProjectStore::InsertDocument(int64_t batchId, const QString& name,
                                               const std::vector<CNewImageFile>& files) {
+  const CContentHold hold(*this, 'B', batchId);
   CTransaction t(*this);
   CNewDocument result = InsertDocumentRows(batchId, name, files);
   t.Commit();
@@ -505,6 +508,7 @@ CNewDocument CSqlProjectStore::InsertDocumentRows(int64_t batchId, const QString
 }
 
 std::vector<CPageRow> CSqlProjectStore::AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) {
+  const CContentHold hold(*this, 'd', documentId);
   CTransaction t(*this);
   if (!Exec("SELECT 1 FROM qv_documents WHERE id = ?", {qlonglong(documentId)}).next())
     throw Qel::CError("ERR_EN_OBJECT_DELETED");
@@ -518,6 +522,7 @@ std::vector<CPageRow> CSqlProjectStore::AppendPages(int64_t documentId, const st
 }
 
 void CSqlProjectStore::RenameDocument(int64_t id, const QString& name) {
+  const CContentHold hold(*this, 'd', id);
   Exec("UPDATE qv_documents SET name = ? WHERE id = ?", {name, qlonglong(id)});
 }
 
@@ -541,6 +546,7 @@ std::vector<CPageRow> CSqlProjectStore::LoadPages(int64_t documentId) {
 }
 
 void CSqlProjectStore::RenamePage(int64_t id, const QString& name) {
+  const CContentHold hold(*this, 'p', id);
   Exec("UPDATE qv_pages SET name = ? WHERE id = ?", {name, qlonglong(id)});
 }
 
@@ -696,6 +702,13 @@ CNamedRow CSqlProjectStore::CopyBatchType(int64_t sourceId, const QString& name,
 }
 
 void CSqlProjectStore::DeleteBatchType(int64_t id, const QString& prefix) {
+  // Its batches go over to the project's own type: they are written as any batch is.
+  std::vector<int64_t> batches;
+  {
+    QSqlQuery q = Exec("SELECT id FROM qv_batches WHERE batch_type_id = ?", {qlonglong(id)});
+    while (q.next()) batches.push_back(q.value(0).toLongLong());
+  }
+  const CContentHold hold(*this, 'B', batches);
   CTransaction t(*this);
   Exec("UPDATE qv_batches SET batch_type_id = 0 WHERE batch_type_id = ?", {qlonglong(id)});
   Exec("DELETE FROM qv_batch_type_params WHERE batch_type_id = ?", {qlonglong(id)});

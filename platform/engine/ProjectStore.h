@@ -257,6 +257,12 @@ public:
   virtual void ReleaseHold(char kind, int64_t id) {}
   // Who else holds the object for writing; empty when nobody does.
   virtual QString HolderElsewhere(char kind, int64_t id) { return QString(); }
+  // A write of batch content holds, for as long as it runs, the batches of what it names (batches 'B', documents
+  // 'd', pages 'p'), unless this station holds them already: a shared project's server admits content only from a
+  // station that holds it. Another station holding one of them refuses the write (ERR_EN_OBJECT_LOCKED). Answers what
+  // ReleaseContent gives back (nothing on a project file); ReleaseContent raises nothing.
+  virtual QStringList HoldContent(const std::vector<std::pair<char, int64_t>>& objects) { return {}; }
+  virtual void ReleaseContent(const QStringList& holds) noexcept {}
 
   virtual std::vector<CBatchRow> LoadBatches() = 0;
   virtual int64_t InsertBatch(const QString& name, bool test, bool definitionTest = false) = 0;
@@ -412,6 +418,31 @@ public:
   virtual void StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) = 0;
   // What definitions hold beyond their name (DefinitionStore.h).
   virtual CDefinitionStore& Definitions() = 0;
+};
+
+// Holds what a write of batch content names while the write runs (IProjectStore::HoldContent).
+class CContentHold {
+public:
+  CContentHold(IProjectStore& store, const std::vector<std::pair<char, int64_t>>& objects)
+      : m_store(store), m_holds(store.HoldContent(objects)) {}
+  CContentHold(IProjectStore& store, char kind, const std::vector<int64_t>& ids)
+      : CContentHold(store, Objects(kind, ids)) {}
+  CContentHold(IProjectStore& store, char kind, int64_t id) : CContentHold(store, {{kind, id}}) {}
+  ~CContentHold() {
+    if (!m_holds.isEmpty()) m_store.ReleaseContent(m_holds);
+  }
+  CContentHold(const CContentHold&) = delete;
+  CContentHold& operator=(const CContentHold&) = delete;
+  static std::vector<std::pair<char, int64_t>> Objects(char kind, const std::vector<int64_t>& ids) {
+    std::vector<std::pair<char, int64_t>> objects;
+    objects.reserve(ids.size());
+    for (int64_t id : ids) objects.emplace_back(kind, id);
+    return objects;
+  }
+
+private:
+  IProjectStore& m_store;
+  QStringList m_holds;
 };
 
 // Stores a project in any Qt SQL database through standard statements. Statements that differ between

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -1014,13 +1015,20 @@ TEST_F(ServerInsideGuard, AStationOpensWritesAndReceivesWhileOtherLoginsHoldLock
   EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
   EXPECT_TRUE(ended(*tableLock)) << "the session that held the table up goes on";
 
-  // Writing a batch whose row another operator holds. A login holding no ticket locks no row of it (the rows it may
-  // not write); this one is at work.
+  // Writing a batch whose row another operator tries to hold. A login locks no row it may not write: this one is at
+  // work, but holds neither a task over the batch nor its lock.
   Admin().Exec(
       "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
       "VALUES (-1, 'gop2', 0, now() + interval '1 hour')");
   std::unique_ptr<CPgConnection> rowLock =
       hostile("gop2", QStringLiteral("SELECT id FROM %1.qv_batches FOR UPDATE").arg(schema));
+  EXPECT_EQ(rowLock
+                ->Exec(QStringLiteral("SELECT count(*) FROM (SELECT id FROM %1.qv_batches FOR UPDATE) r")
+                           .arg(schema)
+                           .toUtf8()
+                           .constData())
+                .Int(0, 0),
+            0);
   Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
   clock.restart();
   EXPECT_EQ(ErrorKeyOf([&] {
@@ -1030,7 +1038,6 @@ TEST_F(ServerInsideGuard, AStationOpensWritesAndReceivesWhileOtherLoginsHoldLock
             }),
             QStringLiteral("no error"));
   EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
-  EXPECT_TRUE(ended(*rowLock));
 
   // Putting work on the server and receiving, while a set-up user holds the queues.
   std::unique_ptr<CPgConnection> queuesLock = hostile("gset", QStringLiteral("LOCK TABLE public.qv_queues"));
@@ -1560,6 +1567,239 @@ TEST_F(ServerInsideGuard, ABatchWhoseTaskIsOpenGetsNoSecondOneWhoeverSendsIt) {
   EXPECT_EQ(ErrorKeyOf([&] { manager->SendBatchToStage(batch.Get(), 400); }), QStringLiteral("no error"));
   EXPECT_EQ(openTasks(), 1);
   workspace->CloseProject();
+}
+
+// Every command on every table of batch content, by plain SQL as each working login: a row of a batch is written only
+// while the caller's own live ticket holds a task over that batch or a lock on it; a live ticket alone, or one whose
+// task covers another batch, writes nothing of it.
+TEST_F(ServerInsideGuard, ContentIsWrittenOnlyUnderATaskOrALockOverItsBatch) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  const auto [monday, document] = MondayAndItsDocument(project);
+  const auto sql = [&](QString text) {
+    return text.replace(QStringLiteral("$DOCS"), QStringLiteral("(SELECT id FROM $S.qv_documents WHERE batch_id = $X)"))
+        .replace(QStringLiteral("$S"), schema)
+        .replace(QStringLiteral("$X"), monday);
+  };
+  // Monday's document carries a row of every kind; Wednesday is another batch with a document of its own.
+  for (const char* row :
+       {"INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+        "SELECT id, 1, 'true', 0, 1, '' FROM $DOCS AS d",
+        "INSERT INTO $S.qv_document_nodes (document_id, template_node_id, position) SELECT id, 1, 0 FROM $DOCS AS d",
+        "INSERT INTO $S.qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
+        "target_instance_id, refs, position) SELECT id, 1, 'r', 1, 0, 't', 0, 0, '', 0 FROM $DOCS AS d",
+        "INSERT INTO $S.qv_registration (document_id, name, value) SELECT id, 'Route', 'North' FROM $DOCS AS d",
+        "INSERT INTO $S.qv_registration (batch_id, name, value) VALUES ($X, 'Depot', 'East')"})
+    Admin().Exec(sql(QString::fromLatin1(row)).toUtf8().constData());
+  const QString wednesday =
+      Admin()
+          .Exec(sql("INSERT INTO $S.qv_batches (name, is_test, position) VALUES ('Wednesday', 0, 3) RETURNING id")
+                    .toUtf8()
+                    .constData())
+          .Text(0, 0);
+  Admin().Exec(sql("INSERT INTO $S.qv_documents (batch_id, position, name) VALUES ($1, 0, 'W')").toUtf8().constData(),
+               {wednesday});
+
+  // table, command, statement over Monday's rows.
+  const std::tuple<const char*, const char*, const char*> writes[] = {
+      {"qv_batches", "UPDATE", "UPDATE $S.qv_batches SET name = 'Forged' WHERE id = $X"},
+      {"qv_batches", "DELETE", "DELETE FROM $S.qv_batches WHERE id = $X"},
+      {"qv_documents", "INSERT", "INSERT INTO $S.qv_documents (batch_id, position, name) VALUES ($X, 9, 'Forged')"},
+      {"qv_documents", "UPDATE", "UPDATE $S.qv_documents SET name = 'Forged' WHERE batch_id = $X"},
+      {"qv_documents", "DELETE", "DELETE FROM $S.qv_documents WHERE batch_id = $X"},
+      {"qv_pages", "INSERT",
+       "INSERT INTO $S.qv_pages (document_id, position, name, image_id, frame, width, height) "
+       "SELECT g.document_id, 9, 'forged', g.image_id, 0, 1, 1 FROM $S.qv_pages g WHERE g.document_id IN $DOCS"},
+      {"qv_pages", "UPDATE", "UPDATE $S.qv_pages SET name = 'forged' WHERE document_id IN $DOCS"},
+      {"qv_pages", "DELETE", "DELETE FROM $S.qv_pages WHERE document_id IN $DOCS"},
+      {"qv_images", "INSERT", "INSERT INTO $S.qv_images (format, source_name, data) VALUES ('png', 'forged', '\\x01')"},
+      {"qv_images", "UPDATE",
+       "UPDATE $S.qv_images SET data = '\\x01' WHERE id IN (SELECT image_id FROM $S.qv_pages WHERE document_id IN "
+       "$DOCS)"},
+      {"qv_images", "DELETE",
+       "DELETE FROM $S.qv_images WHERE id IN (SELECT image_id FROM $S.qv_pages WHERE document_id IN $DOCS)"},
+      {"qv_field_values", "INSERT",
+       "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+       "SELECT id, 2, 'forged', 0, 1, '' FROM $DOCS AS d"},
+      {"qv_field_values", "UPDATE", "UPDATE $S.qv_field_values SET text = 'forged' WHERE document_id IN $DOCS"},
+      {"qv_field_values", "DELETE", "DELETE FROM $S.qv_field_values WHERE document_id IN $DOCS"},
+      {"qv_document_nodes", "INSERT",
+       "INSERT INTO $S.qv_document_nodes (document_id, template_node_id, position) SELECT id, 2, 1 FROM $DOCS AS d"},
+      {"qv_document_nodes", "UPDATE", "UPDATE $S.qv_document_nodes SET position = 5 WHERE document_id IN $DOCS"},
+      {"qv_document_nodes", "DELETE", "DELETE FROM $S.qv_document_nodes WHERE document_id IN $DOCS"},
+      {"qv_rule_errors", "INSERT",
+       "INSERT INTO $S.qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
+       "target_instance_id, refs, position) SELECT id, 2, 'forged', 1, 0, 't', 0, 0, '', 1 FROM $DOCS AS d"},
+      {"qv_rule_errors", "UPDATE", "UPDATE $S.qv_rule_errors SET text = 'forged' WHERE document_id IN $DOCS"},
+      {"qv_rule_errors", "DELETE", "DELETE FROM $S.qv_rule_errors WHERE document_id IN $DOCS"},
+      {"qv_registration", "INSERT", "INSERT INTO $S.qv_registration (batch_id, name, value) VALUES ($X, 'f', 'x')"},
+      {"qv_registration", "UPDATE",
+       "UPDATE $S.qv_registration SET value = 'forged' WHERE batch_id = $X OR document_id IN $DOCS"},
+      {"qv_registration", "DELETE", "DELETE FROM $S.qv_registration WHERE batch_id = $X OR document_id IN $DOCS"},
+  };
+  const auto ticketOf = [&](const char* user) {
+    return Admin()
+        .Exec(
+            "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+            "VALUES (-1, $1, 0, now() + interval '1 hour') RETURNING id",
+            {user})
+        .Text(0, 0);
+  };
+  const auto taskOver = [&](const QString& batch, const QString& ticket) {
+    Admin().Exec(
+        "INSERT INTO qv_tasks (project_id, stage, batch_ids, ticket_id, taken_at) "
+        "VALUES ($1, 400, ARRAY[$2::bigint], $3, now())",
+        {p, batch, ticket});
+  };
+  const auto lockOn = [&](const QString& batch, const QString& ticket) {
+    Admin().Exec("INSERT INTO qv_locks (project_id, kind, object_id, ticket_id, station) VALUES ($1, 'B', $2, $3, 'h')",
+                 {p, batch, ticket});
+  };
+  struct CHolding {
+    const char* what;
+    std::function<void(const QString& ticket)> take;  // null: no ticket at all
+    bool writes;
+  };
+  const CHolding holdings[] = {
+      {"no ticket", nullptr, false},
+      {"a live ticket and nothing else", [](const QString&) {}, false},
+      {"a task over another batch", [&](const QString& ticket) { taskOver(wednesday, ticket); }, false},
+      {"a task over the batch", [&](const QString& ticket) { taskOver(monday, ticket); }, true},
+      {"a lock on the batch", [&](const QString& ticket) { lockOn(monday, ticket); }, true},
+  };
+  for (const char* user : {"gop", "gver", "gval", "gsen", "gset", "gadm"}) {
+    std::unique_ptr<CPgConnection> pg = Direct(user, QString::fromLatin1(user) + "-pass");
+    for (const CHolding& holding : holdings) {
+      if (holding.take) holding.take(ticketOf(user));
+      for (const auto& [table, command, text] : writes) {
+        QString why;
+        // Batches are deleted only by those who make them, whatever they hold.
+        const bool batchMaker = QByteArray(user) == "gop" || QByteArray(user) == "gset" || QByteArray(user) == "gadm";
+        const bool allowed =
+            holding.writes && (batchMaker || QByteArray(table) != "qv_batches" || QByteArray(command) != "DELETE");
+        // An image belongs to no batch until a page shows it: it is added under anything the caller holds.
+        const bool newImage = QByteArray(table) == "qv_images" && QByteArray(command) == "INSERT";
+        const bool expected =
+            newImage ? holding.take && QByteArray(holding.what) != "a live ticket and nothing else" : allowed;
+        EXPECT_EQ(ReachesARow(*pg, sql(QString::fromLatin1(text)), why), expected)
+            << user << " holding " << holding.what << ": " << command << " on " << table << " (" << why.toStdString()
+            << ")";
+      }
+      Admin().Exec("DELETE FROM qv_tasks WHERE project_id = $1", {p});
+      Admin().Exec("DELETE FROM qv_tickets WHERE user_name = $1", {user});
+    }
+  }
+  // Nothing of it stayed.
+  EXPECT_EQ(Count(sql("SELECT count(*) FROM $S.qv_field_values WHERE text <> 'true'").toUtf8().constData()), 0);
+  EXPECT_EQ(Count(sql("SELECT count(*) FROM $S.qv_documents WHERE name = 'Forged'").toUtf8().constData()), 0);
+}
+
+// A station writes outside a task by holding the batch while it writes: a background import into a batch another
+// station holds is refused with the engine's lock message and adds nothing; once that station lets it go the import
+// goes in, and nothing stays held afterwards, so the other station may take the batch again.
+TEST_F(ServerInsideGuard, AStationHoldsTheBatchItImportsIntoOnlyWhileItWrites) {
+  const CProject project = UploadedProject();
+  Qel::CPtr<IProject> one = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IProject> two = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  one->OpenServerProject(Station(project.address, "gop", "gop-pass").Get());
+  two->OpenServerProject(Station(project.address, "gop2", "gop2-pass").Get());
+  Qel::CPtr<IBatch> batchOne = one->GetBatches()->GetAt(0);
+  Qel::CPtr<IBatch> batchTwo = two->GetBatches()->GetAt(0);
+  QImage image(30, 40, QImage::Format_RGB32);
+  image.fill(Qt::darkRed);
+  const QString file = QDir(QvTest::NewTempDir()).filePath("more.png");
+  ASSERT_TRUE(image.save(file));
+  const auto import = [&] {
+    Qel::CPtr<IBackgroundTask> task = batchOne->StartAddImageFiles({Qel::CUnicodeString(file)}, nullptr, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 60000));
+    Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+    task->GetMessages(messages, 0, -1);
+    QStringList keys;
+    for (int i = 0; i < messages.GetSize(); ++i)
+      if (messages[i]->GetType() == BTM_Error) keys << messages[i]->GetError().Key().Q();
+    return keys;
+  };
+  const char* documents = "SELECT count(*) FROM qv_project_%1.qv_documents";
+  const auto documentCount = [&] { return Count(QString::fromLatin1(documents).arg(project.id).toUtf8().constData()); };
+  {
+    CSyncWriter writer(batchTwo.Get());
+    EXPECT_EQ(import(), QStringList{QStringLiteral("ERR_EN_OBJECT_LOCKED")});
+    EXPECT_EQ(documentCount(), 1);
+  }
+  EXPECT_EQ(import(), QStringList());
+  EXPECT_EQ(documentCount(), 2);
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_locks"), 0) << "the import let the batch go";
+  EXPECT_EQ(ErrorKeyOf([&] { CSyncWriter other(batchTwo.Get()); }), QStringLiteral("no error"));
+  one->CloseProject();
+  two->CloseProject();
+}
+
+// Work lies in one task at a time, and a task holds work: a login's task over a batch that takes none of its
+// documents is refused when its transaction ends, and documents of a task waiting for another station (or held by
+// one) are not taken out of it by sending them to a stage without a task, by plain SQL nor through a station.
+TEST_F(ServerInsideGuard, NoTaskIsMadeEmptyAndNoneLosesItsDocumentsToAnotherStation) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const auto [monday, document] = MondayAndItsDocument(project);
+  const auto taskOfDocument = [&] {
+    return Admin()
+        .Exec(QStringLiteral("SELECT task_id FROM qv_project_%1.qv_documents WHERE id = $1")
+                  .arg(project.id)
+                  .toUtf8()
+                  .constData(),
+              {document})
+        .Text(0, 0);
+  };
+  // An empty task, over the batch or over nothing, is refused at the commit; one that takes the document is made.
+  for (const char* user : {"gop", "gset", "gadm"}) {
+    std::unique_ptr<CPgConnection> pg = Direct(user, QString::fromLatin1(user) + "-pass");
+    pg->Exec("SELECT qv_acquire_ticket(-1, 0)");
+    for (const bool overMonday : {true, false}) {
+      pg->Exec("BEGIN");
+      if (overMonday)
+        pg->Exec("SELECT qv_create_task($1, 400, 0, ARRAY[$2::bigint], 'empty', -1)", {p, monday});
+      else
+        pg->Exec("SELECT qv_create_task($1, 400, 0, '{}', 'empty', -1)", {p});
+      EXPECT_EQ(SqlStateOf([&] { pg->Exec("COMMIT"); }), QStringLiteral("QV008")) << user << " " << overMonday;
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1", {p}), 0) << user;
+  }
+
+  // A station's task over Monday waits at verification.
+  Qel::CPtr<IProject> one = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IServerConnection> stationOne = Station(project.address, "gop", "gop-pass");
+  one->OpenServerProject(stationOne.Get());
+  stationOne->GetTaskManager()->SendBatchToStage(one->GetBatches()->GetAt(0).Get(), 400);
+  const QString task = taskOfDocument();
+  ASSERT_NE(task, QStringLiteral("0"));
+  // Another operator sends the document on without a task: by plain SQL, then through its station.
+  {
+    std::unique_ptr<CPgConnection> pg = Direct("gop2", "gop2-pass");
+    pg->Exec("SELECT qv_acquire_ticket(-1, 0)");
+    for (const char* stage : {"400", "1000"})
+      EXPECT_EQ(SqlStateOf([&] {
+                  pg->Exec("SELECT qv_mark_documents($1, $2, 0, ARRAY[$3::bigint], ARRAY[$4::bigint])",
+                           {p, stage, document, monday});
+                }),
+                QStringLiteral("QV006"))
+          << stage;
+  }
+  Qel::CPtr<IProject> two = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  Qel::CPtr<IServerConnection> stationTwo = Station(project.address, "gop2", "gop2-pass");
+  two->OpenServerProject(stationTwo.Get());
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  documents.Add(two->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0));
+  EXPECT_EQ(ErrorKeyOf([&] { stationTwo->GetTaskManager()->SendDocumentsToStage(documents, 400); }),
+            QStringLiteral("ERR_EN_SERVER_WORK_IN_OPEN_TASK"));
+  EXPECT_EQ(taskOfDocument(), task) << "the waiting task keeps its document";
+  // Done with, the task lets its document go: then it is anyone's to send.
+  Admin().Exec("UPDATE qv_tasks SET finished_at = now() WHERE id = $1", {task});
+  EXPECT_EQ(ErrorKeyOf([&] { stationTwo->GetTaskManager()->SendDocumentsToStage(documents, 400); }),
+            QStringLiteral("no error"));
+  EXPECT_EQ(taskOfDocument(), QStringLiteral("0"));
+  one->CloseProject();
+  two->CloseProject();
 }
 
 }  // namespace

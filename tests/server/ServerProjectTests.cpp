@@ -502,7 +502,8 @@ TEST_F(ServerInsideProjects, ADocumentsTreeIsTheSameOnTheServerAndItsEditsAreKep
       local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Trees on the server");
 
   Qel::CPtr<IProject> server = NewWorkspace();
-  server->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  // Edited outside any task: by the set-up user, who holds the batch while it writes.
+  server->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
   Qel::CPtr<IDocument> there = server->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
   EXPECT_EQ(TreeShape(there->GetRootNode().Get()), uploaded);
   Qel::CPtr<IDocumentNodes> remote = there->GetRootNode()->GetChildren()->GetAt(1)->GetInstances();
@@ -534,7 +535,8 @@ TEST_F(ServerInsideProjects, RuleErrorsAreStoredOnTheServerAndSeenByAnotherStati
       local->UploadToServer(Station(Server(), "dora", "dora-pass").Get(), "Rules on the server");
 
   Qel::CPtr<IProject> server = NewWorkspace();
-  server->OpenServerProject(Station(address.Q(), "anna", "anna-pass").Get());
+  // Edited outside any task: by the set-up user, who holds the batch while it writes.
+  server->OpenServerProject(Station(address.Q(), "dora", "dora-pass").Get());
   Qel::CPtr<IBatch> batch = server->GetBatches()->GetAt(0);
   Qel::CArray<Qel::CPtr<IDocument>> documents;
   documents.push_back(batch->GetDocuments()->GetAt(0));

@@ -159,6 +159,9 @@ void StoreRuleErrors(IProjectStore& store, const std::vector<std::pair<int64_t, 
       "INSERT INTO qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
       "target_instance_id, refs, position) VALUES ");
   const QString rowMarks = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  std::vector<int64_t> named;
+  for (const auto& [documentId, errors] : found) named.push_back(documentId);
+  const CContentHold hold(sql, 'd', named);
   CSqlProjectStore::CTransaction t(sql);
   std::vector<qlonglong> documents;
   std::vector<qlonglong> byFlags[4];  // errors * 2 + warnings

@@ -928,7 +928,9 @@ void CServerTaskManager::SendTaskDocumentsToStage(IEnterpriseTask* task,
       pg.Exec("SELECT public.qv_end_task($1::bigint, $2::bigint)", {QString::number(id), m_connection->Ticket(false)});
     } catch (const CPgFailure& failure) {
       if (failure.SqlState == kTicketGone) m_connection->TicketGone();
-      if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld) throw Qel::CError("ERR_EN_TASK_LOST");
+      // Its documents lie in a task its ticket no longer holds: the task went back to its queue.
+      if (failure.SqlState == kTicketGone || failure.SqlState == kTaskNotHeld || failure.SqlState == u"QV006")
+        throw Qel::CError("ERR_EN_TASK_LOST");
       throw;
     }
     transaction.Commit();

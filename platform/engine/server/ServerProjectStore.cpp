@@ -14,8 +14,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSysInfo>
 #include <QScopeGuard>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <libpq-fe.h>
 #include <sys/socket.h>
@@ -126,7 +128,10 @@ CServerProjectStore::CServerProjectStore(const QString& connectionName, const QS
       m_link(std::move(link)),
       m_thread(QThread::currentThread()) {}
 
-CServerProjectStore::~CServerProjectStore() = default;
+CServerProjectStore::~CServerProjectStore() {
+  // A worker's connection ends with its work: what its writes held goes back now.
+  GiveBackHolds();
+}
 
 std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin& login, const QString& location,
                                                                   std::shared_ptr<CServerLink> link) {
@@ -516,6 +521,68 @@ QString CServerProjectStore::HolderElsewhere(char kind, int64_t id) {
   }
 }
 
+QStringList CServerProjectStore::HoldContent(const std::vector<std::pair<char, int64_t>>& objects) {
+  if (objects.empty() || m_projectId == -1) return {};
+  const bool station = m_station && QThread::currentThread() == m_thread;
+  // A connection of no station (an upload, which makes the project in its own transaction) holds nothing.
+  if (!station && m_workerTicket.isEmpty()) return {};
+  // What the station holds for writing already (its batch or document open) needs nothing more.
+  if (station && std::all_of(objects.begin(), objects.end(), [&](const std::pair<char, int64_t>& object) {
+        return m_holds.count({object.first == 'B' ? 'B' : object.first == 'd' ? 'D' : '?', object.second}) > 0;
+      }))
+    return {};
+  GiveBackHolds();
+  KeepTicketLive();
+  const QString ticket = station ? HeldTicket(m_station.Get()) : m_workerTicket;
+  if (ticket.isEmpty()) return {};
+  QStringList kinds, ids;
+  for (const auto& [kind, id] : objects) {
+    kinds << QString(QLatin1Char(kind));
+    ids << QString::number(id);
+  }
+  QSqlQuery q = Exec(
+      "SELECT array_to_string(public.qv_hold_for_write(?::bigint, ?::bigint, ?::\"char\"[], "
+      "?::bigint[], ?), ',')",
+      {ticket, qlonglong(m_projectId), u'{' + kinds.join(u',') + u'}', u'{' + ids.join(u',') + u'}',
+       QSysInfo::machineHostName()});
+  QStringList holds;
+  if (q.next()) holds = q.value(0).toString().split(u',', Qt::SkipEmptyParts);
+  q.finish();
+  if (holds.isEmpty()) return {};
+  holds.prepend(ticket);
+  return holds;
+}
+
+void CServerProjectStore::ReleaseContent(const QStringList& holds) noexcept {
+  if (holds.size() < 2) return;
+  if (m_inTransaction) {
+    // Taken in this transaction: given back in it, or undone with it.
+    try {
+      Exec("SELECT public.qv_release_for_write(?::bigint, ?::bigint, ?::bigint[])",
+           {holds.front(), qlonglong(m_projectId), u'{' + holds.mid(1).join(u',') + u'}'});
+    } catch (...) {}
+    return;
+  }
+  m_unreleased.push_back(holds);
+  GiveBackHolds();
+}
+
+void CServerProjectStore::GiveBackHolds() noexcept {
+  // A connection that went gives nothing back now: the next call that gets through does.
+  while (!m_unreleased.empty() && !m_lost && !m_waiting && !m_inTransaction) {
+    const QStringList& holds = m_unreleased.back();
+    try {
+      Exec("SELECT public.qv_release_for_write(?::bigint, ?::bigint, ?::bigint[])",
+           {holds.front(), qlonglong(m_projectId), u'{' + holds.mid(1).join(u',') + u'}'});
+    } catch (...) {
+      // The ticket expired (its locks went with it), or the server is away: kept for the next call when away.
+      if (!m_lost) m_unreleased.pop_back();
+      return;
+    }
+    m_unreleased.pop_back();
+  }
+}
+
 // The stand-alone file's statements, as PostgreSQL takes them. A change of a project's tables goes as the key of
 // the server's own statement: the server runs it when it is the next one of the project's steps, and refuses
 // anything else.
@@ -574,6 +641,12 @@ void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
   // A lock this station wrote under is no longer its own: its ticket expired, and another station may hold it now.
   if (state == u"QV005") throw Qel::CError("ERR_EN_TASK_LOST");
   if (state == u"QV002") throw Qel::CError("ERR_EN_TICKET_EXPIRED");
+  // Another station holds a batch this write names: the server names it.
+  if (state == u"QV007") {
+    static const QRegularExpression held(QStringLiteral("^(?:ERROR:\\s*)?(.*) is held by another station"));
+    const QRegularExpressionMatch name = held.match(text);
+    throw Qel::CError("ERR_EN_OBJECT_LOCKED", {name.hasMatch() ? name.captured(1) : text});
+  }
   // The driver's own text of a connection that went ("… ()") is no refusal of the server's.
   if (state.startsWith(u"08") || state.startsWith(u"57P") || !Database().isOpen() ||
       (state.isEmpty() && IsLostConnectionText(text)))

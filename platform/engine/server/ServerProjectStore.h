@@ -59,6 +59,8 @@ public:
   bool HoldForWriting(char kind, int64_t id, QString& holder) override;
   void ReleaseHold(char kind, int64_t id) override;
   QString HolderElsewhere(char kind, int64_t id) override;
+  QStringList HoldContent(const std::vector<std::pair<char, int64_t>>& objects) override;
+  void ReleaseContent(const QStringList& holds) noexcept override;
   QString AdaptStatement(const QString& sql) const override;
   QString ByteLengthOf(const QString& expression) const override {
     return QStringLiteral("octet_length(%1)").arg(expression);
@@ -131,6 +133,9 @@ private:
   // write under its locks fails as before.
   void KeepTicketLive();
   QString m_workerTicket;
+  // Holds of writes not yet given back (the server was out of reach): given back at the next call that gets through.
+  std::vector<QStringList> m_unreleased;
+  void GiveBackHolds() noexcept;
   bool RunBoundedCall(const std::function<bool()>& call, bool repeatable);
   // The statement being run changes rows (set as it is adapted, just before it runs).
   mutable bool m_writes = false;
