@@ -4,6 +4,7 @@
 #include "EngineModel.h"
 #include "ImageImport.h"
 #include "ImportTask.h"
+#include "server/ServerWait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -245,7 +246,10 @@ private:
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, call = std::move(onUIThread)] {
-          if (self->m_valid) call();
+          // Never in the middle of the station's wait for its server: the call may ask the same store.
+          Server::CServerWait::RunWhenNoneUnderWay([self, call] {
+            if (self->m_valid) call();
+          });
         },
         Qt::QueuedConnection);
   }

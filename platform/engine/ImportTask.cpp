@@ -3,6 +3,7 @@
 #include "EngineImageLoading.h"
 #include "ImageImport.h"
 #include "QelMessage.h"
+#include "server/ServerWait.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -570,7 +571,10 @@ void CBackgroundTaskBase::Post(std::function<void()> onUIThread) {
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [self, call = std::move(onUIThread)] {
-        if (self->m_valid) call();
+        // Never in the middle of the station's wait for its server: the call may ask the same store.
+        Server::CServerWait::RunWhenNoneUnderWay([self, call] {
+          if (self->m_valid) call();
+        });
       },
       Qt::QueuedConnection);
 }

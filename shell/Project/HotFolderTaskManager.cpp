@@ -5,6 +5,7 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "WexApp.h"
+#include "server/ServerWait.h"
 
 #include <algorithm>
 #include <limits>
@@ -168,8 +169,10 @@ std::uintptr_t CHotFolderTaskManager::GetTimerId(const Qel::CUnicodeString& name
 }
 
 void CHotFolderTaskManager::OnTimer(std::uintptr_t timerId) {
-  // No import starts while the scan dialog reads a preview (its wait lets the timers tick): the next tick tries again.
-  if (m_busy || IsPreviewScanRunning()) return;
+  // No import starts while the scan dialog reads a preview, nor while the station waits for its server (both waits
+  // let the timers tick, and the project's store answers one call at a time: a start would be refused as busy):
+  // the next tick tries again.
+  if (m_busy || IsPreviewScanRunning() || FormsController::Server::CServerWait::IsAnyUnderWay()) return;
   if (!m_initialized) Qel::GenerateInternalError();
   CBusy busy(m_busy);
   std::erase_if(m_runs, [](const CRun& run) { return IsOver(run.task->GetState()); });

@@ -17,6 +17,7 @@
 #include "Services/ShellSettings.h"
 #include "Services/StationType.h"
 #include "Frame/WaitForTaskDlg.h"
+#include "Project/HotFolderTaskManager.h"
 #include "Project/ProjectView.h"
 #include "Project/ServerLogin.h"
 #include "ImportProfiles/ImportProfileStore.h"
@@ -40,6 +41,7 @@
 #include <QImage>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -346,6 +348,101 @@ TEST_P(ServerInsideStores, AnOpenProjectsHotFolderImportsOnItsOwn) {
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
   Open();
   EXPECT_EQ(Inbox()->GetDocumentCount(), 1);
+}
+
+// The operator's station reads something the server is slow to answer (another connection holds the table) while a
+// file arrives in the watched folder: the watch's ticks and the import's documents that reach the UI thread
+// meanwhile wait for the answer, and nothing is refused as busy; the file is imported once the answer came.
+TEST_P(ServerInsideStores, AHotFolderImportsWhileTheStationWaitsForTheServerWithoutBeingRefusedAsBusy) {
+  ImportProfiles::SetHotFolderWatchEnabled(workspace->GetIdentifier().Q(), "Mail room", true);
+  workspace->CloseProject();
+  Qel::CUnicodeString serverName;
+  if (GetParam() == TStore::Server) {
+    serverName = Connection(path, "store_operator")->GetServerName();
+    if (CKeyring::IsAvailable())
+      SaveServerCredentials(serverName, "store_operator", "store_operator-pass");
+    else
+      KeepServerCredentialsForThisRun(serverName, "store_operator", "store_operator-pass");
+  }
+  const auto forget = qScopeGuard([&] {
+    if (GetParam() == TStore::Server && CKeyring::IsAvailable())
+      CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
+  });
+  QvTest::CScriptedMessages messages;
+  CShellSettings settings;
+  CNoOwner owner;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, ST_Operator);
+  project->Open(path);
+  CHotFolderTaskManager* manager = project->GetHotFolderTaskManager();
+  ASSERT_NE(manager, nullptr);
+  IProject* opened = project->GetWorkspace();
+  const Qel::CPtr<IBatch> batch = opened->GetBatches()->GetAt(0);
+
+  // The ticks of the watch (its period is 100 ms) that come while the station waits, and what the watch shows of
+  // its import meanwhile.
+  struct CTicks : QObject {
+    int count = 0;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+      if (event->type() == QEvent::Timer)
+        if (auto* timer = qobject_cast<QTimer*>(receiver); timer && timer->interval() == 100 && !timer->isSingleShot())
+          ++count;
+      return false;
+    }
+  } ticks;
+  QStringList seen;
+  const auto look = [&] {
+    const Qel::CPtr<IBackgroundTask> task = manager->FindTask("Mail room");
+    Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+    if (task) task->GetMessages(messages, 0, -1);
+    for (const auto& m : messages)
+      if (m->GetType() == BTM_Error && !seen.contains(m->GetError().Key().Q())) seen << m->GetError().Key().Q();
+  };
+  std::unique_ptr<Server::CPgConnection> holder;
+  if (GetParam() == TStore::Server) {
+    holder = std::make_unique<Server::CPgConnection>();
+    QString message;
+    ASSERT_EQ(holder->Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                               QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"),
+                               qEnvironmentVariable("PGPASSWORD")},
+                              message),
+              Server::TPgConnectResult::Connected)
+        << message.toStdString();
+    holder->Exec("BEGIN");
+    holder->Exec(QStringLiteral("LOCK TABLE %1.qv_registration IN ACCESS EXCLUSIVE MODE")
+                     .arg(ProjectSchema(name))
+                     .toUtf8()
+                     .constData());
+  }
+  const QString taken = inbox + "/Taken/arrived.png";
+  // The table goes free once the file is in or the watch had its chances.
+  QTimer release;
+  bool released = holder == nullptr;
+  QObject::connect(&release, &QTimer::timeout, [&] {
+    look();
+    if (released || (ticks.count < 6 && !QFile::exists(taken))) return;
+    holder->Exec("ROLLBACK");
+    released = true;
+  });
+  DropImage(inbox, "arrived.png", 5);
+  QCoreApplication::instance()->installEventFilter(&ticks);
+  release.start(10);
+  try {
+    EXPECT_EQ(batch->GetRegistrationParameters()->GetCount(), 0);
+  } catch (const Qel::CException& e) {
+    ADD_FAILURE() << "the reading failed: " << e.GetMessageText().Q().toStdString();
+  }
+  QCoreApplication::instance()->removeEventFilter(&ticks);
+  if (!released) {
+    holder->Exec("ROLLBACK");
+    released = true;
+  }
+  EXPECT_TRUE(GetParam() == TStore::File || ticks.count > 0) << "the reading waited while the watch ticked";
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return QFile::exists(taken) && batch->GetDocumentCount() == 1; }, 20000))
+      << batch->GetDocumentCount();
+  look();
+  EXPECT_TRUE(seen.isEmpty()) << seen.join(", ").toStdString();
+  EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
+  project->Close();
 }
 
 // The documents of each batch but the first ("Inbox"), in order.

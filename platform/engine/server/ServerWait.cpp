@@ -9,9 +9,11 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -114,11 +116,28 @@ protected:
 struct CServerWaitState {
   std::vector<CServerWait*> waits;
   CServerWaitFilter* filter = nullptr;
+  // Calls that came during the waits, in their order, and whether they are being run now.
+  std::deque<std::function<void()>> deferred;
+  bool runningDeferred = false;
 };
 
 CServerWaitState& ServerWaitState() {
   static CServerWaitState state;
   return state;
+}
+
+// Runs the calls that waited, until a wait begins again (one of them may wait for the server itself: the rest go on
+// once that one has returned).
+void RunDeferredCalls() {
+  CServerWaitState& state = ServerWaitState();
+  if (state.runningDeferred) return;
+  state.runningDeferred = true;
+  const auto done = qScopeGuard([&state] { state.runningDeferred = false; });
+  while (!state.deferred.empty() && state.waits.empty()) {
+    const std::function<void()> call = std::move(state.deferred.front());
+    state.deferred.pop_front();
+    call();
+  }
 }
 
 }  // namespace
@@ -143,6 +162,8 @@ CServerWait::~CServerWait() {
   CServerWaitState& state = ServerWaitState();
   state.waits.erase(std::find(state.waits.begin(), state.waits.end(), this));
   if (!state.waits.empty()) return;
+  if (!state.deferred.empty())
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { RunDeferredCalls(); }, Qt::QueuedConnection);
   std::unique_ptr<CServerWaitFilter> filter(std::exchange(state.filter, nullptr));
   for (const QPointer<QObject>& window : filter->closed)
     if (window) (new CServerWaitDeferredClose(window.data()))->deleteLater();
@@ -151,6 +172,16 @@ CServerWait::~CServerWait() {
 void CServerWait::Exec(QEventLoop& loop) { loop.exec(); }
 
 bool CServerWait::IsAnyUnderWay() { return !ServerWaitState().waits.empty(); }
+
+void CServerWait::RunWhenNoneUnderWay(std::function<void()> call) {
+  CServerWaitState& state = ServerWaitState();
+  if (state.waits.empty() && state.deferred.empty()) {
+    call();
+    return;
+  }
+  state.deferred.push_back(std::move(call));
+  if (state.waits.empty()) RunDeferredCalls();
+}
 
 void CServerWait::GiveUpAll() {
   // A giveUp only cuts a connection; the waits end as their calls return.

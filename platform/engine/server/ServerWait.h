@@ -40,6 +40,10 @@ public:
   static void GiveUpAll();
   // Whether the UI thread waits for a server call now (timers that would call the server again wait for later).
   static bool IsAnyUnderWay();
+  // Runs the call on the UI thread now, or, while a wait is under way, once the last one has ended, after the calls
+  // that came before it: what other threads hand the UI thread reaches the project's store, which answers one call
+  // at a time and refuses another while it waits.
+  static void RunWhenNoneUnderWay(std::function<void()> call);
 
 private:
   std::function<void()> m_giveUp;
