@@ -169,6 +169,17 @@ protected:
   void TearDown() override {
     if (workspace && workspace->IsOpen()) workspace->CloseProject();
   }
+  // The operator station logs in with the login saved for the server (kept for this run where there is no
+  // keyring); answers the server's name, empty on a file project.
+  Qel::CUnicodeString SaveOperatorLogin() {
+    if (GetParam() != TStore::Server) return {};
+    const Qel::CUnicodeString serverName = Connection(path, "store_operator")->GetServerName();
+    if (CKeyring::IsAvailable())
+      SaveServerCredentials(serverName, "store_operator", "store_operator-pass");
+    else
+      KeepServerCredentialsForThisRun(serverName, "store_operator", "store_operator-pass");
+    return serverName;
+  }
   void Open() {
     if (GetParam() == TStore::File)
       workspace->OpenProject(path);
@@ -324,15 +335,7 @@ TEST_P(ServerInsideStores, AnOpenProjectsHotFolderImportsOnItsOwn) {
   // This user watches the profile in this project.
   ImportProfiles::SetHotFolderWatchEnabled(workspace->GetIdentifier().Q(), "Mail room", true);
   workspace->CloseProject();
-  Qel::CUnicodeString serverName;
-  if (GetParam() == TStore::Server) {
-    // The operator station logs in with the login saved for the server.
-    serverName = Connection(path, "store_operator")->GetServerName();
-    if (CKeyring::IsAvailable())
-      SaveServerCredentials(serverName, "store_operator", "store_operator-pass");
-    else
-      KeepServerCredentialsForThisRun(serverName, "store_operator", "store_operator-pass");
-  }
+  const Qel::CUnicodeString serverName = SaveOperatorLogin();
   CShellSettings settings;
   CNoOwner owner;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, ST_Operator);
@@ -356,14 +359,7 @@ TEST_P(ServerInsideStores, AnOpenProjectsHotFolderImportsOnItsOwn) {
 TEST_P(ServerInsideStores, AHotFolderImportsWhileTheStationWaitsForTheServerWithoutBeingRefusedAsBusy) {
   ImportProfiles::SetHotFolderWatchEnabled(workspace->GetIdentifier().Q(), "Mail room", true);
   workspace->CloseProject();
-  Qel::CUnicodeString serverName;
-  if (GetParam() == TStore::Server) {
-    serverName = Connection(path, "store_operator")->GetServerName();
-    if (CKeyring::IsAvailable())
-      SaveServerCredentials(serverName, "store_operator", "store_operator-pass");
-    else
-      KeepServerCredentialsForThisRun(serverName, "store_operator", "store_operator-pass");
-  }
+  const Qel::CUnicodeString serverName = SaveOperatorLogin();
   const auto forget = qScopeGuard([&] {
     if (GetParam() == TStore::Server && CKeyring::IsAvailable())
       CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
@@ -468,14 +464,7 @@ TEST_P(ServerInsideStores, AnOpenProjectsHotFolderMakesABatchPerSubfolder) {
   }
   ImportProfiles::SetHotFolderWatchEnabled(workspace->GetIdentifier().Q(), "Mail room", true);
   workspace->CloseProject();
-  Qel::CUnicodeString serverName;
-  if (GetParam() == TStore::Server) {
-    serverName = Connection(path, "store_operator")->GetServerName();
-    if (CKeyring::IsAvailable())
-      SaveServerCredentials(serverName, "store_operator", "store_operator-pass");
-    else
-      KeepServerCredentialsForThisRun(serverName, "store_operator", "store_operator-pass");
-  }
+  const Qel::CUnicodeString serverName = SaveOperatorLogin();
   CShellSettings settings;
   CNoOwner owner;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, ST_Operator);

@@ -540,6 +540,20 @@ protected:
     QTest::keyClick(editor, letter);
     return editor;
   }
+  // Selects and opens a document that has errors, as the explorer shows it; answers its document frame, or null (with
+  // the failure) where the frame or its error list does not list them.
+  CDocumentFrame* OpenWithItsErrorsListed(int d) {
+    Select({Obj(Doc(d).Get())});
+    frame->OpenDocument(Doc(d).Get(), nullptr);
+    QCoreApplication::processEvents();
+    frame->OnIdleUpdate();
+    CDocumentFrame* document = frame->GetDocumentFrame();
+    if (!document || !document->GetErrorView() || !document->GetErrorView()->HasItems()) {
+      ADD_FAILURE() << "the open document's form does not list its errors";
+      return nullptr;
+    }
+    return document;
+  }
   // Gives documents assembling errors as the assembly stores them, through the project file itself.
   void SetAssemblingErrors(const std::vector<std::pair<int, QString>>& errors) {
     std::vector<std::pair<int64_t, QString>> byId;
@@ -705,14 +719,8 @@ TEST_F(BatchExplorerErrorWalk, ACorrectionTakenInTheFormClearsItsErrorWithoutAno
   }
   ASSERT_TRUE(Doc(0)->HasRuleErrors());
   OpenFrame();
-  Select({Obj(Doc(0).Get())});
-  frame->OpenDocument(Doc(0).Get(), nullptr);
-  QCoreApplication::processEvents();
-  frame->OnIdleUpdate();
-  CDocumentFrame* document = frame->GetDocumentFrame();
+  CDocumentFrame* document = OpenWithItsErrorsListed(0);
   ASSERT_NE(document, nullptr);
-  ASSERT_NE(document->GetErrorView(), nullptr);
-  EXPECT_TRUE(document->GetErrorView()->HasItems());
   QWidget* editor = RetypeLastLetterOfTheFirstField(Qt::Key_N);
   ASSERT_NE(editor, nullptr);
   QTest::keyClick(editor, Qt::Key_Down, Qt::ControlModifier);
@@ -764,14 +772,8 @@ TEST_F(BatchExplorerErrorWalk, ACorrectionLeftForAnotherFieldOfTheFormClearsItsE
       Doc(d)->CheckRules();
     }
     ASSERT_TRUE(Doc(0)->HasRuleErrors());
-    Select({Obj(Doc(0).Get())});
-    frame->OpenDocument(Doc(0).Get(), nullptr);
-    QCoreApplication::processEvents();
-    frame->OnIdleUpdate();
-    CDocumentFrame* document = frame->GetDocumentFrame();
+    CDocumentFrame* document = OpenWithItsErrorsListed(0);
     ASSERT_NE(document, nullptr);
-    ASSERT_NE(document->GetErrorView(), nullptr);
-    EXPECT_TRUE(document->GetErrorView()->HasItems());
     QWidget* editor = RetypeLastLetterOfTheFirstField(Qt::Key_N);
     ASSERT_NE(editor, nullptr);
     way.leave(editor);
