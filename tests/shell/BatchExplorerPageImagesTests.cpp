@@ -554,6 +554,17 @@ protected:
     }
     return document;
   }
+  // After the first document's sender was corrected to "Ann" in its form and the field left: the value is stored and
+  // its error gone from the document and from the form's error list, with the same document still open.
+  void ExpectTheCorrectionTakenWithItsErrorGone(CDocumentFrame* document) {
+    QCoreApplication::processEvents();
+    frame->OnIdleUpdate();
+    EXPECT_EQ(Field(0, 0)->GetValue()->GetText().Q(), "Ann");
+    EXPECT_FALSE(Doc(0)->HasRuleErrors());
+    EXPECT_EQ(frame->GetOpenDocument(), Doc(0).Get()) << "still the same document";
+    CErrorView* errors = document->GetErrorView();
+    EXPECT_TRUE(!errors || !errors->HasItems()) << "the form's error list still lists the error";
+  }
   // Gives documents assembling errors as the assembly stores them, through the project file itself.
   void SetAssemblingErrors(const std::vector<std::pair<int, QString>>& errors) {
     std::vector<std::pair<int64_t, QString>> byId;
@@ -724,13 +735,7 @@ TEST_F(BatchExplorerErrorWalk, ACorrectionTakenInTheFormClearsItsErrorWithoutAno
   QWidget* editor = RetypeLastLetterOfTheFirstField(Qt::Key_N);
   ASSERT_NE(editor, nullptr);
   QTest::keyClick(editor, Qt::Key_Down, Qt::ControlModifier);
-  QCoreApplication::processEvents();
-  frame->OnIdleUpdate();
-  EXPECT_EQ(Field(0, 0)->GetValue()->GetText().Q(), "Ann");
-  EXPECT_FALSE(Doc(0)->HasRuleErrors());
-  EXPECT_EQ(frame->GetOpenDocument(), Doc(0).Get()) << "still the same document";
-  CErrorView* errors = document->GetErrorView();
-  EXPECT_TRUE(!errors || !errors->HasItems()) << "the form's error list still lists the error";
+  ExpectTheCorrectionTakenWithItsErrorGone(document);
   if (CFormatErrorView* formatErrors = document->GetFormatErrorView()) {
     EXPECT_EQ(formatErrors->GetDisplayedText(), Qel::GetMessageText("MSG_SH_FIELD_DOES_NOT_CONTAIN_FORMAT_ERRORS").Q());
   }
@@ -777,13 +782,7 @@ TEST_F(BatchExplorerErrorWalk, ACorrectionLeftForAnotherFieldOfTheFormClearsItsE
     QWidget* editor = RetypeLastLetterOfTheFirstField(Qt::Key_N);
     ASSERT_NE(editor, nullptr);
     way.leave(editor);
-    QCoreApplication::processEvents();
-    frame->OnIdleUpdate();
-    EXPECT_EQ(Field(0, 0)->GetValue()->GetText().Q(), "Ann");
-    EXPECT_FALSE(Doc(0)->HasRuleErrors());
-    EXPECT_EQ(frame->GetOpenDocument(), Doc(0).Get()) << "still the same document";
-    CErrorView* errors = document->GetErrorView();
-    EXPECT_TRUE(!errors || !errors->HasItems()) << "the form's error list still lists the error";
+    ExpectTheCorrectionTakenWithItsErrorGone(document);
   }
 }
 
