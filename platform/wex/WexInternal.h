@@ -5,6 +5,8 @@
 
 #include <Qt>
 
+#include <exception>
+
 class QEvent;
 
 namespace Wex::Internal {
@@ -23,6 +25,9 @@ void NoteActivity();
 // The outermost message handling ended: an idle pass that ran inside it (in a loop it waited in) ran before the
 // handling was done, so one more follows.
 void NoteDispatchEnded();
+// Tells an error met while painting once the paint is over (a box shown from inside it would run its loop under the
+// painter); paints that fail before it is told add nothing.
+void WarnAfterPaint(std::exception_ptr error);
 // The modifiers of the key message being handled.
 Qt::KeyboardModifiers& LastKeyModifiers();
 

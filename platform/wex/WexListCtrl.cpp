@@ -161,7 +161,13 @@ bool CListCtrlWidget::viewportEvent(QEvent* e) {
   if (!m_list) return QAbstractScrollArea::viewportEvent(e);
   switch (e->type()) {
   case QEvent::Paint:
-    m_list->Paint(static_cast<QPaintEvent*>(e));
+    // The rows are drawn straight from Qt's paint, not through a message: what the owner's drawing raises (a
+    // server gone while a row asks it) stops here as it would in any window's paint.
+    try {
+      m_list->Paint(static_cast<QPaintEvent*>(e));
+    } catch (...) {
+      Internal::WarnAfterPaint(std::current_exception());
+    }
     return true;
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonRelease:

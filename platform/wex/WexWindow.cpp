@@ -554,11 +554,10 @@ bool CWindow::LeaveDispatch() {
   return true;
 }
 
-namespace {
 // An error met while painting is told once the paint is over: a box shown from inside it would run its loop under
 // the painter, paint the same window again meanwhile and meet the same error. One at a time: a window that cannot
 // be drawn is asked again at every paint.
-void WarnAfterPaint(std::exception_ptr error) {
+void Internal::WarnAfterPaint(std::exception_ptr error) {
   static bool pending = false;
   if (std::exchange(pending, true)) return;
   QTimer::singleShot(0, qApp, [error] {
@@ -570,7 +569,6 @@ void WarnAfterPaint(std::exception_ptr error) {
     }
   });
 }
-}  // namespace
 
 bool CWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   bool handled = false;
@@ -580,7 +578,7 @@ bool CWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
   } catch (...) {
     // Nothing crosses the event loop: the error is shown and the program goes on.
     if (message == WM_PAINT)
-      WarnAfterPaint(std::current_exception());
+      Internal::WarnAfterPaint(std::current_exception());
     else
       Qel::WarningForCurrentException();
     handled = true;

@@ -281,6 +281,35 @@ TEST_F(ListTest, PaintingDrawsTheVisibleRowsOnly) {
   EXPECT_GT(list.GetLastPaintedRowCount(), 0);
 }
 
+// A list whose rows are drawn by its owner from what may be out of reach (a server that went away): the error
+// leaves the paint, is told once the paint is over, and the program goes on.
+TEST(WexListCtrlPaint, AnErrorWhileDrawingARowIsToldOnceThePaintIsOver) {
+  struct CUndrawableRows : CListCtrl {
+    int draws = 0;
+    void DrawItem(DRAWITEMSTRUCT*) override {
+      ++draws;
+      Qel::ThrowError(Qel::CError("ERR_INTERNAL_ERROR"));
+    }
+  };
+  QvTest::CScriptedMessages boxes;
+  CWindow parent;
+  parent.Create(nullptr, Qel::CRect(0, 0, 300, 200));
+  CUndrawableRows list;
+  list.Create(parent, Qel::CRect(0, 0, 300, 200), {}, WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, 0, 77);
+  list.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
+  for (int i = 0; i < 5; ++i) list.InsertItem(i, "row");
+  parent.GetSafeHwnd()->show();
+  for (int i = 0; i < 3; ++i) (void)list.GetSafeHwnd()->grab();
+  EXPECT_GE(list.draws, 3);
+  EXPECT_TRUE(boxes.Records().empty()) << "told from inside a paint";
+  parent.GetSafeHwnd()->hide();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.Records().size(), 1u);
+  EXPECT_TRUE(list.IsWindow());
+  list.DestroyWindow();
+  parent.DestroyWindow();
+}
+
 TEST_F(ListTest, AnOwnerRefusingItemChangingKeepsTheRowAsItWas) {
   parent.answer = [](NMHDR* h) -> LRESULT {
     auto* n = reinterpret_cast<NMLISTVIEW*>(h);
