@@ -171,6 +171,9 @@ public:
   // A number that changes whenever a task of the project changes or a postponed task's time comes; the lists read
   // the server again when it does.
   virtual int64_t GetQueuesChangeMark(IProject* /*workspace*/) { return 0; }
+  // Raises ERR_EN_TASK_LOST when the station no longer holds the task: its ticket went (the server was away longer
+  // than a ticket lives) and the task went back to its queue. Asks nothing of the server.
+  virtual void CheckTaskHeld(IEnterpriseTask* /*task*/) {}
 };
 
 // The documents' stage and task were changed on the server (a task made, documents sent to a stage): their batches

@@ -3,6 +3,7 @@
 #include "WexApp.h"
 #include "WexControls.h"
 #include "WexGdi.h"
+#include "WexDispatch.h"
 #include "WexInternal.h"
 
 #include <QAbstractButton>
@@ -166,6 +167,8 @@ int& Internal::DispatchDepth() {
   static int depth = 0;
   return depth;
 }
+
+bool IsHandlingMessage() { return Internal::DispatchDepth() > 0; }
 
 bool Internal::TranslateInputEvent(QWidget* widget, QEvent* event, MSG& msg) {
   msg = MSG();

@@ -18,6 +18,7 @@
 #include "Unsup/TraceLog.h"
 #include "WexApp.h"
 #include "WexCommonDialogs.h"
+#include "WexDispatch.h"
 #include "WexStatusBar.h"
 
 #include <functional>
@@ -366,6 +367,11 @@ void CMainFrame::OnIdleUpdate() {
       e.Warning();
     }
   };
+  // A task lost while the server was away lets its window go; never from inside a message's handling (a box's or
+  // a wait's loop), where the windows it closes are still at work.
+  part([&] {
+    if (!Wex::IsHandlingMessage()) m_tasks.LetLostTaskGo();
+  });
   part([&] { UpdateTitle(); });
   part([&] {
     if (m_scanReadToolBar.IsWindow()) m_scanReadToolBar.UpdateGroupButtons();

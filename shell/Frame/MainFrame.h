@@ -66,6 +66,7 @@ public:
   // completed, or given back after its log was offered.
   int StartVerificationTask(FormsController::IEnterpriseTask* task) override;
   bool EndVerificationSession() override;
+  void DropUnstoredEdits() override;
   // The verification run of the held task; null when none. The work area shows its panes, under the heading that
   // names the current group.
   CVerificationSession* GetVerificationSession() const { return m_verificationSession.get(); }

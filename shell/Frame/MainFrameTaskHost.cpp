@@ -3,6 +3,8 @@
 // verifier stations.
 
 #include "Dialogs/ExceptionTaskDialogs.h"
+#include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/DocumentFrame.h"
 #include "Explorer/Items/DocumentItems.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
@@ -79,6 +81,11 @@ int CMainFrame::StartVerificationTask(FormsController::IEnterpriseTask* task) {
   GetTaskManager()->CompleteTask(task);
   RefreshServerLists();
   return CMainFrameTasks::NothingToDo;
+}
+
+void CMainFrame::DropUnstoredEdits() {
+  if (auto* explorer = dynamic_cast<CBatchExplorerFrame*>(GetWorkAreaWindow()))
+    if (CDocumentFrame* pane = explorer->GetDocumentFrame()) pane->ShowDocument(nullptr, true);
 }
 
 bool CMainFrame::EndVerificationSession() {

@@ -167,6 +167,27 @@ void CMainFrameTasks::OnTaskHandedOver() {
   ShowServerWorkArea();
 }
 
+void CMainFrameTasks::LetLostTaskGo() {
+  if (!m_heldTask) return;
+  const Qel::CPtr<FormsController::IServerTaskManager> manager = m_host.GetTaskManager();
+  if (!manager) return;
+  try {
+    manager->CheckTaskHeld(m_heldTask.Get());
+    return;
+  } catch (const Qel::CError& e) {
+    if (e.Key() != Qel::CUnicodeString("ERR_EN_TASK_LOST")) throw;
+    // Told once per task: the write or lock that met the loss first may have said so already.
+    e.Warning();
+  }
+  m_host.DropUnstoredEdits();
+  if (!m_host.ShowEmptyWorkArea()) return;
+  m_host.EndVerificationSession();
+  m_host.SetVerificationMode(0);
+  m_heldTask = nullptr;
+  m_host.RefreshServerLists();
+  ShowServerWorkArea();
+}
+
 void CMainFrameTasks::OnTaskCancelled() {
   m_heldTask = nullptr;
   m_host.RefreshServerLists();

@@ -52,6 +52,9 @@ public:
     virtual void RetitleSendCommand() = 0;
     virtual void FlashOnTaskArrival() = 0;
     virtual void QuitApplication() = 0;
+    // The work area's open document goes without being stored: the task it belongs to is no longer the station's,
+    // and the server takes nothing more of it.
+    virtual void DropUnstoredEdits() {}
   };
 
   // `firstQueueOnly`: the verifier station, and a verifier on the validator station, always take from the first
@@ -87,6 +90,10 @@ public:
   void OnVerificationSessionEnded();
   // The task explorer handed the held task over: the next work follows as after any task.
   void OnTaskHandedOver();
+  // The held task is no longer the station's (its ticket ran out while the server was away): the user is told once,
+  // and its window goes as after a hand-over instead of showing work the server will not take. Asks nothing of the
+  // server; run from the idle pass, outside any message's handling.
+  void LetLostTaskGo();
   // The task explorer gave the held task back unprocessed: automatic receiving stops, as after any cancel.
   void OnTaskCancelled();
   void CancelTask();

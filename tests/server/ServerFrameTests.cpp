@@ -1911,6 +1911,72 @@ TEST_F(ServerInsideOutage, AValidatorsTypingWhenTheServerStopsIsKeptAndWrittenOn
   }));
 }
 
+// The server stays away longer than the station's ticket lives: back, it has given the task to its queue again.
+// The station says so once, lets the task's window go instead of showing typing as kept that the server refused,
+// and whatever task it shows afterwards is one the server says it holds: the documents open, no refusal follows.
+TEST_F(ServerInsideOutage, AValidatorWhoseTaskExpiredInTheOutageLetsItGoAndHoldsWhatItShowsNext) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", true, -1, [&](CMainFrame& frame) {
+    auto* explorer = dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_TRUE(explorer) << "the task came as the station opened";
+    const Qel::CPtr<IDocument> first = explorer->GetBatch()->GetDocuments()->GetAt(0);
+    explorer->SwitchPagesView(false);
+    ASSERT_TRUE(explorer->GetThumbnailView());
+    explorer->SetActiveView(explorer->GetThumbnailView()->GetSafeHwnd());
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    ASSERT_EQ(explorer->GetOpenDocument(), first.Get());
+    CDocumentFrame* pane = explorer->GetDocumentFrame();
+    ASSERT_TRUE(pane && pane->GetFormView());
+    IDocumentNode* nameField = first->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(1).Get();
+    pane->GetFormView()->SetFocusToNodeControl(nameField, true);
+    auto* field = dynamic_cast<CFieldControl*>(pane->GetFormView()->GetActiveControl());
+    ASSERT_TRUE(field && field->GetWindow());
+    QWidget* editor = field->GetWindow()->GetSafeHwnd();
+    editor->setFocus();
+    QTest::keyClicks(editor, "Anna");
+    ASSERT_TRUE(pane->IsDocumentModified());
+    messages.Clear();
+
+    Stop();
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    Meet(frame);
+    Start();
+    // The ticket ran out while the server was away; the next station to ask sweeps it.
+    Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second'");
+    Admin().Exec("SELECT public.qv_sweep_tickets()");
+    ASSERT_EQ(Tasks(), QStringList{"500 waiting"});
+    messages.Clear();
+
+    const QPointer<QWidget> gone = explorer->GetSafeHwnd();
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    Meet(frame);
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_EQ(shown.count(Qel::GetMessageText("ERR_EN_TASK_LOST").Q()), 1) << shown.join(" | ").toStdString();
+    EXPECT_EQ(Stored("Claim 1", nameId), "(none)") << "nobody held the task: the typing was not written";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull()) << "the lost task's window stays";
+
+    // Receiving goes on: a task the window shows is one the server says the station holds.
+    auto* next = dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow());
+    if (next) {
+      EXPECT_NE(Held(frame), -1);
+      EXPECT_EQ(Tasks(), QStringList{"500 held"});
+      messages.Clear();
+      next->SwitchPagesView(false);
+      next->SetActiveView(next->GetThumbnailView()->GetSafeHwnd());
+      next->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+      Meet(frame);
+      EXPECT_NE(next->GetOpenDocument(), nullptr);
+      for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+    } else {
+      EXPECT_EQ(Held(frame), -1);
+    }
+  }));
+}
+
 // Monday's three scanned claims, each with an amount read as "12O" whose letter the reader was unsure of: the
 // verifier gets the letters as one group of character pictures and nothing else.
 class ServerInsideOutageCharacters : public ServerInsideOutage {

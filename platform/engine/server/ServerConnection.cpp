@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <map>
 #include <set>
 
 #include <QSysInfo>
@@ -147,6 +148,7 @@ public:
   std::vector<CServerTaskEntry> GetPostponedTasks(IProject* workspace) override;
   Qel::CPtr<IEnterpriseTask> TakeTask(IProject* workspace, int64_t taskId) override;
   int64_t GetQueuesChangeMark(IProject* workspace) override;
+  void CheckTaskHeld(IEnterpriseTask* task) override;
 
 private:
   // Takes a task with the statement (ticket, project and the other parameters), under a new ticket when the old
@@ -291,8 +293,10 @@ public:
           ticket.ExpiryTick =
               ExpiryTick(m_pg.Exec("SELECT public.qv_renew_ticket($1)", {QString::number(ticket.Id)}).Int(0, 0));
         } catch (const CPgFailure& failure) {
-          if (failure.SqlState == kTicketGone) throw Qel::CError("ERR_EN_TICKET_EXPIRED");
-          throw;
+          if (failure.SqlState != kTicketGone) throw;
+          // The tasks the ticket held went back to their queues: the station holds them no more.
+          if (ticket.Id == m_ticketId) TicketGone();
+          throw Qel::CError("ERR_EN_TICKET_EXPIRED");
         }
       });
       return true;
@@ -431,6 +435,10 @@ public:
   // Tasks this station knows it holds. A task the ticket holds beyond these was taken by a request whose answer
   // was lost (or whose change failed with the connection): the next receive hands it out again.
   std::set<int64_t>& HeldTasks() { return m_heldTasks; }
+  // The ticket each task was taken under: while the station works under that ticket the task is its own (a change
+  // that failed on the way leaves it the ticket's); once the ticket went, so did the task.
+  std::map<int64_t, int64_t>& TakenUnder() { return m_takenUnder; }
+  int64_t TicketId() const { return m_ticketId; }
 
   CPgConnection& Pg() { return m_pg; }
   const CPgLogin& Login() const { return m_login; }
@@ -480,8 +488,10 @@ private:
     try {
       CPgResult r = m_pg.Exec("SELECT task_id FROM public.qv_held_tasks($1)", {QString::number(m_ticketId)});
       for (int i = 0; i < r.Rows(); ++i) held.insert(r.Int(i, 0));
-    } catch (const CPgFailure&) {
-      // Lost again at once, or the ticket is gone: the request that follows meets it and says so.
+    } catch (const CPgFailure& failure) {
+      // The ticket expired while the server was away: what it held went back to the queues.
+      if (failure.SqlState == kTicketGone) TicketGone();
+      // Lost again at once: the request that follows meets it and says so.
       return;
     }
     std::erase_if(m_heldTasks, [&](int64_t id) { return !held.count(id); });
@@ -528,6 +538,7 @@ private:
   // The ticket was taken by the connection itself, not acquired by the program.
   bool m_ticketOwned = false;
   std::set<int64_t> m_heldTasks;
+  std::map<int64_t, int64_t> m_takenUnder;
   // A connection was open before: the next one is a reconnection.
   bool m_connectedBefore = false;
   Qel::CUnicodeString m_lastError;
@@ -612,6 +623,8 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::Take(IProject* workspace, const c
     std::vector<int64_t> batchIds;
     batchIds = Server::TaskBatchIds(r.Text(0, 2));
     m_connection->HeldTasks().insert(r.Int(0, 0));
+    m_connection->TakenUnder()[r.Int(0, 0)] = m_connection->TicketId();
+    m_connection->Link()->TaskTaken();
     task = Qel::CPtr<IEnterpriseTask>(
         new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace, r.Text(0, 3)));
   });
@@ -666,6 +679,14 @@ std::vector<CServerTaskEntry> CServerTaskManager::GetPostponedTasks(IProject*) {
   return tasks;
 }
 
+void CServerTaskManager::CheckTaskHeld(IEnterpriseTask* task) {
+  if (!task) return;
+  if (m_connection->Link()->TakeTicketLost()) m_connection->TicketGone();
+  const auto taken = m_connection->TakenUnder().find(task->GetId());
+  if (taken == m_connection->TakenUnder().end()) return;
+  if (m_connection->TicketId() != taken->second) throw Server::CTaskLostError(m_connection->Link());
+}
+
 int64_t CServerTaskManager::GetQueuesChangeMark(IProject*) {
   int64_t mark = 0;
   m_connection->Run(
@@ -704,6 +725,7 @@ void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStr
       throw;
     }
   });
+  m_connection->TakenUnder().erase(id);
 }
 
 void CServerTaskManager::CompleteTask(IEnterpriseTask* task) {
@@ -935,6 +957,7 @@ void CServerTaskManager::SendTaskDocumentsToStage(IEnterpriseTask* task,
     }
     transaction.Commit();
   });
+  m_connection->TakenUnder().erase(id);
   NotifyDocumentsStageChanged(documents);
 }
 
@@ -992,6 +1015,7 @@ void CServerTaskManager::AddToExceptionTask(IProject*, int64_t exceptionTask,
     }
     transaction.Commit();
   });
+  if (from) m_connection->TakenUnder().erase(fromId);
 }
 
 void CServerTaskManager::DeleteExceptionTask(IProject*, int64_t exceptionTask) {
@@ -1060,7 +1084,11 @@ QString HoldObject(IServerConnection* connection, char kind, int64_t id) {
           holder = hold();
         } catch (const CPgFailure& failure) {
           if (failure.SqlState != kTicketGone) throw;
+          // Objects held for a task were the task's: with its ticket the task went back to its queue, and a new
+          // ticket would hold nothing the station may write. Outside a task a new ticket does.
+          const bool heldTasks = !own->HeldTasks().empty();
           own->TicketGone();
+          if (heldTasks) throw CTaskLostError(own->Link());
           holder = hold();
         }
       },

@@ -67,6 +67,32 @@ bool CServerLink::ClaimOutageNotice() {
   return !std::exchange(m_outageTold, true);
 }
 
+bool CServerLink::ClaimTaskLossNotice() {
+  std::lock_guard guard(m_mutex);
+  return !std::exchange(m_taskLossTold, true);
+}
+
+void CServerLink::TaskTaken() {
+  std::lock_guard guard(m_mutex);
+  m_taskLossTold = false;
+  m_ticketLost = false;
+}
+
+void CServerLink::ReportTicketLost() {
+  std::lock_guard guard(m_mutex);
+  m_ticketLost = true;
+}
+
+bool CServerLink::TakeTicketLost() {
+  std::lock_guard guard(m_mutex);
+  return std::exchange(m_ticketLost, false);
+}
+
+void CTaskLostError::Warning() const {
+  if (m_link && !m_link->ClaimTaskLossNotice()) return;
+  Qel::CError::Warning();
+}
+
 void CServerOutageError::Warning() const {
   if (m_link && !m_link->ClaimOutageNotice()) return;
   Qel::CError::Warning();

@@ -30,11 +30,22 @@ public:
   // Whether an error of this outage is still to be told: true once per outage (and always while online), so that
   // the calls that all fail alike while the server is away show one box between them.
   bool ClaimOutageNotice();
+  // Whether the loss of the station's task is still to be told: once per task taken, whichever call meets it
+  // first (a write, a lock, or the station looking at the task it shows).
+  bool ClaimTaskLossNotice();
+  // A task was taken: its loss, if it comes, is to be told again.
+  void TaskTaken();
+  // The project store wrote under a ticket or lock the server no longer counts as the station's; the task service
+  // lets the ticket and its tasks go when it next looks (TakeTicketLost answers whether that happened since).
+  void ReportTicketLost();
+  bool TakeTicketLost();
 
 private:
   mutable std::mutex m_mutex;
   bool m_online = true;
   bool m_outageTold = false;
+  bool m_taskLossTold = false;
+  bool m_ticketLost = false;
   QString m_reason;
   Qel::CPtr<IWorkingOfflineCallback> m_callback;
   Qel::IObject* m_connection = nullptr;
@@ -49,6 +60,19 @@ public:
       : Qel::CError(std::move(key), std::move(params)), m_link(std::move(link)) {}
   void Warning() const override;
   std::unique_ptr<Qel::CException> Clone() const override { return std::make_unique<CServerOutageError>(*this); }
+
+private:
+  std::shared_ptr<CServerLink> m_link;
+};
+
+// The station no longer holds its task: the ticket that held it expired (the server was away longer than it
+// lives) or the lock it wrote under moved on, and the task went back to its queue. Told once per task taken.
+class CTaskLostError : public Qel::CError {
+public:
+  explicit CTaskLostError(std::shared_ptr<CServerLink> link)
+      : Qel::CError("ERR_EN_TASK_LOST"), m_link(std::move(link)) {}
+  void Warning() const override;
+  std::unique_ptr<Qel::CException> Clone() const override { return std::make_unique<CTaskLostError>(*this); }
 
 private:
   std::shared_ptr<CServerLink> m_link;

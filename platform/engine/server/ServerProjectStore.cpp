@@ -639,8 +639,11 @@ void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
         {m_serverName, ServerFailureReason(!text.trimmed().isEmpty() || !m_link ? text : m_link->LastReason())});
   if (state == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {text});
   // A lock this station wrote under is no longer its own: its ticket expired, and another station may hold it now.
-  if (state == u"QV005") throw Qel::CError("ERR_EN_TASK_LOST");
-  if (state == u"QV002") throw Qel::CError("ERR_EN_TICKET_EXPIRED");
+  if (state == u"QV005" || state == u"QV002") {
+    if (m_link) m_link->ReportTicketLost();
+    if (state == u"QV005") throw CTaskLostError(m_link);
+    throw Qel::CError("ERR_EN_TICKET_EXPIRED");
+  }
   // Another station holds a batch this write names: the server names it.
   if (state == u"QV007") {
     static const QRegularExpression held(QStringLiteral("^(?:ERROR:\\s*)?(.*) is held by another station"));
