@@ -526,6 +526,9 @@ void CBatchExplorerFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject
   Qel::CArray<Qel::CPtr<Qel::IObject>> objects;
   const Qel::CPtr<IBatchDocuments> batchDocuments = GetBatch() ? GetBatch()->GetDocuments() : nullptr;
   for (const Qel::CPtr<Qel::IObject>& object : given) {
+    // A field of the open form (what a commit in the form view selects) is no row of the lists, which show
+    // documents and pages: the open document stays selected, and open.
+    if (dynamic_cast<IDocumentNode*>(object.Get())) continue;
     auto* item = dynamic_cast<IBatchItem*>(object.Get());
     if (!item || !item->IsDeleted() || !batchDocuments) {
       objects.Add(object);
@@ -540,6 +543,7 @@ void CBatchExplorerFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject
         if (pages->GetAt(p)->GetId() == item->GetId()) objects.Add(Qel::CPtr<Qel::IObject>(pages->GetAt(p).Get()));
     }
   }
+  if (objects.IsEmpty() && !given.IsEmpty()) return;
   if (CThumbnailView* thumbnails = IsListMode() ? nullptr : GetThumbnailView()) {
     Qel::CArray<Qel::CPtr<IDocument>> documents;
     Qel::CArray<Qel::CPtr<IPage>> pages;

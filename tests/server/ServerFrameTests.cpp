@@ -1911,6 +1911,70 @@ TEST_F(ServerInsideOutage, AValidatorsTypingWhenTheServerStopsIsKeptAndWrittenOn
   }));
 }
 
+// As a person goes on in the form: the typing leaves its field for the next one while the server is away, and again
+// once it is back. The typing stays in its field until the server takes it, and then the server has it.
+TEST_F(ServerInsideOutage, AValidatorsTypingLeftForTheNextFieldInTheOutageIsWrittenOnceTheServerIsBack) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const Qel::CPtr<IDocument> first = explorer->GetBatch()->GetDocuments()->GetAt(0);
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    ASSERT_EQ(explorer->GetOpenDocument(), first.Get());
+    CDocumentFrame* pane = explorer->GetDocumentFrame();
+    ASSERT_TRUE(pane && pane->GetFormView());
+    frame.GetSafeHwnd()->show();
+    CFormView* form = pane->GetFormView();
+    const auto controlOf = [&](int index) -> CControl* {
+      form->SetFocusToNodeControl(first->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(index).Get(),
+                                  true);
+      return form->GetActiveControl();
+    };
+    // The person clicks from field to field, as the mouse goes through the window library.
+    const auto click = [&](CControl* control) {
+      const Qel::CRect r = control->RectToWindow(form, control->GetRect());
+      const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      // Whatever lies there takes the click: the field's own edit window over the active field.
+      QWidget* view = form->GetSafeHwnd();
+      QWidget* target = view->childAt(at) ? view->childAt(at) : view;
+      QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view, at));
+      Meet(frame);
+    };
+    CControl* const amount = controlOf(0);
+    CControl* const name = controlOf(1);
+    ASSERT_TRUE(amount && name && amount != name);
+    click(name);
+    ASSERT_EQ(form->GetActiveControl(), name);
+    auto* field = dynamic_cast<CFieldControl*>(name);
+    ASSERT_TRUE(field && field->GetWindow());
+    QTest::keyClicks(field->GetWindow()->GetSafeHwnd(), "Anna");
+    ASSERT_TRUE(pane->IsDocumentModified());
+    messages.Clear();
+
+    Stop();
+    click(amount);
+    EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+    EXPECT_TRUE(pane->IsDocumentModified()) << "the typing is kept";
+    EXPECT_EQ(explorer->GetOpenDocument(), first.Get());
+    EXPECT_EQ(form->GetActiveControl(), name) << "the typing the server did not take keeps its field";
+    EXPECT_TRUE(field->IsModified()) << "the typing is still to be written";
+    // Back into the field with the typing, and out again, while the server is still away.
+    click(name);
+    click(amount);
+    Start();
+    click(name);
+    click(amount);
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    Meet(frame);
+    EXPECT_EQ(Stored("Claim 1", nameId), "Anna");
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+  }));
+}
+
 // The server stays away longer than the station's ticket lives: back, it has given the task to its queue again.
 // The station says so once, lets the task's window go instead of showing typing as kept that the server refused,
 // and whatever task it shows afterwards is one the server says it holds: the documents open, no refusal follows.
