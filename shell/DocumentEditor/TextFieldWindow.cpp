@@ -97,7 +97,6 @@ bool CTextFieldWindow::HasChanges() const { return m_undo && m_undo->CanUndo(); 
 
 bool CTextFieldWindow::CommitToField() {
   if (!HasChanges()) Qel::GenerateInternalError();
-  m_undo->Clear();
   IText* field = m_owner->GetFieldText();
   if (!field) Qel::GenerateInternalError();
   m_writing = true;
@@ -107,6 +106,9 @@ bool CTextFieldWindow::CommitToField() {
   } guard{m_writing};
   IText* edited = m_text->GetText();
   field->ReplaceRange(0, field->GetLength(), edited);
+  // Only a write that went through ends the typing: one the store refused (a server out of reach) stays to be
+  // written, or leaving the field again would drop it and show the old value.
+  m_undo->Clear();
   return true;
 }
 

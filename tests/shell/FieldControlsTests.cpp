@@ -27,6 +27,8 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -362,6 +364,48 @@ TEST_F(FieldControls, TypingEditsACopyThatTheFormCommitsAsOneDocumentStepAndUndo
   EXPECT_EQ(Chars("Name"), "");
   EXPECT_EQ(window->GetFormattedText()->GetText()->GetChars().Q(), "") << "the window follows the field";
   EXPECT_FALSE(UndoStack()->CanUndo()) << "the committed text was one step";
+}
+
+// The store refuses the write (another writer holds the project file, as a server that went away would): the
+// typing stays in its field, still to be written, instead of being dropped the next time the field is left; once the
+// store takes writes again, leaving the field writes it.
+TEST_F(FieldControls, TypingTheStoreRefusedStaysInItsFieldAndIsWrittenOnceTheStoreTakesIt) {
+  QvTest::CScriptedMessages boxes;
+  auto* name = Control<CTextFieldControl>("Name");
+  auto* amount = Control<CTextFieldControl>("Amount");
+  host.activateWindow();
+  ClickAt(name);
+  ASSERT_EQ(view->GetActiveControl(), name);
+  name->GetTextFieldWindow()->GetSafeHwnd()->setFocus();
+  QTest::keyClicks(name->GetTextFieldWindow()->GetSafeHwnd(), "Ada");
+  {
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("second-writer"));
+    other.setDatabaseName(project->GetPath().Q());
+    ASSERT_TRUE(other.open());
+    QSqlQuery hold(other);
+    ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    ClickAt(amount);
+    EXPECT_FALSE(boxes.Records().empty()) << "the refusal is told";
+    EXPECT_TRUE(name->IsModified()) << "the typing is still to be written";
+    ASSERT_TRUE(name->GetTextFieldWindow());
+    EXPECT_EQ(name->GetTextFieldWindow()->GetFormattedText()->GetText()->GetChars().Q(), "Ada");
+    hold.exec(QStringLiteral("ROLLBACK"));
+    other.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("second-writer"));
+  ClickAt(amount);
+  EXPECT_EQ(view->GetActiveControl(), amount);
+  EXPECT_EQ(Chars("Name"), "Ada");
+  // In the file: a second reader of the project sees it.
+  Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  reader->OpenProject(project->GetPath());
+  Qel::CPtr<IDocumentNodes> fields =
+      reader->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->GetRootNode()->GetChildren()->GetAt(0)->GetChildren();
+  QString stored;
+  for (int i = 0; i < fields->GetCount(); ++i)
+    if (fields->GetAt(i)->GetName().Q() == "Name") stored = fields->GetAt(i)->GetValue()->GetText().Q();
+  reader->CloseProject();
+  EXPECT_EQ(stored, "Ada");
 }
 
 TEST_F(FieldControls, CharactersWhoseKeysHaveNoVirtualKeyAreTypedOnceLikeLetters) {
