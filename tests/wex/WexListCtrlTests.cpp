@@ -310,8 +310,7 @@ TEST(ListInvalidation, EachWayOfInvalidatingTheListDrawsItsRowsAgain) {
     CWindow parent;
     parent.Create(nullptr, Qel::CRect(0, 0, 300, 200));
     CCountingList list;
-    list.Create(parent, Qel::CRect(0, 0, 300, 200), {}, WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, 0,
-                77);
+    list.Create(parent, Qel::CRect(0, 0, 300, 200), {}, WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, 0, 77);
     list.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
     for (int i = 0; i < 5; ++i) list.InsertItem(i, Qel::CUnicodeString("row ") + Qel::CUnicodeString::FromInt(i));
     parent.GetSafeHwnd()->show();
