@@ -548,6 +548,32 @@ int CSqlProjectStore::CountDocumentsWith(int64_t batchId, const QString& column)
   return q.next() ? q.value(0).toInt() : 0;
 }
 
+QString CSqlProjectStore::DocumentCountsMark(const std::vector<int64_t>& batchIds) {
+  if (batchIds.empty()) return {};
+  QStringList marks;
+  QVariantList ids;
+  for (int64_t id : batchIds) {
+    marks << QStringLiteral("?");
+    ids << qlonglong(id);
+  }
+  QSqlQuery q = Exec(QStringLiteral("SELECT batch_id, COUNT(*), "
+                                    "SUM(CASE WHEN is_analyzed <> 0 THEN 1 ELSE 0 END), "
+                                    "SUM(CASE WHEN is_assembled <> 0 THEN 1 ELSE 0 END), "
+                                    "SUM(CASE WHEN is_recognized <> 0 THEN 1 ELSE 0 END), "
+                                    "SUM(CASE WHEN is_verified <> 0 THEN 1 ELSE 0 END), "
+                                    "SUM(CASE WHEN is_exported <> 0 THEN 1 ELSE 0 END) "
+                                    "FROM qv_documents WHERE batch_id IN (%1) GROUP BY batch_id ORDER BY batch_id")
+                         .arg(marks.join(u',')),
+                     ids);
+  QStringList rows;
+  while (q.next()) {
+    QStringList row;
+    for (int c = 0; c < 7; ++c) row << QString::number(q.value(c).toLongLong());
+    rows << row.join(u' ');
+  }
+  return rows.join(u';');
+}
+
 std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) {
   QSqlQuery q = Exec(
       "SELECT text, value_type, valid, confidence, chars, variants FROM qv_field_values WHERE document_id = ? AND "

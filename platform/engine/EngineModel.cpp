@@ -596,6 +596,11 @@ void CProjectBatches::DeleteBatch(IBatch* batch) {
 
 Qel::CPtr<IBatch> CProjectBatches::FindBatchById(int64_t id) const { return Qel::CPtr<IBatch>(Find(id)); }
 
+Qel::CUnicodeString CProjectBatches::GetDocumentCountsMark(const std::vector<int64_t>& batchIds) const {
+  if (!m_context->IsOpen() || batchIds.empty()) return {};
+  return m_context->Store().DocumentCountsMark(batchIds);
+}
+
 int CProjectBatches::IndexOf(const CBatch* batch) const {
   for (size_t i = 0; i < m_batches.size(); ++i)
     if (m_batches[i].Get() == batch) return int(i);

@@ -497,6 +497,7 @@ public:
   Qel::CPtr<IBatch> AddBatch(const Qel::CUnicodeString& prefix, int64_t batchType, int flags, int options) override;
   void DeleteBatch(IBatch* batch) override;
   Qel::CPtr<IBatch> FindBatchById(int64_t id) const override;
+  Qel::CUnicodeString GetDocumentCountsMark(const std::vector<int64_t>& batchIds) const override;
   void Refresh() override;
 
   void Load(const std::vector<CBatchRow>& rows);

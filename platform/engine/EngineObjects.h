@@ -535,6 +535,10 @@ public:
   virtual Qel::CPtr<IBatch> AddBatch(const Qel::CUnicodeString& prefix, int64_t batchType, int flags, int options) = 0;
   virtual void DeleteBatch(IBatch* batch) = 0;
   virtual Qel::CPtr<IBatch> FindBatchById(int64_t id) const = 0;
+  // A text that changes whenever the number of documents of one of these batches, or of its analysed, assembled,
+  // recognised, verified or exported documents, changes in the store, whoever wrote it: one reading of the store
+  // for all of them. Empty for no batch.
+  virtual Qel::CUnicodeString GetDocumentCountsMark(const std::vector<int64_t>& batchIds) const = 0;
 };
 
 // The registration parameters a batch type names for its batches: the names offered when one is added to a

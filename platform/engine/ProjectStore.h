@@ -374,6 +374,9 @@ public:
   virtual void RemoveRegistration(TRegistrationOwner owner, int64_t id, const QString& name) = 0;
   // How many documents of a batch have the state column set.
   virtual int CountDocumentsWith(int64_t batchId, const QString& column) = 0;
+  // The batches' documents counted by state in one reading, as a text that changes whenever one of those counts
+  // does (another station or process wrote them); empty for no batch.
+  virtual QString DocumentCountsMark(const std::vector<int64_t>& batchIds) = 0;
   virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId = 0) = 0;
   virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
   // ---- the document's tree (DocumentTreeStore.cpp)
@@ -541,6 +544,7 @@ public:
   void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) override;
   void RemoveRegistration(TRegistrationOwner owner, int64_t id, const QString& name) override;
   int CountDocumentsWith(int64_t batchId, const QString& column) override;
+  QString DocumentCountsMark(const std::vector<int64_t>& batchIds) override;
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) override;
   std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) override;
   int64_t FirstInstance(int64_t documentId, int64_t templateNodeId) override;

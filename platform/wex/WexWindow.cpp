@@ -7,6 +7,7 @@
 #include "WexInternal.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1133,16 +1134,33 @@ void CWindow::MapWindowPoints(HWND to, Qel::CRect* rect) const {
   }
 }
 
+namespace {
+
+// A scrolling window (a list, an edit box) draws what it shows on its viewport, an opaque child that Qt leaves out
+// when only the window is updated: invalidating the window means its content too, or a list told that its rows
+// changed would draw only its frame.
+void UpdateWithContent(QWidget* w, const Qel::CRect* rect) {
+  if (rect)
+    w->update(rect->Q());
+  else
+    w->update();
+  auto* area = qobject_cast<QAbstractScrollArea*>(w);
+  QWidget* content = area ? area->viewport() : nullptr;
+  if (!content) return;
+  if (rect)
+    content->update(QRect(content->mapFrom(w, rect->Q().topLeft()), rect->Q().size()));
+  else
+    content->update();
+}
+
+}  // namespace
+
 void CWindow::Invalidate(bool) {
-  if (m_hWnd) m_hWnd->update();
+  if (m_hWnd) UpdateWithContent(m_hWnd, nullptr);
 }
 
 void CWindow::InvalidateRect(const Qel::CRect* rect, bool) {
-  if (!m_hWnd) return;
-  if (rect)
-    m_hWnd->update(rect->Q());
-  else
-    m_hWnd->update();
+  if (m_hWnd) UpdateWithContent(m_hWnd, rect);
 }
 
 void CWindow::UpdateWindow() {
@@ -1153,10 +1171,7 @@ bool CWindow::RedrawWindow(const Qel::CRect* rect, UINT flags) {
   QWidget* w = m_hWnd.data();
   if (!w) return false;
   if (flags & RDW_INVALIDATE) {
-    if (rect)
-      w->update(rect->Q());
-    else
-      w->update();
+    UpdateWithContent(w, rect);
     if (flags & RDW_ALLCHILDREN)
       for (QWidget* child : w->findChildren<QWidget*>()) child->update();
   }

@@ -9,8 +9,11 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "WexApp.h"
+#include "server/ServerWait.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
@@ -26,6 +29,10 @@ namespace {
 constexpr int kCellMargin = 2;
 // The list's extended style that lets header items be dragged to new places.
 constexpr DWORD kHeaderDragDrop = 0x10;
+// How often a grid reads its rows' counts again (CSuperGridView::SetCountsPollInterval).
+int gridCountsPollInterval = 3000;
+// How long a grid waits before it reads again after a reading failed.
+constexpr int kCountsPollAfterFailure = 30000;
 
 // Carries a command's update state onto its menu action.
 class CHeaderMenuCmdUI : public CCmdUI {
@@ -68,7 +75,12 @@ WEX_MESSAGE_MAP(CSuperGridView, CExplorerView,
                  MapCommand(kCustomizeColumnsCommand, &CSuperGridView::OnCustomizeColumns), MapColumnCommandUpdates()})
 
 // The root row has no row of its own; the explorer view is told to show it so that its own tree would.
-CSuperGridView::CSuperGridView(Qel::IObject* rootObject) : CExplorerView(rootObject, true) {}
+CSuperGridView::CSuperGridView(Qel::IObject* rootObject) : CExplorerView(rootObject, true) {
+  QObject::connect(&m_countsPoll, &QTimer::timeout, &m_countsPoll, [this] { PollRowCounts(); });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &m_countsPoll, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) PollRowCounts();
+  });
+}
 
 CSuperGridView::~CSuperGridView() = default;
 
@@ -76,6 +88,54 @@ void CSuperGridView::OnAttach() {
   CExplorerView::OnAttach();
   ModifyStyle(LVS_NOCOLUMNHEADER, 0);
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_LABELTIP | kHeaderDragDrop);
+  // The counts a row shows are read when it is drawn, and nothing draws it when another station changes them.
+  m_hasCountsMark = false;
+  if (gridCountsPollInterval > 0) m_countsPoll.start(gridCountsPollInterval);
+}
+
+void CSuperGridView::SetCountsPollInterval(int milliseconds) { gridCountsPollInterval = std::max(milliseconds, 0); }
+
+void CSuperGridView::PollRowCounts() {
+  // Never inside another server call of the station (its store answers one call at a time), under a window that
+  // waits for the user, or for a list nobody sees.
+  HWND window = GetSafeHwnd();
+  if (m_countsPolling || !IsWindow() || !window->isVisible() || window->window()->isMinimized() ||
+      FormsController::Server::CServerWait::IsAnyUnderWay() || Wex::CModalState::GetCurrentModalWindow())
+    return;
+  m_countsPolling = true;
+  const auto done = qScopeGuard([this] { m_countsPolling = false; });
+  std::vector<int64_t> ids;
+  FormsController::IProjectBatches* batches = nullptr;
+  const auto take = [&](CTreeItem* item) {
+    auto* row = dynamic_cast<CListItem*>(item);
+    FormsController::IBatch* batch = row && !item->IsObjectDeleted() ? row->GetRowBatch() : nullptr;
+    if (!batch || batch->IsDeleted()) return;
+    if (!batches) batches = dynamic_cast<FormsController::IProjectBatches*>(batch->GetOwner().Get());
+    if (std::find(ids.begin(), ids.end(), batch->GetId()) == ids.end()) ids.push_back(batch->GetId());
+  };
+  take(GetRootItem());
+  const int top = std::max(GetTopIndex(), 0);
+  for (int row = top, end = std::min(GetItemCount(), top + GetCountPerPage() + 1); row < end; ++row)
+    take(GetRowItem(row));
+  if (!batches || ids.empty()) return;
+  std::sort(ids.begin(), ids.end());
+  Qel::CUnicodeString mark;
+  try {
+    mark = batches->GetDocumentCountsMark(ids);
+  } catch (const Qel::CException&) {
+    // A server out of reach is told once by what the user does next; the grid asks it again only now and then
+    // meanwhile, rather than meet the lost connection every few seconds.
+    if (gridCountsPollInterval > 0) m_countsPoll.start(std::max(gridCountsPollInterval, kCountsPollAfterFailure));
+    return;
+  }
+  if (gridCountsPollInterval > 0 && m_countsPoll.interval() != gridCountsPollInterval)
+    m_countsPoll.start(gridCountsPollInterval);
+  // The first reading draws the rows once more too: they may have been drawn before a change it already sees.
+  if (m_hasCountsMark && mark == m_countsMark) return;
+  const bool changed = std::exchange(m_hasCountsMark, true);
+  m_countsMark = mark;
+  if (changed && RootRow() && GetColumns().GetSortColumn() != -1) SortItems();
+  Invalidate();
 }
 
 CListItem* CSuperGridView::RootRow() const { return dynamic_cast<CListItem*>(GetRootItem()); }

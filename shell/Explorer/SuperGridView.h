@@ -9,6 +9,8 @@
 
 #include "WexMenu.h"
 
+#include <QTimer>
+
 #include <memory>
 
 class CPersistentObjectDataSource;
@@ -60,6 +62,14 @@ public:
   // The column settings dialog on a copy of the table; OK puts the copy in place and rebuilds the columns.
   void OnCustomizeColumns();
 
+  // ---- rows that follow what others write
+  // Reads the document counts of the batches whose rows show (one reading of the store) and draws those rows again
+  // when another station or process changed them since the last reading; the grid's timer runs it, and the
+  // program's window coming to the front.
+  void PollRowCounts();
+  // How often the grids read (milliseconds; 0 stops the reading); for all grids made after.
+  static void SetCountsPollInterval(int milliseconds);
+
   // ---- what the grid changes in the tree view
   void OnIdleUpdate() override {}
   void FitColumnToItem(CTreeItem*) override {}
@@ -98,6 +108,10 @@ private:
   int MeasureCell(CListItem& item, const CListColumn& column) const;
 
   std::unique_ptr<Wex::CMenu> m_headerMenu;
+  QTimer m_countsPoll;
+  Qel::CUnicodeString m_countsMark;
+  bool m_hasCountsMark = false;
+  bool m_countsPolling = false;
   // Header notifications that the grid's own changes to the header cause are not the user's.
   int m_headerChanging = 0;
   CTreeItem* m_populating = nullptr;

@@ -10,6 +10,7 @@
 #include "Dialogs/Export/ExportDefaults.h"
 #include "ExportOptions.h"
 #include "EngineDefinitions.h"
+#include "EngineResults.h"
 #include "EngineSync.h"
 #include "Explorer/BatchExplorerFrame.h"
 #include "Explorer/BatchSuperGridView.h"
@@ -104,7 +105,8 @@ protected:
       GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
     RegisterEngineClasses();
     static bool users = [] {
-      Admin().ExecScript("CREATE ROLE sven LOGIN PASSWORD 'sven-pass' IN ROLE qv_setup, qv_operator;");
+      Admin().ExecScript("CREATE ROLE sven LOGIN PASSWORD 'sven-pass' IN ROLE qv_setup, qv_operator;"
+                         "CREATE ROLE olive LOGIN PASSWORD 'olive-pass' IN ROLE qv_operator;");
       return true;
     }();
     (void)users;
@@ -590,6 +592,60 @@ TEST_F(ServerInsideSendToStage, TheBatchListKeepsItsLastValuesWhileTheServerIsAw
         << cells().join(" | ").toStdString();
   });
   if (stopped) QvServerTest::StartServer();
+  for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
+// The set-up station shows its batch list while an operator's station recognises documents of a batch and the
+// server marks another verified: the list draws the new shares by itself, nobody touching it.
+TEST_F(ServerInsideSendToStage, TheBatchListShowsTheSharesAnotherStationChangedWithoutBeingTouched) {
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  CSuperGridView::SetCountsPollInterval(50);
+  WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
+    // On the screen, as the program shows it: only what is seen is drawn.
+    frame.GetSafeHwnd()->show();
+    const Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
+    const Qel::CPtr<IBatch> monday = AddBatch(batches.Get(), "Monday", 4);
+    CSuperGridView* grid = explorer.GetGrid();
+    ASSERT_NE(grid, nullptr);
+    QCoreApplication::processEvents();
+    auto* row = dynamic_cast<CBatchListItem*>(
+        CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), monday.Get(), true));
+    ASSERT_NE(row, nullptr);
+    enum { Documents = 2, Read = 6, Verified = 7 };
+    const auto shown = [&] {
+      return QStringList{row->GetShownText(Documents).Q(), row->GetShownText(Read).Q(),
+                         row->GetShownText(Verified).Q()};
+    };
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"4", "0%", "0%"}; }, 10000))
+        << shown().join(" | ").toStdString();
+
+    // The operator's own station, its own connection and store.
+    auto connection =
+        Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+    connection->SetAddress(address);
+    connection->SetUserName("olive");
+    connection->SetPassword("olive-pass");
+    Qel::CPtr<IProject> operatorStation = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    operatorStation->OpenServerProject(connection.Get());
+    const Qel::CPtr<IBatch> theirs = operatorStation->GetBatches()->FindBatchById(monday->GetId());
+    ASSERT_TRUE(theirs);
+    MarkDocumentsRecognized({theirs->GetDocuments()->GetAt(0), theirs->GetDocuments()->GetAt(1),
+                             theirs->GetDocuments()->GetAt(2)});
+    operatorStation->CloseProject();
+    EXPECT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"4", "75% (3)", "0%"}; }, 10000))
+        << shown().join(" | ").toStdString();
+
+    const QString schema = QStringLiteral("qv_project_%1")
+                               .arg(Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0));
+    Admin().Exec(QStringLiteral("UPDATE %1.qv_documents SET is_verified = 1 WHERE name = 'Monday 2'")
+                     .arg(schema)
+                     .toUtf8()
+                     .constData());
+    EXPECT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"4", "75% (3)", "25% (1)"}; }, 10000))
+        << shown().join(" | ").toStdString();
+  });
+  CSuperGridView::SetCountsPollInterval(3000);
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
 }
 

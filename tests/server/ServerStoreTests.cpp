@@ -58,6 +58,8 @@
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
+QString StopServer();
+QString StartServer();
 }
 
 namespace QV_FILE_NS {
@@ -66,6 +68,8 @@ using namespace FormsController;
 using QvServerTest::Admin;
 
 namespace {
+
+QString StateOf(IBatch* batch);
 
 bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 
@@ -213,6 +217,45 @@ TEST_P(ServerInsideStores, ABackgroundImportCommitsItsFilesAndSaysWhichFailed) {
   Reopen();
   ASSERT_EQ(Inbox()->GetDocumentCount(), 2);
   EXPECT_EQ(Inbox()->GetDocuments()->GetAt(0)->GetPages()->GetCount(), 1);
+}
+
+// A background import hands the documents it committed to the UI thread, which shows them later; the server stops
+// in between. Showing them fails for want of the server: the station says so once, the import still ends, the
+// station runs on, and once the server is back the batch shows every document the import committed.
+TEST_P(ServerInsideStores, DocumentsCommittedBeforeTheServerStoppedAreToldOnceAndShownOnceItIsBack) {
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "a.png", 1);
+  DropImage(folder, "b.png", 2);
+  QvTest::CScriptedMessages messages;
+  const Qel::CPtr<IBatch> batch = Inbox();
+  const auto task =
+      batch->StartAddImageFiles({QDir(folder).filePath("a.png"), QDir(folder).filePath("b.png")}, nullptr, 0);
+  // The UI thread runs no event until both files are committed: what the worker hands it stays in its queue. The
+  // worker's counters are all there is to wait on.
+  QElapsedTimer clock;
+  clock.start();
+  while (task->GetDoneCount() < 2 && clock.elapsed() < 60000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(task->GetDoneCount(), 2) << MessageKeys(task.Get()).join(' ').toStdString();
+  bool stopped = false;
+  const auto restart = qScopeGuard([&] {
+    if (stopped) QvServerTest::StartServer();
+  });
+  if (GetParam() == TStore::Server) {
+    ASSERT_EQ(QvServerTest::StopServer(), QString());
+    stopped = true;
+  }
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return task->GetState() >= BTS_Done; }, 20000)) << task->GetState();
+  EXPECT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  QStringList told;
+  for (const auto& record : messages.Records()) told << record.text.Q();
+  EXPECT_EQ(told.size(), GetParam() == TStore::Server ? 1 : 0) << told.join('\n').toStdString();
+  if (stopped) {
+    ASSERT_EQ(QvServerTest::StartServer(), QString());
+    stopped = false;
+  }
+  ASSERT_NO_THROW(EXPECT_EQ(StateOf(batch.Get()), "a:1 | b:1"));
+  EXPECT_EQ(messages.Records().size(), size_t(told.size()));
 }
 
 TEST_P(ServerInsideStores, AProfileImportTakesTheFolderIntoTheBatchOnce) {

@@ -32,6 +32,8 @@ protected:
     m_project->CreateProject(QvTest::NewTempDir(), "P", 0);
     m_batches = m_project->GetBatches();
     settings.m_batchesColumns->Load();
+    // The grid reads its rows' counts often, so that what another writer changes shows without a long wait.
+    CSuperGridView::SetCountsPollInterval(20);
     host.resize(600, 300);
     frame = new CProjectExplorerFrame(m_project.Get(), false);
     ASSERT_TRUE(frame->CreateAndArrange(&host));
@@ -41,6 +43,7 @@ protected:
     ASSERT_NE(view, nullptr);
   }
   void TearDown() override {
+    CSuperGridView::SetCountsPollInterval(3000);
     if (frame) frame->DestroyWindow();
     m_batches = nullptr;
     m_project->CloseProject();
@@ -227,6 +230,40 @@ TEST_F(BatchItems, RowsShowTheirCountsAndSortSharesAsFractions) {
   EXPECT_EQ(sortBy(Verified), QStringList({"empty", "eleven", "ten"}));
   EXPECT_EQ(sortBy(Priority), QStringList({"eleven", "empty", "ten"}));
   EXPECT_EQ(sortBy(Documents), QStringList({"empty", "ten", "eleven"}));
+}
+
+// Another process verifies and recognises documents of a batch in the project file: the list draws the new shares
+// by itself, nobody clicking or scrolling it.
+TEST_F(BatchItems, RowsShowTheSharesAnotherWriterChangedWithoutBeingTouched) {
+  Qel::CPtr<IBatchDocuments> documents = m_batches->AddNew("monday")->GetDocuments();
+  for (const char* name : {"a", "b", "c", "d"}) documents->AddNew(name);
+  m_batches->AddNew("tuesday")->GetDocuments()->AddNew("e");
+  ShowBatches();
+  enum { Read = 6, Verified = 7 };
+  CBatchListItem* monday = Row("monday");
+  CBatchListItem* tuesday = Row("tuesday");
+  ASSERT_NE(monday, nullptr);
+  const auto shown = [&] {
+    return QStringList{monday->GetShownText(Read).Q(), monday->GetShownText(Verified).Q(),
+                       tuesday->GetShownText(Verified).Q()};
+  };
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"0%", "0%", "0%"}; }, 10000))
+      << shown().join(" | ").toStdString();
+  const auto write = [&](const QString& sql) {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "second-writer");
+    db.setDatabaseName(m_project->GetPath().Q());
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(QSqlQuery(db).exec(sql));
+    db.close();
+  };
+  write("UPDATE qv_documents SET is_recognized = 1 WHERE name IN ('a', 'b', 'c')");
+  QSqlDatabase::removeDatabase("second-writer");
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"75% (3)", "0%", "0%"}; }, 10000))
+      << shown().join(" | ").toStdString();
+  write("UPDATE qv_documents SET is_verified = 1 WHERE name IN ('a', 'e')");
+  QSqlDatabase::removeDatabase("second-writer");
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"75% (3)", "25% (1)", "100%"}; }, 10000))
+      << shown().join(" | ").toStdString();
 }
 
 }  // namespace QV_FILE_NS

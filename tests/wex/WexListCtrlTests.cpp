@@ -310,6 +310,49 @@ TEST(WexListCtrlPaint, AnErrorWhileDrawingARowIsToldOnceThePaintIsOver) {
   parent.DestroyWindow();
 }
 
+// A list that draws its rows itself, as the program's grids do, and counts what it drew.
+class CCountingList : public CListCtrl {
+public:
+  int drawn = 0;
+  void DrawItem(DRAWITEMSTRUCT* draw) override {
+    ++drawn;
+    CListCtrl::DrawItem(draw);
+  }
+};
+
+// Whatever way the window is told that what it shows changed, its rows are drawn again: they lie on the list's
+// scrolled content, which a repaint of the list's own window alone leaves as it was.
+TEST(ListInvalidation, EachWayOfInvalidatingTheListDrawsItsRowsAgain) {
+  const std::vector<std::pair<const char*, std::function<void(CListCtrl&)>>> ways = {
+      {"Invalidate", [](CListCtrl& list) { list.Invalidate(); }},
+      {"InvalidateRect of the whole window", [](CListCtrl& list) { list.InvalidateRect(nullptr); }},
+      {"InvalidateRect of the second row",
+       [](CListCtrl& list) {
+         Qel::CRect row;
+         list.GetItemRect(1, &row, LVIR_BOUNDS);
+         list.InvalidateRect(&row);
+       }},
+      {"RedrawWindow", [](CListCtrl& list) { list.RedrawWindow(nullptr, RDW_INVALIDATE); }},
+  };
+  for (const auto& [name, invalidate] : ways) {
+    SCOPED_TRACE(name);
+    CWindow parent;
+    parent.Create(nullptr, Qel::CRect(0, 0, 300, 200));
+    CCountingList list;
+    list.Create(parent, Qel::CRect(0, 0, 300, 200), {}, WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, 0, 77);
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
+    for (int i = 0; i < 5; ++i) list.InsertItem(i, Qel::CUnicodeString("row ") + Qel::CUnicodeString::FromInt(i));
+    parent.GetSafeHwnd()->show();
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return list.drawn > 0; }, 10000)) << "the list was never drawn";
+    // Nothing else is pending: any row drawn from here on was drawn for the invalidation.
+    QCoreApplication::processEvents();
+    list.drawn = 0;
+    invalidate(list);
+    EXPECT_TRUE(QvTest::WaitUntil([&] { return list.drawn > 0; }, 5000)) << "no row was drawn again";
+    parent.DestroyWindow();
+  }
+}
+
 TEST_F(ListTest, AnOwnerRefusingItemChangingKeepsTheRowAsItWas) {
   parent.answer = [](NMHDR* h) -> LRESULT {
     auto* n = reinterpret_cast<NMLISTVIEW*>(h);

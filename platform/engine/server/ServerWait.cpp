@@ -3,6 +3,7 @@
 #include "ServerWait.h"
 
 #include "EngineCallbacks.h"
+#include "QelError.h"
 #include "QelMessage.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,17 @@ CServerWaitState& ServerWaitState() {
   return state;
 }
 
+// A call handed to the UI thread runs from Qt's event loop, which nothing raised may leave (the program would end):
+// what it raised is told as the station tells any error, a lost server once for the whole outage, and the calls after
+// it still run. A document it would have shown is in the store and shows once its batch is read again.
+void RunHandedCall(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (...) {
+    Qel::WarningForCurrentException();
+  }
+}
+
 // Runs the calls that waited, until a wait begins again (one of them may wait for the server itself: the rest go on
 // once that one has returned).
 void RunDeferredCalls() {
@@ -136,7 +148,7 @@ void RunDeferredCalls() {
   while (!state.deferred.empty() && state.waits.empty()) {
     const std::function<void()> call = std::move(state.deferred.front());
     state.deferred.pop_front();
-    call();
+    RunHandedCall(call);
   }
 }
 
@@ -176,7 +188,7 @@ bool CServerWait::IsAnyUnderWay() { return !ServerWaitState().waits.empty(); }
 void CServerWait::RunWhenNoneUnderWay(std::function<void()> call) {
   CServerWaitState& state = ServerWaitState();
   if (state.waits.empty() && state.deferred.empty()) {
-    call();
+    RunHandedCall(call);
     return;
   }
   state.deferred.push_back(std::move(call));

@@ -42,7 +42,8 @@ public:
   static bool IsAnyUnderWay();
   // Runs the call on the UI thread now, or, while a wait is under way, once the last one has ended, after the calls
   // that came before it: what other threads hand the UI thread reaches the project's store, which answers one call
-  // at a time and refuses another while it waits.
+  // at a time and refuses another while it waits. What the call raises is told to the user, never raised here: the
+  // calls come from the event loop, which nothing raised may leave.
   static void RunWhenNoneUnderWay(std::function<void()> call);
 
 private:

@@ -95,6 +95,11 @@ public:
   // While the server is out of reach a cell shows what it showed last (empty when it never showed anything), and
   // the outage is told once after the drawing, never in the cells.
   Qel::CUnicodeString GetColumnText(int columnId) override;
+  // What the cell of a column showed when it was last drawn; empty before.
+  Qel::CUnicodeString GetShownText(int columnId) const {
+    const auto shown = m_shown.find(columnId);
+    return shown == m_shown.end() ? Qel::CUnicodeString() : shown->second;
+  }
   // Counts and identifiers compare as numbers, shares as fractions.
   TCellSortKey GetSortKey(const CListColumn& column) override;
 
