@@ -323,6 +323,20 @@ TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
   otto->Exec("SELECT public.qv_complete_task($1, $2)", {held, ticket});
   EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE finished_at IS NOT NULL").Int(0, 0), 1);
   otto->Close();
+  // A worker of the automatic stages gets a login on the upgraded server as any user does, in the project made
+  // before: none of its queues is a worker's, so it takes nothing there.
+  const CRun worker = run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")},
+                          "wendy-pass-1\n");
+  EXPECT_EQ(worker.exitCode, 0) << worker.all.toStdString();
+  auto wendy = login("wendy", "wendy-pass-1");
+  const QString workerTicket = wendy->Exec("SELECT ticket_id FROM public.qv_acquire_ticket(7, 0)").Text(0, 0);
+  EXPECT_EQ(wendy->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')",
+                        {workerTicket})
+                .Text(0, 0),
+            u"");
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL AND finished_at IS NULL").Int(0, 0),
+            0);
+  wendy->Close();
   admin->Close();
 
   const CRun again = run({QStringLiteral("upgrade"), dir});
@@ -416,6 +430,20 @@ TEST(ServerScript, AServerOfTheFifthStepIsUpgradedWithItsTasksUsersAndLocks) {
   otto->Exec("SELECT public.qv_complete_task($1, $2)", {held, ticket});
   EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE finished_at IS NOT NULL").Int(0, 0), 1);
   otto->Close();
+  // A worker of the automatic stages gets a login on the upgraded server as any user does, in the project made
+  // before: none of its queues is a worker's, so it takes nothing there.
+  const CRun worker = run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")},
+                          "wendy-pass-1\n");
+  EXPECT_EQ(worker.exitCode, 0) << worker.all.toStdString();
+  auto wendy = login("wendy", "wendy-pass-1");
+  const QString workerTicket = wendy->Exec("SELECT ticket_id FROM public.qv_acquire_ticket(7, 0)").Text(0, 0);
+  EXPECT_EQ(wendy->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')",
+                        {workerTicket})
+                .Text(0, 0),
+            u"");
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL AND finished_at IS NULL").Int(0, 0),
+            0);
+  wendy->Close();
   admin->Close();
 
   const CRun again = run({QStringLiteral("upgrade"), dir});
