@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <pwd.h>
 #include <set>
 #include <thread>
@@ -233,6 +234,11 @@ private:
       Log(QStringLiteral("the server's projects cannot be read: %1").arg(OneLine(e.GetMessageText().Q())));
       return false;
     }
+    if (!m_listed || addresses != *m_listed) {
+      m_listed = addresses;
+      Log(QStringLiteral("projects to work: %1")
+              .arg(addresses.isEmpty() ? QStringLiteral("none yet") : addresses.join(QStringLiteral(", "))));
+    }
     for (const QString& address : addresses) {
       if (m_projects.count(address)) continue;
       CProject project;
@@ -411,6 +417,7 @@ private:
   Recognition::CProcessingOptions m_options;
   int m_pollSeconds;
   std::map<QString, CProject> m_projects;
+  std::optional<QStringList> m_listed;
 };
 
 // The export kinds a worker runs beside file profiles (which the export layer runs itself). A web service's profile
