@@ -23,9 +23,10 @@
 #include "QelSystem.h"
 #include "RecognitionPool.h"
 #include "ScriptExport.h"
+#include "server/ServerLink.h"
 #include "server/ServerProjectStore.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,6 +45,7 @@
 #include <set>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace FormsController {
@@ -102,6 +104,15 @@ QString AccountName() {
   return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
 }
 
+// Whether the error cuts the worker off from its task rather than telling of the task's documents: the server out of
+// reach, or the task or ticket gone (another worker may hold the task by now).
+bool IsCutOff(const Qel::CException& error) {
+  if (dynamic_cast<const Server::CServerOutageError*>(&error)) return true;
+  const auto* known = dynamic_cast<const Qel::CError*>(&error);
+  return known && (known->Key().Q() == u"ERR_EN_TASK_LOST" || known->Key().Q() == u"ERR_EN_TICKET_EXPIRED" ||
+                   known->Key().Q() == u"ERR_EN_SERVER_OFFLINE");
+}
+
 // A run's progress as recognition reports it: it stops after the pages at hand once the program is asked to end,
 // keeps the ticket live between pages, and keeps what failed.
 class CRunProgress : public IBatchProcessCallback {
@@ -121,6 +132,10 @@ public:
   void SetItemProgress(Qel::IObject*, int) override { Keep(); }
   void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
   bool ReportError(Qel::IObject* object, const Qel::CException& error) override {
+    if (IsCutOff(error)) {
+      away = OneLine(error.GetMessageText().Q());
+      return false;
+    }
     QString name;
     if (auto* item = dynamic_cast<IBatchItem*>(object)) name = item->GetName().Q() + QStringLiteral(": ");
     failures << name + OneLine(error.GetMessageText().Q());
@@ -133,6 +148,8 @@ public:
   void SetUncancellableText(const Qel::CUnicodeString&) override {}
 
   QStringList failures;
+  // Why the worker was cut off from its task, when it was.
+  QString away;
 
 private:
   // The server renews a ticket only once a tenth of its life has gone: asking once a second costs nothing.
@@ -155,6 +172,8 @@ struct CProject {
   Qel::CPtr<IServerConnection> connection;
   Qel::CPtr<IProject> workspace;
   Qel::CPtr<IServerTaskManager> manager;
+  // It could not be opened at the last attempt (said in the log then).
+  bool unopened = false;
 };
 
 class CWorker {
@@ -175,13 +194,13 @@ public:
     bool listed = false;
     while (!Stopping()) {
       if (!listed || sinceListed.elapsed() > 60000) {
-        // A project added on the server meanwhile is worked too.
-        if (!ListProjects()) {
-          if (!listed && m_projects.empty()) return 2;
-        } else {
+        // A project added on the server meanwhile is worked too; a server that cannot be asked now is asked again
+        // at the next round, the projects known meanwhile worked on.
+        sinceListed.restart();
+        if (ListProjects())
           listed = true;
-          sinceListed.restart();
-        }
+        else if (!listed)
+          return 2;
       }
       bool worked = false;
       for (auto& [address, project] : m_projects) {
@@ -220,7 +239,7 @@ private:
       Qel::CUnicodeString response;
       int32_t status = 0;
       if (!server->TestConnection(response, status) || status != 200) {
-        Log(QStringLiteral("the server refuses or does not answer: %1").arg(OneLine(response.Q())));
+        ListingFailed(QStringLiteral("the server refuses or does not answer: %1").arg(OneLine(response.Q())));
         return false;
       }
       const QUrl url(m_address);
@@ -231,9 +250,10 @@ private:
         for (const CServerProjectEntry& entry : server->GetProjects()) addresses << entry.Address.Q();
       }
     } catch (const Qel::CException& e) {
-      Log(QStringLiteral("the server's projects cannot be read: %1").arg(OneLine(e.GetMessageText().Q())));
+      ListingFailed(QStringLiteral("the server's projects cannot be read: %1").arg(OneLine(e.GetMessageText().Q())));
       return false;
     }
+    m_listingFailure.clear();
     if (!m_listed || addresses != *m_listed) {
       m_listed = addresses;
       Log(QStringLiteral("projects to work: %1")
@@ -248,7 +268,12 @@ private:
     return true;
   }
 
-  // Opens the project when it is not open yet; false (and said once) when it cannot be.
+  // Said once for as long as it stays so.
+  void ListingFailed(const QString& why) {
+    if (std::exchange(m_listingFailure, why) != why) Log(why);
+  }
+
+  // Opens the project when it is not open yet; false when it cannot be, which is said once until it opens again.
   bool Open(CProject& project) {
     if (project.workspace) return true;
     try {
@@ -256,9 +281,11 @@ private:
       project.workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
       project.workspace->OpenServerProject(project.connection.Get());
       project.manager = project.connection->GetTaskManager();
+      if (std::exchange(project.unopened, false)) Log(QStringLiteral("%1 is open again").arg(project.address));
       return true;
     } catch (const Qel::CException& e) {
-      Log(QStringLiteral("%1 cannot be opened: %2").arg(project.address, OneLine(e.GetMessageText().Q())));
+      if (!std::exchange(project.unopened, true))
+        Log(QStringLiteral("%1 cannot be opened: %2").arg(project.address, OneLine(e.GetMessageText().Q())));
       Close(project);
       return false;
     }
@@ -294,41 +321,52 @@ private:
                              .arg(task->GetId())
                              .arg(stage == kStageExport ? "export" : "recognition")
                              .arg(project.workspace->GetName().Q());
-    QString outcome;
+    // What the work came to: done (with what failed, if anything), stopped part-way, or cut off from the task (the
+    // server out of reach, the ticket gone): then it is no fault of the documents, and the task is not sent on.
+    QStringList failures;
+    QString away;
+    bool whole = true;
+    int done = 0;
     try {
-      QStringList failures;
       std::vector<Qel::CPtr<IBatch>> batches;
       for (const Qel::CPtr<IBatchItem>& item : task->GetBatchItems())
         if (const auto batch = Qel::QueryInterface<IBatch>(item)) batches.push_back(batch);
-      int done = 0;
-      const bool whole = stage == kStageExport ? Export(project, *task, batches, failures, done)
-                                               : Recognise(project, *task, batches, failures, done);
-      if (!whole) {
+      CRunProgress progress(project.connection.Get());
+      whole =
+          stage == kStageExport ? Export(*task, batches, progress, done) : Recognise(*task, batches, progress, done);
+      failures = progress.failures;
+      away = progress.away;
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException& e) {
+      if (IsCutOff(e))
+        away = OneLine(e.GetMessageText().Q());
+      else
+        failures << OneLine(e.GetMessageText().Q());
+    }
+    const char* unit = stage == kStageExport ? "documents exported" : "pages recognised";
+    QString outcome;
+    try {
+      if (!away.isEmpty()) {
+        outcome = QStringLiteral("left: %1 (it goes back to its queue)").arg(away);
         project.manager->ReturnTask(task.Get());
-        outcome = QStringLiteral("given back, the worker stops (%1 %2 done)")
-                      .arg(done)
-                      .arg(stage == kStageExport ? "documents" : "pages");
+      } else if (!whole) {
+        project.manager->ReturnTask(task.Get());
+        outcome = QStringLiteral("given back, the worker stops (%1 %2)").arg(done).arg(unit);
       } else if (!failures.isEmpty()) {
+        // What failed is said where the task goes.
         const QString reason = failures.join(QStringLiteral("; ")).left(2000);
         project.manager->SendTaskToStage(task.Get(), 0, kStageExceptions, reason, -1);
         outcome = QStringLiteral("sent to the exceptions: %1").arg(reason);
       } else {
         project.manager->CompleteTask(task.Get());
-        outcome = QStringLiteral("completed, %1 %2")
-                      .arg(done)
-                      .arg(stage == kStageExport ? "documents exported" : "pages recognised");
+        outcome = QStringLiteral("completed, %1 %2").arg(done).arg(unit);
       }
     } catch (const Qel::CException& e) {
-      const QString reason = OneLine(e.GetMessageText().Q());
-      outcome = QStringLiteral("failed: %1").arg(reason);
-      // What failed is said where the task goes: to the exceptions, unless it is no longer this worker's.
-      try {
-        project.manager->SendTaskToStage(task.Get(), 0, kStageExceptions, reason.left(2000), -1);
-        outcome += QStringLiteral("; sent to the exceptions");
-      } catch (const Qel::CException& again) {
-        outcome += QStringLiteral("; %1").arg(OneLine(again.GetMessageText().Q()));
-        Close(project);
-      }
+      // The task is no longer this worker's, or the server cannot be reached: it goes back to its queue when the
+      // ticket expires. The project is opened again at the next turn.
+      outcome += (outcome.isEmpty() ? QString() : QStringLiteral("; ")) + OneLine(e.GetMessageText().Q());
+      Close(project);
     }
     Log(QStringLiteral("%1: %2 in %3 s").arg(what, outcome).arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
     return true;
@@ -345,29 +383,28 @@ private:
 
   // Recognises the pages of the task's documents, each page on a core of its own, matching pages not matched yet
   // first, as a station's recognition after adding does. False when the program was asked to end before the last.
-  bool Recognise(CProject& project, IEnterpriseTask& task, const std::vector<Qel::CPtr<IBatch>>& batches,
-                 QStringList& failures, int& done) {
+  bool Recognise(IEnterpriseTask& task, const std::vector<Qel::CPtr<IBatch>>& batches, CRunProgress& progress,
+                 int& done) {
     std::vector<Qel::CPtr<IBatchItem>> items;
     for (const Qel::CPtr<IBatch>& batch : batches)
       for (const Qel::CPtr<IDocument>& document : TaskDocuments(*batch, task.GetId())) items.push_back(document);
     if (items.empty()) return true;
-    CRunProgress progress(project.connection.Get());
     const int pages = int(Recognition::PagesOfItems(items).size());
     done = Recognition::RecognizeItems(items, m_pool, m_fingerprints, &progress, m_options, true);
-    failures << progress.failures;
+    if (!progress.away.isEmpty()) return true;
     if (Stopping() && done < pages && progress.failures.isEmpty()) return false;
     // A document no definition took, or whose pages could not all be read, needs a person: it is named.
     if (progress.failures.isEmpty())
       for (const Qel::CPtr<IBatchItem>& item : items)
         if (auto* document = dynamic_cast<IDocument*>(item.Get()); document && !document->IsRecognized())
-          failures << QStringLiteral("%1 is not recognised").arg(document->GetName().Q());
+          progress.failures << QStringLiteral("%1 is not recognised").arg(document->GetName().Q());
     return true;
   }
 
   // Exports the task's documents not exported yet with the batches' own settings: each document by its definition's
   // profiles, else by its batch type's. A document that no settings take, or whose profile failed, is said.
-  bool Export(CProject&, IEnterpriseTask& task, const std::vector<Qel::CPtr<IBatch>>& batches, QStringList& failures,
-              int& done) {
+  bool Export(IEnterpriseTask& task, const std::vector<Qel::CPtr<IBatch>>& batches, CRunProgress& progress, int& done) {
+    QStringList& failures = progress.failures;
     for (const Qel::CPtr<IBatch>& batch : batches) {
       if (Stopping()) return false;
       Qel::CArray<Qel::CPtr<IDocument>> documents;
@@ -396,6 +433,7 @@ private:
         } catch (const Qel::CInternalError&) {
           throw;
         } catch (const Qel::CException& e) {
+          if (IsCutOff(e)) throw;
           failures << QStringLiteral("%1: %2").arg(name, OneLine(e.GetMessageText().Q()));
         }
       }
@@ -418,6 +456,7 @@ private:
   int m_pollSeconds;
   std::map<QString, CProject> m_projects;
   std::optional<QStringList> m_listed;
+  QString m_listingFailure;
 };
 
 // The export kinds a worker runs beside file profiles (which the export layer runs itself). A web service's profile
@@ -452,7 +491,10 @@ int Usage(const QString& why) {
 
 int main(int argc, char** argv) {
   Qel::SetProcessMemoryPolicy();
-  QCoreApplication app(argc, argv);
+  // No window and no display: but a searchable PDF's text layer is drawn with a font, which Qt gives only a GUI
+  // application, so the worker is one on the platform that draws off any screen.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Orvyn"));
   QCoreApplication::setApplicationName(QStringLiteral("Quorvant"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));

@@ -30,7 +30,9 @@ void RegisterEngineClasses();
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
-}
+QString StopServer();
+QString StartServer();
+}  // namespace QvServerTest
 
 namespace QV_FILE_NS {
 
@@ -119,9 +121,10 @@ private:
   QString m_log;
 };
 
-// A project with a delivery-note definition whose one export profile writes a CSV file per document into a folder
-// of its own (a document's file is never replaced: one written twice shows as a second file), and batches of filled
-// notes, uploaded by a set-up user, with the workflow recognition, export, exceptions.
+// A project with a delivery-note definition whose one export profile writes a CSV file per document and its page as a
+// searchable PDF file into a folder of its own (a document's file is never replaced: one written twice shows as a
+// second file), and batches of filled notes, uploaded by a set-up user, with the workflow recognition, export,
+// exceptions.
 class WorkerFlowInside : public testing::Test {
 protected:
   void SetUp() override {
@@ -153,6 +156,11 @@ protected:
     profile->GetFileNaming()->SetTemplate(Export::FileNameTag(Export::FNT_Batch) + QStringLiteral("_") +
                                           Export::FileNameTag(Export::FNT_SourceFile));
     profile->SetFolder(exportFolder);
+    // The pages too, as searchable PDF files: their text layer is drawn with a font.
+    profile->SetExportsImages(true);
+    const Qel::CPtr<IImageSavingOptions> images = profile->GetImageOptions();
+    images->SetFormat(EIF_Pdf);
+    images->SetSearchablePdf(true);
     definition->GetExportProfiles()->Insert(-1, profile.Get());
     const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
     for (int b = 0; b < kBatches; ++b) {
@@ -236,11 +244,21 @@ protected:
     return Count(
         QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND finished_at IS NULL").arg(projectId));
   }
-  // The files in the export folder, the folder's ledger left out.
+  // The data files in the export folder, and the number of page files beside them, each checked to be a PDF file
+  // (named by the definition, a second one with a number: one written twice shows as one more).
   QStringList ExportedFiles() {
-    QStringList files = QDir(exportFolder).entryList(QDir::Files);
+    QStringList files = QDir(exportFolder).entryList({QStringLiteral("*.csv")}, QDir::Files);
     files.sort();
     return files;
+  }
+  int ExportedPdfFiles() {
+    int count = 0;
+    for (const QString& file : QDir(exportFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+      QFile pdf(QDir(exportFolder).filePath(file));
+      EXPECT_TRUE(pdf.open(QIODevice::ReadOnly) && pdf.read(5) == "%PDF-") << file.toStdString();
+      ++count;
+    }
+    return count;
   }
 
   static constexpr int kBatches = 4;
@@ -292,6 +310,8 @@ TEST_F(WorkerFlowInside, TwoWorkersRecogniseAndExportEveryDocumentOnceThoughOneI
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_FALSE(csv.readAll().trimmed().isEmpty()) << file.toStdString();
   }
+  // And each document's page as a searchable PDF file, once.
+  EXPECT_EQ(ExportedPdfFiles(), kBatches * kNotesPerBatch);
 
   // Asked to end, it ends at once and cleanly, holding nothing.
   EXPECT_EQ(second.Terminate(), 0) << second.Log().toStdString();
@@ -326,6 +346,36 @@ TEST_F(WorkerFlowInside, AWorkerAskedToEndMidTaskGivesItsTaskBackAndEndsCleanly)
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL")), 0);
 }
 
+// A worker cut off from the server in the middle of a task's pages sends nothing to the exceptions: the server
+// away is no fault of the documents. Once the server is back the worker opens the project again and the task, back
+// in its queue when the ticket expired, is done.
+TEST_F(WorkerFlowInside, AWorkerCutOffMidTaskSendsNothingToTheExceptionsAndWorksOnOnceTheServerIsBack) {
+  Admin().Exec("UPDATE qv_settings SET value = 8 WHERE name = 'ticket_seconds'");
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  QList<QImage> notes;
+  for (int i = 0; i < 4; ++i)
+    notes << QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
+                              {300, QPointF(1.0, 1.0), 0.0});
+  SendNewBatch("Cut", notes);
+  CWorkerProcess worker(QStringLiteral("wtwo"), CWorkerProcess::Credentials);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TaskMidRecognition() > 0; }, 240000)) << worker.Log().toStdString();
+  ASSERT_EQ(QvServerTest::StopServer(), QString());
+  // It finds the server gone at its next page's store and leaves the task.
+  const bool left = QTest::qWaitFor([&] { return worker.Log().contains(u": left: "); }, 120000);
+  ASSERT_EQ(QvServerTest::StartServer(), QString());
+  ASSERT_TRUE(left) << worker.Log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OpenTasks() == 0; }, 240000)) << worker.Log().toStdString();
+  const QString log = worker.Log();
+  EXPECT_FALSE(log.contains(u"exceptions")) << log.toStdString();
+  EXPECT_EQ(
+      Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 1000").arg(projectId)), 0);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_documents WHERE is_recognized <> 0 AND is_exported <> 0")),
+            4);
+  EXPECT_EQ(ExportedFiles(), (QStringList{"Cut_cut1.csv", "Cut_cut2.csv", "Cut_cut3.csv", "Cut_cut4.csv"}));
+  EXPECT_EQ(ExportedPdfFiles(), 4);
+  EXPECT_EQ(worker.Terminate(), 0) << log.toStdString();
+}
+
 // What a worker cannot do goes to the exceptions with the reason: a page no definition matches is named there,
 // and the documents go with the task.
 TEST_F(WorkerFlowInside, ADocumentNoDefinitionTakesGoesToTheExceptionsWithTheReason) {
@@ -347,6 +397,7 @@ TEST_F(WorkerFlowInside, ADocumentNoDefinitionTakesGoesToTheExceptionsWithTheRea
   EXPECT_TRUE(worker.Log().contains(u"sent to the exceptions: stray1 is not recognised")) << worker.Log().toStdString();
   EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
   EXPECT_TRUE(ExportedFiles().isEmpty());
+  EXPECT_EQ(ExportedPdfFiles(), 0);
 }
 
 // The test above on a throw-away cluster of its own, as ctest's entry server/workers starts it.
