@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -60,6 +61,8 @@ constexpr int32_t kStageRecognition = 200;
 constexpr int32_t kStageExport = 800;
 // The kind of client the server counts a worker's tickets as.
 constexpr int32_t kClientTypeWorker = 7;
+// Tasks a project is worked for before it is opened again.
+constexpr int kTasksPerOpening = 200;
 
 std::atomic<bool> g_stop{false};
 
@@ -174,6 +177,8 @@ struct CProject {
   Qel::CPtr<IServerTaskManager> manager;
   // It could not be opened at the last attempt (said in the log then).
   bool unopened = false;
+  // Tasks worked since it was opened.
+  int worked = 0;
 };
 
 class CWorker {
@@ -210,7 +215,9 @@ public:
           worked = WorkOne(project, stage) || worked;
         }
       }
-      QCoreApplication::sendPostedEvents(nullptr, 0);
+      // What the engine queued for the program's loop (its timers, its calls and deletions for later) runs here.
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       if (!worked) Pause();
     }
     for (auto& [address, project] : m_projects) Close(project);
@@ -300,6 +307,7 @@ private:
     project.manager = nullptr;
     project.workspace = nullptr;
     project.connection = nullptr;
+    project.worked = 0;
   }
 
   // Takes and works one task of the stage; false when none waited (or the project cannot be worked now).
@@ -369,6 +377,8 @@ private:
       Close(project);
     }
     Log(QStringLiteral("%1: %2 in %3 s").arg(what, outcome).arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
+    // The project keeps every batch it has read: a worker that runs for weeks opens it afresh now and then.
+    if (++project.worked >= kTasksPerOpening && project.workspace) Close(project);
     return true;
   }
 
