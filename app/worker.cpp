@@ -421,6 +421,7 @@ private:
       for (const Qel::CPtr<IDocument>& document : TaskDocuments(*batch, task.GetId()))
         if (!document->IsExported()) documents.Add(document);
       if (documents.IsEmpty()) continue;
+      const qsizetype failedBefore = failures.size();
       const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*batch);
       const Qel::CPtr<IExportOptions> data = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
       const Qel::CPtr<IExportOptions> unrecognised = type ? type->GetImageExportOptions() : Qel::CPtr<IExportOptions>();
@@ -448,6 +449,10 @@ private:
         }
       }
       for (const Qel::CPtr<IDocument>& document : documents) done += document->IsExported() ? 1 : 0;
+      // A document the profiles ran over and still did not mark (a file left as it was) is not out either.
+      if (failures.size() == failedBefore)
+        for (const Qel::CPtr<IDocument>& document : documents)
+          if (!document->IsExported()) failures << QStringLiteral("%1 is not exported").arg(document->GetName().Q());
     }
     return true;
   }

@@ -400,6 +400,34 @@ TEST_F(WorkerFlowInside, ADocumentNoDefinitionTakesGoesToTheExceptionsWithTheRea
   EXPECT_EQ(ExportedPdfFiles(), 0);
 }
 
+// An export that fails sends its task to the exceptions with the profile's reason; nothing is marked exported, and
+// the recognition before it stands.
+TEST_F(WorkerFlowInside, AnExportThatFailsSendsItsTaskToTheExceptionsWithTheProfilesReason) {
+  // Where the profile writes stands a file instead of a folder.
+  ASSERT_TRUE(QDir(exportFolder).removeRecursively());
+  QFile blocker(exportFolder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  SendNewBatch("Blocked", {QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, QPointF(1.0, 1.0), 0.0})});
+  CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
+  const QString atExceptions =
+      QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 1000").arg(projectId);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(atExceptions) > 0; }, 240000)) << worker.Log().toStdString();
+  const QString comment =
+      Admin()
+          .Exec("SELECT comment FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(projectId)})
+          .Text(0, 0);
+  EXPECT_TRUE(comment.startsWith(u"Notes: ")) << comment.toStdString();
+  EXPECT_TRUE(comment.contains(exportFolder)) << comment.toStdString();
+  EXPECT_TRUE(worker.Log().contains(QStringLiteral("(export) of %1: sent to the exceptions: Notes: ").arg(name)))
+      << worker.Log().toStdString();
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_documents WHERE is_recognized <> 0 AND is_exported = 0 "
+                                 "AND stage = 1000")),
+            1);
+  EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
+}
+
 // The test above on a throw-away cluster of its own, as ctest's entry server/workers starts it.
 TEST(ServerWorkersCluster, TwoWorkersRecogniseAndExportABatchFlowInAThrowAwayCluster) {
   if (WorkersInside()) GTEST_SKIP() << "already inside the cluster";
