@@ -11,6 +11,7 @@
 #include "RecognitionTestProject.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "server/ServerProjectStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +22,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace FormsController {
 void RegisterEngineClasses();
@@ -426,6 +430,56 @@ TEST_F(WorkerFlowInside, AnExportThatFailsSendsItsTaskToTheExceptionsWithTheProf
                                  "AND stage = 1000")),
             1);
   EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
+}
+
+// Workers that meet a definition's page at the same moment both keep its fingerprint: the second one's store, which
+// waited for the first's, takes the same key as stored rather than failing its task.
+TEST_F(WorkerFlowInside, AFingerprintAnotherSessionStoresMeanwhileIsTakenNotRefused) {
+  const Server::CPgLogin superuser{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                                   QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"),
+                                   qEnvironmentVariable("PGPASSWORD")};
+  std::unique_ptr<Server::CServerProjectStore> store = Server::CServerProjectStore::Open(superuser, name, address);
+  const QString table = QStringLiteral("qv_project_%1.qv_template_fingerprints").arg(projectId);
+  // The other session has stored the key and not committed yet; it commits once this one waits for it (the
+  // server tells of a session waiting for a lock only in its list of sessions).
+  std::promise<bool> stored;
+  std::thread other([&] {
+    Server::CPgConnection pg;
+    QString message;
+    if (pg.Connect(superuser, message) != Server::TPgConnectResult::Connected) {
+      ADD_FAILURE() << message.toStdString();
+      stored.set_value(false);
+      return;
+    }
+    pg.Exec("BEGIN");
+    pg.Exec(QStringLiteral("INSERT INTO %1 (fingerprint_key, page_template_id, fingerprint) VALUES ('\\x6b', 7, "
+                           "'\\x01')")
+                .arg(table)
+                .toUtf8()
+                .constData());
+    stored.set_value(true);
+    const auto waiting = [&] {
+      return pg.Exec("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = 'qvserver'")
+                 .Int(0, 0) > 0;
+    };
+    for (int i = 0; i < 6000 && !waiting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pg.Exec("COMMIT");
+  });
+  const bool ready = stored.get_future().get();
+  if (!ready) {
+    other.join();
+    return;
+  }
+  QString refused;
+  try {
+    store->StoreFingerprint(7, "k", "fingerprint");
+  } catch (const Qel::CException& e) {
+    refused = e.GetMessageText().Q();
+  }
+  other.join();
+  EXPECT_EQ(refused, QString());
+  EXPECT_EQ(QString::fromLatin1(store->LoadFingerprint(7, "k")), QStringLiteral("fingerprint"));
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM %1").arg(table)), 1);
 }
 
 // The test above on a throw-away cluster of its own, as ctest's entry server/workers starts it.
