@@ -32,6 +32,9 @@ using namespace FormsController;
 namespace {
 
 constexpr int kBatches = 16;
+// Batches each run begins with before the clock starts, one a worker: each has opened the project and made what it
+// keeps of the definition's pages before the pages measured come.
+constexpr int kWarmBatches = 4;
 constexpr int kPagesPerBatch = 2;
 constexpr int kCoresPerWorker = 2;
 double g_ratio = 0, g_one = 0, g_four = 0;
@@ -107,7 +110,7 @@ std::pair<QString, qint64> ProjectOfNotes(const QString& name) {
   QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), root + QStringLiteral("/template"), "Note",
                       QvTest::DeliveryNote(), &fields);
   const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
-  for (int b = 0; b < kBatches; ++b) {
+  for (int b = 0; b < kWarmBatches + kBatches; ++b) {
     const QString folder = root + QStringLiteral("/pages%1").arg(b);
     QDir().mkpath(folder);
     Qel::CArray<Qel::CUnicodeString> files;
@@ -116,7 +119,9 @@ std::pair<QString, qint64> ProjectOfNotes(const QString& name) {
           folder, QStringLiteral("note%1.png").arg(p),
           QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(b * kPagesPerBatch + p) % fillings.size()],
                            {300, QPointF(1.0, 1.0), 0.0})));
-    local->GetBatches()->AddNew(QStringLiteral("Day%1").arg(b + 1))->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    local->GetBatches()
+        ->AddNew(b < kWarmBatches ? QStringLiteral("Warm%1").arg(b + 1) : QStringLiteral("Day%1").arg(b + 1))
+        ->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
   }
   const QString address = local->UploadToServer(SetupStation(ServerAddress()).Get(), name).Q();
   local->CloseProject();
@@ -126,8 +131,8 @@ std::pair<QString, qint64> ProjectOfNotes(const QString& name) {
   return {address, id};
 }
 
-// Worker processes of the project, each of two cores, logged in and waiting for work; the clock then runs from the
-// first batch sent to recognition to the last task finished. Answers pages a second.
+// Worker processes of the project, each of two cores, logged in and warmed by a batch each; the clock then runs from
+// the first of the measured batches sent to recognition to the last task finished. Answers pages a second.
 double RecogniseWithWorkers(int workers) {
   const auto [address, id] = ProjectOfNotes(QStringLiteral("Bench %1").arg(workers));
   std::vector<std::unique_ptr<QProcess>> processes;
@@ -153,27 +158,41 @@ double RecogniseWithWorkers(int workers) {
       readLogs();
     }
   }
-  QElapsedTimer clock;
-  clock.start();
-  {
-    Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    const Qel::CPtr<IServerConnection> connection = SetupStation(address);
-    setup->OpenServerProject(connection.Get());
-    const Qel::CPtr<IProjectBatches> batches = setup->GetBatches();
-    for (int i = 0; i < batches->GetCount(); ++i)
-      connection->GetTaskManager()->SendBatchToStage(batches->GetAt(i).Get(), 200);
-    setup->CloseProject();
-  }
+  // Tasks still to be worked; one sent to the exceptions is no longer waited for, and fails the run.
   const auto open = [&] {
     return Admin()
-        .Exec("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND finished_at IS NULL", {QString::number(id)})
+        .Exec("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND finished_at IS NULL AND stage <> 1000",
+              {QString::number(id)})
         .Int(0, 0);
   };
-  while (open() > 0 && clock.elapsed() < 1800000) {
-    readLogs();
-    QThread::msleep(20);
-  }
+  // The set-up user sends the batches of the given names to recognition, each as a task of its own.
+  Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  const Qel::CPtr<IServerConnection> connection = SetupStation(address);
+  setup->OpenServerProject(connection.Get());
+  const auto send = [&](const QString& prefix, int count) {
+    const Qel::CPtr<IProjectBatches> batches = setup->GetBatches();
+    for (int i = 0; i < batches->GetCount() && count > 0; ++i)
+      if (batches->GetAt(i)->GetName().Q().startsWith(prefix)) {
+        connection->GetTaskManager()->SendBatchToStage(batches->GetAt(i).Get(), 200);
+        --count;
+      }
+  };
+  const auto wait = [&](QElapsedTimer& clock) {
+    while (open() > 0 && clock.elapsed() < 1800000) {
+      readLogs();
+      QThread::msleep(20);
+    }
+  };
+  QElapsedTimer warming;
+  warming.start();
+  send(QStringLiteral("Warm"), workers);
+  wait(warming);
+  QElapsedTimer clock;
+  clock.start();
+  send(QStringLiteral("Day"), kBatches);
+  wait(clock);
   const double seconds = double(clock.nsecsElapsed()) / 1e9;
+  setup->CloseProject();
   for (auto& process : processes) {
     process->terminate();
     process->waitForFinished(60000);
@@ -181,7 +200,8 @@ double RecogniseWithWorkers(int workers) {
   readLogs();
   const qint64 recognised =
       Admin()
-          .Exec(QStringLiteral("SELECT count(*) FROM qv_project_%1.qv_documents WHERE is_recognized <> 0")
+          .Exec(QStringLiteral("SELECT count(*) FROM qv_project_%1.qv_documents d JOIN qv_project_%1.qv_batches b "
+                               "ON b.id = d.batch_id WHERE d.is_recognized <> 0 AND b.name LIKE 'Day%'")
                     .arg(id)
                     .toUtf8()
                     .constData())
