@@ -870,7 +870,11 @@ void CSqlProjectStore::StoreFingerprint(int64_t pageTemplateId, const QByteArray
   // What the page template's earlier image gave is of no more use.
   Exec("DELETE FROM qv_template_fingerprints WHERE page_template_id = ? OR fingerprint_key = ?",
        {qlonglong(pageTemplateId), key});
-  Exec("INSERT INTO qv_template_fingerprints (page_template_id, fingerprint_key, fingerprint) VALUES (?, ?, ?)",
+  // Another station (or worker) that met the same page at the same time may have stored it meanwhile: the same
+  // image made the same way, so either is right, and the second is no error.
+  Exec("INSERT INTO qv_template_fingerprints (page_template_id, fingerprint_key, fingerprint) VALUES (?, ?, ?) "
+       "ON CONFLICT (fingerprint_key) DO UPDATE SET page_template_id = excluded.page_template_id, "
+       "fingerprint = excluded.fingerprint",
        {qlonglong(pageTemplateId), key, fingerprint});
   t.Commit();
 }

@@ -1802,6 +1802,177 @@ TEST_F(ServerInsideGuard, NoTaskIsMadeEmptyAndNoneLosesItsDocumentsToAnotherStat
   two->CloseProject();
 }
 
+// A worker's login, by plain SQL: it takes only tasks of the automatic stages, writes only what recognition and
+// export write and only under its own task over the batch, and sends its task on only to the next stage or the
+// exceptions.
+TEST_F(ServerInsideGuard, AWorkerTakesOnlyAutomaticStagesAndWritesOnlyUnderItsTask) {
+  static const bool made = [] {
+    std::unique_ptr<CPgConnection> adm = Direct("gadm", "gadm-pass");
+    adm->Exec("SELECT qv_create_user($1, $2, $3)",
+              {"gwork", "qv_worker", adm->PasswordVerifier("gwork", "gwork-pass")});
+    return true;
+  }();
+  (void)made;
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  const auto [monday, document] = MondayAndItsDocument(project);
+  Admin().Exec("DELETE FROM qv_queues WHERE project_id = $1", {p});
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 1), ($1, 400, 2), ($1, 800, 3), "
+               "($1, 1000, 4)",
+               {p});
+  // Another batch with a document of its own, in no task of the worker.
+  const QString other =
+      Admin()
+          .Exec(QStringLiteral("INSERT INTO %1.qv_batches (name, is_test, position) VALUES ('Other', 0, 3) RETURNING id")
+                    .arg(schema)
+                    .toUtf8()
+                    .constData())
+          .Text(0, 0);
+  Admin().Exec(QStringLiteral("INSERT INTO %1.qv_documents (batch_id, position, name) VALUES ($1, 0, 'O')")
+                   .arg(schema)
+                   .toUtf8()
+                   .constData(),
+               {other});
+  const auto taskAt = [&](int stage, const QString& batch) {
+    const QString task = Admin()
+                             .Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) VALUES ($1, $2, ARRAY[$3::bigint]) "
+                                   "RETURNING id",
+                                   {p, QString::number(stage), batch})
+                             .Text(0, 0);
+    // As the server's own functions put documents in a task, round the rule that keeps logins from it.
+    Admin().Exec("BEGIN");
+    Admin().Exec("SET LOCAL session_replication_role = replica");
+    Admin().Exec(QStringLiteral("UPDATE %1.qv_documents SET stage = $1, task_id = $2 WHERE batch_id = $3")
+                     .arg(schema)
+                     .toUtf8()
+                     .constData(),
+                 {QString::number(stage), task, batch});
+    Admin().Exec("COMMIT");
+    return task;
+  };
+  const QString verification = taskAt(400, other);
+
+  std::unique_ptr<CPgConnection> worker = Direct("gwork", "gwork-pass");
+  const QString ticket = worker->Exec("SELECT ticket_id FROM qv_acquire_ticket(7, 0)").Text(0, 0);
+  EXPECT_EQ(Count("SELECT client_type FROM qv_tickets WHERE id = $1", {ticket}), 7);
+  // A verification task is neither handed out nor taken by name.
+  EXPECT_EQ(worker->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {ticket, p}).Text(0, 0), u"");
+  EXPECT_EQ(worker->Exec("SELECT task_id FROM qv_receive_task($1, $2, -1, '{}')", {ticket, p}).Text(0, 0), u"");
+  EXPECT_EQ(worker->Exec("SELECT task_id FROM qv_take_task($1, $2, $3)", {ticket, p, verification}).Text(0, 0), u"");
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL"), 0);
+  // A recognition task over Monday is.
+  const QString recognition = taskAt(200, monday);
+  EXPECT_EQ(worker->Exec("SELECT task_id FROM qv_receive_task($1, $2, -1, '{}')", {ticket, p}).Text(0, 0),
+            recognition);
+
+  const auto s = [&](const char* text) {
+    return QString::fromLatin1(text)
+        .replace(QStringLiteral("$P"), p)
+        .replace(QStringLiteral("$S"), schema)
+        .replace(QStringLiteral("$X"), monday)
+        .replace(QStringLiteral("$O"), other)
+        .replace(QStringLiteral("$K"), ticket)
+        .replace(QStringLiteral("$T"), recognition)
+        .replace(QStringLiteral("$V"), verification);
+  };
+  struct Case {
+    const char* what;
+    QString sql;
+    bool allowed;
+  };
+  const Case cases[] = {
+      // What recognition and export write, in its task's batch.
+      {"a field value of its task's document",
+       s("INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+         "SELECT id, 1, 'read', 0, 1, '' FROM $S.qv_documents WHERE batch_id = $X"),
+       true},
+      {"a node of its task's document",
+       s("INSERT INTO $S.qv_document_nodes (document_id, template_node_id, position) "
+         "SELECT id, 1, 0 FROM $S.qv_documents WHERE batch_id = $X"),
+       true},
+      {"a rule error of its task's document",
+       s("INSERT INTO $S.qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, target_field_id, "
+         "target_instance_id, refs, position) SELECT id, 1, 'r', 1, 0, 't', 0, 0, '', 0 FROM $S.qv_documents "
+         "WHERE batch_id = $X"),
+       true},
+      {"its task's document marked recognised", s("UPDATE $S.qv_documents SET is_recognized = 1 WHERE batch_id = $X"),
+       true},
+      {"its task's document marked exported", s("UPDATE $S.qv_documents SET is_exported = 1 WHERE batch_id = $X"),
+       true},
+      // The same outside its task.
+      {"a field value of another batch's document",
+       s("INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+         "SELECT id, 1, 'forged', 0, 1, '' FROM $S.qv_documents WHERE batch_id = $O"),
+       false},
+      {"another batch's document marked exported",
+       s("UPDATE $S.qv_documents SET is_exported = 1 WHERE batch_id = $O"), false},
+      // What no automatic stage writes, even in its task's batch.
+      {"its task's document marked verified", s("UPDATE $S.qv_documents SET is_verified = 1 WHERE batch_id = $X"),
+       false},
+      {"its task's document's stage", s("UPDATE $S.qv_documents SET stage = 800 WHERE batch_id = $X"), false},
+      {"a priority", s("UPDATE $S.qv_documents SET priority = 5 WHERE batch_id = $X"), false},
+      {"a new document", s("INSERT INTO $S.qv_documents (batch_id, position, name) VALUES ($X, 9, 'Forged')"), false},
+      {"a document removed", s("DELETE FROM $S.qv_documents WHERE batch_id = $X"), false},
+      {"its batch renamed", s("UPDATE $S.qv_batches SET name = 'Forged' WHERE id = $X"), false},
+      {"a new batch", s("INSERT INTO $S.qv_batches (name, is_test, position) VALUES ('Forged', 0, 9)"), false},
+      {"a page's image", s("UPDATE $S.qv_images SET data = '\\x01'"), false},
+      {"a new image", s("INSERT INTO $S.qv_images (format, source_name, data) VALUES ('png', 'forged', '\\x01')"),
+       false},
+      {"a definition renamed", s("UPDATE $S.qv_named SET name = 'Renamed' WHERE list = 0"), false},
+      {"the project's metadata", s("UPDATE $S.qv_meta SET value = 'Renamed' WHERE key = 'name'"), false},
+      {"a server setting", s("UPDATE qv_settings SET value = 1 WHERE name = 'ticket_seconds'"), false},
+      {"a queue", s("INSERT INTO qv_queues (project_id, stage, position) VALUES ($P, 300, 9)"), false},
+      {"a task of its own making", s("SELECT qv_create_task($P, 800, 0, ARRAY[$X::bigint], '', -1)"), false},
+      {"a definition locked", s("SELECT qv_lock_object($K, $P, 'T', 1, 'w')"), false},
+      {"another batch held for writing", s("SELECT qv_hold_for_write($K, $P, '{B}', ARRAY[$O::bigint], 'w')"), false},
+      {"its task sent on to verification", s("SELECT qv_send_task_with_documents($T, $K, 400, 'skip', -1)"), false},
+      {"its task sent to the exceptions above its priority",
+       s("SELECT qv_send_task_with_documents($T, $K, 1000, 'why', 9)"), false},
+      {"its task moved without its documents", s("SELECT qv_send_task($T, $K, 800, '', -1)"), false},
+      {"its task completed without its documents", s("SELECT qv_complete_task($T, $K)"), false},
+      {"its task postponed", s("SELECT qv_postpone_task($T, $K, 60, 'later')"), false},
+      {"its task ended with nothing done", s("SELECT qv_end_task($T, $K)"), false},
+      {"documents sent on without a task",
+       s("SELECT qv_mark_documents($P, 800, 0, ARRAY(SELECT id FROM $S.qv_documents WHERE batch_id = $X), "
+         "ARRAY(SELECT batch_id FROM $S.qv_documents WHERE batch_id = $X))"),
+       false},
+      {"a user made", s("SELECT qv_create_user('gforged', 'qv_administrator', 'x')"), false},
+  };
+  for (const Case& c : cases) {
+    QString why;
+    EXPECT_EQ(ReachesARow(*worker, c.sql, why), c.allowed) << c.what << " (" << why.toStdString() << ")";
+  }
+  // What it may read for its work, and not the project's secrets.
+  EXPECT_GT(worker->Exec(s("SELECT count(*) FROM $S.qv_named").toUtf8().constData()).Int(0, 0), 0);
+  EXPECT_EQ(worker->Exec(s("SELECT count(*) FROM $S.qv_meta WHERE key = 'password'").toUtf8().constData()).Int(0, 0), 0);
+
+  // Its task goes on: to the exceptions with the reason, or, completed with its documents, to the next stage of the
+  // workflow, whoever works that.
+  worker->Exec("SELECT qv_send_task_with_documents($1, $2, 1000, 'the page is unreadable', -1)", {recognition, ticket});
+  EXPECT_EQ(Admin().Exec("SELECT stage || ' ' || comment FROM qv_tasks WHERE id = $1", {recognition}).Text(0, 0),
+            u"1000 the page is unreadable");
+  const QString recognised = taskAt(200, monday);
+  ASSERT_EQ(worker->Exec("SELECT task_id FROM qv_receive_task($1, $2, 200, '{}')", {ticket, p}).Text(0, 0), recognised);
+  worker->Exec("SELECT qv_complete_task_with_documents($1, $2)", {recognised, ticket});
+  EXPECT_EQ(Admin().Exec("SELECT stage FROM qv_tasks WHERE id = $1", {recognised}).Int(0, 0), 400);
+  EXPECT_EQ(Count(s("SELECT count(*) FROM $S.qv_documents WHERE batch_id = $X AND stage = 400 AND task_id = $1")
+                      .toUtf8()
+                      .constData(),
+                  {recognised}),
+            1);
+  EXPECT_EQ(worker->Exec("SELECT task_id FROM qv_receive_task($1, $2, -1, '{}')", {ticket, p}).Text(0, 0), u"");
+  Admin().Exec("UPDATE qv_tasks SET finished_at = now() WHERE id = $1", {recognised});
+  const QString second = taskAt(800, monday);
+  // An export task it takes and completes, after the last stage, is finished.
+  ASSERT_EQ(worker->Exec("SELECT task_id FROM qv_receive_task($1, $2, -1, '{}')", {ticket, p}).Text(0, 0), second);
+  QString why;
+  EXPECT_TRUE(ReachesARow(*worker, s("UPDATE $S.qv_documents SET is_exported = 1 WHERE batch_id = $X"), why))
+      << why.toStdString();
+  worker->Exec("SELECT qv_complete_task_with_documents($1, $2)", {second, ticket});
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND finished_at IS NOT NULL", {second}), 1);
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

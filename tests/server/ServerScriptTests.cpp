@@ -4,12 +4,15 @@
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
 #include <functional>
 #include <limits>
 
@@ -323,6 +326,20 @@ TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
   otto->Exec("SELECT public.qv_complete_task($1, $2)", {held, ticket});
   EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE finished_at IS NOT NULL").Int(0, 0), 1);
   otto->Close();
+  // A worker of the automatic stages gets a login on the upgraded server as any user does, in the project made
+  // before: none of its queues is a worker's, so it takes nothing there.
+  const CRun worker = run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")},
+                          "wendy-pass-1\n");
+  EXPECT_EQ(worker.exitCode, 0) << worker.all.toStdString();
+  auto wendy = login("wendy", "wendy-pass-1");
+  const QString workerTicket = wendy->Exec("SELECT ticket_id FROM public.qv_acquire_ticket(7, 0)").Text(0, 0);
+  EXPECT_EQ(wendy->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')",
+                        {workerTicket})
+                .Text(0, 0),
+            u"");
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL AND finished_at IS NULL").Int(0, 0),
+            0);
+  wendy->Close();
   admin->Close();
 
   const CRun again = run({QStringLiteral("upgrade"), dir});
@@ -416,11 +433,108 @@ TEST(ServerScript, AServerOfTheFifthStepIsUpgradedWithItsTasksUsersAndLocks) {
   otto->Exec("SELECT public.qv_complete_task($1, $2)", {held, ticket});
   EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE finished_at IS NOT NULL").Int(0, 0), 1);
   otto->Close();
+  // A worker of the automatic stages gets a login on the upgraded server as any user does, in the project made
+  // before: none of its queues is a worker's, so it takes nothing there.
+  const CRun worker = run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")},
+                          "wendy-pass-1\n");
+  EXPECT_EQ(worker.exitCode, 0) << worker.all.toStdString();
+  auto wendy = login("wendy", "wendy-pass-1");
+  const QString workerTicket = wendy->Exec("SELECT ticket_id FROM public.qv_acquire_ticket(7, 0)").Text(0, 0);
+  EXPECT_EQ(wendy->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')",
+                        {workerTicket})
+                .Text(0, 0),
+            u"");
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL AND finished_at IS NULL").Int(0, 0),
+            0);
+  wendy->Close();
   admin->Close();
 
   const CRun again = run({QStringLiteral("upgrade"), dir});
   EXPECT_EQ(again.exitCode, 0) << again.all.toStdString();
   EXPECT_FALSE(again.all.contains(u"step")) << again.all.toStdString();
+}
+
+// A worker of the automatic stages started from the server's folder on its machine, once with the password given
+// to keep and once more from what was kept: it logs in as its worker login (the password kept in libpq's password
+// file, readable by its owner alone, never on a command line), and SIGTERM ends it cleanly. An address with a
+// password in it is refused before anything runs.
+TEST(ServerScript, AWorkerStartsFromTheServersFolderWithItsPasswordKeptForItsOwnerAlone) {
+  if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
+  if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
+    GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
+  QTemporaryDir parent(QStringLiteral("/tmp/qv-server-test-XXXXXX"));
+  ASSERT_TRUE(parent.isValid());
+  const QString script = CopyCheckout(parent.path());
+  ASSERT_FALSE(script.isEmpty());
+  const QString dir = parent.path() + QStringLiteral("/qv-server");
+  const QString port = QString::number(QvTest::FreePort());
+  const auto run = [&](const QStringList& args, const QByteArray& input = {}) {
+    return RunScript(args, input, script);
+  };
+  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
+  struct CStop {
+    std::function<CRun(const QStringList&, const QByteArray&)> run;
+    QString dir;
+    ~CStop() { run({QStringLiteral("stop"), dir}, {}); }
+  } stopAtEnd{run, dir};
+  ASSERT_EQ(init.exitCode, 0) << init.all.toStdString();
+  ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")}, "wendy-pass-1\n")
+                .exitCode,
+            0);
+  const QString passfile = parent.path() + QStringLiteral("/pgpass");
+  const auto startWorker = [&](QProcess& worker, const QStringList& extra, const QString& where) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"PGUSER", "PGPASSWORD", "CREDENTIALS_DIRECTORY"}) env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("PGPASSFILE"), passfile);
+    env.insert(QStringLiteral("QV_WORKER"), QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"));
+    worker.setProcessEnvironment(env);
+    worker.setProcessChannelMode(QProcess::MergedChannels);
+    worker.start(script, QStringList{QStringLiteral("worker"), where, QStringLiteral("wendy"), QStringLiteral("--cores"),
+                                     QStringLiteral("1")} +
+                             extra);
+  };
+  const auto endWorker = [&](QProcess& worker) {
+    // Logged in, it lists the projects it works (none yet on this server).
+    QString log;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          log += QString::fromUtf8(worker.readAll());
+          return log.contains(u"projects to work: none yet") || worker.state() == QProcess::NotRunning;
+        },
+        60000));
+    EXPECT_TRUE(log.contains(u"projects to work: none yet")) << log.toStdString();
+    ::kill(pid_t(worker.processId()), SIGTERM);
+    EXPECT_TRUE(worker.waitForFinished(60000));
+    log += QString::fromUtf8(worker.readAll());
+    EXPECT_EQ(worker.exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"stops")) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"wendy-pass-1")) << log.toStdString();
+  };
+  {
+    QProcess worker;
+    startWorker(worker, {QStringLiteral("--save-password")}, dir);
+    worker.write("wendy-pass-1\n");
+    worker.closeWriteChannel();
+    endWorker(worker);
+  }
+  const QFileInfo kept(passfile);
+  EXPECT_EQ(kept.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+            QFile::Permissions());
+  QFile file(passfile);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("127.0.0.1:%1:quorvant:wendy:wendy-pass-1\n").arg(port));
+  file.close();
+  {
+    // From another machine's point of view: the address and the password kept before.
+    QProcess worker;
+    startWorker(worker, {}, QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(port));
+    worker.closeWriteChannel();
+    endWorker(worker);
+  }
+  EXPECT_EQ(run({QStringLiteral("worker"), QStringLiteral("postgresql://wendy:secret@127.0.0.1:%1/quorvant").arg(port),
+                 QStringLiteral("wendy")})
+                .exitCode,
+            2);
 }
 
 // A failed init leaves nothing behind: no running server, no half-made folder; a second try then works.

@@ -1,0 +1,579 @@
+// quorvant-worker: a program without a window that works the automatic stages of a processing server, recognition
+// (200) and export (800). It logs in as a user of the server's worker role, takes tasks as the stations take
+// theirs, recognises or exports the task's batches with the project's own settings, and sends each task on to the
+// next stage of the project's workflow, or to the exceptions with the reason when it fails.
+//
+//   quorvant-worker [--cores N] [--user NAME] [--poll SECONDS] ADDRESS
+//
+// ADDRESS names a server (postgresql://host[:port]/database: every project the user has a part in) or one project
+// on it (…/database/Project). The password is never given on the command line: it is read from the file
+// `password` of systemd's credentials folder ($CREDENTIALS_DIRECTORY), else libpq reads it from the user's password
+// file (PGPASSFILE, or ~/.pgpass, which libpq refuses while others may read it). SIGTERM or SIGINT ends the program
+// after the page at hand; the task it was working on is given back, or completed when it was done.
+
+#include "BatchProcessing.h"
+#include "EngineExportProfiles.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "ExportOptions.h"
+#include "Exporters.h"
+#include "ProfileExport.h"
+#include "QelFile.h"
+#include "QelMessage.h"
+#include "QelSystem.h"
+#include "RecognitionPool.h"
+#include "ScriptExport.h"
+#include "server/ServerLink.h"
+#include "server/ServerProjectStore.h"
+
+#include <QGuiApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <pwd.h>
+#include <set>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace FormsController {
+void RegisterEngineClasses();
+}
+
+using namespace FormsController;
+
+namespace {
+
+constexpr int32_t kStageRecognition = 200;
+constexpr int32_t kStageExport = 800;
+// The kind of client the server counts a worker's tickets as.
+constexpr int32_t kClientTypeWorker = 7;
+// Tasks a project is worked for before it is opened again.
+constexpr int kTasksPerOpening = 200;
+
+std::atomic<bool> g_stop{false};
+
+void OnStopSignal(int) { g_stop.store(true); }
+
+bool Stopping() { return g_stop.load(); }
+
+// One line of the log: standard output, which a service manager keeps.
+void Log(const QString& line) {
+  const QByteArray text =
+      (QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8();
+  std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+  std::fflush(stdout);
+}
+
+QString OneLine(const QString& text) { return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified(); }
+
+// The password systemd hands the service ("LoadCredential=password:…"), when it does: a regular file of at most a
+// line, in a folder only the service reads. Empty otherwise, and libpq then reads the user's password file.
+QString CredentialPassword(QString& error) {
+  const QString folder = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
+  if (folder.isEmpty()) return {};
+  const QString path = folder + QStringLiteral("/password");
+  const QFileInfo info(path);
+  if (!info.exists()) return {};
+  if (info.isSymLink() || !info.isFile() || info.size() > 1024) {
+    error = QStringLiteral("%1 is no password file").arg(path);
+    return {};
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    return {};
+  }
+  QString password = QString::fromUtf8(file.read(1025));
+  while (password.endsWith(QLatin1Char('\n')) || password.endsWith(QLatin1Char('\r'))) password.chop(1);
+  return password;
+}
+
+QString AccountName() {
+  const passwd* entry = getpwuid(geteuid());
+  return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+// Whether the error cuts the worker off from its task rather than telling of the task's documents: the server out of
+// reach, or the task or ticket gone (another worker may hold the task by now).
+bool IsCutOff(const Qel::CException& error) {
+  if (dynamic_cast<const Server::CServerOutageError*>(&error)) return true;
+  const auto* known = dynamic_cast<const Qel::CError*>(&error);
+  return known && (known->Key().Q() == u"ERR_EN_TASK_LOST" || known->Key().Q() == u"ERR_EN_TICKET_EXPIRED" ||
+                   known->Key().Q() == u"ERR_EN_SERVER_OFFLINE");
+}
+
+// A run's progress as recognition reports it: it stops after the pages at hand once the program is asked to end,
+// keeps the ticket live between pages, and keeps what failed.
+class CRunProgress : public IBatchProcessCallback {
+public:
+  explicit CRunProgress(IServerConnection* connection) : m_connection(connection) { m_sinceKept.start(); }
+
+  bool IsAborted(Qel::IObject*) override {
+    Keep();
+    return Stopping();
+  }
+  void OnItemStarted(Qel::IObject*, const Qel::CUnicodeString&, int, int) override { Keep(); }
+  void OnRunStarted(Qel::IObject*) override {}
+  void OnRunFinished(Qel::IObject*) override {}
+  void OnItemFinished(Qel::IObject*) override { Keep(); }
+  void OnItemSkipped(Qel::IObject*) override {}
+  void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
+  void SetItemProgress(Qel::IObject*, int) override { Keep(); }
+  void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
+  bool ReportError(Qel::IObject* object, const Qel::CException& error) override {
+    if (IsCutOff(error)) {
+      away = OneLine(error.GetMessageText().Q());
+      return false;
+    }
+    QString name;
+    if (auto* item = dynamic_cast<IBatchItem*>(object)) name = item->GetName().Q() + QStringLiteral(": ");
+    failures << name + OneLine(error.GetMessageText().Q());
+    return true;
+  }
+  int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&,
+                  unsigned flags) override {
+    return Qel::CMessageHandler::GetDefaultReturnValue(flags);
+  }
+  void SetUncancellableText(const Qel::CUnicodeString&) override {}
+
+  QStringList failures;
+  // Why the worker was cut off from its task, when it was.
+  QString away;
+
+private:
+  // The server renews a ticket only once a tenth of its life has gone: asking once a second costs nothing.
+  void Keep() {
+    if (m_sinceKept.elapsed() < 1000) return;
+    m_sinceKept.restart();
+    try {
+      Server::KeepTicket(m_connection);
+    } catch (const Qel::CException&) {
+      // The next write meets the same server and says what went wrong.
+    }
+  }
+  IServerConnection* m_connection;
+  QElapsedTimer m_sinceKept;
+};
+
+// One project the worker takes tasks of: its connection and the project opened over it.
+struct CProject {
+  QString address;
+  Qel::CPtr<IServerConnection> connection;
+  Qel::CPtr<IProject> workspace;
+  Qel::CPtr<IServerTaskManager> manager;
+  // It could not be opened at the last attempt (said in the log then).
+  bool unopened = false;
+  // Tasks worked since it was opened.
+  int worked = 0;
+};
+
+class CWorker {
+public:
+  CWorker(QString address, QString user, QString password, int cores, int pollSeconds)
+      : m_address(std::move(address)),
+        m_user(std::move(user)),
+        m_password(std::move(password)),
+        m_pool(cores),
+        m_pollSeconds(pollSeconds) {}
+
+  int Run() {
+    Log(QStringLiteral("worker %1 on %2 starts: %3 as %4, %5 cores")
+            .arg(::getpid())
+            .arg(QSysInfo::machineHostName(), m_address, m_user)
+            .arg(m_pool.GetWorkerCount()));
+    QElapsedTimer sinceListed;
+    bool listed = false;
+    while (!Stopping()) {
+      if (!listed || sinceListed.elapsed() > 60000) {
+        // A project added on the server meanwhile is worked too; a server that cannot be asked now is asked again
+        // at the next round, the projects known meanwhile worked on.
+        sinceListed.restart();
+        if (ListProjects())
+          listed = true;
+        else if (!listed)
+          return 2;
+      }
+      bool worked = false;
+      for (auto& [address, project] : m_projects) {
+        // Export first: what it sends on leaves the workflow, and recognition's work reaches it sooner.
+        for (int32_t stage : {kStageExport, kStageRecognition}) {
+          if (Stopping()) break;
+          worked = WorkOne(project, stage) || worked;
+        }
+      }
+      // What the engine queued for the program's loop (its timers, its calls and deletions for later) runs here.
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      if (!worked) Pause();
+    }
+    for (auto& [address, project] : m_projects) Close(project);
+    m_projects.clear();
+    Log(QStringLiteral("worker %1 stops").arg(::getpid()));
+    return 0;
+  }
+
+private:
+  Qel::CPtr<IServerConnection> NewConnection(const QString& address) {
+    auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+    Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
+    connection->SetAddress(address);
+    connection->SetUserName(m_user);
+    connection->SetPassword(m_password);
+    connection->SetClientType(kClientTypeWorker);
+    return connection;
+  }
+
+  // The projects of the address: the one it names, or every one of the server the user may work in. False when the
+  // server could not be asked.
+  bool ListProjects() {
+    QStringList addresses;
+    try {
+      const Qel::CPtr<IServerConnection> server = NewConnection(m_address);
+      Qel::CUnicodeString response;
+      int32_t status = 0;
+      if (!server->TestConnection(response, status) || status != 200) {
+        ListingFailed(QStringLiteral("the server refuses or does not answer: %1").arg(OneLine(response.Q())));
+        return false;
+      }
+      const QUrl url(m_address);
+      // An address with a project after the database names that project alone.
+      if (url.path().count(QLatin1Char('/')) >= 2) {
+        addresses << m_address;
+      } else {
+        for (const CServerProjectEntry& entry : server->GetProjects()) addresses << entry.Address.Q();
+      }
+    } catch (const Qel::CException& e) {
+      ListingFailed(QStringLiteral("the server's projects cannot be read: %1").arg(OneLine(e.GetMessageText().Q())));
+      return false;
+    }
+    m_listingFailure.clear();
+    if (!m_listed || addresses != *m_listed) {
+      m_listed = addresses;
+      Log(QStringLiteral("projects to work: %1")
+              .arg(addresses.isEmpty() ? QStringLiteral("none yet") : addresses.join(QStringLiteral(", "))));
+    }
+    for (const QString& address : addresses) {
+      if (m_projects.count(address)) continue;
+      CProject project;
+      project.address = address;
+      m_projects.emplace(address, std::move(project));
+    }
+    return true;
+  }
+
+  // Said once for as long as it stays so.
+  void ListingFailed(const QString& why) {
+    if (std::exchange(m_listingFailure, why) != why) Log(why);
+  }
+
+  // Opens the project when it is not open yet; false when it cannot be, which is said once until it opens again.
+  bool Open(CProject& project) {
+    if (project.workspace) return true;
+    try {
+      project.connection = NewConnection(project.address);
+      project.workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+      project.workspace->OpenServerProject(project.connection.Get());
+      project.manager = project.connection->GetTaskManager();
+      if (std::exchange(project.unopened, false)) Log(QStringLiteral("%1 is open again").arg(project.address));
+      return true;
+    } catch (const Qel::CException& e) {
+      if (!std::exchange(project.unopened, true))
+        Log(QStringLiteral("%1 cannot be opened: %2").arg(project.address, OneLine(e.GetMessageText().Q())));
+      Close(project);
+      return false;
+    }
+  }
+
+  static void Close(CProject& project) {
+    try {
+      if (project.workspace) project.workspace->CloseProject();
+    } catch (const Qel::CException&) {
+      // Closing a project of a server out of reach: its ticket expires there.
+    }
+    project.manager = nullptr;
+    project.workspace = nullptr;
+    project.connection = nullptr;
+    project.worked = 0;
+  }
+
+  // Takes and works one task of the stage; false when none waited (or the project cannot be worked now).
+  bool WorkOne(CProject& project, int32_t stage) {
+    if (!Open(project)) return false;
+    Qel::CPtr<IEnterpriseTask> task;
+    try {
+      task = project.manager->ReceiveTask(project.workspace.Get(), stage, 0);
+    } catch (const Qel::CException& e) {
+      Log(QStringLiteral("%1: no task taken: %2").arg(project.address, OneLine(e.GetMessageText().Q())));
+      // Opened again at the next turn: the server may have gone and come back meanwhile.
+      Close(project);
+      return false;
+    }
+    if (!task) return false;
+    QElapsedTimer timer;
+    timer.start();
+    const QString what = QStringLiteral("task %1 (%2) of %3")
+                             .arg(task->GetId())
+                             .arg(stage == kStageExport ? "export" : "recognition")
+                             .arg(project.workspace->GetName().Q());
+    // What the work came to: done (with what failed, if anything), stopped part-way, or cut off from the task (the
+    // server out of reach, the ticket gone): then it is no fault of the documents, and the task is not sent on.
+    QStringList failures;
+    QString away;
+    bool whole = true;
+    int done = 0;
+    try {
+      std::vector<Qel::CPtr<IBatch>> batches;
+      for (const Qel::CPtr<IBatchItem>& item : task->GetBatchItems())
+        if (const auto batch = Qel::QueryInterface<IBatch>(item)) batches.push_back(batch);
+      CRunProgress progress(project.connection.Get());
+      whole =
+          stage == kStageExport ? Export(*task, batches, progress, done) : Recognise(*task, batches, progress, done);
+      failures = progress.failures;
+      away = progress.away;
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException& e) {
+      if (IsCutOff(e))
+        away = OneLine(e.GetMessageText().Q());
+      else
+        failures << OneLine(e.GetMessageText().Q());
+    }
+    const char* unit = stage == kStageExport ? "documents exported" : "pages recognised";
+    QString outcome;
+    try {
+      if (!away.isEmpty()) {
+        outcome = QStringLiteral("left: %1 (it goes back to its queue)").arg(away);
+        project.manager->ReturnTask(task.Get());
+      } else if (!whole) {
+        project.manager->ReturnTask(task.Get());
+        outcome = QStringLiteral("given back, the worker stops (%1 %2)").arg(done).arg(unit);
+      } else if (!failures.isEmpty()) {
+        // What failed is said where the task goes.
+        const QString reason = failures.join(QStringLiteral("; ")).left(2000);
+        project.manager->SendTaskToStage(task.Get(), 0, kStageExceptions, reason, -1);
+        outcome = QStringLiteral("sent to the exceptions: %1").arg(reason);
+      } else {
+        project.manager->CompleteTask(task.Get());
+        outcome = QStringLiteral("completed, %1 %2").arg(done).arg(unit);
+      }
+    } catch (const Qel::CException& e) {
+      // The task is no longer this worker's, or the server cannot be reached: it goes back to its queue when the
+      // ticket expires. The project is opened again at the next turn.
+      outcome += (outcome.isEmpty() ? QString() : QStringLiteral("; ")) + OneLine(e.GetMessageText().Q());
+      Close(project);
+    }
+    Log(QStringLiteral("%1: %2 in %3 s").arg(what, outcome).arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
+    // The project keeps every batch it has read: a worker that runs for weeks opens it afresh now and then.
+    if (++project.worked >= kTasksPerOpening && project.workspace) Close(project);
+    return true;
+  }
+
+  // The task's documents of the batch: those the task holds.
+  static Qel::CArray<Qel::CPtr<IDocument>> TaskDocuments(IBatch& batch, int64_t taskId) {
+    Qel::CArray<Qel::CPtr<IDocument>> documents;
+    const Qel::CPtr<IBatchDocuments> all = batch.GetDocuments();
+    for (int i = 0; i < all->GetCount(); ++i)
+      if (all->GetAt(i)->GetTaskId() == taskId) documents.Add(all->GetAt(i));
+    return documents;
+  }
+
+  // Recognises the pages of the task's documents, each page on a core of its own, matching pages not matched yet
+  // first, as a station's recognition after adding does. False when the program was asked to end before the last.
+  bool Recognise(IEnterpriseTask& task, const std::vector<Qel::CPtr<IBatch>>& batches, CRunProgress& progress,
+                 int& done) {
+    std::vector<Qel::CPtr<IBatchItem>> items;
+    for (const Qel::CPtr<IBatch>& batch : batches)
+      for (const Qel::CPtr<IDocument>& document : TaskDocuments(*batch, task.GetId())) items.push_back(document);
+    if (items.empty()) return true;
+    const int pages = int(Recognition::PagesOfItems(items).size());
+    done = Recognition::RecognizeItems(items, m_pool, m_fingerprints, &progress, m_options, true);
+    if (!progress.away.isEmpty()) return true;
+    if (Stopping() && done < pages && progress.failures.isEmpty()) return false;
+    // A document no definition took, or whose pages could not all be read, needs a person: it is named.
+    if (progress.failures.isEmpty())
+      for (const Qel::CPtr<IBatchItem>& item : items)
+        if (auto* document = dynamic_cast<IDocument*>(item.Get()); document && !document->IsRecognized())
+          progress.failures << QStringLiteral("%1 is not recognised").arg(document->GetName().Q());
+    return true;
+  }
+
+  // Exports the task's documents not exported yet with the batches' own settings: each document by its definition's
+  // profiles, else by its batch type's. A document that no settings take, or whose profile failed, is said.
+  bool Export(IEnterpriseTask& task, const std::vector<Qel::CPtr<IBatch>>& batches, CRunProgress& progress, int& done) {
+    QStringList& failures = progress.failures;
+    for (const Qel::CPtr<IBatch>& batch : batches) {
+      if (Stopping()) return false;
+      Qel::CArray<Qel::CPtr<IDocument>> documents;
+      for (const Qel::CPtr<IDocument>& document : TaskDocuments(*batch, task.GetId()))
+        if (!document->IsExported()) documents.Add(document);
+      if (documents.IsEmpty()) continue;
+      const qsizetype failedBefore = failures.size();
+      const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*batch);
+      const Qel::CPtr<IExportOptions> data = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
+      const Qel::CPtr<IExportOptions> unrecognised = type ? type->GetImageExportOptions() : Qel::CPtr<IExportOptions>();
+      const Export::CBatchSettingsPlan plan =
+          Export::PlanBatchSettingsExport(documents, data.Get(), unrecognised.Get());
+      for (const Qel::CPtr<IDocument>& document : plan.left)
+        failures
+            << Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()}).GetMessageText().Q();
+      for (const Export::CProfileRun& run : plan.runs) {
+        const QString name = run.profile->GetName().Q();
+        const Export::TProfileRunner runner = Export::FindProfileRunner(run.profile->GetKind());
+        if (!runner) {
+          failures << QStringLiteral("%1: a worker does not run profiles of this kind").arg(name);
+          continue;
+        }
+        // A profile's relative folder lies in the worker's own documents folder: a server project has no folder.
+        const Export::CProfileReportScope report([&](const QString& line) { Log(OneLine(line)); });
+        try {
+          runner(*run.profile, *batch, run.documents, run.definition.Get(), QString());
+        } catch (const Qel::CInternalError&) {
+          throw;
+        } catch (const Qel::CException& e) {
+          if (IsCutOff(e)) throw;
+          failures << QStringLiteral("%1: %2").arg(name, OneLine(e.GetMessageText().Q()));
+        }
+      }
+      for (const Qel::CPtr<IDocument>& document : documents) done += document->IsExported() ? 1 : 0;
+      // A document the profiles ran over and still did not mark (a file left as it was) is not out either.
+      if (failures.size() == failedBefore)
+        for (const Qel::CPtr<IDocument>& document : documents)
+          if (!document->IsExported()) failures << QStringLiteral("%1 is not exported").arg(document->GetName().Q());
+    }
+    return true;
+  }
+
+  // Waits before the queues are asked again, and ends the wait at once when the program is to end.
+  void Pause() {
+    for (int i = 0; i < m_pollSeconds * 10 && !Stopping(); ++i) QThread::msleep(100);
+  }
+
+  QString m_address;
+  QString m_user;
+  QString m_password;
+  Recognition::CRecognitionPool m_pool;
+  Recognition::CTemplateFingerprints m_fingerprints;
+  Recognition::CProcessingOptions m_options;
+  int m_pollSeconds;
+  std::map<QString, CProject> m_projects;
+  std::optional<QStringList> m_listed;
+  QString m_listingFailure;
+};
+
+// The export kinds a worker runs beside file profiles (which the export layer runs itself). A web service's profile
+// asks its user for what it may lack and is left to the stations.
+void RegisterProfileRunners() {
+  Export::RegisterProfileRunner(
+      EK_Database, [](IExportOptions& profile, IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                      IDocumentTemplate*, const QString&) {
+        return Export::WithDatabaseExporter(
+            dynamic_cast<IDatabaseExportOptions&>(profile),
+            [&](Export::IDatabaseExporter& db) { return db.ExportDocuments(batch, documents); });
+      });
+  Export::RegisterProfileRunner(EK_Script, [](IExportOptions& profile, IBatch& batch,
+                                              const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                              IDocumentTemplate* definition, const QString&) {
+    for (const QString& line :
+         Export::ExportDocumentsByScript(dynamic_cast<IScriptExportOptions&>(profile), batch, documents, definition))
+      Export::ReportFromProfile(line);
+    return int(documents.GetSize());
+  });
+}
+
+int Usage(const QString& why) {
+  std::fprintf(stderr,
+               "quorvant-worker: %s\nusage: quorvant-worker [--cores N] [--user NAME] [--poll SECONDS] "
+               "postgresql://host[:port]/database[/project]\n",
+               qPrintable(why));
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Qel::SetProcessMemoryPolicy();
+  // No window and no display: but a searchable PDF's text layer is drawn with a font, which Qt gives only a GUI
+  // application, so the worker is one on the platform that draws off any screen.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Orvyn"));
+  QCoreApplication::setApplicationName(QStringLiteral("Quorvant"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+
+  const int allCores = std::max(1, int(std::thread::hardware_concurrency()));
+  int cores = allCores;
+  int poll = 2;
+  QString user = AccountName();
+  QString address;
+  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    const auto value = [&]() -> QString { return i + 1 < arguments.size() ? arguments[++i] : QString(); };
+    bool number = true;
+    if (argument == u"--cores") {
+      cores = value().toInt(&number);
+      if (!number || cores < 1 || cores > 1024) return Usage(QStringLiteral("--cores takes a number of cores"));
+    } else if (argument == u"--poll") {
+      poll = value().toInt(&number);
+      if (!number || poll < 1 || poll > 3600) return Usage(QStringLiteral("--poll takes a number of seconds"));
+    } else if (argument == u"--user") {
+      user = value();
+      if (user.isEmpty()) return Usage(QStringLiteral("--user takes a user name"));
+    } else if (argument == u"--password" || argument.startsWith(u"--password=")) {
+      return Usage(QStringLiteral("a password is never given on the command line (see --help)"));
+    } else if (argument == u"--help") {
+      std::printf(
+          "Works the recognition and export stages of a processing server's projects.\n"
+          "The password comes from $CREDENTIALS_DIRECTORY/password (systemd's LoadCredential=password:FILE),\n"
+          "else from libpq's password file (PGPASSFILE or ~/.pgpass, readable by its owner alone).\n");
+      return 0;
+    } else if (argument.startsWith(u"--") || !address.isEmpty()) {
+      return Usage(QStringLiteral("unknown argument %1").arg(argument));
+    } else {
+      address = argument;
+    }
+  }
+  if (address.isEmpty()) return Usage(QStringLiteral("no server address"));
+
+  // Texts and settings as the program has them; no window, no settings dialog.
+  Qel::FileSystem::SetRelativeApplicationDataPath("Orvyn/Quorvant/9.0");
+  Qel::AddResourcePrefix("Shell", Qel::FileSystem::GetEXEDir());
+  RegisterEngineClasses();
+  // A definition's export profiles are read as the classes the program registers for them.
+  RegisterExportClasses();
+  RegisterProfileRunners();
+
+  QString error;
+  const QString password = CredentialPassword(error);
+  if (!error.isEmpty()) return Usage(error);
+
+  struct sigaction action {};
+  action.sa_handler = &OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+
+  try {
+    auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+    if (!connections->IsServerPath(address)) return Usage(QStringLiteral("%1 names no processing server").arg(address));
+    CWorker worker(address, user, password, cores, poll);
+    return worker.Run();
+  } catch (const Qel::CException& e) {
+    Log(QStringLiteral("the worker ends: %1").arg(OneLine(e.GetMessageText().Q())));
+    return 1;
+  }
+}

@@ -1,0 +1,501 @@
+// Workers of the processing server's automatic stages: real quorvant-worker processes, started as a user starts
+// them, recognise and export a server project's batches end to end, and one killed in the middle of a task loses
+// nothing and doubles nothing. Against a throw-away cluster of their own.
+
+#include "EngineExportProfiles.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "ExportOptions.h"
+#include "FileNameTemplate.h"
+#include "RecognitionTestForms.h"
+#include "RecognitionTestProject.h"
+#include "TestSupport.h"
+#include "server/PgConnection.h"
+#include "server/ServerProjectStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace FormsController {
+void RegisterEngineClasses();
+}
+
+namespace QvServerTest {
+FormsController::Server::CPgConnection& Admin();
+QString StopServer();
+QString StartServer();
+}  // namespace QvServerTest
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using QvServerTest::Admin;
+
+namespace {
+
+bool WorkersInside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+
+QString WorkerServer() {
+  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+}
+
+Qel::CPtr<IServerConnection> WorkerStation(const QString& address, const QString& user) {
+  auto connection =
+      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
+  connection->SetAddress(address);
+  connection->SetUserName(user);
+  connection->SetPassword(user + QStringLiteral("-pass"));
+  return connection;
+}
+
+// A worker process as a user starts one: its login's password in libpq's password file (readable by its owner
+// alone), or in the credentials folder systemd hands a service; nothing of the test's own login in its environment.
+class CWorkerProcess {
+public:
+  enum TPassword { PasswordFile, Credentials };
+  CWorkerProcess(const QString& user, TPassword password, int cores = 1) : m_user(user) {
+    const QString folder = QvTest::NewTempDir();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"PGUSER", "PGPASSWORD", "PGPASSFILE", "PGDATABASE", "PGHOST", "CREDENTIALS_DIRECTORY"})
+      env.remove(QString::fromLatin1(name));
+    if (password == PasswordFile) {
+      QFile file(folder + QStringLiteral("/pgpass"));
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QStringLiteral("localhost:%1:qvserver:%2:%2-pass\n")
+                     .arg(qEnvironmentVariableIntValue("PGPORT"))
+                     .arg(user)
+                     .toUtf8());
+      file.close();
+      file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+      env.insert(QStringLiteral("PGPASSFILE"), file.fileName());
+    } else {
+      QDir().mkpath(folder + QStringLiteral("/credentials"));
+      QFile file(folder + QStringLiteral("/credentials/password"));
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write((user + QStringLiteral("-pass\n")).toUtf8());
+      file.close();
+      env.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), folder + QStringLiteral("/credentials"));
+    }
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"),
+                    {QStringLiteral("--cores"), QString::number(cores), QStringLiteral("--poll"), QStringLiteral("1"),
+                     QStringLiteral("--user"), user, WorkerServer()});
+    EXPECT_TRUE(m_process.waitForStarted()) << m_process.errorString().toStdString();
+  }
+  ~CWorkerProcess() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.kill();
+    m_process.waitForFinished();
+  }
+  // What it logged so far.
+  QString Log() {
+    m_log += QString::fromUtf8(m_process.readAll());
+    return m_log;
+  }
+  void Kill() {
+    ::kill(pid_t(m_process.processId()), SIGKILL);
+    m_process.waitForFinished();
+    Log();
+  }
+  // Asks it to end as a service manager does; its exit code, -1 when it did not end within the time.
+  int Terminate(int timeoutMs = 60000) {
+    ::kill(pid_t(m_process.processId()), SIGTERM);
+    if (!m_process.waitForFinished(timeoutMs)) return -1;
+    Log();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+  }
+  const QString& User() const { return m_user; }
+
+private:
+  QString m_user;
+  QProcess m_process;
+  QString m_log;
+};
+
+// A project with a delivery-note definition whose one export profile writes a CSV file per document and its page as a
+// searchable PDF file into a folder of its own (a document's file is never replaced: one written twice shows as a
+// second file), and batches of filled notes, uploaded by a set-up user, with the workflow recognition, export,
+// exceptions.
+class WorkerFlowInside : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!WorkersInside()) GTEST_SKIP() << "runs inside ServerWorkersCluster";
+    RegisterEngineClasses();
+    RegisterExportClasses();
+    static const bool made = [] {
+      Admin().ExecScript(
+          "CREATE ROLE wsetup LOGIN PASSWORD 'wsetup-pass' IN ROLE qv_setup;"
+          "CREATE ROLE wone LOGIN PASSWORD 'wone-pass' IN ROLE qv_worker;"
+          "CREATE ROLE wtwo LOGIN PASSWORD 'wtwo-pass' IN ROLE qv_worker;");
+      return true;
+    }();
+    (void)made;
+    exportFolder = QvTest::NewTempDir();
+    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    local->CreateProject(QvTest::NewTempDir(), "Deliveries", 0);
+    const Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->AddNew("Delivery note");
+    std::vector<int64_t> fields;
+    QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), QvTest::NewTempDir(), "Note", QvTest::DeliveryNote(),
+                        &fields);
+    const auto profile = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+    profile->SetName("Notes");
+    profile->SetEnabled(true);
+    profile->SetAllowedDocuments(2);
+    profile->SetFileFormat(DFF_Csv);
+    profile->SetFileGrouping(1);
+    profile->SetExistingFileAction(EFA_AddSuffix);
+    profile->GetFileNaming()->SetTemplate(Export::FileNameTag(Export::FNT_Batch) + QStringLiteral("_") +
+                                          Export::FileNameTag(Export::FNT_SourceFile));
+    profile->SetFolder(exportFolder);
+    // The pages too, as searchable PDF files: their text layer is drawn with a font.
+    profile->SetExportsImages(true);
+    const Qel::CPtr<IImageSavingOptions> images = profile->GetImageOptions();
+    images->SetFormat(EIF_Pdf);
+    images->SetSearchablePdf(true);
+    definition->GetExportProfiles()->Insert(-1, profile.Get());
+    const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+    for (int b = 0; b < kBatches; ++b) {
+      const QString batchName = QStringLiteral("Day%1").arg(b + 1);
+      const Qel::CPtr<IBatch> batch = local->GetBatches()->AddNew(batchName);
+      const QString folder = QvTest::NewTempDir();
+      Qel::CArray<Qel::CUnicodeString> files;
+      for (int d = 0; d < kNotesPerBatch; ++d) {
+        const QString name = QStringLiteral("note%1%2").arg(b + 1).arg(d + 1);
+        files.Add(QvTest::SavePng(folder, name + QStringLiteral(".png"),
+                                  QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(d) % fillings.size()],
+                                                   {300, QPointF(1.0, 1.0), 0.0})));
+        expectedFiles << batchName + QStringLiteral("_") + name + QStringLiteral(".csv");
+      }
+      batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    }
+    expectedFiles.sort();
+    static int counter = 0;
+    name = QStringLiteral("Deliveries %1").arg(++counter);
+    address = local->UploadToServer(WorkerStation(WorkerServer(), QStringLiteral("wsetup")).Get(), name).Q();
+    local->CloseProject();
+    projectId = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0);
+    Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 1), ($1, 800, 2), ($1, 1000, 3)",
+                 {QString::number(projectId)});
+  }
+  void TearDown() override {
+    if (!WorkersInside()) return;
+    Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
+    Admin().Exec("DELETE FROM qv_tickets");
+  }
+
+  // The set-up user sends every batch to recognition, each as a task of its own.
+  void SendBatchesToRecognition() {
+    Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    const Qel::CPtr<IServerConnection> connection = WorkerStation(address, QStringLiteral("wsetup"));
+    setup->OpenServerProject(connection.Get());
+    const Qel::CPtr<IProjectBatches> batches = setup->GetBatches();
+    for (int i = 0; i < batches->GetCount(); ++i)
+      connection->GetTaskManager()->SendBatchToStage(batches->GetAt(i).Get(), 200);
+    setup->CloseProject();
+  }
+
+  // The set-up user adds a batch of the pages and sends it to recognition alone.
+  void SendNewBatch(const char* batchName, const QList<QImage>& pages) {
+    Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    const Qel::CPtr<IServerConnection> connection = WorkerStation(address, QStringLiteral("wsetup"));
+    setup->OpenServerProject(connection.Get());
+    const Qel::CPtr<IBatch> batch = setup->GetBatches()->AddNew(batchName);
+    const QString folder = QvTest::NewTempDir();
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+      files.Add(QvTest::SavePng(
+          folder, QStringLiteral("%1%2.png").arg(QString::fromLatin1(batchName).toLower()).arg(i + 1), pages[i]));
+    batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    connection->GetTaskManager()->SendBatchToStage(batch.Get(), 200);
+    setup->CloseProject();
+  }
+  // A recognition task held by a worker (of that login, or of any: *) that has stored some of its pages' values and not
+  // yet all: in the middle of its pages. 0 while there is none.
+  qint64 TaskMidRecognition(const QString& user = QStringLiteral("*")) {
+    return Count(QStringLiteral("SELECT coalesce(max(t.id), 0) FROM qv_tasks t JOIN qv_tickets k ON k.id = t.ticket_id "
+                                "WHERE t.project_id = %1 AND t.stage = 200 AND (k.user_name = $1 OR $1 = '*') "
+                                "AND EXISTS (SELECT 1 FROM $S.qv_documents d WHERE d.task_id = t.id "
+                                "AND EXISTS (SELECT 1 FROM $S.qv_field_values v WHERE v.document_id = d.id)) "
+                                "AND EXISTS (SELECT 1 FROM $S.qv_documents d WHERE d.task_id = t.id "
+                                "AND NOT EXISTS (SELECT 1 FROM $S.qv_field_values v WHERE v.document_id = d.id))")
+                     .arg(projectId),
+                 {user});
+  }
+
+  qint64 Count(const QString& sql, const QStringList& params = {}) {
+    return Admin()
+        .Exec(QString(sql)
+                  .replace(QStringLiteral("$S"), QStringLiteral("qv_project_%1").arg(projectId))
+                  .toUtf8()
+                  .constData(),
+              params)
+        .Int(0, 0);
+  }
+  qint64 OpenTasks() {
+    return Count(
+        QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND finished_at IS NULL").arg(projectId));
+  }
+  // The data files in the export folder, and the number of page files beside them, each checked to be a PDF file
+  // (named by the definition, a second one with a number: one written twice shows as one more).
+  QStringList ExportedFiles() {
+    QStringList files = QDir(exportFolder).entryList({QStringLiteral("*.csv")}, QDir::Files);
+    files.sort();
+    return files;
+  }
+  int ExportedPdfFiles() {
+    int count = 0;
+    for (const QString& file : QDir(exportFolder).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+      QFile pdf(QDir(exportFolder).filePath(file));
+      EXPECT_TRUE(pdf.open(QIODevice::ReadOnly) && pdf.read(5) == "%PDF-") << file.toStdString();
+      ++count;
+    }
+    return count;
+  }
+
+  static constexpr int kBatches = 4;
+  static constexpr int kNotesPerBatch = 2;
+  QString name, address, exportFolder;
+  QStringList expectedFiles;
+  qint64 projectId = 0;
+};
+
+// Two workers take the batches from recognition to export and out of the workflow; one is killed with SIGKILL while
+// it holds a recognition task, which the other takes once its ticket expired. Every document ends recognised and in
+// the export folder exactly once; the worker left ends cleanly on SIGTERM.
+TEST_F(WorkerFlowInside, TwoWorkersRecogniseAndExportEveryDocumentOnceThoughOneIsKilledMidTask) {
+  // A dead worker's task goes back within seconds.
+  Admin().Exec("UPDATE qv_settings SET value = 8 WHERE name = 'ticket_seconds'");
+  SendBatchesToRecognition();
+  ASSERT_EQ(OpenTasks(), kBatches);
+  auto first = std::make_unique<CWorkerProcess>(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
+  // The second starts once the first has done a task, so that each of them works some of the flow.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first->Log().contains(u"completed"); }, 240000))
+      << first->Log().toStdString();
+  CWorkerProcess second(QStringLiteral("wtwo"), CWorkerProcess::Credentials);
+
+  // The first is killed in the middle of a recognition task's pages.
+  qint64 killedTask = 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (killedTask = TaskMidRecognition(QStringLiteral("wone"))) > 0; }, 240000))
+      << "worker one: " << first->Log().toStdString() << "\nworker two: " << second.Log().toStdString();
+  first->Kill();
+  EXPECT_FALSE(first->Log().contains(QStringLiteral("task %1 ").arg(killedTask)));
+
+  // The other worker works on, the killed one's task among the rest once its ticket expired.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OpenTasks() == 0; }, 300000))
+      << "worker two: " << second.Log().toStdString();
+  const QString log = second.Log();
+  EXPECT_TRUE(
+      log.contains(QRegularExpression(QStringLiteral("task %1 \\(recognition\\)[^\\n]*: completed").arg(killedTask))))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains(u"exceptions")) << log.toStdString();
+  EXPECT_EQ(
+      Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 1000").arg(projectId)), 0);
+
+  // Every document is recognised, marked exported, and in the export folder once.
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_documents WHERE is_recognized <> 0 AND is_exported <> 0")),
+            kBatches * kNotesPerBatch);
+  EXPECT_GT(Count(QStringLiteral("SELECT count(*) FROM $S.qv_field_values")), 0);
+  EXPECT_EQ(ExportedFiles(), expectedFiles);
+  for (const QString& file : ExportedFiles()) {
+    QFile csv(QDir(exportFolder).filePath(file));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(csv.readAll().trimmed().isEmpty()) << file.toStdString();
+  }
+  // And each document's page as a searchable PDF file, once.
+  EXPECT_EQ(ExportedPdfFiles(), kBatches * kNotesPerBatch);
+
+  // Asked to end, it ends at once and cleanly, holding nothing.
+  EXPECT_EQ(second.Terminate(), 0) << second.Log().toStdString();
+  EXPECT_TRUE(second.Log().contains(u"stops")) << second.Log().toStdString();
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL")), 0);
+}
+
+// A worker asked to end while it recognises ends after the page at hand and gives its task back to the queue, where
+// the pages it did not read wait for the next worker.
+TEST_F(WorkerFlowInside, AWorkerAskedToEndMidTaskGivesItsTaskBackAndEndsCleanly) {
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  QList<QImage> notes;
+  for (int i = 0; i < 4; ++i)
+    notes << QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
+                              {300, QPointF(1.0, 1.0), 0.0});
+  SendNewBatch("Long", notes);
+  CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
+  qint64 task = 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (task = TaskMidRecognition()) > 0; }, 240000)) << worker.Log().toStdString();
+  EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
+  const QString log = worker.Log();
+  EXPECT_TRUE(log.contains(QStringLiteral("task %1 (recognition) of %2: given back").arg(task).arg(name)))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(u"stops")) << log.toStdString();
+  // Back in its queue, for anyone to take: not finished, not held, not sent on.
+  EXPECT_EQ(Admin()
+                .Exec("SELECT stage || ' ' || (ticket_id IS NULL) || ' ' || (finished_at IS NULL) FROM qv_tasks "
+                      "WHERE id = $1",
+                      {QString::number(task)})
+                .Text(0, 0),
+            u"200 true true");
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL")), 0);
+}
+
+// A worker cut off from the server in the middle of a task's pages sends nothing to the exceptions: the server
+// away is no fault of the documents. Once the server is back the worker opens the project again and the task, back
+// in its queue when the ticket expired, is done.
+TEST_F(WorkerFlowInside, AWorkerCutOffMidTaskSendsNothingToTheExceptionsAndWorksOnOnceTheServerIsBack) {
+  Admin().Exec("UPDATE qv_settings SET value = 8 WHERE name = 'ticket_seconds'");
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  QList<QImage> notes;
+  for (int i = 0; i < 4; ++i)
+    notes << QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
+                              {300, QPointF(1.0, 1.0), 0.0});
+  SendNewBatch("Cut", notes);
+  CWorkerProcess worker(QStringLiteral("wtwo"), CWorkerProcess::Credentials);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TaskMidRecognition() > 0; }, 240000)) << worker.Log().toStdString();
+  ASSERT_EQ(QvServerTest::StopServer(), QString());
+  // It finds the server gone at its next page's store and leaves the task.
+  const bool left = QTest::qWaitFor([&] { return worker.Log().contains(u": left: "); }, 120000);
+  ASSERT_EQ(QvServerTest::StartServer(), QString());
+  ASSERT_TRUE(left) << worker.Log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OpenTasks() == 0; }, 240000)) << worker.Log().toStdString();
+  const QString log = worker.Log();
+  EXPECT_FALSE(log.contains(u"exceptions")) << log.toStdString();
+  EXPECT_EQ(
+      Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 1000").arg(projectId)), 0);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_documents WHERE is_recognized <> 0 AND is_exported <> 0")),
+            4);
+  EXPECT_EQ(ExportedFiles(), (QStringList{"Cut_cut1.csv", "Cut_cut2.csv", "Cut_cut3.csv", "Cut_cut4.csv"}));
+  EXPECT_EQ(ExportedPdfFiles(), 4);
+  EXPECT_EQ(worker.Terminate(), 0) << log.toStdString();
+}
+
+// What a worker cannot do goes to the exceptions with the reason: a page no definition matches is named there,
+// and the documents go with the task.
+TEST_F(WorkerFlowInside, ADocumentNoDefinitionTakesGoesToTheExceptionsWithTheReason) {
+  QImage blank(800, 1100, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  SendNewBatch("Stray", {blank});
+  CWorkerProcess worker(QStringLiteral("wtwo"), CWorkerProcess::Credentials);
+  const QString atExceptions =
+      QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 1000").arg(projectId);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(atExceptions) > 0; }, 240000)) << worker.Log().toStdString();
+  EXPECT_EQ(
+      Admin()
+          .Exec("SELECT comment FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(projectId)})
+          .Text(0, 0),
+      u"stray1 is not recognised");
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_documents d JOIN qv_tasks t ON t.id = d.task_id "
+                                 "WHERE t.stage = 1000 AND d.stage = 1000")),
+            1);
+  EXPECT_TRUE(worker.Log().contains(u"sent to the exceptions: stray1 is not recognised")) << worker.Log().toStdString();
+  EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
+  EXPECT_TRUE(ExportedFiles().isEmpty());
+  EXPECT_EQ(ExportedPdfFiles(), 0);
+}
+
+// An export that fails sends its task to the exceptions with the profile's reason; nothing is marked exported, and
+// the recognition before it stands.
+TEST_F(WorkerFlowInside, AnExportThatFailsSendsItsTaskToTheExceptionsWithTheProfilesReason) {
+  // Where the profile writes stands a file instead of a folder.
+  ASSERT_TRUE(QDir(exportFolder).removeRecursively());
+  QFile blocker(exportFolder);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  SendNewBatch("Blocked", {QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, QPointF(1.0, 1.0), 0.0})});
+  CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
+  const QString atExceptions =
+      QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 1000").arg(projectId);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(atExceptions) > 0; }, 240000)) << worker.Log().toStdString();
+  const QString comment =
+      Admin()
+          .Exec("SELECT comment FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(projectId)})
+          .Text(0, 0);
+  EXPECT_TRUE(comment.startsWith(u"Notes: ")) << comment.toStdString();
+  EXPECT_TRUE(comment.contains(exportFolder)) << comment.toStdString();
+  EXPECT_TRUE(worker.Log().contains(QStringLiteral("(export) of %1: sent to the exceptions: Notes: ").arg(name)))
+      << worker.Log().toStdString();
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_documents WHERE is_recognized <> 0 AND is_exported = 0 "
+                                 "AND stage = 1000")),
+            1);
+  EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
+}
+
+// Workers that meet a definition's page at the same moment both keep its fingerprint: the second one's store, which
+// waited for the first's, takes the same key as stored rather than failing its task.
+TEST_F(WorkerFlowInside, AFingerprintAnotherSessionStoresMeanwhileIsTakenNotRefused) {
+  const Server::CPgLogin superuser{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                                   QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"),
+                                   qEnvironmentVariable("PGPASSWORD")};
+  std::unique_ptr<Server::CServerProjectStore> store = Server::CServerProjectStore::Open(superuser, name, address);
+  const QString table = QStringLiteral("qv_project_%1.qv_template_fingerprints").arg(projectId);
+  // The other session has stored the key and not committed yet; it commits once this one waits for it (the
+  // server tells of a session waiting for a lock only in its list of sessions).
+  std::promise<bool> stored;
+  std::thread other([&] {
+    Server::CPgConnection pg;
+    QString message;
+    if (pg.Connect(superuser, message) != Server::TPgConnectResult::Connected) {
+      ADD_FAILURE() << message.toStdString();
+      stored.set_value(false);
+      return;
+    }
+    pg.Exec("BEGIN");
+    pg.Exec(QStringLiteral("INSERT INTO %1 (fingerprint_key, page_template_id, fingerprint) VALUES ('\\x6b', 7, "
+                           "'\\x01')")
+                .arg(table)
+                .toUtf8()
+                .constData());
+    stored.set_value(true);
+    const auto waiting = [&] {
+      return pg.Exec("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = 'qvserver'")
+                 .Int(0, 0) > 0;
+    };
+    for (int i = 0; i < 6000 && !waiting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pg.Exec("COMMIT");
+  });
+  const bool ready = stored.get_future().get();
+  if (!ready) {
+    other.join();
+    return;
+  }
+  QString refused;
+  try {
+    store->StoreFingerprint(7, "k", "fingerprint");
+  } catch (const Qel::CException& e) {
+    refused = e.GetMessageText().Q();
+  }
+  other.join();
+  EXPECT_EQ(refused, QString());
+  EXPECT_EQ(QString::fromLatin1(store->LoadFingerprint(7, "k")), QStringLiteral("fingerprint"));
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM %1").arg(table)), 1);
+}
+
+// The test above on a throw-away cluster of its own, as ctest's entry server/workers starts it.
+TEST(ServerWorkersCluster, TwoWorkersRecogniseAndExportABatchFlowInAThrowAwayCluster) {
+  if (WorkersInside()) GTEST_SKIP() << "already inside the cluster";
+  int exitCode = 0;
+  QString out;
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("WorkerFlowInside.*"), 600000,
+                                     &exitCode, &out))
+    GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  EXPECT_EQ(exitCode, 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
+  EXPECT_FALSE(out.contains(QLatin1String("FAILED"))) << out.toStdString();
+  if (!QvTest::SkippedTests(out).isEmpty() && !HasFailure()) GTEST_SKIP() << out.toStdString();
+}
+
+}  // namespace
+
+}  // namespace QV_FILE_NS
