@@ -875,8 +875,17 @@ TEST_F(ServerInsideGuard, WorkIsPutOnlyWithinTheLoginsReachOfTheWorkflowAtAPrior
   Qel::CArray<Qel::CPtr<IDocument>> documents;
   documents.Add(workspace->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0));
   Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
-  EXPECT_EQ(ErrorKeyOf([&] { manager->CreateTask(workspace.Get(), 500, documents, "past", nullptr, -1, 0, 0, -1); }),
-            QStringLiteral("ERR_EN_SERVER_NOT_PERMITTED"));
+  try {
+    manager->CreateTask(workspace.Get(), 500, documents, "past", nullptr, -1, 0, 0, -1);
+    ADD_FAILURE() << "sent past verification";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_SERVER_NOT_PERMITTED"));
+    // The server's reason as a person reads it: not the database library's lines about where it was raised.
+    const QString text = e.GetMessageText().Q();
+    EXPECT_FALSE(text.contains("ERROR:") || text.contains("CONTEXT") || text.contains("PL/pgSQL") ||
+                 text.contains('\n'))
+        << text.toStdString();
+  }
   EXPECT_EQ(ErrorKeyOf([&] { manager->CreateTask(workspace.Get(), 400, documents, "urgent", nullptr, 4, 0, 0, -1); }),
             QStringLiteral("ERR_EN_SERVER_NOT_PERMITTED"));
   Qel::CPtr<IEnterpriseTask> task;

@@ -397,10 +397,11 @@ public:
         throw Server::CServerOutageError(m_link, "ERR_EN_SERVER_OFFLINE",
                                          {m_serverName, Server::ServerFailureReason(failure.Message)});
       }
-      if (failure.SqlState == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {failure.Message});
+      if (failure.SqlState == u"42501")
+        throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {Server::ServerRefusalText(failure.Message)});
       // Work already in an open task is not put in a second one; the server names that task.
       if (failure.SqlState == u"QV006") throw Qel::CError("ERR_EN_SERVER_WORK_IN_OPEN_TASK", {failure.Detail});
-      throw Qel::CError("ERR_EN_SERVER_ERROR", {m_serverName, failure.Message});
+      throw Qel::CError("ERR_EN_SERVER_ERROR", {m_serverName, Server::ServerRefusalText(failure.Message)});
     }
   }
 

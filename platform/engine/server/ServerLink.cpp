@@ -4,6 +4,8 @@
 
 #include "QelMessage.h"
 
+#include <QRegularExpression>
+
 #include <utility>
 
 namespace FormsController::Server {
@@ -125,6 +127,17 @@ bool IsLostConnectionText(const QString& libraryText) {
                            "connection reset", "broken pipe", "not connected", "end of file"})
     if (text.contains(QLatin1String(part))) return true;
   return false;
+}
+
+QString ServerRefusalText(const QString& libraryText) {
+  static const QRegularExpression severity(
+      QStringLiteral("^(?:ERROR|FATAL|PANIC|WARNING):\\s+(?:[0-9A-Z]{5}:\\s+)?"));
+  QString first = libraryText.trimmed().section(u'\n', 0, 0).trimmed();
+  first.remove(severity);
+  // A driver that adds its own code after the server's text ("… (42501)") says nothing a person needs.
+  static const QRegularExpression code(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
+  first.remove(code);
+  return first.trimmed();
 }
 
 std::vector<int64_t> TaskBatchIds(const QString& listed) {

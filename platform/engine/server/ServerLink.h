@@ -83,6 +83,9 @@ private:
 QString ServerFailureReason(const QString& libraryText);
 // Whether the database library's text tells of a connection that went (rather than a statement refused).
 bool IsLostConnectionText(const QString& libraryText);
+// What the server said of a statement it refused, as a person reads it: its first line without the severity, the
+// error code or the lines that name where in the server's functions it was raised.
+QString ServerRefusalText(const QString& libraryText);
 
 // The batches a task row names, as the server lists them ("12,15"). An entry that is no positive number, and a list
 // of more than MaxTaskBatches, stand for a batch no station has (id 0), which the station reports as unreadable.

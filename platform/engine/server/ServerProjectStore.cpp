@@ -637,7 +637,7 @@ void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
     throw CServerOutageError(
         m_link, "ERR_EN_SERVER_OFFLINE",
         {m_serverName, ServerFailureReason(!text.trimmed().isEmpty() || !m_link ? text : m_link->LastReason())});
-  if (state == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {text});
+  if (state == u"42501") throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {ServerRefusalText(text)});
   // A lock this station wrote under is no longer its own: its ticket expired, and another station may hold it now.
   if (state == u"QV005" || state == u"QV002") {
     if (m_link) m_link->ReportTicketLost();
@@ -654,7 +654,7 @@ void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
   if (state.startsWith(u"08") || state.startsWith(u"57P") || !Database().isOpen() ||
       (state.isEmpty() && IsLostConnectionText(text)))
     throw CServerOutageError(m_link, "ERR_EN_SERVER_OFFLINE", {m_serverName, ServerFailureReason(text)});
-  throw Qel::CError("ERR_EN_SERVER_ERROR", {m_serverName, text});
+  throw Qel::CError("ERR_EN_SERVER_ERROR", {m_serverName, ServerRefusalText(text)});
 }
 
 }  // namespace FormsController::Server
