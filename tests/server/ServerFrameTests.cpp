@@ -1832,6 +1832,27 @@ protected:
     (void)frame.GetSafeHwnd()->grab();
     QCoreApplication::processEvents();
   }
+  // Opens the task's first claim as the user walks the claims in the thumbnails, and types a name into its form
+  // without leaving the field.
+  static void TypeNameIntoFirstClaim(CMainFrame& frame, CTaskExplorerFrame* explorer, const QString& typed) {
+    const Qel::CPtr<IDocument> first = explorer->GetBatch()->GetDocuments()->GetAt(0);
+    explorer->SwitchPagesView(false);
+    ASSERT_TRUE(explorer->GetThumbnailView());
+    explorer->SetActiveView(explorer->GetThumbnailView()->GetSafeHwnd());
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    ASSERT_EQ(explorer->GetOpenDocument(), first.Get());
+    Meet(frame);
+    CDocumentFrame* pane = explorer->GetDocumentFrame();
+    ASSERT_TRUE(pane && pane->GetFormView());
+    IDocumentNode* nameField = first->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(1).Get();
+    pane->GetFormView()->SetFocusToNodeControl(nameField, true);
+    auto* field = dynamic_cast<CFieldControl*>(pane->GetFormView()->GetActiveControl());
+    ASSERT_TRUE(field && field->GetWindow());
+    QWidget* editor = field->GetWindow()->GetSafeHwnd();
+    editor->setFocus();
+    QTest::keyClicks(editor, typed);
+    ASSERT_TRUE(pane->IsDocumentModified());
+  }
   static Qel::CUnicodeString ConnectionPane(CMainFrame& frame) {
     Wex::RunIdleUpdate();
     CMainFrameStatusBar& bar = frame.GetStatusBarPane();
@@ -1856,23 +1877,8 @@ TEST_F(ServerInsideOutage, AValidatorsTypingWhenTheServerStopsIsKeptAndWrittenOn
     const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
     ASSERT_EQ(documents->GetCount(), 3);
     const Qel::CPtr<IDocument> first = documents->GetAt(0), second = documents->GetAt(1);
-    // The claims walked in the thumbnails, as the user sees them.
-    explorer->SwitchPagesView(false);
-    ASSERT_TRUE(explorer->GetThumbnailView());
-    explorer->SetActiveView(explorer->GetThumbnailView()->GetSafeHwnd());
-    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
-    ASSERT_EQ(explorer->GetOpenDocument(), first.Get());
-    Meet(frame);
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
     CDocumentFrame* pane = explorer->GetDocumentFrame();
-    ASSERT_TRUE(pane && pane->GetFormView());
-    IDocumentNode* nameField = first->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(1).Get();
-    pane->GetFormView()->SetFocusToNodeControl(nameField, true);
-    auto* field = dynamic_cast<CFieldControl*>(pane->GetFormView()->GetActiveControl());
-    ASSERT_TRUE(field && field->GetWindow());
-    QWidget* editor = field->GetWindow()->GetSafeHwnd();
-    editor->setFocus();
-    QTest::keyClicks(editor, "Anna");
-    ASSERT_TRUE(pane->IsDocumentModified());
     EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
     messages.Clear();
 
@@ -1985,22 +1991,7 @@ TEST_F(ServerInsideOutage, AValidatorWhoseTaskExpiredInTheOutageLetsItGoAndHolds
   EXPECT_TRUE(Run(ST_Validator, "vico", true, -1, [&](CMainFrame& frame) {
     auto* explorer = dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow());
     ASSERT_TRUE(explorer) << "the task came as the station opened";
-    const Qel::CPtr<IDocument> first = explorer->GetBatch()->GetDocuments()->GetAt(0);
-    explorer->SwitchPagesView(false);
-    ASSERT_TRUE(explorer->GetThumbnailView());
-    explorer->SetActiveView(explorer->GetThumbnailView()->GetSafeHwnd());
-    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
-    ASSERT_EQ(explorer->GetOpenDocument(), first.Get());
-    CDocumentFrame* pane = explorer->GetDocumentFrame();
-    ASSERT_TRUE(pane && pane->GetFormView());
-    IDocumentNode* nameField = first->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(1).Get();
-    pane->GetFormView()->SetFocusToNodeControl(nameField, true);
-    auto* field = dynamic_cast<CFieldControl*>(pane->GetFormView()->GetActiveControl());
-    ASSERT_TRUE(field && field->GetWindow());
-    QWidget* editor = field->GetWindow()->GetSafeHwnd();
-    editor->setFocus();
-    QTest::keyClicks(editor, "Anna");
-    ASSERT_TRUE(pane->IsDocumentModified());
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
     messages.Clear();
 
     Stop();
