@@ -525,10 +525,14 @@ void CBatchExplorerFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject
   // A document or page brought back by Undo is the batch's again under its key, as another object.
   Qel::CArray<Qel::CPtr<Qel::IObject>> objects;
   const Qel::CPtr<IBatchDocuments> batchDocuments = GetBatch() ? GetBatch()->GetDocuments() : nullptr;
+  int fields = 0;
   for (const Qel::CPtr<Qel::IObject>& object : given) {
     // A field of the open form (what a commit in the form view selects) is no row of the lists, which show
     // documents and pages: the open document stays selected, and open.
-    if (dynamic_cast<IDocumentNode*>(object.Get())) continue;
+    if (dynamic_cast<IDocumentNode*>(object.Get())) {
+      ++fields;
+      continue;
+    }
     auto* item = dynamic_cast<IBatchItem*>(object.Get());
     if (!item || !item->IsDeleted() || !batchDocuments) {
       objects.Add(object);
@@ -543,7 +547,7 @@ void CBatchExplorerFrame::SelectObjects(const Qel::CArray<Qel::CPtr<Qel::IObject
         if (pages->GetAt(p)->GetId() == item->GetId()) objects.Add(Qel::CPtr<Qel::IObject>(pages->GetAt(p).Get()));
     }
   }
-  if (objects.IsEmpty() && !given.IsEmpty()) return;
+  if (fields > 0 && fields == given.GetSize()) return;
   if (CThumbnailView* thumbnails = IsListMode() ? nullptr : GetThumbnailView()) {
     Qel::CArray<Qel::CPtr<IDocument>> documents;
     Qel::CArray<Qel::CPtr<IPage>> pages;
