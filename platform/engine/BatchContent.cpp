@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <QJsonObject>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -241,11 +242,11 @@ public:
     for (int64_t id : m_batches)
       if (CBatch* batch = workspace->FindBatch(id)) batches.push_back(batch);
     Resync(m_context.Get(), batches, m_documents);
-    RecordUndo(*m_context, UndoBatchOf(m_batches),
-               Qel::CPtr<IUndoEvent>(new CContentUndoEvent(m_context.Get(), std::move(current),
-                                                           std::move(reverseDocuments), std::move(reversePages),
-                                                           m_batches, m_documents))
-                   .Get());
+    RecordUndo(
+        *m_context, UndoBatchOf(m_batches),
+        Qel::CPtr<IUndoEvent>(new CContentUndoEvent(m_context.Get(), std::move(current), std::move(reverseDocuments),
+                                                    std::move(reversePages), m_batches, m_documents))
+            .Get());
   }
   bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
 
@@ -967,18 +968,16 @@ Qel::CUnicodeString CBatch::GetProcessNotes() const {
   return lines.join(QLatin1Char('\n'));
 }
 
-int CBatch::GetRecognizedCharCount() const {
-  int count = 0;
-  for (int i = 0, n = m_deleted ? 0 : m_documents->GetCount(); i < n; ++i)
-    count += m_documents->GetAt(i)->GetRecognizedCharCount();
-  return count;
-}
+// The batch list draws these for every batch it shows: one reading each, not one a document, which on a server
+// project is a round trip a document at every paint.
+int CBatch::GetRecognizedCharCount() const { return SumOverDocuments("recognized_chars"); }
 
-int CBatch::GetCharsForVerificationCount() const {
-  int count = 0;
-  for (int i = 0, n = m_deleted ? 0 : m_documents->GetCount(); i < n; ++i)
-    count += m_documents->GetAt(i)->GetCharsForVerificationCount();
-  return count;
+int CBatch::GetCharsForVerificationCount() const { return SumOverDocuments("verify_chars"); }
+
+int CBatch::SumOverDocuments(const char* column) const {
+  if (m_deleted) return 0;
+  const int64_t sum = m_context->Store().SumOverDocuments(m_row.id, column);
+  return int(std::clamp<int64_t>(sum, 0, std::numeric_limits<int>::max()));
 }
 
 bool CBatch::CheckIntegrity(Qel::CUnicodeString& errors) const {

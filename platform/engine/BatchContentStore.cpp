@@ -417,7 +417,8 @@ std::map<int64_t, QVariant> CSqlProjectStore::GetItemValues(TRegistrationOwner o
     while (q.next()) {
       const int64_t id = q.value(0).toLongLong();
       // The rows mostly come in key order: each goes in at the end without a search.
-      if (id >= first && id <= last && wanted[size_t(id - first)]) values.insert_or_assign(values.end(), id, q.value(1));
+      if (id >= first && id <= last && wanted[size_t(id - first)])
+        values.insert_or_assign(values.end(), id, q.value(1));
     }
     return values;
   }
@@ -429,8 +430,9 @@ std::map<int64_t, QVariant> CSqlProjectStore::GetItemValues(TRegistrationOwner o
       bound << qlonglong(ids[from + i]);
       marks << QStringLiteral("?");
     }
-    QSqlQuery q = Exec(QStringLiteral("SELECT id, %1 FROM %2 WHERE id IN (%3)").arg(column, OwnerTable(owner), marks.join(u',')),
-                       bound);
+    QSqlQuery q =
+        Exec(QStringLiteral("SELECT id, %1 FROM %2 WHERE id IN (%3)").arg(column, OwnerTable(owner), marks.join(u',')),
+             bound);
     while (q.next()) values[q.value(0).toLongLong()] = q.value(1);
   }
   return values;
@@ -444,7 +446,8 @@ void CSqlProjectStore::SetItemValues(TRegistrationOwner owner, const QString& co
   const CContentHold hold(*this, named);
   CTransaction t(*this);
   // The same value for every item (an export's marks): one statement for many items.
-  const bool same = std::all_of(values.begin(), values.end(), [&](const auto& v) { return v.second == values.front().second; });
+  const bool same =
+      std::all_of(values.begin(), values.end(), [&](const auto& v) { return v.second == values.front().second; });
   if (same) {
     for (size_t from = 0; from < values.size(); from += ItemIdsPerStatement) {
       const size_t count = std::min(ItemIdsPerStatement, values.size() - from);
@@ -546,6 +549,13 @@ int CSqlProjectStore::CountDocumentsWith(int64_t batchId, const QString& column)
   QSqlQuery q = Exec(QStringLiteral("SELECT COUNT(*) FROM qv_documents WHERE batch_id = ? AND %1 <> 0").arg(column),
                      {qlonglong(batchId)});
   return q.next() ? q.value(0).toInt() : 0;
+}
+
+int64_t CSqlProjectStore::SumOverDocuments(int64_t batchId, const QString& column) {
+  CheckColumnName(column);
+  QSqlQuery q = Exec(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM qv_documents WHERE batch_id = ?").arg(column),
+                     {qlonglong(batchId)});
+  return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 QString CSqlProjectStore::DocumentCountsMark(const std::vector<int64_t>& batchIds) {
@@ -872,10 +882,11 @@ void CSqlProjectStore::StoreFingerprint(int64_t pageTemplateId, const QByteArray
        {qlonglong(pageTemplateId), key});
   // Another station (or worker) that met the same page at the same time may have stored it meanwhile: the same
   // image made the same way, so either is right, and the second is no error.
-  Exec("INSERT INTO qv_template_fingerprints (page_template_id, fingerprint_key, fingerprint) VALUES (?, ?, ?) "
-       "ON CONFLICT (fingerprint_key) DO UPDATE SET page_template_id = excluded.page_template_id, "
-       "fingerprint = excluded.fingerprint",
-       {qlonglong(pageTemplateId), key, fingerprint});
+  Exec(
+      "INSERT INTO qv_template_fingerprints (page_template_id, fingerprint_key, fingerprint) VALUES (?, ?, ?) "
+      "ON CONFLICT (fingerprint_key) DO UPDATE SET page_template_id = excluded.page_template_id, "
+      "fingerprint = excluded.fingerprint",
+      {qlonglong(pageTemplateId), key, fingerprint});
   t.Commit();
 }
 

@@ -476,6 +476,7 @@ protected:
 
 private:
   int Count(const char* column) const;
+  int SumOverDocuments(const char* column) const;
   void SetColumn(const char* column, int64_t value);
   Qel::CPtr<CProjectContext> m_context;
   CProjectBatches* m_owner;

@@ -374,6 +374,8 @@ public:
   virtual void RemoveRegistration(TRegistrationOwner owner, int64_t id, const QString& name) = 0;
   // How many documents of a batch have the state column set.
   virtual int CountDocumentsWith(int64_t batchId, const QString& column) = 0;
+  // The sum of a count column over a batch's documents, in one reading however many documents the batch has.
+  virtual int64_t SumOverDocuments(int64_t batchId, const QString& column) = 0;
   // The batches' documents counted by state in one reading, as a text that changes whenever one of those counts
   // does (another station or process wrote them); empty for no batch.
   virtual QString DocumentCountsMark(const std::vector<int64_t>& batchIds) = 0;
@@ -544,6 +546,7 @@ public:
   void SetRegistration(TRegistrationOwner owner, int64_t id, const QString& name, const QString& value) override;
   void RemoveRegistration(TRegistrationOwner owner, int64_t id, const QString& name) override;
   int CountDocumentsWith(int64_t batchId, const QString& column) override;
+  int64_t SumOverDocuments(int64_t batchId, const QString& column) override;
   QString DocumentCountsMark(const std::vector<int64_t>& batchIds) override;
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) override;
   std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) override;

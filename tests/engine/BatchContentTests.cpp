@@ -1,6 +1,7 @@
 // Moving, copying and regrouping documents and pages; previews; properties of batches, documents and pages.
 
 #include "DocumentRecords.h"
+#include "EngineResults.h"
 #include "EngineTestSupport.h"
 
 #include <QDir>
@@ -303,6 +304,52 @@ TEST(EngineRegrouping, AMoveBetweenBatchesKeepsTheImageRowsAndUndoesAsOneStep) {
   other->GetDocuments()->Unadvise(target.Get());
   f.Reopen();
   EXPECT_EQ(f.State(), Initial);
+}
+
+// The batch list's confidence column: a batch's characters are those read on the documents it holds now, after a
+// move and an undo as well.
+TEST(EngineRegrouping, ABatchCountsTheCharactersReadOnTheDocumentsItHoldsNow) {
+  CBatchFixture f;
+  Qel::CPtr<IBatch> other = f.workspace->GetBatches()->AddNew("Other");
+  const auto read = [&](const QString& document, const QString& text, std::vector<int> confidence) {
+    Qel::CPtr<IPage> page = f.Doc(document)->GetPages()->GetAt(0);
+    StorePageReading(page.Get(), {CFieldReading{1, text, FVT_Text, true, std::move(confidence), {}, {}, {}, {}}}, 60);
+  };
+  read("D1", "12 0", {99, 99, 99, 99});
+  read("D3", "Ann", {10, 99, 10});
+  read("D4", "B0", {20, 99});
+  const auto counts = [](IBatch* batch) {
+    return std::pair(batch->GetRecognizedCharCount(), batch->GetCharsForVerificationCount());
+  };
+  const auto sum = [&](const QStringList& documents) {
+    std::pair<int, int> total;
+    for (const QString& name : documents) {
+      Qel::CPtr<IDocument> d = f.Doc(name);
+      total.first += d->GetRecognizedCharCount(), total.second += d->GetCharsForVerificationCount();
+    }
+    return total;
+  };
+  const std::pair<int, int> all = sum({"D1", "D2", "D3", "D4", "D5"});
+  ASSERT_EQ(all.first, 8);
+  ASSERT_GT(all.second, 0);
+  EXPECT_EQ(counts(f.batch.Get()), all);
+  EXPECT_EQ(counts(other.Get()), std::pair(0, 0));
+
+  other->TransferDocuments({f.Doc("D3")}, true, nullptr, nullptr);
+  EXPECT_EQ(counts(f.batch.Get()), sum({"D1", "D2", "D4", "D5"}));
+  EXPECT_EQ(counts(other.Get()), std::pair(3, all.second - sum({"D1", "D2", "D4", "D5"}).second));
+  f.workspace->GetUndoStack()->Undo();
+  EXPECT_EQ(counts(f.batch.Get()), all);
+  EXPECT_EQ(counts(other.Get()), std::pair(0, 0));
+
+  const std::pair<int, int> withoutD4 = sum({"D1", "D2", "D3", "D5"});
+  f.batch->GetDocuments()->DeleteDocuments({f.Doc("D4")});
+  EXPECT_EQ(counts(f.batch.Get()), withoutD4) << "a deleted document's characters go with it";
+  f.workspace->GetUndoStack()->Undo();
+  EXPECT_EQ(counts(f.batch.Get()), all);
+
+  f.workspace->GetBatches()->DeleteBatch(f.batch.Get());
+  EXPECT_EQ(counts(f.batch.Get()), std::pair(0, 0)) << "a deleted batch holds nothing";
 }
 
 TEST(EngineRegrouping, DocumentsLockedByAnotherThreadAreRefused) {

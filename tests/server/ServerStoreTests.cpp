@@ -758,9 +758,17 @@ TEST_P(ServerInsideStores, EachPageCountsTheCharactersReadOnItAndTheUncertainOne
     return found;
   };
   const std::vector<std::tuple<int, int, int>> expected{{4, 2, 2}, {3, 1, 1}, {7, 3, 0}};
+  // The batch list's column sums them over the batch on the server, in one reading.
+  const auto batchAgrees = [&] {
+    Qel::CPtr<IDocument> d = Inbox()->GetDocuments()->GetAt(0);
+    EXPECT_EQ(Inbox()->GetRecognizedCharCount(), 7);
+    EXPECT_EQ(Inbox()->GetCharsForVerificationCount(), d->GetCharsForVerificationCount());
+  };
   EXPECT_EQ(counts(), expected);
+  batchAgrees();
   Reopen();
   EXPECT_EQ(counts(), expected);
+  batchAgrees();
 }
 
 TEST_P(ServerInsideStores, VerificationDataKeepAPackageWhoseSaveFailsAndSaveWhatWasDecidedOnce) {
