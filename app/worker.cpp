@@ -108,12 +108,13 @@ QString AccountName() {
 }
 
 // Whether the error cuts the worker off from its task rather than telling of the task's documents: the server out of
-// reach, or the task or ticket gone (another worker may hold the task by now).
+// reach, the task or ticket gone (another worker may hold the task by now), or the export folder held by another
+// export all the while the worker waited (the task is taken again later, not sent to the exceptions).
 bool IsCutOff(const Qel::CException& error) {
   if (dynamic_cast<const Server::CServerOutageError*>(&error)) return true;
   const auto* known = dynamic_cast<const Qel::CError*>(&error);
   return known && (known->Key().Q() == u"ERR_EN_TASK_LOST" || known->Key().Q() == u"ERR_EN_TICKET_EXPIRED" ||
-                   known->Key().Q() == u"ERR_EN_SERVER_OFFLINE");
+                   known->Key().Q() == u"ERR_EN_SERVER_OFFLINE" || known->Key().Q() == u"MSG_EXP_FOLDER_BUSY");
 }
 
 // A run's progress as recognition reports it: it stops after the pages at hand once the program is asked to end,

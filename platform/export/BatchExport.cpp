@@ -591,6 +591,7 @@ QString ExportDocumentData(const FormsController::IFileExportOptions& options, F
   const QString folder = QFileInfo(path).absolutePath();
   const int action = options.GetExistingFileAction();
   // Documents a run that stopped before marking them left in the folder's files are marked, not written again.
+  const CExportFolderLock hold(folder);
   CExportLedger ledger(folder);
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> there, documents;
   SplitDocumentsAlreadyThere(ledger, action, given, there, documents);
@@ -718,6 +719,7 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
   if (format == FormsController::DFF_Xls) Qel::ThrowError(Qel::CError("MSG_EXP_XLS_NOT_SUPPORTED"));
   const int action = options.GetExistingFileAction();
   // Documents a run that stopped before marking them left in the folder's files are marked, not written again.
+  const CExportFolderLock hold(root);
   CExportLedger ledger(root);
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> there, documents;
   SplitDocumentsAlreadyThere(ledger, action, given, there, documents);

@@ -8,7 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QDeadlineTimer>
+#include <algorithm>
 #include <QSaveFile>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace Export {
@@ -30,6 +36,45 @@ bool SafeField(const QString& text) {
 }
 
 }  // namespace
+
+namespace {
+// Long enough for another station's or worker's export of a batch into the folder.
+int folderWaitMilliseconds = 120 * 1000;
+}  // namespace
+
+int CExportFolderLock::SetWaitMilliseconds(int milliseconds) {
+  return std::exchange(folderWaitMilliseconds, std::max(milliseconds, 0));
+}
+
+CExportFolderLock::CExportFolderLock(const QString& folder) {
+  const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+  m_fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder not there is refused by what reads it next, with its own message.
+  if (m_fd < 0) return;
+  const QDeadlineTimer deadline(folderWaitMilliseconds);
+  for (;;) {
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK) {
+      // No advisory locks on this file system: nothing to wait for.
+      ::close(m_fd);
+      m_fd = -1;
+      return;
+    }
+    if (deadline.hasExpired()) {
+      ::close(m_fd);
+      m_fd = -1;
+      Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_BUSY").Param(QDir::cleanPath(folder)));
+    }
+    // The other export holds it for as long as it writes; there is no event to wait for across processes.
+    QThread::msleep(50);
+  }
+}
+
+CExportFolderLock::~CExportFolderLock() {
+  if (m_fd >= 0) ::close(m_fd);
+}
 
 QString ExportDocumentKey(FormsController::IDocument& document) {
   const Qel::CPtr<FormsController::IBatch> batch = document.GetBatch();

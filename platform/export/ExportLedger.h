@@ -23,6 +23,25 @@ QString ExportDocumentKey(FormsController::IDocument& document);
 // A new run's identifier (a random hexadecimal text of its own).
 QString NewExportRunId();
 
+// Holds an export folder for one export from reading its ledger until its files and ledger are in place, so that
+// two exports into one folder at once (two workers, a worker and a station) do not each start from the same file
+// and ledger and put back only their own rows. The hold is the folder's own advisory lock: it leaves nothing in the
+// folder and goes with the process. A folder whose file system has no such locks is written as before.
+class CExportFolderLock {
+public:
+  // Waits a while for another export to finish with the folder, then refuses with the folder's name.
+  explicit CExportFolderLock(const QString& folder);
+  ~CExportFolderLock();
+  CExportFolderLock(const CExportFolderLock&) = delete;
+  CExportFolderLock& operator=(const CExportFolderLock&) = delete;
+
+  // How long an export waits for the folder (tests make it short); answers the wait before.
+  static int SetWaitMilliseconds(int milliseconds);
+
+private:
+  int m_fd = -1;
+};
+
 class CExportLedger {
 public:
   // Reads the folder's ledger (none: empty). A ledger that is no regular file, or larger than a ledger grows, is

@@ -76,6 +76,11 @@
         <extracomment>%1: language name</extracomment>
         <translation>The searchable PDF's text cannot be read in "%1": no such language is known.</translation>
     </message>
+    <message id="MSG_EXP_FOLDER_BUSY">
+        <source>Another export is still writing into the folder "%1". Export again when it has finished.</source>
+        <extracomment>%1: folder</extracomment>
+        <translation>Another export is still writing into the folder "%1". Export again when it has finished.</translation>
+    </message>
     <message id="MSG_EXP_FOLDER_MISSING">
         <source>The export folder "%1" does not exist.</source>
         <extracomment>%1: folder</extracomment>

@@ -3,6 +3,7 @@
 #include "EngineCheckmarkValues.h"
 #include "EngineFieldSettings.h"
 #include "EngineServiceFields.h"
+#include "ExportLedger.h"
 #include "FileNameTemplate.h"
 #include "FileNaming.h"
 #include "ImageFileFormats.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -1504,6 +1506,40 @@ TEST(BatchExport, DataFilesByTemplateAppendOrTakeASuffixAndAFailureLeavesNothing
   EXPECT_EQ(ReadAll(other + "/Doc 1/data.csv"), "old");
   EXPECT_FALSE(QFileInfo::exists(other + "/Doc 2"));
   EXPECT_EQ(g.StoredMarks(), (std::vector<bool>{false, false, false}));
+}
+
+// Two exports appending into one folder at once (two workers, a worker and a station) would each start from the same
+// file and put back only their own rows: the second waits for the first, here another process holding the folder.
+TEST(BatchExport, AnExportWaitsForAnotherIntoItsFolderAndRefusesWhenThatOneDoesNotFinish) {
+  CBatchFixture f, g;
+  const QString folder = QvTest::NewTempDir();
+  const auto rows = CBatchFixture::ExpectedRows();
+  const auto options = CsvOptions("<Batch>", 2, 0, EFA_Append);
+  Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns, folder);
+  const QByteArray before = ReadAll(folder + "/Invoices.csv");
+  QProcess holder;
+  holder.start("flock", {"--exclusive", folder, "sh", "-c", "echo held; exec cat"});
+  ASSERT_TRUE(holder.waitForReadyRead(20000)) << holder.errorString().toStdString();
+  ASSERT_EQ(holder.readLine().trimmed(), "held");
+  const int wait = Export::CExportFolderLock::SetWaitMilliseconds(300);
+  const auto restore = qScopeGuard([wait] { Export::CExportFolderLock::SetWaitMilliseconds(wait); });
+  try {
+    Export::ExportBatchData(*options, *g.Batch(), g.Documents(), kColumns, folder);
+    ADD_FAILURE() << "exported into a folder another export holds";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key().Q(), "MSG_EXP_FOLDER_BUSY");
+    EXPECT_TRUE(e.GetMessageText().Q().contains(folder)) << e.GetMessageText().Q().toStdString();
+  }
+  EXPECT_EQ(ReadAll(folder + "/Invoices.csv"), before);
+  EXPECT_EQ(g.StoredMarks(), (std::vector<bool>{false, false, false}));
+
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(20000));
+  Export::ExportBatchData(*options, *g.Batch(), g.Documents(), kColumns, folder);
+  std::vector<QStringList> twice = rows;
+  twice.insert(twice.end(), rows.begin(), rows.end());
+  EXPECT_EQ(CsvRows(folder + "/Invoices.csv"), twice);
+  EXPECT_EQ(g.StoredMarks(), (std::vector<bool>{true, true, true}));
 }
 
 // Settings that ask: each file there is asked about by its path, and the answer is what happens to it and to its
