@@ -27,9 +27,9 @@
         <translation>"%1" is not a Quorvant project file.</translation>
     </message>
     <message id="ERR_EN_PROJECT_FILE_DAMAGED">
-        <source>The project file "%1" is damaged and cannot be opened. It has not been changed.</source>
-        <extracomment>%1: path</extracomment>
-        <translation>The project file "%1" is damaged and cannot be opened. It has not been changed.</translation>
+        <source>The project "%1" is damaged and cannot be opened. It has not been changed.</source>
+        <extracomment>%1: the project file's path, or the project's address on the processing server</extracomment>
+        <translation>The project "%1" is damaged and cannot be opened. It has not been changed.</translation>
     </message>
     <message id="ERR_EN_PROJECT_VERSION_UNSUPPORTED">
         <source>The project file "%1" has version %2, which this program cannot open.</source>
