@@ -433,6 +433,7 @@ void CTasksListView::Refresh() {
   const std::vector<CServerTaskEntry> tasks = ReadTasks();
   // The next-task row is built again below; the task rows take the places from the top.
   if (const int next = FindItemByData(-1); next >= 0) DeleteItem(next);
+  m_heldRows.clear();
   for (size_t i = 0; i < tasks.size(); ++i) {
     const CServerTaskEntry& task = tasks[i];
     const int row = PrepareRow(int(i), Wex::LPARAM(task.Id));
@@ -440,8 +441,14 @@ void CTasksListView::Refresh() {
     SetCell(row, COL_CREATED, ServerListTime(task.CreatedMs));
     SetCell(row, COL_COMMENT, task.Comment);
     SetCell(row, COL_PRIORITY, GetTaskPriorityName(task.Priority));
-    SetCell(row, COL_STATE, task.Postponed ? Qel::GetMessageText("MSG_SH_POSTPONED_STATE") : Qel::CUnicodeString());
-    SetCell(row, COL_USER, task.UserName);
+    if (task.IsHeld()) {
+      m_heldRows.insert(task.Id);
+      SetCell(row, COL_STATE, Qel::GetMessageText("MSG_SH_TAKEN_STATE"));
+      SetCell(row, COL_USER, FormatHolder(task));
+    } else {
+      SetCell(row, COL_STATE, task.Postponed ? Qel::GetMessageText("MSG_SH_POSTPONED_STATE") : Qel::CUnicodeString());
+      SetCell(row, COL_USER, task.UserName);
+    }
     RestoreRowState(row, selection);
   }
   DeleteRowsFrom(int(tasks.size()));
@@ -461,6 +468,12 @@ Qel::CUnicodeString CTasksListView::FormatQueueCounts(int batches, int documents
   if (documents > 0) parts << QString::number(documents) + u' ' + Qel::GetMessageText("MSG_SH_NUM_OF_DOCUMENTS").Q();
   if (tasks > 0) parts << QString::number(tasks) + u' ' + Qel::GetMessageText("MSG_SH_NUM_OF_TASKS").Q();
   return parts.join(QStringLiteral(", "));
+}
+
+Qel::CUnicodeString CTasksListView::FormatHolder(const CServerTaskEntry& task) {
+  if (!task.IsHeld()) return {};
+  if (task.HolderMachine.IsEmpty()) return task.Holder;
+  return task.Holder.Q() + QStringLiteral(" (") + task.HolderMachine.Q() + u')';
 }
 
 void CTasksListView::RebuildNextTaskRow() {
@@ -506,8 +519,18 @@ void CTasksListView::TakeTask() {
         return;
       }
     } else {
-      if (std::none_of(tasks.begin(), tasks.end(), [&](const CServerTaskEntry& t) { return t.Id == id; })) {
+      const auto entry =
+          std::find_if(tasks.begin(), tasks.end(), [&](const CServerTaskEntry& t) { return t.Id == id; });
+      if (entry == tasks.end() || (entry->IsHeld() && !m_heldRows.count(int64_t(id)))) {
+        // Finished, or taken by another station since the list was read.
         ServerListMessage("MSG_SH_NO_TASKS", Qel::MB_ICONINFORMATION, this);
+        RefreshMainFrame();
+        return;
+      }
+      if (entry->IsHeld()) {
+        // A row shown as taken: its holder works on it, and the server would hand it to no one else.
+        Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TASK_HELD").Q().arg(FormatHolder(*entry).Q()),
+                         Qel::MB_OK | Qel::MB_ICONINFORMATION, {}, GetSafeHwnd());
         RefreshMainFrame();
         return;
       }

@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "WexApp.h"
 #include "server/PgConnection.h"
+#include "server/ServerProjectStore.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -338,8 +339,11 @@ TEST_F(ServerInsideQueues, ATaskTakenElsewhereMeanwhileIsToldAndTheListReadAgain
     ASSERT_EQ(messages.Records().size(), 1u);
     EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_NO_TASKS"));
     EXPECT_EQ(main.GetWorkAreaWindow(), queue) << "the queue stays";
-    EXPECT_LT(tasks->FindItemByData(a), 0) << "read again without the task taken elsewhere";
-    EXPECT_GE(tasks->FindItemByData(b), 0);
+    // Read again: the task taken elsewhere shows as taken, by its holder.
+    EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_STATE), Qel::GetMessageText("MSG_SH_TAKEN_STATE").Q());
+    EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_USER),
+              QStringLiteral("queues_otto (%1)").arg(Server::MachineLabel()));
+    EXPECT_EQ(QueuesCell(tasks, b, CTasksListView::COL_STATE), "");
     EXPECT_EQ(TaskState(a), "500 held");
     // The caption's close button goes back to the queues.
     queue->OnCloseView(tasks->GetSafeHwnd());
@@ -420,6 +424,98 @@ TEST_F(ServerInsideQueues, ATaskWithNothingOfThisProjectGoesBackAtOnceAndTheUser
     queues->TakeTask();
     ASSERT_EQ(messages.Records().size(), 1u);
     EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_NO_TASKS"));
+  }));
+}
+
+// A project whose workflow begins with recognition, which workers and operators' stations work, and whose queues a
+// worker of the automatic stages takes from.
+class ServerInsideHeldTasks : public ServerInsideQueues {
+protected:
+  void SetUp() override {
+    ServerInsideQueues::SetUp();
+    if (IsSkipped()) return;
+    static bool worker = [] {
+      Admin().ExecScript("CREATE ROLE queues_wendy LOGIN PASSWORD 'queues_wendy-pass' IN ROLE qv_worker;");
+      return true;
+    }();
+    (void)worker;
+  }
+  std::vector<int> Stages() const override { return {200, 500, 1000}; }
+  // The ticket that holds the task; empty while none does.
+  static QString HoldingTicket(int64_t task) {
+    return Admin()
+        .Exec("SELECT coalesce(ticket_id::text, '') FROM qv_tasks WHERE id = $1", {QString::number(task)})
+        .Text(0, 0);
+  }
+};
+
+TEST_F(ServerInsideHeldTasks, AStagesTaskListNamesTheWorkerAndTheStationThatHoldItsTasksAndTakesNeither) {
+  const int64_t a = CreateTask(200, {0, 1}, 3, "first");
+  const int64_t b = CreateTask(200, {2}, 2, "second");
+  const int64_t c = CreateTask(200, {3}, 1, "third");
+  // A worker takes the first task as the worker program does, under a ticket of its own kind of client; an
+  // operator's station takes the second by its id.
+  auto wendy = QueuesConnection(address, "queues_wendy");
+  wendy->SetClientType(7);
+  const Qel::CPtr<IEnterpriseTask> byWorker = wendy->GetTaskManager()->ReceiveTask(nullptr, 200, 0);
+  ASSERT_TRUE(byWorker);
+  ASSERT_EQ(byWorker->GetId(), a);
+  auto station = QueuesConnection(address, "queues_setup");
+  ASSERT_TRUE(station->GetTaskManager()->TakeTask(nullptr, b));
+  const QString workerTicket = HoldingTicket(a), stationTicket = HoldingTicket(b);
+  const QString machine = Server::MachineLabel();
+  const QString taken = Qel::GetMessageText("MSG_SH_TAKEN_STATE").Q();
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame& main, CQueuesExplorerFrame& frame) {
+    // The senior corrector opens the stage's task list from the queues, as from the menu.
+    CQueuesListView* queues = frame.GetQueuesView();
+    QueuesSelect(queues, 200);
+    ASSERT_TRUE(QueuesEnabled(queues, CQueuesListView::ID_OPEN_QUEUE));
+    queues->SendMessage(Wex::WM_COMMAND, CQueuesListView::ID_OPEN_QUEUE);
+    auto* queue = dynamic_cast<CQueueExplorerFrame*>(main.GetWorkAreaWindow());
+    ASSERT_TRUE(queue);
+    CTasksListView* tasks = queue->GetTasksView();
+    ASSERT_TRUE(tasks);
+    struct Row {
+      int64_t task;
+      QString state, user;
+    };
+    for (const Row& row : {Row{a, taken, "queues_wendy (" + machine + ")"},
+                           Row{b, taken, "queues_setup (" + machine + ")"}, Row{c, "", ""}}) {
+      SCOPED_TRACE(row.task);
+      EXPECT_EQ(QueuesCell(tasks, row.task, CTasksListView::COL_STATE), row.state);
+      EXPECT_EQ(QueuesCell(tasks, row.task, CTasksListView::COL_USER), row.user);
+    }
+    EXPECT_EQ(tasks->GetItemData(0), -1) << "the next-task row stays first";
+    EXPECT_EQ(tasks->GetItemCount(), 4);
+
+    // Neither held row is taken, by command or by Enter: the user is told who works on it, and nothing changes.
+    for (const Row& row :
+         {Row{a, "", "queues_wendy (" + machine + ")"}, Row{b, "", "queues_setup (" + machine + ")"}}) {
+      SCOPED_TRACE(row.task);
+      messages.Clear();
+      QueuesSelect(tasks, row.task);
+      ASSERT_TRUE(QueuesEnabled(tasks, CServerListView::ID_GET_TASK));
+      if (row.task == a)
+        tasks->SendMessage(Wex::WM_COMMAND, CServerListView::ID_GET_TASK);
+      else
+        tasks->SendMessage(Wex::WM_KEYDOWN, Wex::VK_RETURN);
+      ASSERT_EQ(messages.Records().size(), 1u);
+      EXPECT_EQ(messages.Records()[0].text.Q(), Qel::GetMessageText("MSG_SH_TASK_HELD").Q().arg(row.user));
+      EXPECT_EQ(main.GetWorkAreaWindow(), queue);
+      EXPECT_EQ(main.GetHeldTask(), nullptr);
+    }
+    EXPECT_EQ(HoldingTicket(a), workerTicket);
+    EXPECT_EQ(HoldingTicket(b), stationTicket);
+    EXPECT_EQ(TaskState(c), "200 waiting");
+
+    // The worker gives its task back: the list follows, and the row waits again.
+    wendy->GetTaskManager()->ReturnTask(byWorker.Get());
+    QvTest::WaitUntil([&] { return QueuesCell(tasks, a, CTasksListView::COL_STATE).isEmpty(); }, 10000);
+    EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_STATE), "");
+    EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_USER), "");
+    EXPECT_EQ(QueuesCell(tasks, b, CTasksListView::COL_STATE), taken);
   }));
 }
 
