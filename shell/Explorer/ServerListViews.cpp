@@ -264,6 +264,8 @@ Qel::CSetup<int> LastStageSetting() { return Qel::CSetup<int>(queuesListSection,
 struct CQueueRowData {
   int stage = -1;
   int tasks = 0, documents = 0, batches = 0, maxPriority = 0, assigned = 0;
+  // The user's roles work the queue: the server hands out its tasks to this user.
+  bool worked = true;
   bool IsEmpty() const { return documents <= 0 && tasks <= 0 && batches == 0; }
 };
 
@@ -290,7 +292,7 @@ void CQueuesListView::Refresh() {
   try {
     for (const Qel::CPtr<IEnterpriseQueue>& queue : m_manager->GetQueues(Workspace()))
       queues.push_back({queue->GetStage(), queue->GetTaskCount(), queue->GetDocumentCount(), queue->GetBatchCount(),
-                        queue->GetMaxPriority(), queue->GetUserAssignedCount()});
+                        queue->GetMaxPriority(), queue->GetUserAssignedCount(), queue->IsWorkedByUser()});
   } catch (const Qel::CException& e) {
     // The rows stay as they were. A server that keeps failing is told of once, not at every reading.
     if (!m_quiet && !m_failed && !CServerListsQuiet::Active()) e.Warning();
@@ -321,8 +323,11 @@ void CQueuesListView::Refresh() {
     const CQueueRowData& q = queues[i];
     const int row = PrepareRow(int(i), q.stage);
     const int estimated = EstimateQueueTasks(q.tasks, q.batches, q.documents);
-    estimatedSum += estimated;
-    assignedSum += std::max(q.assigned, 0);
+    // The "any queue" row takes only from the queues the user works; another's work is not counted there.
+    if (q.worked) {
+      estimatedSum += estimated;
+      assignedSum += std::max(q.assigned, 0);
+    }
     SetCell(row, COL_STAGE, q.stage == -1 ? Qel::GetMessageText("MSG_SH_QUEUE_ANY") : GetQueueStageName(q.stage));
     SetCell(row, COL_EST_TASKS, ServerListNumber(estimated));
     SetCell(row, COL_DOCUMENTS, ServerListCount(q.documents));
@@ -333,7 +338,7 @@ void CQueuesListView::Refresh() {
     RestoreRowState(row, selection);
   }
   DeleteRowsFrom(int(queues.size()));
-  // The "any queue" row counts what all the queues hold.
+  // The "any queue" row counts what all the queues the user works hold.
   if (const int any = FindItemByData(-1); any >= 0) {
     SetCell(any, COL_EST_TASKS, ServerListNumber(estimatedSum));
     SetCell(any, COL_ASSIGNED, ServerListCount(assignedSum));

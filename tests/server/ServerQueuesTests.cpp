@@ -519,6 +519,30 @@ TEST_F(ServerInsideHeldTasks, AStagesTaskListNamesTheWorkerAndTheStationThatHold
   }));
 }
 
+// Recognition's tasks are the operators' and workers' work, not the senior corrector's: the server hands them to no
+// one else, so the "any queue" row neither counts them nor takes them, while their own row shows them.
+TEST_F(ServerInsideHeldTasks, TheAnyQueueRowCountsAndTakesOnlyTheQueuesTheUserWorks) {
+  CreateTask(200, {0, 1}, 4);
+  CreateTask(200, {2});
+  const int64_t validation = CreateTask(500, {3});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame& main, CQueuesExplorerFrame& frame) {
+    CQueuesListView* list = frame.GetQueuesView();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetItemData(0), -1);
+    EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_EST_TASKS), "3");
+    EXPECT_EQ(QueuesCell(list, 200, CQueuesListView::COL_EST_TASKS), "5") << "their own row shows them";
+    EXPECT_EQ(QueuesCell(list, -1, CQueuesListView::COL_EST_TASKS), "3") << "only what the user may take";
+    QueuesSelect(list, -1);
+    list->TakeTask();
+    auto* explorer = dynamic_cast<CTaskExplorerFrame*>(main.GetWorkAreaWindow());
+    ASSERT_TRUE(explorer);
+    EXPECT_EQ(explorer->GetTask()->GetId(), validation) << "the highest priority of recognition was not taken";
+  }));
+  EXPECT_TRUE(messages.Records().empty());
+}
+
 class ServerInsideOneQueue : public ServerInsideQueues {
 protected:
   std::vector<int> Stages() const override { return {400}; }
