@@ -23,6 +23,8 @@
 #include "server/ServerProjectStore.h"
 
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -99,6 +101,16 @@ bool QueuesEnabled(Wex::CWindow* view, Wex::UINT id) {
   Wex::CCmdUI ui(id);
   if (!view->OnCmdMsg(id, Wex::CN_UPDATE_COMMAND_UI, &ui)) return false;
   return ui.IsEnabled();
+}
+
+// The action of the command in the main window's menu bar and the menu that holds it; none when the bar has none.
+std::pair<QMenu*, QAction*> MenuBarCommand(CMainFrame& main, Wex::UINT id) {
+  for (QMenuBar* bar : main.GetSafeHwnd()->findChildren<QMenuBar*>())
+    for (QAction* item : bar->actions())
+      if (QMenu* menu = item->menu())
+        for (QAction* action : menu->actions())
+          if (!action->menu() && Wex::GetActionCommand(action) == id) return {menu, action};
+  return {nullptr, nullptr};
 }
 
 class ServerInsideQueues : public testing::Test {
@@ -318,6 +330,30 @@ TEST_F(ServerInsideQueues, AStagesTaskListKeepsItsNextTaskRowFirstTakesTheChosen
     EXPECT_EQ(TaskState(a), "500 waiting");
   }));
   EXPECT_TRUE(messages.Records().empty());
+}
+
+// The menu bar is made as the station starts, before the user logs in to a server project: the Tasks menu offers
+// Open Queue once it knows the user is a senior corrector, and to no other role.
+TEST_F(ServerInsideQueues, TheTasksMenuOffersOpenQueueToTheSeniorCorrectorAlone) {
+  CreateTask(600, {0});
+  for (const char* user : {"queues_sara", "queues_vera"}) {
+    SCOPED_TRACE(user);
+    const bool senior = qstrcmp(user, "queues_sara") == 0;
+    EXPECT_TRUE(Run(user, [&](CMainFrame& main, CQueuesExplorerFrame& frame) {
+      const auto [menu, action] = MenuBarCommand(main, CQueuesListView::ID_OPEN_QUEUE);
+      ASSERT_TRUE(menu && action) << "the Tasks menu has the command";
+      QueuesSelect(frame.GetQueuesView(), 600);
+      frame.GetQueuesView()->SetFocus();
+      emit menu->aboutToShow();
+      EXPECT_EQ(action->isVisible(), senior);
+      if (!senior) return;
+      EXPECT_TRUE(action->isEnabled());
+      action->trigger();
+      auto* queue = dynamic_cast<CQueueExplorerFrame*>(main.GetWorkAreaWindow());
+      ASSERT_TRUE(queue) << "the stage's task list opens from the menu";
+      EXPECT_EQ(queue->GetStage(), 600);
+    }));
+  }
 }
 
 TEST_F(ServerInsideQueues, ATaskTakenElsewhereMeanwhileIsToldAndTheListReadAgainAndTheCloseButtonLeavesTheQueue) {
