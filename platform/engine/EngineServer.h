@@ -66,8 +66,9 @@ public:
   virtual bool IsWorkedByUser() { return true; }
 };
 
-// A task not taken by any station, as the task lists show it: the user it waits for (empty: anyone), when it was put
-// on the server (milliseconds since 1970, UTC), and whether it is postponed to a later time.
+// A task as the task lists show it: the user it waits for (empty: anyone), when it was put on the server
+// (milliseconds since 1970, UTC), whether it is postponed to a later time, and, while a station or a worker holds it,
+// the holder's login and the machine its client named (a label only: it may be empty).
 struct CServerTaskEntry {
   int64_t Id = -1;
   int32_t Stage = 0;
@@ -76,6 +77,9 @@ struct CServerTaskEntry {
   int64_t CreatedMs = 0;
   Qel::CUnicodeString Comment;
   bool Postponed = false;
+  Qel::CUnicodeString Holder;
+  Qel::CUnicodeString HolderMachine;
+  bool IsHeld() const { return !Holder.IsEmpty(); }
 };
 
 // A task a station has taken from a queue.
@@ -156,7 +160,8 @@ public:
                                        const Qel::CUnicodeString& comment) = 0;
 
   // The lists of the queues work area.
-  // The tasks of the stage that no station holds, highest priority first, at most `limit` of them.
+  // The unfinished tasks of the stage, highest priority first, those a station or a worker holds after the waiting
+  // ones (with their holder), at most `limit` of them.
   virtual std::vector<CServerTaskEntry> GetQueueTasks(IProject* /*workspace*/, int32_t /*stage*/, int32_t /*limit*/) {
     return {};
   }

@@ -876,6 +876,16 @@ Switch the batch's integrity check off and send it on?</translation>
         <extracomment>queues work area</extracomment>
         <translation>Postponed</translation>
     </message>
+    <message id="MSG_SH_TAKEN_STATE">
+        <source>Taken</source>
+        <extracomment>state of a task that a station or a worker holds, in a queue's task list</extracomment>
+        <translation>Taken</translation>
+    </message>
+    <message id="MSG_SH_TASK_HELD">
+        <source>%1 is working on this task. It can be taken once it is given back. The list is read again.</source>
+        <extracomment>queues work area; %1: the login and machine of the station or worker that holds the task</extracomment>
+        <translation>%1 is working on this task. It can be taken once it is given back. The list is read again.</translation>
+    </message>
     <message id="MSG_SH_NUM_OF_BATCHES">
         <source>batches</source>
         <extracomment>after a number in the next-task row of a queue's task list</extracomment>

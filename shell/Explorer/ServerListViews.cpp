@@ -264,6 +264,8 @@ Qel::CSetup<int> LastStageSetting() { return Qel::CSetup<int>(queuesListSection,
 struct CQueueRowData {
   int stage = -1;
   int tasks = 0, documents = 0, batches = 0, maxPriority = 0, assigned = 0;
+  // The user's roles work the queue: the server hands out its tasks to this user.
+  bool worked = true;
   bool IsEmpty() const { return documents <= 0 && tasks <= 0 && batches == 0; }
 };
 
@@ -290,7 +292,7 @@ void CQueuesListView::Refresh() {
   try {
     for (const Qel::CPtr<IEnterpriseQueue>& queue : m_manager->GetQueues(Workspace()))
       queues.push_back({queue->GetStage(), queue->GetTaskCount(), queue->GetDocumentCount(), queue->GetBatchCount(),
-                        queue->GetMaxPriority(), queue->GetUserAssignedCount()});
+                        queue->GetMaxPriority(), queue->GetUserAssignedCount(), queue->IsWorkedByUser()});
   } catch (const Qel::CException& e) {
     // The rows stay as they were. A server that keeps failing is told of once, not at every reading.
     if (!m_quiet && !m_failed && !CServerListsQuiet::Active()) e.Warning();
@@ -321,8 +323,11 @@ void CQueuesListView::Refresh() {
     const CQueueRowData& q = queues[i];
     const int row = PrepareRow(int(i), q.stage);
     const int estimated = EstimateQueueTasks(q.tasks, q.batches, q.documents);
-    estimatedSum += estimated;
-    assignedSum += std::max(q.assigned, 0);
+    // The "any queue" row takes only from the queues the user works; another's work is not counted there.
+    if (q.worked) {
+      estimatedSum += estimated;
+      assignedSum += std::max(q.assigned, 0);
+    }
     SetCell(row, COL_STAGE, q.stage == -1 ? Qel::GetMessageText("MSG_SH_QUEUE_ANY") : GetQueueStageName(q.stage));
     SetCell(row, COL_EST_TASKS, ServerListNumber(estimated));
     SetCell(row, COL_DOCUMENTS, ServerListCount(q.documents));
@@ -333,7 +338,7 @@ void CQueuesListView::Refresh() {
     RestoreRowState(row, selection);
   }
   DeleteRowsFrom(int(queues.size()));
-  // The "any queue" row counts what all the queues hold.
+  // The "any queue" row counts what all the queues the user works hold.
   if (const int any = FindItemByData(-1); any >= 0) {
     SetCell(any, COL_EST_TASKS, ServerListNumber(estimatedSum));
     SetCell(any, COL_ASSIGNED, ServerListCount(assignedSum));
@@ -433,6 +438,7 @@ void CTasksListView::Refresh() {
   const std::vector<CServerTaskEntry> tasks = ReadTasks();
   // The next-task row is built again below; the task rows take the places from the top.
   if (const int next = FindItemByData(-1); next >= 0) DeleteItem(next);
+  m_heldRows.clear();
   for (size_t i = 0; i < tasks.size(); ++i) {
     const CServerTaskEntry& task = tasks[i];
     const int row = PrepareRow(int(i), Wex::LPARAM(task.Id));
@@ -440,8 +446,14 @@ void CTasksListView::Refresh() {
     SetCell(row, COL_CREATED, ServerListTime(task.CreatedMs));
     SetCell(row, COL_COMMENT, task.Comment);
     SetCell(row, COL_PRIORITY, GetTaskPriorityName(task.Priority));
-    SetCell(row, COL_STATE, task.Postponed ? Qel::GetMessageText("MSG_SH_POSTPONED_STATE") : Qel::CUnicodeString());
-    SetCell(row, COL_USER, task.UserName);
+    if (task.IsHeld()) {
+      m_heldRows.insert(task.Id);
+      SetCell(row, COL_STATE, Qel::GetMessageText("MSG_SH_TAKEN_STATE"));
+      SetCell(row, COL_USER, FormatHolder(task));
+    } else {
+      SetCell(row, COL_STATE, task.Postponed ? Qel::GetMessageText("MSG_SH_POSTPONED_STATE") : Qel::CUnicodeString());
+      SetCell(row, COL_USER, task.UserName);
+    }
     RestoreRowState(row, selection);
   }
   DeleteRowsFrom(int(tasks.size()));
@@ -461,6 +473,12 @@ Qel::CUnicodeString CTasksListView::FormatQueueCounts(int batches, int documents
   if (documents > 0) parts << QString::number(documents) + u' ' + Qel::GetMessageText("MSG_SH_NUM_OF_DOCUMENTS").Q();
   if (tasks > 0) parts << QString::number(tasks) + u' ' + Qel::GetMessageText("MSG_SH_NUM_OF_TASKS").Q();
   return parts.join(QStringLiteral(", "));
+}
+
+Qel::CUnicodeString CTasksListView::FormatHolder(const CServerTaskEntry& task) {
+  if (!task.IsHeld()) return {};
+  if (task.HolderMachine.IsEmpty()) return task.Holder;
+  return task.Holder.Q() + QStringLiteral(" (") + task.HolderMachine.Q() + u')';
 }
 
 void CTasksListView::RebuildNextTaskRow() {
@@ -506,8 +524,18 @@ void CTasksListView::TakeTask() {
         return;
       }
     } else {
-      if (std::none_of(tasks.begin(), tasks.end(), [&](const CServerTaskEntry& t) { return t.Id == id; })) {
+      const auto entry =
+          std::find_if(tasks.begin(), tasks.end(), [&](const CServerTaskEntry& t) { return t.Id == id; });
+      if (entry == tasks.end() || (entry->IsHeld() && !m_heldRows.count(int64_t(id)))) {
+        // Finished, or taken by another station since the list was read.
         ServerListMessage("MSG_SH_NO_TASKS", Qel::MB_ICONINFORMATION, this);
+        RefreshMainFrame();
+        return;
+      }
+      if (entry->IsHeld()) {
+        // A row shown as taken: its holder works on it, and the server would hand it to no one else.
+        Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TASK_HELD").Q().arg(FormatHolder(*entry).Q()),
+                         Qel::MB_OK | Qel::MB_ICONINFORMATION, {}, GetSafeHwnd());
         RefreshMainFrame();
         return;
       }

@@ -110,8 +110,9 @@ private:
   bool m_filled = false;
 };
 
-// The tasks of one stage that no station holds (item data: the task id), under a first row that stands for the
-// stage's next task (item data -1) with the stage's counts.
+// The tasks of one stage (item data: the task id), under a first row that stands for the stage's next task (item
+// data -1) with the stage's counts. A task a station or a worker holds shows as taken, by its holder's login and
+// machine, and is not taken from here.
 class CTasksListView : public CServerListView {
   WEX_DECLARE_MESSAGE_MAP()
 public:
@@ -127,6 +128,8 @@ public:
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
   // The counts text of the next-task row for a queue's counts; empty when all are 0.
   static Qel::CUnicodeString FormatQueueCounts(int batches, int documents, int tasks);
+  // Who holds a task: "login (machine)", the login alone when the machine is not known; empty when none holds it.
+  static Qel::CUnicodeString FormatHolder(const FormsController::CServerTaskEntry& task);
 
 protected:
   void AddColumns() override;
@@ -138,6 +141,8 @@ private:
   void RebuildNextTaskRow();
 
   int m_stage;
+  // The tasks the rows show as held by a station or a worker.
+  std::set<int64_t> m_heldRows;
 };
 
 // The tasks the user postponed whose time has not come (item data: the task id).

@@ -740,6 +740,11 @@ void CMainFrame::OnUpdateQueues(Wex::CCmdUI* ui) {
 void CMainFrame::OnUpdateAutoTaskReceive(Wex::CCmdUI* ui) { ui->SetCheck(m_tasks.IsAutoTaskReceive() ? 1 : 0); }
 
 void CMainFrame::OnMenuOpen(QMenu* menu) {
+  // The bar was made before the user's role on a server project was known.
+  for (QAction* action : menu->actions()) {
+    const Wex::UINT id = action->menu() ? 0 : Wex::GetActionCommand(action);
+    if (id && IsShellCommandHiddenByRole(id)) action->setVisible(!IsShellCommandHidden(id));
+  }
   QAction* first = nullptr;
   for (QAction* action : menu->actions()) {
     if (!action->menu() && Wex::GetActionCommand(action) == CLumoApp::ID_FIRST_RECENT) first = action;

@@ -31,7 +31,8 @@ void RemoveHiddenMenuBarItems(std::vector<Res::CMenuItem>& items) {
     Res::CMenuItem& item = items[i];
     switch (item.kind) {
     case Res::CMenuItem::Command:
-      if (IsShellCommandHidden(unsigned(item.command))) items.erase(items.begin() + i);
+      if (IsShellCommandHidden(unsigned(item.command)) && !IsShellCommandHiddenByRole(unsigned(item.command)))
+        items.erase(items.begin() + i);
       break;
     case Res::CMenuItem::Popup:
       RemoveHiddenMenuBarItems(item.items);

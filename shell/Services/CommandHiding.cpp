@@ -54,3 +54,5 @@ bool IsShellCommandHidden(unsigned id, const CStationState& station) {
 }
 
 bool IsShellCommandHidden(unsigned id) { return IsShellCommandHidden(id, GetStationState()); }
+
+bool IsShellCommandHiddenByRole(unsigned id) { return id == 40992; }

@@ -8,3 +8,7 @@
 bool IsShellCommandHidden(unsigned id);
 bool IsShellCommandHidden(unsigned id, const CStationState& station);
 bool IsAdminOrSetupStation(const CStationState& station);
+// Whether the command's rule follows the user's role on the open server project, which the station learns only as a
+// project opens (and which the next project may change): a menu bar made at the start keeps such a command and shows
+// or hides it each time its menu opens.
+bool IsShellCommandHiddenByRole(unsigned id);

@@ -1982,6 +1982,118 @@ TEST_F(ServerInsideGuard, AWorkerTakesOnlyAutomaticStagesAndWritesOnlyUnderItsTa
   EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND finished_at IS NOT NULL", {second}), 1);
 }
 
+// The machine a ticket names is a label its login supplies: the server keeps it without control, zero-width or
+// direction characters and bounded, and so does the program before it shows one.
+TEST(ServerMachineLabel, AMachinesNameIsKeptWithoutControlOrLayoutCharactersAndBounded) {
+  struct Case {
+    QString given, kept;
+  };
+  const Case cases[] = {
+      {QStringLiteral("proc-2"), QStringLiteral("proc-2")},
+      {QStringLiteral("proc-2\n\tx"), QStringLiteral("proc-2x")},
+      {QStringLiteral(" \u200bhost\u0007 "), QStringLiteral("host")},
+      {QStringLiteral("ab\u202ecd\u2066e"), QStringLiteral("abcde")},
+      {QStringLiteral("\u00e9t\u00e9-\U0001f600"), QStringLiteral("\u00e9t\u00e9-\U0001f600")},
+      {QString(100, u'x'), QString(64, u'x')},
+      {QStringLiteral("\U0001f600").repeated(70), QStringLiteral("\U0001f600").repeated(64)},
+      {QStringLiteral("\r\n"), QString()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Server::MachineLabel(c.given), c.kept) << c.given.toStdString();
+  EXPECT_FALSE(Server::MachineLabel().isEmpty()) << "this machine has a name";
+}
+
+// A ticket records the machine its client names, and a stage's task list names each task's holder by login and
+// machine: only through that list, of the tasks of a project the login works in (which it reads anyway), never by
+// reading the machines themselves, whatever the role.
+TEST_F(ServerInsideGuard, AHoldersMachineIsReadOnlyThroughTheTaskListsOfTheLoginsOwnProjects) {
+  static const bool made = [] {
+    std::unique_ptr<CPgConnection> adm = Direct("gadm", "gadm-pass");
+    adm->Exec("SELECT qv_create_user($1, $2, $3)",
+              {"ghold", "qv_worker", adm->PasswordVerifier("ghold", "ghold-pass")});
+    Admin().ExecScript("CREATE ROLE gnobody LOGIN PASSWORD 'gnobody-pass';");
+    return true;
+  }();
+  (void)made;
+  const CProject project = UploadedProject();
+  const CProject closed = UploadedProject();
+  const QString p = QString::number(project.id), c = QString::number(closed.id);
+  AddTasks(project.id, 2);
+  AddTasks(closed.id, 1);
+  Admin().Exec(
+      QStringLiteral("REVOKE USAGE ON SCHEMA qv_project_%1 FROM qv_operator").arg(closed.id).toUtf8().constData());
+
+  // The machines the clients name, as the server keeps them.
+  struct Label {
+    const char* user;
+    QString given, kept;
+  };
+  const Label labels[] = {{"gver", QStringLiteral("proc-2\n"), QStringLiteral("proc-2")},
+                          {"gop", QStringLiteral("ab\u202ecd\u200b\u0007"), QStringLiteral("abcd")},
+                          {"gsen", QString(300, u'm'), QString(64, u'm')},
+                          {"gset", QStringLiteral("\t"), QString()}};
+  for (const Label& l : labels) {
+    std::unique_ptr<CPgConnection> pg = Direct(l.user, QString::fromLatin1(l.user) + "-pass");
+    const QString ticket = pg->Exec("SELECT ticket_id FROM qv_acquire_ticket($1, 0, $2)",
+                                    {QString::number(ClientTypeOf(QString::fromLatin1(l.user))), l.given})
+                               .Text(0, 0);
+    ASSERT_FALSE(ticket.isEmpty()) << l.user;
+    EXPECT_EQ(Admin()
+                  .Exec("SELECT coalesce((SELECT machine FROM qv_ticket_machines WHERE ticket_id = $1), '')", {ticket})
+                  .Text(0, 0),
+              l.kept)
+        << l.user;
+    // The first verifier's ticket holds a task of each project.
+    if (QString::fromLatin1(l.user) == u"gver") {
+      EXPECT_FALSE(
+          pg->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {ticket, p}).Text(0, 0).isEmpty());
+      EXPECT_FALSE(
+          pg->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {ticket, c}).Text(0, 0).isEmpty());
+    }
+  }
+
+  struct Reader {
+    const char* user;
+    bool ownProject;     // lists the project's tasks with their holder
+    bool closedProject;  // lists those of the project its role is kept out of
+  };
+  const Reader readers[] = {{"gop", true, false},  {"gver", true, true},     {"gval", true, true},
+                            {"gsen", true, true},  {"gset", true, true},     {"gadm", true, true},
+                            {"ghold", true, true}, {"gnobody", false, false}};
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.user);
+    std::unique_ptr<CPgConnection> pg = Direct(r.user, QString::fromLatin1(r.user) + "-pass");
+    const auto list = [&](const QString& id) {
+      try {
+        auto rows = pg->Exec("SELECT holder || '@' || holder_machine FROM qv_stage_tasks($1, 400, 10)", {id});
+        QStringList texts;
+        for (int i = 0; i < rows.Rows(); ++i) texts << rows.Text(i, 0);
+        return texts.join(u", ");
+      } catch (const CPgFailure& failure) {
+        return failure.SqlState;
+      }
+    };
+    EXPECT_EQ(list(p), r.ownProject ? QStringLiteral("@, gver@proc-2") : QStringLiteral("42501"));
+    EXPECT_EQ(list(c), r.closedProject ? QStringLiteral("gver@proc-2")
+                       : r.ownProject  ? QString()
+                                       : QStringLiteral("42501"));
+    // The machines themselves no login reads, nor changes.
+    for (const char* statement :
+         {"SELECT count(*) FROM qv_ticket_machines", "UPDATE qv_ticket_machines SET machine = 'elsewhere'",
+          "DELETE FROM qv_ticket_machines"}) {
+      pg->Exec("BEGIN");
+      QString state = QStringLiteral("allowed");
+      try {
+        pg->Exec(statement);
+      } catch (const CPgFailure& failure) {
+        state = failure.SqlState;
+      }
+      pg->Exec("ROLLBACK");
+      EXPECT_EQ(state, QStringLiteral("42501")) << statement;
+    }
+  }
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_ticket_machines WHERE machine = 'proc-2'"), 1);
+}
+
 }  // namespace
 
 }  // namespace QV_FILE_NS

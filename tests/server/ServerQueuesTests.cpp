@@ -20,8 +20,11 @@
 #include "TestSupport.h"
 #include "WexApp.h"
 #include "server/PgConnection.h"
+#include "server/ServerProjectStore.h"
 
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -98,6 +101,16 @@ bool QueuesEnabled(Wex::CWindow* view, Wex::UINT id) {
   Wex::CCmdUI ui(id);
   if (!view->OnCmdMsg(id, Wex::CN_UPDATE_COMMAND_UI, &ui)) return false;
   return ui.IsEnabled();
+}
+
+// The action of the command in the main window's menu bar and the menu that holds it; none when the bar has none.
+std::pair<QMenu*, QAction*> MenuBarCommand(CMainFrame& main, Wex::UINT id) {
+  for (QMenuBar* bar : main.GetSafeHwnd()->findChildren<QMenuBar*>())
+    for (QAction* item : bar->actions())
+      if (QMenu* menu = item->menu())
+        for (QAction* action : menu->actions())
+          if (!action->menu() && Wex::GetActionCommand(action) == id) return {menu, action};
+  return {nullptr, nullptr};
 }
 
 class ServerInsideQueues : public testing::Test {
@@ -319,6 +332,30 @@ TEST_F(ServerInsideQueues, AStagesTaskListKeepsItsNextTaskRowFirstTakesTheChosen
   EXPECT_TRUE(messages.Records().empty());
 }
 
+// The menu bar is made as the station starts, before the user logs in to a server project: the Tasks menu offers
+// Open Queue once it knows the user is a senior corrector, and to no other role.
+TEST_F(ServerInsideQueues, TheTasksMenuOffersOpenQueueToTheSeniorCorrectorAlone) {
+  CreateTask(600, {0});
+  for (const char* user : {"queues_sara", "queues_vera"}) {
+    SCOPED_TRACE(user);
+    const bool senior = qstrcmp(user, "queues_sara") == 0;
+    EXPECT_TRUE(Run(user, [&](CMainFrame& main, CQueuesExplorerFrame& frame) {
+      const auto [menu, action] = MenuBarCommand(main, CQueuesListView::ID_OPEN_QUEUE);
+      ASSERT_TRUE(menu && action) << "the Tasks menu has the command";
+      QueuesSelect(frame.GetQueuesView(), 600);
+      frame.GetQueuesView()->SetFocus();
+      emit menu->aboutToShow();
+      EXPECT_EQ(action->isVisible(), senior);
+      if (!senior) return;
+      EXPECT_TRUE(action->isEnabled());
+      action->trigger();
+      auto* queue = dynamic_cast<CQueueExplorerFrame*>(main.GetWorkAreaWindow());
+      ASSERT_TRUE(queue) << "the stage's task list opens from the menu";
+      EXPECT_EQ(queue->GetStage(), 600);
+    }));
+  }
+}
+
 TEST_F(ServerInsideQueues, ATaskTakenElsewhereMeanwhileIsToldAndTheListReadAgainAndTheCloseButtonLeavesTheQueue) {
   const int64_t a = CreateTask(500, {0});
   const int64_t b = CreateTask(500, {1});
@@ -338,8 +375,11 @@ TEST_F(ServerInsideQueues, ATaskTakenElsewhereMeanwhileIsToldAndTheListReadAgain
     ASSERT_EQ(messages.Records().size(), 1u);
     EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_NO_TASKS"));
     EXPECT_EQ(main.GetWorkAreaWindow(), queue) << "the queue stays";
-    EXPECT_LT(tasks->FindItemByData(a), 0) << "read again without the task taken elsewhere";
-    EXPECT_GE(tasks->FindItemByData(b), 0);
+    // Read again: the task taken elsewhere shows as taken, by its holder.
+    EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_STATE), Qel::GetMessageText("MSG_SH_TAKEN_STATE").Q());
+    EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_USER),
+              QStringLiteral("queues_otto (%1)").arg(Server::MachineLabel()));
+    EXPECT_EQ(QueuesCell(tasks, b, CTasksListView::COL_STATE), "");
     EXPECT_EQ(TaskState(a), "500 held");
     // The caption's close button goes back to the queues.
     queue->OnCloseView(tasks->GetSafeHwnd());
@@ -421,6 +461,122 @@ TEST_F(ServerInsideQueues, ATaskWithNothingOfThisProjectGoesBackAtOnceAndTheUser
     ASSERT_EQ(messages.Records().size(), 1u);
     EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_NO_TASKS"));
   }));
+}
+
+// A project whose workflow begins with recognition, which workers and operators' stations work, and whose queues a
+// worker of the automatic stages takes from.
+class ServerInsideHeldTasks : public ServerInsideQueues {
+protected:
+  void SetUp() override {
+    ServerInsideQueues::SetUp();
+    if (IsSkipped()) return;
+    static bool worker = [] {
+      Admin().ExecScript("CREATE ROLE queues_wendy LOGIN PASSWORD 'queues_wendy-pass' IN ROLE qv_worker;");
+      return true;
+    }();
+    (void)worker;
+  }
+  std::vector<int> Stages() const override { return {200, 500, 1000}; }
+  // The ticket that holds the task; empty while none does.
+  static QString HoldingTicket(int64_t task) {
+    return Admin()
+        .Exec("SELECT coalesce(ticket_id::text, '') FROM qv_tasks WHERE id = $1", {QString::number(task)})
+        .Text(0, 0);
+  }
+};
+
+TEST_F(ServerInsideHeldTasks, AStagesTaskListNamesTheWorkerAndTheStationThatHoldItsTasksAndTakesNeither) {
+  const int64_t a = CreateTask(200, {0, 1}, 3, "first");
+  const int64_t b = CreateTask(200, {2}, 2, "second");
+  const int64_t c = CreateTask(200, {3}, 1, "third");
+  // A worker takes the first task as the worker program does, under a ticket of its own kind of client; an
+  // operator's station takes the second by its id.
+  auto wendy = QueuesConnection(address, "queues_wendy");
+  wendy->SetClientType(7);
+  const Qel::CPtr<IEnterpriseTask> byWorker = wendy->GetTaskManager()->ReceiveTask(nullptr, 200, 0);
+  ASSERT_TRUE(byWorker);
+  ASSERT_EQ(byWorker->GetId(), a);
+  auto station = QueuesConnection(address, "queues_setup");
+  ASSERT_TRUE(station->GetTaskManager()->TakeTask(nullptr, b));
+  const QString workerTicket = HoldingTicket(a), stationTicket = HoldingTicket(b);
+  const QString machine = Server::MachineLabel();
+  const QString taken = Qel::GetMessageText("MSG_SH_TAKEN_STATE").Q();
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame& main, CQueuesExplorerFrame& frame) {
+    // The senior corrector opens the stage's task list from the queues, as from the menu.
+    CQueuesListView* queues = frame.GetQueuesView();
+    QueuesSelect(queues, 200);
+    ASSERT_TRUE(QueuesEnabled(queues, CQueuesListView::ID_OPEN_QUEUE));
+    queues->SendMessage(Wex::WM_COMMAND, CQueuesListView::ID_OPEN_QUEUE);
+    auto* queue = dynamic_cast<CQueueExplorerFrame*>(main.GetWorkAreaWindow());
+    ASSERT_TRUE(queue);
+    CTasksListView* tasks = queue->GetTasksView();
+    ASSERT_TRUE(tasks);
+    struct Row {
+      int64_t task;
+      QString state, user;
+    };
+    for (const Row& row : {Row{a, taken, "queues_wendy (" + machine + ")"},
+                           Row{b, taken, "queues_setup (" + machine + ")"}, Row{c, "", ""}}) {
+      SCOPED_TRACE(row.task);
+      EXPECT_EQ(QueuesCell(tasks, row.task, CTasksListView::COL_STATE), row.state);
+      EXPECT_EQ(QueuesCell(tasks, row.task, CTasksListView::COL_USER), row.user);
+    }
+    EXPECT_EQ(tasks->GetItemData(0), -1) << "the next-task row stays first";
+    EXPECT_EQ(tasks->GetItemCount(), 4);
+
+    // Neither held row is taken, by command or by Enter: the user is told who works on it, and nothing changes.
+    for (const Row& row :
+         {Row{a, "", "queues_wendy (" + machine + ")"}, Row{b, "", "queues_setup (" + machine + ")"}}) {
+      SCOPED_TRACE(row.task);
+      messages.Clear();
+      QueuesSelect(tasks, row.task);
+      ASSERT_TRUE(QueuesEnabled(tasks, CServerListView::ID_GET_TASK));
+      if (row.task == a)
+        tasks->SendMessage(Wex::WM_COMMAND, CServerListView::ID_GET_TASK);
+      else
+        tasks->SendMessage(Wex::WM_KEYDOWN, Wex::VK_RETURN);
+      ASSERT_EQ(messages.Records().size(), 1u);
+      EXPECT_EQ(messages.Records()[0].text.Q(), Qel::GetMessageText("MSG_SH_TASK_HELD").Q().arg(row.user));
+      EXPECT_EQ(main.GetWorkAreaWindow(), queue);
+      EXPECT_EQ(main.GetHeldTask(), nullptr);
+    }
+    EXPECT_EQ(HoldingTicket(a), workerTicket);
+    EXPECT_EQ(HoldingTicket(b), stationTicket);
+    EXPECT_EQ(TaskState(c), "200 waiting");
+
+    // The worker gives its task back: the list follows, and the row waits again.
+    wendy->GetTaskManager()->ReturnTask(byWorker.Get());
+    QvTest::WaitUntil([&] { return QueuesCell(tasks, a, CTasksListView::COL_STATE).isEmpty(); }, 10000);
+    EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_STATE), "");
+    EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_USER), "");
+    EXPECT_EQ(QueuesCell(tasks, b, CTasksListView::COL_STATE), taken);
+  }));
+}
+
+// Recognition's tasks are the operators' and workers' work, not the senior corrector's: the server hands them to no
+// one else, so the "any queue" row neither counts them nor takes them, while their own row shows them.
+TEST_F(ServerInsideHeldTasks, TheAnyQueueRowCountsAndTakesOnlyTheQueuesTheUserWorks) {
+  CreateTask(200, {0, 1}, 4);
+  CreateTask(200, {2});
+  const int64_t validation = CreateTask(500, {3});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame& main, CQueuesExplorerFrame& frame) {
+    CQueuesListView* list = frame.GetQueuesView();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetItemData(0), -1);
+    EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_EST_TASKS), "3");
+    EXPECT_EQ(QueuesCell(list, 200, CQueuesListView::COL_EST_TASKS), "5") << "their own row shows them";
+    EXPECT_EQ(QueuesCell(list, -1, CQueuesListView::COL_EST_TASKS), "3") << "only what the user may take";
+    QueuesSelect(list, -1);
+    list->TakeTask();
+    auto* explorer = dynamic_cast<CTaskExplorerFrame*>(main.GetWorkAreaWindow());
+    ASSERT_TRUE(explorer);
+    EXPECT_EQ(explorer->GetTask()->GetId(), validation) << "the highest priority of recognition was not taken";
+  }));
+  EXPECT_TRUE(messages.Records().empty());
 }
 
 class ServerInsideOneQueue : public ServerInsideQueues {

@@ -454,6 +454,101 @@ TEST(ServerScript, AServerOfTheFifthStepIsUpgradedWithItsTasksUsersAndLocks) {
   EXPECT_FALSE(again.all.contains(u"step")) << again.all.toStdString();
 }
 
+// A server of the eleventh step, with a worker holding a task under its ticket and another task waiting, is taken to
+// this checkout's schema in place: the ticket and both tasks stay, the worker goes on with its task, and a stage's
+// task list names the holder, with the machine of every ticket taken from then on (the old ticket named none).
+TEST(ServerScript, AServerOfTheEleventhStepKeepsItsTicketsAndTasksAndNamesTheHoldersMachineFromThenOn) {
+  if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
+  if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
+    GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
+  ASSERT_GT(SchemaSteps().size(), SchemaSteps(11).size());
+  RegisterEngineClasses();
+  QTemporaryDir parent(QStringLiteral("/tmp/qv-server-test-XXXXXX"));
+  ASSERT_TRUE(parent.isValid());
+  const QString script = CopyCheckout(parent.path(), true, 11);
+  ASSERT_FALSE(script.isEmpty());
+  const QString dir = parent.path() + QStringLiteral("/qv-server");
+  const QString port = QString::number(QvTest::FreePort());
+  const auto run = [&](const QStringList& args, const QByteArray& input = {}) {
+    return RunScript(args, input, script);
+  };
+  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
+  struct CStop {
+    std::function<CRun(const QStringList&, const QByteArray&)> run;
+    QString dir;
+    ~CStop() { run({QStringLiteral("stop"), dir}, {}); }
+  } stopAtEnd{run, dir};
+  ASSERT_EQ(init.exitCode, 0) << init.all.toStdString();
+  ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")}, "wendy-pass-1\n")
+                .exitCode,
+            0);
+  const auto login = [&](const char* user) {
+    auto pg = std::make_unique<Server::CPgConnection>();
+    QString message;
+    if (pg->Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
+                                     QString::fromLatin1(user), QString::fromLatin1(user) + "-pass-1"},
+                    message) != Server::TPgConnectResult::Connected)
+      ADD_FAILURE() << user << ": " << message.toStdString();
+    return pg;
+  };
+  const auto qvadmin = [&] {
+    auto pg = std::make_unique<Server::CPgConnection>();
+    QString message;
+    pg->Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
+                                 QStringLiteral("qvadmin"), QStringLiteral("admin-pass-1")},
+                message);
+    return pg;
+  };
+  QString project;
+  {
+    auto admin = qvadmin();
+    project = admin->Exec("SELECT qv_create_project('Claims')").Text(0, 0);
+    admin->Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 1), ($1, 800, 2)", {project});
+    admin->Exec("SELECT qv_create_task($1, 200, 0, '{}', 'waits', -1) FROM generate_series(1, 3)", {project});
+  }
+  auto wendy = login("wendy");
+  const QString ticket = wendy->Exec("SELECT ticket_id FROM qv_acquire_ticket(7, 0)").Text(0, 0);
+  const QString held =
+      wendy->Exec("SELECT task_id FROM qv_receive_task($1, $2, 200, '{}')", {ticket, project}).Text(0, 0);
+  ASSERT_FALSE(held.isEmpty());
+  wendy->Close();
+
+  ASSERT_FALSE(CopyCheckout(parent.path()).isEmpty());
+  const CRun upgrade = run({QStringLiteral("upgrade"), dir});
+  ASSERT_EQ(upgrade.exitCode, 0) << upgrade.all.toStdString();
+  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("schema is at step %1").arg(SchemaSteps().size() + 1)))
+      << upgrade.all.toStdString();
+
+  auto admin = qvadmin();
+  EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE finished_at IS NULL").Int(0, 0), 3);
+  EXPECT_EQ(admin->Exec("SELECT ticket_id FROM qv_tasks WHERE id = $1", {held}).Text(0, 0), ticket);
+  // The stage's task list (the project has no tables here, so no user of a station's role works in it; the
+  // administrator works in every project): the waiting tasks, then the worker's, named by its login alone.
+  const auto listed = [&] {
+    QStringList rows;
+    auto r = admin->Exec("SELECT task_id, holder, holder_machine FROM qv_stage_tasks($1, 200, 10)", {project});
+    for (int i = 0; i < r.Rows(); ++i)
+      rows << (r.Text(i, 0) == held ? QStringLiteral("held") : QStringLiteral("task")) + u' ' + r.Text(i, 1) + u'/' +
+                  r.Text(i, 2);
+    return rows.join(u", ");
+  };
+  EXPECT_EQ(listed(), QStringLiteral("task /, task /, held wendy/"));
+  // The worker goes on with its task; its next ticket names its machine, a label without control characters.
+  wendy = login("wendy");
+  wendy->Exec("SELECT public.qv_complete_task_with_documents($1, $2)", {held, ticket});
+  wendy->Exec("SELECT qv_release_ticket($1)", {ticket});
+  const QString next = wendy->Exec("SELECT ticket_id FROM qv_acquire_ticket(7, 0, E'proc-2\\n\\t')").Text(0, 0);
+  const QString taken =
+      wendy->Exec("SELECT task_id FROM qv_receive_task($1, $2, 200, '{}')", {next, project}).Text(0, 0);
+  ASSERT_FALSE(taken.isEmpty());
+  EXPECT_EQ(listed(), QStringLiteral("task /, task wendy/proc-2"));
+  EXPECT_EQ(admin->Exec("SELECT stage || ' ' || (ticket_id IS NULL) FROM qv_tasks WHERE id = $1", {held}).Text(0, 0),
+            QStringLiteral("800 true"))
+      << "the worker's task went on to export";
+  wendy->Close();
+  admin->Close();
+}
+
 // A worker of the automatic stages started from the server's folder on its machine, once with the password given
 // to keep and once more from what was kept: it logs in as its worker login (the password kept in libpq's password
 // file, readable by its owner alone, never on a command line), and SIGTERM ends it cleanly. An address with a

@@ -519,8 +519,10 @@ private:
   // The server sweeps expired tickets and holds the limit per client type (it answers QV001).
   CServerTicket NewTicketInRun() {
     try {
-      CPgResult r = m_pg.Exec("SELECT ticket_id, lifetime_ms FROM public.qv_acquire_ticket($1::integer, $2::integer)",
-                              {QString::number(m_clientType), QString::number(m_userRole)});
+      // The machine names the ticket's holder in the other stations' task lists.
+      CPgResult r =
+          m_pg.Exec("SELECT ticket_id, lifetime_ms FROM public.qv_acquire_ticket($1::integer, $2::integer, $3::text)",
+                    {QString::number(m_clientType), QString::number(m_userRole), Server::MachineLabel()});
       return CServerTicket{r.Int(0, 0), ExpiryTick(r.Int(0, 1))};
     } catch (const CPgFailure& failure) {
       if (failure.SqlState != u"QV001") throw;
@@ -634,12 +636,24 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::Take(IProject* workspace, const c
 
 namespace {
 
-// Rows of id, stage, priority, user name, creation time (ms), comment, postponed ('t' or 'f').
-std::vector<CServerTaskEntry> TaskEntries(const CPgResult& r) {
+// Rows of id, stage, priority, user name, creation time (ms), comment, postponed ('t' or 'f'), and, when the reading
+// has them, the holder's login and machine.
+std::vector<CServerTaskEntry> TaskEntries(const CPgResult& r, bool withHolder = false) {
   std::vector<CServerTaskEntry> tasks;
-  for (int i = 0; i < r.Rows(); ++i)
-    tasks.push_back({r.Int(i, 0), int32_t(r.Int(i, 1)), int32_t(r.Int(i, 2)), Qel::CUnicodeString(r.Text(i, 3)),
-                     r.Int(i, 4), Qel::CUnicodeString(r.Text(i, 5)), r.Text(i, 6) == u"t"});
+  for (int i = 0; i < r.Rows(); ++i) {
+    CServerTaskEntry& task = tasks.emplace_back();
+    task.Id = r.Int(i, 0);
+    task.Stage = int32_t(r.Int(i, 1));
+    task.Priority = int32_t(r.Int(i, 2));
+    task.UserName = r.Text(i, 3);
+    task.CreatedMs = r.Int(i, 4);
+    task.Comment = r.Text(i, 5);
+    task.Postponed = r.Text(i, 6) == u"t";
+    if (!withHolder) continue;
+    task.Holder = r.Text(i, 7);
+    // The server keeps a clean label; a server's answer is checked all the same before a list shows it.
+    task.HolderMachine = Server::MachineLabel(r.Text(i, 8));
+  }
   return tasks;
 }
 
@@ -653,14 +667,15 @@ const char* const kTaskEntryColumns =
 
 std::vector<CServerTaskEntry> CServerTaskManager::GetQueueTasks(IProject*, int32_t stage, int32_t limit) {
   std::vector<CServerTaskEntry> tasks;
-  const QByteArray sql = QByteArray(kTaskEntryColumns) +
-                         "WHERE t.project_id = $1 AND t.stage = $2::integer AND t.ticket_id IS NULL "
-                         "AND t.finished_at IS NULL ORDER BY t.priority DESC, t.id LIMIT $3::integer";
   m_connection->Run(
       [&] {
-        tasks = TaskEntries(m_connection->Pg().Exec(
-            sql.constData(),
-            {QString::number(m_connection->ProjectId()), QString::number(stage), QString::number(std::max(limit, 0))}));
+        tasks = TaskEntries(
+            m_connection->Pg().Exec("SELECT task_id, task_stage, task_priority, assigned_user, created_ms, "
+                                    "task_comment, postponed, holder, "
+                                    "holder_machine FROM public.qv_stage_tasks($1::bigint, $2::integer, $3::integer)",
+                                    {QString::number(m_connection->ProjectId()), QString::number(stage),
+                                     QString::number(std::max(limit, 0))}),
+            true);
       },
       true);
   return tasks;
@@ -1056,6 +1071,25 @@ public:
 }  // namespace
 
 namespace Server {
+QString MachineLabel() { return MachineLabel(QSysInfo::machineHostName()); }
+
+QString MachineLabel(const QString& name) {
+  constexpr int kMaxCharacters = 64;
+  QList<uint> kept;
+  for (const uint c : name.toUcs4()) {
+    const QChar::Category category = QChar::category(char32_t(c));
+    if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line ||
+        category == QChar::Separator_Paragraph || c == 0x180e)
+      continue;
+    kept.push_back(c);
+  }
+  QString label = QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size()).trimmed();
+  const QList<uint> points = label.toUcs4();
+  if (points.size() > kMaxCharacters)
+    label = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), kMaxCharacters);
+  return label;
+}
+
 bool GetConnectionLogin(IServerConnection* connection, CPgLogin& login, QString& project) {
   auto* own = dynamic_cast<CServerConnection*>(connection);
   if (!own) return false;

@@ -32,6 +32,11 @@ void KeepTicket(IServerConnection* connection);
 // The server let that ticket go (it expired): the connection holds it no more, nor the tasks it held.
 void ForgetTicket(IServerConnection* connection, const QString& ticket);
 QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
+// A machine's name as a ticket records it, to name its holder in the task lists: without control, zero-width or
+// direction characters, trimmed, at most 64 characters. A label only, which decides nothing. Without a name: this
+// machine's.
+QString MachineLabel();
+QString MachineLabel(const QString& name);
 
 // The statements that make and change a project's tables on a server, each with the project-store step that runs it
 // (0: the first tables of a new project; step N takes a project of schema version N to N + 1), in the order the
