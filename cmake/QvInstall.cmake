@@ -1,0 +1,81 @@
+# Install rules and the Debian packages (scripts/package).
+#
+# Two packages, each a CPack component: "quorvant" (the program, the worker, their resources and help, the desktop
+# entry, icons, the project files' type, AppStream metadata, manual pages) and "quorvant-server" (the script that
+# makes and runs a processing server, its schema, the worker's systemd unit). Every path follows the prefix
+# (/usr for a package), and the program finds its data from its own place, so `cmake --install` into any prefix or
+# root works as well as a package.
+
+set(QV_DIST_DIR ${QV_SOURCE_DIR}/dist)
+set(QV_DIST_BUILD_DIR ${CMAKE_BINARY_DIR}/dist)
+set(QV_APP_ID org.quorvant.Workstation)
+# The date of this version's entry in the packages' change log (and of the AppStream release).
+set(QV_RELEASE_DATE 2026-12-16)
+set(QV_RELEASE_DATE_RFC "Wed, 16 Dec 2026 00:00:00 +0000")
+set(QV_MAINTAINER "Orvyn <packages@orvyn.com>")
+
+# --- the program
+install(TARGETS quorvant quorvant-worker RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(FILES ${QV_RUNTIME_DIR}/quorvant-resources.rcc DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant
+        COMPONENT program)
+install(DIRECTORY ${QV_RUNTIME_DIR}/QuorvantStandAlone0 ${QV_RUNTIME_DIR}/QuorvantDistributed0
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant COMPONENT program)
+install(FILES ${QV_DIST_DIR}/${QV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
+foreach(size 16 32 48)
+  install(FILES ${QV_SOURCE_DIR}/res/icons/1050-${size}.png DESTINATION
+          ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${QV_APP_ID}.png COMPONENT program)
+endforeach()
+install(FILES ${QV_DIST_DIR}/quorvant-project.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME quorvant.xml COMPONENT program)
+configure_file(${QV_DIST_DIR}/${QV_APP_ID}.metainfo.xml.in ${QV_DIST_BUILD_DIR}/${QV_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${QV_DIST_BUILD_DIR}/${QV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        COMPONENT program)
+
+# Manual pages and change logs go in compressed as Debian wants them: gzip at its best, without name or time, so
+# that two builds give the same bytes.
+find_program(QV_GZIP gzip REQUIRED)
+set(dist_outputs "")
+function(qv_gzip source output)
+  string(REGEX REPLACE "\\.gz$" "" plain ${output})
+  add_custom_command(OUTPUT ${output} COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain}
+                     COMMAND ${QV_GZIP} -9nf ${plain} DEPENDS ${source} VERBATIM)
+  set(dist_outputs ${dist_outputs} ${output} PARENT_SCOPE)
+endfunction()
+foreach(page quorvant quorvant-worker quorvant-server)
+  qv_gzip(${QV_DIST_DIR}/man/${page}.1 ${QV_DIST_BUILD_DIR}/man/${page}.1.gz)
+endforeach()
+foreach(package quorvant quorvant-server)
+  file(CONFIGURE OUTPUT ${QV_DIST_BUILD_DIR}/${package}/changelog CONTENT
+"${package} (${PROJECT_VERSION}) unstable; urgency=medium
+
+  * Release ${PROJECT_VERSION}.
+
+ -- ${QV_MAINTAINER}  ${QV_RELEASE_DATE_RFC}
+")
+  qv_gzip(${QV_DIST_BUILD_DIR}/${package}/changelog ${QV_DIST_BUILD_DIR}/${package}/gz/changelog.gz)
+endforeach()
+file(MAKE_DIRECTORY ${QV_DIST_BUILD_DIR}/man ${QV_DIST_BUILD_DIR}/quorvant/gz ${QV_DIST_BUILD_DIR}/quorvant-server/gz)
+add_custom_target(quorvant_dist ALL DEPENDS ${dist_outputs})
+
+install(FILES ${QV_DIST_BUILD_DIR}/man/quorvant.1.gz ${QV_DIST_BUILD_DIR}/man/quorvant-worker.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+install(FILES ${QV_DIST_DIR}/copyright ${QV_DIST_BUILD_DIR}/quorvant/gz/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvant COMPONENT program)
+
+# --- the processing server's tools
+file(GLOB qv_schema CONFIGURE_DEPENDS ${QV_SOURCE_DIR}/platform/engine/server/schema*.sql)
+install(PROGRAMS ${QV_SOURCE_DIR}/scripts/server DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant-server
+        RENAME quorvant-server COMPONENT server)
+install(FILES ${qv_schema} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant-server/schema COMPONENT server)
+# The command on the path is a link to the script, which finds its schema beside itself.
+file(MAKE_DIRECTORY ${QV_DIST_BUILD_DIR}/links)
+file(CREATE_LINK ../share/quorvant-server/quorvant-server ${QV_DIST_BUILD_DIR}/links/quorvant-server SYMBOLIC)
+install(FILES ${QV_DIST_BUILD_DIR}/links/quorvant-server DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+# Debian looks for the units of its packages in /usr/lib/systemd/system (and in /lib/systemd/system).
+set(qv_unit_dir lib/systemd/system)
+install(FILES ${QV_SOURCE_DIR}/scripts/quorvant-worker@.service DESTINATION ${qv_unit_dir} COMPONENT server)
+install(FILES ${QV_DIST_DIR}/quorvant-worker.sysusers DESTINATION lib/sysusers.d
+        RENAME quorvant-server.conf COMPONENT server)
+install(FILES ${QV_DIST_BUILD_DIR}/man/quorvant-server.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT server)
+install(FILES ${QV_DIST_DIR}/copyright ${QV_DIST_BUILD_DIR}/quorvant-server/gz/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvant-server COMPONENT server)
