@@ -79,3 +79,50 @@ install(FILES ${QV_DIST_DIR}/quorvant-worker.sysusers DESTINATION lib/sysusers.d
 install(FILES ${QV_DIST_BUILD_DIR}/man/quorvant-server.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT server)
 install(FILES ${QV_DIST_DIR}/copyright ${QV_DIST_BUILD_DIR}/quorvant-server/gz/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvant-server COMPONENT server)
+
+# --- the packages
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvant)
+set(CPACK_PACKAGE_VENDOR Orvyn)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program server)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QV_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.orvyn.com/)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME quorvant)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
+# What it runs beside the libraries it links: the recognition's English data, Qt's SQLite and PostgreSQL drivers and
+# image plug-ins (loaded, not linked).
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
+    "tesseract-ocr-eng, libqt6sql6-sqlite, libqt6sql6-psql, qt6-image-formats-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "document-capture workstation
+The workstation of a document-capture system. An administrator sets up
+capture projects: batch types, document definitions, recognition languages,
+rules, scripts, import profiles and export settings. Operators bring page
+images into batches from files, scanners and watched folders, have them
+recognised, verify and correct the data, and export it.
+
+It runs stand-alone on a project file, or against a processing server
+(package quorvant-server). The package holds the program, the worker of a
+processing server's automatic stages, their texts and help, a menu entry
+and the type of project files.")
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME quorvant-server)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION database)
+set(CPACK_DEBIAN_SERVER_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "postgresql, acl, quorvant (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${QV_DIST_DIR}/server/postinst)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_SERVER_DESCRIPTION "processing server of the Quorvant document-capture system
+Makes and runs a processing server in a folder of the machine (a PostgreSQL
+cluster with the server's schema, its users and roles), and runs workers of
+its automatic stages (recognition, export) by hand or as systemd services
+(quorvant-worker@NAME, the instance being the worker's login).")
+set(CPACK_COMPONENT_PROGRAM_DESCRIPTION "${CPACK_DEBIAN_PROGRAM_DESCRIPTION}")
+set(CPACK_COMPONENT_SERVER_DESCRIPTION "${CPACK_DEBIAN_SERVER_DESCRIPTION}")
+include(CPack)
