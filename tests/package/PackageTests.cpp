@@ -63,6 +63,11 @@ protected:
     const CRun packed =
         RunTool(QStringLiteral(QV_SOURCE_DIR "/scripts/package"), {QStringLiteral("--packed")}, 400000, env);
     s_packOutput = packed.output;
+    // A debugging or sanitized build is no package's: scripts/package says so and makes none.
+    if (packed.finished && packed.exitCode == 3) {
+      s_missing = packed.output.trimmed();
+      return;
+    }
     if (!packed.finished || packed.exitCode != 0) return;
     for (const QString& line : packed.output.split(u'\n', Qt::SkipEmptyParts)) {
       const QString name = QFileInfo(line.trimmed()).fileName();
@@ -234,6 +239,33 @@ TEST_F(DebianPackages, DesktopEntryMetadataAndFileTypeAreValid) {
   QFile entryFile(root + QStringLiteral("/usr/share/applications/org.quorvant.Workstation.desktop"));
   ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly));
   EXPECT_TRUE(entryFile.readAll().contains("MimeType=application/x-quorvant-project;"));
+}
+
+// A user's own registration ("Install") from the installed program: its entry has the installed entry's name, so
+// the user's menu shows one entry, the user's own; "Deinstall" takes it away and the installed one shows again.
+TEST_F(DebianPackages, AUsersOwnRegistrationTakesTheInstalledEntrysPlaceAndGoesAgain) {
+  const QString root = Unpacked();
+  const QString program = root + QStringLiteral("/usr/bin/quorvant");
+  const QString data = QvTest::NewTempDir(QStringLiteral("user-data"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("user-config")));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+  const QString own = data + QStringLiteral("/applications/org.quorvant.Workstation.desktop");
+  ASSERT_TRUE(QFileInfo::exists(root + QStringLiteral("/usr/share/applications/") + QFileInfo(own).fileName()));
+
+  const CRun installed = RunTool(program, {QStringLiteral("Install")}, 60000, env);
+  ASSERT_TRUE(installed.finished && installed.exitCode == 0) << installed.output.toStdString();
+  QFile entry(own);
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << own.toStdString();
+  const QString text = QString::fromUtf8(entry.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"%1\"").arg(program))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Name=Quorvant\n"))) << text.toStdString();
+
+  const CRun removed = RunTool(program, {QStringLiteral("Deinstall")}, 60000, env);
+  ASSERT_TRUE(removed.finished && removed.exitCode == 0) << removed.output.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(own));
+  EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/usr/share/applications/org.quorvant.Workstation.desktop")));
 }
 
 // The unpacked program on a display of its own (the entry runs under xvfb-run), with none of the build beside it:
