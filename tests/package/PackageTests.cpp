@@ -268,6 +268,24 @@ TEST_F(DebianPackages, AUsersOwnRegistrationTakesTheInstalledEntrysPlaceAndGoesA
   EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/usr/share/applications/org.quorvant.Workstation.desktop")));
 }
 
+// The unpacked worker, with none of the build beside it, reads its texts from the unpacked tree: a server that does
+// not answer is told in the engine's own words, not by a key standing in for a missing text, and the worker ends.
+TEST_F(DebianPackages, TheUnpackedWorkerTellsWhyInItsOwnWords) {
+  const QString root = Unpacked();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("worker-config")));
+  env.insert(QStringLiteral("PGPASSFILE"), QvTest::NewTempDir(QStringLiteral("worker-pass")) + QStringLiteral("/none"));
+  const QString address = QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(QvTest::FreePort());
+  const CRun worker = RunTool(root + QStringLiteral("/usr/bin/quorvant-worker"),
+                              {QStringLiteral("--user"), QStringLiteral("wendy"), address}, 120000, env);
+  ASSERT_TRUE(worker.finished) << worker.output.toStdString();
+  EXPECT_TRUE(worker.output.contains(QStringLiteral("starts: ") + address)) << worker.output.toStdString();
+  EXPECT_TRUE(worker.output.contains(QStringLiteral("cannot be reached: no server answers at that address")))
+      << worker.output.toStdString();
+  EXPECT_FALSE(worker.output.contains(QStringLiteral("ERR_"))) << worker.output.toStdString();
+  EXPECT_NE(worker.exitCode, 0) << worker.output.toStdString();
+}
+
 // The unpacked program on a display of its own (the entry runs under xvfb-run), with none of the build beside it:
 // it finds its texts in the unpacked tree (the window's title is one of them), opens the administrator's main window,
 // and Project > Exit's key ends it in order.
