@@ -15,6 +15,10 @@ set(QV_RELEASE_DATE_RFC "Wed, 16 Dec 2026 00:00:00 +0000")
 set(QV_MAINTAINER "Orvyn <packages@orvyn.com>")
 
 # --- the program
+# Bound at start (full RELRO), as Debian's hardened packages are: nothing of the symbol table stays writable.
+foreach(program quorvant quorvant-worker)
+  target_link_options(${program} PRIVATE LINKER:-z,relro LINKER:-z,now)
+endforeach()
 install(TARGETS quorvant quorvant-worker RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${QV_RUNTIME_DIR}/quorvant-resources.rcc DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant
         COMPONENT program)
