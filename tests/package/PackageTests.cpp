@@ -2,6 +2,7 @@
 // control fields, checked by Debian's own tools, unpacked into an empty root and the program started from there to
 // its main window and ended by its own key, with nothing of the build folder beside it.
 
+#include "EngineObjects.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -359,6 +361,81 @@ TEST_F(DebianPackages, TheUnpackedProgramOpensItsMainWindowAndEndsByItsOwnKey) {
   EXPECT_EQ(quorvant.exitCode(), 0) << output;
   // Its texts came from the unpacked tree: no key stood in for a missing text.
   EXPECT_EQ(output.find("Missing text"), std::string::npos) << output;
+}
+
+// A project file opened from the desktop: the entry's command line as the desktop runs it (its %f the file's path,
+// a folder with a blank in it), for a user whose station is chosen. The program opens the project in its main window.
+TEST_F(DebianPackages, AProjectFileOpensInTheProgramThroughItsDesktopEntry) {
+  const QString root = Unpacked();
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display (xvfb-run is not installed)";
+  const QString xdotool = Tool("xdotool");
+  if (xdotool.isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+
+  FormsController::RegisterEngineClasses();
+  QString project;
+  {
+    const QString folder = QvTest::NewTempDir(QStringLiteral("desktop")) + QStringLiteral("/Claims 2026");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto workspace = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
+    workspace->CreateProject(folder, "Invoices", 0);
+    project = workspace->GetPath().Q();
+    workspace->CloseProject();
+  }
+  ASSERT_TRUE(project.endsWith(QStringLiteral(".qvproj"))) << project.toStdString();
+
+  QFile entry(root + QStringLiteral("/usr/share/applications/org.quorvant.Workstation.desktop"));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  QString exec;
+  for (const QString& line : QString::fromUtf8(entry.readAll()).split(u'\n'))
+    if (line.startsWith(QStringLiteral("Exec="))) exec = line.mid(5);
+  // The entry's words hold no quotes: the desktop splits them at blanks and puts the path in place of %f, as one word.
+  QStringList words = exec.split(u' ', Qt::SkipEmptyParts);
+  ASSERT_GE(words.size(), 2) << exec.toStdString();
+  const QString program = root + QStringLiteral("/usr/bin/") + words.takeFirst();
+  for (QString& word : words) word.replace(QStringLiteral("%f"), project);
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const QString config = QvTest::NewTempDir(QStringLiteral("desktop-config"));
+  {
+    QSettings settings(config + QStringLiteral("/Orvyn/Quorvant-9.0.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Shell/StartUp/ShowSelectModeDialog"), QStringLiteral("0"));
+    settings.setValue(QStringLiteral("Shell/StartUp/StationType"), QStringLiteral("Admin"));
+  }
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+  env.insert(QStringLiteral("XDG_DATA_HOME"), QvTest::NewTempDir(QStringLiteral("desktop-data")));
+  env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  QProcess quorvant;
+  quorvant.setProcessEnvironment(env);
+  quorvant.setProcessChannelMode(QProcess::MergedChannels);
+  quorvant.start(program, words);
+  ASSERT_TRUE(quorvant.waitForStarted());
+  const QString pid = QString::number(quorvant.processId());
+  const CRun found = RunTool(Tool("timeout"),
+                             {QStringLiteral("120"), xdotool, QStringLiteral("search"), QStringLiteral("--sync"),
+                              QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
+                              QStringLiteral("--name"), QStringLiteral("^Invoices - Quorvant \\(Administrator\\)")},
+                             130000);
+  const QString window = found.output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
+  if (found.exitCode != 0 || window.isEmpty()) {
+    quorvant.kill();
+    quorvant.waitForFinished();
+    FAIL() << "the project's main window was not shown: " << found.output.toStdString()
+           << quorvant.readAll().toStdString();
+  }
+  EXPECT_EQ(RunTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000).exitCode, 0);
+  EXPECT_EQ(
+      RunTool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")}, 30000)
+          .exitCode,
+      0);
+  const bool ended = quorvant.waitForFinished(60000);
+  if (!ended) {
+    quorvant.kill();
+    quorvant.waitForFinished();
+  }
+  const std::string output = quorvant.readAll().toStdString();
+  ASSERT_TRUE(ended) << "the program did not end on Ctrl+Q: " << output;
+  EXPECT_EQ(quorvant.exitCode(), 0) << output;
 }
 
 }  // namespace QV_FILE_NS
