@@ -364,7 +364,7 @@ TEST_F(DebianPackages, TheUnpackedProgramOpensItsMainWindowAndEndsByItsOwnKey) {
 }
 
 // A project file opened from the desktop: the entry's command line as the desktop runs it (its %f the file's path,
-// a folder with a blank in it), for a user whose station is chosen. The program opens the project in its main window.
+// a folder with a blank in it). The program opens the project in its main window, at the station the site chose.
 TEST_F(DebianPackages, AProjectFileOpensInTheProgramThroughItsDesktopEntry) {
   const QString root = Unpacked();
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display (xvfb-run is not installed)";
@@ -394,15 +394,18 @@ TEST_F(DebianPackages, AProjectFileOpensInTheProgramThroughItsDesktopEntry) {
   const QString program = root + QStringLiteral("/usr/bin/") + words.takeFirst();
   for (QString& word : words) word.replace(QStringLiteral("%f"), project);
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  const QString config = QvTest::NewTempDir(QStringLiteral("desktop-config"));
+  // The site chose the station for every user in the machine-wide settings, which an installed program reads from
+  // /etc/quorvant (of the root it was unpacked into); the user never chose one, so without them the program would
+  // ask.
+  const QString machine = root + QStringLiteral("/etc/quorvant/Quorvant-9.0.ini");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(machine).path()));
   {
-    QSettings settings(config + QStringLiteral("/Orvyn/Quorvant-9.0.ini"), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("Shell/StartUp/ShowSelectModeDialog"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("Shell/StartUp/StationType"), QStringLiteral("Admin"));
+    QSettings settings(machine, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("InstallationInfo/StationType"), QStringLiteral("Operator"));
   }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("desktop-config")));
   env.insert(QStringLiteral("XDG_DATA_HOME"), QvTest::NewTempDir(QStringLiteral("desktop-data")));
   env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
   QProcess quorvant;
@@ -414,7 +417,7 @@ TEST_F(DebianPackages, AProjectFileOpensInTheProgramThroughItsDesktopEntry) {
   const CRun found = RunTool(Tool("timeout"),
                              {QStringLiteral("120"), xdotool, QStringLiteral("search"), QStringLiteral("--sync"),
                               QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
-                              QStringLiteral("--name"), QStringLiteral("^Invoices - Quorvant \\(Administrator\\)")},
+                              QStringLiteral("--name"), QStringLiteral("^Invoices - Quorvant \\(Operator\\)")},
                              130000);
   const QString window = found.output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
   if (found.exitCode != 0 || window.isEmpty()) {
