@@ -552,7 +552,7 @@ int main(int argc, char** argv) {
 
   // Texts and settings as the program has them; no window, no settings dialog.
   Qel::FileSystem::SetRelativeApplicationDataPath("Orvyn/Quorvant/9.0");
-  Qel::AddResourcePrefix("Shell", Qel::FileSystem::GetEXEDir());
+  Qel::AddResourcePrefix("Shell", Qel::FileSystem::GetDataDir());
   RegisterEngineClasses();
   // A definition's export profiles are read as the classes the program registers for them.
   RegisterExportClasses();

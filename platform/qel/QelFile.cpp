@@ -1,6 +1,7 @@
 #include "QelFile.h"
 
 #include "QelError.h"
+#include "QelInstallLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -308,6 +309,38 @@ CUnicodeString FileSystem::ReplaceExt(const CUnicodeString& path, const CUnicode
 CUnicodeString FileSystem::GetEXEDir() { return WithSlash(QCoreApplication::applicationDirPath()); }
 
 CUnicodeString FileSystem::GetEXEFileName() { return QCoreApplication::applicationFilePath(); }
+
+namespace {
+
+// A build folder keeps the resource library beside the program; an installed tree keeps it in its data folder. The
+// tree is found from the program's own place, never from a prefix built in, so an unpacked package works wherever
+// it lies.
+bool HoldsResourceLibrary(const QString& programFolder) {
+  return QFileInfo(QDir(programFolder).filePath(QStringLiteral(QV_RESOURCE_FILE_NAME))).isFile();
+}
+
+QString FromProgramFolder(const char* relative) {
+  return WithSlash(QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromUtf8(relative))));
+}
+
+}  // namespace
+
+CUnicodeString FileSystem::GetDataDir() {
+  const QString program = QCoreApplication::applicationDirPath();
+  if (HoldsResourceLibrary(program)) return WithSlash(program);
+  const QString installed = FromProgramFolder(QV_INSTALL_DATA_FROM_BIN);
+  return HoldsResourceLibrary(installed) ? installed : WithSlash(program);
+}
+
+CUnicodeString FileSystem::GetMachineConfigDir() {
+  const QString program = QCoreApplication::applicationDirPath();
+  if (HoldsResourceLibrary(program) || !HoldsResourceLibrary(FromProgramFolder(QV_INSTALL_DATA_FROM_BIN)))
+    return WithSlash(program);
+  // The prefix's own etc, except that a program in /usr keeps its settings in /etc, as the file system's layout has
+  // it (and so does an unpacked package's root).
+  const QDir prefix(QDir::cleanPath(program + QStringLiteral("/..")));
+  return FromProgramFolder(prefix.dirName() == QLatin1String("usr") ? "../../etc/quorvant" : "../etc/quorvant");
+}
 
 bool FileSystem::DelDir(const CUnicodeString& path) {
   QDir dir(path.Q());

@@ -133,6 +133,13 @@ CUnicodeString ReplaceExt(const CUnicodeString& path, const CUnicodeString& ext)
 // The program's folder, with a trailing "/", and the program file.
 CUnicodeString GetEXEDir();
 CUnicodeString GetEXEFileName();
+// The folder of what the program reads at run time (its resource library, its help), with a trailing "/": the
+// program's own folder when the resource library lies beside it (a build folder), else the installed tree's data
+// folder found from the program's own location (`<prefix>/share/quorvant/` beside `<prefix>/bin/`).
+CUnicodeString GetDataDir();
+// Where an installed program keeps its machine-wide settings (`/etc/quorvant/` of a program in `/usr/bin`); the
+// program's own folder in a build folder. With a trailing "/".
+CUnicodeString GetMachineConfigDir();
 // Removes a folder with everything in it; false when something stayed.
 bool DelDir(const CUnicodeString& path);
 // Whether a file (not a folder) exists and allows the access: mode bit 2 asks for writing, bit 4 for

@@ -1,5 +1,7 @@
 #include "QelSetup.h"
 
+#include "QelFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
@@ -73,7 +75,7 @@ QString MachineFilePath(const CSettingsState& s) {
   if (!s.machine.explicitPath.isEmpty()) return s.machine.explicitPath;
   QString folder;
   const QString file = DefaultFileName(s.root, &folder);
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + file;
+  return FileSystem::GetMachineConfigDir().Q() + file;
 }
 
 bool IsMachine(TSetupType type) { return type == STT_Machine || type == STT_MachineAbsoluteKey; }

@@ -94,9 +94,10 @@ Qel::CArray<Qel::CUnicodeString> CLumoApp::CommandLineWords() const {
 }
 
 bool CLumoApp::InitInstance() {
-  // The resources beside the program; a missing library shows up as missing texts later.
+  // The resources beside the program (a build folder) or in the installed tree's data folder; a missing library
+  // shows up as missing texts later.
   Qel::FileSystem::SetRelativeApplicationDataPath("Orvyn/Quorvant/9.0");
-  Qel::AddResourcePrefix("Shell", Qel::FileSystem::GetEXEDir());
+  Qel::AddResourcePrefix("Shell", Qel::FileSystem::GetDataDir());
   CheckNewInstallation();
   SelectInterfaceLanguage(m_isNewInstallation);
   bool showSelectModeDialog = ReadStartupSettings();
@@ -387,7 +388,7 @@ void CLumoApp::OnOpenRecentFile(Wex::UINT id) {
 Qel::CUnicodeString CLumoApp::BuildHelpFileName(int stationType, int languageIndex) {
   const QString name = QString(IsStandAloneStation(stationType) ? "QuorvantStandAlone" : "QuorvantDistributed") +
                        QString::number(languageIndex) + ".chm";
-  return QDir(Qel::FileSystem::GetEXEDir().Q()).filePath(name);
+  return QDir(Qel::FileSystem::GetDataDir().Q()).filePath(name);
 }
 
 namespace {
