@@ -48,6 +48,17 @@ CRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs
 
 QString Tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
+// The unpacked program on the test's X display, with settings and desktop data of its own, and no session bus:
+// another program's automation service must not meet this one.
+QProcessEnvironment DesktopEnvironment(const QString& prefix) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(prefix + QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), QvTest::NewTempDir(prefix + QStringLiteral("data")));
+  env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  return env;
+}
+
 // The packages are made once for all the checks below: packing strips and measures two large programs.
 class DebianPackages : public testing::Test {
 protected:
@@ -300,14 +311,8 @@ TEST_F(DebianPackages, TheUnpackedProgramOpensItsMainWindowAndEndsByItsOwnKey) {
   ASSERT_TRUE(QFileInfo(program).isExecutable());
   ASSERT_FALSE(QFileInfo::exists(root + QStringLiteral("/usr/bin/quorvant-resources.rcc")));
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("config")));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), QvTest::NewTempDir(QStringLiteral("data")));
-  // No session bus: another program's automation service must not meet this one.
-  env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
   QProcess quorvant;
-  quorvant.setProcessEnvironment(env);
+  quorvant.setProcessEnvironment(DesktopEnvironment({}));
   quorvant.setProcessChannelMode(QProcess::MergedChannels);
   quorvant.start(program, {QStringLiteral("/Station:Admin")});
   ASSERT_TRUE(quorvant.waitForStarted());
@@ -403,13 +408,8 @@ TEST_F(DebianPackages, AProjectFileOpensInTheProgramThroughItsDesktopEntry) {
     QSettings settings(machine, QSettings::IniFormat);
     settings.setValue(QStringLiteral("InstallationInfo/StationType"), QStringLiteral("Operator"));
   }
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("desktop-config")));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), QvTest::NewTempDir(QStringLiteral("desktop-data")));
-  env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
   QProcess quorvant;
-  quorvant.setProcessEnvironment(env);
+  quorvant.setProcessEnvironment(DesktopEnvironment(QStringLiteral("desktop-")));
   quorvant.setProcessChannelMode(QProcess::MergedChannels);
   quorvant.start(program, words);
   ASSERT_TRUE(quorvant.waitForStarted());
