@@ -481,6 +481,8 @@ TEST_P(ServerInsideStores, AHotFolderImportsWhileTheStationWaitsForTheServerWith
   look();
   EXPECT_TRUE(seen.isEmpty()) << seen.join(", ").toStdString();
   EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
+  // Closing waits for the server's answers in an event loop: the look must not tick into the manager it frees.
+  release.stop();
   project->Close();
 }
 
