@@ -53,6 +53,30 @@ CRun RunScript(const QStringList& args, const QByteArray& input = {},
   return {process.exitCode(), out, out + QString::fromUtf8(process.readAllStandardError())};
 }
 
+// A server made by `scripts/server init` from a copy of the checkout (CopyCheckout) in a folder of its own, with the
+// administrator's password "admin-pass-1", stopped at the end of the test.
+struct CScriptServer {
+  QTemporaryDir parent{QStringLiteral("/tmp/qv-server-test-XXXXXX")};
+  QString script, dir, port;
+  bool made = false;
+
+  CRun Run(const QStringList& args, const QByteArray& input = {}) const { return RunScript(args, input, script); }
+  testing::AssertionResult Init(const QString& copiedScript) {
+    if (!parent.isValid()) return testing::AssertionFailure() << "no folder for the server";
+    if (copiedScript.isEmpty()) return testing::AssertionFailure() << "the checkout was not copied";
+    script = copiedScript;
+    dir = parent.path() + QStringLiteral("/qv-server");
+    port = QString::number(QvTest::FreePort());
+    const CRun init = Run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
+    made = true;
+    if (init.exitCode != 0) return testing::AssertionFailure() << init.all.toStdString();
+    return testing::AssertionSuccess();
+  }
+  ~CScriptServer() {
+    if (made) Run({QStringLiteral("stop"), dir});
+  }
+};
+
 // The schema's later steps up to the one numbered `last`, by their paths in a checkout.
 QStringList SchemaSteps(int last = std::numeric_limits<int>::max()) {
   QStringList steps;
@@ -249,22 +273,11 @@ TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
     GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
   ASSERT_FALSE(SchemaSteps().isEmpty());
   RegisterEngineClasses();
-  QTemporaryDir parent(QStringLiteral("/tmp/qv-server-test-XXXXXX"));
-  ASSERT_TRUE(parent.isValid());
-  const QString script = CopyCheckout(parent.path(), false);
-  ASSERT_FALSE(script.isEmpty());
-  const QString dir = parent.path() + QStringLiteral("/qv-server");
-  const QString port = QString::number(QvTest::FreePort());
-  const auto run = [&](const QStringList& args, const QByteArray& input = {}) {
-    return RunScript(args, input, script);
-  };
-  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
-  struct CStop {
-    std::function<CRun(const QStringList&, const QByteArray&)> run;
-    QString dir;
-    ~CStop() { run({QStringLiteral("stop"), dir}, {}); }
-  } stopAtEnd{run, dir};
-  ASSERT_EQ(init.exitCode, 0) << init.all.toStdString();
+  CScriptServer server;
+  ASSERT_TRUE(server.Init(CopyCheckout(server.parent.path(), false)));
+  const QTemporaryDir& parent = server.parent;
+  const QString &dir = server.dir, &port = server.port;
+  const auto run = [&](const QStringList& args, const QByteArray& input = {}) { return server.Run(args, input); };
   ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_validator")}, "otto-pass-1\n")
                 .exitCode,
             0);
@@ -328,13 +341,14 @@ TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
   otto->Close();
   // A worker of the automatic stages gets a login on the upgraded server as any user does, in the project made
   // before: none of its queues is a worker's, so it takes nothing there.
-  const CRun worker = run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")},
-                          "wendy-pass-1\n");
+  const CRun worker =
+      run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")}, "wendy-pass-1\n");
   EXPECT_EQ(worker.exitCode, 0) << worker.all.toStdString();
   auto wendy = login("wendy", "wendy-pass-1");
   const QString workerTicket = wendy->Exec("SELECT ticket_id FROM public.qv_acquire_ticket(7, 0)").Text(0, 0);
-  EXPECT_EQ(wendy->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')",
-                        {workerTicket})
+  EXPECT_EQ(wendy
+                ->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')",
+                       {workerTicket})
                 .Text(0, 0),
             u"");
   EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL AND finished_at IS NULL").Int(0, 0),
@@ -357,22 +371,11 @@ TEST(ServerScript, AServerOfTheFifthStepIsUpgradedWithItsTasksUsersAndLocks) {
     GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
   ASSERT_GT(SchemaSteps().size(), SchemaSteps(5).size());
   RegisterEngineClasses();
-  QTemporaryDir parent(QStringLiteral("/tmp/qv-server-test-XXXXXX"));
-  ASSERT_TRUE(parent.isValid());
-  const QString script = CopyCheckout(parent.path(), true, 5);
-  ASSERT_FALSE(script.isEmpty());
-  const QString dir = parent.path() + QStringLiteral("/qv-server");
-  const QString port = QString::number(QvTest::FreePort());
-  const auto run = [&](const QStringList& args, const QByteArray& input = {}) {
-    return RunScript(args, input, script);
-  };
-  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
-  struct CStop {
-    std::function<CRun(const QStringList&, const QByteArray&)> run;
-    QString dir;
-    ~CStop() { run({QStringLiteral("stop"), dir}, {}); }
-  } stopAtEnd{run, dir};
-  ASSERT_EQ(init.exitCode, 0) << init.all.toStdString();
+  CScriptServer server;
+  ASSERT_TRUE(server.Init(CopyCheckout(server.parent.path(), true, 5)));
+  const QTemporaryDir& parent = server.parent;
+  const QString &dir = server.dir, &port = server.port;
+  const auto run = [&](const QStringList& args, const QByteArray& input = {}) { return server.Run(args, input); };
   ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_validator")}, "otto-pass-1\n")
                 .exitCode,
             0);
@@ -435,13 +438,14 @@ TEST(ServerScript, AServerOfTheFifthStepIsUpgradedWithItsTasksUsersAndLocks) {
   otto->Close();
   // A worker of the automatic stages gets a login on the upgraded server as any user does, in the project made
   // before: none of its queues is a worker's, so it takes nothing there.
-  const CRun worker = run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")},
-                          "wendy-pass-1\n");
+  const CRun worker =
+      run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")}, "wendy-pass-1\n");
   EXPECT_EQ(worker.exitCode, 0) << worker.all.toStdString();
   auto wendy = login("wendy", "wendy-pass-1");
   const QString workerTicket = wendy->Exec("SELECT ticket_id FROM public.qv_acquire_ticket(7, 0)").Text(0, 0);
-  EXPECT_EQ(wendy->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')",
-                        {workerTicket})
+  EXPECT_EQ(wendy
+                ->Exec("SELECT task_id FROM public.qv_receive_task($1, (SELECT id FROM qv_projects), -1, '{}')",
+                       {workerTicket})
                 .Text(0, 0),
             u"");
   EXPECT_EQ(admin->Exec("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL AND finished_at IS NULL").Int(0, 0),
@@ -463,22 +467,11 @@ TEST(ServerScript, AServerOfTheEleventhStepKeepsItsTicketsAndTasksAndNamesTheHol
     GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
   ASSERT_GT(SchemaSteps().size(), SchemaSteps(11).size());
   RegisterEngineClasses();
-  QTemporaryDir parent(QStringLiteral("/tmp/qv-server-test-XXXXXX"));
-  ASSERT_TRUE(parent.isValid());
-  const QString script = CopyCheckout(parent.path(), true, 11);
-  ASSERT_FALSE(script.isEmpty());
-  const QString dir = parent.path() + QStringLiteral("/qv-server");
-  const QString port = QString::number(QvTest::FreePort());
-  const auto run = [&](const QStringList& args, const QByteArray& input = {}) {
-    return RunScript(args, input, script);
-  };
-  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
-  struct CStop {
-    std::function<CRun(const QStringList&, const QByteArray&)> run;
-    QString dir;
-    ~CStop() { run({QStringLiteral("stop"), dir}, {}); }
-  } stopAtEnd{run, dir};
-  ASSERT_EQ(init.exitCode, 0) << init.all.toStdString();
+  CScriptServer server;
+  ASSERT_TRUE(server.Init(CopyCheckout(server.parent.path(), true, 11)));
+  const QTemporaryDir& parent = server.parent;
+  const QString &dir = server.dir, &port = server.port;
+  const auto run = [&](const QStringList& args, const QByteArray& input = {}) { return server.Run(args, input); };
   ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")}, "wendy-pass-1\n")
                 .exitCode,
             0);
@@ -557,22 +550,11 @@ TEST(ServerScript, AWorkerStartsFromTheServersFolderWithItsPasswordKeptForItsOwn
   if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
   if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
     GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
-  QTemporaryDir parent(QStringLiteral("/tmp/qv-server-test-XXXXXX"));
-  ASSERT_TRUE(parent.isValid());
-  const QString script = CopyCheckout(parent.path());
-  ASSERT_FALSE(script.isEmpty());
-  const QString dir = parent.path() + QStringLiteral("/qv-server");
-  const QString port = QString::number(QvTest::FreePort());
-  const auto run = [&](const QStringList& args, const QByteArray& input = {}) {
-    return RunScript(args, input, script);
-  };
-  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), port}, "admin-pass-1\n");
-  struct CStop {
-    std::function<CRun(const QStringList&, const QByteArray&)> run;
-    QString dir;
-    ~CStop() { run({QStringLiteral("stop"), dir}, {}); }
-  } stopAtEnd{run, dir};
-  ASSERT_EQ(init.exitCode, 0) << init.all.toStdString();
+  CScriptServer server;
+  ASSERT_TRUE(server.Init(CopyCheckout(server.parent.path())));
+  const QTemporaryDir& parent = server.parent;
+  const QString &script = server.script, &dir = server.dir, &port = server.port;
+  const auto run = [&](const QStringList& args, const QByteArray& input = {}) { return server.Run(args, input); };
   ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")}, "wendy-pass-1\n")
                 .exitCode,
             0);
@@ -581,11 +563,12 @@ TEST(ServerScript, AWorkerStartsFromTheServersFolderWithItsPasswordKeptForItsOwn
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"PGUSER", "PGPASSWORD", "CREDENTIALS_DIRECTORY"}) env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("PGPASSFILE"), passfile);
-    env.insert(QStringLiteral("QV_WORKER"), QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"));
+    env.insert(QStringLiteral("QV_WORKER"),
+               QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"));
     worker.setProcessEnvironment(env);
     worker.setProcessChannelMode(QProcess::MergedChannels);
-    worker.start(script, QStringList{QStringLiteral("worker"), where, QStringLiteral("wendy"), QStringLiteral("--cores"),
-                                     QStringLiteral("1")} +
+    worker.start(script, QStringList{QStringLiteral("worker"), where, QStringLiteral("wendy"),
+                                     QStringLiteral("--cores"), QStringLiteral("1")} +
                              extra);
   };
   const auto endWorker = [&](QProcess& worker) {
