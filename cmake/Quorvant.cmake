@@ -10,7 +10,11 @@ endif()
 # Tests keep line tables only (enough for a backtrace to name file and line) unless the build is for debugging:
 # full debug information costs half as much again as the code itself to compile. Test code is not optimised: it
 # calls the optimised libraries for anything that takes time, and optimising it cost a sixth of its compile time.
-set(QV_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g1 -O0>)
+if(QV_LINE_TABLES)
+  set(QV_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g1 -O0>)
+else()
+  set(QV_TEST_DEBUG_INFO $<$<NOT:$<CONFIG:Debug>>:-g0 -O0>)
+endif()
 
 # Unity builds: each library and test binary compiles its sources in batches, so that the Qt, GoogleTest and
 # standard headers are read once a batch instead of once a file. Sources of one target then share a translation
@@ -21,9 +25,14 @@ option(QV_UNITY_BUILD "Compile the sources of each library in batches" ON)
 # The test binaries are batched too; their sources keep their helpers in a namespace of their own (see qv_test_area).
 option(QV_UNITY_TESTS "Compile the sources of each test binary in batches too" ON)
 set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch (0: the whole target)")
+# The shell's windows and dialogs instantiate the same Qt and standard templates in every source, and in batches of 8
+# generated their code again in each of its fifty batches: a batch of 32 sources compiles in two thirds of the time of
+# its four batches of 8, and the shell is two fifths of a build.
+set(QV_UNITY_SHELL_BATCH_SIZE 32 CACHE STRING "Sources in one unity batch of the shell library (0: the whole target)")
 # Test sources keep their code in a namespace of their own (see qv_test_area), so batches of them cannot clash, and
-# unoptimised, a batch spends most of its time reading headers: twice the library's batches halve that.
-set(QV_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Sources in one unity batch of a test binary (0: the whole binary)")
+# unoptimised, a batch spends most of its time reading headers and generating the same templates' code again: six
+# times the library's batches share that.
+set(QV_UNITY_TEST_BATCH_SIZE 48 CACHE STRING "Sources in one unity batch of a test binary (0: the whole binary)")
 
 # qv_unity(<target>)
 # Turns the batched build on for <target>; its later sources are taken in as they come.

@@ -24,7 +24,7 @@ namespace {
 thread_local IImageLoadingCallback* currentLoadingCallback = nullptr;
 thread_local std::shared_ptr<CImageLoadingLink> currentLoadingLink;
 
-[[noreturn]] void RaiseDamaged(const QString& path) { throw Qel::CError("ERR_EN_PDF_DAMAGED", {path}); }
+[[noreturn]] void RaisePdfDamaged(const QString& path) { throw Qel::CError("ERR_EN_PDF_DAMAGED", {path}); }
 
 [[noreturn]] void RaisePagesTooLarge(const QString& path, int limitMB) {
   throw Qel::CError("ERR_EN_PDF_PAGES_TOO_LARGE", {path, Qel::CUnicodeString::FromInt(limitMB)});
@@ -87,10 +87,10 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
 CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password, const TPageProgress& progress,
                           const TPdfPartReceiver& part) {
   std::unique_ptr<Poppler::Document> document = OpenPdf(data, password);
-  if (!document) RaiseDamaged(path);
+  if (!document) RaisePdfDamaged(path);
   if (document->isLocked()) throw Qel::CError("ERR_EN_PDF_PASSWORD_REQUIRED", {path});
   const int count = document->numPages();
-  if (count <= 0) RaiseDamaged(path);
+  if (count <= 0) RaisePdfDamaged(path);
   if (count > MaxPdfPages)
     throw Qel::CError("ERR_EN_PDF_TOO_MANY_PAGES", {path, Qel::CUnicodeString::FromInt(count),
                                                     Qel::CUnicodeString::FromInt(MaxPdfPages)});
@@ -106,10 +106,10 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
   std::vector<qint64> drawnBytes(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     std::unique_ptr<Poppler::Page> page = document->page(i);
-    if (!page) RaiseDamaged(path);
+    if (!page) RaisePdfDamaged(path);
     const QSizeF points = page->pageSizeF();
     const double width = std::ceil(points.width() * dpi / 72.0), height = std::ceil(points.height() * dpi / 72.0);
-    if (!(width >= 1 && height >= 1)) RaiseDamaged(path);
+    if (!(width >= 1 && height >= 1)) RaisePdfDamaged(path);
     if (width * height * 4 > double(limitBytes))
       throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE",
                         {path, Qel::CUnicodeString::FromInt(int(std::min(width, 1e9))),
@@ -172,7 +172,7 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
     }
     for (std::thread& thread : threads) thread.join();
     for (int d = 0; d < round; ++d) {
-      if (encoded[size_t(d)].isEmpty()) RaiseDamaged(path);
+      if (encoded[size_t(d)].isEmpty()) RaisePdfDamaged(path);
       const int i = first + d;
       kept += encoded[size_t(d)].size() + previews[size_t(d)].size();
       CNewImageFile::CPageImage entry;

@@ -53,7 +53,7 @@ bool IsTypedKind(int kind) {
          kind == CTextFieldDataTypePage::TCK_Currency;
 }
 
-QString FormatLocaleNames(const CLocaleSet& locales) {
+QString FormatLocaleNames(const DataTypes::CLocaleSet& locales) {
   QStringList names;
   for (uint16_t id : locales.Ids())
     names << (Linvo::Languages::IsValidId(id) ? Linvo::Languages::GetDisplayName(id).Q() : QString::number(id));
@@ -347,7 +347,7 @@ std::unique_ptr<CDataTypeSettings> CTextFieldDataTypePage::CreateSettingsForKind
     definitionLanguages = std::make_shared<const CLanguageList>(
         GetDefinitionUserLanguages(fields.empty() ? nullptr : fields[0]->GetDocumentTemplate().Get()));
   }
-  CLocaleSet locales = old.GetLocales();
+  DataTypes::CLocaleSet locales = old.GetLocales();
   // A number, date or amount is written in one language: the first of a text's several.
   if (dataType != DT_Text && dataType != DT_Mixed) locales.KeepFirstOnly();
   const bool localesDefined = old.AreLocalesDefined();
