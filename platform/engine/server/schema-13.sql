@@ -74,3 +74,59 @@ END $$;
 -- A replaced function keeps its owner and grants but takes only the settings it is made with.
 ALTER FUNCTION public.qv_change_project_tables(bigint, text) SET lock_timeout = '30s';
 ALTER FUNCTION public.qv_change_project_tables(bigint, text) SET statement_timeout = '60s';
+
+-- ---- A project's rights: the workers' given once
+
+-- The stations' rights end with the content rules (qv_content_rules), which give the workers theirs: the workers'
+-- rights given once more after them changed nothing and read the catalog's relations of the whole server again.
+CREATE OR REPLACE FUNCTION public.qv_grant_project_rights(p_project bigint) RETURNS void LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  PERFORM public.qv_grant_station_rights(p_project);
+END $$;
+ALTER FUNCTION public.qv_grant_project_rights(bigint) SET lock_timeout = '30s';
+ALTER FUNCTION public.qv_grant_project_rights(bigint) SET statement_timeout = '60s';
+
+-- As before (the eleventh step), asking the catalog of row rules for a table's rule by the table itself, not through
+-- the pg_policies view, which joins every rule of the server to its table and schema for each question.
+CREATE OR REPLACE FUNCTION public.qv_worker_project_rights(p_project bigint) RETURNS void LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, pg_temp SET client_min_messages = warning AS $$
+DECLARE
+  s text := 'qv_project_' || p_project;
+  working constant text := 'qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup, '
+                           'qv_worker';
+  r record;
+  policy text;
+  target regclass;
+BEGIN
+  IF to_regnamespace(s) IS NULL THEN
+    RETURN;
+  END IF;
+  EXECUTE format('GRANT USAGE ON SCHEMA %I TO qv_worker', s);
+  EXECUTE format('GRANT SELECT ON ALL TABLES IN SCHEMA %I TO qv_worker', s);
+  EXECUTE format('GRANT USAGE ON ALL SEQUENCES IN SCHEMA %I TO qv_worker', s);
+  FOR r IN SELECT * FROM (VALUES
+      ('qv_documents', 'UPDATE'),
+      ('qv_pages', 'UPDATE'),
+      ('qv_field_values', 'INSERT, UPDATE, DELETE'),
+      ('qv_document_nodes', 'INSERT, UPDATE, DELETE'),
+      ('qv_rule_errors', 'INSERT, UPDATE, DELETE'),
+      ('qv_registration', 'INSERT, UPDATE, DELETE'),
+      ('qv_page_tables', 'INSERT, UPDATE, DELETE'),
+      ('qv_page_registrations', 'INSERT, UPDATE, DELETE'),
+      ('qv_page_block_regions', 'INSERT, UPDATE, DELETE'),
+      ('qv_template_fingerprints', 'INSERT, UPDATE, DELETE')) AS t(name, commands)
+  LOOP
+    target := to_regclass(quote_ident(s) || '.' || r.name);
+    CONTINUE WHEN target IS NULL;
+    EXECUTE format('GRANT %s ON %I.%I TO qv_worker', r.commands, s, r.name);
+    -- The stations' own row rules, now for workers as well.
+    FOREACH policy IN ARRAY ARRAY['qv_content_add', 'qv_content_change', 'qv_content_delete', 'qv_content_write'] LOOP
+      IF EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = target AND p.polname = policy) THEN
+        EXECUTE format('ALTER POLICY %I ON %I.%I TO %s', policy, s, r.name, working);
+      END IF;
+    END LOOP;
+  END LOOP;
+END $$;
+ALTER FUNCTION public.qv_worker_project_rights(bigint) SET lock_timeout = '30s';
+ALTER FUNCTION public.qv_worker_project_rights(bigint) SET statement_timeout = '60s';
