@@ -542,6 +542,108 @@ TEST(ServerScript, AServerOfTheEleventhStepKeepsItsTicketsAndTasksAndNamesTheHol
   admin->Close();
 }
 
+// A server of the twelfth step with a project whose tables took the project store's steps up to its twelfth is
+// taken to this checkout's schema in place: the server's functions it replaces keep their owner, grants and
+// settings, and the project's tables take the later statements, whose new tables and sequences the set-up user
+// fills at once, in the same transaction, as an upload does; the project's rights then reach the workers as before.
+TEST(ServerScript, AProjectOfATwelfthStepServerTakesItsLaterTablesAfterTheUpgradeAndTheSetUpUserFillsThem) {
+  if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
+  if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
+    GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
+  ASSERT_GT(SchemaSteps().size(), SchemaSteps(12).size());
+  CScriptServer server;
+  ASSERT_TRUE(server.Init(CopyCheckout(server.parent.path(), true, 12)));
+  const QString &dir = server.dir, &port = server.port;
+  ASSERT_EQ(server.Run({QStringLiteral("user"), dir, QStringLiteral("sue"), QStringLiteral("qv_setup")}, "sue-pass-1\n")
+                .exitCode,
+            0);
+  const auto login = [&](const char* user, const char* password) {
+    auto pg = std::make_unique<Server::CPgConnection>();
+    QString message;
+    if (pg->Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
+                                     QString::fromLatin1(user), QString::fromLatin1(password)},
+                    message) != Server::TPgConnectResult::Connected)
+      ADD_FAILURE() << user << ": " << message.toStdString();
+    return pg;
+  };
+  // The statements of the project store's steps from `first` on up to `last`, in their order, by the set-up user.
+  const auto change = [](Server::CPgConnection& pg, const QString& project, int first, int last) {
+    Server::CPgResult held = pg.Exec(
+        "SELECT statement FROM qv_project_statements WHERE step BETWEEN $1 AND $2 "
+        "ORDER BY step, position",
+        {QString::number(first), QString::number(last)});
+    for (int i = 0; i < held.Rows(); ++i)
+      pg.Exec("SELECT qv_change_project_tables($1, md5($2))", {project, held.Text(i, 0)});
+    return held.Rows();
+  };
+  const char* const functions =
+      "SELECT string_agg(concat_ws(' ', p.oid::regprocedure, p.proowner::regrole, p.prosecdef, p.proconfig::text, "
+      "p.proacl::text), E'\\n' ORDER BY p.oid::regprocedure::text) FROM pg_proc p "
+      "WHERE p.pronamespace = 'public'::regnamespace AND p.proname IN ('qv_change_project_tables', "
+      "'qv_grant_project_rights', 'qv_worker_project_rights')";
+  QString project, before;
+  {
+    auto sue = login("sue", "sue-pass-1");
+    sue->Exec("BEGIN");
+    project = sue->Exec("SELECT qv_create_project('Claims')").Text(0, 0);
+    ASSERT_GT(change(*sue, project, 0, 12), 0);
+    sue->Exec("COMMIT");
+    before = sue->Exec(functions).Text(0, 0);
+    EXPECT_EQ(before.count(u'\n'), 2) << before.toStdString();
+  }
+
+  ASSERT_FALSE(CopyCheckout(server.parent.path()).isEmpty());
+  const CRun upgrade = server.Run({QStringLiteral("upgrade"), dir});
+  ASSERT_EQ(upgrade.exitCode, 0) << upgrade.all.toStdString();
+
+  auto sue = login("sue", "sue-pass-1");
+  EXPECT_EQ(sue->Exec(functions).Text(0, 0).toStdString(), before.toStdString());
+  const QString schema = QStringLiteral("qv_project_") + project;
+  sue->Exec("BEGIN");
+  ASSERT_GT(change(*sue, project, 13, std::numeric_limits<int>::max()), 0);
+  // Every table and sequence of the project, those of the later statements among them, is the set-up roles' to fill.
+  EXPECT_EQ(sue->Exec("SELECT coalesce(string_agg(what, ', ' ORDER BY what), '') FROM ("
+                      "  SELECT c.relname || ' ' || r.role || ' ' || p.privilege AS what FROM pg_class c"
+                      "  JOIN (VALUES ('r', 'SELECT'), ('r', 'INSERT'), ('r', 'UPDATE'), ('r', 'DELETE'),"
+                      "               ('S', 'USAGE'), ('S', 'UPDATE')) AS p(kind, privilege) ON p.kind = c.relkind"
+                      "  CROSS JOIN (VALUES ('qv_setup'), ('qv_administrator')) AS r(role)"
+                      "  WHERE c.relnamespace = $1::regnamespace"
+                      "    AND NOT CASE c.relkind WHEN 'S' THEN has_sequence_privilege(r.role, c.oid, p.privilege)"
+                      "                           ELSE has_table_privilege(r.role, c.oid, p.privilege) END) m",
+                      {schema})
+                .Text(0, 0)
+                .toStdString(),
+            "");
+  // A statement over the project's tables, by the schema's name.
+  QByteArray statement;
+  const auto inSchema = [&](const char* sql) {
+    statement = QString::fromLatin1(sql).arg(schema).toUtf8();
+    return statement.constData();
+  };
+  const QString named =
+      sue->Exec(inSchema("INSERT INTO %1.qv_named (list, name, identity, position) VALUES (0, 'Claim', 'c', 1) "
+                         "RETURNING id"))
+          .Text(0, 0);
+  EXPECT_EQ(sue->Exec(inSchema("INSERT INTO %1.qv_template_splitters (definition_id, block_id, vertical, position) "
+                               "VALUES ($1, 1, 0, 1) RETURNING definition_id"),
+                      {named})
+                .Text(0, 0),
+            named);
+  EXPECT_EQ(
+      sue->Exec(inSchema("SELECT setval(pg_get_serial_sequence('%1.qv_template_splitters', 'id'), 40)")).Text(0, 0),
+      QStringLiteral("40"));
+  sue->Exec("SELECT qv_grant_project_rights($1)", {project});
+  sue->Exec("COMMIT");
+  // The workers' rights and row rules, given with the project's rights, over a table of the later statements.
+  EXPECT_EQ(sue->Exec(inSchema("SELECT has_table_privilege('qv_worker', '%1.qv_field_values', 'INSERT') AND NOT "
+                               "has_table_privilege('qv_worker', '%1.qv_batches', 'INSERT') AND "
+                               "(SELECT 'qv_worker' = ANY (roles) FROM pg_policies WHERE schemaname = '%1' AND "
+                               "tablename = 'qv_field_values' AND policyname = 'qv_content_add')"))
+                .Text(0, 0),
+            QStringLiteral("t"));
+  sue->Close();
+}
+
 // A worker of the automatic stages started from the server's folder on its machine, once with the password given
 // to keep and once more from what was kept: it logs in as its worker login (the password kept in libpq's password
 // file, readable by its owner alone, never on a command line), and SIGTERM ends it cleanly. An address with a
