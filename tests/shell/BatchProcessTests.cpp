@@ -33,9 +33,7 @@ int BarPosition(CBatchProcess& run) {
 
 // Answers the file-exists question that opens next with a button and the apply-to-all box.
 void AnswerFileExists(Wex::UINT button, bool applyToAll, QStringList* asked) {
-  QTimer::singleShot(0, [=] {
-    QWidget* window = FindTemplateWindow("IDD_SH_EXPORT_FILE_EXISTS");
-    ASSERT_NE(window, nullptr);
+  WhenShown("IDD_SH_EXPORT_FILE_EXISTS", [=](QWidget* window) {
     if (asked) *asked << window->findChild<QLabel*>("questionText")->text();
     window->findChild<QCheckBox*>("applyToAll")->setChecked(applyToAll);
     for (QPushButton* b : window->findChildren<QPushButton*>())
@@ -189,11 +187,7 @@ TEST_F(BatchProcess, FileExistsApplyToAllReusesTheAnswer) {
 
 TEST_F(BatchProcess, ClosingTheFileExistsQuestionCancelsTheRun) {
   CBatchProcess run("%1|%2", "Caption", "Text");
-  QTimer::singleShot(0, [] {
-    QWidget* window = FindTemplateWindow("IDD_SH_EXPORT_FILE_EXISTS");
-    ASSERT_NE(window, nullptr);
-    window->close();
-  });
+  WhenShown("IDD_SH_EXPORT_FILE_EXISTS", [](QWidget* window) { window->close(); });
   EXPECT_EQ(run.ShowMessage(nullptr, nullptr, "/out/a.csv", {}, CBatchProcess::MB_FILE_EXISTS),
             CBatchProcess::NO_ANSWER);
   EXPECT_TRUE(run.IsCancelled());
@@ -203,9 +197,7 @@ TEST_F(BatchProcess, ClosingTheFileExistsQuestionCancelsTheRun) {
 
 TEST_F(BatchProcess, EnterDoesNotAnswerTheFileExistsQuestion) {
   CFileExistsDialog dialog(nullptr, "/out/a.csv");
-  QTimer::singleShot(0, [] {
-    QWidget* window = FindTemplateWindow("IDD_SH_EXPORT_FILE_EXISTS");
-    ASSERT_NE(window, nullptr);
+  WhenShown("IDD_SH_EXPORT_FILE_EXISTS", [](QWidget* window) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(window->findChild<QCheckBox*>("applyToAll"), &enter);
     QTimer::singleShot(0, [window] { window->close(); });

@@ -10,12 +10,15 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace ProcessTest {
@@ -88,6 +91,28 @@ inline QWidget* FindTemplateWindow(const char* key) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == key && w->isVisible()) return w;
   return nullptr;
+}
+
+// Acts on the window made from a template key once it is shown. A zero timer set before the call that opens the
+// window fired in whatever event loop ran first, and the dialog opened only after it: on a loaded machine a pass of
+// events came before the dialog was shown, the timer found no window, and the dialog waited for ever.
+inline void WhenShown(const char* key, std::function<void(QWidget*)> act) {
+  auto* poll = new QTimer(qApp);
+  auto* since = new QElapsedTimer;
+  since->start();
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, since, name = QByteArray(key), act = std::move(act)] {
+    QWidget* window = FindTemplateWindow(name.constData());
+    if (!window && since->elapsed() < 60000) return;
+    poll->stop();
+    poll->deleteLater();
+    delete since;
+    if (!window) {
+      ADD_FAILURE() << name.constData() << " was not shown";
+      return;
+    }
+    act(window);
+  });
+  poll->start(5);
 }
 
 inline QStringList ListTexts(Wex::CListCtrl& list) {

@@ -124,9 +124,7 @@ protected:
   }
   // Answers the block-type dialog when it shows: ticks the types (none: cancels).
   static void AnswerTypesDialog(std::vector<int> types, std::vector<int>* disabled = nullptr) {
-    QTimer::singleShot(0, [types, disabled] {
-      QWidget* dialog = ProcessTest::FindTemplateWindow("IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE");
-      ASSERT_TRUE(dialog);
+    ProcessTest::WhenShown("IDD_SH_SELECT_RECOGNIZABLE_BLOCK_TYPE", [types, disabled](QWidget* dialog) {
       for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
         const int type = box->property("ctrlId").toInt() - int(CSelectBlockTypesDialog::kFirstTypeId);
         if (disabled && !box->isEnabled()) disabled->push_back(type);
@@ -309,9 +307,7 @@ TEST_F(TemplateDetectionTest, ACheckmarkGroupIsFoundWithItsParametersAndACancelL
   const QRect area = kPaidBox.united(kUrgentBox).adjusted(-40, -40, 500, 40);
   std::unique_ptr<CDragOperation> cancelled = tool.CreateDragOperation(At(area.topLeft()), MKF_Shift, nullptr);
   ASSERT_TRUE(dynamic_cast<CDetectTemplateCheckmarkGroupOperation*>(cancelled.get()));
-  QTimer::singleShot(0, [] {
-    QWidget* dialog = ProcessTest::FindTemplateWindow("IDD_SH_DETECT_CHECKMARK_GROUP_PARAMS");
-    ASSERT_TRUE(dialog);
+  ProcessTest::WhenShown("IDD_SH_DETECT_CHECKMARK_GROUP_PARAMS", [](QWidget* dialog) {
     dialog->findChild<QPushButton*>("cancelButton")->click();
   });
   Drag(*cancelled, At(area.bottomRight()));
@@ -322,9 +318,7 @@ TEST_F(TemplateDetectionTest, ACheckmarkGroupIsFoundWithItsParametersAndACancelL
   }
 
   std::unique_ptr<CDragOperation> drag = tool.CreateDragOperation(At(area.topLeft()), MKF_Shift, nullptr);
-  QTimer::singleShot(0, [] {
-    QWidget* dialog = ProcessTest::FindTemplateWindow("IDD_SH_DETECT_CHECKMARK_GROUP_PARAMS");
-    ASSERT_TRUE(dialog);
+  ProcessTest::WhenShown("IDD_SH_DETECT_CHECKMARK_GROUP_PARAMS", [](QWidget* dialog) {
     dialog->findChild<QLineEdit*>("groupName")->setText("Status");
     dialog->findChild<QPushButton*>("okButton")->click();
   });
