@@ -77,6 +77,17 @@ struct CScriptServer {
   }
 };
 
+// A login to the loopback server on `port`; a refusal fails the test and leaves the connection closed.
+std::unique_ptr<Server::CPgConnection> LoginAt(const QString& port, const char* user, const QByteArray& password) {
+  auto pg = std::make_unique<Server::CPgConnection>();
+  QString message;
+  if (pg->Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
+                                   QString::fromLatin1(user), QString::fromLatin1(password)},
+                  message) != Server::TPgConnectResult::Connected)
+    ADD_FAILURE() << user << ": " << message.toStdString();
+  return pg;
+}
+
 // The schema's later steps up to the one numbered `last`, by their paths in a checkout.
 QStringList SchemaSteps(int last = std::numeric_limits<int>::max()) {
   QStringList steps;
@@ -281,15 +292,7 @@ TEST(ServerScript, AServerMadeBeforeIsUpgradedInPlaceWithItsTasksAndUsers) {
   ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_validator")}, "otto-pass-1\n")
                 .exitCode,
             0);
-  const auto login = [&](const char* user, const char* password) {
-    auto pg = std::make_unique<Server::CPgConnection>();
-    QString message;
-    if (pg->Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
-                                     QString::fromLatin1(user), QString::fromLatin1(password)},
-                    message) != Server::TPgConnectResult::Connected)
-      ADD_FAILURE() << user << ": " << message.toStdString();
-    return pg;
-  };
+  const auto login = [&](const char* user, const char* password) { return LoginAt(port, user, password); };
   {
     auto admin = login("qvadmin", "admin-pass-1");
     admin->Exec("INSERT INTO qv_projects (name) VALUES ('Claims')");
@@ -379,15 +382,7 @@ TEST(ServerScript, AServerOfTheFifthStepIsUpgradedWithItsTasksUsersAndLocks) {
   ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("otto"), QStringLiteral("qv_validator")}, "otto-pass-1\n")
                 .exitCode,
             0);
-  const auto login = [&](const char* user, const char* password) {
-    auto pg = std::make_unique<Server::CPgConnection>();
-    QString message;
-    if (pg->Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
-                                     QString::fromLatin1(user), QString::fromLatin1(password)},
-                    message) != Server::TPgConnectResult::Connected)
-      ADD_FAILURE() << user << ": " << message.toStdString();
-    return pg;
-  };
+  const auto login = [&](const char* user, const char* password) { return LoginAt(port, user, password); };
   QString project;
   {
     auto admin = login("qvadmin", "admin-pass-1");
@@ -475,15 +470,7 @@ TEST(ServerScript, AServerOfTheEleventhStepKeepsItsTicketsAndTasksAndNamesTheHol
   ASSERT_EQ(run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")}, "wendy-pass-1\n")
                 .exitCode,
             0);
-  const auto login = [&](const char* user) {
-    auto pg = std::make_unique<Server::CPgConnection>();
-    QString message;
-    if (pg->Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
-                                     QString::fromLatin1(user), QString::fromLatin1(user) + "-pass-1"},
-                    message) != Server::TPgConnectResult::Connected)
-      ADD_FAILURE() << user << ": " << message.toStdString();
-    return pg;
-  };
+  const auto login = [&](const char* user) { return LoginAt(port, user, QByteArray(user) + "-pass-1"); };
   const auto qvadmin = [&] {
     auto pg = std::make_unique<Server::CPgConnection>();
     QString message;
@@ -557,15 +544,7 @@ TEST(ServerScript, AProjectOfATwelfthStepServerTakesItsLaterTablesAfterTheUpgrad
   ASSERT_EQ(server.Run({QStringLiteral("user"), dir, QStringLiteral("sue"), QStringLiteral("qv_setup")}, "sue-pass-1\n")
                 .exitCode,
             0);
-  const auto login = [&](const char* user, const char* password) {
-    auto pg = std::make_unique<Server::CPgConnection>();
-    QString message;
-    if (pg->Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
-                                     QString::fromLatin1(user), QString::fromLatin1(password)},
-                    message) != Server::TPgConnectResult::Connected)
-      ADD_FAILURE() << user << ": " << message.toStdString();
-    return pg;
-  };
+  const auto login = [&](const char* user, const char* password) { return LoginAt(port, user, password); };
   // The statements of the project store's steps from `first` on up to `last`, in their order, by the set-up user.
   const auto change = [](Server::CPgConnection& pg, const QString& project, int first, int last) {
     Server::CPgResult held = pg.Exec(
