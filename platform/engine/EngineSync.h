@@ -2,10 +2,12 @@
 // Reader, writer and potential-writer locks on shared engine objects.
 
 #include "QelContainers.h"
+#include "QelError.h"
 #include "QelObject.h"
 #include "QelString.h"
 
 #include <QDateTime>
+#include <type_traits>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -154,6 +156,24 @@ public:
 private:
   Qel::CPtr<ISharedObject> m_object;
 };
+
+// Runs `write` under the object's writer lock and commits it, unless the caller already holds that lock (an open
+// editor), whose own commit then takes the change in. Returns what `write` returns.
+template <class F>
+auto WriteUnlessHeld(Qel::IObject* object, F&& write) {
+  auto* shared = dynamic_cast<ISharedObject*>(object);
+  if (!shared) Qel::GenerateInternalError();
+  if (shared->IsLockedByCaller()) return write();
+  CSyncWriter writer(object);
+  if constexpr (std::is_void_v<decltype(write())>) {
+    write();
+    writer.CommitWrite();
+  } else {
+    auto result = write();
+    writer.CommitWrite();
+    return result;
+  }
+}
 
 // Potential-writer locks over a set of objects, taken in one fixed order so that two sets never deadlock.
 class CSyncPotentialWriterEx {

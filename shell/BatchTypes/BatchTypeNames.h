@@ -3,6 +3,7 @@
 // rename, which refuse different characters), and the names the dialogs propose.
 
 #include "EngineObjects.h"
+#include "QelMessage.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,9 @@
 namespace BatchTypes {
 
 inline constexpr int MaxBatchTypeName = 50;
+
+// A message of the batch-type dialogs by its key.
+inline QString Text(const char* key) { return Qel::GetMessageText(key).Q(); }
 
 // The message key of the first rule the typed name breaks on the General page (empty: none). The name is trimmed
 // for the checks; `self` is the edited type (null while one is created), whose own name passes.

@@ -49,8 +49,6 @@ namespace BatchTypes {
 
 namespace {
 
-QString Text(const char* key) { return Qel::GetMessageText(key).Q(); }
-
 Qel::CPtr<IScript> CopyScript(IScript* source) {
   Qel::CPtr<IScript> script = Qel::CreateObject<IScript>("ScriptingSupport.Script");
   if (!script) Qel::GenerateInternalError();

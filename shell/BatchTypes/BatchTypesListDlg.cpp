@@ -40,8 +40,6 @@ namespace BatchTypes {
 
 namespace {
 
-QString Text(const char* key) { return Qel::GetMessageText(key).Q(); }
-
 constexpr int TypeRole = Qt::UserRole;
 
 IBatchType* TypeOf(const QTreeWidgetItem* item) {

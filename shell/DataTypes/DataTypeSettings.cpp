@@ -22,11 +22,6 @@ template <class... P>
 QString Text(const char* key, const P&... params) {
   return Qel::CMessage(key, Qel::CUnicodeString(params)...).Q();
 }
-const QString& Several() {
-  static const QString text = Text("MSG_SH_MULTIPLE_SELECTION");
-  return text;
-}
-
 Qel::CPtr<IFieldDataTypeParams> ParamsOf(ITemplateNode* node) {
   Qel::CPtr<IFieldDataTypeParams> params = node ? node->GetDataTypeParams() : nullptr;
   if (!params) Qel::GenerateInternalError();
@@ -94,6 +89,8 @@ bool IsIntegerOnlyLanguage(const CFieldLanguage& language) {
 }
 
 }  // namespace
+
+QString Several() { return Text("MSG_SH_MULTIPLE_SELECTION"); }
 
 // ---------------------------------------------------------------------------------------------- locale sets
 

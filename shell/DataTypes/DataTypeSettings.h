@@ -21,6 +21,9 @@
 
 namespace DataTypes {
 
+// The text a control shows for a value on which the selected fields disagree.
+QString Several();
+
 using FormsController::CFieldLanguage;
 using FormsController::ITemplateNode;
 using CNodes = std::vector<Qel::CPtr<ITemplateNode>>;

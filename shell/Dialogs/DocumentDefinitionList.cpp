@@ -57,15 +57,6 @@ int IndexInDatabase(IDocumentTemplatesDB* definitions, IDocumentTemplate* defini
   return -1;
 }
 
-// Writes under the definition's writer lock unless the caller already holds it (an open editor).
-template <class F>
-void WriteDefinition(IDocumentTemplate* definition, F&& write) {
-  if (SharedOf(definition)->IsLockedByCaller()) return write();
-  CSyncWriter writer(definition);
-  write();
-  writer.CommitWrite();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------- list
@@ -260,7 +251,7 @@ bool CTemplateListCtrl::RenameTemplate(IDocumentTemplate* definition, const QStr
   }
   if (name == definition->GetName().Q()) return true;
   try {
-    WriteDefinition(definition, [&] { definition->SetName(Qel::CUnicodeString(name)); });
+    WriteUnlessHeld(definition, [&] { definition->SetName(Qel::CUnicodeString(name)); });
   } catch (const Qel::CException& e) {
     Qel::Warning(e);
     return false;
@@ -272,7 +263,7 @@ void CTemplateListCtrl::SetTemplatesDisabled(const Qel::CArray<Qel::CPtr<IDocume
                                              bool disabled) {
   for (const auto& definition : definitions) {
     if (!(GetStateFlags(definition.Get()) & SF_Editable) || definition->IsDisabled() == disabled) continue;
-    WriteDefinition(definition.Get(), [&] { definition->SetDisabled(disabled); });
+    WriteUnlessHeld(definition.Get(), [&] { definition->SetDisabled(disabled); });
   }
 }
 
@@ -280,7 +271,7 @@ void CTemplateListCtrl::ToggleEnabled() {
   for (const auto& definition : GetSelectedTemplates()) {
     if (!(GetStateFlags(definition.Get()) & SF_Editable)) continue;
     const bool disabled = !definition->IsDisabled();
-    WriteDefinition(definition.Get(), [&] { definition->SetDisabled(disabled); });
+    WriteUnlessHeld(definition.Get(), [&] { definition->SetDisabled(disabled); });
   }
 }
 

@@ -45,18 +45,6 @@ const std::pair<int, const char*> kPrintedTextTypes[] = {
     {3, "MSG_SH_TEXT_TYPE_INDEX"},  {5, "MSG_SH_TEXT_TYPE_OCR_A"},      {6, "MSG_SH_TEXT_TYPE_OCR_B"},
     {7, "MSG_SH_TEXT_TYPE_MICR_E13B"}, {8, "MSG_SH_TEXT_TYPE_MICR_CMC7"}};
 
-// Writes under the definition's writer lock unless the caller (an open editor) already holds it.
-template <class F>
-auto WriteDefinition(IDocumentTemplate* definition, F&& write) {
-  auto* shared = dynamic_cast<ISharedObject*>(definition);
-  if (!shared) Qel::GenerateInternalError();
-  if (shared->IsLockedByCaller()) return write();
-  CSyncWriter writer(definition);
-  auto result = write();
-  writer.CommitWrite();
-  return result;
-}
-
 QWizardPage* WizardPage(const char* titleKey, QWidget* parent) {
   auto* page = new QWizardPage(parent);
   page->setTitle(Qel::CMessage(titleKey).Q());
@@ -160,7 +148,7 @@ CTemplateDetectionResult DetectOnNewPages(const std::vector<Qel::CPtr<IPageTempl
   Qel::CArray<int> types;
   for (int kind : fieldKinds) types.Add(kind);
   const Qel::CPtr<IDocumentTemplate> definition = pages.front()->GetSection()->GetDocumentTemplate();
-  WriteDefinition(definition.Get(), [&] {
+  WriteUnlessHeld(definition.Get(), [&] {
     for (const Qel::CPtr<IPageTemplate>& page : pages) {
       // After the first page with too few anchors no later page is asked: its anchors would not help.
       if (result.anchorsFound) {
@@ -190,7 +178,7 @@ CTemplateDetectionResult DetectOnNewPages(const std::vector<Qel::CPtr<IPageTempl
 CAddedPages AddPagesFromImages(ISectionTemplate* section, const QStringList& images) {
   if (!section) Qel::GenerateInternalError();
   CAddedPages added;
-  WriteDefinition(section->GetDocumentTemplate().Get(), [&] {
+  WriteUnlessHeld(section->GetDocumentTemplate().Get(), [&] {
     const Qel::CPtr<IPageTemplates> pages = section->GetPageTemplates();
     for (const QString& image : images) {
       try {
@@ -462,7 +450,7 @@ Qel::CPtr<IDocumentTemplate> CDocumentTemplateWizard::CreateDocumentTemplate() {
   // From here on the definition stays, whatever fails: what could not be done is said.
   m_result = definition;
   try {
-    WriteDefinition(definition.Get(), [&] {
+    WriteUnlessHeld(definition.Get(), [&] {
       AddFirstExportProfile(definition.Get());
       Qel::CArray<uint16_t> languages;
       languages.Add(GetSelectedLanguage());
@@ -487,7 +475,7 @@ Qel::CPtr<IDocumentTemplate> CDocumentTemplateWizard::CreateDocumentTemplate() {
     Wex::CWaitCursor wait(Qel::CMessage("MSG_SH_CREATING_NEW_LAYOUT_TEMPLATE"));
     const Qel::CUnicodeString sectionName(
         Qel::CMessage("MSG_SH_SECTION_TEMPLATE_NAME_BASE", Qel::CUnicodeString(QString::number(1))));
-    WriteDefinition(definition.Get(), [&] {
+    WriteUnlessHeld(definition.Get(), [&] {
       const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
       const Qel::CPtr<ITemplateNode> node = sections->CreateNode(TNT_Section, sectionName);
       section = Qel::CPtr<ISectionTemplate>(dynamic_cast<ISectionTemplate*>(node.Get()));
@@ -515,7 +503,7 @@ Qel::CPtr<IDocumentTemplate> CDocumentTemplateWizard::CreateDocumentTemplate() {
     const Qel::CUnicodeString path(m_descriptionPath->text());
     try {
       Wex::CWaitCursor wait(Qel::CMessage("MSG_SH_LOAD_FLEXIBLE_DESCRIPTION"));
-      WriteDefinition(definition.Get(), [&] {
+      WriteUnlessHeld(definition.Get(), [&] {
         LoadSectionDescriptionFile(section.Get(), path);
         section->ApplyFlexibleDescription();
         return 0;

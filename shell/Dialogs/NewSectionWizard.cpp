@@ -25,18 +25,6 @@ namespace {
 
 constexpr int kSectionNameMaxLength = 50;
 
-// Writes under the definition's writer lock unless the caller (an open editor) already holds it.
-template <class F>
-auto WriteSectionOf(IDocumentTemplate* definition, F&& write) {
-  auto* shared = dynamic_cast<ISharedObject*>(definition);
-  if (!shared) Qel::GenerateInternalError();
-  if (shared->IsLockedByCaller()) return write();
-  CSyncWriter writer(definition);
-  auto result = write();
-  writer.CommitWrite();
-  return result;
-}
-
 bool SectionNameTaken(IDocumentTemplate* definition, const QString& name) {
   const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
   for (int i = 0; sections && i < sections->GetCount(); i++)
@@ -127,7 +115,7 @@ Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSectionWithImages(IDoc
                                                                            const QString& name,
                                                                            const QStringList& images) {
   if (!definition || images.isEmpty()) Qel::GenerateInternalError();
-  return WriteSectionOf(definition, [&] {
+  return WriteUnlessHeld(definition, [&] {
     const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
     const Qel::CPtr<ITemplateNode> node = sections->CreateNode(TNT_Section, Qel::CUnicodeString(name.trimmed()));
     auto* section = dynamic_cast<ISectionTemplate*>(node.Get());
@@ -168,7 +156,7 @@ void CSectionTemplateWizard::ApplyDescription() {
   const Qel::CUnicodeString path(m_descriptionPath->text());
   try {
     Wex::CWaitCursor wait(Qel::CMessage("MSG_SH_LOAD_FLEXIBLE_DESCRIPTION"));
-    WriteSectionOf(m_definition.Get(), [&] {
+    WriteUnlessHeld(m_definition.Get(), [&] {
       LoadSectionDescriptionFile(m_newSection.Get(), path);
       m_newSection->ApplyFlexibleDescription();
       return 0;
@@ -239,7 +227,7 @@ Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSection() {
     Qel::CArray<int> types;
     for (int kind : kinds) types.Add(kind);
     const Qel::CPtr<IPageTemplates> pages = m_newSection->GetPageTemplates();
-    WriteSectionOf(m_definition.Get(), [&] {
+    WriteUnlessHeld(m_definition.Get(), [&] {
       for (int i = 0; i < pages->GetCount(); i++) {
         const Qel::CPtr<IPageTemplate> page = pages->GetAt(i);
         const QSize size = page->GetImageSize();

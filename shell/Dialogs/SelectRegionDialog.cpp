@@ -41,7 +41,7 @@ bool IsDictionaryPair(const QDir& folder, const QString& code) {
   return dic.isFile() && aff.isFile();
 }
 
-QList<Linvo::TLanguageId> SortedIds(const CLocaleSet& set) {
+QList<Linvo::TLanguageId> SortedIds(const CRegionSet& set) {
   QList<Linvo::TLanguageId> ids(set.begin(), set.end());
   std::sort(ids.begin(), ids.end());
   return ids;
@@ -80,7 +80,7 @@ void CSelectedLocalesListBox::paintEvent(QPaintEvent* event) {
 
 CSelectRegionDialog::CSelectRegionDialog(QWidget* parent,
                                          const Qel::CPtr<FormsController::IRecognitionLanguages>& languages,
-                                         CLocaleSet* set, bool emptyAllowed, bool engineCheck, bool setValid)
+                                         CRegionSet* set, bool emptyAllowed, bool engineCheck, bool setValid)
     : QDialog(parent), m_languages(languages), m_set(set), m_emptyAllowed(emptyAllowed),
       m_engineCheck(engineCheck), m_setValid(setValid) {
   if (!set) Qel::GenerateInternalError();
@@ -221,7 +221,7 @@ Qel::CUnicodeString LocaleDisplayName(Linvo::TLanguageId id) {
   return Linvo::Languages::GetDisplayName(id);
 }
 
-Qel::CUnicodeString FormatLocaleNames(const CLocaleSet& set) {
+Qel::CUnicodeString FormatLocaleNames(const CRegionSet& set) {
   if (set.isEmpty()) return Qel::CMessage("MSG_SH_LANGUAGE_NEUTRAL");
   QStringList names;
   // A set from outside may hold an id the program does not know: it is shown by its number, never trusted.
@@ -230,7 +230,7 @@ Qel::CUnicodeString FormatLocaleNames(const CLocaleSet& set) {
   return names.join(QStringLiteral(", "));
 }
 
-QStringList LocaleCodes(const CLocaleSet& set) {
+QStringList LocaleCodes(const CRegionSet& set) {
   QStringList codes;
   for (Linvo::TLanguageId id : SortedIds(set))
     if (Linvo::Languages::IsValidId(id)) codes << Linvo::Languages::GetLocale(id).name();
@@ -246,7 +246,7 @@ bool HasInstalledLocaleDictionary(Linvo::TLanguageId id) {
   return false;
 }
 
-bool ChooseLocales(QWidget* parent, CLocaleSet& set, bool emptyAllowed, bool engineCheck) {
+bool ChooseLocales(QWidget* parent, CRegionSet& set, bool emptyAllowed, bool engineCheck) {
   CSelectRegionDialog dialog(parent, nullptr, &set, emptyAllowed, engineCheck, true);
   return dialog.exec() == QDialog::Accepted;
 }

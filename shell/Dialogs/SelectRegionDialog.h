@@ -16,7 +16,7 @@
 class QCheckBox;
 class QPushButton;
 
-using CLocaleSet = QSet<Linvo::TLanguageId>;
+using CRegionSet = QSet<Linvo::TLanguageId>;
 
 // The list of chosen locales; while it is empty it shows its placeholder text in grey.
 class CSelectedLocalesListBox : public QListWidget {
@@ -43,7 +43,7 @@ public:
   // locales the installed recognition reads. setValid: false when the caller edits several objects whose sets
   // differ; the chosen list then starts empty and OK with nothing chosen leaves the set as it was.
   CSelectRegionDialog(QWidget* parent, const Qel::CPtr<FormsController::IRecognitionLanguages>& languages,
-                      CLocaleSet* set, bool emptyAllowed, bool engineCheck = false, bool setValid = true);
+                      CRegionSet* set, bool emptyAllowed, bool engineCheck = false, bool setValid = true);
 
   QListWidget* LocaleList() const { return m_locales; }
   CSelectedLocalesListBox* ChosenList() const { return m_chosen; }
@@ -63,7 +63,7 @@ private:
   void UpdateControls();
 
   Qel::CPtr<FormsController::IRecognitionLanguages> m_languages;
-  CLocaleSet* m_set;
+  CRegionSet* m_set;
   QListWidget* m_locales = nullptr;
   CSelectedLocalesListBox* m_chosen = nullptr;
   QCheckBox* m_fullListBox = nullptr;
@@ -80,12 +80,12 @@ private:
 Qel::CUnicodeString LocaleDisplayName(Linvo::TLanguageId id);
 // The one-line text of a set, shown beside the button that opens the dialog: the names ordered by id, joined by
 // ", "; the neutral text for an empty set.
-Qel::CUnicodeString FormatLocaleNames(const CLocaleSet& set);
+Qel::CUnicodeString FormatLocaleNames(const CRegionSet& set);
 // The locale names of a set ("en_US", "de_DE"), ordered by id: what a caller hands to a reader or writer.
-QStringList LocaleCodes(const CLocaleSet& set);
+QStringList LocaleCodes(const CRegionSet& set);
 // Whether a spelling dictionary for the locale is installed (hunspell's folders and DICPATH).
 bool HasInstalledLocaleDictionary(Linvo::TLanguageId id);
 
 // Runs the dialog over parent with every known locale on offer; true when the user chose OK, set then holds the
 // chosen locales.
-bool ChooseLocales(QWidget* parent, CLocaleSet& set, bool emptyAllowed = true, bool engineCheck = false);
+bool ChooseLocales(QWidget* parent, CRegionSet& set, bool emptyAllowed = true, bool engineCheck = false);

@@ -62,11 +62,6 @@ QImage LoadStrip(const char* key) {
   return library.BitmapExists(key) ? library.LoadBitmap(key) : QImage();
 }
 
-QPoint PointOf(Wex::LPARAM lParam) {
-  const Qel::CPoint p = Wex::PointFromLParam(lParam);
-  return QPoint(p.x, p.y);
-}
-
 }  // namespace
 
 // Keeps the scroll position (as a fraction of the range, or the focus in view) across re-layouts; the outermost
@@ -1058,7 +1053,7 @@ Wex::LRESULT CThumbnailView::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::L
   SetCapture();
   m_captured = true;
   m_mouseDown = QPoint(INT_MIN, INT_MIN);
-  const QPoint client = PointOf(lParam);
+  const QPoint client = Wex::PointFromLParam(lParam).Q();
   if (!GetSafeHwnd()->rect().contains(client)) return 0;
   const bool shift = wParam & Wex::MK_SHIFT, ctrl = wParam & Wex::MK_CONTROL;
   const QPoint point = client + QPoint(GetScrollPosition().x, GetScrollPosition().y);
@@ -1095,7 +1090,7 @@ Wex::LRESULT CThumbnailView::OnLButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPA
     return 0;
   }
   const bool shift = wParam & Wex::MK_SHIFT, ctrl = wParam & Wex::MK_CONTROL;
-  const QPoint point = PointOf(lParam) + QPoint(GetScrollPosition().x, GetScrollPosition().y);
+  const QPoint point = Wex::PointFromLParam(lParam).Q() + QPoint(GetScrollPosition().x, GetScrollPosition().y);
   CPageWrapper* page = nullptr;
   CDocumentWrapper* document = ItemAt(point, &page);
   if (!document || shift || !m_focusDocument) return 0;
@@ -1114,7 +1109,7 @@ Wex::LRESULT CThumbnailView::OnLButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPA
 }
 
 Wex::LRESULT CThumbnailView::OnLButtonDblClk(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
-  const QPoint point = PointOf(lParam) + QPoint(GetScrollPosition().x, GetScrollPosition().y);
+  const QPoint point = Wex::PointFromLParam(lParam).Q() + QPoint(GetScrollPosition().x, GetScrollPosition().y);
   CPageWrapper* page = nullptr;
   if (ItemAt(point, &page)) OpenFocused();
   return 0;
@@ -1124,7 +1119,7 @@ Wex::LRESULT CThumbnailView::OnRButtonDown(Wex::UINT, Wex::WPARAM wParam, Wex::L
   {
     CThumbnailRedrawScope redraw(this);
     EndBand();
-    const QPoint client = PointOf(lParam);
+    const QPoint client = Wex::PointFromLParam(lParam).Q();
     if (!GetSafeHwnd()->rect().contains(client)) return 0;
     SetFocus();
     SetCapture();
@@ -1162,7 +1157,7 @@ Wex::LRESULT CThumbnailView::OnRButtonUp(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bo
 
 Wex::LRESULT CThumbnailView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
   if (m_documents.GetCount() == 0) return 0;
-  const QPoint client = PointOf(lParam);
+  const QPoint client = Wex::PointFromLParam(lParam).Q();
   const QPoint point = client + QPoint(GetScrollPosition().x, GetScrollPosition().y);
   if ((wParam & (Wex::MK_LBUTTON | Wex::MK_RBUTTON)) && (m_captured || Wex::CWindow::GetCapture() == GetSafeHwnd())) {
     if (HasRubberBand()) {

@@ -16,10 +16,6 @@ WEX_MESSAGE_MAP(CMoveableViewHeader, Wex::CWindow,
                  Wex::MapMessage(Wex::WM_LBUTTONDBLCLK, &CMoveableViewHeader::OnLButtonDblClk),
                  Wex::MapMessage(Wex::WM_CANCELMODE, &CMoveableViewHeader::OnCancelMode)})
 
-namespace {
-QPoint PointOf(Wex::LPARAM lParam) { return QPoint(short(lParam & 0xFFFF), short((lParam >> 16) & 0xFFFF)); }
-}  // namespace
-
 CMoveableViewHeader::CMoveableViewHeader(CMoveabledViewFrame* frame, CViewLayoutNode* layoutRoot, Wex::HWND view,
                                          int flags)
     : m_frame(frame), m_layoutRoot(layoutRoot), m_view(view), m_flags(flags) {
@@ -111,20 +107,20 @@ Wex::LRESULT CMoveableViewHeader::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam, W
   if (m_dragging) Qel::GenerateInternalError();
   SetCapture();
   m_pressed = true;
-  m_dragStart = PointOf(lParam);
+  m_dragStart = Wex::PointFromLParam(lParam).Q();
   return 0;
 }
 
 Wex::LRESULT CMoveableViewHeader::OnMouseMove(Wex::UINT, Wex::WPARAM, Wex::LPARAM lParam, bool&) {
   if (!m_pressed) return 0;
   if (!m_dragging) {
-    const QPoint delta = PointOf(lParam) - m_dragStart;
+    const QPoint delta = Wex::PointFromLParam(lParam).Q() - m_dragStart;
     if (std::abs(delta.x()) < QApplication::startDragDistance() &&
         std::abs(delta.y()) < QApplication::startDragDistance())
       return 0;
     m_dragging = true;
   }
-  UpdateFeedback(GetSafeHwnd()->mapTo(m_frame->GetSafeHwnd(), PointOf(lParam)));
+  UpdateFeedback(GetSafeHwnd()->mapTo(m_frame->GetSafeHwnd(), Wex::PointFromLParam(lParam).Q()));
   return 0;
 }
 
@@ -177,7 +173,7 @@ Wex::LRESULT CMoveableViewHeader::OnLButtonUp(Wex::UINT, Wex::WPARAM, Wex::LPARA
   const bool dragging = m_dragging;
   EndDrag();
   if (!dragging) return 0;
-  const QPoint framePoint = GetSafeHwnd()->mapTo(m_frame->GetSafeHwnd(), PointOf(lParam));
+  const QPoint framePoint = GetSafeHwnd()->mapTo(m_frame->GetSafeHwnd(), Wex::PointFromLParam(lParam).Q());
   int targetViewId = 0, side = 0;
   const int draggedViewId = int(Wex::GetDlgCtrlID(m_view));
   // The frame may rebuild this caption: nothing of this object is used after the drop.

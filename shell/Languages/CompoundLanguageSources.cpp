@@ -9,15 +9,6 @@
 using namespace Wex;
 using namespace FormsController;
 
-namespace {
-
-bool SameLanguage(ILanguage* a, ILanguage* b) {
-  return a == b || (a->GetName().Q().compare(b->GetName().Q(), Qt::CaseInsensitive) == 0 &&
-                    a->IsSimple() == b->IsSimple());
-}
-
-}  // namespace
-
 // ---- the source selection dialog
 
 WEX_MESSAGE_MAP(CGroupLanguagesSelectDlg, CDialog,
@@ -87,7 +78,7 @@ void CGroupLanguagesSelectDlg::RemoveSelected() {
 }
 
 void CGroupLanguagesSelectDlg::OnChooseRegions() {
-  CLocaleSet regions = m_regions;
+  CRegionSet regions = m_regions;
   CSelectRegionDialog dialog(GetSafeHwnd(), m_predefined, &regions, true, false, true);
   if (dialog.exec() != QDialog::Accepted) return;
   m_regions = regions;

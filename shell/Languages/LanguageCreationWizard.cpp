@@ -25,10 +25,6 @@ using namespace FormsController;
 
 namespace {
 
-bool SameLanguage(ILanguage* a, ILanguage* b) {
-  return a == b || (a->IsSimple() == b->IsSimple() && a->GetName().Q().compare(b->GetName().Q(), Qt::CaseInsensitive) == 0);
-}
-
 void EnableItem(CDialog* dialog, UINT id, bool enable) {
   if (QWidget* w = dialog->GetDlgItem(id)) w->setEnabled(enable);
 }
@@ -129,7 +125,7 @@ bool CLanguageCreationLocalesPage::OnSetActive() {
 }
 
 void CLanguageCreationLocalesPage::OnChooseRegions() {
-  CLocaleSet regions = Wizard().Regions();
+  CRegionSet regions = Wizard().Regions();
   CSelectRegionDialog dialog(GetSafeHwnd(), Qel::CPtr<IRecognitionLanguages>(Wizard().Predefined()), &regions, true,
                              false, true);
   if (dialog.exec() != QDialog::Accepted) return;

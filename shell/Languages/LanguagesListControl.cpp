@@ -41,6 +41,11 @@ FormsController::TLanguageCategory LanguageCategoryOfListKind(int kind) {
   return kCategories[kind - 1];
 }
 
+bool SameLanguage(FormsController::ILanguage* a, FormsController::ILanguage* b) {
+  return a == b ||
+         (a->IsSimple() == b->IsSimple() && a->GetName().Q().compare(b->GetName().Q(), Qt::CaseInsensitive) == 0);
+}
+
 int GetLanguageIconIndex(FormsController::ILanguage* language) {
   using namespace FormsController;
   if (!language) Qel::GenerateInternalError();

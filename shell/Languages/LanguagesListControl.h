@@ -18,6 +18,8 @@ enum TLanguageListKind : int { LLK_Manual = 0, LLK_Currency, LLK_Name, LLK_Addre
 FormsController::TLanguageCategory LanguageCategoryOfListKind(int kind);
 // The image of a language in the strip "IDB_PM_LANGUAGE_DB32".
 int GetLanguageIconIndex(FormsController::ILanguage* language);
+// The same object, or one of the same kind under the same name: names are unique regardless of case.
+bool SameLanguage(FormsController::ILanguage* a, FormsController::ILanguage* b);
 
 class CLanguagesListControl : public Wex::CListCtrl {
   WEX_DECLARE_MESSAGE_MAP()

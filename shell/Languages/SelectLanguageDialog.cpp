@@ -49,7 +49,7 @@ void CSelectLanguageDialog::SetRegions(const CLanguageIdSet& regions) {
 }
 
 void CSelectLanguageDialog::OnChooseRegions() {
-  CLocaleSet regions = m_regions;
+  CRegionSet regions = m_regions;
   CSelectRegionDialog dialog(GetSafeHwnd(), m_predefined, &regions, true, false, true);
   if (dialog.exec() == QDialog::Accepted) SetRegions(regions);
 }

@@ -112,14 +112,14 @@ void CHotFolderTaskManager::Shutdown() {
   m_initialized = false;
 }
 
-bool CHotFolderTaskManager::HasProfile(IHotFolderProfile* profile) const {
+bool CHotFolderTaskManager::HasProfile(IHotFolderTaskProfile* profile) const {
   if (!profile || !m_initialized) Qel::GenerateInternalError();
   const Qel::CUnicodeString name = profile->GetName();
   return std::any_of(m_schedules.begin(), m_schedules.end(),
                      [&](const CSchedule& schedule) { return schedule.profile->GetName() == name; });
 }
 
-void CHotFolderTaskManager::AddProfile(IHotFolderProfile* profile) {
+void CHotFolderTaskManager::AddProfile(IHotFolderTaskProfile* profile) {
   if (!m_initialized || HasProfile(profile)) Qel::GenerateInternalError();
   CBusy busy(m_busy);
   std::erase_if(m_runs, [&](const CRun& run) { return run.profile.Get() == profile; });
@@ -128,7 +128,7 @@ void CHotFolderTaskManager::AddProfile(IHotFolderProfile* profile) {
   RunTask(profile);
 }
 
-void CHotFolderTaskManager::UpdateProfile(IHotFolderProfile* profile) {
+void CHotFolderTaskManager::UpdateProfile(IHotFolderTaskProfile* profile) {
   if (!m_initialized) Qel::GenerateInternalError();
   CBusy busy(m_busy);
   if (!HasProfile(profile)) return;
@@ -136,13 +136,13 @@ void CHotFolderTaskManager::UpdateProfile(IHotFolderProfile* profile) {
   ScheduleTask(profile);
 }
 
-void CHotFolderTaskManager::RemoveProfile(IHotFolderProfile* profile) {
+void CHotFolderTaskManager::RemoveProfile(IHotFolderTaskProfile* profile) {
   if (!m_initialized) Qel::GenerateInternalError();
   CBusy busy(m_busy);
   RemoveSchedule(profile);
 }
 
-void CHotFolderTaskManager::RemoveSchedule(IHotFolderProfile* profile) {
+void CHotFolderTaskManager::RemoveSchedule(IHotFolderTaskProfile* profile) {
   const Qel::CUnicodeString name = profile->GetName();
   for (int i = int(m_schedules.size()) - 1; i >= 0; i--) {
     if (m_schedules[size_t(i)].profile->GetName() != name) continue;
@@ -151,14 +151,14 @@ void CHotFolderTaskManager::RemoveSchedule(IHotFolderProfile* profile) {
   }
 }
 
-void CHotFolderTaskManager::ScheduleTask(IHotFolderProfile* profile) {
+void CHotFolderTaskManager::ScheduleTask(IHotFolderTaskProfile* profile) {
   const Qel::CTimeSpan period = profile->GetCheckPeriod();
   if (period <= Qel::CTimeSpan()) return;
   // The timer counts in milliseconds of a signed 32-bit value; a longer period waits as long as it can.
   const int64_t interval = std::min<int64_t>(period.GetTotalMilliseconds(), std::numeric_limits<int>::max());
   const Wex::UINT_PTR timerId = Wex::SetTimer(nullptr, 0, Wex::UINT(interval), &HotFolderTimerProc);
   if (timerId == 0) Qel::GenerateInternalError();
-  m_schedules.push_back({Qel::CPtr<IHotFolderProfile>(profile), timerId});
+  m_schedules.push_back({Qel::CPtr<IHotFolderTaskProfile>(profile), timerId});
 }
 
 std::uintptr_t CHotFolderTaskManager::GetTimerId(const Qel::CUnicodeString& name) const {
@@ -179,7 +179,7 @@ void CHotFolderTaskManager::OnTimer(std::uintptr_t timerId) {
   const auto schedule =
       std::find_if(m_schedules.begin(), m_schedules.end(), [&](const CSchedule& s) { return s.timerId == timerId; });
   if (schedule == m_schedules.end()) Qel::GenerateInternalError();
-  const Qel::CPtr<IHotFolderProfile> profile = schedule->profile;
+  const Qel::CPtr<IHotFolderTaskProfile> profile = schedule->profile;
   const auto run =
       std::find_if(m_runs.begin(), m_runs.end(), [&](const CRun& r) { return r.profile.Get() == profile.Get(); });
   // A start that failed is tried again at each tick; a real import is left to end first.
@@ -187,7 +187,7 @@ void CHotFolderTaskManager::OnTimer(std::uintptr_t timerId) {
   RunTask(profile.Get());
 }
 
-bool CHotFolderTaskManager::ResolveTargetBatch(IHotFolderProfile* profile,
+bool CHotFolderTaskManager::ResolveTargetBatch(IHotFolderTaskProfile* profile,
                                                Qel::CPtr<FormsController::IBatch>& batch) const {
   batch = nullptr;
   if (profile->CreatesNewBatch()) return true;
@@ -201,7 +201,7 @@ bool CHotFolderTaskManager::ResolveTargetBatch(IHotFolderProfile* profile,
   return shown != nullptr;
 }
 
-void CHotFolderTaskManager::RunTask(IHotFolderProfile* profile) {
+void CHotFolderTaskManager::RunTask(IHotFolderTaskProfile* profile) {
   Qel::CPtr<FormsController::IBatch> target;
   if (!ResolveTargetBatch(profile, target)) return;
   const Qel::CUnicodeString name = profile->GetName();
@@ -220,11 +220,11 @@ void CHotFolderTaskManager::RunTask(IHotFolderProfile* profile) {
     }
     std::erase_if(m_runs, [&](const CRun& run) { return run.profile.Get() == profile; });
     const auto* error = dynamic_cast<const Qel::CError*>(&e);
-    m_runs.push_back({Qel::CPtr<IHotFolderProfile>(profile),
-                      Qel::CPtr<FormsController::IBackgroundTask>(new CFailedStart(
-                          error ? *error : Qel::CError("MSG_SCN_HOT_FOLDER_MISSING").Param(name)))});
+    m_runs.push_back({Qel::CPtr<IHotFolderTaskProfile>(profile),
+                      Qel::CPtr<FormsController::IBackgroundTask>(
+                          new CFailedStart(error ? *error : Qel::CError("MSG_SCN_HOT_FOLDER_MISSING").Param(name)))});
     return;
   }
   if (failing != m_failing.end()) m_failing.erase(failing);
-  if (task) m_runs.push_back({Qel::CPtr<IHotFolderProfile>(profile), task});
+  if (task) m_runs.push_back({Qel::CPtr<IHotFolderTaskProfile>(profile), task});
 }

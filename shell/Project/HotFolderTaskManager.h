@@ -13,7 +13,7 @@
 
 // What the manager needs of a watched hot-folder profile; the import-profile part implements it over the
 // engine's profiles.
-class IHotFolderProfile : public virtual Qel::IObject {
+class IHotFolderTaskProfile : public virtual Qel::IObject {
 public:
   virtual Qel::CUnicodeString GetName() const = 0;
   // A period that is not longer than zero: the profile is imported once, when it is added.
@@ -46,12 +46,12 @@ public:
   FormsController::IImportProfiles* GetImportProfiles() const { return m_importProfiles.Get(); }
 
   // Profiles count as the same schedule by name; their running imports count per profile object.
-  bool HasProfile(IHotFolderProfile* profile) const;
+  bool HasProfile(IHotFolderTaskProfile* profile) const;
   // Runs the profile once at once and then on its period.
-  void AddProfile(IHotFolderProfile* profile);
+  void AddProfile(IHotFolderTaskProfile* profile);
   // Re-arms the timer of a watched profile (its period may have changed); nothing for another profile.
-  void UpdateProfile(IHotFolderProfile* profile);
-  void RemoveProfile(IHotFolderProfile* profile);
+  void UpdateProfile(IHotFolderTaskProfile* profile);
+  void RemoveProfile(IHotFolderTaskProfile* profile);
 
   bool OwnsTimer(std::uintptr_t timerId) const;
   // A tick of a schedule's timer.
@@ -68,17 +68,17 @@ public:
 
 private:
   struct CSchedule {
-    Qel::CPtr<IHotFolderProfile> profile;
+    Qel::CPtr<IHotFolderTaskProfile> profile;
     std::uintptr_t timerId;
   };
   struct CRun {
-    Qel::CPtr<IHotFolderProfile> profile;
+    Qel::CPtr<IHotFolderTaskProfile> profile;
     Qel::CPtr<FormsController::IBackgroundTask> task;
   };
-  void RunTask(IHotFolderProfile* profile);
-  bool ResolveTargetBatch(IHotFolderProfile* profile, Qel::CPtr<FormsController::IBatch>& batch) const;
-  void ScheduleTask(IHotFolderProfile* profile);
-  void RemoveSchedule(IHotFolderProfile* profile);
+  void RunTask(IHotFolderTaskProfile* profile);
+  bool ResolveTargetBatch(IHotFolderTaskProfile* profile, Qel::CPtr<FormsController::IBatch>& batch) const;
+  void ScheduleTask(IHotFolderTaskProfile* profile);
+  void RemoveSchedule(IHotFolderTaskProfile* profile);
 
   bool m_initialized = false;
   Qel::CPtr<FormsController::IProject> m_workspace;

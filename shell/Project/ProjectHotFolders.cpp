@@ -5,7 +5,7 @@
 
 namespace {
 
-class CHotFolderTaskProfile : public IHotFolderProfile {
+class CHotFolderTaskProfile : public IHotFolderTaskProfile {
 public:
   explicit CHotFolderTaskProfile(Qel::CPtr<FormsController::IHotFolderProfile> profile)
       : m_profile(std::move(profile)) {}
@@ -47,9 +47,10 @@ private:
 
 }  // namespace
 
-Qel::CPtr<IHotFolderProfile> MakeHotFolderTaskProfile(const Qel::CPtr<FormsController::IHotFolderProfile>& profile) {
+Qel::CPtr<IHotFolderTaskProfile> MakeHotFolderTaskProfile(
+    const Qel::CPtr<FormsController::IHotFolderProfile>& profile) {
   if (!profile) Qel::GenerateInternalError();
-  return Qel::CPtr<IHotFolderProfile>(new CHotFolderTaskProfile(profile));
+  return Qel::CPtr<IHotFolderTaskProfile>(new CHotFolderTaskProfile(profile));
 }
 
 bool IsWatchedHotFolder(FormsController::IHotFolderProfile& profile) {

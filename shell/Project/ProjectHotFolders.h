@@ -12,7 +12,7 @@
 
 // A profile of the project as the manager sees it. Each import goes into the batch the manager chose, else into
 // the batch the profile names or makes.
-Qel::CPtr<IHotFolderProfile> MakeHotFolderTaskProfile(const Qel::CPtr<FormsController::IHotFolderProfile>& profile);
+Qel::CPtr<IHotFolderTaskProfile> MakeHotFolderTaskProfile(const Qel::CPtr<FormsController::IHotFolderProfile>& profile);
 
 // Whether the manager may watch the profile: it has a folder and its period is longer than zero. It watches it when
 // this user also switched watching on for it in this project (ImportProfiles::IsHotFolderWatchEnabled).
@@ -41,7 +41,7 @@ public:
 
 private:
   struct CWatched {
-    Qel::CPtr<IHotFolderProfile> adapter;
+    Qel::CPtr<IHotFolderTaskProfile> adapter;
     Qel::CPtr<FormsController::IHotFolderProfile> profile;
     int64_t periodMs;
   };

@@ -115,7 +115,7 @@ void CProject::Open(const Qel::CUnicodeString& path) {
     return;
   }
   const int32_t version = m_workspace->GetFileVersion(resolved);
-  if (version < CurrentProjectFileVersion) {
+  if (version < FormsController::CurrentProjectFileVersion) {
     if (m_stationType == 2 || m_stationType == 3) {
       Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR"),
                        Qel::MB_OK | Qel::MB_ICONEXCLAMATION);

@@ -45,10 +45,6 @@ protected:
   ~IProjectOwner() = default;
 };
 
-
-// Project files older than this are updated by the engine when opened.
-constexpr int32_t CurrentProjectFileVersion = 0x90003;
-
 // A counted object (the engine holds it as a batch sink): make it with Qel::MakeObject.
 class CProject : public FormsController::ICollectionNotifySink<FormsController::IBatch> {
 public:

@@ -34,7 +34,7 @@ public:
 // A watched folder: each import adds its image files to the target batch with the engine's background import,
 // or, for a scripted profile, hands out a task whose state the test sets. A folder that is not there cannot be
 // imported.
-class CFolderProfile : public IHotFolderProfile {
+class CFolderProfile : public IHotFolderTaskProfile {
 public:
   CFolderProfile(QString name, QString folder, int64_t periodMs)
       : m_name(std::move(name)), m_folder(std::move(folder)), m_period(periodMs) {}

@@ -136,7 +136,7 @@ TEST(ProjectHotFolders, ARunThatTakesNothingLeavesNoBatchOfItsOwn) {
   profile->SetCreateNewBatch(true);
   // Every look finds the file settled: only its writer holding it open keeps it in the folder.
   profile->SetSettleTime(Qel::CTimeSpan(0));
-  const Qel::CPtr<IHotFolderProfile> tick = MakeHotFolderTaskProfile(profile);
+  const Qel::CPtr<IHotFolderTaskProfile> tick = MakeHotFolderTaskProfile(profile);
   const auto run = [&] {
     const Qel::CPtr<FormsController::IBackgroundTask> task = tick->StartImport(workspace.Get(), nullptr, false);
     EXPECT_TRUE(task);

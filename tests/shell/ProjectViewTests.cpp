@@ -89,7 +89,7 @@ TEST_F(ProjectView, AFolderOpensItsFirstProjectFileInSortedOrder) {
 
 TEST_F(ProjectView, OldProjectFilesAreRefusedClearlyWithoutAQuestionTheEngineCouldNotHonour) {
   const QString path = MakeProject(QvTest::NewTempDir(), "Old");
-  SetFileVersion(path, CurrentProjectFileVersion - 1);
+  SetFileVersion(path, FormsController::CurrentProjectFileVersion - 1);
   const QByteArray before = [&] {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -124,7 +124,7 @@ TEST_F(ProjectView, OldProjectFilesAreRefusedClearlyWithoutAQuestionTheEngineCou
   EXPECT_EQ(file.readAll(), before) << "the refused file was changed";
   file.close();
   // The current version opens without a question.
-  SetFileVersion(path, CurrentProjectFileVersion);
+  SetFileVersion(path, FormsController::CurrentProjectFileVersion);
   COwner owner;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
   project->Open(path);

@@ -80,7 +80,7 @@ private:
 }  // namespace
 
 TEST_F(RegionChooser, TheReducedListOffersOnlyLocalesWithADictionaryAndDropsTheOthersFromTheSetOnOk) {
-  CLocaleSet set{kEnglishUs, kJapanese, kGerman};
+  CRegionSet set{kEnglishUs, kJapanese, kGerman};
   CSelectRegionDialog dialog(nullptr, nullptr, &set, true);
   const QList<Linvo::TLanguageId> offered = Offered(dialog);
   EXPECT_TRUE(offered.contains(kEnglishUs));
@@ -92,12 +92,12 @@ TEST_F(RegionChooser, TheReducedListOffersOnlyLocalesWithADictionaryAndDropsTheO
   EXPECT_EQ(dialog.ChosenIds(), (QList<Linvo::TLanguageId>{kEnglishUs, kGerman}));
 
   dialog.accept();
-  EXPECT_EQ(set, (CLocaleSet{kEnglishUs, kGerman}));
+  EXPECT_EQ(set, (CRegionSet{kEnglishUs, kGerman}));
   EXPECT_FALSE(FullListSetting());
 }
 
 TEST_F(RegionChooser, TheFullListRefillsOnlyTheOfferedListAndIsRememberedOnOkNotOnCancel) {
-  CLocaleSet set{kGerman};
+  CRegionSet set{kGerman};
   {
     CSelectRegionDialog dialog(nullptr, nullptr, &set, true);
     const int reduced = dialog.LocaleList()->count();
@@ -109,7 +109,7 @@ TEST_F(RegionChooser, TheFullListRefillsOnlyTheOfferedListAndIsRememberedOnOkNot
     dialog.AddSelected();
     dialog.reject();
   }
-  EXPECT_EQ(set, CLocaleSet{kGerman});
+  EXPECT_EQ(set, CRegionSet{kGerman});
   EXPECT_FALSE(FullListSetting());
   {
     CSelectRegionDialog dialog(nullptr, nullptr, &set, true);
@@ -118,7 +118,7 @@ TEST_F(RegionChooser, TheFullListRefillsOnlyTheOfferedListAndIsRememberedOnOkNot
     dialog.AddSelected();
     dialog.accept();
   }
-  EXPECT_EQ(set, (CLocaleSet{kGerman, kJapanese}));
+  EXPECT_EQ(set, (CRegionSet{kGerman, kJapanese}));
   EXPECT_TRUE(FullListSetting());
   CSelectRegionDialog again(nullptr, nullptr, &set, true);
   EXPECT_TRUE(again.FullListBox()->isChecked());
@@ -126,7 +126,7 @@ TEST_F(RegionChooser, TheFullListRefillsOnlyTheOfferedListAndIsRememberedOnOkNot
 }
 
 TEST_F(RegionChooser, AddingSkipsLocalesAlreadyChosenAndRemovingTakesTheSelectedOnes) {
-  CLocaleSet set;
+  CRegionSet set;
   CSelectRegionDialog dialog(nullptr, nullptr, &set, false);
   EXPECT_FALSE(dialog.OkButton()->isEnabled()) << "nothing chosen and an empty set is not allowed";
   EXPECT_FALSE(dialog.AddButton()->isEnabled());
@@ -149,19 +149,19 @@ TEST_F(RegionChooser, AddingSkipsLocalesAlreadyChosenAndRemovingTakesTheSelected
 }
 
 TEST_F(RegionChooser, AMixedSetStartsEmptyWithThePlaceholderAndOkWithNothingChosenKeepsIt) {
-  CLocaleSet set{kFrench, kGerman};
+  CRegionSet set{kFrench, kGerman};
   {
     CSelectRegionDialog dialog(nullptr, nullptr, &set, true, false, false);
     EXPECT_TRUE(dialog.ChosenIds().isEmpty());
     EXPECT_EQ(dialog.ChosenList()->GetPlaceholder(), Qel::CMessage("MSG_SH_MULTIPLE_SELECTION").Q());
     dialog.accept();
   }
-  EXPECT_EQ(set, (CLocaleSet{kFrench, kGerman}));
+  EXPECT_EQ(set, (CRegionSet{kFrench, kGerman}));
   CSelectRegionDialog dialog(nullptr, nullptr, &set, true, false, false);
   SelectOffered(dialog, {kEnglishUs});
   dialog.AddSelected();
   dialog.accept();
-  EXPECT_EQ(set, CLocaleSet{kEnglishUs});
+  EXPECT_EQ(set, CRegionSet{kEnglishUs});
 }
 
 TEST(RegionNames, ASetReadsAsOneLineOfNamesAndAnEmptySetAsNeutral) {

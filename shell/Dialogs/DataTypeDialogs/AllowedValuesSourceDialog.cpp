@@ -1,4 +1,5 @@
 #include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
+#include "Dialogs/DataTypeDialogs/DialogControls.h"
 
 #include "Shared/ConnectionString.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 constexpr qlonglong NotChosen = -2;
 
-QComboBox* Combo(const Wex::CDialog* dialog, Wex::UINT id) {
-  auto* combo = qobject_cast<QComboBox*>(dialog->GetDlgItem(id));
-  if (!combo) Qel::GenerateInternalError();
-  return combo;
-}
+using DataTypeDialogs::Combo;
 
 // What the connection edit shows: never a password.
 QString DisplayConnection(const QString& text) {

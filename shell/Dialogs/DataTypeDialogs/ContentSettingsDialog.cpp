@@ -1,4 +1,5 @@
 #include "Dialogs/DataTypeDialogs/ContentSettingsDialog.h"
+#include "Dialogs/DataTypeDialogs/DialogControls.h"
 
 #include "Dialogs/DataTypeDialogs/EmbeddedDialog.h"
 #include "Dialogs/DataTypeDialogs/UserDictionaryDialog.h"
@@ -31,7 +32,7 @@ using DataTypes::DT_Text;
 
 namespace {
 
-QString Several() { return Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION).Q(); }
+using DataTypes::Several;
 
 QString LocaleNames(const DataTypes::CLocaleSet& locales) {
   if (locales.IsEmpty()) return Qel::GetMessageText("MSG_SH_NEUTRAL_LANGUAGE").Q();
@@ -41,11 +42,7 @@ QString LocaleNames(const DataTypes::CLocaleSet& locales) {
   return names.join(QStringLiteral(", "));
 }
 
-QComboBox* Combo(const Wex::CDialog* dialog, Wex::UINT id) {
-  auto* combo = qobject_cast<QComboBox*>(dialog->GetDlgItem(id));
-  if (!combo) Qel::GenerateInternalError();
-  return combo;
-}
+using DataTypeDialogs::Combo;
 
 void ConnectClick(Wex::CDialog* dialog, Wex::UINT id, std::function<void()> handler) {
   if (auto* button = qobject_cast<QAbstractButton*>(dialog->GetDlgItem(id)))
@@ -154,7 +151,7 @@ void CMultiLanguageControlDialog::UpdateLocalesText() {
 void CMultiLanguageControlDialog::OnChooseRegions() {
   CDataTypeSettings& settings = **m_settings;
   const DataTypes::CLocaleSet before = settings.GetLocales();
-  ::CLocaleSet chosen;
+  CRegionSet chosen;
   for (uint16_t id : before.Ids()) chosen.insert(id);
   CSelectRegionDialog dialog(GetSafeHwnd()->window(), nullptr, &chosen, false, false, settings.AreLocalesDefined());
   if (dialog.objectName().isEmpty()) dialog.setObjectName(QStringLiteral("CSelectRegionDialog"));

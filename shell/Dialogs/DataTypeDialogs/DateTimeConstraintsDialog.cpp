@@ -1,4 +1,5 @@
 #include "Dialogs/DataTypeDialogs/DateTimeConstraintsDialog.h"
+#include "Dialogs/DataTypeDialogs/DialogControls.h"
 
 #include "Dialogs/MultipleSelectionExchange.h"
 #include "Dialogs/SettingsPage.h"
@@ -19,7 +20,7 @@ using namespace DataTypes;
 
 namespace {
 
-QString Several() { return Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION).Q(); }
+using DataTypes::Several;
 // The date a picker holds while it shows the text of several values.
 const QDate SeveralDate(1753, 1, 1);
 

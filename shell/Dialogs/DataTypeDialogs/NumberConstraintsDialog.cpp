@@ -1,4 +1,5 @@
 #include "Dialogs/DataTypeDialogs/NumberConstraintsDialog.h"
+#include "Dialogs/DataTypeDialogs/DialogControls.h"
 
 #include "Dialogs/SettingsPage.h"
 #include "EngineDataTypes.h"
@@ -16,7 +17,7 @@ using namespace DataTypes;
 
 namespace {
 
-QString Several() { return Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION).Q(); }
+using DataTypes::Several;
 
 // A field's own bounds; a field of another data type counts as 0 and 0.
 template <class V>

@@ -1,4 +1,5 @@
 #include "Dialogs/DataTypeDialogs/TextConstraintsDialog.h"
+#include "Dialogs/DataTypeDialogs/DialogControls.h"
 
 #include "DataTypes/UserDictionaryTextFile.h"
 #include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
@@ -32,7 +33,7 @@ using namespace DataTypes;
 
 namespace {
 
-QString Several() { return Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION).Q(); }
+using DataTypes::Several;
 
 // The code page of 8-bit word files: that of the system's default language.
 unsigned WordFileCodePage() {

@@ -1,4 +1,5 @@
 #include "Dialogs/DataTypeDialogs/TextProcessingDialog.h"
+#include "Dialogs/DataTypeDialogs/DialogControls.h"
 
 #include "Dialogs/SettingsPage.h"
 #include "Scripts/ScriptEditor.h"
@@ -24,7 +25,7 @@ using FormsController::CTextReplacement;
 
 namespace {
 
-QString Several() { return Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION).Q(); }
+using DataTypes::Several;
 
 enum : int { OptionFuzzy = 1, OptionWholeField = 2, OptionIgnoreCase = 4 };
 
@@ -34,11 +35,7 @@ QTreeWidget* Tree(const Wex::CDialog* dialog, Wex::UINT id) {
   return tree;
 }
 
-QComboBox* Combo(const Wex::CDialog* dialog, Wex::UINT id) {
-  auto* combo = qobject_cast<QComboBox*>(dialog->GetDlgItem(id));
-  if (!combo) Qel::GenerateInternalError();
-  return combo;
-}
+using DataTypeDialogs::Combo;
 
 void PrepareList(QTreeWidget* tree, const QStringList& headers) {
   tree->setColumnCount(int(headers.size()));

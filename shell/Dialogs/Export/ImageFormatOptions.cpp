@@ -264,7 +264,7 @@ void CExportImageFormatOptionsDialog::OnOK() {
 
 // The region chooser over the working set; names no language of the program has are dropped once it is used.
 void CExportImageFormatOptionsDialog::OnLanguages() {
-  CLocaleSet set;
+  CRegionSet set;
   for (const QString& name : m_languages)
     if (const Linvo::TLanguageId id = LanguageIdOfEngineName(name)) set.insert(id);
   if (!ChooseLocales(GetSafeHwnd(), set, true)) return;

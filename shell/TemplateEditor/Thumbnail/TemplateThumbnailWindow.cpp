@@ -31,11 +31,6 @@ QColor Sys(int index) { return Wex::ToQColor(Wex::GetSysColor(index)); }
 
 QRect ToQ(const Qel::CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
-QPoint PointOf(Wex::LPARAM lParam) {
-  const Qel::CPoint p = Wex::PointFromLParam(lParam);
-  return QPoint(p.x, p.y);
-}
-
 Qel::CPoint ToCPoint(const QPoint& p) { return Qel::CPoint(p.x(), p.y()); }
 
 Qel::CRect FromQ(const QRect& r) { return Qel::CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()); }
@@ -682,7 +677,7 @@ Wex::LRESULT CTemplateThumbnailView::OnLButtonDown(Wex::UINT, Wex::WPARAM wParam
   SetCapture();
   m_captured = true;
   m_mouseDown = QPoint(INT_MIN, INT_MIN);
-  const QPoint client = PointOf(lParam);
+  const QPoint client = Wex::PointFromLParam(lParam).Q();
   if (!GetSafeHwnd()->rect().contains(client)) return 0;
   const bool shift = wParam & Wex::MK_SHIFT, ctrl = wParam & Wex::MK_CONTROL;
   const Qel::CPoint point = ClientToContent(ToCPoint(client));
@@ -728,7 +723,7 @@ Wex::LRESULT CTemplateThumbnailView::OnLButtonUp(Wex::UINT, Wex::WPARAM wParam, 
     EndRubberBand();
     return 0;
   }
-  const QPoint client = PointOf(lParam);
+  const QPoint client = Wex::PointFromLParam(lParam).Q();
   if (!GetSafeHwnd()->rect().contains(client)) return 0;
   const bool shift = wParam & Wex::MK_SHIFT, ctrl = wParam & Wex::MK_CONTROL;
   const Qel::CPoint point = ClientToContent(ToCPoint(client));
@@ -794,7 +789,7 @@ Wex::LRESULT CTemplateThumbnailView::OnRButtonDown(Wex::UINT, Wex::WPARAM wParam
   handled = false;
   ForgetRename();
   EndEditors();
-  const QPoint client = PointOf(lParam);
+  const QPoint client = Wex::PointFromLParam(lParam).Q();
   if (!GetSafeHwnd()->rect().contains(client)) return 0;
   SetFocus();
   const bool shift = wParam & Wex::MK_SHIFT, ctrl = wParam & Wex::MK_CONTROL;
@@ -821,7 +816,7 @@ Wex::LRESULT CTemplateThumbnailView::OnRButtonUp(Wex::UINT, Wex::WPARAM, Wex::LP
 
 Wex::LRESULT CTemplateThumbnailView::OnMouseMove(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lParam, bool&) {
   if (m_list.GetCount() == 0) return 0;
-  const QPoint client = PointOf(lParam);
+  const QPoint client = Wex::PointFromLParam(lParam).Q();
   if ((wParam & (Wex::MK_LBUTTON | Wex::MK_RBUTTON)) && m_bandActive) {
     const Qel::CPoint point = ClientToContent(ToCPoint(client));
     // Ctrl is read as the band moves, whatever it was at the press.
