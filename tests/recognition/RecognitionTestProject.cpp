@@ -11,7 +11,9 @@ using Recognition::EBlockKind;
 
 QString SavePng(const QString& folder, const QString& name, const QImage& image) {
   const QString path = QDir(folder).filePath(name);
-  EXPECT_TRUE(image.save(path, "png"));
+  // Quality 80 is zlib's fastest level: every test writes its pages anew, and at the default level writing them took
+  // a fifth of the tests' time.
+  EXPECT_TRUE(image.save(path, "png", 80));
   return path;
 }
 
