@@ -80,9 +80,13 @@ function(qv_layer name)
   endif()
 endfunction()
 
-# qv_test_area(<area> DEPS <libs...> [ALONE <gtest filters...>] [EACH_ALONE] [CHILDREN <gtest filters...>])
+# qv_test_area(<area> DEPS <libs...> [ALONE <gtest filters...>] [EACH_ALONE] [CHILDREN <gtest filters...>]
+#              [PER_ENTRY <n>] [COST <n>])
 # One test binary per area, made of every test source in tests/<area>, run as ctest tests labelled <area>: one, or
-# for an area of more than QV_TESTS_PER_ENTRY tests several (<area>/1-of-N …), each running a share of its tests.
+# for an area of more than QV_TESTS_PER_ENTRY tests (PER_ENTRY for this area: slow tests want fewer) several
+# (<area>/1-of-N …), each running a share of its tests. COST ranks an entry's time against the others' for ctest,
+# which starts the costliest first (a fresh build has no times of its own yet), so that the run does not end waiting
+# for a long one; by default it is the number of the entry's tests.
 # Tests named by ALONE (gtest filter patterns) run each in a process of their own, with a timeout of their own,
 # and not in the area's run; EACH_ALONE does that for every test of the area. Scans with SANE's test device go
 # there: one backend hang must not stall the tests around it. CHILDREN names tests that only run as child processes
@@ -115,7 +119,10 @@ function(qv_moc_only_where_needed target)
 endfunction()
 
 function(qv_test_area area)
-  cmake_parse_arguments(T "EACH_ALONE" "" "DEPS;ALONE;CHILDREN" ${ARGN})
+  cmake_parse_arguments(T "EACH_ALONE" "PER_ENTRY;COST" "DEPS;ALONE;CHILDREN" ${ARGN})
+  if(NOT T_PER_ENTRY)
+    set(T_PER_ENTRY ${QV_TESTS_PER_ENTRY})
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp
                                            ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h)
   # Helpers that several areas share are compiled once, in their support library.
@@ -197,15 +204,21 @@ function(qv_test_area area)
     list(LENGTH found n)
     math(EXPR tests "${tests} + ${n}")
   endforeach()
-  math(EXPR shards "(${tests} + ${QV_TESTS_PER_ENTRY} - 1) / ${QV_TESTS_PER_ENTRY}")
-  if(shards LESS_EQUAL 1)
+  math(EXPR shards "(${tests} + ${T_PER_ENTRY} - 1) / ${T_PER_ENTRY}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  # An entry's tests are a few minutes' work at most; ctest starts the costliest entries first, so that the last
+  # entries to end are short ones.
+  math(EXPR cost "${tests} / ${shards}")
+  if(T_COST)
+    set(cost ${T_COST})
+  endif()
+  if(shards EQUAL 1)
     add_test(NAME ${area} COMMAND ${target} --gtest_brief=1 ${filter})
-    set_tests_properties(${area} PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 900)
+    set_tests_properties(${area} PROPERTIES LABELS ${area} ENVIRONMENT "${env}" TIMEOUT 900 COST ${cost})
     return()
   endif()
-  # An entry's tests are a few minutes' work at most; ctest starts the areas of the most tests first, so that the
-  # last entries to end are short ones.
-  math(EXPR cost "${tests} / ${shards}")
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
