@@ -1,7 +1,7 @@
 #pragma once
 // What every fuzz target shares: a private folder for the files a reader opens by path (in memory where the system
 // has /dev/shm), the process's Qt application and settings, and the bounds that keep one input small. Each target
-// is one LLVMFuzzerTestOneInput over one reader; Replay.cpp runs it over a corpus in the normal build.
+// is one entry (QV_FUZZ_TARGET) over one reader; in the normal build Replay.cpp runs it over a corpus.
 
 #include <QByteArray>
 #include <QString>
@@ -31,3 +31,19 @@ inline std::pair<QByteArray, QByteArray> SplitAtNul(const QByteArray& bytes) {
 }
 
 }  // namespace QvFuzz
+
+// A target's entry, named by its file with '_' for '-'. The fuzzing build (scripts/fuzz) makes a program of each
+// target, entered by libFuzzer. The normal build compiles every target into one replay program, which runs the
+// target it is told: one program, compiled in one batch, instead of sixteen, each paying for the same headers.
+#ifdef QV_FUZZ_REPLAY
+namespace QvFuzz {
+using TTarget = int (*)(const uint8_t* data, size_t size);
+bool RegisterTarget(const char* name, TTarget target);
+}  // namespace QvFuzz
+#define QV_FUZZ_TARGET(name)                                                                                     \
+  static int QvFuzzTarget_##name(const uint8_t* data, size_t size);                                              \
+  [[maybe_unused]] static const bool qvFuzzRegistered_##name = QvFuzz::RegisterTarget(#name, QvFuzzTarget_##name); \
+  static int QvFuzzTarget_##name(const uint8_t* data, size_t size)
+#else
+#define QV_FUZZ_TARGET(name) extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+#endif

@@ -25,7 +25,7 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(data_file_append) {
   QvFuzz::Start();
   if (size == 0) return 0;
   static const bool registered = [] {

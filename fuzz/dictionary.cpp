@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "SpellingDictionaries.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(dictionary) {
   QvFuzz::Start();
   const auto [aff, dic] = QvFuzz::SplitAtNul(QvFuzz::Bytes(data, size));
   QvFuzz::WriteFile(QStringLiteral("xx_XX.aff"), aff);

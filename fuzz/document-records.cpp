@@ -8,7 +8,7 @@
 
 using namespace FormsController;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(document_records) {
   QvFuzz::Start();
   const QString text = QString::fromUtf8(QvFuzz::Bytes(data, size));
   if (const auto errors = AssemblyErrorsOf(text)) {

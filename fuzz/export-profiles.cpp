@@ -12,7 +12,7 @@
 
 using namespace FormsController;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(export_profiles) {
   QvFuzz::Start();
   static const bool registered = [] {
     RegisterEngineClasses();

@@ -7,7 +7,7 @@
 
 #include <QDir>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(hot_folder_description) {
   QvFuzz::Start();
   static const bool images = [] {
     QvFuzz::WriteFile(QStringLiteral("a.tif"), "II*\0");

@@ -5,7 +5,7 @@
 #include "ImageImport.h"
 #include "QelError.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(image) {
   QvFuzz::Start();
   const QString path = QvFuzz::WriteFile(QStringLiteral("input.img"), QvFuzz::Bytes(data, size));
   try {

@@ -11,7 +11,7 @@
 
 using namespace FormsController;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(import_profiles) {
   QvFuzz::Start();
   static const bool registered = [] {
     RegisterEngineClasses();

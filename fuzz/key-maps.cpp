@@ -18,7 +18,7 @@ CKeyMaps Inverted(const CKeyMaps& maps) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(key_maps) {
   QvFuzz::Start();
   const std::optional<CKeyMaps> maps = KeyMapsOf(QString::fromUtf8(QvFuzz::Bytes(data, size)));
   if (!maps) return 0;

@@ -20,7 +20,7 @@ void Use(const CFieldLanguage& language) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(languages) {
   QvFuzz::Start();
   const QString text = QString::fromUtf8(QvFuzz::Bytes(data, size));
   if (const auto languages = DefinitionUserLanguagesIn(text)) {

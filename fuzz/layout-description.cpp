@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 #include "QelError.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(layout_description) {
   QvFuzz::Start();
   const QString path = QvFuzz::WriteFile(QStringLiteral("layout.fdx"), QvFuzz::Bytes(data, size));
   try {

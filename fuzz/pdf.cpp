@@ -6,7 +6,7 @@
 
 #include <QImageReader>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(pdf) {
   QvFuzz::Start(16);
   try {
     FormsController::ReadPdfData(QStringLiteral("input.pdf"), QvFuzz::Bytes(data, size), {});

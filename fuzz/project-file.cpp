@@ -10,7 +10,7 @@
 
 using namespace FormsController;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(project_file) {
   QvFuzz::Start();
   static Qel::CPtr<IProject> target = [] {
     RegisterEngineClasses();

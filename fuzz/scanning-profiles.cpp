@@ -4,7 +4,7 @@
 #include "QelError.h"
 #include "ScanningProfiles.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(scanning_profiles) {
   QvFuzz::Start();
   try {
     (void)FormsController::CountScanningProfilesOf(QvFuzz::Bytes(data, size), QStringLiteral("scanning-profiles.dat"));

@@ -7,7 +7,7 @@
 #include "QelError.h"
 #include "server/ServerLink.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(server_replies) {
   QvFuzz::Start();
   const QString text = QString::fromUtf8(QvFuzz::Bytes(data, size));
   const std::vector<int64_t> ids = FormsController::Server::TaskBatchIds(text);

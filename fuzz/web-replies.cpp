@@ -6,7 +6,7 @@
 #include "QelError.h"
 #include "WebService.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(web_replies) {
   QvFuzz::Start();
   static Export::CWebServiceConnection& connection = [] () -> Export::CWebServiceConnection& {
     static Export::CWebServiceConnection made;

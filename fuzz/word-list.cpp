@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 #include "WordFileText.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+QV_FUZZ_TARGET(word_list) {
   QvFuzz::Start();
   const QByteArray bytes = QvFuzz::Bytes(data, size);
   bool ok = false;
