@@ -29,8 +29,9 @@ option(QV_UNITY_TESTS "Compile the sources of each test binary in batches too" O
 set(QV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources in one unity batch (0: the whole target)")
 # The shell's windows and dialogs instantiate the same Qt and standard templates in every source, and in batches of 8
 # generated their code again in each of its fifty batches: a batch of 32 sources compiles in two thirds of the time of
-# its four batches of 8, and the shell is two fifths of a build.
-set(QV_UNITY_SHELL_BATCH_SIZE 32 CACHE STRING "Sources in one unity batch of the shell library (0: the whole target)")
+# its four batches of 8, and batches of 64 take a tenth less again than batches of 32. The shell is a quarter of a
+# build.
+set(QV_UNITY_SHELL_BATCH_SIZE 64 CACHE STRING "Sources in one unity batch of the shell library (0: the whole target)")
 # Test sources keep their code in a namespace of their own (see qv_test_area), so batches of them cannot clash, and
 # unoptimised, a batch spends most of its time reading headers: batches of 16 halved that against batches of 8. Batches of 48
 # were faster still, but they deal the tests out to other entries, and one test then hung in its new company.
