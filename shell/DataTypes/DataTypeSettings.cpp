@@ -22,6 +22,7 @@ template <class... P>
 QString Text(const char* key, const P&... params) {
   return Qel::CMessage(key, Qel::CUnicodeString(params)...).Q();
 }
+
 Qel::CPtr<IFieldDataTypeParams> ParamsOf(ITemplateNode* node) {
   Qel::CPtr<IFieldDataTypeParams> params = node ? node->GetDataTypeParams() : nullptr;
   if (!params) Qel::GenerateInternalError();
