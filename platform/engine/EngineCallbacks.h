@@ -30,6 +30,11 @@ public:
   virtual void BeginWaitCursor(const Qel::CUnicodeString& text) = 0;
   virtual void EndWaitCursor() = 0;
   virtual Qel::CPtr<ISimpleProgressDialog> CreateSimpleProgressDialog(const Qel::CUnicodeString& text) = 0;
+  // Whether the UI thread is painting a window now: a server call made from a paint then waits without running
+  // events, as another paint would run under the one under way.
+  virtual bool IsPainting() { return false; }
+  // Paints every window again: what a window could not read from the server while the station waited for it.
+  virtual void RepaintWindows() {}
 };
 
 // Progress receiver of one foreground run on the UI thread.

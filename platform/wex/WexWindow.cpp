@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -72,6 +73,12 @@ private:
 };
 
 namespace {
+
+// The window library's paints under way on the UI thread.
+int& PaintDepth() {
+  static int depth = 0;
+  return depth;
+}
 
 QHash<const QWidget*, CWindow*>& HandleMap() {
   static QHash<const QWidget*, CWindow*> map;
@@ -574,6 +581,16 @@ void Internal::WarnAfterPaint(std::exception_ptr error) {
   });
 }
 
+bool IsPainting() {
+  if (PaintDepth() > 0) return true;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    QBackingStore* store = window->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->paintingActive()) return true;
+  }
+  return false;
+}
+
 bool CWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   bool handled = false;
   ++Internal::DispatchDepth();
@@ -756,7 +773,9 @@ bool CWindow::HandleEvent(QEvent* event) {
   switch (event->type()) {
   case QEvent::Paint: {
     m_paintEvent = static_cast<QPaintEvent*>(event);
+    ++PaintDepth();
     const bool handled = Dispatch(WM_PAINT, 0, 0, &result);
+    --PaintDepth();
     m_paintEvent = nullptr;
     return handled;
   }

@@ -211,6 +211,11 @@ LRESULT SendCommandNotification(HWND control, UINT code);
 // Sends WM_NOTIFY with an NMHDR (extended structures begin with one) to the control's notify parent.
 LRESULT SendNotify(HWND control, NMHDR* header);
 
+// Whether the UI thread is painting a window now: a window of this library in its WM_PAINT, or any widget with a
+// painter open on its window's backing store. Qt paints one window at a time, so nothing may run the event loop
+// meanwhile: a paint that came from it would draw over the painter under way.
+bool IsPainting();
+
 // ---- key state: a provider that tests can replace (a key held at start-up, shift-clicks)
 using TKeyStateProvider = std::function<bool(int virtualKey)>;
 // Returns the previous provider; an empty provider restores the real keyboard and mouse.

@@ -3,6 +3,10 @@
 #include "Dialogs/ImageLoadingCallback.h"
 
 #include "QelObject.h"
+#include "WexWindow.h"
+
+#include <QApplication>
+#include <QWidget>
 
 // ---------------------------------------------------------------------------------------------- popup handler
 
@@ -65,6 +69,13 @@ void CShellUICallback::BeginWaitCursor(const Qel::CUnicodeString& text) {
 void CShellUICallback::EndWaitCursor() {
   if (m_waitCursors.empty()) Qel::GenerateInternalError();
   m_waitCursors.pop_back();
+}
+
+bool CShellUICallback::IsPainting() { return Wex::IsPainting(); }
+
+void CShellUICallback::RepaintWindows() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible()) window->update();
 }
 
 Qel::CPtr<FormsController::ISimpleProgressDialog> CShellUICallback::CreateSimpleProgressDialog(

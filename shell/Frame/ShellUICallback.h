@@ -40,6 +40,8 @@ public:
   int32_t IsSilent() override;
   void BeginWaitCursor(const Qel::CUnicodeString& text) override;
   void EndWaitCursor() override;
+  bool IsPainting() override;
+  void RepaintWindows() override;
   Qel::CPtr<FormsController::ISimpleProgressDialog> CreateSimpleProgressDialog(
       const Qel::CUnicodeString& text) override;
   int AskPassword(const QString& path, QString& password) override;

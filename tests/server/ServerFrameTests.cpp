@@ -48,12 +48,16 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPaintEvent>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include "EngineResults.h"
 #include "EngineVerification.h"
 #include "EngineFieldSettings.h"
@@ -2192,6 +2196,146 @@ TEST_F(ServerInsideOutage, EachOutageIsToldOnceInTheProgramsWordsAndTheStatusBar
     EXPECT_EQ(Tasks(), QStringList{"500 waiting"});
   }));
 }
+
+// The server answers the station's reads of the documents slowly: a set-up connection holds their table until the
+// station's read has waited longer than the station waits before it runs events (a fifth of a second).
+class ServerInsideSlowServer : public ServerInsideOutage {
+protected:
+  class CSlowDocuments {
+  public:
+    explicit CSlowDocuments(const QString& projectName) {
+      QString message;
+      const bool connected =
+          m_holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                            QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")},
+                           message) == Server::TPgConnectResult::Connected;
+      EXPECT_TRUE(connected) << message.toStdString();
+      if (!connected) return;
+      const qint64 project = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {projectName}).Int(0, 0);
+      m_holder.Exec("BEGIN");
+      m_holder.Exec(QStringLiteral("LOCK TABLE qv_project_%1.qv_documents IN ACCESS EXCLUSIVE MODE")
+                        .arg(project)
+                        .toUtf8()
+                        .constData());
+      m_release = std::thread([this] {
+        QElapsedTimer bound;
+        bound.start();
+        // The UI thread may run no events meanwhile: the table goes free from here.
+        while (bound.elapsed() < 30000) {
+          const auto waiting = m_holder.Exec(
+              "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+              "clock_timestamp() - query_start > interval '400 milliseconds'");
+          if (waiting.Int(0, 0) > 0) {
+            m_waitedOn = true;
+            break;
+          }
+          QThread::msleep(10);
+        }
+        m_holder.Exec("ROLLBACK");
+      });
+    }
+    ~CSlowDocuments() {
+      if (m_release.joinable()) m_release.join();
+    }
+    // Whether a read of the station waited for the table before it went free.
+    bool WaitedOn() {
+      if (m_release.joinable()) m_release.join();
+      return m_waitedOn;
+    }
+
+  private:
+    Server::CPgConnection m_holder;
+    std::thread m_release;
+    std::atomic<bool> m_waitedOn = false;
+  };
+
+  // The task's claims in the thumbnails of the task explorer, the whole window shown and painted.
+  static CThumbnailView* ShowThumbnails(CMainFrame& frame, CTaskExplorerFrame* explorer) {
+    explorer->SwitchPagesView(false);
+    CThumbnailView* view = explorer->GetThumbnailView();
+    if (!view) return nullptr;
+    frame.GetSafeHwnd()->show();
+    if (!QTest::qWaitForWindowExposed(frame.GetSafeHwnd())) return nullptr;
+    Meet(frame);
+    return view;
+  }
+};
+
+// A paint that reads what it shows from the server waits for the answer without running the events that came
+// meanwhile: one of them could paint the same window again under the painter still open, which Qt does not survive.
+TEST_F(ServerInsideSlowServer, APaintWaitingForTheServerRunsNoEventsUnderItself) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    CThumbnailView* view = ShowThumbnails(frame, explorer);
+    ASSERT_TRUE(view);
+    bool painting = false, ranUnderPaint = false;
+    CSlowDocuments slow(name);
+    QTimer::singleShot(0, [&] { ranUnderPaint = painting; });
+    painting = true;
+    view->GetSafeHwnd()->repaint();
+    painting = false;
+    EXPECT_TRUE(slow.WaitedOn()) << "the paint read from the server";
+    EXPECT_FALSE(ranUnderPaint);
+    Meet(frame);
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
+// While the station waits for a slow answer its windows paint; what a paint would read meanwhile is refused, as the
+// connection still waits. Nobody is told (the call that waits tells its own outcome), and the windows are painted
+// again once the answer has come.
+TEST_F(ServerInsideSlowServer, WhatAPaintCouldNotReadDuringAWaitIsPaintedAfterItAndNothingIsTold) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    CThumbnailView* view = ShowThumbnails(frame, explorer);
+    ASSERT_TRUE(view);
+    const Qel::CPtr<IDocument> first = explorer->GetBatch()->GetDocuments()->GetAt(0);
+    const int64_t task = first->GetTaskId();
+    // The paints of the view during the wait, and the region those after it covered.
+    struct CPaints : QObject {
+      enum { Before, During, After } phase = Before;
+      int before = 0, during = 0;
+      QRegion after;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        if (phase == Before) ++before;
+        if (phase == During) ++during;
+        if (phase == After) after += static_cast<QPaintEvent*>(event)->region();
+        return false;
+      }
+    } paints;
+    view->GetSafeHwnd()->installEventFilter(&paints);
+    // The view settles first: what its paints set going (the pictures made after a paint) is over.
+    for (int quiet = 0, passes = 0; quiet < 3 && passes < 200; ++passes) {
+      const int painted = paints.before;
+      QCoreApplication::processEvents();
+      Wex::RunIdleUpdate();
+      quiet = paints.before == painted ? quiet + 1 : 0;
+    }
+    CSlowDocuments slow(name);
+    view->GetSafeHwnd()->update();
+    paints.phase = CPaints::During;
+    EXPECT_EQ(first->GetTaskId(), task);
+    paints.phase = CPaints::After;
+    EXPECT_TRUE(slow.WaitedOn()) << "the read waited for the server";
+    EXPECT_GE(paints.during, 1) << "the window painted while the station waited";
+    const QRect whole = view->GetSafeHwnd()->rect();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.after.contains(whole); }, 10000))
+        << "the whole view painted again after the wait";
+    view->GetSafeHwnd()->removeEventFilter(&paints);
+    Meet(frame);
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
 
 }  // namespace
 

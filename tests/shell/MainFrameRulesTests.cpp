@@ -108,6 +108,8 @@ public:
     m_next->BeginWaitCursor(text);
   }
   void EndWaitCursor() override { m_next->EndWaitCursor(); }
+  bool IsPainting() override { return m_next->IsPainting(); }
+  void RepaintWindows() override { m_next->RepaintWindows(); }
   Qel::CPtr<FormsController::ISimpleProgressDialog> CreateSimpleProgressDialog(
       const Qel::CUnicodeString& text) override {
     return m_next->CreateSimpleProgressDialog(text);

@@ -3,6 +3,7 @@
 #include "WexTestSupport.h"
 
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -123,6 +124,55 @@ TEST(WexWindow, PaintingGoesThroughWmPaint) {
   EXPECT_GE(window.paints, 1);
   EXPECT_EQ(shot.pixelColor(20, 15), QColor(0, 0, 255));
   window.DestroyWindow();
+}
+
+// What a paint calls learns that a window paints (it may then run no events), whether the window paints through
+// WM_PAINT or is a plain widget with a painter open, and learns it no longer once the paint is over.
+class CAskingWindow : public CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  std::vector<bool> seen;
+  LRESULT OnPaint(UINT, WPARAM, LPARAM, bool&) {
+    seen.push_back(IsPainting());
+    CPaintDC dc(this);
+    seen.push_back(IsPainting());
+    return 0;
+  }
+};
+WEX_MESSAGE_MAP(CAskingWindow, CWindow, {MapMessage(WM_PAINT, &CAskingWindow::OnPaint)})
+
+class CPlainWidget : public QWidget {
+public:
+  using QWidget::QWidget;
+  std::vector<bool> seen;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    seen.push_back(IsPainting());
+  }
+};
+
+TEST(WexWindow, WhatAPaintCallsKnowsThatAWindowPaints) {
+  CWindow top;
+  top.Create(nullptr, Qel::CRect(0, 0, 200, 100), {}, WS_VISIBLE);
+  CAskingWindow asking;
+  asking.Create(top, Qel::CRect(0, 0, 100, 100), {}, WS_VISIBLE);
+  auto* plain = new CPlainWidget(top.GetSafeHwnd());
+  plain->setGeometry(100, 0, 100, 100);
+  plain->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetSafeHwnd()));
+  asking.seen.clear();
+  plain->seen.clear();
+  EXPECT_FALSE(IsPainting());
+  asking.GetSafeHwnd()->repaint();
+  plain->repaint();
+  EXPECT_FALSE(IsPainting());
+  ASSERT_FALSE(asking.seen.empty());
+  EXPECT_EQ(std::count(asking.seen.begin(), asking.seen.end(), false), 0);
+  ASSERT_FALSE(plain->seen.empty());
+  EXPECT_EQ(std::count(plain->seen.begin(), plain->seen.end(), false), 0);
+  top.DestroyWindow();
 }
 
 TEST(WexWindow, TextIdsAndMonitors) {

@@ -234,8 +234,9 @@ TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message)
   // Verbose texts carry the server's SQLSTATE, which is the only sound way to tell a refused login.
   PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
   PostgresPollingStatusType state = PGRES_POLLING_WRITING;
-  // On the UI thread the station paints while the server is reached, and the user may give the wait up.
-  const bool uiThread = IsUIThread();
+  // On the UI thread the station paints while the server is reached, and the user may give the wait up; not under a
+  // paint, which the answer's deadline bounds instead.
+  const bool uiThread = MayRunEventsWhileWaiting();
   std::optional<CServerWait> wait;
   bool givenUp = false;
   int socket = -1;
@@ -313,7 +314,7 @@ bool CPgConnection::Answers(const CPgLogin& login) {
 bool CPgConnection::WaitForAnswer() {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(m_answerSeconds + kDeadlineMarginSeconds);
-  const bool uiThread = IsUIThread();
+  const bool uiThread = MayRunEventsWhileWaiting();
   std::optional<CServerWait> wait;
   while (PQisBusy(m_conn)) {
     const auto left =

@@ -65,6 +65,16 @@ private:
   std::shared_ptr<CServerLink> m_link;
 };
 
+// A call refused because the store still waits for the answer to an earlier one: it came from what the UI thread
+// runs meanwhile (painting, the idle pass, a timer). Told to nobody: the call that waits tells its own outcome, and
+// the windows are painted again once the wait is over.
+class CServerBusyError : public Qel::CError {
+public:
+  explicit CServerBusyError(Qel::CUnicodeString serverName) : Qel::CError("ERR_EN_SERVER_BUSY", {std::move(serverName)}) {}
+  void Warning() const override {}
+  std::unique_ptr<Qel::CException> Clone() const override { return std::make_unique<CServerBusyError>(*this); }
+};
+
 // The station no longer holds its task: the ticket that held it expired (the server was away longer than it
 // lives) or the lock it wrote under moved on, and the task went back to its queue. Told once per task taken.
 class CTaskLostError : public Qel::CError {

@@ -334,6 +334,7 @@ bool CServerProjectStore::RunBounded(const std::function<bool()>& call, bool rep
 bool CServerProjectStore::RunBoundedCall(const std::function<bool()>& call, bool repeatable) {
   if (m_waiting) {
     m_refusedWhileWaiting = true;
+    CServerWait::NoteRefusedCall();
     return false;
   }
   if (m_lost) {
@@ -629,7 +630,7 @@ int64_t CServerProjectStore::InsertReturningKey(const QString& sql, const QVaria
 void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
   const QString state = error.nativeErrorCode();
   const QString text = error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText().trimmed();
-  if (m_refusedWhileWaiting) throw Qel::CError("ERR_EN_SERVER_BUSY", {m_serverName});
+  if (m_refusedWhileWaiting) throw CServerBusyError(m_serverName);
   if (m_givenUp) throw CServerOutageError(m_link, "ERR_EN_SERVER_WAIT_GIVEN_UP", {m_serverName});
   if (m_noAnswer)
     throw CServerOutageError(m_link, "ERR_EN_SERVER_NO_ANSWER", {m_serverName, QString::number(m_login.AnswerSeconds)});

@@ -120,6 +120,8 @@ struct CServerWaitState {
   // Calls that came during the waits, in their order, and whether they are being run now.
   std::deque<std::function<void()>> deferred;
   bool runningDeferred = false;
+  // A call was refused during the waits: the windows are painted again after the last one.
+  bool refused = false;
 };
 
 CServerWaitState& ServerWaitState() {
@@ -159,6 +161,12 @@ bool IsUIThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
+bool MayRunEventsWhileWaiting() {
+  if (!IsUIThread()) return false;
+  const Qel::CPtr<IUICallback> callback = GetRegisteredUICallback();
+  return !callback || !callback->IsPainting();
+}
+
 CServerWait::CServerWait(std::function<void()> giveUp) : m_giveUp(std::move(giveUp)) {
   CServerWaitState& state = ServerWaitState();
   if (state.waits.empty()) {
@@ -174,6 +182,8 @@ CServerWait::~CServerWait() {
   CServerWaitState& state = ServerWaitState();
   state.waits.erase(std::find(state.waits.begin(), state.waits.end(), this));
   if (!state.waits.empty()) return;
+  if (std::exchange(state.refused, false))
+    if (const Qel::CPtr<IUICallback> callback = GetRegisteredUICallback()) callback->RepaintWindows();
   if (!state.deferred.empty())
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] { RunDeferredCalls(); }, Qt::QueuedConnection);
   std::unique_ptr<CServerWaitFilter> filter(std::exchange(state.filter, nullptr));
@@ -184,6 +194,10 @@ CServerWait::~CServerWait() {
 void CServerWait::Exec(QEventLoop& loop) { loop.exec(); }
 
 bool CServerWait::IsAnyUnderWay() { return !ServerWaitState().waits.empty(); }
+
+void CServerWait::NoteRefusedCall() {
+  if (IsUIThread()) ServerWaitState().refused = true;
+}
 
 void CServerWait::RunWhenNoneUnderWay(std::function<void()> call) {
   CServerWaitState& state = ServerWaitState();
@@ -247,7 +261,10 @@ bool CServerCallThread::Run(const std::function<bool()>& call, const std::functi
   const auto finished = [this] { return m_finished; };
   if (!IsUIThread()) {
     m_changed.wait(guard, finished);
-  } else if (!m_changed.wait_for(guard, kServerWaitQuietTime, finished)) {
+  } else if (!m_changed.wait_for(guard, kServerWaitQuietTime, finished) && !MayRunEventsWhileWaiting()) {
+    // No events may run under a paint; the call's own deadline bounds the wait.
+    m_changed.wait(guard, finished);
+  } else if (!m_finished) {
     QEventLoop loop;
     m_loop = &loop;
     guard.unlock();

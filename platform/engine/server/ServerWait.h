@@ -16,6 +16,9 @@ namespace FormsController::Server {
 
 // Whether the calling thread is the program's UI thread (the application object's).
 bool IsUIThread();
+// Whether the calling thread may run the UI thread's events while it waits for the server: it is the UI thread, and no
+// window paints (Qt paints one window at a time; a paint run under another draws over its painter).
+bool MayRunEventsWhileWaiting();
 
 // The UI thread waiting for the server. While one lasts, windows paint and timers and queued calls run, but the
 // user's input to the windows is refused (not kept for later: a click meant for the window as it was is not
@@ -45,6 +48,9 @@ public:
   // at a time and refuses another while it waits. What the call raises is told to the user, never raised here: the
   // calls come from the event loop, which nothing raised may leave.
   static void RunWhenNoneUnderWay(std::function<void()> call);
+  // A store refused a call of the UI thread's because it waits for an earlier one: what asked (a window's paint,
+  // most often) is asked again, the windows painted once the last wait is over.
+  static void NoteRefusedCall();
 
 private:
   std::function<void()> m_giveUp;
@@ -54,7 +60,8 @@ private:
 
 // The thread of one database connection that the UI thread hands its calls to. A call of the UI thread runs there
 // while the UI thread waits: first briefly without running events, as most answers come at once, then in a
-// CServerWait. Calls of other threads run on their own thread as they are.
+// CServerWait. A call made while a window paints waits without running events throughout, bounded by its own
+// deadline: Qt paints one window at a time. Calls of other threads run on their own thread as they are.
 class CServerCallThread {
 public:
   CServerCallThread() = default;
