@@ -20,6 +20,7 @@
 #include "WexCommonDialogs.h"
 #include "WexDispatch.h"
 #include "WexStatusBar.h"
+#include "server/ServerWait.h"
 
 #include <functional>
 #include <QAction>
@@ -368,9 +369,10 @@ void CMainFrame::OnIdleUpdate() {
     }
   };
   // A task lost while the server was away lets its window go; never from inside a message's handling (a box's or
-  // a wait's loop), where the windows it closes are still at work.
+  // a wait's loop) nor while the station waits for the server (a menu being filled waits outside any message),
+  // where the windows it closes are still at work.
   part([&] {
-    if (!Wex::IsHandlingMessage()) m_tasks.LetLostTaskGo();
+    if (!Wex::IsHandlingMessage() && !FormsController::Server::CServerWait::IsAnyUnderWay()) m_tasks.LetLostTaskGo();
   });
   part([&] { UpdateTitle(); });
   part([&] {

@@ -2336,6 +2336,51 @@ TEST_F(ServerInsideSlowServer, WhatAPaintCouldNotReadDuringAWaitIsPaintedAfterIt
   }));
 }
 
+// The task went back to its queue while the station was not looking, and the station fills its menus while a slow
+// server keeps it waiting: the idle passes that run during the wait leave the task's window alone (the menu's
+// commands are still asking about it), and the first pass after the wait lets it go and says why, once.
+TEST_F(ServerInsideSlowServer, ATaskLostWhileAMenuWaitsForTheServerLetsItsWindowGoOnceTheWaitIsOver) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", true, -1, [&](CMainFrame& frame) {
+    auto* explorer = dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_TRUE(explorer) << "the task came as the station opened";
+    ASSERT_TRUE(ShowThumbnails(frame, explorer));
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
+    Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second'");
+    Admin().Exec("SELECT public.qv_sweep_tickets()");
+    ASSERT_EQ(Tasks(), QStringList{"500 waiting"});
+    messages.Clear();
+    // Going on writes the typing, which the server refuses: the station learns that the task is lost.
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+
+    bool filling = false, goneWhileFilling = false;
+    const QPointer<QWidget> window = explorer->GetSafeHwnd();
+    QObject::connect(window.data(), &QObject::destroyed, [&] { goneWhileFilling = filling; });
+    {
+      CSlowDocuments slow(name);
+      filling = true;
+      for (QMenu* menu : frame.GetMenuReBar().GetCurrentMenu().GetQMenuBar()->findChildren<QMenu*>())
+        Q_EMIT menu->aboutToShow();
+      filling = false;
+      EXPECT_TRUE(slow.WaitedOn()) << "the menus waited for the server";
+    }
+    EXPECT_FALSE(goneWhileFilling);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          Wex::RunIdleUpdate();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return window.isNull();
+        },
+        10000))
+        << "the lost task's window stays";
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_EQ(shown.count(Qel::GetMessageText("ERR_EN_TASK_LOST").Q()), 1) << shown.join(" | ").toStdString();
+  }));
+}
+
 
 }  // namespace
 
