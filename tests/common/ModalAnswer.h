@@ -1,6 +1,7 @@
 #pragma once
-// Answers the next modal window of the window library whose template is key, once, from inside its own loop:
-// for the tests that open a program's dialog and act in it as a person would.
+// Answers the next modal window of the window library whose template is key (any, when key is empty), once, from
+// inside its own loop: for the tests that open a program's dialog and act in it as a person would. It waits for the
+// window to show: a command may wait for the server before it opens the dialog, running the event loop meanwhile.
 
 #include "WexApp.h"
 
@@ -17,7 +18,8 @@ public:
     m_poll.setInterval(5);
     QObject::connect(&m_poll, &QTimer::timeout, [this] {
       QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
-      if (!modal || !modal->isVisible() || (modal->objectName() != m_key && !modal->findChild<QWidget*>(m_key))) return;
+      if (!modal || !modal->isVisible()) return;
+      if (!m_key.isEmpty() && modal->objectName() != m_key && !modal->findChild<QWidget*>(m_key)) return;
       m_poll.stop();
       ++m_answered;
       m_answer(modal);

@@ -821,9 +821,7 @@ TEST_F(ServerInsideVerification, AVerificationTaskSentToTheExceptionsTakesTheCom
           ASSERT_NE(frame.GetVerificationSession(), nullptr);
           // The comment dialog, answered as the user would.
           QString caption;
-          QTimer::singleShot(0, [&] {
-            QWidget* dialog = Wex::CModalState::GetCurrentModalWindow();
-            ASSERT_TRUE(dialog);
+          QvTest::CModalAnswer answer({}, [&](QWidget* dialog) {
             caption = dialog->windowTitle();
             QLineEdit* edit = nullptr;
             QPushButton* button = nullptr;
@@ -1008,9 +1006,7 @@ TEST_F(ServerInsideTaskExplorer, AReceivedTaskOpensInTheTaskExplorerWhichWalksOn
 
     // Sent on with the comment the user types; the main window moves on to the queues.
     QString caption;
-    QTimer::singleShot(0, [&] {
-      QWidget* dialog = Wex::CModalState::GetCurrentModalWindow();
-      ASSERT_TRUE(dialog);
+    QvTest::CModalAnswer answer({}, [&](QWidget* dialog) {
       caption = dialog->windowTitle();
       QLineEdit* edit = nullptr;
       QPushButton* ok = nullptr;
@@ -1080,9 +1076,7 @@ TEST_F(ServerInsideTaskExplorer, TheCaptionAndTheTitleNameWhatIsShownWithoutWait
       EXPECT_TRUE(caption().startsWith(name)) << move << ": " << caption().toStdString() << " for "
                                               << name.toStdString();
     }
-    QTimer::singleShot(0, [&] {
-      QWidget* dialog = Wex::CModalState::GetCurrentModalWindow();
-      ASSERT_TRUE(dialog);
+    QvTest::CModalAnswer answer({}, [&](QWidget* dialog) {
       for (QWidget* child : dialog->findChildren<QWidget*>())
         if (child->property("ctrlId").toInt() == 1)
           if (auto* ok = qobject_cast<QPushButton*>(child)) ok->click();
@@ -1136,10 +1130,10 @@ private:
 };
 
 // Fills the next send dialog with the comment and presses OK; remembers its caption and the comment it started with.
-void TaskHandOverAnswerSendDialog(const QString& comment, QString* caption, QString* initial) {
-  QTimer::singleShot(0, [=] {
-    QWidget* dialog = Wex::CModalState::GetCurrentModalWindow();
-    ASSERT_TRUE(dialog);
+// The dialog is answered while the answer the caller keeps lives.
+std::unique_ptr<QvTest::CModalAnswer> TaskHandOverAnswerSendDialog(const QString& comment, QString* caption,
+                                                                   QString* initial) {
+  return std::make_unique<QvTest::CModalAnswer>(QString(), [=](QWidget* dialog) {
     *caption = dialog->windowTitle();
     QLineEdit* edit = nullptr;
     QPushButton* ok = nullptr;
@@ -1273,7 +1267,9 @@ TEST_F(ServerInsideTaskExplorer, DocumentsSentToAStageWithoutAQueueEndTheirTaskA
       Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL, taken_at = NULL");
       dialogs.stages = {400};
       QString caption, initial;
-      if (c.command == CTaskExplorerFrame::ID_POSTPONE_TASK) TaskHandOverAnswerSendDialog("Later", &caption, &initial);
+      std::unique_ptr<QvTest::CModalAnswer> answer;
+      if (c.command == CTaskExplorerFrame::ID_POSTPONE_TASK)
+        answer = TaskHandOverAnswerSendDialog("Later", &caption, &initial);
       for (int answer : c.answers) messages.PushAnswer(answer);
       frame.SendMessage(Wex::WM_COMMAND, c.command);
       ASSERT_EQ(messages.Records().size(), c.answers.size() + 1);
@@ -1308,7 +1304,7 @@ TEST_F(ServerInsideTaskExplorer, AValidatorPostponesWithACommentAndIsToldThatSet
 
     // Postponed with a comment; asked about the set-aside document, the user lets its task be made.
     QString caption, initial;
-    TaskHandOverAnswerSendDialog("Back after lunch", &caption, &initial);
+    auto answer = TaskHandOverAnswerSendDialog("Back after lunch", &caption, &initial);
     messages.PushAnswer(Qel::IDYES);
     frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_POSTPONE_TASK);
     EXPECT_EQ(caption, Qel::GetMessageText("MSG_SH_POSTPONE_TASK_PROMPRT").Q());
@@ -1329,7 +1325,7 @@ TEST_F(ServerInsideTaskExplorer, AValidatorPostponesWithACommentAndIsToldThatSet
     first.Add(explorer->GetBatch()->GetDocuments()->GetAt(0));
     explorer->AddPendingExceptionTask(first, "Blurred");
     // A validator sends the whole task to the exceptions: the set-aside document goes with it, and the user is told.
-    TaskHandOverAnswerSendDialog("Stamp missing", &caption, &initial);
+    answer = TaskHandOverAnswerSendDialog("Stamp missing", &caption, &initial);
     frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_ON);
     EXPECT_EQ(caption, Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION").Q());
     EXPECT_EQ(initial,

@@ -217,14 +217,12 @@ TEST_F(ServerInsidePropertyPages, ParametersAddedWithTheAddDialogAreWhatAnotherS
   const auto add = [&](CSettingsPage* page, Wex::UINT addButton, CRegistrationParamsCtrl& grid, const char* templ,
                        const std::function<void(CAddRegParamDlg*)>& answer, const QString& value) {
     bool answered = false;
-    QTimer::singleShot(0, [&] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == templ)
-          if (auto* dialog = dynamic_cast<CAddRegParamDlg*>(Wex::CWindow::FromHandlePermanent(w))) {
-            answered = true;
-            dialog->UpdateControls();
-            answer(dialog);
-          }
+    QvTest::CModalAnswer modal(templ, [&](QWidget* w) {
+      if (auto* dialog = dynamic_cast<CAddRegParamDlg*>(Wex::CWindow::FromHandlePermanent(w))) {
+        answered = true;
+        dialog->UpdateControls();
+        answer(dialog);
+      }
     });
     qobject_cast<QPushButton*>(page->GetDlgItem(addButton))->click();
     EXPECT_TRUE(answered) << templ;

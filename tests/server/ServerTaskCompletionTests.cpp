@@ -682,9 +682,8 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
     }
     grid->SelectItems(items);
     explorer->SetActiveView(grid->GetSafeHwnd());
-    QTimer::singleShot(0, [&] {
-      auto* dialog = dynamic_cast<CVerificationDialog*>(
-          Wex::CWindow::FromHandlePermanent(Wex::CModalState::GetCurrentModalWindow()));
+    QvTest::CModalAnswer answer({}, [&](QWidget* modal) {
+      auto* dialog = dynamic_cast<CVerificationDialog*>(Wex::CWindow::FromHandlePermanent(modal));
       ASSERT_NE(dialog, nullptr) << "the verification window is the modal window";
       for (int moves = 0; dialog->GetSession()->GetCurrentGroup() && moves < 1000; ++moves) {
         IVerificationGroup* group = dialog->GetSession()->GetCurrentGroup();
