@@ -138,9 +138,13 @@ void CTextCuttingControl::DetachText() {
 
 void CTextCuttingControl::ReloadText() {
   if (m_committing) return;
-  DetachText();
+  // Read before the text in hand is let go: on a server project the reading may wait, and the control paints
+  // meanwhile what it holds.
   Qel::CPtr<IText> own = FieldText();
-  m_text = own ? own->CopyRange(0, own->GetLength()) : Qel::CreateObject<IText>("Pellomar7Controller.Text");
+  Qel::CPtr<IText> text =
+      own ? own->CopyRange(0, own->GetLength()) : Qel::CreateObject<IText>("Pellomar7Controller.Text");
+  DetachText();
+  m_text = text;
   if (m_undoStack) m_undoStack->Clear();
   m_undoStack = Qel::CreateObject<IUndoStack>("Quorvant9Controller.UndoStack");
   m_text->SetUndoStack(m_undoStack.Get());

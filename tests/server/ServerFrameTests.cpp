@@ -2201,10 +2201,10 @@ protected:
   public:
     explicit CSlowDocuments(const QString& projectName) {
       QString message;
-      const bool connected =
-          m_holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
-                            QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")},
-                           message) == Server::TPgConnectResult::Connected;
+      const bool connected = m_holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                                               QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"),
+                                               qEnvironmentVariable("PGPASSWORD")},
+                                              message) == Server::TPgConnectResult::Connected;
       EXPECT_TRUE(connected) << message.toStdString();
       if (!connected) return;
       const qint64 project = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {projectName}).Int(0, 0);
@@ -2376,7 +2376,6 @@ TEST_F(ServerInsideSlowServer, ATaskLostWhileAMenuWaitsForTheServerLetsItsWindow
     EXPECT_EQ(shown.count(Qel::GetMessageText("ERR_EN_TASK_LOST").Q()), 1) << shown.join(" | ").toStdString();
   }));
 }
-
 
 }  // namespace
 

@@ -687,7 +687,8 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
       ASSERT_NE(dialog, nullptr) << "the verification window is the modal window";
       for (int moves = 0; dialog->GetSession()->GetCurrentGroup() && moves < 1000; ++moves) {
         IVerificationGroup* group = dialog->GetSession()->GetCurrentGroup();
-        for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
+        for (int i = 0; i < group->GetObjectCount(); ++i)
+          group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
         dialog->GetSession()->GoToNeighbourGroup(true);
       }
     });

@@ -70,7 +70,8 @@ private:
 // the windows are painted again once the wait is over.
 class CServerBusyError : public Qel::CError {
 public:
-  explicit CServerBusyError(Qel::CUnicodeString serverName) : Qel::CError("ERR_EN_SERVER_BUSY", {std::move(serverName)}) {}
+  explicit CServerBusyError(Qel::CUnicodeString serverName)
+      : Qel::CError("ERR_EN_SERVER_BUSY", {std::move(serverName)}) {}
   void Warning() const override {}
   std::unique_ptr<Qel::CException> Clone() const override { return std::make_unique<CServerBusyError>(*this); }
 };
