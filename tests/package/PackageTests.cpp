@@ -17,6 +17,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace QV_FILE_NS {
 
 struct CRun {
@@ -47,6 +49,36 @@ CRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs
 }
 
 QString Tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+// One look for a shown window of a program by its title: its id, or empty when there is none. xdotool walks every
+// window of the display and dies of an X error when one goes while it walks (a starting program makes and drops
+// windows); such a look saw nothing for certain, so it answers nothing.
+std::optional<QString> LookForWindow(const QString& xdotool, const QString& pid, const QString& title) {
+  const CRun look = RunTool(xdotool,
+                            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--pid"), pid, QStringLiteral("--name"), title},
+                            30000);
+  const QStringList lines = look.output.split(u'\n', Qt::SkipEmptyParts);
+  if (look.exitCode == 0 && !lines.isEmpty()) {
+    bool number = false;
+    lines.first().trimmed().toULongLong(&number);
+    if (number) return lines.first().trimmed();
+  }
+  // Nothing found: exit status 1 and not a word said.
+  if (look.finished && look.exitCode == 1 && look.output.trimmed().isEmpty()) return QString();
+  return std::nullopt;
+}
+
+// X tells no other program when a window is shown or goes: the looking is the wait, bounded by the deadline.
+QString WaitForWindow(const QString& xdotool, const QString& pid, const QString& title, bool shown, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  for (;;) {
+    const std::optional<QString> window = LookForWindow(xdotool, pid, title);
+    if (window && window->isEmpty() != shown) return shown ? *window : QStringLiteral("gone");
+    if (deadline.hasExpired()) return {};
+    QThread::msleep(100);
+  }
+}
 
 // The unpacked program on the test's X display, with settings and desktop data of its own, and no session bus:
 // another program's automation service must not meet this one.
@@ -317,19 +349,8 @@ TEST_F(DebianPackages, TheUnpackedProgramOpensItsMainWindowAndEndsByItsOwnKey) {
   quorvant.start(program, {QStringLiteral("/Station:Admin")});
   ASSERT_TRUE(quorvant.waitForStarted());
 
-  // A window of the program by its title, which is one of its texts: xdotool waits for it to be shown, `timeout`
-  // bounds the wait.
+  // A window of the program by its title, which is one of its texts.
   const QString pid = QString::number(quorvant.processId());
-  const auto find = [&](const QString& title, bool wait) {
-    QStringList arguments{QStringLiteral("search")};
-    if (wait) arguments << QStringLiteral("--sync");
-    arguments << QStringLiteral("--all") << QStringLiteral("--onlyvisible") << QStringLiteral("--pid") << pid
-              << QStringLiteral("--name") << title;
-    const CRun found = wait ? RunTool(Tool("timeout"), QStringList{QStringLiteral("120"), xdotool} + arguments, 130000)
-                            : RunTool(xdotool, arguments, 30000);
-    const QStringList windows = found.output.split(u'\n', Qt::SkipEmptyParts);
-    return found.exitCode == 0 && !windows.isEmpty() ? windows.first().trimmed() : QString();
-  };
   const auto press = [&](const QString& window, const char* key) {
     EXPECT_EQ(RunTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000).exitCode, 0);
     EXPECT_EQ(
@@ -344,15 +365,13 @@ TEST_F(DebianPackages, TheUnpackedProgramOpensItsMainWindowAndEndsByItsOwnKey) {
   };
 
   // A user who never ran it is asked where to start; Escape leaves the question.
-  const QString start = find(QStringLiteral("^Start Working$"), true);
+  const QString start = WaitForWindow(xdotool, pid, QStringLiteral("^Start Working$"), true, 120000);
   if (start.isEmpty()) FAIL() << stop("the start question was not shown: ");
   press(start, "Escape");
-  // X tells no one when another program's window goes: its going is looked for until it has gone.
-  QDeadlineTimer gone(30000);
-  while (!find(QStringLiteral("^Start Working$"), false).isEmpty() && !gone.hasExpired()) QThread::msleep(100);
-  if (gone.hasExpired()) FAIL() << stop("the start question stayed: ");
+  if (WaitForWindow(xdotool, pid, QStringLiteral("^Start Working$"), false, 30000).isEmpty())
+    FAIL() << stop("the start question stayed: ");
 
-  const QString main = find(QStringLiteral("^Quorvant \\(Administrator\\)$"), true);
+  const QString main = WaitForWindow(xdotool, pid, QStringLiteral("^Quorvant \\(Administrator\\)$"), true, 120000);
   if (main.isEmpty()) FAIL() << stop("no main window: ");
   press(main, "ctrl+q");
   const bool ended = quorvant.waitForFinished(60000);
@@ -414,17 +433,12 @@ TEST_F(DebianPackages, AProjectFileOpensInTheProgramThroughItsDesktopEntry) {
   quorvant.start(program, words);
   ASSERT_TRUE(quorvant.waitForStarted());
   const QString pid = QString::number(quorvant.processId());
-  const CRun found = RunTool(Tool("timeout"),
-                             {QStringLiteral("120"), xdotool, QStringLiteral("search"), QStringLiteral("--sync"),
-                              QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
-                              QStringLiteral("--name"), QStringLiteral("^Invoices - Quorvant \\(Operator\\)")},
-                             130000);
-  const QString window = found.output.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
-  if (found.exitCode != 0 || window.isEmpty()) {
+  const QString window =
+      WaitForWindow(xdotool, pid, QStringLiteral("^Invoices - Quorvant \\(Operator\\)"), true, 120000);
+  if (window.isEmpty()) {
     quorvant.kill();
     quorvant.waitForFinished();
-    FAIL() << "the project's main window was not shown: " << found.output.toStdString()
-           << quorvant.readAll().toStdString();
+    FAIL() << "the project's main window was not shown: " << quorvant.readAll().toStdString();
   }
   EXPECT_EQ(RunTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000).exitCode, 0);
   EXPECT_EQ(
