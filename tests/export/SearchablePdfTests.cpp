@@ -75,13 +75,11 @@ protected:
                         &fields);
     const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
     Qel::CArray<Qel::CUnicodeString> files;
-    files.Add(QvTest::SavePng(folder, "note1.png",
-                              QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, QPointF(2, 1.5), 0.5})
-                                  .convertToFormat(QImage::Format_Grayscale8)));
-    files.Add(QvTest::SavePng(folder, "note2.png",
-                              QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[1], {200, QPointF(-1.5, 2), 0})
-                                  .convertToFormat(QImage::Format_Grayscale8)));
-    files.Add(QvTest::SavePng(folder, "blank.png", QvTest::BlankPage(150)));
+    files.Add(QvTest::SavePage(folder, "note1.png", &QvTest::DeliveryNote(), &fillings[0], {300, QPointF(2, 1.5), 0.5},
+                               QImage::Format_Grayscale8));
+    files.Add(QvTest::SavePage(folder, "note2.png", &QvTest::DeliveryNote(), &fillings[1], {200, QPointF(-1.5, 2), 0},
+                               QImage::Format_Grayscale8));
+    files.Add(QvTest::SavePage(folder, "blank.png", nullptr, nullptr, {150, {}, 0}));
     batch = workspace->GetBatches()->AddNew("Post");
     batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
     ASSERT_EQ(batch->GetDocuments()->GetCount(), 3);

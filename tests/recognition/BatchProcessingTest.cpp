@@ -73,12 +73,10 @@ protected:
     Qel::CArray<Qel::CUnicodeString> files;
     int n = 0;
     for (const CScanned& scanned : kDeliveryNotes)
-      files.Add(QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(++n),
-                                QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[scanned.filling], scanned.placement)
-                                    .convertToFormat(QImage::Format_Grayscale8)));
-    files.Add(
-        QvTest::SavePng(folder, "claim.png", QvTest::DrawPage(QvTest::ExpenseClaim(), nullptr, {300, {1.5, -2}, 0.5})));
-    files.Add(QvTest::SavePng(folder, "blank.png", QvTest::BlankPage(300)));
+      files.Add(QvTest::SavePage(folder, QStringLiteral("note%1.png").arg(++n), &QvTest::DeliveryNote(),
+                                 &fillings[scanned.filling], scanned.placement, QImage::Format_Grayscale8));
+    files.Add(QvTest::SavePage(folder, "claim.png", &QvTest::ExpenseClaim(), nullptr, {300, {1.5, -2}, 0.5}));
+    files.Add(QvTest::SavePage(folder, "blank.png", nullptr, nullptr, {300, {}, 0}));
     batch = workspace->GetBatches()->AddNew("Post");
     batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
     ASSERT_EQ(batch->GetDocuments()->GetCount(), 5);

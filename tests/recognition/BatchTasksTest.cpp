@@ -52,11 +52,9 @@ protected:
     for (EScan scan : kScans) {
       const QString name = QStringLiteral("scan%1.png").arg(++n);
       const QvTest::CPlacement placement{n % 2 ? 300 : 200, QPointF(n % 3 - 1.0, 2.0 - n % 2 * 3), n % 2 ? 0.0 : 1.0};
-      files.Add(QvTest::SavePng(
-          folder, name,
-          scan == EScan::Claim
-              ? QvTest::DrawPage(QvTest::ExpenseClaim(), nullptr, placement)
-              : QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[scan == EScan::Note1 ? 0 : 1], placement)));
+      files.Add(scan == EScan::Claim ? QvTest::SavePage(folder, name, &QvTest::ExpenseClaim(), nullptr, placement)
+                                     : QvTest::SavePage(folder, name, &QvTest::DeliveryNote(),
+                                                        &fillings[scan == EScan::Note1 ? 0 : 1], placement));
     }
     batch = workspace->GetBatches()->AddNew("Post");
     batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);

@@ -50,7 +50,7 @@ protected:
     definition = workspace->GetDocumentDefinitions()->AddNew("Delivery note");
     section = QvTest::FirstSection(definition.Get());
     page = section->GetPageTemplates()->AddNew(
-        QvTest::SavePng(folder, "note.png", QvTest::DrawPage(QvTest::DeliveryNote(), nullptr, {kDpi, {}})));
+        QvTest::SavePage(folder, "note.png", &QvTest::DeliveryNote(), nullptr, {kDpi, {}}));
     undo = definition->GetUndoStack();
     undo->Clear();
   }

@@ -609,9 +609,8 @@ protected:
     const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
     QStringList files;
     for (int i = 0; i < count; ++i)
-      files << QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(i),
-                               QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
-                                                {300, QPointF(1.0, 1.0), 0.0}));
+      files << QvTest::SavePage(folder, QStringLiteral("note%1.png").arg(i), &QvTest::DeliveryNote(),
+                                &fillings[size_t(i) % fillings.size()], {300, QPointF(1.0, 1.0), 0.0});
     return files;
   }
   // Each document's stage and its task's stage (none: 0), in the batch's order.

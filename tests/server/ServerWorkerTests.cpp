@@ -174,9 +174,8 @@ protected:
       Qel::CArray<Qel::CUnicodeString> files;
       for (int d = 0; d < kNotesPerBatch; ++d) {
         const QString name = QStringLiteral("note%1%2").arg(b + 1).arg(d + 1);
-        files.Add(QvTest::SavePng(folder, name + QStringLiteral(".png"),
-                                  QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(d) % fillings.size()],
-                                                   {300, QPointF(1.0, 1.0), 0.0})));
+        files.Add(QvTest::SavePage(folder, name + QStringLiteral(".png"), &QvTest::DeliveryNote(),
+                                   &fillings[size_t(d) % fillings.size()], {300, QPointF(1.0, 1.0), 0.0}));
         expectedFiles << batchName + QStringLiteral("_") + name + QStringLiteral(".csv");
       }
       batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);

@@ -106,9 +106,8 @@ protected:
     const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
     Qel::CArray<Qel::CUnicodeString> files;
     for (int i = 0; i < 2; ++i)
-      files.Add(QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(i),
-                                QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i)],
-                                                 QvTest::CPlacement{300, QPointF(i, 1.0), 0.0})));
+      files.Add(QvTest::SavePage(folder, QStringLiteral("note%1.png").arg(i), &QvTest::DeliveryNote(),
+                                 &fillings[size_t(i)], QvTest::CPlacement{300, QPointF(i, 1.0), 0.0}));
     batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
   }
   QString WriteImage(const QString& name) {
@@ -1419,9 +1418,8 @@ Qel::CPtr<IBatch> AddDeliveryNoteBatch(const QString& folder, int count) {
   const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
   Qel::CArray<Qel::CUnicodeString> files;
   for (int i = 0; i < count; ++i)
-    files.Add(QvTest::SavePng(folder, QStringLiteral("note%1.png").arg(i),
-                              QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
-                                               QvTest::CPlacement{300, QPointF(i, 1.0), 0.0})));
+    files.Add(QvTest::SavePage(folder, QStringLiteral("note%1.png").arg(i), &QvTest::DeliveryNote(),
+                               &fillings[size_t(i) % fillings.size()], QvTest::CPlacement{300, QPointF(i, 1.0), 0.0}));
   batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
   return batch;
 }

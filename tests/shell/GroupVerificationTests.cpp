@@ -106,7 +106,8 @@ protected:
     // The note's letters and signs go to group verification as well as its digits.
     for (int64_t field : fields)
       if (Qel::CPtr<ITemplateNodeSettings> s = Settings(field)) s->SetGroupVerificationCharset(PrintableAscii());
-    batch->AddImageFiles({QvTest::SavePng(folder, "smudged.png", GvSmudgedNote(0))}, nullptr, nullptr, nullptr, 0);
+    batch->AddImageFiles({QvTest::SaveDrawn(folder, "smudged.png", "smudged note 0", [] { return GvSmudgedNote(0); })},
+                         nullptr, nullptr, nullptr, 0);
     const std::vector<Qel::CPtr<IBatchItem>> items{Qel::CPtr<IBatchItem>(Doc().Get())};
     ASSERT_EQ(Recognition::AnalyzeItems(items, pool, fingerprints, nullptr), 1);
     ASSERT_EQ(Recognition::RecognizeItems(items, pool, fingerprints, nullptr), 1);
