@@ -1217,11 +1217,12 @@ TEST_F(ServerInsideGuard, TheServerHoldsEveryChangeOfAProjectsTablesInTheEngines
   EXPECT_EQ(Count("SELECT count(*) FROM pg_proc WHERE proname = 'qv_project_ddl'"), 0);
 }
 
-// The set-up roles' rights over a project's tables and sequences are given again after a held statement only when the
-// statement can have made one: an index, a dropped table or index, a column added or dropped without a sequence
-// behind it and a rename make none; a table, an identity or serial column, and every form not known there do. A
-// project made by hand through every held statement leaves no table or sequence, at any statement, that a set-up
-// role cannot fill, and most statements give nothing again.
+// The set-up roles' rights over a project's tables and sequences come with the relations a held statement makes, and
+// only a statement that can make one looks whether the project's schema gives them: an index, a dropped table or
+// index, a column added or dropped without a sequence behind it and a rename make none; a table, an identity or
+// serial column, and every form not known there do. A project made by hand through every held statement leaves no
+// table or sequence, at any statement, that a set-up role cannot fill, also when its schema had no such rights half
+// way (a project an older server began, whose tables were given their rights one by one).
 TEST_F(ServerInsideGuard, TheSetUpRolesGetTheirRightsAgainOnlyAfterAStatementThatCanMakeATableOrSequence) {
   struct Case {
     const char* statement;
@@ -1280,18 +1281,36 @@ TEST_F(ServerInsideGuard, TheSetUpRolesGetTheirRightsAgainOnlyAfterAStatementTha
   setup->Exec("BEGIN");
   const QString project = setup->Exec("SELECT qv_create_project('Made by hand, its rights')").Text(0, 0);
   const QString schema = QStringLiteral("qv_project_") + project;
-  int skipping = 0;
+  int skipping = 0, makingAfterHalf = 0;
   for (int i = 0; i < held.Rows(); ++i) {
+    if (i == held.Rows() / 2) {
+      // The project so far is kept, and its schema's rights are taken back: a project an older server made.
+      setup->Exec("COMMIT");
+      Admin().Exec(QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE qv_project_owner IN SCHEMA %1 REVOKE ALL ON TABLES "
+                                  "FROM qv_administrator, qv_setup")
+                       .arg(schema)
+                       .toUtf8());
+      Admin().Exec(QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE qv_project_owner IN SCHEMA %1 REVOKE ALL ON "
+                                  "SEQUENCES FROM qv_administrator, qv_setup")
+                       .arg(schema)
+                       .toUtf8());
+      EXPECT_EQ(Count("SELECT count(*) FROM pg_default_acl WHERE defaclnamespace = $1::regnamespace", {schema}), 0);
+      setup->Exec("BEGIN");
+    }
     setup->Exec("SELECT qv_change_project_tables($1, md5($2))", {project, held.Text(i, 0)});
     EXPECT_EQ(setup->Exec(missing, {schema}).Text(0, 0).toStdString(), "") << held.Text(i, 0).toStdString();
     if (held.Text(i, 1) == u"f") ++skipping;
+    if (held.Text(i, 1) == u"t" && i >= held.Rows() / 2) ++makingAfterHalf;
   }
   EXPECT_GT(skipping, held.Rows() / 2);
+  EXPECT_GT(makingAfterHalf, 0) << "no relation made after the schema's rights were taken back";
   EXPECT_GT(
       setup->Exec("SELECT count(*) FROM pg_class WHERE relnamespace = $1::regnamespace AND relkind = 'S'", {schema})
           .Int(0, 0),
       0);
   setup->Exec("ROLLBACK");
+  Admin().Exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema).toUtf8());
+  Admin().Exec("DELETE FROM qv_projects WHERE id = $1", {project});
 }
 
 // ---- A connection whose answers can be cut: a TCP relay on loopback between a station and the server.
