@@ -1112,7 +1112,12 @@ bool CWindow::SetForegroundWindow() {
   return true;
 }
 
-HWND CWindow::GetActiveWindow() { return QApplication::activeWindow(); }
+HWND CWindow::GetActiveWindow() {
+  // A window closed from inside a message is hidden and deleted later, and Qt may still call it the active one until
+  // another is activated: a window made meanwhile with it for its owner would go with it.
+  QWidget* active = QApplication::activeWindow();
+  return active && active->isVisible() ? active : nullptr;
+}
 
 Qel::CRect CWindow::GetClientRect() const {
   if (!m_hWnd) return {};

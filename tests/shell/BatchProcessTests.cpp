@@ -8,6 +8,8 @@
 #include "QelError.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
@@ -192,6 +194,25 @@ TEST_F(BatchProcess, ClosingTheFileExistsQuestionCancelsTheRun) {
             CBatchProcess::NO_ANSWER);
   EXPECT_TRUE(run.IsCancelled());
   EXPECT_TRUE(run.IsAborted(nullptr));
+  run.Finish(true);
+}
+
+// A question closed from inside a command is hidden and deleted only once the command returns, and may still be the
+// active window when the next run starts: the run's dialog, and the questions over it, must outlive it.
+TEST_F(BatchProcess, ARunStartedWhileAClosedQuestionAwaitsDeletionKeepsItsDialog) {
+  QPointer<QWidget> closed = new QDialog;
+  closed->setObjectName("IDD_SH_EXPORT_FILE_EXISTS");
+  closed->show();
+  QApplication::setActiveWindow(closed);
+  closed->hide();
+  QApplication::setActiveWindow(closed);
+  CBatchProcess run("%1|%2", "Caption", "Text");
+  closed->deleteLater();
+  WhenShown("IDD_SH_EXPORT_FILE_EXISTS", [](QWidget* window) { window->close(); });
+  EXPECT_EQ(run.ShowMessage(nullptr, nullptr, "/out/a.csv", {}, CBatchProcess::MB_FILE_EXISTS),
+            CBatchProcess::NO_ANSWER);
+  EXPECT_TRUE(closed.isNull());
+  ASSERT_TRUE(run.GetDialog()->IsWindow());
   run.Finish(true);
 }
 

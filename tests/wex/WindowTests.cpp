@@ -2,6 +2,7 @@
 
 #include "WexTestSupport.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -192,6 +193,20 @@ TEST(WexWindow, TextIdsAndMonitors) {
   EXPECT_TRUE(screen.Contains(moved));
   EXPECT_EQ(moved.Size(), Qel::CSize(100, 100));
   parent.DestroyWindow();
+}
+
+// Qt may go on calling a hidden window the active one until another is activated; new windows must not take it for
+// their owner.
+TEST(WexWindow, AHiddenWindowIsNotTheActiveOne) {
+  CFrameWindow window;
+  window.Create(nullptr, Qel::CRect(0, 0, 300, 200));
+  window.GetSafeHwnd()->show();
+  QApplication::setActiveWindow(window.GetSafeHwnd());
+  EXPECT_EQ(CWindow::GetActiveWindow(), window.GetSafeHwnd());
+  window.GetSafeHwnd()->hide();
+  QApplication::setActiveWindow(window.GetSafeHwnd());
+  EXPECT_EQ(CWindow::GetActiveWindow(), nullptr);
+  window.DestroyWindow();
 }
 
 }  // namespace
