@@ -33,9 +33,9 @@ set(QV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources in one unity batch (0: the whol
 # build.
 set(QV_UNITY_SHELL_BATCH_SIZE 64 CACHE STRING "Sources in one unity batch of the shell library (0: the whole target)")
 # Test sources keep their code in a namespace of their own (see qv_test_area), so batches of them cannot clash, and
-# unoptimised, a batch spends most of its time reading headers: batches of 16 halved that against batches of 8. Batches of 48
-# were faster still, but they deal the tests out to other entries, and one test then hung in its new company.
-set(QV_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Sources in one unity batch of a test binary (0: the whole binary)")
+# unoptimised, a batch spends most of its time reading headers and loading the precompiled ones: batches of 64 take a
+# third less processor time than batches of 16. The batches decide which tests share an entry's process.
+set(QV_UNITY_TEST_BATCH_SIZE 64 CACHE STRING "Sources in one unity batch of a test binary (0: the whole binary)")
 
 # qv_unity(<target>)
 # Turns the batched build on for <target>; its later sources are taken in as they come.
