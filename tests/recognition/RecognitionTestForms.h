@@ -27,6 +27,8 @@ struct CFormBarcode {
   QRectF box;     // millimetres
 };
 
+// A member added to CForm, CFilling or CPlacement must go into PageKey (RecognitionTestProject.cpp) too: SavePage
+// draws a page once per key and copies it for every later page with that key.
 struct CForm {
   QString title;
   std::vector<CFormField> fields;
