@@ -4,7 +4,8 @@
 // registered, message boxes answered by script; then the benchmarks and one line per ratio with its limit.
 
 #include "BenchReport.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "EngineObjects.h"
 #include "QelMessage.h"
 #include "QelSetup.h"

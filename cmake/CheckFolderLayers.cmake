@@ -1,6 +1,7 @@
 # Checks the folder layers of a source folder in script mode, as the configure does for the shell:
 #   cmake -DDIR=<folder> [-DLAYERS_FILE=<file>] -P cmake/CheckFolderLayers.cmake
-# LAYERS_FILE sets QV_SHELL_LAYERS and QV_SHELL_UPWARD_INCLUDES; it is <folder>/Layers.cmake unless given.
+# LAYERS_FILE sets the QV_SHELL_ layer variables (see cmake/QvFolderLayers.cmake); it is <folder>/Layers.cmake unless
+# given.
 cmake_minimum_required(VERSION 3.25)
 if(NOT DIR)
   message(FATAL_ERROR "Name the folder to check: -DDIR=<folder>")
@@ -10,4 +11,4 @@ if(NOT LAYERS_FILE)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/QvFolderLayers.cmake)
 include(${LAYERS_FILE})
-qv_check_folder_layers(DIR ${DIR} LAYERS ${QV_SHELL_LAYERS} TOLERATE ${QV_SHELL_UPWARD_INCLUDES})
+qv_check_shell_layers(DIR ${DIR})

@@ -1,18 +1,22 @@
-# qv_check_folder_layers(DIR <dir> LAYERS <layer...> [TOLERATE <file:line...>])
+# qv_check_folder_layers(DIR <dir> LAYERS <layer...> [PREFIX <path/>] [NO_TOP_SOURCES] [TOLERATE <file:line...>])
 #
 # Keeps the folders below <dir> in layers: a source may include a header of its own folder, of a folder of a lower
 # layer, and of another folder of its own layer as long as the folders of the layer do not include one another in
-# a circle. Includes are read as the sources write them, by folder path (`#include "Views/ValuePickers.h"`).
+# a circle. Includes are read as the sources write them, by folder path (`#include "Views/ValuePickers.h"`); with
+# PREFIX, <dir> is a folder whose own sub-folders are checked, and its includes read `"<PREFIX><Folder>/..."`
+# (`#include "BoxViews/Common/BoxView.h"` with PREFIX `BoxViews/`). A sub-folder of a folder counts as that folder.
 # Each <layer> is one argument "name: Folder Folder ...", the lowest layer first. Every folder below <dir> must be
-# in one layer, so that a new folder is placed before it is used.
+# in one layer, so that a new folder is placed before it is used; with NO_TOP_SOURCES no source may lie in <dir>
+# itself, outside its folders (it would stand in no layer).
 # TOLERATE names includes (a file below <dir> and its line) that go up or close a circle and are still to be
 # mended; the check is silent on them and refuses an entry that no longer names such an include, so the list
 # only shrinks.
 # Stops with FATAL_ERROR naming the file, its line and the two folders. Runs at every configure, and in script mode
 # through cmake/CheckFolderLayers.cmake.
 function(qv_check_folder_layers)
-  cmake_parse_arguments(C "" "DIR" "LAYERS;TOLERATE" ${ARGN})
+  cmake_parse_arguments(C "NO_TOP_SOURCES" "DIR;PREFIX" "LAYERS;TOLERATE" ${ARGN})
   get_filename_component(dir "${C_DIR}" ABSOLUTE)
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" prefix_pattern "${C_PREFIX}")
 
   # The layer of each folder.
   set(index 0)
@@ -64,13 +68,17 @@ function(qv_check_folder_layers)
   foreach(source IN LISTS sources)
     file(RELATIVE_PATH rel ${dir} ${source})
     if(NOT rel MATCHES "^([^/]+)/")
+      if(C_NO_TOP_SOURCES)
+        message(FATAL_ERROR "${source}: a source beside the layered folders of ${dir}, in none of their layers; "
+                            "move it into the folder it belongs to")
+      endif()
       continue()
     endif()
     set(from ${CMAKE_MATCH_1})
-    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z0-9_]+/")
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${prefix_pattern}[A-Za-z0-9_]+/")
     set(content_read FALSE)
     foreach(include IN LISTS includes)
-      string(REGEX MATCH "\"([A-Za-z0-9_]+)/" _ "${include}")
+      string(REGEX MATCH "\"${prefix_pattern}([A-Za-z0-9_]+)/" _ "${include}")
       set(to ${CMAKE_MATCH_1})
       # Same folder, a folder below, or a library outside <dir> that is included by its path.
       if(to STREQUAL from OR NOT DEFINED layer_of_${to})
@@ -95,10 +103,11 @@ function(qv_check_folder_layers)
         continue()
       endif()
       if(layer_of_${to} GREATER layer_of_${from})
-        message(FATAL_ERROR "${where}: ${from} (layer ${layer_name_of_${from}}) includes ${to} "
+        message(FATAL_ERROR "${where}: ${C_PREFIX}${from} (layer ${layer_name_of_${from}}) includes ${C_PREFIX}${to} "
                             "(layer ${layer_name_of_${to}}), a higher layer: ${include}\n"
-                            "A folder includes only folders of its own layer or below. Let ${from} own a small "
-                            "interface that ${to} registers its implementation with, or pass in what is needed.")
+                            "A folder includes only folders of its own layer or below. Let ${C_PREFIX}${from} own a "
+                            "small interface that ${C_PREFIX}${to} registers its implementation with, or pass in what "
+                            "is needed.")
       endif()
       if(NOT DEFINED edge_${from}_${to})
         set(edge_${from}_${to} "${where}")
@@ -139,10 +148,12 @@ function(qv_check_folder_layers)
           set(previous "")
           foreach(folder IN LISTS circle)
             if(previous)
-              string(APPEND lines "\n  ${edge_${previous}_${folder}}: ${previous} includes ${folder}")
+              string(APPEND lines "\n  ${edge_${previous}_${folder}}: ${C_PREFIX}${previous} includes "
+                                  "${C_PREFIX}${folder}")
             endif()
             set(previous ${folder})
           endforeach()
+          list(TRANSFORM circle PREPEND "${C_PREFIX}")
           list(JOIN circle " -> " shown)
           message(FATAL_ERROR "Folders of layer ${layer_name_of_${to}} include one another in a circle: "
                               "${shown}${lines}\nOne of them has to stop knowing the other.")
@@ -158,5 +169,38 @@ function(qv_check_folder_layers)
         list(POP_BACK stack)
       endif()
     endwhile()
+  endforeach()
+endfunction()
+
+# qv_check_shell_layers(DIR <shell>)
+#
+# The shell's layers as <shell>/Layers.cmake declares them (included by the caller): its folders in
+# QV_SHELL_LAYERS, and the sub-folders of each folder named in QV_SHELL_LAYERED_FOLDERS in the layers of
+# QV_SHELL_LAYERS_OF_<folder> (a `/` of a nested folder written `_`), each such folder keeping every source in its
+# sub-folders. A folder that has sub-folders and is not named there is refused: its sub-folders would stand in no
+# layer.
+function(qv_check_shell_layers)
+  cmake_parse_arguments(C "" "DIR" "" ${ARGN})
+  get_filename_component(dir "${C_DIR}" ABSOLUTE)
+  qv_check_folder_layers(DIR ${dir} LAYERS ${QV_SHELL_LAYERS} TOLERATE ${QV_SHELL_UPWARD_INCLUDES})
+  foreach(folder IN LISTS QV_SHELL_LAYERED_FOLDERS)
+    string(REPLACE "/" "_" key "${folder}")
+    if(NOT DEFINED QV_SHELL_LAYERS_OF_${key})
+      message(FATAL_ERROR "Folder layers: ${folder} is named as layered, but QV_SHELL_LAYERS_OF_${key} is not set")
+    endif()
+    if(NOT IS_DIRECTORY ${dir}/${folder})
+      message(FATAL_ERROR "Folder layers: ${folder} is named as layered but there is no ${dir}/${folder}")
+    endif()
+    qv_check_folder_layers(DIR ${dir}/${folder} PREFIX "${folder}/" NO_TOP_SOURCES LAYERS ${QV_SHELL_LAYERS_OF_${key}})
+  endforeach()
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${dir}/${entry} AND entry MATCHES "^(.+)/[^/]+$")
+      set(parent ${CMAKE_MATCH_1})
+      if(NOT parent IN_LIST QV_SHELL_LAYERED_FOLDERS)
+        message(FATAL_ERROR "${dir}/${entry}: ${parent} has sub-folders but no layers for them; name ${parent} in "
+                            "QV_SHELL_LAYERED_FOLDERS and its sub-folders' layers in Layers.cmake")
+      endif()
+    endif()
   endforeach()
 endfunction()

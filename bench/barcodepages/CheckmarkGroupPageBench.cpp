@@ -3,8 +3,8 @@
 // larger group's; "ratio" is its total time over the smaller one's.
 
 #include "SettingsPagesBenchMain.h"
-#include "Dialogs/CheckmarkPages.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/SettingsPages/CheckmarkPages.h"
+#include "Dialogs/Settings/SettingsDialog.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "QelMessage.h"

@@ -9,8 +9,8 @@
 // pool, so on a machine with many idle cores a full repaint's wall time hides most of its work while a strip of
 // ten rows stays on one thread. The wall-time ratio is shown beside it as wall_share (not held to the limit).
 
-#include "BoxViews/Pages/BasePage.h"
-#include "BoxViews/Views/BoxView.h"
+#include "BoxViews/Common/BasePage.h"
+#include "BoxViews/Common/BoxView.h"
 
 #include "BenchReport.h"
 #include "ImageServices.h"

@@ -4,8 +4,8 @@
 // one's.
 
 #include "SettingsPagesBenchMain.h"
-#include "Dialogs/CustomActionPage.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/SettingsPages/CustomActionPage.h"
+#include "Dialogs/Settings/SettingsDialog.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "QelMessage.h"

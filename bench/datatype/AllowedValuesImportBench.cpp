@@ -6,8 +6,8 @@
 
 #include "SettingsPagesBenchMain.h"
 #include "DataTypes/DataTypeSettings.h"
-#include "Dialogs/DataTypeDialogs/TextConstraintsDialog.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/DataTypePage/TextConstraintsDialog.h"
+#include "Dialogs/Settings/SettingsDialog.h"
 #include "EngineObjects.h"
 #include "Linvo.h"
 #include "QelMessage.h"

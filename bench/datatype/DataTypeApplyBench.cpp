@@ -5,8 +5,8 @@
 
 #include "SettingsPagesBenchMain.h"
 #include "DataTypes/DataTypeSettings.h"
-#include "Dialogs/SettingsDialog.h"
-#include "Dialogs/TextFieldDataTypePage.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Dialogs/DataTypePage/TextFieldDataTypePage.h"
 #include "EngineDefinitions.h"
 #include "EngineFieldLanguages.h"
 #include "EngineObjects.h"

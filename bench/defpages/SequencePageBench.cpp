@@ -5,7 +5,7 @@
 
 #include "SettingsPagesBenchMain.h"
 #include "Dialogs/DefinitionPages/SequencePage.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/Settings/SettingsDialog.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineSync.h"

@@ -4,7 +4,7 @@
 // time over the smaller one's.
 
 #include "SettingsPagesBenchMain.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/Settings/SettingsDialog.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "QelMessage.h"

@@ -4,9 +4,9 @@
 // end to end is at most 1.5 times that for 100 pages (the picture cache is bounded by three screens). Each
 // iteration measures both sizes; the counters are the ratios.
 
-#include "Explorer/ThumbnailView.h"
-#include "Explorer/BatchEditor.h"
-#include "Explorer/ExplorerFrame.h"
+#include "Explorer/Items/ThumbnailView.h"
+#include "Explorer/Base/BatchEditor.h"
+#include "Explorer/Base/ExplorerFrame.h"
 
 #include "BenchReport.h"
 #include "QelMessage.h"

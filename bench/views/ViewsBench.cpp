@@ -6,8 +6,8 @@
 // The ratios are printed after the runs.
 
 #include "EngineObjects.h"
-#include "Explorer/BatchSuperGridView.h"
-#include "Explorer/ExplorerFrame.h"
+#include "Explorer/Items/BatchSuperGridView.h"
+#include "Explorer/Base/ExplorerFrame.h"
 #include "Services/ShellSettings.h"
 #include "Views/MultiSelTreeView.h"
 

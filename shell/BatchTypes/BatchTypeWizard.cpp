@@ -1,11 +1,11 @@
 #include "BatchTypes/BatchTypeWizard.h"
 
 #include "BatchTypes/BatchTypeNames.h"
-#include "Dialogs/EmptyPageSettingsDialog.h"
+#include "Dialogs/Common/EmptyPageSettingsDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportProfiles.h"
 #include "Dialogs/Export/ExportSummaryPanes.h"
-#include "Dialogs/ImportOptionControls.h"
+#include "Dialogs/Import/ImportOptionControls.h"
 #include "EngineClassification.h"
 #include "EngineExportProfiles.h"
 #include "EngineSync.h"

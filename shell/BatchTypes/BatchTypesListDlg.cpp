@@ -2,9 +2,9 @@
 
 #include "BatchTypes/BatchTypeNames.h"
 #include "BatchTypes/BatchTypeWizard.h"
-#include "Dialogs/AddImagesDialog.h"
+#include "Dialogs/Import/AddImagesDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
-#include "Dialogs/ProjectExplorerDialogs.h"
+#include "Dialogs/Project/ProjectExplorerDialogs.h"
 #include "Services/MainFrameServices.h"
 #include "Services/StationState.h"
 #include "Services/StationType.h"

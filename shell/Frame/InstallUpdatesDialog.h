@@ -2,7 +2,7 @@
 // The progress of taking updates from another project: the engine's lines go to the details, which show from the
 // start, and its percent moves the bar.
 
-#include "Dialogs/ForegroundProcessDialog.h"
+#include "Dialogs/Common/ForegroundProcessDialog.h"
 #include "EngineCallbacks.h"
 
 class CProcessInstallUpdatesDialog : public CForegroundProcessDialog, public FormsController::IProcessCallback {

@@ -1,9 +1,9 @@
 #include "Frame/MainFrame.h"
 #include "Frame/MainFrameCommandIds.h"
 
-#include "Dialogs/OpenProjectDialog.h"
-#include "Explorer/BatchExplorerFrame.h"
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Dialogs/Common/OpenProjectDialog.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
+#include "Explorer/Frames/ProjectExplorerFrame.h"
 
 #include "Services/CommandHiding.h"
 #include "Frame/LumoApp.h"

@@ -2,8 +2,8 @@
 
 #include "Frame/MainFrame.h"
 
-#include "Explorer/BatchExplorerFrame.h"
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
+#include "Explorer/Frames/ProjectExplorerFrame.h"
 #include "QelError.h"
 #include "QelObject.h"
 #include "ScanManager.h"

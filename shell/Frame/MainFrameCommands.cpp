@@ -1,7 +1,7 @@
 // The main frame's help, feedback and web commands, the About box, and the commands that act on the open
 // project or the application as a whole through dialogs of other parts of the program.
 
-#include "Dialogs/AboutDialog.h"
+#include "Dialogs/Common/AboutDialog.h"
 #include "Frame/MainFrameCommandIds.h"
 #include "Services/CommandHiding.h"
 #include "Frame/LumoApp.h"
@@ -10,7 +10,7 @@
 #include "Services/ShellSettings.h"
 #include "Services/StartupServices.h"
 #include "FrameBase/WorkAreaCtrl.h"
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/Frames/ProjectExplorerFrame.h"
 #include "WexCommonDialogs.h"
 #include "QelSetup.h"
 #include "WexApp.h"

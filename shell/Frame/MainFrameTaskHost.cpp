@@ -2,9 +2,9 @@
 // comment of a task sent to the exceptions, the server session and the task commands of the validator and
 // verifier stations.
 
-#include "Dialogs/ExceptionTaskDialogs.h"
-#include "Explorer/BatchExplorerFrame.h"
-#include "Explorer/DocumentFrame.h"
+#include "Dialogs/Server/ExceptionTaskDialogs.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
+#include "Explorer/Frames/DocumentFrame.h"
 #include "Explorer/Items/DocumentItems.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"

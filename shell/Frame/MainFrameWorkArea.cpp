@@ -1,7 +1,7 @@
 // The main frame's work-area operations: a batch, the batch list, a received task, the server's queues, one
 // queue and the empty work area, each with the bookkeeping that follows a successful switch.
 
-#include "Explorer/ExplorerFrame.h"
+#include "Explorer/Base/ExplorerFrame.h"
 #include "Frame/MainFrameCommandIds.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"

@@ -1,7 +1,7 @@
 #include "Frame/ScanAndReadToolBar.h"
 
 #include "EngineObjects.h"
-#include "Explorer/BatchExplorerOperations.h"
+#include "Explorer/Base/BatchExplorerOperations.h"
 #include "Frame/MainFrame.h"
 #include "QelError.h"
 #include "QelSetup.h"

@@ -1,6 +1,6 @@
 #include "Frame/ShellUICallback.h"
 
-#include "Dialogs/ImageLoadingCallback.h"
+#include "Dialogs/Common/ImageLoadingCallback.h"
 
 #include "QelObject.h"
 #include "WexWindow.h"

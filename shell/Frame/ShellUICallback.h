@@ -2,7 +2,7 @@
 // The program's answer to the engine's requests for user interface: wait cursors with a status text, a simple
 // progress window, and message boxes that come to the front while that window is up.
 
-#include "Dialogs/ForegroundProcessDialog.h"
+#include "Dialogs/Common/ForegroundProcessDialog.h"
 
 #include "EngineCallbacks.h"
 #include "EngineImageLoading.h"

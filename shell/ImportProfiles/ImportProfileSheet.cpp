@@ -1,8 +1,8 @@
 #include "ImportProfiles/ImportProfileSheet.h"
 #include "EngineHotFolder.h"
 
-#include "Dialogs/ImportOptionControls.h"
-#include "Dialogs/RegistrationParamsCtrl.h"
+#include "Dialogs/Import/ImportOptionControls.h"
+#include "Dialogs/Common/RegistrationParamsCtrl.h"
 #include "ImportProfiles/BatchCreationDialogs.h"
 #include "ImportProfiles/ImportProfileStore.h"
 #include "Services/ObjectTexts.h"

@@ -1,6 +1,6 @@
 #include "ImportProfiles/ImportProfilesDialog.h"
 
-#include "Dialogs/LogDialog.h"
+#include "Dialogs/Common/LogDialog.h"
 #include "ImportProfiles/ImportProfileSheet.h"
 #include "ImportProfiles/ImportProfileWizard.h"
 #include "Services/StationType.h"

@@ -1,7 +1,7 @@
 #include "Languages/AnchorTextRecognitionPage.h"
 
-#include "Dialogs/MultipleSelectionExchange.h"
-#include "Dialogs/TextRecognitionPage.h"
+#include "Dialogs/Settings/MultipleSelectionExchange.h"
+#include "Dialogs/SettingsPages/TextRecognitionPage.h"
 #include "EngineBlockSettings.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineUserLanguages.h"

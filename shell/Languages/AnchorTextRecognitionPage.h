@@ -7,10 +7,10 @@
 // languages of its definition. The page sits with the language windows because it opens one of them; the sheet's
 // catalogue finds it by its registered name.
 
-#include "Dialogs/RecognitionOptionGroups.h"
-#include "Dialogs/SelectTextTypesDialog.h"
-#include "Dialogs/SettingsPage.h"
-#include "Dialogs/TextRecognitionPage.h"
+#include "Dialogs/Settings/RecognitionOptionGroups.h"
+#include "Dialogs/Common/SelectTextTypesDialog.h"
+#include "Dialogs/Settings/SettingsPage.h"
+#include "Dialogs/SettingsPages/TextRecognitionPage.h"
 #include "EngineDefinitions.h"
 #include "EngineFieldLanguages.h"
 #include "EngineTextRecognition.h"

@@ -1,7 +1,7 @@
 #include "Languages/CompoundLanguageSources.h"
 
 #include "Languages/LanguagePropertiesDialog.h"
-#include "Dialogs/SelectRegionDialog.h"
+#include "Dialogs/Common/SelectRegionDialog.h"
 
 #include "QelError.h"
 #include "QelMessage.h"

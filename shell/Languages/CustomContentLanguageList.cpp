@@ -1,6 +1,6 @@
 #include "Languages/CustomContentLanguageList.h"
 
-#include "Dialogs/DataTypeDialogs/CustomLanguageList.h"
+#include "Dialogs/DataTypePage/CustomLanguageList.h"
 #include "Languages/LanguagesListControl.h"
 
 #include "QelError.h"

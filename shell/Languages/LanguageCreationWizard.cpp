@@ -1,9 +1,9 @@
 #include "Languages/LanguageCreationWizard.h"
 
-#include "Dialogs/CharacterSetDialog.h"
+#include "Dialogs/Common/CharacterSetDialog.h"
 #include "Languages/BuiltinDictionary.h"
-#include "Dialogs/DataTypeDialogs/UserDictionaryDialog.h"
-#include "Dialogs/SelectRegionDialog.h"
+#include "Dialogs/DataTypePage/UserDictionaryDialog.h"
+#include "Dialogs/Common/SelectRegionDialog.h"
 #include "Tools/LocalesComboBox.h"
 #include "Tools/RegularExpressionCheck.h"
 

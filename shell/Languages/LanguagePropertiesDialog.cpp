@@ -3,8 +3,8 @@
 #include "Languages/BuiltinDictionary.h"
 #include "Languages/CompoundLanguageSources.h"
 #include "Tools/RegularExpressionCheck.h"
-#include "Dialogs/CharacterSetDialog.h"
-#include "Dialogs/DataTypeDialogs/UserDictionaryDialog.h"
+#include "Dialogs/Common/CharacterSetDialog.h"
+#include "Dialogs/DataTypePage/UserDictionaryDialog.h"
 
 #include "Linvo.h"
 #include "QelError.h"

@@ -1,6 +1,6 @@
 #include "Languages/SelectLanguageDialog.h"
 
-#include "Dialogs/SelectRegionDialog.h"
+#include "Dialogs/Common/SelectRegionDialog.h"
 
 #include "QelError.h"
 #include "QelMessage.h"

@@ -3,7 +3,7 @@
 // cursor, the object library's message boxes turned into lines of the dialog's log, the engine's progress
 // turned into the bar and the text, and the question about existing output files. One at a time.
 
-#include "Dialogs/ForegroundProcessDialog.h"
+#include "Dialogs/Common/ForegroundProcessDialog.h"
 
 #include "DataWriters.h"
 #include "EngineCallbacks.h"

@@ -1,7 +1,7 @@
 #include "Verification/VerificationDialog.h"
 
-#include "Dialogs/LogDialog.h"
-#include "Dialogs/AboutDialog.h"
+#include "Dialogs/Common/LogDialog.h"
+#include "Dialogs/Common/AboutDialog.h"
 #include "Services/CommandHiding.h"
 #include "Services/ApplicationServices.h"
 #include "Services/StationState.h"

@@ -1,6 +1,6 @@
 #include "Verification/VerificationFrame.h"
 
-#include "Dialogs/VerificationOptionsDialogs.h"
+#include "Dialogs/Common/VerificationOptionsDialogs.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "Verification/FieldSuggestsView.h"

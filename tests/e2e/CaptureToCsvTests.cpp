@@ -5,12 +5,12 @@
 #include "AppTestSupport.h"
 #include "E2eSupport.h"
 #include "EngineObjects.h"
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/Frames/ProjectExplorerFrame.h"
 #include "Frame/MainFrame.h"
 #include "RecognitionTestForms.h"
 #include "TestSupport.h"
 
-#include "Dialogs/BackgroundProcessDialog.h"
+#include "Dialogs/Common/BackgroundProcessDialog.h"
 #include "QelSetup.h"
 
 #include <QDir>

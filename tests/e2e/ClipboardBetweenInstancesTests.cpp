@@ -3,8 +3,8 @@
 
 #include "AppTestSupport.h"
 #include "EngineObjects.h"
-#include "Explorer/BatchExplorerFrame.h"
-#include "Explorer/BatchSuperGridView.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
+#include "Explorer/Items/BatchSuperGridView.h"
 #include "Views/ObjectItem.h"
 #include "FrameBase/PersistentObjectDataSource.h"
 #include "Services/ShellSettings.h"

@@ -7,7 +7,7 @@
 #include "EngineSync.h"
 #include "ExportOptions.h"
 #include "QelMessage.h"
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/Frames/ProjectExplorerFrame.h"
 
 #include <QFile>
 #include <QString>

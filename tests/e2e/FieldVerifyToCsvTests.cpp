@@ -8,10 +8,10 @@
 #include "EngineResults.h"
 #include "EngineRules.h"
 #include "EngineSync.h"
-#include "Explorer/BatchExplorerFrame.h"
-#include "Explorer/BatchSuperGridView.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
+#include "Explorer/Items/BatchSuperGridView.h"
 #include "Views/ObjectItem.h"
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/Frames/ProjectExplorerFrame.h"
 #include "Frame/MainFrame.h"
 #include "Services/ShellSettings.h"
 #include "TestSupport.h"
@@ -21,7 +21,7 @@
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
 
-#include "Dialogs/BackgroundProcessDialog.h"
+#include "Dialogs/Common/BackgroundProcessDialog.h"
 #include "Dialogs/Export/ExportDefaults.h"
 
 #include <QApplication>

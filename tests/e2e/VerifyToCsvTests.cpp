@@ -6,10 +6,10 @@
 #include "EngineFieldSettings.h"
 #include "E2eSupport.h"
 #include "EngineObjects.h"
-#include "Explorer/BatchExplorerFrame.h"
-#include "Explorer/BatchSuperGridView.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
+#include "Explorer/Items/BatchSuperGridView.h"
 #include "Views/ObjectItem.h"
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/Frames/ProjectExplorerFrame.h"
 #include "Frame/MainFrame.h"
 #include "RecognitionTestForms.h"
 #include "RecognitionTestProject.h"
@@ -18,7 +18,7 @@
 #include "Verification/VerificationDialog.h"
 #include "Verification/VerificationFrame.h"
 
-#include "Dialogs/BackgroundProcessDialog.h"
+#include "Dialogs/Common/BackgroundProcessDialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,8 +3,9 @@
 // the project, another station reads the source as kept, and a value outside the column is an error.
 
 #include "AllowedValuesSource.h"
-#include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/DataTypePage/AllowedValuesSourceDialog.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "EngineDataTypes.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"

@@ -2,10 +2,11 @@
 // barcode type and direction, marks moved in their group with the export names staying by position, a service
 // field's source) is what another station reads.
 
-#include "Dialogs/BarcodePages.h"
-#include "Dialogs/CheckmarkPages.h"
-#include "Dialogs/ServiceFieldPages.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/SettingsPages/BarcodePages.h"
+#include "Dialogs/SettingsPages/CheckmarkPages.h"
+#include "Dialogs/SettingsPages/ServiceFieldPages.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "EngineBarcodeSettings.h"
 #include "EngineCheckmarkValues.h"
 #include "EngineDefinitions.h"

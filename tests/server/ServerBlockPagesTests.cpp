@@ -2,8 +2,9 @@
 // page image and the reading settings it applies are what another station reads of the block, and the block is
 // read with them.
 
-#include "Dialogs/BlockGeneralPages.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/SettingsPages/BlockGeneralPages.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "EngineBlockSettings.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitions.h"

@@ -2,8 +2,8 @@
 // choice kept across stages that offer the same user, a task that waits for its user alone, and a server that stops
 // answering while the dialog is open.
 
-#include "Dialogs/CreateTaskDlg.h"
-#include "Dialogs/ProjectExplorerDialogs.h"
+#include "Dialogs/Server/CreateTaskDlg.h"
+#include "Dialogs/Project/ProjectExplorerDialogs.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "QelError.h"

@@ -1,8 +1,9 @@
 // The Data Type page on a server project: the kind a station applies to two fields, with the recognition language
 // built for them, is what another station reads, and an unchanged Apply there writes nothing.
 
-#include "Dialogs/SettingsDialog.h"
-#include "Dialogs/TextFieldDataTypePage.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Dialogs/DataTypePage/TextFieldDataTypePage.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "EngineDefinitions.h"
 #include "EngineFieldLanguages.h"
 #include "EngineObjects.h"

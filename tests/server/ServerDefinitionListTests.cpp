@@ -2,9 +2,9 @@
 // renames, switches off, imports, deletes, copies and moves in the list is what another station reads, a section
 // whose creation fails half way is nowhere on the server, and a definition made in the wizard is read whole.
 
-#include "Dialogs/DocumentDefinitionList.h"
-#include "Dialogs/DocumentTemplateWizard.h"
-#include "Dialogs/NewSectionWizard.h"
+#include "Dialogs/Project/DocumentDefinitionList.h"
+#include "Dialogs/Project/DocumentTemplateWizard.h"
+#include "Dialogs/Project/NewSectionWizard.h"
 #include "EngineDefinitionSettings.h"
 #include "EngineDefinitionFiles.h"
 #include "EngineDefinitionList.h"
@@ -12,7 +12,7 @@
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "EngineSync.h"
-#include "Explorer/ProjectExplorerFrame.h"
+#include "Explorer/Frames/ProjectExplorerFrame.h"
 #include "QelMessage.h"
 #include "TestSupport.h"
 #include "WexCmdTarget.h"

@@ -3,7 +3,8 @@
 // lands. The server's lock table is the functions' alone: a login at work neither takes nor moves another's lock.
 
 #include "Dialogs/DefinitionPages/DefinitionPages.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "EngineDefinitionSettings.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"

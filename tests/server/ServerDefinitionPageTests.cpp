@@ -8,7 +8,7 @@
 #include "EnginePageAnalysis.h"
 #include "EngineServer.h"
 #include "EngineTemplateImages.h"
-#include "TemplateEditor/DefinitionNodeMoves.h"
+#include "TemplateEditor/Items/DefinitionNodeMoves.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 

@@ -8,7 +8,7 @@
 #include "EngineRules.h"
 #include "EngineServer.h"
 #include "QelMessage.h"
-#include "TemplateEditor/DefinitionTreeItems.h"
+#include "TemplateEditor/Items/DefinitionTreeItems.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 

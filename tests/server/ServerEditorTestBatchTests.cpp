@@ -2,11 +2,11 @@
 // lists the server's test batches and the chosen one takes the editor's work area, as on a project file.
 
 #include "../shell/AppTestSupport.h"
-#include "Dialogs/ChooseTestBatchDialog.h"
+#include "Dialogs/Common/ChooseTestBatchDialog.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
-#include "Explorer/BatchExplorerFrame.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
 #include "Services/ShellSettings.h"
 #include "QelMessage.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"

@@ -8,7 +8,7 @@
 #include "EngineObjects.h"
 #include "EngineResults.h"
 #include "EngineServer.h"
-#include "Explorer/DocumentFrame.h"
+#include "Explorer/Frames/DocumentFrame.h"
 #include "Services/ShellSettings.h"
 #include "ImageServices.h"
 #include "QelMessage.h"

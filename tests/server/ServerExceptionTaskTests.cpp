@@ -2,7 +2,7 @@
 // documents to one, changing its comment and deleting it, who may do so; and the main frame's two commands over them
 // with their real dialogs, also when the server stops answering while a dialog is open.
 
-#include "Dialogs/ExceptionTaskDialogs.h"
+#include "Dialogs/Server/ExceptionTaskDialogs.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "Services/MainFrameTasks.h"

@@ -9,7 +9,7 @@
 #include "EnginePageSource.h"
 #include "FileNameTemplate.h"
 #include "BatchExport.h"
-#include "Dialogs/DocumentTemplateExportDialog.h"
+#include "Dialogs/Export/DocumentTemplateExportDialog.h"
 #include "Dialogs/Export/WebServiceOptions.h"
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"

@@ -2,10 +2,11 @@
 // for two fields at once (caption, note, verify, character set, preprocessing, usage) is what another station
 // reads.
 
-#include "Dialogs/FieldGeneralPage.h"
-#include "Dialogs/FieldVerificationPage.h"
-#include "Dialogs/SettingsDialog.h"
-#include "Dialogs/TextRecognitionPage.h"
+#include "Dialogs/SettingsPages/FieldGeneralPage.h"
+#include "Dialogs/SettingsPages/FieldVerificationPage.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Dialogs/SettingsPages/TextRecognitionPage.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "EngineDefinitions.h"
 #include "EngineFieldSettings.h"
 #include "EngineObjects.h"

@@ -2,7 +2,7 @@
 // change that another station reads, a bad second file leaves the server's definition as it was, and the undo of
 // the update reaches the server too.
 
-#include "Dialogs/UpdateFlexibleDescriptionsDlg.h"
+#include "Dialogs/Project/UpdateFlexibleDescriptionsDlg.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"

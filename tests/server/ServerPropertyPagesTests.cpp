@@ -2,15 +2,16 @@
 // by an operator's station are written on the server and seen by another station, with the parameters the batch type
 // names and where a page came from.
 
-#include "Dialogs/BatchPropertyPages.h"
-#include "Dialogs/DocumentPropertyPages.h"
+#include "Dialogs/SettingsPages/BatchPropertyPages.h"
+#include "Dialogs/SettingsPages/DocumentPropertyPages.h"
 #include "Dialogs/Export/ExportProfiles.h"
-#include "Dialogs/ProjectExportPage.h"
-#include "Dialogs/ProjectWorkflowPages.h"
+#include "Dialogs/SettingsPages/ProjectExportPage.h"
+#include "Dialogs/SettingsPages/ProjectWorkflowPages.h"
 #include "ExportOptions.h"
 #include "ModalAnswer.h"
-#include "Dialogs/RegistrationParamsCtrl.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/Common/RegistrationParamsCtrl.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "EngineObjects.h"
 #include "EngineScripts.h"
 #include "EngineServer.h"

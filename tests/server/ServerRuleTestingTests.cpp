@@ -2,7 +2,7 @@
 // server, and a server that stops answering meanwhile ends the test with its reason in the view while the editor
 // stays usable, and the next test after the server answers again runs on a new connection.
 
-#include "Dialogs/ChooseTestBatchDialog.h"
+#include "Dialogs/Common/ChooseTestBatchDialog.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"

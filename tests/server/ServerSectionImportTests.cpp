@@ -1,7 +1,7 @@
 // Importing sections on a server project: a section of another definition of the project and one of another
 // project's file (with its page image) are what another station reads, and undoing them reaches the server too.
 
-#include "Dialogs/SelectSectionDialogs.h"
+#include "Dialogs/Common/SelectSectionDialogs.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionFiles.h"
 #include "EngineDefinitions.h"

@@ -1,8 +1,9 @@
 // The Recognition page of text fields on a server project: what one station applies there for two fields at once
 // is what another station reads, and the station's undo of that Apply is read back from the server as well.
 
-#include "Dialogs/SettingsDialog.h"
-#include "Dialogs/TextRecognitionPage.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Dialogs/SettingsPages/TextRecognitionPage.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitions.h"
 #include "EngineDetection.h"

@@ -3,8 +3,8 @@
 // person clicks it: what the tests of the explorer's commands share.
 
 #include "EngineObjects.h"
-#include "Explorer/BatchExplorerFrame.h"
-#include "Explorer/BatchSuperGridView.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
+#include "Explorer/Items/BatchSuperGridView.h"
 #include "Views/ObjectItem.h"
 #include "WexFrame.h"
 

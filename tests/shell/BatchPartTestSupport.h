@@ -4,11 +4,11 @@
 // frame around a grid, and drags played through the grid's viewport with the registered formats.
 
 #include "EngineObjects.h"
-#include "Explorer/BatchSuperGridView.h"
+#include "Explorer/Items/BatchSuperGridView.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/Items/DocumentItems.h"
-#include "Explorer/BatchEditor.h"
-#include "Explorer/ExplorerFrame.h"
+#include "Explorer/Base/BatchEditor.h"
+#include "Explorer/Base/ExplorerFrame.h"
 #include "FrameBase/PersistentObjectDataSource.h"
 #include "Services/ShellSettings.h"
 #include "TestSupport.h"

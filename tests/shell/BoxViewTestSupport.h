@@ -2,8 +2,8 @@
 // A box view over engine pages for tests: pages are numbered by the engine, edits go to the given undo stack.
 
 #include "BlockRereading.h"
-#include "BoxViews/Views/BoxView.h"
-#include "BoxViews/Views/DocumentBoxView.h"
+#include "BoxViews/Common/BoxView.h"
+#include "BoxViews/Document/DocumentBoxView.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
 

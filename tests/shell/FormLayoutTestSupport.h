@@ -10,7 +10,7 @@
 #include "ImageServices.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
-#include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/Frame/DocTemplateExplorerFrame.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/FormLayoutView.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/StaticLayoutControls.h"

@@ -11,7 +11,7 @@
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineUndo.h"
-#include "Explorer/DocumentFrame.h"
+#include "Explorer/Frames/DocumentFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 
 #include <QApplication>

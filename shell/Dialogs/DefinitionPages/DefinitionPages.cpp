@@ -2,7 +2,7 @@
 
 #include "Dialogs/DefinitionPages/FormPages.h"
 #include "Dialogs/DefinitionPages/SequencePage.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/Settings/SettingsDialog.h"
 #include "EngineFlexibleDescription.h"
 #include "EngineTemplateImages.h"
 

@@ -3,7 +3,7 @@
 // number, state and note; a section's name, independence, note and counts, its flexible layout description and the
 // images of its page templates; a page template's place, image and repeat flag.
 
-#include "Dialogs/SettingsPage.h"
+#include "Dialogs/Settings/SettingsPage.h"
 #include "EngineDefinitionSettings.h"
 #include "EngineDefinitions.h"
 #include "EngineSync.h"

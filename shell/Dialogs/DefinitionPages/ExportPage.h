@@ -4,8 +4,8 @@
 // the critical and enabled flags). The page edits copies taken when it comes up; Apply writes them back, replacing
 // only the profiles that changed. With several definitions selected it shows no profiles and writes nothing.
 
-#include "Dialogs/DocumentTemplateExportDialog.h"
-#include "Dialogs/SettingsPage.h"
+#include "Dialogs/Export/DocumentTemplateExportDialog.h"
+#include "Dialogs/Settings/SettingsPage.h"
 #include "EngineDefinitions.h"
 #include "EngineScripts.h"
 

@@ -1,7 +1,7 @@
 #include "Dialogs/DefinitionPages/FormPages.h"
 
-#include "Dialogs/MultipleSelectionExchange.h"
-#include "Dialogs/SettingsDialog.h"
+#include "Dialogs/Settings/MultipleSelectionExchange.h"
+#include "Dialogs/Settings/SettingsDialog.h"
 #include "EngineDefinitionSettings.h"
 
 #include "QelError.h"

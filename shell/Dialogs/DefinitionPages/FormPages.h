@@ -2,7 +2,7 @@
 // The fonts of a definition's data form and the format of a label of the form: a face from the fonts installed
 // and a size in points, for one or several objects; a label's text for one.
 
-#include "Dialogs/SettingsPage.h"
+#include "Dialogs/Settings/SettingsPage.h"
 #include "EngineDefinitions.h"
 #include "EngineForms.h"
 

@@ -2,7 +2,7 @@
 // The order of a definition's sections in its documents: one row per section with how often it may occur, a
 // closing row of annex pages, a key field per section; rows move by buttons or by dragging them inside the list.
 
-#include "Dialogs/SettingsPage.h"
+#include "Dialogs/Settings/SettingsPage.h"
 #include "EngineDefinitions.h"
 
 #include <QStringList>

@@ -4,7 +4,7 @@
 
 #include "DatabaseExport.h"
 #include "Exporters.h"
-#include "Dialogs/DataTypeDialogs/AllowedValuesSourceDialog.h"
+#include "Dialogs/Common/SourceConnectionDialog.h"
 #include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"

@@ -1,7 +1,7 @@
 #include "Dialogs/Export/ExportProfiles.h"
 
 #include "Dialogs/Export/DataFormatOptions.h"
-#include "Dialogs/SelectDocumentTemplateDlg.h"
+#include "Dialogs/Common/SelectDocumentTemplateDlg.h"
 #include "EngineDefinitionList.h"
 #include "EngineSync.h"
 #include "Services/StationState.h"

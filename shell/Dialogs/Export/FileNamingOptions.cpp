@@ -3,7 +3,7 @@
 #include "Views/NestedDialog.h"
 
 #include "Dialogs/Export/ExportDefaults.h"
-#include "Dialogs/ValuePickers.h"
+#include "Dialogs/Common/ValuePickers.h"
 #include "QelError.h"
 #include "QelMessage.h"
 

@@ -1,6 +1,6 @@
 #include "Dialogs/Export/ImageFormatOptions.h"
 
-#include "Dialogs/SelectRegionDialog.h"
+#include "Dialogs/Common/SelectRegionDialog.h"
 #include "BatchExport.h"
 
 #include "QelError.h"

@@ -1,6 +1,6 @@
 #include "Dialogs/Export/PictureFileNamingDialog.h"
 
-#include "Dialogs/ValuePickers.h"
+#include "Dialogs/Common/ValuePickers.h"
 #include "EngineObjects.h"
 #include "FileNameTemplate.h"
 #include "QelError.h"

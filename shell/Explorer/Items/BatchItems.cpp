@@ -2,7 +2,7 @@
 
 #include "EngineSync.h"
 #include "Explorer/Items/DocumentItems.h"
-#include "Explorer/SuperGridView.h"
+#include "Explorer/Items/SuperGridView.h"
 #include "Services/ApplicationServices.h"
 #include "Services/ShellSettings.h"
 #include "QelError.h"

@@ -4,7 +4,7 @@
 
 #include "Services/ObjectTexts.h"
 #include "EngineObjects.h"
-#include "Explorer/CollectionNotifyProcessor.h"
+#include "Explorer/Base/CollectionNotifyProcessor.h"
 #include "Services/ListItem.h"
 #include "Views/ObjectItem.h"
 

@@ -3,7 +3,7 @@
 // definition, and the list rows of both.
 
 #include "EngineDefinitions.h"
-#include "Explorer/CollectionNotifyProcessor.h"
+#include "Explorer/Base/CollectionNotifyProcessor.h"
 #include "Services/ListItem.h"
 #include "Views/ObjectItem.h"
 

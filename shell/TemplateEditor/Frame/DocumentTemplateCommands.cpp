@@ -1,10 +1,10 @@
 // The definition editor's own commands beyond saving and closing: the definition's property sheet, the tool bands,
 // help and feedback, and trying the definition on a test batch.
 
-#include "Dialogs/ChooseTestBatchDialog.h"
-#include "Dialogs/SettingsDialog.h"
-#include "Explorer/BatchExplorerFrame.h"
-#include "Explorer/DocumentFrame.h"
+#include "Dialogs/Common/ChooseTestBatchDialog.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
+#include "Explorer/Frames/DocumentFrame.h"
 #include "Services/CommandHiding.h"
 #include "Services/ApplicationServices.h"
 #include "Services/MainFrameTasks.h"
@@ -12,7 +12,7 @@
 #include "Services/StationState.h"
 #include "QelError.h"
 #include "QelMessage.h"
-#include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/Frame/DocTemplateExplorerFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "WexHtmlHelp.h"
 

@@ -1,6 +1,6 @@
 // The definition's export profiles from the editor's Definition menu.
 
-#include "Dialogs/DocumentTemplateExportDialog.h"
+#include "Dialogs/Export/DocumentTemplateExportDialog.h"
 #include "QelError.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 

@@ -1,6 +1,6 @@
 // Definition ▸ Update Flexible Descriptions: the dialog over every section of the edited definition.
 
-#include "Dialogs/UpdateFlexibleDescriptionsDlg.h"
+#include "Dialogs/Project/UpdateFlexibleDescriptionsDlg.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 
 using namespace FormsController;

@@ -13,6 +13,7 @@
 #include "Shared/CollectionNotifyImpl.h"
 #include "Shared/ObjectSelector.h"
 #include "Services/DocumentTemplateEditor.h"
+#include "TemplateEditor/FormLayout/FormLayoutView/FormLayoutEditor.h"
 #include "TemplateEditor/Frame/DocumentTemplateToolsRebar.h"
 #include "WexApp.h"
 #include "WexMenu.h"
@@ -35,7 +36,7 @@ public:
   int GetAverageCharWidth() const;
 };
 
-class CDocumentTemplateFrame : public CFrameWindowEx, public IObjectSelector {
+class CDocumentTemplateFrame : public CFrameWindowEx, public IObjectSelector, public IFormLayoutEditor {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
@@ -87,7 +88,7 @@ public:
 
   FormsController::IDocumentTemplate* GetDocumentTemplate() const { return m_definition.Get(); }
   // The root of the bound definition's form layout; null while no definition is bound.
-  CMainLayoutControl* GetLayoutRoot() const { return m_layoutRoot.get(); }
+  CMainLayoutControl* GetLayoutRoot() const override { return m_layoutRoot.get(); }
   bool IsTemplateModified() const;
   Qel::CUnicodeString GetCaption() const;
   // Stores the definition's changes; false when the user declined to store an invalid definition disabled.

@@ -1,9 +1,9 @@
 #include "TemplateEditor/Frame/FormLayoutFrame.h"
 
-#include "Explorer/ExplorerFrame.h"
+#include "Explorer/Base/ExplorerFrame.h"
 #include "QelError.h"
 #include "QelMessage.h"
-#include "TemplateEditor/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/Frame/DocTemplateExplorerFrame.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/FormLayoutView.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"

@@ -3,7 +3,7 @@
 
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 
-#include "Explorer/ExplorerFrame.h"
+#include "Explorer/Base/ExplorerFrame.h"
 #include "FrameBase/PersistentObjectDataSource.h"
 #include "QelError.h"
 #include "QelMessage.h"

@@ -4,7 +4,7 @@
 // pushes the other controls aside), or move a field's caption beside, above or before its field. While a drag runs,
 // vertical snap lines and the feedback are painted over the form; nothing is changed before the release.
 
-#include "BoxViews/Tools/BaseTool.h"
+#include "BoxViews/Common/BaseTool.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/FieldLayoutControls.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/StaticLayoutControls.h"
 

@@ -1,13 +1,13 @@
 #include "TemplateEditor/FormLayout/FormLayoutView/FormLayoutView.h"
 
 #include "EngineUndo.h"
-#include "Explorer/ExplorerFrame.h"
+#include "Explorer/Base/ExplorerFrame.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "ResourceLibrary.h"
 #include "Shared/ObjectSelector.h"
-#include "TemplateEditor/Frame/DocumentTemplateFrame.h"
-#include "TemplateEditor/Frame/FormLayoutFrame.h"
+#include "TemplateEditor/FormLayout/FormLayoutView/FormLayoutEditor.h"
+#include "WexStatusBar.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/CtrlDragOperation.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/ControlResizeOperation.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/MainLayoutControl.h"
@@ -18,7 +18,8 @@
 #include "Tools/SelectionUndo.h"
 #include "Tools/GDIStorage.h"
 #include "Tools/ModifierKeys.h"
-#include "BoxViews/Views/DocumentBoxView.h"
+#include "BoxViews/Document/DocumentBoxView.h"
+#include "BoxViews/Common/FieldCaptions.h"
 #include "WexApp.h"
 #include "WexMenu.h"
 
@@ -176,8 +177,8 @@ Qel::CSize CFormLayoutView::GetContentSize() { return m_root ? m_root->GetConten
 // The zoom grows until every text of the definition fits its box at the screen's fonts.
 Qel::rational CFormLayoutView::CalcDeviceScale() {
   Qel::rational result = CScaledView::CalcDeviceScale();
-  auto* editor = dynamic_cast<CDocumentTemplateFrame*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent()));
-  CLayoutControl* tree = GetEditorLayoutRoot(editor);
+  auto* editor = dynamic_cast<IFormLayoutEditor*>(Wex::CWindow::FromHandlePermanent(GetTopLevelParent()));
+  CLayoutControl* tree = editor ? editor->GetLayoutRoot() : nullptr;
   if (!tree) return result;
   const Qel::rational screen = GetScreenDeviceScale();
   const auto larger = [](const Qel::rational& a, const Qel::rational& b) {

@@ -5,7 +5,7 @@
 // drag operations. The texts of labels are edited in place here, and fields dragged from the definition tree are
 // dropped onto the form.
 
-#include "BoxViews/Tools/BaseTool.h"
+#include "BoxViews/Common/BaseTool.h"
 #include "EngineDefinitions.h"
 #include "EngineUndo.h"
 #include "TemplateEditor/FormLayout/FormLayoutView/LayoutControl.h"

@@ -4,7 +4,7 @@
 // collection and keep their children in step with it. Geometry is held in layout units (1/72 inch) relative to
 // the parent's top-left corner; pixels only at the zoom of the view that shows one of the containers.
 
-#include "BoxViews/Tools/BaseTool.h"
+#include "BoxViews/Common/BaseTool.h"
 #include "EngineForms.h"
 #include "QelContainers.h"
 #include "QelGeometry.h"

@@ -1,0 +1,47 @@
+#pragma once
+// The progress dialog of an engine task that runs on a worker of the engine: it polls the task on a window
+// timer, lists the task's new messages and ends with the task.
+
+#include "Dialogs/Common/ProcessDialog.h"
+
+#include "EngineTasks.h"
+
+class CBackgroundProcessDialog : public CProcessDialog {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  enum : Wex::UINT { POLL_TIMER_ID = 231, DEFAULT_POLL_INTERVAL = 1000 };
+
+  // textTemplate: the current-operation line with the done and the left count as its two parameters.
+  CBackgroundProcessDialog(const Qel::CPtr<FormsController::IBackgroundTask>& task,
+                           const Qel::CUnicodeString& textTemplate, const Qel::CUnicodeString& caption,
+                           const Qel::CUnicodeString& text, Wex::HWND parent);
+  ~CBackgroundProcessDialog() override;
+
+  // Runs the dialog modally while its window exists (a task over before it opened may have closed it).
+  int DoModal() { return RunModal(); }
+
+  // Milliseconds between two polls.
+  static Wex::UINT GetPollInterval();
+  static void SetPollInterval(Wex::UINT milliseconds);
+
+  // One look at the task: progress, counts, new messages, and the end of the run.
+  void Poll();
+  int GetListedMessageCount() const { return m_nextMessage; }
+
+  bool WasCancelled() override;
+  void OnOK() override;
+  void OnCancel() override;
+  bool OnInitDialog() override;
+
+protected:
+  Wex::LRESULT OnTimer(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+  Wex::LRESULT OnDestroyBackground(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
+
+private:
+  bool IsTaskRunning() const;
+  void DoPoll();
+
+  Qel::CPtr<FormsController::IBackgroundTask> m_task;
+  Qel::CUnicodeString m_textTemplate;
+  int m_nextMessage = 0;
+};
