@@ -140,6 +140,13 @@ BEGIN
   RETURN holder;
 END $$;
 
+-- Whether another ticket than p_ticket holds one of the batches (a lock of it or of one of its documents, a task over
+-- it): a task over them is not handed to p_ticket meanwhile.
+CREATE FUNCTION public.qv_batches_held_elsewhere(p_project bigint, p_batches bigint[], p_ticket bigint) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT EXISTS (SELECT 1 FROM unnest(p_batches) b WHERE qv_other_holder(p_project, p_ticket, b, NULL) IS NOT NULL)
+$$;
+
 -- The batch of a document of the project, NULL when there is none.
 CREATE FUNCTION public.qv_batch_of(p_project bigint, p_document bigint) RETURNS bigint LANGUAGE plpgsql STABLE
 SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
@@ -211,7 +218,8 @@ BEGIN
   END IF;
 END $$;
 
--- As before, taking a new task only for a login below its bound of held tasks.
+-- As before, taking a new task only for a login below its bound of held tasks, and none over a batch another ticket
+-- holds.
 CREATE OR REPLACE FUNCTION public.qv_receive_task(p_ticket bigint, p_project bigint, p_stage integer, p_known bigint[],
                                                   OUT task_id bigint, OUT task_stage integer, OUT batch_ids bigint[],
                                                   OUT lifetime_ms bigint, OUT task_comment text)
@@ -243,6 +251,7 @@ BEGIN
           AND w.ticket_id IS NULL AND w.finished_at IS NULL
           AND (w.postponed_until IS NULL OR w.postponed_until <= now())
           AND (w.assigned_user IS NULL OR w.assigned_user = caller)
+          AND NOT qv_batches_held_elsewhere(w.project_id, w.batch_ids, p_ticket)
         ORDER BY w.priority DESC, w.id LIMIT 1 FOR UPDATE SKIP LOCKED)
     UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL, postponed_by = NULL
       FROM next WHERE t.id = next.id
@@ -257,6 +266,7 @@ BEGIN
         AND w.ticket_id IS NULL AND w.finished_at IS NULL
         AND (w.postponed_until IS NULL OR w.postponed_until <= now())
         AND (w.assigned_user IS NULL OR w.assigned_user = caller)
+        AND NOT qv_batches_held_elsewhere(w.project_id, w.batch_ids, p_ticket)
       ORDER BY w.priority DESC, w.id LIMIT 1 FOR UPDATE SKIP LOCKED)
   UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL, postponed_by = NULL
     FROM next WHERE t.id = next.id
@@ -275,6 +285,7 @@ BEGIN
       SELECT id FROM qv_tasks WHERE id = p_task AND project_id = p_project AND ticket_id IS NULL
         AND finished_at IS NULL AND qv_caller_in(qv_stage_roles(stage))
         AND (assigned_user IS NULL OR assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user))
+        AND NOT qv_batches_held_elsewhere(qv_tasks.project_id, qv_tasks.batch_ids, p_ticket)
       FOR UPDATE SKIP LOCKED)
   UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL, postponed_by = NULL
     FROM chosen WHERE t.id = chosen.id
@@ -979,8 +990,8 @@ REVOKE ALL ON FUNCTION public.qv_project_guards(text) FROM PUBLIC;
 -- Everything in the program's schemas that its steps did not make goes, each named in the answer: event triggers;
 -- members of the roles that own and run the server; functions, triggers and views of the program's schema that no step
 -- of it makes (`p_names`: the names the steps make), its row rules and rules, rights given to roles that are not the
--- program's; in each project's schema every function, type, view, rule and relation its held statements do not
--- make, and every trigger, row rule and right that the program's own do not give again. Run by the server's owner
+-- program's; in each project's schema every function, view and rule, and every trigger, row rule and right that the
+-- program's own do not give again. Tables and types hold data and run nothing: they stay. Run by the server's owner
 -- (scripts/server upgrade); no login may call it.
 CREATE FUNCTION public.qv_remove_foreign_objects(p_names text[]) RETURNS SETOF text LANGUAGE plpgsql
 SET search_path = pg_catalog, pg_temp SET client_min_messages = warning AS $$
@@ -991,7 +1002,6 @@ DECLARE
   r record;
   s text;
   project bigint;
-  made text[];
   before jsonb;
   after jsonb;
   key text;
@@ -1064,38 +1074,20 @@ BEGIN
   END LOOP;
 
   -- Each project's schema.
-  made := ARRAY(SELECT substring(x.statement FROM '^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?([a-z_][a-z0-9_]*)')
-                FROM public.qv_project_statements x
-                WHERE x.statement ~ '^\s*CREATE\s+TABLE\s+(IF\s+NOT\s+EXISTS\s+)?[a-z_][a-z0-9_]*');
   FOR project, s IN SELECT p.id, 'qv_project_' || p.id FROM public.qv_projects p
                     WHERE to_regnamespace('qv_project_' || p.id) IS NOT NULL ORDER BY p.id LOOP
+    FOR r IN SELECT c.oid::regclass::text AS rel, c.relkind FROM pg_class c
+             WHERE c.relnamespace = s::regnamespace AND c.relkind IN ('v', 'm', 'f') LOOP
+      EXECUTE format('DROP %s %s CASCADE', CASE r.relkind WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'MATERIALIZED VIEW'
+                                                          ELSE 'FOREIGN TABLE' END, r.rel);
+      RETURN NEXT format('view %s', r.rel);
+    END LOOP;
     -- Its triggers, row rules and rights as they stand, before anything goes with what it depends on.
     before := public.qv_project_guards(s);
     FOR r IN SELECT p.oid::regprocedure::text AS f, p.prokind FROM pg_proc p WHERE p.pronamespace = s::regnamespace LOOP
       EXECUTE format('DROP %s %s CASCADE', CASE r.prokind WHEN 'p' THEN 'PROCEDURE' WHEN 'a' THEN 'AGGREGATE'
                                                           ELSE 'FUNCTION' END, r.f);
       RETURN NEXT format('function %s', r.f);
-    END LOOP;
-    FOR r IN SELECT t.oid::regtype::text AS type, t.typtype FROM pg_type t
-             WHERE t.typnamespace = s::regnamespace AND t.typtype IN ('d', 'e', 'r', 'm')
-                OR (t.typnamespace = s::regnamespace AND t.typtype = 'c'
-                    AND EXISTS (SELECT 1 FROM pg_class c WHERE c.oid = t.typrelid AND c.relkind = 'c')) LOOP
-      EXECUTE format('DROP %s %s CASCADE', CASE r.typtype WHEN 'd' THEN 'DOMAIN' ELSE 'TYPE' END, r.type);
-      RETURN NEXT format('type %s', r.type);
-    END LOOP;
-    FOR r IN SELECT c.oid, c.oid::regclass::text AS rel, c.relkind FROM pg_class c
-             WHERE c.relnamespace = s::regnamespace
-               AND (c.relkind IN ('v', 'm', 'f')
-                    OR (c.relkind IN ('r', 'p') AND NOT (c.relname = ANY (made)))
-                    OR (c.relkind = 'S' AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_class'::regclass
-                                                        AND d.objid = c.oid AND d.deptype IN ('a', 'i')))) LOOP
-      -- Dropped one by one, a table may have taken another with it.
-      CONTINUE WHEN NOT EXISTS (SELECT 1 FROM pg_class c WHERE c.oid = r.oid);
-      EXECUTE format('DROP %s %s CASCADE', CASE r.relkind WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'MATERIALIZED VIEW'
-                                                          WHEN 'f' THEN 'FOREIGN TABLE' WHEN 'S' THEN 'SEQUENCE'
-                                                          ELSE 'TABLE' END, r.rel);
-      RETURN NEXT format('%s %s', CASE WHEN r.relkind IN ('r', 'p', 'f') THEN 'table' WHEN r.relkind = 'S'
-                                       THEN 'sequence' ELSE 'view' END, r.rel);
     END LOOP;
     -- Triggers, row rules and rights go and the program gives its own again; what it did not give again is named.
     FOR r IN SELECT t.tgname, t.tgrelid::regclass AS rel FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid
@@ -1147,6 +1139,7 @@ ALTER FUNCTION public.qv_bound_task() OWNER TO qv_owner;
 ALTER FUNCTION public.qv_bound_label() OWNER TO qv_owner;
 ALTER FUNCTION public.qv_other_holder(bigint, bigint, bigint, bigint) OWNER TO qv_owner;
 ALTER FUNCTION public.qv_batch_of(bigint, bigint) OWNER TO qv_owner;
+ALTER FUNCTION public.qv_batches_held_elsewhere(bigint, bigint[], bigint) OWNER TO qv_owner;
 ALTER FUNCTION public.qv_caller_locks() OWNER TO qv_owner;
 ALTER FUNCTION public.qv_check_user_tasks() OWNER TO qv_owner;
 ALTER FUNCTION public.qv_keep_out(name) OWNER TO qv_user_admin;
@@ -1157,6 +1150,7 @@ ALTER FUNCTION public.qv_project_version(bigint) OWNER TO qv_owner;
 ALTER FUNCTION public.qv_run_project_statements(bigint) OWNER TO qv_project_owner;
 REVOKE ALL ON FUNCTION public.qv_clean_text(text, boolean), public.qv_comment_text(text), public.qv_bound_task(),
   public.qv_bound_label(), public.qv_other_holder(bigint, bigint, bigint, bigint), public.qv_batch_of(bigint, bigint),
+  public.qv_batches_held_elsewhere(bigint, bigint[], bigint),
   public.qv_caller_locks(), public.qv_check_user_tasks(), public.qv_keep_out(name), public.qv_let_in(text),
   public.qv_end_long_statements(), public.qv_project_store_version(), public.qv_project_version(bigint),
   public.qv_run_project_statements(bigint) FROM PUBLIC;
