@@ -2511,7 +2511,7 @@ TEST_F(ServerInsideGuard, ASessionIsEndedOnlyForHoldingUpTheProgramsOwnWaitsAndI
   queues->Exec("LOCK TABLE public.qv_queues");
   Qel::CPtr<IServerConnection> station = BoundStation(project.address, "gsen", "gsen-pass");
   Qel::CPtr<IEnterpriseTask> received;
-  EXPECT_EQ(ErrorKeyOf([&] { received = station->GetTaskManager()->ReceiveTask(nullptr, 400, 0); }),
+  EXPECT_EQ(ErrorKeyOf([&] { received = station->GetTaskManager()->ReceiveTask(nullptr, -1, 0); }),
             QStringLiteral("no error"));
   EXPECT_TRUE(received);
   EXPECT_FALSE(alive(*queues));

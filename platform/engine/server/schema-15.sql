@@ -815,14 +815,20 @@ $$;
 
 -- ---- A project's tables: made and changed by the server alone
 
--- The step that makes the field values' table again moves its rows into the new table: the server runs it with the
--- tables, or an upgrade of a project of an earlier step would drop every value. Projects half way through that step
--- (the new table made, the old one still there) take it next; those past it keep their place.
-UPDATE public.qv_project_statements SET position = -(position + 1) WHERE position >= 90;
+-- Two steps make a table again, or anew, with rows moved from another: the definitions' table with a row for each
+-- definition, the field values' table with the values it had. The server runs those moves with the tables, or an
+-- upgrade of a project of an earlier step would lose them. A project half way through such a step (the new table
+-- made, the old one still there) takes the move next; one past it keeps its place.
+UPDATE public.qv_project_statements SET position = -(position + 1) WHERE position >= 27;
 UPDATE public.qv_project_statements SET position = -position WHERE position < 0;
 INSERT INTO public.qv_project_statements (step, position, statement) VALUES
-(14, 90, 'INSERT INTO qv_field_values_next (id, document_id, field_id, text, value_type, valid, confidence) SELECT id, document_id, field_id, text, value_type, valid, confidence FROM qv_field_values');
-UPDATE public.qv_project_tables SET position = position + 1 WHERE position > 90;
+(1, 27, 'INSERT INTO qv_definitions (id, version, published_version, pending_version, disabled, flagged, form_root_type) SELECT id, 1, 0, 0, 0, 0, 2 FROM qv_named WHERE list = 0');
+UPDATE public.qv_project_tables SET position = position + 1 WHERE position >= 27;
+UPDATE public.qv_project_statements SET position = -(position + 1) WHERE position >= 91;
+UPDATE public.qv_project_statements SET position = -position WHERE position < 0;
+INSERT INTO public.qv_project_statements (step, position, statement) VALUES
+(14, 91, 'INSERT INTO qv_field_values_next (id, document_id, field_id, text, value_type, valid, confidence) SELECT id, document_id, field_id, text, value_type, valid, confidence FROM qv_field_values');
+UPDATE public.qv_project_tables SET position = position + 1 WHERE position > 91;
 
 -- The store version of the project store's schema that the server's statements take a project's tables to. A later
 -- step that adds statements sets it anew.
