@@ -1210,13 +1210,16 @@ TEST_F(ServerInsideGuard, TheServerHoldsEveryChangeOfAProjectsTablesInTheEngines
             ProjectTableNames().size());
   for (const auto& [step, statement] : {engine.front(), engine.back()}) {
     setup->Exec("SAVEPOINT s");
-    EXPECT_EQ(SqlStateOf([&] { setup->Exec("SELECT qv_change_project_tables($1, md5($2))", {project, statement}); }),
+    EXPECT_EQ(SqlStateOf([&] {
+                setup->Exec("SELECT qv_change_project_tables($1, md5($2))", {project, statement});
+              }),
               QStringLiteral("42501"))
         << statement.toStdString();
     setup->Exec("ROLLBACK TO SAVEPOINT s");
   }
   setup->Exec("ROLLBACK");
-  EXPECT_EQ(Count("SELECT count(*) FROM pg_proc WHERE proname IN ('qv_project_ddl', 'qv_statement_makes_relation')"), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_proc WHERE proname IN ('qv_project_ddl', 'qv_statement_makes_relation')"),
+            0);
 }
 
 // The set-up roles' rights over a project's tables and sequences: a project the server makes leaves no table or
@@ -1239,27 +1242,31 @@ TEST_F(ServerInsideGuard, TheSetUpRolesCanFillEveryTableAndSequenceOfAProjectThe
   const QString project = setup->Exec("SELECT qv_create_project('Made by the server, its rights')").Text(0, 0);
   const QString schema = QStringLiteral("qv_project_") + project;
   EXPECT_EQ(setup->Exec(missing, {schema}).Text(0, 0).toStdString(), "");
-  EXPECT_GT(Count("SELECT count(*) FROM pg_class WHERE relnamespace = $1::regnamespace AND relkind = 'S'", {schema}), 0);
+  EXPECT_GT(Count("SELECT count(*) FROM pg_class WHERE relnamespace = $1::regnamespace AND relkind = 'S'", {schema}),
+            0);
 
   // Half made by an older server: the tables of its first half, their rights one by one, no default rights.
   const QString half = Admin().Exec("INSERT INTO qv_projects (name) VALUES ('Half made') RETURNING id").Text(0, 0);
   const QString halfSchema = QStringLiteral("qv_project_") + half;
-  const int middle = Count("SELECT position FROM qv_project_statements ORDER BY step, position OFFSET "
-                           "(SELECT count(*) / 2 FROM qv_project_statements) LIMIT 1");
+  const int middle = Count(
+      "SELECT position FROM qv_project_statements ORDER BY step, position OFFSET "
+      "(SELECT count(*) / 2 FROM qv_project_statements) LIMIT 1");
   Admin().Exec(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION qv_project_owner").arg(halfSchema).toUtf8().constData());
   Server::CPgResult firstHalf =
       Admin().Exec("SELECT statement FROM qv_project_statements WHERE position < $1 ORDER BY step, position",
                    {QString::number(middle)});
   QByteArray script = QStringLiteral("SET ROLE qv_project_owner; SET search_path = %1;").arg(halfSchema).toUtf8();
   for (int i = 0; i < firstHalf.Rows(); ++i) script += firstHalf.Text(i, 0).toUtf8() + ';';
-  script += QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA %1 TO qv_setup, qv_administrator; RESET ROLE; "
-                           "RESET search_path;")
+  script += QStringLiteral(
+                "GRANT ALL ON ALL TABLES IN SCHEMA %1 TO qv_setup, qv_administrator; RESET ROLE; "
+                "RESET search_path;")
                 .arg(halfSchema)
                 .toUtf8();
   Admin().ExecScript(script);
-  Admin().Exec("INSERT INTO qv_project_tables (project_id, step, position) "
-               "SELECT $1, step, position FROM qv_project_statements WHERE position = $2",
-               {half, QString::number(middle)});
+  Admin().Exec(
+      "INSERT INTO qv_project_tables (project_id, step, position) "
+      "SELECT $1, step, position FROM qv_project_statements WHERE position = $2",
+      {half, QString::number(middle)});
   EXPECT_EQ(Count("SELECT count(*) FROM pg_default_acl WHERE defaclnamespace = $1::regnamespace", {halfSchema}), 0);
   EXPECT_LT(Count("SELECT qv_project_version($1)", {half}), CSqliteProjectStore::SchemaVersion);
   Server::CPgResult upgraded = Admin().Exec("SELECT * FROM qv_upgrade_projects()");
@@ -2149,7 +2156,6 @@ TEST_F(ServerInsideGuard, AHoldersMachineIsReadOnlyThroughTheTaskListsOfTheLogin
   EXPECT_EQ(Count("SELECT count(*) FROM qv_ticket_machines WHERE machine = 'proc-2'"), 1);
 }
 
-
 // ---- Each kind of attack on the server, by plain SQL as the attacking login, and the station's own path after it
 
 namespace {
@@ -2177,7 +2183,9 @@ TEST_F(ServerInsideGuard, NoLoginChangesAProjectsTablesWhateverItWrites) {
                          schema, project.id)
                    .c_str(),
                {document});
-  const auto tableOf = [&] { return Count(InProject("SELECT '$S.qv_field_values'::regclass::oid", schema, project.id).c_str()); };
+  const auto tableOf = [&] {
+    return Count(InProject("SELECT '$S.qv_field_values'::regclass::oid", schema, project.id).c_str());
+  };
   const qint64 table = tableOf();
   std::unique_ptr<CPgConnection> setup = Direct("gset", "gset-pass");
   std::unique_ptr<CPgConnection> admin = Direct("gadm", "gadm-pass");
@@ -2198,7 +2206,8 @@ TEST_F(ServerInsideGuard, NoLoginChangesAProjectsTablesWhateverItWrites) {
                 QStringLiteral("42501"))
           << attack;
   EXPECT_EQ(tableOf(), table) << "the field values' table was made again";
-  EXPECT_EQ(Count(InProject("SELECT count(*) FROM $S.qv_field_values WHERE text = 'kept'", schema, project.id).c_str()), 1);
+  EXPECT_EQ(Count(InProject("SELECT count(*) FROM $S.qv_field_values WHERE text = 'kept'", schema, project.id).c_str()),
+            1);
   EXPECT_EQ(Count("SELECT qv_project_version($1)", {QString::number(project.id)}), CSqliteProjectStore::SchemaVersion);
   // The station reads where the tables stand from the server, not from the row the set-up user wrote.
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -2297,7 +2306,8 @@ TEST_F(ServerInsideGuard, WhatAnotherTicketHoldsIsNotTakenOnAnyPath) {
       {"lock a document of the verifier's batch", op.get(),
        QStringLiteral("SELECT qv_lock_object(%1, %2, 'D', %3, 'op')").arg(opTicket, p, document).toUtf8(), "held"},
       {"hold the verifier's batch for writing", op.get(),
-       QStringLiteral("SELECT qv_hold_for_write(%1, %2, '{B}', ARRAY[%3::bigint], 'op')").arg(opTicket, p, monday)
+       QStringLiteral("SELECT qv_hold_for_write(%1, %2, '{B}', ARRAY[%3::bigint], 'op')")
+           .arg(opTicket, p, monday)
            .toUtf8(),
        "QV007"},
       {"move a document of a waiting exception task to another batch", op.get(),
@@ -2325,18 +2335,20 @@ TEST_F(ServerInsideGuard, WhatAnotherTicketHoldsIsNotTakenOnAnyPath) {
     a.login->Exec("ROLLBACK");
     EXPECT_EQ(outcome, QString::fromLatin1(a.refused));
   }
-  EXPECT_EQ(Count(InProject("SELECT task_id FROM $S.qv_documents WHERE id = $1", schema, project.id).c_str(), {document}),
-            verification.toLongLong());
+  EXPECT_EQ(
+      Count(InProject("SELECT task_id FROM $S.qv_documents WHERE id = $1", schema, project.id).c_str(), {document}),
+      verification.toLongLong());
   EXPECT_EQ(Count(InProject("SELECT batch_id FROM $S.qv_documents WHERE id = $1", schema, project.id).c_str(),
                   {tuesdayDocument}),
             tuesday.toLongLong());
   EXPECT_EQ(Count("SELECT count(*) FROM qv_locks WHERE object_id = $1 AND kind = 'B'", {monday}), 0);
   // The verifier writes its batch as before; an operator's station that writes it hears it is held.
-  EXPECT_EQ(verifier
-                ->Exec(InProject("UPDATE $S.qv_documents SET name = 'Verified' WHERE id = $1", schema, project.id).c_str(),
-                       {document})
-                .AffectedRows(),
-            1);
+  EXPECT_EQ(
+      verifier
+          ->Exec(InProject("UPDATE $S.qv_documents SET name = 'Verified' WHERE id = $1", schema, project.id).c_str(),
+                 {document})
+          .AffectedRows(),
+      1);
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   workspace->OpenServerProject(Station(project.address, "gop2", "gop2-pass").Get());
   Qel::CPtr<IBatch> batch;
@@ -2350,7 +2362,8 @@ TEST_F(ServerInsideGuard, WhatAnotherTicketHoldsIsNotTakenOnAnyPath) {
             }),
             QStringLiteral("ERR_EN_OBJECT_LOCKED"));
   workspace->CloseProject();
-  EXPECT_EQ(Count(InProject("SELECT count(*) FROM $S.qv_batches WHERE name = 'Monday'", schema, project.id).c_str()), 1);
+  EXPECT_EQ(Count(InProject("SELECT count(*) FROM $S.qv_batches WHERE name = 'Monday'", schema, project.id).c_str()),
+            1);
 }
 
 // Every bound is the login's, whatever number of tickets it takes: tickets, objects held, tasks held. What a login
@@ -2372,7 +2385,9 @@ TEST_F(ServerInsideGuard, EveryBoundIsTheLoginsAndEveryTextItStoresIsBoundedAndP
                   .Text(0, 0),
               u"");
   for (const QString& ticket : tickets)
-    EXPECT_EQ(SqlStateOf([&] { op->Exec("SELECT qv_lock_object($1, $2, 'B', 5009, 'here')", {ticket, p}); }),
+    EXPECT_EQ(SqlStateOf([&] {
+                op->Exec("SELECT qv_lock_object($1, $2, 'B', 5009, 'here')", {ticket, p});
+              }),
               QStringLiteral("54000"));
   EXPECT_EQ(Count("SELECT count(*) FROM qv_locks"), 3);
   // Tasks held: one at a time for this login, over all its tickets.
@@ -2380,7 +2395,9 @@ TEST_F(ServerInsideGuard, EveryBoundIsTheLoginsAndEveryTextItStoresIsBoundedAndP
   const QString v1 = verifier->Exec("SELECT ticket_id FROM qv_acquire_ticket(2, 0)").Text(0, 0);
   const QString v2 = verifier->Exec("SELECT ticket_id FROM qv_acquire_ticket(2, 0)").Text(0, 0);
   EXPECT_FALSE(verifier->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {v1, p}).Text(0, 0).isEmpty());
-  EXPECT_EQ(SqlStateOf([&] { verifier->Exec("SELECT qv_receive_task($1, $2, 400, '{}')", {v2, p}); }),
+  EXPECT_EQ(SqlStateOf([&] {
+              verifier->Exec("SELECT qv_receive_task($1, $2, 400, '{}')", {v2, p});
+            }),
             QStringLiteral("54000"));
   Admin().Exec("UPDATE qv_settings SET value = 16 WHERE name = 'max_user_tickets'");
   Admin().Exec("UPDATE qv_settings SET value = 200 WHERE name = 'max_locks'");
@@ -2392,8 +2409,9 @@ TEST_F(ServerInsideGuard, EveryBoundIsTheLoginsAndEveryTextItStoresIsBoundedAndP
   EXPECT_EQ(Admin().Exec("SELECT station FROM qv_locks WHERE object_id = 5100").Text(0, 0),
             QStringLiteral("frontdesk") + QString(55, u'x'));
   std::unique_ptr<CPgConnection> setup = Direct("gset", "gset-pass");
-  const QString machine = setup->Exec("SELECT ticket_id FROM qv_acquire_ticket(5, 0, $1)",
-                                      {QStringLiteral("\u202eproc") + QString(3'000'000, u'9')})
+  const QString machine = setup
+                              ->Exec("SELECT ticket_id FROM qv_acquire_ticket(5, 0, $1)",
+                                     {QStringLiteral("\u202eproc") + QString(3'000'000, u'9')})
                               .Text(0, 0);
   EXPECT_EQ(Admin().Exec("SELECT machine FROM qv_ticket_machines WHERE ticket_id = $1", {machine}).Text(0, 0),
             QStringLiteral("proc") + QString(60, u'9'));
@@ -2433,9 +2451,10 @@ TEST_F(ServerInsideGuard, TheServerEndsAStatementThatRunsPastItsBound) {
   // Both statements are past the bound before anyone sweeps.
   EXPECT_TRUE(QvTest::WaitUntil(
       [&] {
-        return Count("SELECT count(*) FROM pg_stat_activity WHERE pid IN ($1, $2) AND state = 'active' "
-                     "AND query_start < clock_timestamp() - interval '1.5 seconds'",
-                     {opPid, adminPid}) == 2;
+        return Count(
+                   "SELECT count(*) FROM pg_stat_activity WHERE pid IN ($1, $2) AND state = 'active' "
+                   "AND query_start < clock_timestamp() - interval '1.5 seconds'",
+                   {opPid, adminPid}) == 2;
       },
       60000));
   std::unique_ptr<CPgConnection> sweeper = Direct("gver", "gver-pass");
@@ -2469,8 +2488,9 @@ TEST_F(ServerInsideGuard, ASessionIsEndedOnlyForHoldingUpTheProgramsOwnWaitsAndI
   const auto alive = [](CPgConnection& pg) { return SqlStateOf([&] { pg.Exec("SELECT 1"); }) == u"no error"; };
   // Whether a lock request has waited longer than the bound.
   const auto waitedLong = [] {
-    return Count("SELECT count(*) FROM pg_locks WHERE NOT granted "
-                 "AND waitstart < clock_timestamp() - interval '1.5 seconds'") > 0;
+    return Count(
+               "SELECT count(*) FROM pg_locks WHERE NOT granted "
+               "AND waitstart < clock_timestamp() - interval '1.5 seconds'") > 0;
   };
   struct Case {
     const char* holder;
@@ -2479,8 +2499,9 @@ TEST_F(ServerInsideGuard, ASessionIsEndedOnlyForHoldingUpTheProgramsOwnWaitsAndI
   };
   const Case cases[] = {{"gadm", "SELECT count(*) FROM $S.qv_batches", "gver"},
                         {"gop2", "UPDATE $S.qv_batches SET name = name", "gop"}};
-  Admin().Exec("INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
-               "VALUES (-1, 'gop2', 0, now() + interval '1 hour')");
+  Admin().Exec(
+      "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+      "VALUES (-1, 'gop2', 0, now() + interval '1 hour')");
   Admin().Exec(InProject("INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) SELECT $P, 'B', b.id, "
                          "(SELECT max(id) FROM qv_tickets WHERE user_name = 'gop2') FROM $S.qv_batches b",
                          schema, project.id)
@@ -2492,9 +2513,8 @@ TEST_F(ServerInsideGuard, ASessionIsEndedOnlyForHoldingUpTheProgramsOwnWaitsAndI
     holder->Exec(InProject(c.holds, schema, project.id).c_str());
     std::unique_ptr<CPgConnection> queuer = open(c.queuer);
     queuer->Exec("BEGIN");
-    std::thread queued([&] {
-      SqlStateOf([&] { queuer->Exec(InProject("LOCK TABLE $S.qv_batches", schema, project.id).c_str()); });
-    });
+    std::thread queued(
+        [&] { SqlStateOf([&] { queuer->Exec(InProject("LOCK TABLE $S.qv_batches", schema, project.id).c_str()); }); });
     EXPECT_TRUE(QvTest::WaitUntil(waitedLong, 60000));
     std::unique_ptr<CPgConnection> sweeper = Direct("gsen", "gsen-pass");
     EXPECT_EQ(sweeper->Exec("SELECT qv_end_blockers()").Int(0, 0), 0);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -149,7 +150,9 @@ QString HowTheServerEndsAConnectionThatDoesNotLogIn(const QString& port, bool st
   } else {
     if (startup) {
       // Protocol 3.0's start-up packet for a user of the server: it answers with its request for the password.
-      QByteArray body("\x00\x03\x00\x00user\x00otto\x00database\x00quorvant\x00\x00", 34);
+      QByteArray body("\x00\x03\x00\x00", 4);
+      for (const char* part : {"user", "otto", "database", "quorvant", ""})
+        body.append(part, qsizetype(strlen(part) + 1));
       QByteArray packet(4, '\0');
       const quint32 length = htonl(quint32(body.size() + 4));
       memcpy(packet.data(), &length, 4);
@@ -305,8 +308,8 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
 
   // Before any login: a connection that sends nothing, or does not answer the request for its password, holds its
   // place only a few seconds; and the users' connections together leave room for the administrator.
-  EXPECT_EQ(HowTheServerEndsAConnectionThatDoesNotLogIn(port, false), QStringLiteral("closed"));
-  EXPECT_EQ(HowTheServerEndsAConnectionThatDoesNotLogIn(port, true), QStringLiteral("closed"));
+  EXPECT_EQ(HowTheServerEndsAConnectionThatDoesNotLogIn(port, false).toStdString(), "closed");
+  EXPECT_EQ(HowTheServerEndsAConnectionThatDoesNotLogIn(port, true).toStdString(), "closed");
   {
     Server::CPgConnection again;
     ASSERT_EQ(again.Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
@@ -316,9 +319,10 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
         << message.toStdString();
     EXPECT_EQ(again.Exec("SHOW authentication_timeout").Text(0, 0), QStringLiteral("5s"));
     const qint64 room = again
-                            .Exec("SELECT current_setting('max_connections')::integer - "
-                                  "current_setting('superuser_reserved_connections')::integer - "
-                                  "(SELECT sum(rolconnlimit) FROM pg_roles WHERE rolconnlimit > 0 AND rolname <> 'otto')")
+                            .Exec(
+                                "SELECT current_setting('max_connections')::integer - "
+                                "current_setting('superuser_reserved_connections')::integer - "
+                                "(SELECT sum(rolconnlimit) FROM pg_roles WHERE rolconnlimit > 0 AND rolname <> 'otto')")
                             .Int(0, 0);
     EXPECT_THROW(again.Exec("SELECT qv_set_user_connections('otto', $1)", {QString::number(room)}), Server::CPgFailure)
         << "no room left for the administrator";
@@ -595,11 +599,9 @@ TEST(ServerScript, AServerOfTheEleventhStepKeepsItsTicketsAndTasksAndNamesTheHol
 
 // SQL as the server's own account, over its socket: what a hole of an earlier server let a login leave behind.
 CRun AsServersAccount(const CScriptServer& server, const QByteArray& sql) {
-  QStringList command{QStringLiteral("psql"), QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                      QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), server.dir + QStringLiteral("/run"),
-                      QStringLiteral("-p"), server.port, QStringLiteral("-d"), QStringLiteral("quorvant"),
-                      QStringLiteral("-f"), QStringLiteral("-")};
-  if (geteuid() == 0) command = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + command;
+  QStringList command = QStringLiteral("psql -X -q -v ON_ERROR_STOP=1 -d quorvant -f -").split(u' ');
+  command << QStringLiteral("-h") << server.dir + QStringLiteral("/run") << QStringLiteral("-p") << server.port;
+  if (geteuid() == 0) command = QStringLiteral("-u postgres --").split(u' ') + command;
   QProcess process;
   process.setWorkingDirectory(QStringLiteral("/"));
   process.start(geteuid() == 0 ? QStringLiteral("runuser") : command.takeFirst(), command);
@@ -611,10 +613,11 @@ CRun AsServersAccount(const CScriptServer& server, const QByteArray& sql) {
 }
 
 // A server of the fourteenth step, whose project's tables took the project store's steps up to its twelfth, with what
-// the holes of that server let a login plant: a trigger and its function, a row rule and a changed one, a function
-// beside the program's, a view, rights given to a login and a membership of the projects' owner. Its upgrade removes
-// and names each, takes the project's tables through the later statements itself (its owner's replaced functions
-// keep their owners and grants), and the set-up user fills the new tables; the workers' rights reach them as before.
+// the holes of that server let a login plant: a trigger and its function, row rules (one named as the program's), a
+// function beside the program's, a view, rights given to a login and a membership of the projects' owner. Its upgrade
+// removes and names each, takes the project's tables through the later statements itself (its owner's replaced
+// functions keep their owners and grants), and the set-up user fills the new tables; the workers' rights reach them as
+// before.
 TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesTheProjectsTablesOn) {
   if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
   if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
@@ -654,7 +657,7 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
                              "CREATE TRIGGER planted_trigger BEFORE UPDATE ON %1.qv_batches FOR EACH ROW "
                              "EXECUTE FUNCTION %1.planted();"
                              "CREATE POLICY planted_rule ON %1.qv_documents FOR DELETE TO qv_verifier USING (true);"
-                             "ALTER POLICY qv_content_read ON %1.qv_batches USING (1 = 1);"
+                             "CREATE POLICY qv_content_read ON %1.qv_meta FOR SELECT USING (true);"
                              "CREATE VIEW %1.planted_view AS SELECT 1 AS one;"
                              "GRANT DELETE ON %1.qv_meta TO sue;"
                              "RESET ROLE;"
@@ -669,17 +672,18 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
   ASSERT_EQ(upgrade.exitCode, 0) << upgrade.all.toStdString();
   const QStringList said = ErrorLines(upgrade);
   const QString removed = QStringLiteral("scripts/server: removed the %1, which the program did not make");
-  for (const QString& what : {QStringLiteral("function %1.planted()").arg(schema),
-                              QStringLiteral("trigger planted_trigger on %1.qv_batches").arg(schema),
-                              QStringLiteral("row rule planted_rule on %1.qv_documents").arg(schema),
-                              QStringLiteral("row rule qv_content_read on %1.qv_batches").arg(schema),
-                              QStringLiteral("view %1.planted_view").arg(schema),
-                              QStringLiteral("right DELETE on %1.qv_meta of sue").arg(schema),
-                              QStringLiteral("function public.qv_planted()"),
-                              QStringLiteral("membership of qv_setup in qv_project_owner")})
+  for (const QString& what :
+       {QStringLiteral("function %1.planted()").arg(schema),
+        QStringLiteral("trigger planted_trigger on %1.qv_batches").arg(schema),
+        QStringLiteral("row rule planted_rule on %1.qv_documents").arg(schema),
+        QStringLiteral("row rule qv_content_read on %1.qv_meta").arg(schema),
+        QStringLiteral("view %1.planted_view").arg(schema),
+        QStringLiteral("right DELETE on %1.qv_meta of sue").arg(schema), QStringLiteral("function public.qv_planted()"),
+        QStringLiteral("membership of qv_setup in qv_project_owner")})
     EXPECT_TRUE(said.contains(removed.arg(what))) << what.toStdString() << " in\n" << upgrade.all.toStdString();
-  EXPECT_TRUE(said.contains(u"scripts/server: 8 objects the program did not make were removed from its schemas; "
-                            u"see above"))
+  EXPECT_TRUE(
+      said.contains(u"scripts/server: 8 objects the program did not make were removed from its schemas; "
+                    u"see above"))
       << upgrade.all.toStdString();
   EXPECT_TRUE(upgrade.all.contains(QStringLiteral("the tables of project Claims (%1) took").arg(project)))
       << upgrade.all.toStdString();
@@ -692,7 +696,7 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
                 .Int(0, 0),
             0);
   EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_policies WHERE schemaname = $1 AND (policyname = 'planted_rule' "
-                      "OR (policyname = 'qv_content_read' AND qual <> 'true'))",
+                      "OR (policyname = 'qv_content_read' AND tablename = 'qv_meta'))",
                       {schema})
                 .Int(0, 0),
             0);

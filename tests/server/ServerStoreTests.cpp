@@ -1335,13 +1335,16 @@ protected:
     AdminOnSchema("DROP TABLE %1.qv_document_nodes");
     AdminOnSchema("ALTER TABLE %1.qv_field_values DROP COLUMN instance_id, DROP COLUMN chars, DROP COLUMN variants");
     AdminOnSchema("UPDATE %1.qv_meta SET value = '14' WHERE key = 'schema_version'");
-    AdminOnSchema("INSERT INTO %1.qv_documents (batch_id, position, name) SELECT id, 1, 'Old document' "
-                  "FROM %1.qv_batches");
-    AdminOnSchema("INSERT INTO %1.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
-                  "SELECT id, 1, 'kept value', 0, 1, '\\x00' FROM %1.qv_documents");
-    Admin().Exec("UPDATE qv_project_tables SET step = 14, position = (SELECT min(position) FROM qv_project_statements "
-                 "WHERE step = 14) WHERE project_id = (SELECT id FROM qv_projects WHERE name = $1)",
-                 {name});
+    AdminOnSchema(
+        "INSERT INTO %1.qv_documents (batch_id, position, name) SELECT id, 1, 'Old document' "
+        "FROM %1.qv_batches");
+    AdminOnSchema(
+        "INSERT INTO %1.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+        "SELECT id, 1, 'kept value', 0, 1, '\\x00' FROM %1.qv_documents");
+    Admin().Exec(
+        "UPDATE qv_project_tables SET step = 14, position = (SELECT min(position) FROM qv_project_statements "
+        "WHERE step = 14) WHERE project_id = (SELECT id FROM qv_projects WHERE name = $1)",
+        {name});
   }
   void AdminOnSchema(const char* sql) { Admin().Exec(QString::fromLatin1(sql).arg(schema).toUtf8().constData()); }
   QString Version() {
@@ -1357,7 +1360,8 @@ protected:
   }
   // The server's upgrade of projects, as its owner runs it: the line it says of this project.
   QString Upgrade() {
-    Server::CPgResult said = Admin().Exec("SELECT * FROM qv_upgrade_projects() x WHERE x LIKE '%' || $1 || '%'", {name});
+    Server::CPgResult said =
+        Admin().Exec("SELECT * FROM qv_upgrade_projects() x WHERE x LIKE '%' || $1 || '%'", {name});
     return said.Rows() ? said.Text(0, 0) : QString();
   }
   QString name, address, schema;
@@ -1401,8 +1405,9 @@ TEST_F(ServerInsideUpgrade, EveryStationIsToldTheServerNeedsItsUpgradeWhichKeeps
   ASSERT_TRUE(workspace->IsOpen());
   EXPECT_EQ(workspace->GetBatches()->GetCount(), 2);
   workspace->CloseProject();
-  EXPECT_NO_THROW(AdminOnSchema("INSERT INTO %1.qv_field_values (document_id, field_id, text, value_type, valid, "
-                                "confidence) SELECT id, 2, 'new value', 0, 1, '\\x00' FROM %1.qv_documents"));
+  EXPECT_NO_THROW(
+      AdminOnSchema("INSERT INTO %1.qv_field_values (document_id, field_id, text, value_type, valid, "
+                    "confidence) SELECT id, 2, 'new value', 0, 1, '\\x00' FROM %1.qv_documents"));
 }
 
 TEST_F(ServerInsideUpgrade, AFailedUpgradeLeavesTheProjectAsItWasAndSaysSo) {

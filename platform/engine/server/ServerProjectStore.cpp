@@ -211,8 +211,9 @@ void CServerProjectStore::CheckTables(const QString& location) {
   const int version = q.next() && !q.value(0).isNull() ? q.value(0).toInt() : 0;
   q.finish();
   if (version > CSqliteProjectStore::SchemaVersion)
-    throw Qel::CError("ERR_EN_PROJECT_SCHEMA_TOO_NEW",
-                      {location, QString::number(version), Qel::CUnicodeString::FromInt(CSqliteProjectStore::SchemaVersion)});
+    throw Qel::CError(
+        "ERR_EN_PROJECT_SCHEMA_TOO_NEW",
+        {location, QString::number(version), Qel::CUnicodeString::FromInt(CSqliteProjectStore::SchemaVersion)});
   if (version < 1) throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {location});
   if (version < CSqliteProjectStore::SchemaVersion)
     throw Qel::CError("ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE",

@@ -993,7 +993,8 @@ SET search_path = pg_catalog, pg_temp AS $$
 $$;
 REVOKE ALL ON FUNCTION public.qv_project_guards(text) FROM PUBLIC;
 
--- Everything in the program's schemas that its steps did not make goes, each named in the answer: event triggers;
+-- Everything in the program's schemas that its steps did not make goes, each named in the answer (run after the
+-- projects' upgrade, whose tables it gives the program's rights again): event triggers;
 -- members of the roles that own and run the server; functions, triggers and views of the program's schema that no step
 -- of it makes (`p_names`: the names the steps make), its row rules and rules, rights given to roles that are not the
 -- program's; in each project's schema every function, view and rule, and every trigger, row rule and right that the
@@ -1095,7 +1096,10 @@ BEGIN
                                                           ELSE 'FUNCTION' END, r.f);
       RETURN NEXT format('function %s', r.f);
     END LOOP;
-    -- Triggers, row rules and rights go and the program gives its own again; what it did not give again is named.
+    -- Triggers, row rules and rights go and the program gives its own again; what it did not give again is named. A
+    -- project whose tables could not be brought up to date has no rights of the program's to give yet: its turn
+    -- comes at the upgrade that brings them.
+    CONTINUE WHEN public.qv_project_version(project) IS DISTINCT FROM public.qv_project_store_version();
     FOR r IN SELECT t.tgname, t.tgrelid::regclass AS rel FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid
              WHERE c.relnamespace = s::regnamespace AND NOT t.tgisinternal LOOP
       EXECUTE format('DROP TRIGGER %I ON %s', r.tgname, r.rel);
@@ -1125,10 +1129,7 @@ BEGIN
     EXECUTE format('ALTER DEFAULT PRIVILEGES FOR ROLE qv_project_owner IN SCHEMA %I GRANT USAGE, UPDATE ON SEQUENCES '
                    'TO qv_administrator, qv_setup', s);
     EXECUTE format('GRANT USAGE ON SCHEMA %I TO qv_administrator, qv_setup', s);
-    -- A project whose tables were never made has no rights to give yet.
-    IF to_regclass(quote_ident(s) || '.qv_rule_errors') IS NOT NULL THEN
-      PERFORM public.qv_grant_project_rights(project);
-    END IF;
+    PERFORM public.qv_grant_project_rights(project);
     after := public.qv_project_guards(s);
     FOR key IN SELECT k FROM jsonb_object_keys(before) k WHERE NOT after ? k ORDER BY k LOOP
       RETURN NEXT before ->> key;
@@ -1171,9 +1172,9 @@ GRANT EXECUTE ON FUNCTION public.qv_keep_out(name) TO qv_signaller;
 GRANT EXECUTE ON FUNCTION public.qv_let_in(text) TO qv_owner, qv_administrator;
 GRANT EXECUTE ON FUNCTION public.qv_end_long_statements() TO qv_owner;
 GRANT EXECUTE ON FUNCTION public.qv_run_project_statements(bigint) TO qv_owner;
-GRANT EXECUTE ON FUNCTION public.qv_project_store_version() TO qv_owner, qv_project_owner;
-GRANT EXECUTE ON FUNCTION public.qv_project_version(bigint) TO qv_administrator, qv_operator, qv_validator,
-  qv_verifier, qv_senior_corrector, qv_setup, qv_worker;
+GRANT EXECUTE ON FUNCTION public.qv_project_store_version(), public.qv_project_version(bigint)
+  TO qv_owner, qv_project_owner, qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector,
+  qv_setup, qv_worker;
 GRANT EXECUTE ON FUNCTION public.qv_working_roles(), public.qv_require(text[]), public.qv_caller_in(text[])
   TO qv_user_admin;
 REVOKE ALL ON FUNCTION public.qv_connection_room() FROM PUBLIC;
