@@ -102,50 +102,89 @@ ALTER TABLE public.qv_projects ADD CONSTRAINT qv_projects_name_shown
 -- ---- Holds exclude each other across kinds and tickets
 
 -- Who else holds the batch, or the document (with its batch), through a live ticket other than p_ticket (with no
--- ticket: other than the caller's): a task over the batch, a lock of the batch or the document, and for a batch as a
--- whole a lock of one of its documents. Answers that holder as the stations are shown it, or NULL when nobody does.
+-- ticket: other than the caller's): a lock of the batch or of the document; for a batch as a whole a task over it or a
+-- lock of one of its documents, for a document the task it lies in. Answers that holder as the stations are shown it,
+-- or NULL when nobody does. (A batch's documents may lie in several tasks, each holding its own.)
 CREATE FUNCTION public.qv_other_holder(p_project bigint, p_ticket bigint, p_batch bigint, p_document bigint)
 RETURNS text LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   holder text;
+  s text := 'qv_project_' || p_project;
 BEGIN
   SELECT k.user_name || '@' || l.station INTO holder FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id
     WHERE l.project_id = p_project AND k.expires >= now()
       AND CASE WHEN p_ticket IS NULL THEN k.user_name <> session_user ELSE l.ticket_id <> p_ticket END
       AND ((l.kind = 'B' AND l.object_id = p_batch) OR (l.kind = 'D' AND l.object_id = p_document))
     LIMIT 1;
-  IF holder IS NOT NULL OR p_batch IS NULL THEN
+  IF holder IS NOT NULL OR to_regclass(quote_ident(s) || '.qv_documents') IS NULL THEN
     RETURN holder;
+  END IF;
+  -- The schema's name is made from the project's key, never from its name.
+  IF p_document IS NOT NULL THEN
+    EXECUTE format('SELECT k.user_name || ''@'' || coalesce(m.machine, '''') FROM %I.qv_documents d '
+                   'JOIN public.qv_tasks t ON t.id = d.task_id AND t.finished_at IS NULL '
+                   'JOIN public.qv_tickets k ON k.id = t.ticket_id AND k.expires >= now() '
+                   'LEFT JOIN public.qv_ticket_machines m ON m.ticket_id = k.id WHERE d.id = $1 '
+                   'AND CASE WHEN $2::bigint IS NULL THEN k.user_name <> session_user ELSE k.id <> $2 END', s)
+      INTO holder USING p_document, p_ticket;
+    RETURN holder;
+  END IF;
+  IF p_batch IS NULL THEN
+    RETURN NULL;
   END IF;
   SELECT k.user_name || '@' || coalesce(m.machine, '') INTO holder
     FROM qv_tickets k JOIN qv_tasks t ON t.ticket_id = k.id LEFT JOIN qv_ticket_machines m ON m.ticket_id = k.id
     WHERE t.project_id = p_project AND t.finished_at IS NULL AND k.expires >= now() AND p_batch = ANY (t.batch_ids)
       AND CASE WHEN p_ticket IS NULL THEN k.user_name <> session_user ELSE k.id <> p_ticket END
     LIMIT 1;
-  IF holder IS NOT NULL OR p_document IS NOT NULL THEN
+  IF holder IS NOT NULL OR NOT EXISTS (
+       SELECT 1 FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id
+       WHERE l.project_id = p_project AND l.kind = 'D' AND k.expires >= now()
+         AND CASE WHEN p_ticket IS NULL THEN k.user_name <> session_user ELSE l.ticket_id <> p_ticket END) THEN
     RETURN holder;
   END IF;
-  IF EXISTS (SELECT 1 FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id
-             WHERE l.project_id = p_project AND l.kind = 'D' AND k.expires >= now()
-               AND CASE WHEN p_ticket IS NULL THEN k.user_name <> session_user ELSE l.ticket_id <> p_ticket END)
-     AND to_regclass(quote_ident('qv_project_' || p_project) || '.qv_documents') IS NOT NULL THEN
-    -- The schema's name is made from the project's key, never from its name.
-    EXECUTE format('SELECT k.user_name || ''@'' || l.station FROM public.qv_locks l '
-                   'JOIN public.qv_tickets k ON k.id = l.ticket_id JOIN %I.qv_documents d ON d.id = l.object_id '
-                   'WHERE l.project_id = $1 AND l.kind = ''D'' AND d.batch_id = $2 AND k.expires >= now() '
-                   'AND CASE WHEN $3::bigint IS NULL THEN k.user_name <> session_user ELSE l.ticket_id <> $3 END '
-                   'LIMIT 1', 'qv_project_' || p_project)
-      INTO holder USING p_project, p_batch, p_ticket;
-  END IF;
+  EXECUTE format('SELECT k.user_name || ''@'' || l.station FROM public.qv_locks l '
+                 'JOIN public.qv_tickets k ON k.id = l.ticket_id JOIN %I.qv_documents d ON d.id = l.object_id '
+                 'WHERE l.project_id = $1 AND l.kind = ''D'' AND d.batch_id = $2 AND k.expires >= now() '
+                 'AND CASE WHEN $3::bigint IS NULL THEN k.user_name <> session_user ELSE l.ticket_id <> $3 END '
+                 'LIMIT 1', s)
+    INTO holder USING p_project, p_batch, p_ticket;
   RETURN holder;
 END $$;
 
--- Whether another ticket than p_ticket holds one of the batches (a lock of it or of one of its documents, a task over
--- it): a task over them is not handed to p_ticket meanwhile.
-CREATE FUNCTION public.qv_batches_held_elsewhere(p_project bigint, p_batches bigint[], p_ticket bigint) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
-  SELECT EXISTS (SELECT 1 FROM unnest(p_batches) b WHERE qv_other_holder(p_project, p_ticket, b, NULL) IS NOT NULL)
-$$;
+-- Whether a ticket other than p_ticket (with no ticket: another user's) has locked one of the batches or one of their
+-- documents: a task over them is neither made nor handed out meanwhile. Tasks are not asked: the documents of a batch
+-- may lie in several, each its own (the server checks them document by document).
+CREATE FUNCTION public.qv_batches_locked_elsewhere(p_project bigint, p_batches bigint[], p_ticket bigint)
+RETURNS boolean LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  locked boolean;
+BEGIN
+  IF cardinality(coalesce(p_batches, '{}')) = 0
+     OR NOT EXISTS (SELECT 1 FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id
+                    WHERE l.project_id = p_project AND l.kind IN ('B', 'D') AND k.expires >= now()
+                      AND CASE WHEN p_ticket IS NULL THEN k.user_name <> session_user
+                               ELSE l.ticket_id <> p_ticket END) THEN
+    RETURN false;
+  END IF;
+  IF EXISTS (SELECT 1 FROM qv_locks l JOIN qv_tickets k ON k.id = l.ticket_id
+             WHERE l.project_id = p_project AND l.kind = 'B' AND l.object_id = ANY (p_batches)
+               AND k.expires >= now()
+               AND CASE WHEN p_ticket IS NULL THEN k.user_name <> session_user ELSE l.ticket_id <> p_ticket END) THEN
+    RETURN true;
+  END IF;
+  IF to_regclass(quote_ident('qv_project_' || p_project) || '.qv_documents') IS NULL THEN
+    RETURN false;
+  END IF;
+  -- The schema's name is made from the project's key, never from its name.
+  EXECUTE format('SELECT EXISTS (SELECT 1 FROM public.qv_locks l JOIN public.qv_tickets k ON k.id = l.ticket_id '
+                 'JOIN %I.qv_documents d ON d.id = l.object_id WHERE l.project_id = $1 AND l.kind = ''D'' '
+                 'AND d.batch_id = ANY ($2) AND k.expires >= now() '
+                 'AND CASE WHEN $3::bigint IS NULL THEN k.user_name <> session_user ELSE l.ticket_id <> $3 END)',
+                 'qv_project_' || p_project)
+    INTO locked USING p_project, p_batches, p_ticket;
+  RETURN locked;
+END $$;
 
 -- The batch of a document of the project, NULL when there is none.
 CREATE FUNCTION public.qv_batch_of(p_project bigint, p_document bigint) RETURNS bigint LANGUAGE plpgsql STABLE
@@ -219,7 +258,7 @@ BEGIN
 END $$;
 
 -- As before, taking a new task only for a login below its bound of held tasks, and none over a batch another ticket
--- holds.
+-- has locked.
 CREATE OR REPLACE FUNCTION public.qv_receive_task(p_ticket bigint, p_project bigint, p_stage integer, p_known bigint[],
                                                   OUT task_id bigint, OUT task_stage integer, OUT batch_ids bigint[],
                                                   OUT lifetime_ms bigint, OUT task_comment text)
@@ -251,7 +290,7 @@ BEGIN
           AND w.ticket_id IS NULL AND w.finished_at IS NULL
           AND (w.postponed_until IS NULL OR w.postponed_until <= now())
           AND (w.assigned_user IS NULL OR w.assigned_user = caller)
-          AND NOT qv_batches_held_elsewhere(w.project_id, w.batch_ids, p_ticket)
+          AND NOT qv_batches_locked_elsewhere(w.project_id, w.batch_ids, p_ticket)
         ORDER BY w.priority DESC, w.id LIMIT 1 FOR UPDATE SKIP LOCKED)
     UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL, postponed_by = NULL
       FROM next WHERE t.id = next.id
@@ -266,7 +305,7 @@ BEGIN
         AND w.ticket_id IS NULL AND w.finished_at IS NULL
         AND (w.postponed_until IS NULL OR w.postponed_until <= now())
         AND (w.assigned_user IS NULL OR w.assigned_user = caller)
-        AND NOT qv_batches_held_elsewhere(w.project_id, w.batch_ids, p_ticket)
+        AND NOT qv_batches_locked_elsewhere(w.project_id, w.batch_ids, p_ticket)
       ORDER BY w.priority DESC, w.id LIMIT 1 FOR UPDATE SKIP LOCKED)
   UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL, postponed_by = NULL
     FROM next WHERE t.id = next.id
@@ -285,7 +324,7 @@ BEGIN
       SELECT id FROM qv_tasks WHERE id = p_task AND project_id = p_project AND ticket_id IS NULL
         AND finished_at IS NULL AND qv_caller_in(qv_stage_roles(stage))
         AND (assigned_user IS NULL OR assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user))
-        AND NOT qv_batches_held_elsewhere(qv_tasks.project_id, qv_tasks.batch_ids, p_ticket)
+        AND NOT qv_batches_locked_elsewhere(qv_tasks.project_id, qv_tasks.batch_ids, p_ticket)
       FOR UPDATE SKIP LOCKED)
   UPDATE qv_tasks t SET ticket_id = p_ticket, taken_at = now(), postponed_until = NULL, postponed_by = NULL
     FROM chosen WHERE t.id = chosen.id
@@ -409,8 +448,8 @@ BEGIN
   RETURN taken;
 END $$;
 
--- A new waiting task over batches nobody else holds: no other open task keeps their documents, no other station's
--- ticket holds one of them.
+-- A new waiting task over batches nobody else holds: no other open task keeps their documents, no other station has
+-- locked one of them or of their documents.
 CREATE OR REPLACE FUNCTION public.qv_create_task(p_project bigint, p_stage integer, p_priority integer,
                                                  p_batch_ids bigint[], p_comment text, p_user bigint,
                                                  p_documents integer DEFAULT 0) RETURNS bigint
@@ -434,7 +473,7 @@ BEGIN
   END IF;
   PERFORM qv_check_batches_free(p_project, p_stage, p_batch_ids);
   FOREACH batch IN ARRAY coalesce(p_batch_ids, '{}') LOOP
-    IF qv_other_holder(p_project, NULL, batch, NULL) IS NOT NULL THEN
+    IF qv_batches_locked_elsewhere(p_project, ARRAY[batch], NULL) THEN
       RAISE EXCEPTION '% is held by another station', qv_content_name(p_project, 'B', batch)
         USING ERRCODE = 'QV007', DETAIL = qv_content_name(p_project, 'B', batch);
     END IF;
@@ -596,6 +635,7 @@ BEGIN
   -- The caller holds their batches or documents (a task, a lock), or is one who may hold them; no other station does.
   EXECUTE format('UPDATE %I.qv_documents d SET stage = $1, task_id = 0 FROM unnest($2::bigint[], $3::bigint[]) '
                  'AS k(id, batch_id) WHERE d.id = k.id AND d.batch_id = k.batch_id '
+                 'AND NOT public.qv_held_by_others($4, d.batch_id, d.id) '
                  'AND public.qv_other_holder($4, NULL, d.batch_id, d.id) IS NULL '
                  'AND (public.qv_held_by_caller($4, d.batch_id, d.id) '
                  'OR public.qv_caller_in(ARRAY[''qv_operator'', ''qv_setup'', ''qv_administrator'']))', s)
@@ -1146,7 +1186,7 @@ ALTER FUNCTION public.qv_bound_task() OWNER TO qv_owner;
 ALTER FUNCTION public.qv_bound_label() OWNER TO qv_owner;
 ALTER FUNCTION public.qv_other_holder(bigint, bigint, bigint, bigint) OWNER TO qv_owner;
 ALTER FUNCTION public.qv_batch_of(bigint, bigint) OWNER TO qv_owner;
-ALTER FUNCTION public.qv_batches_held_elsewhere(bigint, bigint[], bigint) OWNER TO qv_owner;
+ALTER FUNCTION public.qv_batches_locked_elsewhere(bigint, bigint[], bigint) OWNER TO qv_owner;
 ALTER FUNCTION public.qv_caller_locks() OWNER TO qv_owner;
 ALTER FUNCTION public.qv_check_user_tasks() OWNER TO qv_owner;
 ALTER FUNCTION public.qv_keep_out(name) OWNER TO qv_user_admin;
@@ -1157,7 +1197,7 @@ ALTER FUNCTION public.qv_project_version(bigint) OWNER TO qv_owner;
 ALTER FUNCTION public.qv_run_project_statements(bigint) OWNER TO qv_project_owner;
 REVOKE ALL ON FUNCTION public.qv_clean_text(text, boolean), public.qv_comment_text(text), public.qv_bound_task(),
   public.qv_bound_label(), public.qv_other_holder(bigint, bigint, bigint, bigint), public.qv_batch_of(bigint, bigint),
-  public.qv_batches_held_elsewhere(bigint, bigint[], bigint),
+  public.qv_batches_locked_elsewhere(bigint, bigint[], bigint),
   public.qv_caller_locks(), public.qv_check_user_tasks(), public.qv_keep_out(name), public.qv_let_in(text),
   public.qv_end_long_statements(), public.qv_project_store_version(), public.qv_project_version(bigint),
   public.qv_run_project_statements(bigint) FROM PUBLIC;
