@@ -454,9 +454,9 @@
         <translation>The project on the processing server %1 is still waiting for the answer to an earlier request; try again once it has come.</translation>
     </message>
     <message id="ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE">
-        <source>The server project "%1" has the data format of an older version of this program (format %2; this version works with format %3). Ask a server administrator or a set-up user to open it once: that brings it up to date. It has not been changed.</source>
+        <source>The server project "%1" has the data format of an older version of this program (format %2; this version works with format %3). The server brings it up to date when the server's administrator runs its upgrade (scripts/server upgrade, or quorvant-server upgrade where the server is installed). It has not been changed.</source>
         <extracomment>%1: project address, %2: data format of the project, %3: data format of this version</extracomment>
-        <translation>The server project "%1" has the data format of an older version of this program (format %2; this version works with format %3). Ask a server administrator or a set-up user to open it once: that brings it up to date. It has not been changed.</translation>
+        <translation>The server project "%1" has the data format of an older version of this program (format %2; this version works with format %3). The server brings it up to date when the server's administrator runs its upgrade (scripts/server upgrade, or quorvant-server upgrade where the server is installed). It has not been changed.</translation>
     </message>
     <message id="ERR_EN_SERVER_ERROR">
         <source>The processing server %1 refused the request: %2</source>

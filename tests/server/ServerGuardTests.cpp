@@ -133,6 +133,8 @@ protected:
     Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
     Admin().Exec("DELETE FROM qv_settings WHERE name LIKE 'max_tickets_%'");
     Admin().Exec("DELETE FROM qv_tickets");
+    // A login ended for holding up the others is let in again for the next test.
+    Admin().Exec("SELECT qv_let_in(user_name) FROM qv_kept_out");
   }
 
   // A project uploaded by the set-up user: a batch with a document, a definition, queues 400 and 1000.
@@ -1175,8 +1177,9 @@ TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyWhatItsTaskOrRoleCovers) {
   EXPECT_EQ(hold(admin, "T", QStringLiteral("2")), QString());
 }
 
-// The server holds every statement the engine's steps make or change a project's tables with, in the engine's order,
-// so that a station names them and sends none; a project being made takes them in that order only.
+// The server holds every statement the engine's steps make or change a project's tables with (and the rows a step
+// moves into a table it makes again), in the engine's order, and runs them itself: a project it makes has every one,
+// and no login names one to it.
 TEST_F(ServerInsideGuard, TheServerHoldsEveryChangeOfAProjectsTablesInTheEnginesOrder) {
   const std::vector<std::pair<int, QString>> engine = Server::ProjectTableStatements();
   Server::CPgResult held = Admin().Exec("SELECT step, statement FROM qv_project_statements ORDER BY step, position");
@@ -1192,76 +1195,37 @@ TEST_F(ServerInsideGuard, TheServerHoldsEveryChangeOfAProjectsTablesInTheEngines
   EXPECT_EQ(size_t(held.Rows()), engine.size());
   EXPECT_TRUE(missing.isEmpty()) << "the server's schema lacks, by step and position:\n"
                                  << missing.join(QStringLiteral(",\n")).toStdString();
+  EXPECT_TRUE(std::any_of(engine.begin(), engine.end(), [](const auto& s) { return s.second.startsWith(u"INSERT"); }))
+      << "no step moves rows";
 
-  // A project being made: its statements come only in order, the first twice never.
+  // A project the server makes has its tables whole at once; no statement is a login's to name afterwards.
   std::unique_ptr<CPgConnection> setup = Direct("gset", "gset-pass");
   setup->Exec("BEGIN");
-  const QString project = setup->Exec("SELECT qv_create_project('Made by hand')").Text(0, 0);
-  const auto change = [&](const QString& statement) {
-    return SqlStateOf([&] {
-      setup->Exec("SAVEPOINT s");
-      try {
-        setup->Exec("SELECT qv_change_project_tables($1, md5($2))", {project, statement});
-      } catch (...) {
-        setup->Exec("ROLLBACK TO SAVEPOINT s");
-        throw;
-      }
-    });
-  };
-  ASSERT_GE(engine.size(), 2u);
-  EXPECT_EQ(change(engine[1].second), QStringLiteral("42501")) << "the second before the first";
-  EXPECT_EQ(change(engine[0].second), QStringLiteral("no error"));
-  EXPECT_EQ(change(engine[0].second), QStringLiteral("42501")) << "the first again";
-  EXPECT_EQ(change(engine[1].second), QStringLiteral("no error"));
+  const QString project = setup->Exec("SELECT qv_create_project('Made by the server')").Text(0, 0);
+  EXPECT_EQ(setup->Exec("SELECT qv_project_version($1)", {project}).Int(0, 0), CSqliteProjectStore::SchemaVersion);
+  EXPECT_EQ(setup
+                ->Exec("SELECT count(*) FROM pg_tables WHERE schemaname = $1 AND tableowner = 'qv_project_owner'",
+                       {QStringLiteral("qv_project_") + project})
+                .Int(0, 0),
+            ProjectTableNames().size());
+  for (const auto& [step, statement] : {engine.front(), engine.back()}) {
+    setup->Exec("SAVEPOINT s");
+    EXPECT_EQ(SqlStateOf([&] {
+                setup->Exec("SELECT qv_change_project_tables($1, md5($2))", {project, statement});
+              }),
+              QStringLiteral("42501"))
+        << statement.toStdString();
+    setup->Exec("ROLLBACK TO SAVEPOINT s");
+  }
   setup->Exec("ROLLBACK");
-  EXPECT_EQ(Count("SELECT count(*) FROM pg_proc WHERE proname = 'qv_project_ddl'"), 0);
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_proc WHERE proname IN ('qv_project_ddl', 'qv_statement_makes_relation')"),
+            0);
 }
 
-// The set-up roles' rights over a project's tables and sequences come with the relations a held statement makes, and
-// only a statement that can make one looks whether the project's schema gives them: an index, a dropped table or
-// index, a column added or dropped without a sequence behind it and a rename make none; a table, an identity or
-// serial column, and every form not known there do. A project made by hand through every held statement leaves no
-// table or sequence, at any statement, that a set-up role cannot fill, also when its schema had no such rights half
-// way (a project an older server began, whose tables were given their rights one by one).
-TEST_F(ServerInsideGuard, TheSetUpRolesGetTheirRightsAgainOnlyAfterAStatementThatCanMakeATableOrSequence) {
-  struct Case {
-    const char* statement;
-    bool grants;
-  };
-  const Case cases[] = {
-      {"CREATE TABLE qv_x (a BIGINT)", true},
-      {"CREATE TABLE IF NOT EXISTS qv_x (id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY)", true},
-      {"CREATE INDEX qv_x_a ON qv_x (a)", false},
-      {" create unique index if not exists qv_x_a on qv_x (a)", false},
-      {"DROP INDEX qv_x_a", false},
-      {"DROP TABLE qv_x", false},
-      {"ALTER TABLE qv_x ADD COLUMN b TEXT NOT NULL DEFAULT ''", false},
-      {"ALTER TABLE IF EXISTS ONLY qv_x ADD COLUMN IF NOT EXISTS b BIGINT", false},
-      {"ALTER TABLE qv_x DROP COLUMN b", false},
-      {"ALTER TABLE qv_x RENAME COLUMN b TO c", false},
-      {"ALTER TABLE qv_x_next RENAME TO qv_x", false},
-      {"ALTER TABLE qv_x ADD COLUMN b BIGINT GENERATED ALWAYS AS IDENTITY", true},
-      {"ALTER TABLE qv_x ADD COLUMN b bigserial", true},
-      {"ALTER TABLE qv_x ADD COLUMN b Serial4 NOT NULL", true},
-      {"ALTER TABLE qv_x ALTER COLUMN a ADD GENERATED BY DEFAULT AS IDENTITY", true},
-      {"ALTER TABLE qv_x ADD COLUMN serial_no BIGINT", false},
-      {"CREATE SEQUENCE qv_s", true},
-      {"CREATE VIEW qv_v AS SELECT 1 AS a", true},
-      {"CREATE TABLE qv_y AS SELECT 1 AS a", true},
-      {"ALTER TABLE qv_x ADD b BIGINT", true},
-      {"ALTER TABLE qv_x ALTER COLUMN a TYPE TEXT", true},
-      {"ALTER TABLE \"qv_x\" ADD COLUMN b BIGINT", true},
-      {"CREATE INDEX qv_x_a ON qv_x (a); CREATE TABLE qv_y (a BIGINT)", true},
-      {"DROP TABLE qv_x; CREATE TABLE qv_x (a BIGINT)", true},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(Admin()
-                  .Exec("SELECT public.qv_statement_makes_relation($1)", {QString::fromLatin1(c.statement)})
-                  .Text(0, 0)
-                  .toStdString(),
-              c.grants ? "t" : "f")
-        << c.statement;
-
+// The set-up roles' rights over a project's tables and sequences: a project the server makes leaves no table or
+// sequence a set-up role cannot fill, and neither does one an older server half made (its tables given their rights one
+// by one, its schema without default rights) once the server's upgrade took it through the later statements.
+TEST_F(ServerInsideGuard, TheSetUpRolesCanFillEveryTableAndSequenceOfAProjectTheServerMadeOrUpgraded) {
   // Each right of a set-up role over the schema, its tables and its sequences that the role lacks.
   const char* const missing =
       "SELECT coalesce(string_agg(what, ', ' ORDER BY what), '') FROM ("
@@ -1274,43 +1238,45 @@ TEST_F(ServerInsideGuard, TheSetUpRolesGetTheirRightsAgainOnlyAfterAStatementTha
       "                           ELSE has_table_privilege(r.role, c.oid, p.privilege) END"
       "  UNION ALL SELECT 'schema ' || r.role FROM (VALUES ('qv_setup'), ('qv_administrator')) AS r(role)"
       "  WHERE NOT has_schema_privilege(r.role, $1::regnamespace::oid, 'USAGE')) m";
-  Server::CPgResult held = Admin().Exec(
-      "SELECT statement, public.qv_statement_makes_relation(statement) FROM qv_project_statements "
-      "ORDER BY step, position");
   std::unique_ptr<CPgConnection> setup = Direct("gset", "gset-pass");
-  setup->Exec("BEGIN");
-  const QString project = setup->Exec("SELECT qv_create_project('Made by hand, its rights')").Text(0, 0);
+  const QString project = setup->Exec("SELECT qv_create_project('Made by the server, its rights')").Text(0, 0);
   const QString schema = QStringLiteral("qv_project_") + project;
-  int skipping = 0, makingAfterHalf = 0;
-  for (int i = 0; i < held.Rows(); ++i) {
-    if (i == held.Rows() / 2) {
-      // The project so far is kept, and its schema's rights are taken back: a project an older server made.
-      setup->Exec("COMMIT");
-      Admin().Exec(QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE qv_project_owner IN SCHEMA %1 REVOKE ALL ON TABLES "
-                                  "FROM qv_administrator, qv_setup")
-                       .arg(schema)
-                       .toUtf8());
-      Admin().Exec(QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE qv_project_owner IN SCHEMA %1 REVOKE ALL ON "
-                                  "SEQUENCES FROM qv_administrator, qv_setup")
-                       .arg(schema)
-                       .toUtf8());
-      EXPECT_EQ(Count("SELECT count(*) FROM pg_default_acl WHERE defaclnamespace = $1::regnamespace", {schema}), 0);
-      setup->Exec("BEGIN");
-    }
-    setup->Exec("SELECT qv_change_project_tables($1, md5($2))", {project, held.Text(i, 0)});
-    EXPECT_EQ(setup->Exec(missing, {schema}).Text(0, 0).toStdString(), "") << held.Text(i, 0).toStdString();
-    if (held.Text(i, 1) == u"f") ++skipping;
-    if (held.Text(i, 1) == u"t" && i >= held.Rows() / 2) ++makingAfterHalf;
-  }
-  EXPECT_GT(skipping, held.Rows() / 2);
-  EXPECT_GT(makingAfterHalf, 0) << "no relation made after the schema's rights were taken back";
-  EXPECT_GT(
-      setup->Exec("SELECT count(*) FROM pg_class WHERE relnamespace = $1::regnamespace AND relkind = 'S'", {schema})
-          .Int(0, 0),
-      0);
-  setup->Exec("ROLLBACK");
-  Admin().Exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema).toUtf8());
-  Admin().Exec("DELETE FROM qv_projects WHERE id = $1", {project});
+  EXPECT_EQ(setup->Exec(missing, {schema}).Text(0, 0).toStdString(), "");
+  EXPECT_GT(Count("SELECT count(*) FROM pg_class WHERE relnamespace = $1::regnamespace AND relkind = 'S'", {schema}),
+            0);
+
+  // Half made by an older server: the tables of its first half, their rights one by one, no default rights.
+  const QString half = Admin().Exec("INSERT INTO qv_projects (name) VALUES ('Half made') RETURNING id").Text(0, 0);
+  const QString halfSchema = QStringLiteral("qv_project_") + half;
+  const int middle = Count(
+      "SELECT position FROM qv_project_statements ORDER BY step, position OFFSET "
+      "(SELECT count(*) / 2 FROM qv_project_statements) LIMIT 1");
+  Admin().Exec(QStringLiteral("CREATE SCHEMA %1 AUTHORIZATION qv_project_owner").arg(halfSchema).toUtf8().constData());
+  Server::CPgResult firstHalf =
+      Admin().Exec("SELECT statement FROM qv_project_statements WHERE position < $1 ORDER BY step, position",
+                   {QString::number(middle)});
+  QByteArray script = QStringLiteral("SET ROLE qv_project_owner; SET search_path = %1;").arg(halfSchema).toUtf8();
+  for (int i = 0; i < firstHalf.Rows(); ++i) script += firstHalf.Text(i, 0).toUtf8() + ';';
+  script += QStringLiteral(
+                "GRANT ALL ON ALL TABLES IN SCHEMA %1 TO qv_setup, qv_administrator; RESET ROLE; "
+                "RESET search_path;")
+                .arg(halfSchema)
+                .toUtf8();
+  Admin().ExecScript(script);
+  Admin().Exec(
+      "INSERT INTO qv_project_tables (project_id, step, position) "
+      "SELECT $1, step, position FROM qv_project_statements WHERE position = $2",
+      {half, QString::number(middle)});
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_default_acl WHERE defaclnamespace = $1::regnamespace", {halfSchema}), 0);
+  EXPECT_LT(Count("SELECT qv_project_version($1)", {half}), CSqliteProjectStore::SchemaVersion);
+  Server::CPgResult upgraded = Admin().Exec("SELECT * FROM qv_upgrade_projects()");
+  ASSERT_EQ(upgraded.Rows(), 1);
+  EXPECT_TRUE(upgraded.Text(0, 0).contains(u"Half made")) << upgraded.Text(0, 0).toStdString();
+  EXPECT_EQ(Count("SELECT qv_project_version($1)", {half}), CSqliteProjectStore::SchemaVersion);
+  EXPECT_EQ(setup->Exec(missing, {halfSchema}).Text(0, 0).toStdString(), "");
+  for (const QString& made : {schema, halfSchema})
+    Admin().Exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(made).toUtf8().constData());
+  Admin().Exec("DELETE FROM qv_projects WHERE id IN ($1, $2)", {project, half});
 }
 
 // ---- A connection whose answers can be cut: a TCP relay on loopback between a station and the server.
@@ -2188,6 +2154,395 @@ TEST_F(ServerInsideGuard, AHoldersMachineIsReadOnlyThroughTheTaskListsOfTheLogin
     }
   }
   EXPECT_EQ(Count("SELECT count(*) FROM qv_ticket_machines WHERE machine = 'proc-2'"), 1);
+}
+
+// ---- Each kind of attack on the server, by plain SQL as the attacking login, and the station's own path after it
+
+namespace {
+
+// A statement over a project's schema, by its name ($S), and the project's key ($P).
+std::string InProject(const char* sql, const QString& schema, qint64 project) {
+  return QString::fromLatin1(sql)
+      .replace(QStringLiteral("$S"), schema)
+      .replace(QStringLiteral("$P"), QString::number(project))
+      .toStdString();
+}
+
+}  // namespace
+
+// No login changes a project's tables, whatever it writes: a set-up user who sets the project's stored version back and
+// names the last step's statements again, or who runs the server's own runner of statements, changes nothing; the
+// administrator's login runs neither that nor the server's upgrade, nor writes the server's record of the tables. A
+// station then opens the project as before, its field values all there.
+TEST_F(ServerInsideGuard, NoLoginChangesAProjectsTablesWhateverItWrites) {
+  const CProject project = UploadedProject();
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  const auto [monday, document] = MondayAndItsDocument(project);
+  Admin().Exec(InProject("INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+                         "VALUES ($1, 1, 'kept', 0, 1, '\\x00')",
+                         schema, project.id)
+                   .c_str(),
+               {document});
+  const auto tableOf = [&] {
+    return Count(InProject("SELECT '$S.qv_field_values'::regclass::oid", schema, project.id).c_str());
+  };
+  const qint64 table = tableOf();
+  std::unique_ptr<CPgConnection> setup = Direct("gset", "gset-pass");
+  std::unique_ptr<CPgConnection> admin = Direct("gadm", "gadm-pass");
+  setup->Exec(InProject("UPDATE $S.qv_meta SET value = '14' WHERE key = 'schema_version'", schema, project.id).c_str());
+  const char* const attacks[] = {
+      "SELECT qv_change_project_tables($P, (SELECT md5(statement) FROM qv_project_statements WHERE step = 14 "
+      "ORDER BY position LIMIT 1))",
+      "SELECT qv_change_project_tables($P, (SELECT md5(statement) FROM qv_project_statements ORDER BY step DESC, "
+      "position DESC LIMIT 1))",
+      "SELECT qv_run_project_statements($P)",
+      "SELECT * FROM qv_upgrade_projects()",
+      "UPDATE qv_project_tables SET step = 14, position = 1 WHERE project_id = $P",
+      "SELECT * FROM qv_remove_foreign_objects('{}')",
+  };
+  for (const char* attack : attacks)
+    for (CPgConnection* login : {setup.get(), admin.get()})
+      EXPECT_EQ(SqlStateOf([&] { login->Exec(InProject(attack, schema, project.id).c_str()); }),
+                QStringLiteral("42501"))
+          << attack;
+  EXPECT_EQ(tableOf(), table) << "the field values' table was made again";
+  EXPECT_EQ(Count(InProject("SELECT count(*) FROM $S.qv_field_values WHERE text = 'kept'", schema, project.id).c_str()),
+            1);
+  EXPECT_EQ(Count("SELECT qv_project_version($1)", {QString::number(project.id)}), CSqliteProjectStore::SchemaVersion);
+  // The station reads where the tables stand from the server, not from the row the set-up user wrote.
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Station(project.address, "gver", "gver-pass").Get()); }),
+            QStringLiteral("no error"));
+  EXPECT_EQ(workspace->GetBatches()->GetCount(), 1);
+  workspace->CloseProject();
+}
+
+// What one ticket holds, another does not take, on any path: documents of a task a verifier holds are not moved into
+// an operator's task made before; batches another station holds, or that do not exist, do not join an exception task;
+// a batch another station's task covers is neither locked nor held for writing, nor is a document of it; a document
+// of a waiting exception task does not move to another batch; nor is a task made over a batch another station has
+// locked. The verifier goes on writing its batch, and an operator's station that writes it is told it is held.
+TEST_F(ServerInsideGuard, WhatAnotherTicketHoldsIsNotTakenOnAnyPath) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  const auto [monday, document] = MondayAndItsDocument(project);
+  const auto newBatch = [&](const char* name) {
+    return Admin()
+        .Exec(InProject("INSERT INTO $S.qv_batches (name, is_test, position) VALUES ($1, 0, 9) RETURNING id", schema,
+                        project.id)
+                  .c_str(),
+              {QString::fromLatin1(name)})
+        .Text(0, 0);
+  };
+  const QString tuesday = newBatch("Tuesday"), wednesday = newBatch("Wednesday"), thursday = newBatch("Thursday");
+  const QString tuesdayDocument =
+      Admin()
+          .Exec(InProject("INSERT INTO $S.qv_documents (batch_id, position, name) VALUES ($1, 1, 'T') RETURNING id",
+                          schema, project.id)
+                    .c_str(),
+                {tuesday})
+          .Text(0, 0);
+  const auto ticketOf = [](CPgConnection& pg, int type) {
+    return pg.Exec("SELECT ticket_id FROM qv_acquire_ticket($1, 0)", {QString::number(type)}).Text(0, 0);
+  };
+  // Monday goes to verification, and the verifier takes it.
+  std::unique_ptr<CPgConnection> op = Direct("gop", "gop-pass");
+  const QString opTicket = ticketOf(*op, -1);
+  op->Exec("BEGIN");
+  const QString verification =
+      op->Exec("SELECT qv_create_task($1, 400, 0, ARRAY[$2::bigint], '', -1, 1)", {p, monday}).Text(0, 0);
+  op->Exec("SELECT qv_mark_documents($1, 400, $2, ARRAY[$3::bigint], ARRAY[$4::bigint])",
+           {p, verification, document, monday});
+  op->Exec("COMMIT");
+  std::unique_ptr<CPgConnection> verifier = Direct("gver", "gver-pass");
+  const QString verifierTicket = ticketOf(*verifier, 2);
+  ASSERT_EQ(verifier->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {verifierTicket, p}).Text(0, 0),
+            verification);
+  // Tasks made before, as a login of an earlier server could make them: one of the operator's over Monday, and an
+  // exception task over Tuesday, holding Tuesday's document, that waits in its queue.
+  const QString earlier =
+      Admin()
+          .Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) VALUES ($1, 1000, ARRAY[$2::bigint]) RETURNING id",
+                {p, monday})
+          .Text(0, 0);
+  const QString exception =
+      Admin()
+          .Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) VALUES ($1, 1000, ARRAY[$2::bigint]) RETURNING id",
+                {p, tuesday})
+          .Text(0, 0);
+  std::unique_ptr<CPgConnection> validator = Direct("gval", "gval-pass");
+  ticketOf(*validator, 3);
+  validator->Exec("SELECT qv_mark_documents($1, 1000, $2, ARRAY[$3::bigint], ARRAY[$4::bigint])",
+                  {p, exception, tuesdayDocument, tuesday});
+  std::unique_ptr<CPgConnection> op2 = Direct("gop2", "gop2-pass");
+  const QString op2Ticket = ticketOf(*op2, -1);
+  ASSERT_EQ(op2->Exec("SELECT qv_lock_object($1, $2, 'B', $3, 'op2')", {op2Ticket, p, wednesday}).Text(0, 0), u"");
+
+  struct Attack {
+    const char* name;
+    CPgConnection* login;
+    QByteArray sql;
+    const char* refused;  // the SQL state; "held" for a lock answered with its holder
+  };
+  const Attack attacks[] = {
+      {"move the verifier's documents into an earlier task", op.get(),
+       QStringLiteral("SELECT qv_mark_documents(%1, 1000, %2, ARRAY[%3::bigint], ARRAY[%4::bigint])")
+           .arg(p, earlier, document, monday)
+           .toUtf8(),
+       "QV006"},
+      {"add the verifier's batch to an exception task", validator.get(),
+       QStringLiteral("SELECT qv_add_to_exception_task(%1, %2, ARRAY[%3::bigint], NULL, NULL)")
+           .arg(exception, p, monday)
+           .toUtf8(),
+       "QV007"},
+      {"add a batch that does not exist to an exception task", validator.get(),
+       QStringLiteral("SELECT qv_add_to_exception_task(%1, %2, ARRAY[987654321::bigint], NULL, NULL)")
+           .arg(exception, p)
+           .toUtf8(),
+       "22023"},
+      {"lock the verifier's batch", op.get(),
+       QStringLiteral("SELECT qv_lock_object(%1, %2, 'B', %3, 'op')").arg(opTicket, p, monday).toUtf8(), "held"},
+      {"lock a document of the verifier's batch", op.get(),
+       QStringLiteral("SELECT qv_lock_object(%1, %2, 'D', %3, 'op')").arg(opTicket, p, document).toUtf8(), "held"},
+      {"hold the verifier's batch for writing", op.get(),
+       QStringLiteral("SELECT qv_hold_for_write(%1, %2, '{B}', ARRAY[%3::bigint], 'op')")
+           .arg(opTicket, p, monday)
+           .toUtf8(),
+       "QV007"},
+      {"move a document of a waiting exception task to another batch", op.get(),
+       QByteArray(InProject("UPDATE $S.qv_documents SET batch_id = %1 WHERE id = %2", schema, project.id).c_str())
+           .replace("%1", thursday.toUtf8())
+           .replace("%2", tuesdayDocument.toUtf8()),
+       "42501"},
+      {"make a task over a batch another station has locked", op.get(),
+       QStringLiteral("SELECT qv_create_task(%1, 400, 0, ARRAY[%2::bigint], '', -1, 1)").arg(p, wednesday).toUtf8(),
+       "QV007"},
+  };
+  // The operator holds Tuesday and Thursday, through locks of its own, to write them at all.
+  for (const QString& batch : {tuesday, thursday})
+    ASSERT_EQ(op->Exec("SELECT qv_lock_object($1, $2, 'B', $3, 'op')", {opTicket, p, batch}).Text(0, 0), u"");
+  for (const Attack& a : attacks) {
+    SCOPED_TRACE(a.name);
+    a.login->Exec("BEGIN");
+    QString outcome;
+    try {
+      const QString answer = a.login->Exec(a.sql.constData()).Text(0, 0);
+      outcome = QString::fromLatin1(a.refused) == u"held" && !answer.isEmpty() ? QStringLiteral("held") : answer;
+    } catch (const CPgFailure& failure) {
+      outcome = failure.SqlState;
+    }
+    a.login->Exec("ROLLBACK");
+    EXPECT_EQ(outcome, QString::fromLatin1(a.refused));
+  }
+  EXPECT_EQ(
+      Count(InProject("SELECT task_id FROM $S.qv_documents WHERE id = $1", schema, project.id).c_str(), {document}),
+      verification.toLongLong());
+  EXPECT_EQ(Count(InProject("SELECT batch_id FROM $S.qv_documents WHERE id = $1", schema, project.id).c_str(),
+                  {tuesdayDocument}),
+            tuesday.toLongLong());
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_locks WHERE object_id = $1 AND kind = 'B'", {monday}), 0);
+  // The verifier writes its batch as before; an operator's station that writes it hears it is held.
+  EXPECT_EQ(
+      verifier
+          ->Exec(InProject("UPDATE $S.qv_documents SET name = 'Verified' WHERE id = $1", schema, project.id).c_str(),
+                 {document})
+          .AffectedRows(),
+      1);
+  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  workspace->OpenServerProject(Station(project.address, "gop2", "gop2-pass").Get());
+  Qel::CPtr<IBatch> batch;
+  for (int i = 0; i < workspace->GetBatches()->GetCount(); ++i)
+    if (workspace->GetBatches()->GetAt(i)->GetName().Q() == u"Monday") batch = workspace->GetBatches()->GetAt(i);
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(ErrorKeyOf([&] {
+              CSyncWriter writer(batch.Get());
+              batch->SetName("Taken over");
+              writer.CommitWrite();
+            }),
+            QStringLiteral("ERR_EN_OBJECT_LOCKED"));
+  workspace->CloseProject();
+  EXPECT_EQ(Count(InProject("SELECT count(*) FROM $S.qv_batches WHERE name = 'Monday'", schema, project.id).c_str()),
+            1);
+}
+
+// Every bound is the login's, whatever number of tickets it takes: tickets, objects held, tasks held. What a login
+// writes that other stations are shown is bounded and plain: a lock's station label of a megabyte with a line break and
+// a direction mark, a ticket's machine of millions of characters, a task's comment, a postponement to a far year.
+TEST_F(ServerInsideGuard, EveryBoundIsTheLoginsAndEveryTextItStoresIsBoundedAndPlain) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  AddTasks(project.id, 3);
+  Admin().Exec("UPDATE qv_settings SET value = 3 WHERE name IN ('max_user_tickets', 'max_locks')");
+  Admin().Exec("UPDATE qv_settings SET value = 1 WHERE name = 'max_user_tasks'");
+  std::unique_ptr<CPgConnection> op = Direct("gop", "gop-pass");
+  QStringList tickets;
+  for (int i = 0; i < 3; ++i) tickets << op->Exec("SELECT ticket_id FROM qv_acquire_ticket(-1, 0)").Text(0, 0);
+  EXPECT_EQ(SqlStateOf([&] { op->Exec("SELECT qv_acquire_ticket(-1, 0)"); }), QStringLiteral("54000"));
+  // Objects of ids that do not exist yet, spread over the login's tickets.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(op->Exec("SELECT qv_lock_object($1, $2, 'B', $3, 'here')", {tickets[i], p, QString::number(5001 + i)})
+                  .Text(0, 0),
+              u"");
+  for (const QString& ticket : tickets)
+    EXPECT_EQ(SqlStateOf([&] {
+                op->Exec("SELECT qv_lock_object($1, $2, 'B', 5009, 'here')", {ticket, p});
+              }),
+              QStringLiteral("54000"));
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_locks"), 3);
+  // Tasks held: one at a time for this login, over all its tickets.
+  std::unique_ptr<CPgConnection> verifier = Direct("gver", "gver-pass");
+  const QString v1 = verifier->Exec("SELECT ticket_id FROM qv_acquire_ticket(2, 0)").Text(0, 0);
+  const QString v2 = verifier->Exec("SELECT ticket_id FROM qv_acquire_ticket(2, 0)").Text(0, 0);
+  EXPECT_FALSE(verifier->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {v1, p}).Text(0, 0).isEmpty());
+  EXPECT_EQ(SqlStateOf([&] {
+              verifier->Exec("SELECT qv_receive_task($1, $2, 400, '{}')", {v2, p});
+            }),
+            QStringLiteral("54000"));
+  Admin().Exec("UPDATE qv_settings SET value = 16 WHERE name = 'max_user_tickets'");
+  Admin().Exec("UPDATE qv_settings SET value = 200 WHERE name = 'max_locks'");
+  Admin().Exec("UPDATE qv_settings SET value = 50 WHERE name = 'max_user_tasks'");
+
+  // Texts.
+  const QString label = QStringLiteral("front\n\u200fdesk") + QString(1 << 20, u'x');
+  EXPECT_EQ(op->Exec("SELECT qv_lock_object($1, $2, 'B', 5100, $3)", {tickets[0], p, label}).Text(0, 0), u"");
+  EXPECT_EQ(Admin().Exec("SELECT station FROM qv_locks WHERE object_id = 5100").Text(0, 0),
+            QStringLiteral("frontdesk") + QString(55, u'x'));
+  std::unique_ptr<CPgConnection> setup = Direct("gset", "gset-pass");
+  const QString machine = setup
+                              ->Exec("SELECT ticket_id FROM qv_acquire_ticket(5, 0, $1)",
+                                     {QStringLiteral("\u202eproc") + QString(3'000'000, u'9')})
+                              .Text(0, 0);
+  EXPECT_EQ(Admin().Exec("SELECT machine FROM qv_ticket_machines WHERE ticket_id = $1", {machine}).Text(0, 0),
+            QStringLiteral("proc") + QString(60, u'9'));
+  const QString held = verifier->Exec("SELECT task_id FROM qv_held_tasks($1)", {v1}).Text(0, 0);
+  ASSERT_FALSE(held.isEmpty());
+  EXPECT_EQ(SqlStateOf([&] {
+              verifier->Exec("SELECT qv_postpone_task($1, $2, 60, $3)", {held, v1, QString(4001, u'c')});
+            }),
+            QStringLiteral("22001"));
+  EXPECT_EQ(SqlStateOf([&] {
+              verifier->Exec("SELECT qv_postpone_task($1, $2, 2000000000, 'later')", {held, v1});
+            }),
+            QStringLiteral("22023"));
+  verifier->Exec("SELECT qv_postpone_task($1, $2, 60, $3)", {held, v1, QStringLiteral("two\nlines\u202e\u0007")});
+  EXPECT_EQ(Admin().Exec("SELECT comment FROM qv_tasks WHERE id = $1", {held}).Text(0, 0),
+            QStringLiteral("two\nlines"));
+  // A project's name is one plain line.
+  EXPECT_EQ(SqlStateOf([&] { setup->Exec("SELECT qv_create_project($1)", {QStringLiteral("Claims\u202e")}); }),
+            QStringLiteral("22023"));
+  // A login's temporary files are bounded, and it cannot lift the bound.
+  EXPECT_EQ(op->Exec("SHOW temp_file_limit").Text(0, 0), QStringLiteral("1GB"));
+  EXPECT_EQ(SqlStateOf([&] { op->Exec("SET temp_file_limit = -1"); }), QStringLiteral("42501"));
+}
+
+// A call a login makes last as long as it likes with its own timeouts off: the server's sweep cancels a program
+// login's statement past the server's bound, whatever it runs. The administrator's runs on.
+TEST_F(ServerInsideGuard, TheServerEndsAStatementThatRunsPastItsBound) {
+  Admin().Exec("UPDATE qv_settings SET value = 1 WHERE name = 'statement_seconds'");
+  std::unique_ptr<CPgConnection> op = Direct("gop", "gop-pass");
+  std::unique_ptr<CPgConnection> admin = Direct("gadm", "gadm-pass");
+  op->Exec("SET statement_timeout = 0");
+  const QString opPid = op->Exec("SELECT pg_backend_pid()").Text(0, 0);
+  const QString adminPid = admin->Exec("SELECT pg_backend_pid()").Text(0, 0);
+  QString opState, adminState;
+  std::thread running([&] { opState = SqlStateOf([&] { op->Exec("SELECT pg_sleep(600)"); }); });
+  std::thread reading([&] { adminState = SqlStateOf([&] { admin->Exec("SELECT pg_sleep(600)"); }); });
+  // Both statements are past the bound before anyone sweeps.
+  EXPECT_TRUE(QvTest::WaitUntil(
+      [&] {
+        return Count(
+                   "SELECT count(*) FROM pg_stat_activity WHERE pid IN ($1, $2) AND state = 'active' "
+                   "AND query_start < clock_timestamp() - interval '1.5 seconds'",
+                   {opPid, adminPid}) == 2;
+      },
+      60000));
+  std::unique_ptr<CPgConnection> sweeper = Direct("gver", "gver-pass");
+  sweeper->Exec("SELECT qv_sweep_tickets()");
+  running.join();
+  EXPECT_EQ(opState, QStringLiteral("57014")) << "cancelled";
+  EXPECT_EQ(Count("SELECT count(*) FROM pg_stat_activity WHERE pid = $1 AND state = 'active'", {adminPid}), 1)
+      << "the administrator's statement was ended";
+  Admin().Exec("SELECT pg_cancel_backend($1::integer)", {adminPid});
+  reading.join();
+  Admin().Exec("UPDATE qv_settings SET value = 90 WHERE name = 'statement_seconds'");
+}
+
+// A session is ended only for holding up a wait of the program's own, never for a wait the caller queued on purpose,
+// and never an administrator's: a verifier that queues a table lock behind the administrator's reading, or an operator
+// that queues one behind another station's write, ends nobody. A set-up user that holds up every station's receive by
+// locking the queues is ended and kept out, so that connecting again gains it nothing, until the administrator lets
+// it in.
+TEST_F(ServerInsideGuard, ASessionIsEndedOnlyForHoldingUpTheProgramsOwnWaitsAndIsThenKeptOut) {
+  const CProject project = UploadedProject();
+  const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
+  AddTasks(project.id, 1);
+  Admin().Exec("UPDATE qv_settings SET value = 1 WHERE name = 'block_seconds'");
+  const auto open = [](const char* user) {
+    std::unique_ptr<CPgConnection> pg = Direct(user, QString::fromLatin1(user) + "-pass");
+    pg->Exec("SET idle_in_transaction_session_timeout = 0");
+    pg->Exec("SET statement_timeout = 0");
+    pg->Exec("SET lock_timeout = 0");
+    return pg;
+  };
+  const auto alive = [](CPgConnection& pg) { return SqlStateOf([&] { pg.Exec("SELECT 1"); }) == u"no error"; };
+  // Whether a lock request has waited longer than the bound.
+  const auto waitedLong = [] {
+    return Count(
+               "SELECT count(*) FROM pg_locks WHERE NOT granted "
+               "AND waitstart < clock_timestamp() - interval '1.5 seconds'") > 0;
+  };
+  struct Case {
+    const char* holder;
+    const char* holds;
+    const char* queuer;
+  };
+  const Case cases[] = {{"gadm", "SELECT count(*) FROM $S.qv_batches", "gver"},
+                        {"gop2", "UPDATE $S.qv_batches SET name = name", "gop"}};
+  Admin().Exec(
+      "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+      "VALUES (-1, 'gop2', 0, now() + interval '1 hour')");
+  Admin().Exec(InProject("INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) SELECT $P, 'B', b.id, "
+                         "(SELECT max(id) FROM qv_tickets WHERE user_name = 'gop2') FROM $S.qv_batches b",
+                         schema, project.id)
+                   .c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    std::unique_ptr<CPgConnection> holder = open(c.holder);
+    holder->Exec("BEGIN");
+    holder->Exec(InProject(c.holds, schema, project.id).c_str());
+    std::unique_ptr<CPgConnection> queuer = open(c.queuer);
+    queuer->Exec("BEGIN");
+    std::thread queued(
+        [&] { SqlStateOf([&] { queuer->Exec(InProject("LOCK TABLE $S.qv_batches", schema, project.id).c_str()); }); });
+    EXPECT_TRUE(QvTest::WaitUntil(waitedLong, 60000));
+    std::unique_ptr<CPgConnection> sweeper = Direct("gsen", "gsen-pass");
+    EXPECT_EQ(sweeper->Exec("SELECT qv_end_blockers()").Int(0, 0), 0);
+    EXPECT_TRUE(alive(*holder));
+    holder->Exec("ROLLBACK");
+    queued.join();
+    EXPECT_TRUE(alive(*queuer));
+    queuer->Exec("ROLLBACK");
+  }
+
+  // The queues held by a set-up user: a station's receive ends it, and it stays out until let in.
+  std::unique_ptr<CPgConnection> queues = open("gset");
+  queues->Exec("BEGIN");
+  queues->Exec("LOCK TABLE public.qv_queues");
+  Qel::CPtr<IServerConnection> station = BoundStation(project.address, "gsen", "gsen-pass");
+  Qel::CPtr<IEnterpriseTask> received;
+  EXPECT_EQ(ErrorKeyOf([&] { received = station->GetTaskManager()->ReceiveTask(nullptr, -1, 0); }),
+            QStringLiteral("no error"));
+  EXPECT_TRUE(received);
+  EXPECT_FALSE(alive(*queues));
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_kept_out WHERE user_name = 'gset' AND until > now()"), 1);
+  EXPECT_THROW(Direct("gset", "gset-pass"), std::runtime_error) << "connected again while kept out";
+  std::unique_ptr<CPgConnection> adm = Direct("gadm", "gadm-pass");
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_kept_out"), 1);
+  adm->Exec("SELECT qv_let_in('gset')");
+  EXPECT_NO_THROW(Direct("gset", "gset-pass"));
+  EXPECT_EQ(Count("SELECT rolconnlimit FROM pg_roles WHERE rolname = 'gset'"), 8);
+  Admin().Exec("UPDATE qv_settings SET value = 20 WHERE name = 'block_seconds'");
 }
 
 }  // namespace

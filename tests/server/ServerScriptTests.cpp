@@ -13,11 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <limits>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,6 +133,48 @@ int32_t LoginStatus(const QString& address, const char* user, const char* passwo
   int32_t status = 0;
   connection->TestConnection(response, status);
   return status;
+}
+
+// A connection to the server on loopback that has not logged in: silent from the start, or silent after the server
+// asked for the password. Answers how the server ended it within a minute: "closed", or why not.
+QString HowTheServerEndsAConnectionThatDoesNotLogIn(const QString& port, bool startup) {
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket < 0) return QStringLiteral("no socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(quint16(port.toInt()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QString outcome = QStringLiteral("not closed within a minute");
+  if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    outcome = QStringLiteral("no connection");
+  } else {
+    if (startup) {
+      // Protocol 3.0's start-up packet for a user of the server: it answers with its request for the password.
+      QByteArray body("\x00\x03\x00\x00", 4);
+      for (const char* part : {"user", "otto", "database", "quorvant", ""})
+        body.append(part, qsizetype(strlen(part) + 1));
+      QByteArray packet(4, '\0');
+      const quint32 length = htonl(quint32(body.size() + 4));
+      memcpy(packet.data(), &length, 4);
+      packet += body;
+      if (::send(socket, packet.constData(), size_t(packet.size()), MSG_NOSIGNAL) != packet.size())
+        outcome = QStringLiteral("start-up not sent");
+    }
+    char answer[512];
+    pollfd wait{socket, POLLIN, 0};
+    bool asked = false;
+    while (outcome == u"not closed within a minute" && ::poll(&wait, 1, 60000) == 1) {
+      const ssize_t got = ::recv(socket, answer, sizeof answer, 0);
+      if (got <= 0) {
+        outcome = startup && !asked ? QStringLiteral("closed before asking") : QStringLiteral("closed");
+        break;
+      }
+      // 'R': the request for the password, before the server gives up on it ('E').
+      if (answer[0] == 'R') asked = true;
+    }
+  }
+  ::close(socket);
+  return outcome;
 }
 
 // From a checkout in a private folder (as under a private home), with the server's folder there too: as root the
@@ -261,6 +305,30 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   EXPECT_EQ(ErrorLines(startAgain),
             QStringList{QStringLiteral("scripts/server: the server in %1 is running already (%2)").arg(dir, address)});
   EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "admin-pass-1"), 200);
+
+  // Before any login: a connection that sends nothing, or does not answer the request for its password, holds its
+  // place only a few seconds; and the users' connections together leave room for the administrator.
+  EXPECT_EQ(HowTheServerEndsAConnectionThatDoesNotLogIn(port, false).toStdString(), "closed");
+  EXPECT_EQ(HowTheServerEndsAConnectionThatDoesNotLogIn(port, true).toStdString(), "closed");
+  {
+    Server::CPgConnection again;
+    ASSERT_EQ(again.Connect(Server::CPgLogin{QStringLiteral("127.0.0.1"), port.toInt(), QStringLiteral("quorvant"),
+                                             QStringLiteral("qvadmin"), QStringLiteral("admin-pass-1")},
+                            message),
+              Server::TPgConnectResult::Connected)
+        << message.toStdString();
+    EXPECT_EQ(again.Exec("SHOW authentication_timeout").Text(0, 0), QStringLiteral("5s"));
+    const qint64 room = again
+                            .Exec(
+                                "SELECT current_setting('max_connections')::integer - "
+                                "current_setting('superuser_reserved_connections')::integer - "
+                                "(SELECT sum(rolconnlimit) FROM pg_roles WHERE rolconnlimit > 0 AND rolname <> 'otto')")
+                            .Int(0, 0);
+    EXPECT_THROW(again.Exec("SELECT qv_set_user_connections('otto', $1)", {QString::number(room)}), Server::CPgFailure)
+        << "no room left for the administrator";
+    EXPECT_NO_THROW(again.Exec("SELECT qv_set_user_connections('otto', $1)", {QString::number(room - 10)}));
+    again.Exec("SELECT qv_set_user_connections('otto', 8)");
+  }
 
   // The server's log, read as the script's user could (as root: any file).
   QFile log(dir + QStringLiteral("/server.log"));
@@ -529,57 +597,113 @@ TEST(ServerScript, AServerOfTheEleventhStepKeepsItsTicketsAndTasksAndNamesTheHol
   admin->Close();
 }
 
-// A server of the twelfth step with a project whose tables took the project store's steps up to its twelfth is
-// taken to this checkout's schema in place: the server's functions it replaces keep their owner, grants and
-// settings, and the project's tables take the later statements, whose new tables and sequences the set-up user
-// fills at once, in the same transaction, as an upload does; the project's rights then reach the workers as before.
-TEST(ServerScript, AProjectOfATwelfthStepServerTakesItsLaterTablesAfterTheUpgradeAndTheSetUpUserFillsThem) {
+// SQL as the server's own account, over its socket: what a hole of an earlier server let a login leave behind.
+CRun AsServersAccount(const CScriptServer& server, const QByteArray& sql) {
+  QStringList command = QStringLiteral("psql -X -q -v ON_ERROR_STOP=1 -d quorvant -f -").split(u' ');
+  command << QStringLiteral("-h") << server.dir + QStringLiteral("/run") << QStringLiteral("-p") << server.port;
+  if (geteuid() == 0) command = QStringLiteral("-u postgres --").split(u' ') + command;
+  QProcess process;
+  process.setWorkingDirectory(QStringLiteral("/"));
+  process.start(geteuid() == 0 ? QStringLiteral("runuser") : command.takeFirst(), command);
+  process.write(sql);
+  process.closeWriteChannel();
+  process.waitForFinished(120000);
+  const QString out = QString::fromUtf8(process.readAllStandardOutput());
+  return {process.exitCode(), out, out + QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A server of the fourteenth step, whose project's tables took the project store's steps up to its twelfth, with what
+// the holes of that server let a login plant: a trigger and its function, row rules (one named as the program's), a
+// function beside the program's, a view, rights given to a login and a membership of the projects' owner. Its upgrade
+// removes and names each, takes the project's tables through the later statements itself (its owner's replaced
+// functions keep their owners and grants), and the set-up user fills the new tables; the workers' rights reach them as
+// before.
+TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesTheProjectsTablesOn) {
   if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
   if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
     GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
-  ASSERT_GT(SchemaSteps().size(), SchemaSteps(12).size());
+  ASSERT_GT(SchemaSteps().size(), SchemaSteps(14).size());
   CScriptServer server;
-  ASSERT_TRUE(server.Init(CopyCheckout(server.parent.path(), true, 12)));
+  ASSERT_TRUE(server.Init(CopyCheckout(server.parent.path(), true, 14)));
   const QString &dir = server.dir, &port = server.port;
   ASSERT_EQ(server.Run({QStringLiteral("user"), dir, QStringLiteral("sue"), QStringLiteral("qv_setup")}, "sue-pass-1\n")
                 .exitCode,
             0);
   const auto login = [&](const char* user, const char* password) { return LoginAt(port, user, password); };
-  // The statements of the project store's steps from `first` on up to `last`, in their order, by the set-up user.
-  const auto change = [](Server::CPgConnection& pg, const QString& project, int first, int last) {
-    Server::CPgResult held = pg.Exec(
-        "SELECT statement FROM qv_project_statements WHERE step BETWEEN $1 AND $2 "
-        "ORDER BY step, position",
-        {QString::number(first), QString::number(last)});
-    for (int i = 0; i < held.Rows(); ++i)
-      pg.Exec("SELECT qv_change_project_tables($1, md5($2))", {project, held.Text(i, 0)});
-    return held.Rows();
-  };
   const char* const functions =
       "SELECT string_agg(concat_ws(' ', p.oid::regprocedure, p.proowner::regrole, p.prosecdef, p.proconfig::text, "
       "p.proacl::text), E'\\n' ORDER BY p.oid::regprocedure::text) FROM pg_proc p "
-      "WHERE p.pronamespace = 'public'::regnamespace AND p.proname IN ('qv_change_project_tables', "
-      "'qv_grant_project_rights', 'qv_worker_project_rights')";
+      "WHERE p.pronamespace = 'public'::regnamespace AND p.proname IN ('qv_grant_project_rights', "
+      "'qv_worker_project_rights')";
   QString project, before;
   {
     auto sue = login("sue", "sue-pass-1");
     sue->Exec("BEGIN");
     project = sue->Exec("SELECT qv_create_project('Claims')").Text(0, 0);
-    ASSERT_GT(change(*sue, project, 0, 12), 0);
+    Server::CPgResult held =
+        sue->Exec("SELECT statement FROM qv_project_statements WHERE step <= 12 ORDER BY step, position");
+    ASSERT_GT(held.Rows(), 0);
+    for (int i = 0; i < held.Rows(); ++i)
+      sue->Exec("SELECT qv_change_project_tables($1, md5($2))", {project, held.Text(i, 0)});
     sue->Exec("COMMIT");
     before = sue->Exec(functions).Text(0, 0);
-    EXPECT_EQ(before.count(u'\n'), 2) << before.toStdString();
+    EXPECT_EQ(before.count(u'\n'), 1) << before.toStdString();
   }
+  const QString schema = QStringLiteral("qv_project_") + project;
+  const CRun planted = AsServersAccount(
+      server, QStringLiteral("SET ROLE qv_project_owner;"
+                             "CREATE FUNCTION %1.planted() RETURNS trigger LANGUAGE plpgsql AS "
+                             "'BEGIN RETURN NEW; END';"
+                             "CREATE TRIGGER planted_trigger BEFORE UPDATE ON %1.qv_batches FOR EACH ROW "
+                             "EXECUTE FUNCTION %1.planted();"
+                             "CREATE POLICY planted_rule ON %1.qv_documents FOR DELETE TO qv_verifier USING (true);"
+                             "CREATE POLICY qv_content_read ON %1.qv_meta FOR SELECT USING (true);"
+                             "CREATE VIEW %1.planted_view AS SELECT 1 AS one;"
+                             "GRANT DELETE ON %1.qv_meta TO sue;"
+                             "RESET ROLE;"
+                             "CREATE FUNCTION public.qv_planted() RETURNS integer LANGUAGE sql AS 'SELECT 1';"
+                             "GRANT qv_project_owner TO qv_setup;")
+                  .arg(schema)
+                  .toUtf8());
+  ASSERT_EQ(planted.exitCode, 0) << planted.all.toStdString();
 
   ASSERT_FALSE(CopyCheckout(server.parent.path()).isEmpty());
   const CRun upgrade = server.Run({QStringLiteral("upgrade"), dir});
   ASSERT_EQ(upgrade.exitCode, 0) << upgrade.all.toStdString();
+  const QStringList said = ErrorLines(upgrade);
+  const QString removed = QStringLiteral("scripts/server: removed the %1, which the program did not make");
+  for (const QString& what :
+       {QStringLiteral("function %1.planted()").arg(schema),
+        QStringLiteral("trigger planted_trigger on %1.qv_batches").arg(schema),
+        QStringLiteral("row rule planted_rule on %1.qv_documents").arg(schema),
+        QStringLiteral("row rule qv_content_read on %1.qv_meta").arg(schema),
+        QStringLiteral("view %1.planted_view").arg(schema),
+        QStringLiteral("right DELETE on %1.qv_meta of sue").arg(schema), QStringLiteral("function public.qv_planted()"),
+        QStringLiteral("membership of qv_setup in qv_project_owner")})
+    EXPECT_TRUE(said.contains(removed.arg(what))) << what.toStdString() << " in\n" << upgrade.all.toStdString();
+  EXPECT_TRUE(
+      said.contains(u"scripts/server: 8 objects the program did not make were removed from its schemas; "
+                    u"see above"))
+      << upgrade.all.toStdString();
+  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("the tables of project Claims (%1) took").arg(project)))
+      << upgrade.all.toStdString();
 
   auto sue = login("sue", "sue-pass-1");
   EXPECT_EQ(sue->Exec(functions).Text(0, 0).toStdString(), before.toStdString());
-  const QString schema = QStringLiteral("qv_project_") + project;
-  sue->Exec("BEGIN");
-  ASSERT_GT(change(*sue, project, 13, std::numeric_limits<int>::max()), 0);
+  EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                      "WHERE c.relnamespace = $1::regnamespace AND NOT t.tgisinternal AND t.tgname <> 'qv_workflow'",
+                      {schema})
+                .Int(0, 0),
+            0);
+  EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_policies WHERE schemaname = $1 AND (policyname = 'planted_rule' "
+                      "OR (policyname = 'qv_content_read' AND tablename = 'qv_meta'))",
+                      {schema})
+                .Int(0, 0),
+            0);
+  EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_proc WHERE proname IN ('planted', 'qv_planted')").Int(0, 0), 0);
+  EXPECT_EQ(sue->Exec("SELECT pg_has_role('qv_setup', 'qv_project_owner', 'MEMBER')").Text(0, 0), QStringLiteral("f"));
+  EXPECT_EQ(sue->Exec("SELECT qv_project_version($1)", {project}).Int(0, 0),
+            sue->Exec("SELECT qv_project_store_version()").Int(0, 0));
   // Every table and sequence of the project, those of the later statements among them, is the set-up roles' to fill.
   EXPECT_EQ(sue->Exec("SELECT coalesce(string_agg(what, ', ' ORDER BY what), '') FROM ("
                       "  SELECT c.relname || ' ' || r.role || ' ' || p.privilege AS what FROM pg_class c"
@@ -599,6 +723,7 @@ TEST(ServerScript, AProjectOfATwelfthStepServerTakesItsLaterTablesAfterTheUpgrad
     statement = QString::fromLatin1(sql).arg(schema).toUtf8();
     return statement.constData();
   };
+  sue->Exec("BEGIN");
   const QString named =
       sue->Exec(inSchema("INSERT INTO %1.qv_named (list, name, identity, position) VALUES (0, 'Claim', 'c', 1) "
                          "RETURNING id"))
@@ -611,7 +736,6 @@ TEST(ServerScript, AProjectOfATwelfthStepServerTakesItsLaterTablesAfterTheUpgrad
   EXPECT_EQ(
       sue->Exec(inSchema("SELECT setval(pg_get_serial_sequence('%1.qv_template_splitters', 'id'), 40)")).Text(0, 0),
       QStringLiteral("40"));
-  sue->Exec("SELECT qv_grant_project_rights($1)", {project});
   sue->Exec("COMMIT");
   // The workers' rights and row rules, given with the project's rights, over a table of the later statements.
   EXPECT_EQ(sue->Exec(inSchema("SELECT has_table_privilege('qv_worker', '%1.qv_field_values', 'INSERT') AND NOT "
@@ -621,6 +745,10 @@ TEST(ServerScript, AProjectOfATwelfthStepServerTakesItsLaterTablesAfterTheUpgrad
                 .Text(0, 0),
             QStringLiteral("t"));
   sue->Close();
+  // Nothing is left to remove or to take on.
+  const CRun again = server.Run({QStringLiteral("upgrade"), dir});
+  EXPECT_EQ(again.exitCode, 0) << again.all.toStdString();
+  EXPECT_EQ(ErrorLines(again), QStringList()) << again.all.toStdString();
 }
 
 // A worker of the automatic stages started from the server's folder on its machine, once with the password given

@@ -401,6 +401,8 @@ public:
         throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {Server::ServerRefusalText(failure.Message)});
       // Work already in an open task is not put in a second one; the server names that task.
       if (failure.SqlState == u"QV006") throw Qel::CError("ERR_EN_SERVER_WORK_IN_OPEN_TASK", {failure.Detail});
+      // Another station holds a batch or document the request names: the server names it.
+      if (failure.SqlState == u"QV007") throw Qel::CError("ERR_EN_OBJECT_LOCKED", {failure.Detail});
       throw Qel::CError("ERR_EN_SERVER_ERROR", {m_serverName, Server::ServerRefusalText(failure.Message)});
     }
   }

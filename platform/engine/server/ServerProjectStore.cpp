@@ -38,13 +38,6 @@ QString ServerNameOf(const CPgLogin& login) {
 // Built from the project's key only, never from its name: nothing a user types reaches a statement's text.
 QString SchemaOf(int64_t projectId) { return QStringLiteral("qv_project_%1").arg(projectId); }
 
-// The rights of the program's roles in a project's tables, given by the server (which owns them), again after an
-// upgrade for the tables its steps added. The set-up station and the administrator keep the project's settings and
-// definitions; the stations at work read them and write batch content only.
-void GrantProjectRights(CSqlProjectStore& store, int64_t projectId) {
-  store.Exec("SELECT public.qv_grant_project_rights(?)", {qlonglong(projectId)});
-}
-
 // A change of a project's tables, which no login owns: the server makes it, from the statements it holds.
 bool IsProjectTableChange(const QString& sql) {
   static const QRegularExpression change(QStringLiteral(
@@ -74,8 +67,14 @@ QString StatementKey(const QString& statement) {
   return QString::fromLatin1(QCryptographicHash::hash(statement.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-// A store that runs nothing: it notes the schema statements the engine's steps would send a server, in order, and
-// answers every statement with no row.
+// A row statement of a step that moves the rows of a table being made again into its new table: part of the change of
+// the tables, which the server runs with them.
+bool IsRowMove(const QString& sql) {
+  return sql.startsWith(u"INSERT INTO ") && sql.contains(u" SELECT ") && !sql.contains(u'?');
+}
+
+// A store that runs nothing: it notes the schema statements the engine's steps would send a server, with the rows
+// they move, in order, and answers every statement with no row.
 class CStatementRecorder : public CSqlProjectStore {
 public:
   explicit CStatementRecorder(std::vector<QString>& recorded)
@@ -87,7 +86,7 @@ public:
   }
   QString AdaptStatement(const QString& sql) const override {
     const QString statement = ServerSchemaStatement(sql);
-    if (IsProjectTableChange(statement)) m_recorded.push_back(statement);
+    if (IsProjectTableChange(statement) || IsRowMove(statement)) m_recorded.push_back(statement);
     return QStringLiteral("SELECT 1 WHERE 0 = 1") + QStringLiteral(" AND ? IS NULL").repeated(sql.count(u'?'));
   }
   std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const override { return {}; }
@@ -200,43 +199,25 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Open(const CPgLogin& l
   if (!q.next() || !q.value(0).toBool())
     throw Qel::CError("ERR_EN_SERVER_PROJECT_NOT_FOUND", {project, store->m_serverName});
   store->UseSchema(id, false);
-  const QString version = store->GetMeta("schema_version");
-  if (version.toInt() > CSqliteProjectStore::SchemaVersion)
-    throw Qel::CError("ERR_EN_PROJECT_SCHEMA_TOO_NEW",
-                      {location, version, Qel::CUnicodeString::FromInt(CSqliteProjectStore::SchemaVersion)});
-  if (version.toInt() < 1 || store->GetMeta("project_id").isEmpty())
-    throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {location});
-  if (version.toInt() < CSqliteProjectStore::SchemaVersion) store->Upgrade(version.toInt());
+  store->CheckTables(location);
+  if (store->GetMeta("project_id").isEmpty()) throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {location});
   return store;
 }
 
-void CServerProjectStore::Upgrade(int fromVersion) {
-  // The server would refuse the schema change to others anyway; they are told whom to ask before anything starts.
-  QSqlQuery q = Exec(
-      "SELECT pg_has_role(current_user, 'qv_administrator', 'MEMBER') OR "
-      "pg_has_role(current_user, 'qv_setup', 'MEMBER')");
-  if (!q.next() || !q.value(0).toBool())
-    throw Qel::CError("ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE",
-                      {m_location, QString::number(fromVersion), QString::number(CSqliteProjectStore::SchemaVersion)});
+void CServerProjectStore::CheckTables(const QString& location) {
+  // The server's own record of the project's tables, which no login writes, says which format they are in: only the
+  // server's upgrade (by its owner) changes them.
+  QSqlQuery q = Exec("SELECT public.qv_project_version(?)", {qlonglong(m_projectId)});
+  const int version = q.next() && !q.value(0).isNull() ? q.value(0).toInt() : 0;
   q.finish();
-  try {
-    CTransaction t(*this);
-    // Stations that open the old project at once wait here for one another: only the first upgrades.
-    QSqlQuery stored = Exec("SELECT value FROM qv_meta WHERE key = 'schema_version' FOR UPDATE");
-    const int now = stored.next() ? stored.value(0).toInt() : 0;
-    stored.finish();
-    if (now != fromVersion) {
-      t.Commit();
-      if (now != CSqliteProjectStore::SchemaVersion) throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {m_location});
-      return;
-    }
-    RunSchemaSteps(*this, fromVersion);
-    GrantProjectRights(*this, m_projectId);
-    t.Commit();
-  } catch (const Qel::CError& error) {
-    if (error.Key().Q() == "ERR_EN_PROJECT_FILE_DAMAGED") throw;
-    throw Qel::CError("ERR_EN_PROJECT_UPGRADE_FAILED", {m_location, error.GetMessageText()});
-  }
+  if (version > CSqliteProjectStore::SchemaVersion)
+    throw Qel::CError(
+        "ERR_EN_PROJECT_SCHEMA_TOO_NEW",
+        {location, QString::number(version), Qel::CUnicodeString::FromInt(CSqliteProjectStore::SchemaVersion)});
+  if (version < 1) throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {location});
+  if (version < CSqliteProjectStore::SchemaVersion)
+    throw Qel::CError("ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE",
+                      {location, QString::number(version), QString::number(CSqliteProjectStore::SchemaVersion)});
 }
 
 std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionMaker() const {
@@ -248,8 +229,7 @@ std::function<std::unique_ptr<IProjectStore>()> CServerProjectStore::ConnectionM
     std::unique_ptr<CServerProjectStore> store = Connect(login, location, nullptr);
     store->m_workerTicket = ticket;
     store->UseSchema(projectId, false);
-    if (store->GetMeta("schema_version") != QString::number(CSqliteProjectStore::SchemaVersion))
-      throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {location});
+    store->CheckTables(location);
     return store;
   };
 }
@@ -441,10 +421,9 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
     const int64_t id = q.value(0).toLongLong();
     q.finish();
     const QString schema = SchemaOf(id);
+    // The server made the project's tables with it, from the statements it holds, and gave the roles their rights:
+    // the rows come as a user of the project, set-up users and administrators write every table.
     target->UseSchema(id, true);
-    CreateProjectTables(*target);
-    // The rows come as a user of the project: set-up users and administrators write every table.
-    GrantProjectRights(*target, id);
     // Rows refer to each other both ways (sections and their pages); references are checked at the commit.
     target->Exec("SET CONSTRAINTS ALL DEFERRED");
     const QSqlDatabase db = target->Database();

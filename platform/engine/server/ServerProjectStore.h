@@ -38,16 +38,17 @@ QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
 QString MachineLabel();
 QString MachineLabel(const QString& name);
 
-// The statements that make and change a project's tables on a server, each with the project-store step that runs it
-// (0: the first tables of a new project; step N takes a project of schema version N to N + 1), in the order the
-// engine runs them. The server holds the same and runs only those, in that order, for each project.
+// The statements that make and change a project's tables on a server (with the rows a step moves into a table it makes
+// again), each with the project-store step that runs it (0: the first tables of a new project; step N takes a project
+// of schema version N to N + 1), in the order the engine runs them. The server holds the same and runs them itself, in
+// that order, for each project: as it makes one, and at its upgrade.
 std::vector<std::pair<int, QString>> ProjectTableStatements();
 
 class CServerProjectStore : public CSqlProjectStore {
 public:
-  // Opens the project of that name; `location` is its address, kept as the project's path. A project of an older
-  // schema is brought up to this engine's in one transaction when the user is an administrator or a set-up user
-  // (ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE for the others). `link` hears when the connection is lost and back.
+  // Opens the project of that name; `location` is its address, kept as the project's path. A project whose tables are
+  // in an older format raises ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE: only the server's upgrade, run by its owner, changes
+  // them. `link` hears when the connection is lost and back.
   static std::unique_ptr<CServerProjectStore> Open(const CPgLogin& login, const QString& project,
                                                    const QString& location,
                                                    std::shared_ptr<CServerLink> link = nullptr);
@@ -98,7 +99,8 @@ private:
   void UseSchema(int64_t projectId, bool local);
   // Opens the database connection again after it was lost, with the project's schema.
   void Reconnect();
-  void Upgrade(int fromVersion);
+  // Raises unless the server's record of the project's tables says they are in this engine's format.
+  void CheckTables(const QString& location);
 
   QString m_serverName;
   CPgLogin m_login;
