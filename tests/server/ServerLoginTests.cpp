@@ -1,7 +1,10 @@
 // A station's login to a processing server: saved logins in the desktop keyring and the verifier's password loop,
 // against the real server of ServerCluster's run.
 
+#include "../shell/AppTestSupport.h"
 #include "EngineServer.h"
+#include "Frame/LumoApp.h"
+#include "Frame/MainFrame.h"
 #include "Services/StationType.h"
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"
@@ -103,6 +106,32 @@ TEST(ServerLogin, WithoutAServerAtTheAddressNobodyIsAskedForALogin) {
   EXPECT_EQ(response, Qel::CError("ERR_EN_SERVER_OFFLINE", {connection->GetServerName(),
                                                             Qel::GetMessageText("MSG_EN_SERVER_REASON_NOT_LISTENING")})
                           .GetMessageText());
+}
+
+// A station opening a project at an address where nothing listens says that no server answers there, and neither
+// asks for a login nor calls the missing user name a refusal.
+TEST(ServerLogin, AStationOpeningAProjectWhereNoServerListensSaysThatNoServerAnswers) {
+  RegisterEngineClasses();
+  const QString address = QStringLiteral("postgresql://127.0.0.1:9/quorvant/Claims");
+  for (const char* station : {"/Station:Validator", "/Station:Verificator", "/Station:Setup"}) {
+    SCOPED_TRACE(station);
+    AppTest::UseFreshSettings();
+    Qel::CScriptedMessageHandler messages;
+    Qel::CMessageHandlerSwitcher use(&messages);
+    AppTest::CStart start;
+    start.commandLine = station;
+    EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp&) {
+      if (NeedKeyring()) CKeyring::DeletePassword("server:127.0.0.1:9/quorvant");
+      EXPECT_FALSE(GetMainFrame().OpenProjectByPath(address));
+    }));
+    const QString notListening = Qel::GetMessageText("MSG_EN_SERVER_REASON_NOT_LISTENING").Q();
+    const QString noUser = Qel::GetMessageText("ERR_EN_SERVER_NO_USER").Q();
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_EQ(shown.filter(notListening).size(), 1) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.filter(noUser).isEmpty()) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.filter(QStringLiteral("..")).isEmpty()) << shown.join(" | ").toStdString();
+  }
 }
 
 TEST(ServerLoginInside, AStationIsAskedWhileTheServerAnswers401) {
