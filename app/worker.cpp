@@ -274,7 +274,11 @@ private:
       Qel::CUnicodeString response;
       int32_t status = 0;
       if (!server->TestConnection(response, status) || status != 200) {
-        ListingFailed(QStringLiteral("the server refuses or does not answer: %1").arg(OneLine(response.Q())));
+        // The connection's answer speaks to a person at a station: the worker says it in its own words.
+        ListingFailed(status == 401 ? QStringLiteral("the server refuses the login: %1").arg(Reason(response.Q()))
+                                    : QStringLiteral("the processing server %1 cannot be reached: %2")
+                                          .arg(server->GetServerName().Q(),
+                                               Server::ServerFailureReason(server->GetLastErrorText().Q())));
         return false;
       }
       const QUrl url(m_address);
