@@ -1,4 +1,4 @@
--- The server's schema, fifteenth step: run by the server's owner after the steps before it on a new server, and on a
+-- The server's schema, sixteenth step: run by the server's owner after the steps before it on a new server, and on a
 -- server made before it by `scripts/server upgrade` (or start), in one transaction. Projects, tasks, tickets, users
 -- and locks stay.
 
