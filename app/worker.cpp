@@ -80,6 +80,33 @@ void Log(const QString& line) {
 
 QString OneLine(const QString& text) { return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified(); }
 
+// "1 document", "2 documents".
+QString Counted(int count, const char* one, const char* many) {
+  return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+// A reason as a part of the log's line, which joins several with "; ": one line, without its own full stop.
+QString Reason(const QString& text) {
+  QString line = OneLine(text);
+  while (line.endsWith(QLatin1Char('.'))) line.chop(1);
+  return line;
+}
+
+// What an error says, in the worker's words: the engine's texts about the server speak to a person at a station.
+QString ErrorText(const Qel::CException& error) {
+  if (const auto* known = dynamic_cast<const Qel::CError*>(&error)) {
+    const QString key = known->Key().Q();
+    const std::vector<Qel::CUnicodeString>& params = known->Params();
+    if (key == u"ERR_EN_SERVER_OFFLINE" && params.size() == 2)
+      return QStringLiteral("the processing server %1 cannot be reached: %2").arg(params[0].Q(), Reason(params[1].Q()));
+    if (key == u"ERR_EN_SERVER_NO_ANSWER" && params.size() == 2)
+      return QStringLiteral("the processing server %1 gave no answer within %2 seconds").arg(params[0].Q(),
+                                                                                             params[1].Q());
+    if (key == u"ERR_EN_TICKET_EXPIRED") return QStringLiteral("the worker's session on the processing server expired");
+  }
+  return Reason(error.GetMessageText().Q());
+}
+
 // The password systemd hands the service ("LoadCredential=password:…"), when it does: a regular file of at most a
 // line, in a folder only the service reads. Empty otherwise, and libpq then reads the user's password file.
 QString CredentialPassword(QString& error) {
@@ -137,12 +164,12 @@ public:
   void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
   bool ReportError(Qel::IObject* object, const Qel::CException& error) override {
     if (IsCutOff(error)) {
-      away = OneLine(error.GetMessageText().Q());
+      away = ErrorText(error);
       return false;
     }
     QString name;
     if (auto* item = dynamic_cast<IBatchItem*>(object)) name = item->GetName().Q() + QStringLiteral(": ");
-    failures << name + OneLine(error.GetMessageText().Q());
+    failures << name + ErrorText(error);
     return true;
   }
   int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&,
@@ -192,10 +219,10 @@ public:
         m_pollSeconds(pollSeconds) {}
 
   int Run() {
-    Log(QStringLiteral("worker %1 on %2 starts: %3 as %4, %5 cores")
+    Log(QStringLiteral("worker %1 on %2 starts: %3 as %4, %5")
             .arg(::getpid())
-            .arg(QSysInfo::machineHostName(), m_address, m_user)
-            .arg(m_pool.GetWorkerCount()));
+            .arg(QSysInfo::machineHostName(), m_address, m_user,
+                 Counted(m_pool.GetWorkerCount(), "core", "cores")));
     QElapsedTimer sinceListed;
     bool listed = false;
     while (!Stopping()) {
@@ -247,7 +274,11 @@ private:
       Qel::CUnicodeString response;
       int32_t status = 0;
       if (!server->TestConnection(response, status) || status != 200) {
-        ListingFailed(QStringLiteral("the server refuses or does not answer: %1").arg(OneLine(response.Q())));
+        // The connection's answer speaks to a person at a station: the worker says it in its own words.
+        ListingFailed(status == 401 ? QStringLiteral("the server refuses the login: %1").arg(Reason(response.Q()))
+                                    : QStringLiteral("the processing server %1 cannot be reached: %2")
+                                          .arg(server->GetServerName().Q(),
+                                               Server::ServerFailureReason(server->GetLastErrorText().Q())));
         return false;
       }
       const QUrl url(m_address);
@@ -258,7 +289,7 @@ private:
         for (const CServerProjectEntry& entry : server->GetProjects()) addresses << entry.Address.Q();
       }
     } catch (const Qel::CException& e) {
-      ListingFailed(QStringLiteral("the server's projects cannot be read: %1").arg(OneLine(e.GetMessageText().Q())));
+      ListingFailed(QStringLiteral("the server's projects cannot be read: %1").arg(ErrorText(e)));
       return false;
     }
     m_listingFailure.clear();
@@ -293,7 +324,7 @@ private:
       return true;
     } catch (const Qel::CException& e) {
       if (!std::exchange(project.unopened, true))
-        Log(QStringLiteral("%1 cannot be opened: %2").arg(project.address, OneLine(e.GetMessageText().Q())));
+        Log(QStringLiteral("%1 cannot be opened: %2").arg(project.address, ErrorText(e)));
       Close(project);
       return false;
     }
@@ -318,7 +349,7 @@ private:
     try {
       task = project.manager->ReceiveTask(project.workspace.Get(), stage, 0);
     } catch (const Qel::CException& e) {
-      Log(QStringLiteral("%1: no task taken: %2").arg(project.address, OneLine(e.GetMessageText().Q())));
+      Log(QStringLiteral("%1: no task taken: %2").arg(project.address, ErrorText(e)));
       // Opened again at the next turn: the server may have gone and come back meanwhile.
       Close(project);
       return false;
@@ -349,11 +380,12 @@ private:
       throw;
     } catch (const Qel::CException& e) {
       if (IsCutOff(e))
-        away = OneLine(e.GetMessageText().Q());
+        away = ErrorText(e);
       else
-        failures << OneLine(e.GetMessageText().Q());
+        failures << ErrorText(e);
     }
-    const char* unit = stage == kStageExport ? "documents exported" : "pages recognised";
+    const QString unit = stage == kStageExport ? Counted(done, "document exported", "documents exported")
+                                               : Counted(done, "page recognised", "pages recognised");
     QString outcome;
     try {
       if (!away.isEmpty()) {
@@ -361,7 +393,7 @@ private:
         project.manager->ReturnTask(task.Get());
       } else if (!whole) {
         project.manager->ReturnTask(task.Get());
-        outcome = QStringLiteral("given back, the worker stops (%1 %2)").arg(done).arg(unit);
+        outcome = QStringLiteral("given back, the worker stops (%1)").arg(unit);
       } else if (!failures.isEmpty()) {
         // What failed is said where the task goes.
         const QString reason = failures.join(QStringLiteral("; ")).left(2000);
@@ -369,12 +401,12 @@ private:
         outcome = QStringLiteral("sent to the exceptions: %1").arg(reason);
       } else {
         project.manager->CompleteTask(task.Get());
-        outcome = QStringLiteral("completed, %1 %2").arg(done).arg(unit);
+        outcome = QStringLiteral("completed, %1").arg(unit);
       }
     } catch (const Qel::CException& e) {
       // The task is no longer this worker's, or the server cannot be reached: it goes back to its queue when the
       // ticket expires. The project is opened again at the next turn.
-      outcome += (outcome.isEmpty() ? QString() : QStringLiteral("; ")) + OneLine(e.GetMessageText().Q());
+      outcome += (outcome.isEmpty() ? QString() : QStringLiteral("; ")) + ErrorText(e);
       Close(project);
     }
     Log(QStringLiteral("%1: %2 in %3 s").arg(what, outcome).arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
@@ -429,8 +461,7 @@ private:
       const Export::CBatchSettingsPlan plan =
           Export::PlanBatchSettingsExport(documents, data.Get(), unrecognised.Get());
       for (const Qel::CPtr<IDocument>& document : plan.left)
-        failures
-            << Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()}).GetMessageText().Q();
+        failures << ErrorText(Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()}));
       for (const Export::CProfileRun& run : plan.runs) {
         const QString name = run.profile->GetName().Q();
         const Export::TProfileRunner runner = Export::FindProfileRunner(run.profile->GetKind());
@@ -446,7 +477,7 @@ private:
           throw;
         } catch (const Qel::CException& e) {
           if (IsCutOff(e)) throw;
-          failures << QStringLiteral("%1: %2").arg(name, OneLine(e.GetMessageText().Q()));
+          failures << QStringLiteral("%1: %2").arg(name, ErrorText(e));
         }
       }
       for (const Qel::CPtr<IDocument>& document : documents) done += document->IsExported() ? 1 : 0;
@@ -574,7 +605,7 @@ int main(int argc, char** argv) {
     CWorker worker(address, user, password, cores, poll);
     return worker.Run();
   } catch (const Qel::CException& e) {
-    Log(QStringLiteral("the worker ends: %1").arg(OneLine(e.GetMessageText().Q())));
+    Log(QStringLiteral("the worker ends: %1").arg(ErrorText(e)));
     return 1;
   }
 }

@@ -10,6 +10,7 @@
 #include "EngineDefinitionFiles.h"
 #include "EngineDefinitionEdits.h"
 #include "EngineDefinitionInstances.h"
+#include "EngineDefinitionList.h"
 #include "EngineDetection.h"
 #include "EngineFlexibleDescription.h"
 #include "DefinitionSettingsText.h"
@@ -803,6 +804,8 @@ public:
     Detach();
     m_deleted = true;
   }
+  // This process holds the definition (an editor, its pages or a reader under its lock).
+  bool IsHeldHere() const { return m_lock.IsLocked(); }
   // The list is gone (the project closed): the definition answers as deleted.
   void Orphan() {
     MarkDeleted();
@@ -1090,6 +1093,55 @@ public:
     for (const CDefinitionListRow& row : m_context->Store().Definitions().LoadDefinitions())
       if (row.named.id == own->GetId()) own->DefinitionRowStored(row.definition);
     NotifyChanged(own);
+  }
+  // What another writer published, added or deleted since the list was read: a definition published again gets a
+  // new object read afresh in its place, a new one follows, a deleted one answers as deleted and leaves the list. One
+  // this process holds (its editor or property pages open) stays as it is. True when anything changed.
+  bool RefreshPublished() {
+    const std::map<int64_t, std::pair<int, int>> stored = m_context->Store().Definitions().LoadDefinitionVersions();
+    bool differs = stored.size() != m_definitions.size();
+    for (const Qel::CPtr<CDefinition>& definition : m_definitions) {
+      const auto found = stored.find(definition->GetId());
+      differs = differs || found == stored.end() ||
+                found->second != std::pair(definition->GetVersion(), definition->GetPublishedVersion());
+    }
+    if (!differs) return false;
+    // Read whole only now, and taken as read: a definition deleted since the look above is simply gone.
+    std::map<int64_t, CDefinitionListRow> rows;
+    for (const CDefinitionListRow& row : m_context->Store().Definitions().LoadDefinitions()) rows[row.named.id] = row;
+    Qel::CArray<Qel::CPtr<IDocumentTemplate>> removed, added;
+    for (auto it = m_definitions.begin(); it != m_definitions.end();) {
+      if ((*it)->IsHeldHere()) {
+        ++it;
+        continue;
+      }
+      const auto row = rows.find((*it)->GetId());
+      if (row == rows.end()) {
+        removed.Add(Qel::CPtr<IDocumentTemplate>(it->Get()));
+        (*it)->MarkDeleted();
+        it = m_definitions.erase(it);
+        continue;
+      }
+      const CDefinitionRow& now = row->second.definition;
+      if (now.version != (*it)->GetVersion() || now.publishedVersion != (*it)->GetPublishedVersion()) {
+        removed.Add(Qel::CPtr<IDocumentTemplate>(it->Get()));
+        (*it)->MarkDeleted();
+        *it = Qel::MakeObject<CDefinition>(this, m_context.Get(), row->second);
+        added.Add(Qel::CPtr<IDocumentTemplate>(it->Get()));
+      }
+      ++it;
+    }
+    for (const auto& [id, row] : rows) {
+      const int64_t key = id;
+      if (std::any_of(m_definitions.begin(), m_definitions.end(),
+                      [key](const Qel::CPtr<CDefinition>& d) { return d->GetId() == key; }))
+        continue;
+      m_definitions.push_back(Qel::MakeObject<CDefinition>(this, m_context.Get(), row));
+      added.Add(Qel::CPtr<IDocumentTemplate>(m_definitions.back().Get()));
+    }
+    if (removed.IsEmpty() && added.IsEmpty()) return false;
+    m_notifier.FireChanged(this, added, removed, {});
+    return true;
   }
   // The stored list was changed underneath: replaced definitions get new objects in their places, added ones
   // follow; one report.

@@ -636,6 +636,15 @@ std::vector<CDefinitionListRow> CDefinitionStore::LoadDefinitions() {
   return rows;
 }
 
+std::map<int64_t, std::pair<int, int>> CDefinitionStore::LoadDefinitionVersions() {
+  std::map<int64_t, std::pair<int, int>> versions;
+  QSqlQuery q = m_store.Exec(
+      "SELECT d.id, d.version, d.published_version FROM qv_named n JOIN qv_definitions d ON d.id = n.id "
+      "WHERE n.list = 0");
+  while (q.next()) versions[q.value(0).toLongLong()] = {q.value(1).toInt(), q.value(2).toInt()};
+  return versions;
+}
+
 CDefinitionContent CDefinitionStore::LoadContent(int64_t definitionId) {
   CDefinitionContent content;
   content.nodes = LoadRows<CNodeRow>(m_store, definitionId);

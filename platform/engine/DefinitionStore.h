@@ -300,6 +300,9 @@ public:
   static constexpr const char* TableTemplateTables[] = {CTableSplitterRow::Table};
 
   std::vector<CDefinitionListRow> LoadDefinitions();
+  // Each definition's key with its version and published version: what tells a reader that another writer published
+  // (or added or deleted) a definition since it read the list, without reading the definitions themselves.
+  std::map<int64_t, std::pair<int, int>> LoadDefinitionVersions();
   // Keys of the definition's stored form controls whose field the definition does not hold.
   std::vector<int64_t> LoadFieldlessFormControls(int64_t definitionId);
   CDefinitionContent LoadContent(int64_t definitionId);

@@ -1224,6 +1224,13 @@ void CheckDefinitionsReplaceable(IDocumentTemplatesDB* definitions, const QStrin
   own->CheckReplaceable(names);
 }
 
+bool RefreshPublishedDefinitions(IProject* workspace) {
+  if (!workspace || !workspace->IsOpen()) return false;
+  auto* own = dynamic_cast<CDefinitionsDB*>(workspace->GetDocumentDefinitions().Get());
+  if (!own) Qel::GenerateInternalError();
+  return own->RefreshPublished();
+}
+
 void ReloadInstalledDefinitions(IDocumentTemplatesDB* definitions, const CInstalledUpdates& updates) {
   auto* own = dynamic_cast<CDefinitionsDB*>(definitions);
   if (!own) Qel::GenerateInternalError();

@@ -5,6 +5,8 @@
 
 namespace FormsController {
 
+class IProject;
+
 // A copy of the source under the name, after the others, in one transaction: its settings and all it holds
 // (sections, page templates and their images, blocks, fields, rules, registration parameters, forms) as parts of
 // its own, with an identity of its own; its versions start again, as a new definition's do. The list reports it
@@ -27,5 +29,10 @@ void PublishDefinition(IDocumentTemplatesDB& definitions, IDocumentTemplate* def
 // fields), and the check-out ends. The list then holds a new object in its place (reported removed and added); the
 // one given answers as deleted.
 void DiscardDefinitionChanges(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition);
+
+// A reader that lives long (a worker, an open station) sees what other writers published: the definitions published,
+// added or deleted since the workspace read them are read again (one cheap look at their versions when none was).
+// Those this process holds stay as they are. True when any changed.
+bool RefreshPublishedDefinitions(IProject* workspace);
 
 }  // namespace FormsController

@@ -54,9 +54,10 @@ public:
   virtual int32_t GetPendingCount1() = 0;
   virtual int32_t GetPendingCount2() = 0;
   virtual int32_t GetPendingCount3() = 0;
-  // What the queue lists show of a queue: its tasks that wait and are not postponed, the documents and batches of
-  // the tasks not taken (postponed ones too), the highest priority among those tasks (0 without any) and the tasks
-  // among them that wait for the logged-in user.
+  // What the queue lists show of a queue: its tasks that wait and are not postponed, the documents and batches that
+  // wait at the stage outside any task (work still to be made into tasks; a server that makes every piece of work a
+  // task has none), the highest priority among the tasks a station can take now (0 without any) and the tasks among
+  // them that wait for the logged-in user.
   virtual int32_t GetTaskCount() { return GetPendingCount1(); }
   virtual int32_t GetDocumentCount() { return 0; }
   virtual int32_t GetBatchCount() { return 0; }
@@ -179,7 +180,23 @@ public:
   // Raises ERR_EN_TASK_LOST when the station no longer holds the task: its ticket went (the server was away longer
   // than a ticket lives) and the task went back to its queue. Asks nothing of the server.
   virtual void CheckTaskHeld(IEnterpriseTask* /*task*/) {}
+  // The project's workflow: its queues, in order, the exceptions stage (1000) among them, taken by the server whole
+  // in one transaction. Set-up users and administrators only (ERR_EN_SERVER_NOT_PERMITTED for the others); a stage
+  // left out that still holds open tasks is refused with ERR_EN_WORKFLOW_STAGE_HAS_TASKS (the stage, how many).
+  // Every station's queue lists show the change at their next reading.
+  virtual void SetWorkflow(IProject* /*workspace*/, const std::vector<int32_t>& /*stages*/) {
+    Qel::GenerateInternalError();
+  }
 };
+
+struct TWorkflowSettings;
+// What a project's workflow record means on a processing server: recognition, then the stages the operator mode
+// switches on (batch assembly, verification, validation, batch validation, export confirmation), export, and the
+// exceptions; in unattended mode recognition, export and the exceptions alone.
+std::vector<int32_t> WorkflowStages(const TWorkflowSettings& settings);
+// The other way: the record's stages and mode as the server's queues have them (a project with queues but none of
+// the operator's stages is unattended). Nothing else of the record changes.
+void ReadWorkflowStages(const std::vector<int32_t>& stages, TWorkflowSettings& settings);
 
 // The documents' stage and task were changed on the server (a task made, documents sent to a stage): their batches
 // tell their sinks, as for a change made here.

@@ -604,6 +604,11 @@
         <source>No user name was given for the processing server.</source>
         <translation>No user name was given for the processing server.</translation>
     </message>
+    <message id="ERR_EN_WORKFLOW_STAGE_HAS_TASKS">
+        <source>The stage %1 cannot leave the workflow while %2 open tasks wait there. Complete them or send them to another stage first; the workflow was not changed.</source>
+        <extracomment>%1: the stage, %2: how many tasks</extracomment>
+        <translation>The stage %1 cannot leave the workflow while %2 open tasks wait there. Complete them or send them to another stage first; the workflow was not changed.</translation>
+    </message>
     <message id="ERR_EN_REGEXP_SYNTAX">
         <source>The regular expression is not valid: %1.</source>
         <extracomment>%1: what is wrong, as the expression library says it</extracomment>

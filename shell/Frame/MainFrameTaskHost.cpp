@@ -31,8 +31,15 @@ Qel::CUnicodeString CMainFrame::GetCurrentQueueName() {
   const Qel::CPtr<FormsController::IServerTaskManager> manager = GetTaskManager();
   if (!manager) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
   const int stage = m_tasks.GetAutoReceiveQueueStage();
-  for (const Qel::CPtr<FormsController::IEnterpriseQueue>& queue : manager->GetQueues(GetWorkspace())) {
-    if (queue->GetStage() == stage) return GetQueueStageName(stage);
+  try {
+    for (const Qel::CPtr<FormsController::IEnterpriseQueue>& queue : manager->GetQueues(GetWorkspace())) {
+      if (queue->GetStage() == stage) return GetQueueStageName(stage);
+    }
+  } catch (const Qel::CInternalError&) {
+    throw;
+  } catch (const Qel::CException&) {
+    // The server is away as the wait begins: the wait names the queue it was asked for, and says the rest itself.
+    if (stage != -1) return GetQueueStageName(stage);
   }
   return Qel::GetMessageText("MSG_SH_QUEUE_ANY");
 }

@@ -2,8 +2,11 @@
 
 #include "QelMessage.h"
 #include "ResourceLibrary.h"
+#include "server/ServerLink.h"
 
 #include <QLabel>
+
+#include <utility>
 
 WEX_MESSAGE_MAP(CWaitForTaskDlg, Wex::CDialog, {Wex::MapMessage(Wex::WM_TIMER, &CWaitForTaskDlg::OnTimer)})
 
@@ -31,6 +34,15 @@ Wex::LRESULT CWaitForTaskDlg::OnTimer(Wex::UINT, Wex::WPARAM id, Wex::LPARAM, bo
   }
   try {
     m_task = m_receive();
+  } catch (const FormsController::Server::CServerOutageError& e) {
+    // The server is away: the station works offline until it answers again, and the wait goes on, so that the next
+    // task comes without a click once it is back. Nobody may be at the station to close a message: the dialog says
+    // it instead, once for the outage.
+    m_task = nullptr;
+    e.ClaimNotice();
+    SetDlgItemText(IDC_TEXT, e.GetMessageText());
+    m_offline = true;
+    return 0;
   } catch (const Qel::CException& e) {
     // One report, and the wait ends without a task: asking again every thirty seconds would repeat it.
     m_task = nullptr;
@@ -44,6 +56,7 @@ Wex::LRESULT CWaitForTaskDlg::OnTimer(Wex::UINT, Wex::WPARAM id, Wex::LPARAM, bo
     CloseDialog(Qel::IDOK);
     return 0;
   }
+  if (std::exchange(m_offline, false)) SetDlgItemText(IDC_TEXT, Qel::CMessage("MSG_SH_QUEUE_IS_EMPTY", m_queueName));
   if (m_onEmpty) m_onEmpty();
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shown on server stations while automatic task receiving finds the queue empty: asks the server again every
-// thirty seconds and closes as soon as a task came.
+// thirty seconds and closes as soon as a task came. A server out of reach does not end the wait: the dialog says so
+// and goes on asking, so that the first task after the outage comes without a click.
 
 #include "EngineServer.h"
 #include "WexDialog.h"
@@ -31,4 +32,6 @@ private:
   Qel::CUnicodeString m_queueName;
   TReceiveTask m_receive;
   std::function<void()> m_onEmpty;
+  // The last poll found the server away; its text shows instead of the empty queue's.
+  bool m_offline = false;
 };

@@ -140,7 +140,10 @@ bool CMainFrameTasks::GoOnAfterTask() {
 
 void CMainFrameTasks::OnVerificationSessionEnded() {
   Qel::CPtr<IEnterpriseTask> task = m_heldTask;
-  m_host.ShowEmptyWorkArea();
+  // A verification window that refuses to go (the results it was asked to store could not be: the server is away)
+  // keeps its session, its task and its decisions: ended under it, the session would leave the window showing
+  // groups that are gone. It ends when the window goes.
+  if (!m_host.ShowEmptyWorkArea()) return;
   const bool verified = m_host.EndVerificationSession();
   m_host.SetVerificationMode(0);
   m_heldTask = nullptr;

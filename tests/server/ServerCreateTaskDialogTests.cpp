@@ -35,6 +35,26 @@ namespace {
 
 bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 
+// Documents sent to a stage go to the first stage of the workflow offered, not aside to the exceptions, wherever the
+// exceptions stand in the workflow: a confirming Enter puts no work where it waits for a person. The exceptions are
+// chosen only when nothing else is offered; whole batches go to recognition.
+TEST(CreateTaskDialog, TheStageChosenFirstIsTheFirstOneOfferedBesideTheExceptions) {
+  struct Case {
+    std::vector<int> stages;
+    bool import;
+    int chosen;
+  };
+  const Case cases[] = {{{1000, 300, 400}, false, 300},
+                        {{200, 400, 1000}, false, 200},
+                        {{500, 1000, 600}, false, 500},
+                        {{1000}, false, 1000},
+                        {{200, 400, 1000}, true, 200}};
+  for (const Case& c : cases) {
+    CCreateTaskDlg dialog("Send", nullptr, 0, "", c.import, c.stages, {}, 2);
+    EXPECT_EQ(dialog.GetStage(), c.chosen) << c.stages.front() << " " << c.import;
+  }
+}
+
 QString TaskUsersServer() {
   return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
 }

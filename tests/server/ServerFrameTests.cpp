@@ -2144,6 +2144,59 @@ TEST_F(ServerInsideOutageCharacters, AVerifiersLastCorrectionWhenTheServerStopsI
       [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
 }
 
+// A verifier station with automatic receiving on waits for a task in an empty queue, and the server stops and starts
+// again under it: asked while the server is away, the wait says so itself and goes on waiting; asked only once the
+// server is back, the connection the server ended is found dead and the request runs on a new one. Either way the
+// first task put in the queue afterwards is taken and opened by the wait's next asking, without a click and without
+// a message to close, and receiving stays on.
+TEST_F(ServerInsideOutageCharacters, AWaitingVerifierTakesTheFirstTaskAfterAnOutageWithoutAClick) {
+  struct Case {
+    const char* name;
+    bool askedWhileAway;
+  };
+  const QStringList words = QvServerTest::OutageWords(serverName);
+  for (const Case& c : {Case{"asked while the server is away", true}, Case{"asked only once it is back", false}}) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("DELETE FROM qv_tasks");
+    Qel::CScriptedMessageHandler messages;
+    Qel::CMessageHandlerSwitcher use(&messages);
+    int waits = 0;
+    QString saidWhileAway;
+    EXPECT_TRUE(Run(
+        ST_Verificator, "vera", true, -1,
+        [&](CMainFrame& frame) {
+          EXPECT_EQ(waits, 1);
+          EXPECT_NE(Held(frame), -1) << "the task came";
+          EXPECT_NE(frame.GetVerificationSession(), nullptr);
+          EXPECT_EQ(Tasks(), QStringList{"400 held"});
+          EXPECT_TRUE(frame.GetTasks().IsAutoTaskReceive());
+          EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+        },
+        [&](CWaitForTaskDlg& dialog) {
+          // The station is closed once the task came; a wait after it ends the run.
+          if (++waits > 1) {
+            dialog.CloseDialog(Qel::IDCANCEL);
+            return;
+          }
+          Stop();
+          if (c.askedWhileAway) {
+            dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+            EXPECT_EQ(dialog.m_task, nullptr);
+            saidWhileAway = dialog.GetDlgItemText(CWaitForTaskDlg::IDC_TEXT).Q();
+            dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+          }
+          Start();
+          AddTask(400);
+          dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+          EXPECT_NE(dialog.m_task, nullptr) << "taken at the first asking after the outage";
+        }));
+    if (c.askedWhileAway) {
+      EXPECT_TRUE(words.contains(saidWhileAway)) << saidWhileAway.toStdString();
+    }
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }
+}
+
 // An idle validator in the queue lists through two outages: the lists read every few seconds and the user asks for
 // them and for a task again and again. Each outage is told once, in the program's words; the status bar says offline
 // while the server is away and online once a call reaches it again.

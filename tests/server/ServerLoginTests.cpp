@@ -1,6 +1,7 @@
 // A station's login to a processing server: saved logins in the desktop keyring and the verifier's password loop,
 // against the real server of ServerCluster's run.
 
+#include "EngineObjects.h"
 #include "EngineServer.h"
 #include "Services/StationType.h"
 #include "Project/ServerLogin.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace FormsController {
@@ -103,6 +105,41 @@ TEST(ServerLogin, WithoutAServerAtTheAddressNobodyIsAskedForALogin) {
   EXPECT_EQ(response, Qel::CError("ERR_EN_SERVER_OFFLINE", {connection->GetServerName(),
                                                             Qel::GetMessageText("MSG_EN_SERVER_REASON_NOT_LISTENING")})
                           .GetMessageText());
+}
+
+// A station opening a project at an address where nothing listens, without a login saved for it: the verifier's
+// session (which takes its ticket as it connects) and any station's opening of the project say that no server
+// answers there, and neither asks for a login nor calls the missing user name a refusal.
+TEST(ServerLogin, OpeningAProjectWhereNoServerListensSaysThatNoServerAnswers) {
+  RegisterEngineClasses();
+  const Qel::CUnicodeString address("postgresql://127.0.0.1:9/quorvant/Claims");
+  if (NeedKeyring()) CKeyring::DeletePassword("server:127.0.0.1:9/quorvant");
+  const Qel::CUnicodeString expected =
+      Qel::CError("ERR_EN_SERVER_OFFLINE",
+                  {"127.0.0.1:9/quorvant", Qel::GetMessageText("MSG_EN_SERVER_REASON_NOT_LISTENING")})
+          .GetMessageText();
+  int asked = 0;
+  const TEnterServerPassword ask = [&](const Qel::CUnicodeString&) { return ++asked, false; };
+  const auto said = [](const std::function<void()>& opening) {
+    try {
+      opening();
+    } catch (const Qel::CException& e) {
+      return e.GetMessageText();
+    }
+    return Qel::CUnicodeString("(opened)");
+  };
+  for (int station : {ST_Verificator, ST_Validator, ST_Setup}) {
+    SCOPED_TRACE(station);
+    Qel::CPtr<CServerSession> session(new CServerSession(station, 0));
+    EXPECT_EQ(said([&] {
+                session->Connect(address, ask);
+                Qel::CPtr<IProject> project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+                project->OpenServerProject(session->GetConnection());
+              }),
+              expected);
+    session->Close();
+  }
+  EXPECT_EQ(asked, 0);
 }
 
 TEST(ServerLoginInside, AStationIsAskedWhileTheServerAnswers401) {

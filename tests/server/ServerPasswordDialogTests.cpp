@@ -11,6 +11,8 @@
 #include "server/PgConnection.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -45,6 +47,8 @@ struct CShown {
   bool passwordHidden = false;
   // The password the keyring held for the server meanwhile.
   QString kept;
+  // The text above the login stood whole in its label, from its first line to its last, as the dialog showed.
+  bool wholeText = false;
 };
 
 // Answers each dialog that opens, in turn: a password typed and OK, or (null) Cancel.
@@ -66,7 +70,12 @@ private:
     if (!dialog || dialog == m_answered) return;
     m_answered = dialog;
     CShown s;
-    s.serverText = dialog->findChild<QLabel*>("serverText")->text();
+    auto* text = dialog->findChild<QLabel*>("serverText");
+    s.serverText = text->text();
+    // As shown: the label is as high as its wrapped text needs at its width.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    s.wholeText = text->isVisible() && text->height() >= text->heightForWidth(text->width()) &&
+                  text->geometry().top() >= 0;
     auto* user = dialog->findChild<QLineEdit*>("userEdit");
     auto* password = dialog->findChild<QLineEdit*>("passwordEdit");
     s.userName = user->text();
@@ -135,6 +144,7 @@ TEST(ServerLoginInside, TheRealPasswordDialogIsShownWhileTheServerAnswers401) {
       const CShown& s = answers.shown[i];
       EXPECT_TRUE(s.serverText.contains(server.Q())) << s.serverText.toStdString();
       EXPECT_TRUE(s.passwordHidden);
+      EXPECT_TRUE(s.wholeText) << s.serverText.toStdString();
       // After a refusal the dialog says why in one line of its own, keeps the user name, and never offers the
       // refused password again.
       const bool refusedBefore = i > 0 || c.saved;

@@ -10,6 +10,11 @@
 #include "Explorer/Frames/QueuesExplorerFrame.h"
 #include "Explorer/Items/ServerListViews.h"
 #include "Explorer/Frames/TaskExplorerFrame.h"
+#include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Export/FileLayouts.h"
+#include "Dialogs/SettingsPages/ProjectWorkflowPages.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "Services/ObjectTexts.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Services/StationType.h"
@@ -232,17 +237,27 @@ TEST_F(ServerInsideQueues, TheQueuesShowTheServersCountsAndFollowWhatOtherStatio
       Wex::LPARAM stage;
       QString estimated, priority;
     };
+    // The tasks a station can take at the stage, as the server's rows have them.
+    const auto waiting = [&](Wex::LPARAM stage) {
+      return Admin()
+          .Exec("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 "
+                "AND ($2::integer = -1 OR t.stage = $2::integer) AND t.ticket_id IS NULL AND t.finished_at IS NULL",
+                {name, QString::number(stage)})
+          .Text(0, 0);
+    };
     const auto expectRows = [&](const std::vector<Row>& rows) {
       for (const Row& row : rows) {
         SCOPED_TRACE(row.stage);
         QvTest::WaitUntil([&] { return QueuesCell(list, row.stage, CQueuesListView::COL_EST_TASKS) == row.estimated; },
                           10000);
         EXPECT_EQ(QueuesCell(list, row.stage, CQueuesListView::COL_EST_TASKS), row.estimated);
+        EXPECT_EQ(QueuesCell(list, row.stage, CQueuesListView::COL_EST_TASKS), waiting(row.stage));
         EXPECT_EQ(QueuesCell(list, row.stage, CQueuesListView::COL_MAX_PRIORITY), row.priority);
       }
     };
-    // 500: two tasks over two batch entries and three documents; 600: one task, one batch, three documents.
-    expectRows({{500, "5", high}, {600, "3", lowest}, {1000, "0", ""}, {-1, "8", ""}});
+    // 500: two tasks over three documents; 600: one task over three documents. A task is one task to the list
+    // however many documents and batch entries it holds.
+    expectRows({{500, "2", high}, {600, "1", lowest}, {1000, "0", ""}, {-1, "3", ""}});
     EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_ASSIGNED), "");
 
     // A second station takes the first task of 500 and gives it back; a third takes the task of 600 and
@@ -252,18 +267,135 @@ TEST_F(ServerInsideQueues, TheQueuesShowTheServersCountsAndFollowWhatOtherStatio
     const Qel::CPtr<IEnterpriseTask> taken = ottoTasks->ReceiveTask(nullptr, 500, 0);
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->GetId(), a);
-    expectRows({{500, "3", lowest}, {-1, "6", ""}});
+    expectRows({{500, "1", lowest}, {-1, "2", ""}});
     ottoTasks->ReturnTask(taken.Get());
-    expectRows({{500, "5", high}, {-1, "8", ""}});
+    expectRows({{500, "2", high}, {-1, "3", ""}});
     auto olga = QueuesConnection(address, "queues_olga");
     const Qel::CPtr<IEnterpriseTask> third = olga->GetTaskManager()->ReceiveTask(nullptr, 600, 0);
     ASSERT_TRUE(third);
     EXPECT_EQ(third->GetId(), c);
-    expectRows({{600, "0", ""}, {-1, "5", ""}});
+    expectRows({{600, "0", ""}, {-1, "2", ""}});
     olga->GetTaskManager()->CompleteTask(third.Get());
-    expectRows({{600, "0", ""}, {1000, "0", ""}, {-1, "5", ""}});
+    expectRows({{600, "0", ""}, {1000, "0", ""}, {-1, "2", ""}});
   }));
   EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
+}
+
+// Every batch of the project is Normal. A task put at a stage without a priority of its own takes its batch's, and a
+// task postponed to later is none a station can take now: its higher priority is not the queue's highest.
+TEST_F(ServerInsideQueues, TheHighestPriorityIsThatOfTheTasksAStationCanTakeAndATaskWithoutOneTakesItsBatchs) {
+  const QString schema =
+      QStringLiteral("qv_project_%1").arg(Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0));
+  Admin().Exec(QStringLiteral("UPDATE %1.qv_batches SET priority = 2").arg(schema).toUtf8().constData());
+  const int64_t automatic = CreateTask(500, {0, 1});
+  const int64_t later = CreateTask(500, {2}, 4);
+  EXPECT_EQ(Admin().Exec("SELECT priority FROM qv_tasks WHERE id = $1", {QString::number(automatic)}).Int(0, 0), 2);
+  Admin().Exec("UPDATE qv_tasks SET postponed_until = now() + interval '1 hour' WHERE id = $1",
+               {QString::number(later)});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run("queues_sara", [&](CMainFrame&, CQueuesExplorerFrame& frame) {
+    CQueuesListView* list = frame.GetQueuesView();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_EST_TASKS), "1");
+    EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_MAX_PRIORITY), GetTaskPriorityName(2).Q());
+    // Its time comes: now it is the highest.
+    Admin().Exec("UPDATE qv_tasks SET postponed_until = now() - interval '1 second' WHERE id = $1",
+                 {QString::number(later)});
+    frame.OnRefresh();
+    EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_EST_TASKS), "2");
+    EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_MAX_PRIORITY), GetTaskPriorityName(4).Q());
+  }));
+  EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
+}
+
+// The project's queues as a station reads them.
+std::vector<int> QueueStages(IServerTaskManager& tasks) {
+  std::vector<int> stages;
+  for (const Qel::CPtr<IEnterpriseQueue>& queue : tasks.GetQueues(nullptr)) stages.push_back(queue->GetStage());
+  return stages;
+}
+
+// The set-up station sets the project's workflow on its workflow page: the page shows the queues the server has; a
+// stage that still holds an open task may not leave (the page says which and stays, nothing changes); the stages
+// ticked then are what the server has, in the workflow's order, and what a second station reads. The server takes a
+// workflow from set-up users and administrators alone, and a sound one only.
+TEST_F(ServerInsideQueues, TheWorkflowSetOnTheSetUpStationsPageIsTheServersAndWhatAnotherStationReads) {
+  RegisterSettingsPages();
+  const int64_t open = CreateTask(500, {0});
+  const Qel::CPtr<IServerTaskManager> second = QueuesConnection(address, "queues_sara")->GetTaskManager();
+  SaveServerCredentials(serverName, "queues_setup", "queues_setup-pass");
+  QvTest::CScriptedMessages messages;
+  AppTest::CStart start;
+  start.commandLine = "/Station:Setup";
+  bool ran = false;
+  EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp& app) {
+    CMainFrame* frame = app.GetMainFrame();
+    ASSERT_TRUE(frame->OpenProjectByPath(address));
+    // The export settings of a server project propose a folder relative to whoever exports, never this user's home.
+    const auto data = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+    EXPECT_EQ(ExportSettings::DefaultLayoutFolder(*data), Qel::GetMessageText("MSG_SH_EXPORT_DEFAULT_FOLDER_NAME").Q());
+    CSettingsDialog sheet({Qel::CPtr<Qel::IObject>(frame->GetWorkspace())}, false, nullptr);
+    CProjectWorkflowPage* page = nullptr;
+    int index = -1;
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+      if (auto* found = dynamic_cast<CProjectWorkflowPage*>(sheet.GetSettingsPage(i))) {
+        page = found;
+        index = i;
+      }
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(sheet.Create(nullptr));
+    ASSERT_TRUE(sheet.SetActivePage(index));
+    const auto ticked = [&](Wex::UINT id) { return page->IsDlgButtonChecked(id) == Wex::BST_CHECKED; };
+    // Validation, and batch validation as the batch check: the server's queues, whatever the record said.
+    EXPECT_FALSE(ticked(CProjectWorkflowPage::IDC_STAGE_FIRST));
+    EXPECT_FALSE(ticked(CProjectWorkflowPage::IDC_STAGE_FIRST + 1));
+    EXPECT_TRUE(ticked(CProjectWorkflowPage::IDC_STAGE_FIRST + 2));
+    EXPECT_FALSE(ticked(CProjectWorkflowPage::IDC_STAGE_FIRST + 3));
+    EXPECT_TRUE(ticked(CProjectWorkflowPage::IDC_BATCH_CHECK_STAGE));
+
+    // Validation left out while its task waits: refused, said with the stage's name.
+    page->CheckDlgButton(CProjectWorkflowPage::IDC_STAGE_FIRST + 2, Wex::BST_UNCHECKED);
+    page->CheckDlgButton(CProjectWorkflowPage::IDC_STAGE_FIRST + 1, Wex::BST_CHECKED);
+    page->SetModified(true);
+    EXPECT_FALSE(sheet.ApplyChanges());
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(messages.Records()[0].text,
+              Qel::CError("ERR_EN_WORKFLOW_STAGE_HAS_TASKS", {GetQueueStageName(500), "1"}).GetMessageText());
+    EXPECT_EQ(QueueStages(*second), (std::vector<int>{500, 600, 1000}));
+
+    // Kept, with verification before it.
+    messages.Handler().Clear();
+    page->CheckDlgButton(CProjectWorkflowPage::IDC_STAGE_FIRST + 2, Wex::BST_CHECKED);
+    page->SetModified(true);
+    EXPECT_TRUE(sheet.ApplyChanges());
+    sheet.DestroyWindow();
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+    ran = true;
+  }));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(QueueStages(*second), (std::vector<int>{200, 400, 500, 600, 800, 1000}));
+  EXPECT_EQ(TaskState(open), "500 waiting");
+
+  // The server is the guard: not for a validator, and no workflow it could not run.
+  try {
+    second->SetWorkflow(nullptr, {200, 800, 1000});
+    ADD_FAILURE() << "a senior corrector set the workflow";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_SERVER_NOT_PERMITTED"));
+  }
+  const Qel::CPtr<IServerTaskManager> setup = QueuesConnection(address, "queues_setup")->GetTaskManager();
+  for (const std::vector<int32_t>& wrong : std::vector<std::vector<int32_t>>{
+           {}, {200, 800}, {200, 200, 1000}, {250, 1000}, {200, 800, 1000, 150}}) {
+    SCOPED_TRACE(wrong.size());
+    EXPECT_THROW(setup->SetWorkflow(nullptr, wrong), Qel::CError);
+  }
+  EXPECT_EQ(QueueStages(*second), (std::vector<int>{200, 400, 500, 600, 800, 1000}));
+  // Finished tasks of a stage left out stay, under the exceptions.
+  Admin().Exec("UPDATE qv_tasks SET finished_at = now() WHERE id = $1", {QString::number(open)});
+  setup->SetWorkflow(nullptr, {200, 800, 1000});
+  EXPECT_EQ(QueueStages(*second), (std::vector<int>{200, 800, 1000}));
+  EXPECT_EQ(TaskState(open), "1000 waiting done");
 }
 
 TEST_F(ServerInsideQueues, ARefreshKeepsTheSelectionByStageAndTheLastStageIsSelectedAtTheNextStart) {
@@ -305,7 +437,7 @@ TEST_F(ServerInsideQueues, AStagesTaskListKeepsItsNextTaskRowFirstTakesTheChosen
     EXPECT_EQ(tasks->GetWindowText().Q(), Qel::GetMessageText("MSG_SH_STAGE_CAPTION").Q().arg(GetQueueStageName(500).Q()));
     ASSERT_EQ(tasks->GetItemCount(), 3);
     const QString next = Qel::GetMessageText("MSG_SH_AUTOTASK").Q() + " (" +
-                         CTasksListView::FormatQueueCounts(2, 3, 2).Q() + ")";
+                         CTasksListView::FormatQueueCounts(0, 0, 2).Q() + ")";
     EXPECT_EQ(QueuesCell(tasks, -1, CTasksListView::COL_COMMENT), next);
     EXPECT_EQ(tasks->GetItemData(1), a) << "the higher priority first";
     EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_PRIORITY), GetTaskPriorityName(3).Q());
@@ -396,7 +528,7 @@ TEST_F(ServerInsideQueues, TasksTheUserPostponedShowBelowTheQueuesAndComeBackAtT
   EXPECT_TRUE(Run("queues_sara", [&](CMainFrame& main, CQueuesExplorerFrame& frame) {
     EXPECT_FALSE(frame.GetPostponedView());
     CQueuesListView* queues = frame.GetQueuesView();
-    EXPECT_EQ(QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS), "5");
+    EXPECT_EQ(QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS), "2");
     // The same user postpones both tasks at another station of theirs; another user's postponing is not theirs.
     auto elsewhere = QueuesConnection(address, "queues_sara");
     const Qel::CPtr<IServerTaskManager> manager = elsewhere->GetTaskManager();
@@ -408,7 +540,7 @@ TEST_F(ServerInsideQueues, TasksTheUserPostponedShowBelowTheQueuesAndComeBackAtT
     ASSERT_TRUE(QvTest::WaitUntil([&] { return frame.GetPostponedView(); }, 10000));
     CPostponedTasksView* postponed = frame.GetPostponedView();
     ASSERT_TRUE(QvTest::WaitUntil([&] { return postponed->GetItemCount() == 2; }, 10000));
-    EXPECT_EQ(QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS), "3") << "their batches and documents stay";
+    EXPECT_EQ(QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS), "0") << "no task to take before its time";
     EXPECT_EQ(postponed->GetWindowText(), Qel::GetMessageText("MSG_SH_POSTPONED_TASKS_CAPTION"));
     EXPECT_EQ(QueuesCell(postponed, a, CPostponedTasksView::COL_STAGE), GetQueueStageName(500).Q());
     EXPECT_EQ(QueuesCell(postponed, a, CPostponedTasksView::COL_COMMENT), "later");
@@ -420,7 +552,7 @@ TEST_F(ServerInsideQueues, TasksTheUserPostponedShowBelowTheQueuesAndComeBackAtT
                  {QString::number(b)});
     ASSERT_TRUE(QvTest::WaitUntil([&] { return postponed->GetItemCount() == 1; }, 10000));
     EXPECT_EQ(postponed->GetItemData(0), a);
-    EXPECT_TRUE(QvTest::WaitUntil([&] { return QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS) == "4"; }, 10000))
+    EXPECT_TRUE(QvTest::WaitUntil([&] { return QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS) == "1"; }, 10000))
         << QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS).toStdString();
 
     // Task a is taken up before its time from the list.

@@ -1051,10 +1051,12 @@ public:
   CMainFrameTasks* tasks = nullptr;
   QStringList log;
   bool sendAnswer = true;
+  // The window in the work area refuses to go (its results could not be stored).
+  bool emptyRefused = false;
 
   Qel::CPtr<IServerTaskManager> GetTaskManager() override { return manager; }
   IProject* GetWorkspace() override { return workspace.Get(); }
-  bool ShowEmptyWorkArea() override { return log << "empty", true; }
+  bool ShowEmptyWorkArea() override { return log << (emptyRefused ? "empty refused" : "empty"), !emptyRefused; }
   bool ShowQueuesWorkArea() override { return log << "queues", true; }
   bool ShowQueueWorkArea(int stage) override { return log << QStringLiteral("queue %1").arg(stage), true; }
   bool IsQueuesWorkArea() override { return log.isEmpty() || log.back() == u"queues"; }
@@ -1134,6 +1136,33 @@ TEST_F(ServerInsideFrameTasks, AutomaticReceivingRunsAsALoopUntilATaskIsOpenOrTh
   // Verification is this workflow's last stage; the exceptions queue after it stands beside the workflow.
   EXPECT_EQ(Finished(), 299) << "tasks with nothing to verify are completed, and that finishes them";
   EXPECT_EQ(Waiting(1000), 0) << "a completed task is no exception";
+  EXPECT_TRUE(messages.Records().empty());
+}
+
+// The verification session has run out of groups, but its window refuses to go (the server was away when its
+// results were to be stored): the session, its task and the window stay as they were, and nothing is completed;
+// once the window goes, the session ends and the task is completed.
+TEST_F(ServerInsideFrameTasks, AVerificationWindowThatRefusesToGoKeepsItsSessionAndTask) {
+  Qel::CMessageHandlerSwitcher use(&messages);
+  AddTasks(project, 400, 1, batch);
+  frame.verificationResults = {0};
+  CMainFrameTasks tasks(frame, false);
+  tasks.SetAutoTaskReceive(true);
+  ASSERT_TRUE(tasks.ReceiveTasksAutomatically());
+  ASSERT_NE(tasks.GetHeldTask(), nullptr);
+  frame.log.clear();
+  frame.emptyRefused = true;
+  tasks.OnVerificationSessionEnded();
+  EXPECT_EQ(frame.log, QStringList{"empty refused"});
+  EXPECT_NE(tasks.GetHeldTask(), nullptr);
+  EXPECT_EQ(Finished(), 0);
+  frame.emptyRefused = false;
+  frame.log.clear();
+  tasks.SetAutoTaskReceive(false);
+  tasks.OnVerificationSessionEnded();
+  EXPECT_EQ(frame.log, (QStringList{"empty", "end session", "mode 0", "queues"}));
+  EXPECT_EQ(tasks.GetHeldTask(), nullptr);
+  EXPECT_EQ(Finished(), 1);
   EXPECT_TRUE(messages.Records().empty());
 }
 

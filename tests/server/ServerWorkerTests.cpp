@@ -2,6 +2,7 @@
 // them, recognise and export a server project's batches end to end, and one killed in the middle of a task loses
 // nothing and doubles nothing. Against a throw-away cluster of their own.
 
+#include "EngineDefinitionList.h"
 #include "EngineExportProfiles.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
@@ -24,6 +25,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -150,22 +152,7 @@ protected:
     std::vector<int64_t> fields;
     QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), QvTest::NewTempDir(), "Note", QvTest::DeliveryNote(),
                         &fields);
-    const auto profile = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
-    profile->SetName("Notes");
-    profile->SetEnabled(true);
-    profile->SetAllowedDocuments(2);
-    profile->SetFileFormat(DFF_Csv);
-    profile->SetFileGrouping(1);
-    profile->SetExistingFileAction(EFA_AddSuffix);
-    profile->GetFileNaming()->SetTemplate(Export::FileNameTag(Export::FNT_Batch) + QStringLiteral("_") +
-                                          Export::FileNameTag(Export::FNT_SourceFile));
-    profile->SetFolder(exportFolder);
-    // The pages too, as searchable PDF files: their text layer is drawn with a font.
-    profile->SetExportsImages(true);
-    const Qel::CPtr<IImageSavingOptions> images = profile->GetImageOptions();
-    images->SetFormat(EIF_Pdf);
-    images->SetSearchablePdf(true);
-    definition->GetExportProfiles()->Insert(-1, profile.Get());
+    definition->GetExportProfiles()->Insert(-1, NotesProfile().Get());
     const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
     for (int b = 0; b < kBatches; ++b) {
       const QString batchName = QStringLiteral("Day%1").arg(b + 1);
@@ -193,6 +180,38 @@ protected:
     if (!WorkersInside()) return;
     Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
     Admin().Exec("DELETE FROM qv_tickets");
+  }
+
+  // The definition's one profile: a CSV file per document and its page as a searchable PDF file.
+  Qel::CPtr<IFileExportOptions> NotesProfile() const {
+    const auto profile = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
+    profile->SetName("Notes");
+    profile->SetEnabled(true);
+    profile->SetAllowedDocuments(2);
+    profile->SetFileFormat(DFF_Csv);
+    profile->SetFileGrouping(1);
+    profile->SetExistingFileAction(EFA_AddSuffix);
+    profile->GetFileNaming()->SetTemplate(Export::FileNameTag(Export::FNT_Batch) + QStringLiteral("_") +
+                                          Export::FileNameTag(Export::FNT_SourceFile));
+    profile->SetFolder(exportFolder);
+    // The pages too, as searchable PDF files: their text layer is drawn with a font.
+    profile->SetExportsImages(true);
+    const Qel::CPtr<IImageSavingOptions> images = profile->GetImageOptions();
+    images->SetFormat(EIF_Pdf);
+    images->SetSearchablePdf(true);
+    return profile;
+  }
+
+  // The set-up user checks the definition out, changes its export profiles and publishes it.
+  void PublishProfiles(const std::function<void(IExportProfiles&)>& change) {
+    Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    setup->OpenServerProject(WorkerStation(address, QStringLiteral("wsetup")).Get());
+    const Qel::CPtr<IDocumentTemplatesDB> definitions = setup->GetDocumentDefinitions();
+    const Qel::CPtr<IDocumentTemplate> definition = definitions->GetAt(0);
+    CheckOutDefinition(*definitions, definition.Get());
+    change(*definition->GetExportProfiles());
+    PublishDefinition(*definitions, definition.Get());
+    setup->CloseProject();
   }
 
   // The set-up user sends every batch to recognition, each as a task of its own.
@@ -428,6 +447,45 @@ TEST_F(WorkerFlowInside, AnExportThatFailsSendsItsTaskToTheExceptionsWithTheProf
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_documents WHERE is_recognized <> 0 AND is_exported = 0 "
                                  "AND stage = 1000")),
             1);
+  EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
+}
+
+// A worker reads the project's definitions as it opens it. The definition's profile is published by a set-up user
+// only after the worker exported a batch without it (both its documents go to the exceptions, the reasons said
+// apart): the worker's next export task is done with the profile, as a restart of the worker would have done it.
+TEST_F(WorkerFlowInside, AProfilePublishedWhileAWorkerRunsIsTheOneItExportsWithNext) {
+  PublishProfiles([](IExportProfiles& profiles) { profiles.Remove(0); });
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  const auto page = [&](size_t i) {
+    return QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[i % fillings.size()], {300, QPointF(1.0, 1.0), 0.0});
+  };
+  SendNewBatch("Before", {page(0), page(1)});
+  CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
+  const QString atExceptions =
+      QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 1000").arg(projectId);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(atExceptions) > 0; }, 240000)) << worker.Log().toStdString();
+  const QString reason =
+      Admin()
+          .Exec("SELECT comment FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(projectId)})
+          .Text(0, 0);
+  const QString notTaken = QStringLiteral("Document \"%1\" was not exported: no export settings of its definition or of "
+                                          "the batch type take it");
+  EXPECT_EQ(reason, notTaken.arg("before1") + QStringLiteral("; ") + notTaken.arg("before2"));
+
+  PublishProfiles([&](IExportProfiles& profiles) { profiles.Insert(-1, NotesProfile().Get()); });
+  SendNewBatch("After", {page(2)});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ExportedFiles().contains(QStringLiteral("After_after1.csv")); }, 240000))
+      << worker.Log().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OpenTasks() == 1; }, 60000)) << worker.Log().toStdString();
+  EXPECT_EQ(Count(atExceptions), 1) << "the batch before the profile alone";
+  // Said as a person says it.
+  const QString log = worker.Log();
+  EXPECT_TRUE(log.contains(u", 1 core\n") && log.contains(u"completed, 2 pages recognised") &&
+              log.contains(u"completed, 1 page recognised") && log.contains(u"completed, 1 document exported"))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains(u"1 documents") || log.contains(u"1 pages") || log.contains(u"1 cores") ||
+               log.contains(u".;"))
+      << log.toStdString();
   EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
 }
 

@@ -1,5 +1,6 @@
 // Connections to a processing server, its tickets, queues and tasks.
 
+#include "EngineDefinitionList.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "PgConnection.h"
@@ -149,6 +150,7 @@ public:
   Qel::CPtr<IEnterpriseTask> TakeTask(IProject* workspace, int64_t taskId) override;
   int64_t GetQueuesChangeMark(IProject* workspace) override;
   void CheckTaskHeld(IEnterpriseTask* task) override;
+  void SetWorkflow(IProject* workspace, const std::vector<int32_t>& stages) override;
 
 private:
   // Takes a task with the statement (ticket, project and the other parameters), under a new ticket when the old
@@ -298,7 +300,7 @@ public:
           if (ticket.Id == m_ticketId) TicketGone();
           throw Qel::CError("ERR_EN_TICKET_EXPIRED");
         }
-      });
+      }, true);
       return true;
     } catch (const Qel::CError& e) {
       m_lastError = e.GetMessageText();
@@ -381,9 +383,11 @@ public:
       const bool lost = failure.Lost || (failure.SqlState.isEmpty() && Server::IsLostConnectionText(failure.Message)) ||
                         failure.SqlState.startsWith(u"08") || failure.SqlState == u"57P01" ||
                         failure.SqlState == u"57P02" || failure.SqlState == u"57P03";
+      // A connection the server ended while the station was idle (it stopped and started again meanwhile) is found
+      // dead by the first request after: that request runs on a new connection at once. The station goes offline
+      // only when that fails as well, so a server that is back is never reported away.
       if (lost && repeatable && !failure.NoAnswer && !failure.GivenUp) {
         m_pg.Close();
-        GoOffline(failure.Message);
         Run(request, false);
         return;
       }
@@ -456,9 +460,7 @@ private:
   void EnsureConnected() {
     RequireAddress();
     if (m_pg.IsOpen()) return;
-    if (m_login.User.isEmpty())
-      throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED",
-                        {m_serverName, Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText()});
+    if (m_login.User.isEmpty()) Server::ThrowLoginWithoutUser(m_login, m_serverName, m_link);
     QString message;
     switch (m_pg.Connect(m_login, message)) {
     case TPgConnectResult::Connected:
@@ -555,22 +557,27 @@ CServerTaskManager::CServerTaskManager(CServerConnection* connection) : m_connec
 
 std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*) {
   std::vector<Qel::CPtr<IEnterpriseQueue>> queues;
+  // A reading: asked again on a new connection when the old one was found cut.
   m_connection->Run([&] {
+    queues.clear();
     CPgConnection& pg = m_connection->Pg();
     m_connection->DropExpiredTickets();
     // One row of kept counts per queue, and index lookups for what depends on the clock or the user: however many
-    // tasks wait, the lists cost the same.
+    // tasks wait, the lists cost the same. Every piece of work waits in a task here (a batch or documents put at a
+    // stage become a task there, and nothing hands out documents outside one), so no documents or batches wait
+    // besides the tasks: counting those of the tasks again would make one task look like several. The highest
+    // priority is that of the tasks a station can take now.
     CPgResult r = pg.Exec(
-        "SELECT q.stage, coalesce(c.open_tasks, 0) - p.n, coalesce(c.held_tasks, 0), p.n, coalesce(c.documents, 0), "
-        "coalesce(c.batches, 0), coalesce(m.priority, 0), a.n, public.qv_caller_in(public.qv_stage_roles(q.stage)) "
+        "SELECT q.stage, coalesce(c.open_tasks, 0) - p.n, coalesce(c.held_tasks, 0), p.n, 0, 0, "
+        "coalesce(m.priority, 0), a.n, public.qv_caller_in(public.qv_stage_roles(q.stage)) "
         "FROM public.qv_queues q LEFT JOIN public.qv_queue_counts c ON c.project_id = q.project_id AND c.stage = "
         "q.stage "
         "CROSS JOIN LATERAL (SELECT count(*) AS n FROM public.qv_tasks t WHERE t.project_id = q.project_id "
         "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.postponed_until IS NOT NULL "
         "AND t.postponed_until > now()) p "
         "LEFT JOIN LATERAL (SELECT t.priority FROM public.qv_tasks t WHERE t.project_id = q.project_id AND t.stage = "
-        "q.stage "
-        "AND t.ticket_id IS NULL AND t.finished_at IS NULL ORDER BY t.priority DESC, t.id LIMIT 1) m ON true "
+        "q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL "
+        "AND (t.postponed_until IS NULL OR t.postponed_until <= now()) ORDER BY t.priority DESC, t.id LIMIT 1) m ON true "
         "CROSS JOIN LATERAL (SELECT count(*) AS n FROM public.qv_tasks t WHERE t.project_id = q.project_id "
         "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.assigned_user IS NOT NULL "
         "AND t.assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user)) a "
@@ -584,7 +591,7 @@ std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*
                                                {count(row, 1), count(row, 2), count(row, 3), count(row, 4),
                                                 count(row, 5), int32_t(r.Int(row, 6)), count(row, 7)},
                                                r.Text(row, 8) == u"t"));
-  });
+  }, true);
   return queues;
 }
 
@@ -632,7 +639,20 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::Take(IProject* workspace, const c
     m_connection->Link()->TaskTaken();
     task = Qel::CPtr<IEnterpriseTask>(
         new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace, r.Text(0, 3)));
-  });
+    // Asked again on a new connection when the old one was found cut: a take whose answer was lost is handed out
+    // again to the ticket that holds it, so asking twice never takes two tasks.
+  }, true);
+  // A task is worked with the definitions as published now, not as the station or worker read them when it opened
+  // the project: a definition published since then is read again before the task's documents are.
+  if (task && workspace) {
+    try {
+      RefreshPublishedDefinitions(workspace);
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException&) {
+      // The server went again: the task's own reads meet it next and say so.
+    }
+  }
   return task;
 }
 
@@ -720,6 +740,27 @@ int64_t CServerTaskManager::GetQueuesChangeMark(IProject*) {
       },
       true);
   return mark;
+}
+
+void CServerTaskManager::SetWorkflow(IProject*, const std::vector<int32_t>& stages) {
+  std::vector<int64_t> codes(stages.begin(), stages.end());
+  m_connection->Run([&] {
+    try {
+      // The server checks the caller's role, the stages and the open tasks of those left out, and sets the queues
+      // in one statement.
+      m_connection->Pg().Exec("SELECT public.qv_set_project_workflow($1::bigint, $2::integer[])",
+                              {QString::number(m_connection->ProjectId()), IdList(codes)});
+    } catch (const CPgFailure& failure) {
+      if (failure.SqlState != u"QVW01") throw;
+      // "stage,count", two numbers; anything else is said as no stage.
+      const QStringList detail = failure.Detail.left(32).split(u',');
+      bool stage = false, count = false;
+      const int code = detail.value(0).toInt(&stage);
+      const qlonglong open = detail.value(1).toLongLong(&count);
+      throw Qel::CError("ERR_EN_WORKFLOW_STAGE_HAS_TASKS", {QString::number(stage ? code : 0),
+                                                            QString::number(count ? open : 0)});
+    }
+  });
 }
 
 void CServerTaskManager::ChangeTask(IEnterpriseTask* task, const char* sql, QStringList params) {
@@ -875,6 +916,10 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::CreateTask(IProject* workspace, i
                                                           int32_t priority, int32_t, int32_t, int64_t assignedUser) {
   if (priority < -1 || assignedUser < -1) Qel::GenerateInternalError();
   const auto keys = DocumentKeys(documents);
+  // The automatic priority is the work's own: the highest of its batches', as a batch sent whole carries its own.
+  if (priority == -1)
+    for (const Qel::CPtr<IDocument>& document : documents)
+      if (const Qel::CPtr<IBatch> batch = document->GetBatch()) priority = std::max(priority, batch->GetPriority());
   const int32_t target = queue ? queue->GetStage() : stage;
   std::vector<int64_t> batchIds;
   for (const auto& key : keys)
@@ -1071,6 +1116,43 @@ public:
 };
 
 }  // namespace
+
+namespace {
+
+// The stages the operator mode switches on, by the record's switches, in the workflow's order.
+struct CWorkflowStage {
+  int32_t stage;
+  uint32_t flag;  // the stage flag bit; 0: the second option (the batch check)
+};
+constexpr CWorkflowStage kOperatorStages[] = {{300, 1u << 0}, {400, 1u << 1}, {500, 1u << 2}, {600, 0}, {700, 1u << 3}};
+constexpr int32_t kStageRecognitionCode = 200, kStageExportCode = 800;
+
+}  // namespace
+
+std::vector<int32_t> WorkflowStages(const TWorkflowSettings& settings) {
+  std::vector<int32_t> stages{kStageRecognitionCode};
+  if (!settings.unattended)
+    for (const CWorkflowStage& s : kOperatorStages)
+      if (s.flag ? (settings.stageFlags & s.flag) != 0 : settings.secondOption) stages.push_back(s.stage);
+  stages.push_back(kStageExportCode);
+  stages.push_back(kStageExceptions);
+  return stages;
+}
+
+void ReadWorkflowStages(const std::vector<int32_t>& stages, TWorkflowSettings& settings) {
+  const auto has = [&](int32_t stage) { return std::find(stages.begin(), stages.end(), stage) != stages.end(); };
+  bool any = false;
+  for (const CWorkflowStage& s : kOperatorStages) {
+    any = any || has(s.stage);
+    if (!s.flag)
+      settings.secondOption = has(s.stage);
+    else if (has(s.stage))
+      settings.stageFlags |= s.flag;
+    else
+      settings.stageFlags &= ~s.flag;
+  }
+  settings.unattended = !stages.empty() && !any;
+}
 
 namespace Server {
 QString MachineLabel() { return MachineLabel(QSysInfo::machineHostName()); }

@@ -2,6 +2,7 @@
 
 #include "ServerLink.h"
 
+#include "PgConnection.h"
 #include "QelMessage.h"
 
 #include <QRegularExpression>
@@ -138,6 +139,21 @@ QString ServerRefusalText(const QString& libraryText) {
   static const QRegularExpression code(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
   first.remove(code);
   return first.trimmed();
+}
+
+void ThrowLoginWithoutUser(const CPgLogin& login, const Qel::CUnicodeString& serverName,
+                           const std::shared_ptr<CServerLink>& link) {
+  // Nobody was asked for a login where no server answers: that is what the user is to hear, not a refusal.
+  if (!CPgConnection::Answers(login)) {
+    const QString reason = Qel::GetMessageText("MSG_EN_SERVER_REASON_NOT_LISTENING").Q();
+    if (!link) throw Qel::CError("ERR_EN_SERVER_OFFLINE", {serverName, reason});
+    link->ReportLost(QStringLiteral("connection refused"));
+    throw CServerOutageError(link, "ERR_EN_SERVER_OFFLINE", {serverName, reason});
+  }
+  // The reason ends the refusal's sentence, which has its own full stop.
+  QString reason = Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText().Q();
+  while (reason.endsWith(u'.')) reason.chop(1);
+  throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED", {serverName, reason});
 }
 
 std::vector<int64_t> TaskBatchIds(const QString& listed) {

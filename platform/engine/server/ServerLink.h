@@ -59,6 +59,10 @@ public:
                      std::vector<Qel::CUnicodeString> params)
       : Qel::CError(std::move(key), std::move(params)), m_link(std::move(link)) {}
   void Warning() const override;
+  // The outage is told by the caller's own means: no message of it follows for this outage.
+  void ClaimNotice() const {
+    if (m_link) m_link->ClaimOutageNotice();
+  }
   std::unique_ptr<Qel::CException> Clone() const override { return std::make_unique<CServerOutageError>(*this); }
 
 private:
@@ -97,6 +101,12 @@ bool IsLostConnectionText(const QString& libraryText);
 // What the server said of a statement it refused, as a person reads it: its first line without the severity, the
 // error code or the lines that name where in the server's functions it was raised.
 QString ServerRefusalText(const QString& libraryText);
+
+struct CPgLogin;
+// A login without a user name goes nowhere: where no server answers at the login's address that is what is raised
+// (ERR_EN_SERVER_OFFLINE, told to `link` when given), else the login's refusal.
+[[noreturn]] void ThrowLoginWithoutUser(const CPgLogin& login, const Qel::CUnicodeString& serverName,
+                                        const std::shared_ptr<CServerLink>& link);
 
 // The batches a task row names, as the server lists them ("12,15"). An entry that is no positive number, and a list
 // of more than MaxTaskBatches, stand for a batch no station has (id 0), which the station reports as unreadable.

@@ -135,9 +135,7 @@ CServerProjectStore::~CServerProjectStore() {
 std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin& login, const QString& location,
                                                                   std::shared_ptr<CServerLink> link) {
   // Without a user name the database library would log in as whoever the environment names.
-  if (login.User.isEmpty())
-    throw Qel::CError("ERR_EN_SERVER_LOGIN_REFUSED",
-                      {ServerNameOf(login), Qel::CError("ERR_EN_SERVER_NO_USER").GetMessageText()});
+  if (login.User.isEmpty()) ThrowLoginWithoutUser(login, ServerNameOf(login), link);
   std::unique_ptr<CServerProjectStore> store(
       new CServerProjectStore(NewConnectionName(), location, login, std::move(link)));
   // The database driver does not tell a refused login from a server out of reach; the server's own answer does.

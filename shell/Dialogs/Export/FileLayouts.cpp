@@ -5,6 +5,7 @@
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "FileNameTemplate.h"
+#include "Services/ApplicationServices.h"
 #include "QelError.h"
 #include "QelFile.h"
 #include "QelMessage.h"
@@ -70,10 +71,13 @@ QString ForbiddenFileNameCharacters(bool quickExport) {
 }
 
 QString DefaultLayoutFolder(const IFileExportOptions& options) {
+  const QString name = LayoutTag(options.ExportsData() ? "MSG_SH_EXPORT_DEFAULT_FOLDER_NAME"
+                                                       : "MSG_SH_EXPORT_IMAGES_DEFAULT_FOLDER_NAME");
+  // A server project's settings are the workers' and every station's as much as this user's: the folder proposed is
+  // a relative one, which lies in the documents folder of whoever exports, never this user's own home.
+  if (IMainFrameAccess* frame = GetMainFrameAccess(); frame && frame->GetTaskManager()) return name;
   const QString documents = Qel::FileSystem::GetSpecialFolder(Qel::FileSystem::SF_Documents).Q();
-  return QDir::cleanPath(documents + QLatin1Char('/') +
-                         LayoutTag(options.ExportsData() ? "MSG_SH_EXPORT_DEFAULT_FOLDER_NAME"
-                                                         : "MSG_SH_EXPORT_IMAGES_DEFAULT_FOLDER_NAME"));
+  return QDir::cleanPath(documents + QLatin1Char('/') + name);
 }
 
 QString DefaultLayoutPrefix(const IFileExportOptions& options) {

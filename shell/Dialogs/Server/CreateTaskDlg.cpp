@@ -36,7 +36,11 @@ CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND own
   m_stage = new QComboBox(this);
   // A stage without a queue of the project's takes no work: the server would refuse it.
   for (int stage : stages) m_stage->addItem(StageText(stage), stage);
-  const int initial = m_stage->findData(import ? kRecognitionStage : kExceptionsStage);
+  // Work sent on goes to the first stage of the workflow it may reach; the exceptions, where work waits for a person
+  // to look at it, are chosen only when nothing else is offered, never by a confirming Enter.
+  int initial = import ? m_stage->findData(kRecognitionStage) : -1;
+  for (int i = 0; initial < 0 && !import && i < m_stage->count(); ++i)
+    if (m_stage->itemData(i).toInt() != kExceptionsStage) initial = i;
   m_stage->setCurrentIndex(initial < 0 ? 0 : initial);
   form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_STAGE_LABEL").Q(), m_stage);
 

@@ -4,6 +4,9 @@
 #include "Dialogs/Settings/SettingsDialog.h"
 #include "EngineScripts.h"
 #include "EngineSync.h"
+#include "EngineServer.h"
+#include "Services/ApplicationServices.h"
+#include "Services/ObjectTexts.h"
 #include "Services/StationState.h"
 #include "Services/StationType.h"
 
@@ -68,9 +71,30 @@ bool CProjectWorkflowPage::IsBatchCheckOn() const {
   return stage && stage->IsEnabled();
 }
 
+Qel::CPtr<IServerTaskManager> CProjectWorkflowPage::ServerTasks() const {
+  IMainFrameAccess* frame = GetMainFrameAccess();
+  const Qel::CArray<Qel::CPtr<IProject>>& projects = GetEditedObjects();
+  if (!frame || projects.GetSize() != 1 || frame->GetWorkspace() != projects[0].Get()) return nullptr;
+  return frame->GetTaskManager();
+}
+
 bool CProjectWorkflowPage::OnInitDialog() {
   m_settings = TWorkflowSettings();
   DefaultBatchType()->GetWorkflowSettings(m_settings);
+  // On a server the stages are the project's queues there, whoever set them last and however.
+  if (const Qel::CPtr<IServerTaskManager> tasks = ServerTasks()) {
+    try {
+      std::vector<int32_t> stages;
+      for (const Qel::CPtr<IEnterpriseQueue>& queue : tasks->GetQueues(GetEditedObjects()[0].Get()))
+        stages.push_back(queue->GetStage());
+      ReadWorkflowStages(stages, m_settings);
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException& e) {
+      // The page shows the stages as the project's record keeps them; applying sets those.
+      e.Warning();
+    }
+  }
   SetDlgItemText(IDC_NUMBER, "0");
   CheckDlgButton(IDC_THIRD_OPTION, m_settings.thirdOption ? BST_CHECKED : BST_UNCHECKED);
   auto* mode = qobject_cast<QComboBox*>(GetDlgItem(IDC_MODE));
@@ -129,6 +153,21 @@ void CProjectWorkflowPage::DoUpdateUI() {
 
 bool CProjectWorkflowPage::Apply() {
   if (!ValidateData() || !SaveData()) return false;
+  // The server first: when it refuses (the user's role, a stage that still holds tasks) or is away, it says why, the
+  // page stays and nothing is written.
+  if (const Qel::CPtr<IServerTaskManager> tasks = ServerTasks()) {
+    try {
+      tasks->SetWorkflow(GetEditedObjects()[0].Get(), WorkflowStages(m_settings));
+    } catch (const Qel::CError& e) {
+      if (e.Key() != Qel::CUnicodeString("ERR_EN_WORKFLOW_STAGE_HAS_TASKS") || e.Params().size() != 2) throw;
+      // Named as the stations name the stage.
+      Qel::CError("ERR_EN_WORKFLOW_STAGE_HAS_TASKS", {GetQueueStageName(e.Params()[0].Q().toInt()), e.Params()[1]})
+          .Warning();
+      return false;
+    }
+    // The queue lists show the new workflow at once.
+    if (IMainFrameAccess* frame = GetMainFrameAccess()) frame->RefreshServerLists();
+  }
   Qel::CPtr<IBatchType> type = DefaultBatchType();
   CSyncWriter writer(type.Get(), 1);
   m_settings.thirdOption = IsDlgButtonChecked(IDC_THIRD_OPTION) == BST_CHECKED;

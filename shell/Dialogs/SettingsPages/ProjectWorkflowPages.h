@@ -1,10 +1,13 @@
 #pragma once
 // The project's workflow settings: the full set on the stations of the distributed product, the few that matter
 // to a stand-alone project on the administrator's and operator's stations. Both edit a copy of the workflow
-// record of the project's own batch type and write it back whole when the sheet applies.
+// record of the project's own batch type and write it back whole when the sheet applies. On a server project the
+// full page also shows and sets the project's queues there (the stages its work passes through), which the server
+// takes from set-up users and administrators only.
 
 #include "Dialogs/Settings/SettingsPage.h"
 #include "EngineObjects.h"
+#include "EngineServer.h"
 
 // Registers the workflow pages under their catalogue names.
 void RegisterProjectWorkflowPages();
@@ -39,6 +42,8 @@ protected:
   Qel::CPtr<FormsController::IBatchType> DefaultBatchType() const;
   // Whether the sheet's batch-check page (or, without one, the stored stage) has the batch check on.
   bool IsBatchCheckOn() const;
+  // The task service of the edited project when it is the main window's project on a server; null otherwise.
+  Qel::CPtr<FormsController::IServerTaskManager> ServerTasks() const;
 
   FormsController::TWorkflowSettings m_settings;
 };
