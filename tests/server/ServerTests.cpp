@@ -219,8 +219,9 @@ TEST(ServerAddress, APasswordInTheAddressIsRefusedByNameAndNeverRepeated) {
     const QString text = refusal->GetMessageText().Q();
     EXPECT_FALSE(text.contains(u"s3c")) << text.toStdString();
     EXPECT_FALSE(text.startsWith(u"MSG_") || text.startsWith(u"ERR_")) << text.toStdString();
-    if (QLatin1String(c.key) == QLatin1String("ERR_EN_SERVER_ADDRESS_PASSWORD"))
+    if (QLatin1String(c.key) == QLatin1String("ERR_EN_SERVER_ADDRESS_PASSWORD")) {
       EXPECT_TRUE(text.contains(u"password")) << text.toStdString();
+    }
     try {
       connections->CreateConnection()->SetAddress(c.address);
       ADD_FAILURE() << "the address was taken";

@@ -113,7 +113,7 @@ TEST(AboutDialog, NamesEveryLibraryTheProgramLinksAndShowsEachLicence) {
   dialog.DestroyWindow();
 
   // A library whose licence this system does not keep is said so, naming where it was looked for.
-  const CAboutDialog::CLinkedLibrary none{"None", "nothing", "nobody", "Nothing Licence", {"no-such-package*"}, ""};
+  const CAboutDialog::CLinkedLibrary none{"None", "nothing", "nobody", "Nothing Licence", {"no-such-package*"}, "", {}};
   const QString said = CAboutDialog::LicenceText(none, QvTest::NewTempDir(), QvTest::NewTempDir());
   EXPECT_TRUE(said.contains("Nothing Licence")) << said.toStdString();
 }
