@@ -102,6 +102,22 @@ QProcessEnvironment DesktopEnvironment(const QString& prefix) {
   return env;
 }
 
+// Ends the program by Project > Exit's key, pressed in its window: whether it ended on it (else it is killed), and
+// what it wrote.
+std::pair<bool, std::string> EndByItsKey(const QString& xdotool, const QString& window, QProcess& program) {
+  EXPECT_EQ(RunTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000).exitCode, 0);
+  EXPECT_EQ(
+      RunTool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")}, 30000)
+          .exitCode,
+      0);
+  const bool ended = program.waitForFinished(60000);
+  if (!ended) {
+    program.kill();
+    program.waitForFinished();
+  }
+  return {ended, program.readAll().toStdString()};
+}
+
 // The packages are made once for all the checks below: packing strips and measures two large programs.
 class DebianPackages : public testing::Test {
 protected:
@@ -773,13 +789,7 @@ TEST_F(DebianPackages, TheUnpackedProgramOpensItsMainWindowAndEndsByItsOwnKey) {
 
   const QString main = WaitForWindow(xdotool, pid, QStringLiteral("^Quorvant \\(Administrator\\)$"), true, 120000);
   if (main.isEmpty()) FAIL() << stop("no main window: ");
-  press(main, "ctrl+q");
-  const bool ended = quorvant.waitForFinished(60000);
-  if (!ended) {
-    quorvant.kill();
-    quorvant.waitForFinished();
-  }
-  const std::string output = quorvant.readAll().toStdString();
+  const auto [ended, output] = EndByItsKey(xdotool, main, quorvant);
   ASSERT_TRUE(ended) << "the program did not end on Ctrl+Q: " << output;
   EXPECT_EQ(quorvant.exitStatus(), QProcess::NormalExit) << output;
   EXPECT_EQ(quorvant.exitCode(), 0) << output;
@@ -874,17 +884,7 @@ TEST_F(DebianPackages, TheProgramStartsThroughItsDesktopEntryWithAFileOrFromTheM
                                  30000);
     EXPECT_TRUE(classed.output.split(u'\n', Qt::SkipEmptyParts).contains(window))
         << "the window's class is not " << windowClass.toStdString() << ": " << classed.output.toStdString();
-    EXPECT_EQ(RunTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000).exitCode, 0);
-    EXPECT_EQ(
-        RunTool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")}, 30000)
-            .exitCode,
-        0);
-    const bool ended = quorvant.waitForFinished(60000);
-    if (!ended) {
-      quorvant.kill();
-      quorvant.waitForFinished();
-    }
-    const std::string output = quorvant.readAll().toStdString();
+    const auto [ended, output] = EndByItsKey(xdotool, window, quorvant);
     ASSERT_TRUE(ended) << "the program did not end on Ctrl+Q: " << output;
     EXPECT_EQ(quorvant.exitCode(), 0) << output;
   }
