@@ -13,6 +13,7 @@
 #include "EngineObjects.h"
 #include "EngineRules.h"
 #include "ImageServices.h"
+#include "ProgramVersion.h"
 #include "Region.h"
 //   quorvant-screens about <file.png>            the About box as it opens
 //   quorvant-screens thumbnails <file.png>       a batch of 12 pages in 3 documents in the thumbnail pane, one
@@ -865,7 +866,7 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Orvyn"));
   QCoreApplication::setApplicationName(QStringLiteral("Quorvant"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(QvProgramVersion()));
   Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
   const QStringList args = QCoreApplication::arguments();
   if (args.size() == 4 && args[1] == "main") return RenderMainWindow(args[2], args[3]);

@@ -4,6 +4,8 @@
 // next stage of the project's workflow, or to the exceptions with the reason when it fails.
 //
 //   quorvant-worker [--cores N] [--user NAME] [--poll SECONDS] ADDRESS
+//   quorvant-worker --password-verifier    the SCRAM-SHA-256 verifier of the password on standard input (what
+//                                          quorvant-server gives the server in place of a password)
 //
 // ADDRESS names a server (postgresql://host[:port]/database: every project the user has a part in) or one project
 // on it (…/database/Project). The password is never given on the command line: it is read from the file
@@ -18,11 +20,13 @@
 #include "ExportOptions.h"
 #include "Exporters.h"
 #include "ProfileExport.h"
+#include "ProgramVersion.h"
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "QelSystem.h"
 #include "RecognitionPool.h"
 #include "ScriptExport.h"
+#include "server/PgConnection.h"
 #include "server/ServerLink.h"
 #include "server/ServerProjectStore.h"
 
@@ -36,14 +40,17 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <pwd.h>
 #include <set>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -233,7 +240,9 @@ public:
         if (ListProjects())
           listed = true;
         else if (!listed)
-          return 2;
+          // Not 2, the status of a command line that cannot work: a server not answering yet may answer at the next
+          // start, which the service manager then makes.
+          return 1;
       }
       bool worked = false;
       for (auto& [address, project] : m_projects) {
@@ -534,17 +543,42 @@ int Usage(const QString& why) {
   return 2;
 }
 
+// The SCRAM-SHA-256 verifier of the password on the first line of standard input, for quorvant-server, which gives
+// the server that verifier and never the password.
+int PrintPasswordVerifier() {
+  constexpr size_t kMaxPassword = 1024;
+  std::string line;
+  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+    if (line.size() >= kMaxPassword) {
+      std::fprintf(stderr, "quorvant-worker: the password is longer than %zu bytes\n", kMaxPassword);
+      return 2;
+    }
+    line.push_back(char(c));
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const QString verifier =
+      line.empty() ? QString() : Server::ScramVerifier(QString::fromUtf8(line.data(), qsizetype(line.size())));
+  std::fill(line.begin(), line.end(), '\0');
+  if (verifier.isEmpty()) {
+    std::fprintf(stderr, "quorvant-worker: no password on standard input\n");
+    return 2;
+  }
+  std::printf("%s\n", qPrintable(verifier));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Qel::SetProcessMemoryPolicy();
+  if (argc == 2 && std::strcmp(argv[1], "--password-verifier") == 0) return PrintPasswordVerifier();
   // No window and no display: but a searchable PDF's text layer is drawn with a font, which Qt gives only a GUI
   // application, so the worker is one on the platform that draws off any screen.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Orvyn"));
   QCoreApplication::setApplicationName(QStringLiteral("Quorvant"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(QvProgramVersion()));
 
   const int allCores = std::max(1, int(std::thread::hardware_concurrency()));
   int cores = allCores;
@@ -573,8 +607,11 @@ int main(int argc, char** argv) {
           "The password comes from $CREDENTIALS_DIRECTORY/password (systemd's LoadCredential=password:FILE),\n"
           "else from libpq's password file (PGPASSFILE or ~/.pgpass, readable by its owner alone).\n");
       return 0;
-    } else if (argument.startsWith(u"--") || !address.isEmpty()) {
+    } else if (argument.startsWith(u"--")) {
       return Usage(QStringLiteral("unknown argument %1").arg(argument));
+    } else if (!address.isEmpty()) {
+      // Not repeated: a second address may be one with a password.
+      return Usage(QStringLiteral("one server address only"));
     } else {
       address = argument;
     }
@@ -589,6 +626,10 @@ int main(int argc, char** argv) {
   RegisterExportClasses();
   RegisterProfileRunners();
 
+  // Refused before anything is logged, saying why; a password written into it is never printed.
+  if (const std::optional<Qel::CError> refusal = ServerAddressRefusal(address))
+    return Usage(OneLine(refusal->GetMessageText().Q()));
+
   QString error;
   const QString password = CredentialPassword(error);
   if (!error.isEmpty()) return Usage(error);
@@ -600,8 +641,6 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
 
   try {
-    auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
-    if (!connections->IsServerPath(address)) return Usage(QStringLiteral("%1 names no processing server").arg(address));
     CWorker worker(address, user, password, cores, poll);
     return worker.Run();
   } catch (const Qel::CException& e) {

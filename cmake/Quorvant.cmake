@@ -7,6 +7,54 @@ if(QV_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# Debian's hardening, as dpkg-buildflags gives it to Debian's packages (with every feature on: the stack protector,
+# fortified functions, format checks; programs bound at start and read-only after relocation), for the optimised code
+# the packages are made of: the layers and programs, and what shares their precompiled header (GCC takes it only
+# where the flags that define macros agree). The test code is not optimised, and fortified functions need the
+# optimiser: it is left as it was. A sanitized build checks memory itself and is left as it is.
+set(QV_HARDENING_COMPILE "")
+set(QV_HARDENING_LINK "")
+if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  find_program(QV_DPKG_BUILDFLAGS dpkg-buildflags)
+  if(QV_DPKG_BUILDFLAGS)
+    foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                              ${QV_DPKG_BUILDFLAGS} --get ${kind}
+                      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR "dpkg-buildflags --get ${kind} failed")
+      endif()
+      separate_arguments(flags UNIX_COMMAND "${flags}")
+      # The optimisation and debug information are the build type's; the folder-name maps are for building from a
+      # Debian source package.
+      list(FILTER flags EXCLUDE REGEX "^-(g|O)|prefix-map=")
+      if(kind STREQUAL "LDFLAGS")
+        list(APPEND QV_HARDENING_LINK ${flags})
+      else()
+        list(APPEND QV_HARDENING_COMPILE ${flags})
+      endif()
+    endforeach()
+  else()
+    # What dpkg-buildflags of Debian 12 gives.
+    set(QV_HARDENING_COMPILE -fstack-protector-strong -Wformat -Werror=format-security -Wdate-time
+                             -D_FORTIFY_SOURCE=2)
+    set(QV_HARDENING_LINK -Wl,-z,relro -Wl,-z,now)
+  endif()
+  # Fortified functions need the optimiser, which a build for the debugger leaves out.
+  list(TRANSFORM QV_HARDENING_COMPILE REPLACE "^(-D_FORTIFY_SOURCE.*)$" "$<$<NOT:$<CONFIG:Debug>>:\\1>")
+endif()
+
+# qv_harden(<targets...>): compiles the targets with the hardening above; programs are linked with it too.
+function(qv_harden)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE ${QV_HARDENING_COMPILE})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE ${QV_HARDENING_LINK})
+    endif()
+  endforeach()
+endfunction()
+
 # Tests keep line tables only (enough for a backtrace to name file and line) unless the build is for debugging:
 # full debug information costs half as much again as the code itself to compile. Test code is not optimised: it
 # calls the optimised libraries for anything that takes time, and optimising it cost a sixth of its compile time.
@@ -54,6 +102,10 @@ function(qv_share_pch donor)
   foreach(target IN LISTS ARGN)
     set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
   endforeach()
+  # Optimised code, compiled as the header it shares was.
+  if(NOT donor STREQUAL "qv_testmain")
+    qv_harden(${ARGN})
+  endif()
 endfunction()
 
 # qv_layer(<name> DIR <dir> DEPS <libs...> [PCH <headers...>])
@@ -68,6 +120,9 @@ function(qv_layer name)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   target_compile_options(${name} PRIVATE ${QV_WARNINGS})
   qv_unity(${name})
+  if(L_PCH OR name STREQUAL "qel")
+    qv_harden(${name})
+  endif()
   if(L_PCH)
     target_precompile_headers(${name} PRIVATE ${L_PCH})
     set_property(GLOBAL APPEND PROPERTY QV_PCH_DONORS ${name})

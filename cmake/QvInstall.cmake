@@ -9,31 +9,51 @@
 set(QV_DIST_DIR ${QV_SOURCE_DIR}/dist)
 set(QV_DIST_BUILD_DIR ${CMAKE_BINARY_DIR}/dist)
 set(QV_APP_ID org.quorvant.Workstation)
-# The date of this version's entry in the packages' change log (and of the AppStream release).
-set(QV_RELEASE_DATE 2026-12-16)
-set(QV_RELEASE_DATE_RFC "Wed, 16 Dec 2026 00:00:00 +0000")
 set(QV_MAINTAINER "Orvyn <packages@orvyn.com>")
 
+# --- the version
+# Worked out at every build from the history (cmake/QvVersion.cmake), as every commit has a build number and a time
+# of its own: the programs' version, the packages' version and change logs, the AppStream release. Build numbers go
+# on from the last one given by hand.
+set(QV_VERSION_DIR ${CMAKE_BINARY_DIR}/version)
+set(QV_BUILD_NUMBER_BASE 2335)
+add_custom_target(quorvant_version
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${QV_SOURCE_DIR} -DOUT_DIR=${QV_VERSION_DIR} -DRELEASE=${PROJECT_VERSION}
+          -DBASE=${QV_BUILD_NUMBER_BASE} -DMETAINFO_IN=${QV_DIST_DIR}/${QV_APP_ID}.metainfo.xml.in
+          -DMAINTAINER=${QV_MAINTAINER} -P ${QV_SOURCE_DIR}/cmake/QvVersion.cmake
+  BYPRODUCTS ${QV_VERSION_DIR}/QvProgramVersion.cpp ${QV_VERSION_DIR}/version.cmake
+             ${QV_VERSION_DIR}/quorvant/changelog ${QV_VERSION_DIR}/quorvant-server/changelog
+             ${QV_VERSION_DIR}/metainfo.xml
+  COMMENT "The build's version" VERBATIM)
+# One small object: a new commit links the programs again and compiles nothing else.
+add_library(qv_program_version STATIC ${QV_VERSION_DIR}/QvProgramVersion.cpp)
+set_target_properties(qv_program_version PROPERTIES AUTOMOC OFF)
+add_dependencies(qv_program_version quorvant_version)
+qv_harden(qv_program_version)
+
 # --- the program
-# Bound at start (full RELRO), as Debian's hardened packages are: nothing of the symbol table stays writable.
-foreach(program quorvant quorvant-worker)
-  target_link_options(${program} PRIVATE LINKER:-z,relro LINKER:-z,now)
-endforeach()
 install(TARGETS quorvant quorvant-worker RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${QV_RUNTIME_DIR}/quorvant-resources.rcc DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant
         COMPONENT program)
 install(DIRECTORY ${QV_RUNTIME_DIR}/QuorvantStandAlone0 ${QV_RUNTIME_DIR}/QuorvantDistributed0
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant COMPONENT program)
 install(FILES ${QV_DIST_DIR}/${QV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
+# The program's icon at the sizes a desktop shows it: the small ones the program's own windows use, the larger ones
+# and the scalable drawing made from the drawing they all come from.
 foreach(size 16 32 48)
   install(FILES ${QV_SOURCE_DIR}/res/icons/1050-${size}.png DESTINATION
           ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${QV_APP_ID}.png COMPONENT program)
 endforeach()
+foreach(size 64 128 256)
+  install(FILES ${QV_DIST_DIR}/icons/${QV_APP_ID}-${size}.png DESTINATION
+          ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${QV_APP_ID}.png COMPONENT program)
+endforeach()
+install(FILES ${QV_DIST_DIR}/icons/${QV_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        COMPONENT program)
 install(FILES ${QV_DIST_DIR}/quorvant-project.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME quorvant.xml COMPONENT program)
-configure_file(${QV_DIST_DIR}/${QV_APP_ID}.metainfo.xml.in ${QV_DIST_BUILD_DIR}/${QV_APP_ID}.metainfo.xml @ONLY)
-install(FILES ${QV_DIST_BUILD_DIR}/${QV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
-        COMPONENT program)
+install(FILES ${QV_VERSION_DIR}/metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME ${QV_APP_ID}.metainfo.xml COMPONENT program)
 
 # Manual pages and change logs go in compressed as Debian wants them: gzip at its best, without name or time, so
 # that two builds give the same bytes.
@@ -49,17 +69,11 @@ foreach(page quorvant quorvant-worker quorvant-server)
   qv_gzip(${QV_DIST_DIR}/man/${page}.1 ${QV_DIST_BUILD_DIR}/man/${page}.1.gz)
 endforeach()
 foreach(package quorvant quorvant-server)
-  file(CONFIGURE OUTPUT ${QV_DIST_BUILD_DIR}/${package}/changelog CONTENT
-"${package} (${PROJECT_VERSION}) unstable; urgency=medium
-
-  * Release ${PROJECT_VERSION}.
-
- -- ${QV_MAINTAINER}  ${QV_RELEASE_DATE_RFC}
-")
-  qv_gzip(${QV_DIST_BUILD_DIR}/${package}/changelog ${QV_DIST_BUILD_DIR}/${package}/gz/changelog.gz)
+  qv_gzip(${QV_VERSION_DIR}/${package}/changelog ${QV_DIST_BUILD_DIR}/${package}/gz/changelog.gz)
 endforeach()
 file(MAKE_DIRECTORY ${QV_DIST_BUILD_DIR}/man ${QV_DIST_BUILD_DIR}/quorvant/gz ${QV_DIST_BUILD_DIR}/quorvant-server/gz)
 add_custom_target(quorvant_dist ALL DEPENDS ${dist_outputs})
+add_dependencies(quorvant_dist quorvant_version)
 
 install(FILES ${QV_DIST_BUILD_DIR}/man/quorvant.1.gz ${QV_DIST_BUILD_DIR}/man/quorvant-worker.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
@@ -88,6 +102,9 @@ install(FILES ${QV_DIST_DIR}/copyright ${QV_DIST_BUILD_DIR}/quorvant-server/gz/c
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvant)
 set(CPACK_PACKAGE_VENDOR Orvyn)
+# The version is the build's (above), read when packing: cpack reads it from the build folder.
+set(CPACK_PROJECT_CONFIG_FILE ${QV_SOURCE_DIR}/cmake/QvPackVersion.cmake)
+set(CPACK_QV_VERSION_FILE ${QV_VERSION_DIR}/version.cmake)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -119,7 +136,10 @@ and the type of project files.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME quorvant-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_SERVER_PACKAGE_ARCHITECTURE all)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "postgresql, acl, quorvant (= ${PROJECT_VERSION})")
+# Its command makes passwords' verifiers with the worker program, and uses nothing else that Debian's essential
+# packages and these do not bring.
+# The program of the same build is added when packing.
+set(CPACK_QV_SERVER_DEPENDS "postgresql, acl")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${QV_DIST_DIR}/server/postinst)
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_SERVER_DESCRIPTION "processing server of the Quorvant document-capture system

@@ -6,6 +6,7 @@
 #include "QelError.h"
 #include "QelObject.h"
 
+#include <optional>
 #include <vector>
 
 namespace FormsController {
@@ -222,8 +223,7 @@ enum : int32_t {
 // A connection to a processing server.
 class IServerConnection : public virtual Qel::IObject {
 public:
-  // The address of a server or of a project on it; a path of this machine or an address with a password raises
-  // ERR_EN_BAD_SERVER_ADDRESS.
+  // The address of a server or of a project on it; what `ServerAddressRefusal` refuses raises its error.
   virtual void SetAddress(const Qel::CUnicodeString& address) = 0;
   // The server the address names, "host[:port]/database"; empty before an address is set.
   virtual Qel::CUnicodeString GetServerName() const = 0;
@@ -255,6 +255,12 @@ public:
   // not work on it or the server has no such project.
   virtual std::vector<int32_t> GetUserRoles(int64_t projectId) = 0;
 };
+
+// Why the text is not an address a connection takes (`IServerConnection::SetAddress`), or nothing when it is one: an
+// address with a password written into it is refused with ERR_EN_SERVER_ADDRESS_PASSWORD, any other text that is no
+// server's address with ERR_EN_BAD_SERVER_ADDRESS. The error never repeats a password: it shows the text without
+// anything between its "//" and its last "@", where a password written wrongly may stand as well.
+std::optional<Qel::CError> ServerAddressRefusal(const Qel::CUnicodeString& text);
 
 // Server connections ("Pellomar7Controller.ServerConnections").
 class IEnterpriseServerConnections : public virtual Qel::IObject {

@@ -41,6 +41,11 @@
         <extracomment>%1: the address as given</extracomment>
         <translation>"%1" is no server address: a server is addressed as postgresql://host[:port]/database, a project on it as that address followed by /project name.</translation>
     </message>
+    <message id="ERR_EN_SERVER_ADDRESS_PASSWORD">
+        <source>A password is written into the server address "%1": an address never holds one, as it is shown and kept wherever the address is. Give the address without it; the password is asked for, or read from where it is kept apart.</source>
+        <extracomment>%1: the address as given, without its user and password</extracomment>
+        <translation>A password is written into the server address "%1": an address never holds one, as it is shown and kept wherever the address is. Give the address without it; the password is asked for, or read from where it is kept apart.</translation>
+    </message>
     <message id="ERR_EN_PROJECT_SCHEMA_TOO_NEW">
         <source>The project file "%1" was written by a newer version of this program (data format %2; this version reads formats up to %3). It has not been changed.</source>
         <extracomment>%1: path, %2: data format of the file, %3: newest data format this program reads</extracomment>

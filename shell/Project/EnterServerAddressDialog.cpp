@@ -1,5 +1,6 @@
 #include "Project/EnterServerAddressDialog.h"
 
+#include "EngineServer.h"
 #include "Project/ServerLogin.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -17,6 +18,8 @@
 #include <QRadioButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -204,8 +207,8 @@ void CEnterServerAddressDialog::accept() {
   Qel::CUnicodeString server;
   try {
     const Qel::CPtr<FormsController::IEnterpriseServerConnections> connections = AddressConnections();
-    // The connection checks the form and refuses an address with a password in it, naming what is wrong.
-    if (!connections->IsServerPath(text)) Qel::ThrowError(Qel::CError("ERR_EN_BAD_SERVER_ADDRESS").Param(text));
+    // The form is checked, and an address with a password in it refused, naming what is wrong and never the password.
+    if (std::optional<Qel::CError> refusal = FormsController::ServerAddressRefusal(text)) Qel::ThrowError(*refusal);
     const Qel::CPtr<FormsController::IServerConnection> connection = connections->CreateConnection();
     connection->SetAddress(text);
     server = connection->GetServerName();

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
@@ -128,10 +129,12 @@ void InstallAutomationServer(const QString& programFile) {
   QString desktopExec = exec;
   desktopExec.replace(u'%', "%%");
   const QString name = Qel::GetMessageText("MSG_SH_PELLOMAR");
-  WriteFileAtomically(GetDesktopEntryFilePath(), QString("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
-                                                         "Icon=%3\nCategories=Office;Graphics;Scanning;\n")
-                                                     .arg(name.simplified(), desktopExec, kServiceName)
-                                                     .toUtf8());
+  // The desktop ties the program's windows to the entry by their class, which is the program's name.
+  WriteFileAtomically(GetDesktopEntryFilePath(),
+                      QString("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
+                              "Icon=%3\nStartupWMClass=%4\nCategories=Office;Graphics;Scanning;\n")
+                          .arg(name.simplified(), desktopExec, kServiceName, QCoreApplication::applicationName())
+                          .toUtf8());
 }
 
 void DeinstallAutomationServer() {

@@ -98,9 +98,11 @@ CStationState::TCommandLineAction CStationState::ParseCommandLine(const Qel::CAr
     } else if (Qel::IsSwitch(word, "ProhibitChangePath")) {
       m_prohibitChangePath = true;
     } else if (Qel::IsSwitch(word, "Project", value)) {
-      m_startProject = value;
+      // An empty switch is no switch: the menu entry's "/Project:%f" started without a file must not wipe the start
+      // project the settings give, nor with it the start batch and the lock that hangs on both.
+      if (!value.IsEmpty()) m_startProject = value;
     } else if (Qel::IsSwitch(word, "Batch", value)) {
-      m_startBatch = value;
+      if (!value.IsEmpty()) m_startBatch = value;
     }
   }
   return install ? CLA_Install : CLA_Run;

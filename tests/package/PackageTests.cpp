@@ -5,19 +5,27 @@
 #include "EngineObjects.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace QV_FILE_NS {
 
@@ -27,8 +35,9 @@ struct CRun {
   bool finished = false;
 };
 
+// Runs the program to its end, its standard input the given bytes (and then closed).
 CRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs,
-             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), const QByteArray& input = {}) {
   QProcess process;
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::MergedChannels);
@@ -38,6 +47,8 @@ CRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs
     run.output = program + QStringLiteral(": ") + process.errorString();
     return run;
   }
+  process.write(input);
+  process.closeWriteChannel();
   run.finished = process.waitForFinished(timeoutMs);
   if (!run.finished) {
     process.kill();
@@ -91,9 +102,62 @@ QProcessEnvironment DesktopEnvironment(const QString& prefix) {
   return env;
 }
 
+// Ends the program by Project > Exit's key, pressed in its window: whether it ended on it (else it is killed), and
+// what it wrote.
+std::pair<bool, std::string> EndByItsKey(const QString& xdotool, const QString& window, QProcess& program) {
+  EXPECT_EQ(RunTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000).exitCode, 0);
+  EXPECT_EQ(
+      RunTool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")}, 30000)
+          .exitCode,
+      0);
+  const bool ended = program.waitForFinished(60000);
+  if (!ended) {
+    program.kill();
+    program.waitForFinished();
+  }
+  return {ended, program.readAll().toStdString()};
+}
+
 // The packages are made once for all the checks below: packing strips and measures two large programs.
 class DebianPackages : public testing::Test {
 protected:
+  // Packing the built tree into a folder: started, then its two package files, or empty ones with what
+  // scripts/package said.
+  static std::unique_ptr<QProcess> StartPacking(const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_BUILD_DIR"), QStringLiteral(QV_BUILD_DIR));
+    env.insert(QStringLiteral("QV_PACKAGE_DIR"), folder);
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QStringLiteral(QV_SOURCE_DIR "/scripts/package"), {QStringLiteral("--packed")});
+    return process;
+  }
+  struct CPacked {
+    CRun run;
+    QString program;
+    QString server;
+  };
+  static CPacked FinishPacking(QProcess& process) {
+    CPacked packed;
+    packed.run.finished = process.waitForFinished(400000);
+    if (!packed.run.finished) {
+      process.kill();
+      process.waitForFinished();
+    }
+    packed.run.output = QString::fromLocal8Bit(process.readAll());
+    packed.run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (!packed.run.finished || packed.run.exitCode != 0) return packed;
+    for (const QString& line : packed.run.output.split(u'\n', Qt::SkipEmptyParts)) {
+      const QString name = QFileInfo(line.trimmed()).fileName();
+      if (name.startsWith(QStringLiteral("quorvant-server_")))
+        packed.server = line.trimmed();
+      else if (name.startsWith(QStringLiteral("quorvant_")))
+        packed.program = line.trimmed();
+    }
+    return packed;
+  }
+
   static void SetUpTestSuite() {
     for (const char* name : {"dpkg-deb", "dpkg-shlibdeps", "cpack"}) {
       if (Tool(name).isEmpty()) {
@@ -102,25 +166,24 @@ protected:
       }
     }
     s_folder = QvTest::NewTempDir(QStringLiteral("packages"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QV_BUILD_DIR"), QStringLiteral(QV_BUILD_DIR));
-    env.insert(QStringLiteral("QV_PACKAGE_DIR"), s_folder);
-    const CRun packed =
-        RunTool(QStringLiteral(QV_SOURCE_DIR "/scripts/package"), {QStringLiteral("--packed")}, 400000, env);
-    s_packOutput = packed.output;
+    // The same build packed a second time, beside the first, for the check that both give the same bytes: packing
+    // waits for its tools half its time.
+    const std::unique_ptr<QProcess> first = StartPacking(s_folder);
+    s_again = StartPacking(QvTest::NewTempDir(QStringLiteral("packages-again")));
+    const CPacked packed = FinishPacking(*first);
+    s_packOutput = packed.run.output;
     // A debugging or sanitized build is no package's: scripts/package says so and makes none.
-    if (packed.finished && packed.exitCode == 3) {
-      s_missing = packed.output.trimmed();
+    if (packed.run.finished && packed.run.exitCode == 3) {
+      s_missing = packed.run.output.trimmed();
       return;
     }
-    if (!packed.finished || packed.exitCode != 0) return;
-    for (const QString& line : packed.output.split(u'\n', Qt::SkipEmptyParts)) {
-      const QString name = QFileInfo(line.trimmed()).fileName();
-      if (name.startsWith(QStringLiteral("quorvant-server_")))
-        s_server = line.trimmed();
-      else if (name.startsWith(QStringLiteral("quorvant_")))
-        s_program = line.trimmed();
-    }
+    s_program = packed.program;
+    s_server = packed.server;
+  }
+
+  static void TearDownTestSuite() {
+    if (s_again) FinishPacking(*s_again);
+    s_again.reset();
   }
 
   void SetUp() override {
@@ -164,6 +227,7 @@ protected:
   static inline QString s_program;
   static inline QString s_server;
   static inline QString s_root;
+  static inline std::unique_ptr<QProcess> s_again;
 };
 
 TEST_F(DebianPackages, HoldWhatEachPartOfTheProgramNeedsWhereDebianKeepsIt) {
@@ -182,6 +246,10 @@ TEST_F(DebianPackages, HoldWhatEachPartOfTheProgramNeedsWhereDebianKeepsIt) {
       {false, "- /usr/share/icons/hicolor/16x16/apps/org.quorvant.Workstation.png"},
       {false, "- /usr/share/icons/hicolor/32x32/apps/org.quorvant.Workstation.png"},
       {false, "- /usr/share/icons/hicolor/48x48/apps/org.quorvant.Workstation.png"},
+      {false, "- /usr/share/icons/hicolor/64x64/apps/org.quorvant.Workstation.png"},
+      {false, "- /usr/share/icons/hicolor/128x128/apps/org.quorvant.Workstation.png"},
+      {false, "- /usr/share/icons/hicolor/256x256/apps/org.quorvant.Workstation.png"},
+      {false, "- /usr/share/icons/hicolor/scalable/apps/org.quorvant.Workstation.svg"},
       {false, "- /usr/share/mime/packages/quorvant.xml"},
       {false, "- /usr/share/metainfo/org.quorvant.Workstation.metainfo.xml"},
       {false, "- /usr/share/man/man1/quorvant.1.gz"},
@@ -233,6 +301,252 @@ TEST_F(DebianPackages, DeclareTheirDependenciesFromWhatTheProgramLinks) {
   EXPECT_TRUE(server.contains(QStringLiteral("quorvant (= %1)").arg(Field(s_program, "Version"))))
       << server.toStdString();
   EXPECT_EQ(Field(s_server, "Architecture"), QStringLiteral("all"));
+}
+
+// Each commit's packages are an upgrade of the one before: the build number counts the history's commits on from the
+// last number given by hand, and the programs carry the packages' version. A shallow clone cannot count them: its
+// build number is 0, below every counted one.
+TEST_F(DebianPackages, TheVersionGrowsWithTheHistory) {
+  const QString version = Field(s_program, "Version");
+  EXPECT_EQ(Field(s_server, "Version"), version);
+  const QString dpkg = Tool("dpkg");
+  ASSERT_FALSE(dpkg.isEmpty());
+  const CRun newer = RunTool(dpkg, {QStringLiteral("--compare-versions"), version, QStringLiteral("gt"),
+                                    QStringLiteral("9.0.2.2335")}, 60000);
+  const QString git = Tool("git");
+  const CRun shallow = RunTool(git, {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("rev-parse"),
+                                     QStringLiteral("--is-shallow-repository")}, 60000);
+  const CRun count = RunTool(git, {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("rev-list"),
+                                   QStringLiteral("--count"), QStringLiteral("HEAD")}, 60000);
+  if (git.isEmpty() || shallow.exitCode != 0 || shallow.output.trimmed() != u"false" ||
+      !qEnvironmentVariableIsEmpty("QV_BUILD_NUMBER")) {
+    RecordProperty("history", "not counted: the build number is not checked");
+    EXPECT_TRUE(version.startsWith(QStringLiteral("9.0.2."))) << version.toStdString();
+  } else {
+    ASSERT_EQ(count.exitCode, 0) << count.output.toStdString();
+    EXPECT_EQ(version, QStringLiteral("9.0.2.%1").arg(2335 + count.output.trimmed().toInt()));
+    EXPECT_EQ(newer.exitCode, 0) << version.toStdString() << " is no upgrade of 9.0.2.2335";
+  }
+  // The programs say the same version (the About box, the feedback address).
+  const QString root = Unpacked();
+  for (const char* program : {"/usr/bin/quorvant", "/usr/bin/quorvant-worker"}) {
+    QFile file(root + QString::fromLatin1(program));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << program;
+    EXPECT_TRUE(file.readAll().contains(QByteArray(1, '\0') + version.toLatin1() + QByteArray(1, '\0'))) << program;
+  }
+  // The change log's entry is this version's.
+  const QString log = QvTest::NewTempDir(QStringLiteral("changelog"));
+  ASSERT_EQ(RunTool(Tool("dpkg-deb"), {QStringLiteral("-x"), s_server, log}, 60000).exitCode, 0);
+  const CRun entry = RunTool(QStringLiteral("/bin/sh"),
+                             {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$0\" | head -1"),
+                              log + QStringLiteral("/usr/share/doc/quorvant-server/changelog.gz")},
+                             60000);
+  EXPECT_TRUE(entry.output.startsWith(QStringLiteral("quorvant-server (%1) ").arg(version))) << entry.output.toStdString();
+}
+
+// Packing the same build again gives the same bytes: every file of the packages carries the commit's time, not the
+// clock's.
+TEST_F(DebianPackages, OneBuildPacksToTheSameBytesAgain) {
+  ASSERT_TRUE(s_again);
+  const CPacked again = FinishPacking(*s_again);
+  s_again.reset();
+  ASSERT_TRUE(QFileInfo(again.program).isFile() && QFileInfo(again.server).isFile()) << again.run.output.toStdString();
+  for (const auto& [first, second] : {std::pair{s_program, again.program}, std::pair{s_server, again.server}}) {
+    EXPECT_EQ(QFileInfo(first).fileName(), QFileInfo(second).fileName());
+    QFile a(first), b(second);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.size() == b.size() && a.readAll() == b.readAll())
+        << QFileInfo(first).fileName().toStdString() << " differs when packed again";
+  }
+  // Both packs ran at once, maybe within the same second: every file's time must be the commit's, not the clock's.
+  const CRun committed = RunTool(Tool("git"), {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("log"),
+                                               QStringLiteral("-1"), QStringLiteral("--format=%ct")}, 60000);
+  if (committed.exitCode != 0 || !qEnvironmentVariableIsEmpty("SOURCE_DATE_EPOCH")) return;
+  const QString time = QDateTime::fromSecsSinceEpoch(committed.output.trimmed().toLongLong(), QTimeZone::utc())
+                           .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  QProcessEnvironment utc = QProcessEnvironment::systemEnvironment();
+  utc.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+  for (const QString& package : {s_program, s_server}) {
+    const CRun listed = RunTool(Tool("dpkg-deb"), {QStringLiteral("--contents"), package}, 60000, utc);
+    const QStringList entries = listed.output.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(entries.isEmpty());
+    for (const QString& entry : entries) EXPECT_TRUE(entry.contains(time)) << time.toStdString() << ": " << entry.toStdString();
+  }
+}
+
+// Every program of the packages is built with Debian's hardening, as readelf sees it: position-independent, bound
+// at start and read-only after relocation, with the stack protector and fortified functions.
+TEST_F(DebianPackages, TheProgramsAreHardened) {
+  const QString readelf = Tool("readelf");
+  if (readelf.isEmpty()) GTEST_SKIP() << "readelf (binutils) is not installed";
+  const QString root = Unpacked();
+  QStringList programs;
+  for (const QString& folder : {QStringLiteral("/usr/bin"), QStringLiteral("/usr/lib"), QStringLiteral("/usr/libexec")}) {
+    QDirIterator it(root + folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile file(it.next());
+      if (file.open(QIODevice::ReadOnly) && file.read(4) == "\x7f" "ELF") programs << file.fileName();
+    }
+  }
+  ASSERT_GE(programs.size(), 2) << programs.join(u' ').toStdString();
+  for (const QString& program : programs) {
+    SCOPED_TRACE(program.toStdString());
+    const CRun header = RunTool(readelf, {QStringLiteral("-W"), QStringLiteral("-h"), QStringLiteral("-l"),
+                                          QStringLiteral("-d"), program}, 60000);
+    ASSERT_EQ(header.exitCode, 0) << header.output.toStdString();
+    EXPECT_TRUE(header.output.contains(QRegularExpression(QStringLiteral("Type:\\s+DYN")))) << "not position-independent";
+    EXPECT_TRUE(header.output.contains(QStringLiteral("GNU_RELRO"))) << "no read-only relocations";
+    EXPECT_TRUE(header.output.contains(QRegularExpression(QStringLiteral("\\(FLAGS_1\\).*\\bNOW\\b.*\\bPIE\\b"))))
+        << "not bound at start: " << header.output.toStdString();
+    const CRun symbols = RunTool(readelf, {QStringLiteral("-W"), QStringLiteral("--dyn-syms"), program}, 60000);
+    EXPECT_TRUE(symbols.output.contains(QStringLiteral("__stack_chk_fail"))) << "no stack protector";
+    // As hardening-check judges it: a program that calls C library functions with fortified forms calls some of
+    // those forms.
+    const bool fortified = symbols.output.contains(QRegularExpression(QStringLiteral("\\b__\\w+_chk\\b")));
+    const bool fortifiable = symbols.output.contains(QRegularExpression(
+        QStringLiteral("\\b(memcpy|memmove|memset|strcpy|strncpy|strcat|sprintf|snprintf|vsnprintf|fprintf|printf|"
+                       "fgets|read|realpath)@")));
+    EXPECT_TRUE(fortified || !fortifiable) << "no fortified function";
+  }
+}
+
+// The previous build's package installed, its site's settings written, then this build's installed over it, as apt
+// upgrades: dpkg takes it as the newer one, and the settings stay as they were. dpkg works on a root of the test's own
+// (its files and its database), never on this machine's.
+TEST_F(DebianPackages, ThePreviousBuildIsUpgradedWithItsSettingsKept) {
+  const QString dpkg = Tool("dpkg");
+  ASSERT_FALSE(dpkg.isEmpty());
+  const QString version = Field(s_program, "Version");
+  const QStringList parts = version.split(u'.');
+  ASSERT_EQ(parts.size(), 4) << version.toStdString();
+  const QString previous = QStringList(parts.mid(0, 3)).join(u'.') + u'.' + QString::number(parts[3].toInt() - 1);
+
+  // The previous build's package: this one under the version before it.
+  const QString work = QvTest::NewTempDir(QStringLiteral("upgrade"));
+  const QString tree = work + QStringLiteral("/tree");
+  ASSERT_EQ(RunTool(Tool("dpkg-deb"), {QStringLiteral("-R"), s_program, tree}, 120000).exitCode, 0);
+  QFile control(tree + QStringLiteral("/DEBIAN/control"));
+  ASSERT_TRUE(control.open(QIODevice::ReadOnly));
+  QString fields = QString::fromUtf8(control.readAll());
+  control.close();
+  fields.replace(QStringLiteral("\nVersion: %1\n").arg(version), QStringLiteral("\nVersion: %1\n").arg(previous));
+  ASSERT_TRUE(fields.contains(QStringLiteral("Version: ") + previous));
+  ASSERT_TRUE(control.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  control.write(fields.toUtf8());
+  control.close();
+  const QString old = work + QStringLiteral("/previous.deb");
+  const CRun built =
+      RunTool(Tool("dpkg-deb"), {QStringLiteral("-Zgzip"), QStringLiteral("-z1"), QStringLiteral("--build"), tree, old},
+              300000);
+  ASSERT_EQ(built.exitCode, 0) << built.output.toStdString();
+
+  const QString root = work + QStringLiteral("/root");
+  const QString admin = root + QStringLiteral("/var/lib/dpkg");
+  for (const char* folder : {"/updates", "/info", "/triggers"}) ASSERT_TRUE(QDir().mkpath(admin + folder));
+  for (const char* file : {"/status", "/available"}) {
+    QFile empty(admin + file);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  }
+  const auto install = [&](const QString& package) {
+    return RunTool(dpkg,
+                   {QStringLiteral("--instdir=") + root, QStringLiteral("--admindir=") + admin,
+                    QStringLiteral("--log=") + work + QStringLiteral("/dpkg.log"), QStringLiteral("--force-depends"),
+                    QStringLiteral("--force-not-root"), QStringLiteral("--install"), package},
+                   300000);
+  };
+  const auto installed = [&]() {
+    return RunTool(Tool("dpkg-query"), {QStringLiteral("--admindir=") + admin, QStringLiteral("--showformat=${Version}"),
+                                        QStringLiteral("--show"), QStringLiteral("quorvant")}, 60000)
+        .output.trimmed();
+  };
+  const CRun first = install(old);
+  ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+  ASSERT_EQ(installed(), previous);
+
+  // The site's settings, as an administrator writes them (README: Install).
+  const QByteArray settings = "[InstallationInfo]\nStationType=Operator\n";
+  ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/etc/quorvant")));
+  QFile ini(root + QStringLiteral("/etc/quorvant/Quorvant-9.0.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(settings);
+  ini.close();
+
+  const CRun upgraded = install(s_program);
+  ASSERT_EQ(upgraded.exitCode, 0) << upgraded.output.toStdString();
+  EXPECT_TRUE(upgraded.output.contains(QStringLiteral("over (%1)").arg(previous))) << upgraded.output.toStdString();
+  EXPECT_EQ(installed(), version);
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_EQ(ini.readAll(), settings);
+  EXPECT_TRUE(QFileInfo(root + QStringLiteral("/usr/bin/quorvant")).isExecutable());
+}
+
+// Every drawing of the resource library that comes from Debian's breeze-icon-theme (a path of it drawn the same) is
+// credited with its licence by the package's copyright file, not left under the program's own "All rights reserved".
+TEST_F(DebianPackages, TheCopyrightFileCreditsEveryDrawingOfTheIconTheme) {
+  const QString theme = QStringLiteral("/usr/share/icons/breeze");
+  if (!QFileInfo(theme).isDir()) GTEST_SKIP() << "breeze-icon-theme is not installed";
+  // The theme's paths, by their drawing: only long ones, which nobody draws alike by chance.
+  static const QRegularExpression pathData(QStringLiteral("\\sd=\"([^\"]{40,})\""));
+  const auto paths = [](const QString& file) {
+    QSet<QString> found;
+    QFile svg(file);
+    if (!svg.open(QIODevice::ReadOnly) || svg.size() > 1024 * 1024) return found;
+    const QString text = QString::fromUtf8(svg.readAll());
+    for (QRegularExpressionMatchIterator it = pathData.globalMatch(text); it.hasNext();)
+      found.insert(it.next().captured(1).trimmed());
+    return found;
+  };
+  QSet<QString> themed;
+  for (const char* kind : {"actions", "apps", "devices", "places", "status", "emblems", "mimetypes"}) {
+    for (const char* size : {"16", "22", "32", "48"}) {
+      QDirIterator it(theme + u'/' + QString::fromLatin1(kind) + u'/' + QString::fromLatin1(size),
+                      {QStringLiteral("*.svg")}, QDir::Files | QDir::NoSymLinks);
+      while (it.hasNext()) themed.unite(paths(it.next()));
+    }
+  }
+  ASSERT_FALSE(themed.isEmpty());
+
+  // The patterns of the copyright file's paragraphs other than the program's own ("Files: *").
+  QFile copyright(Unpacked() + QStringLiteral("/usr/share/doc/quorvant/copyright"));
+  ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+  QList<QRegularExpression> credited;
+  bool inFiles = false;
+  for (const QString& line : QString::fromUtf8(copyright.readAll()).split(u'\n')) {
+    QString patterns;
+    if (line.startsWith(QStringLiteral("Files:"))) {
+      inFiles = true;
+      patterns = line.mid(6);
+    } else if (inFiles && line.startsWith(u' ')) {
+      patterns = line;
+    } else {
+      inFiles = false;
+    }
+    for (const QString& pattern : patterns.split(u' ', Qt::SkipEmptyParts)) {
+      if (pattern == u"*") continue;
+      QString expression = QRegularExpression::escape(pattern);
+      expression.replace(QStringLiteral("\\*"), QStringLiteral(".*")).replace(QStringLiteral("\\?"), QStringLiteral("."));
+      credited << QRegularExpression(QRegularExpression::anchoredPattern(expression));
+    }
+  }
+  ASSERT_FALSE(credited.isEmpty());
+
+  QStringList uncredited;
+  int drawings = 0;
+  for (const char* folder : {"res/icons", "res/bitmaps", "res/cursors", "dist/icons"}) {
+    QDirIterator it(QStringLiteral(QV_SOURCE_DIR "/") + QString::fromLatin1(folder), {QStringLiteral("*.svg")},
+                    QDir::Files);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      if (!paths(file).intersects(themed)) continue;
+      ++drawings;
+      const QString relative = QDir(QStringLiteral(QV_SOURCE_DIR)).relativeFilePath(file);
+      if (std::none_of(credited.begin(), credited.end(),
+                       [&](const QRegularExpression& e) { return e.match(relative).hasMatch(); }))
+        uncredited << relative;
+    }
+  }
+  EXPECT_GE(drawings, 20);
+  EXPECT_TRUE(uncredited.isEmpty()) << uncredited.join(u' ').toStdString();
 }
 
 TEST_F(DebianPackages, PassDebiansChecksWithoutAnError) {
@@ -314,21 +628,123 @@ TEST_F(DebianPackages, AUsersOwnRegistrationTakesTheInstalledEntrysPlaceAndGoesA
 }
 
 // The unpacked worker, with none of the build beside it, reads its texts from the unpacked tree: a server that does
-// not answer is told in the engine's own words, not by a key standing in for a missing text, and the worker ends.
-TEST_F(DebianPackages, TheUnpackedWorkerTellsWhyInItsOwnWords) {
+// not answer is told in the engine's own words, not by a key standing in for a missing text, and the worker ends. An
+// address with a password written into it is refused with the reason before anything is logged, and the password is
+// printed nowhere. Its unit gives it a runtime folder, in which Qt says nothing at its start, and does not start it
+// again and again after a refused command line.
+TEST_F(DebianPackages, TheUnpackedWorkerTellsWhyInItsOwnWordsAndNeverPrintsAPassword) {
   const QString root = Unpacked();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("worker-config")));
   env.insert(QStringLiteral("PGPASSFILE"), QvTest::NewTempDir(QStringLiteral("worker-pass")) + QStringLiteral("/none"));
-  const QString address = QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(QvTest::FreePort());
-  const CRun worker = RunTool(root + QStringLiteral("/usr/bin/quorvant-worker"),
-                              {QStringLiteral("--user"), QStringLiteral("wendy"), address}, 120000, env);
-  ASSERT_TRUE(worker.finished) << worker.output.toStdString();
-  EXPECT_TRUE(worker.output.contains(QStringLiteral("starts: ") + address)) << worker.output.toStdString();
-  EXPECT_TRUE(worker.output.contains(QStringLiteral("cannot be reached: no server answers at that address")))
-      << worker.output.toStdString();
-  EXPECT_FALSE(worker.output.contains(QStringLiteral("ERR_"))) << worker.output.toStdString();
-  EXPECT_NE(worker.exitCode, 0) << worker.output.toStdString();
+  // The runtime folder its unit gives it, as a login session would: Qt asks for one at every start, and says so
+  // without one.
+  QFile unit(root + QStringLiteral("/usr/lib/systemd/system/quorvant-worker@.service"));
+  ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+  const QByteArray unitText = unit.readAll();
+  EXPECT_TRUE(unitText.contains("\nRuntimeDirectory=quorvant-worker/%i\n")) << unitText.toStdString();
+  EXPECT_TRUE(unitText.contains("\nEnvironment=XDG_RUNTIME_DIR=%t/quorvant-worker/%i\n")) << unitText.toStdString();
+  EXPECT_TRUE(unitText.contains("\nRestartPreventExitStatus=2\n")) << unitText.toStdString();
+  const QString runtime = QvTest::NewTempDir(QStringLiteral("worker-runtime"));
+  ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  const QString server = QStringLiteral("127.0.0.1:%1/quorvant").arg(QvTest::FreePort());
+  const QString address = QStringLiteral("postgresql://") + server;
+  const QString secret = QStringLiteral("Wendys-S3cret");
+  struct Case {
+    QStringList arguments;
+    bool refused;  // at once, as a command line that cannot work (exit status 2, which its unit does not restart)
+    QStringList said;
+  };
+  const Case cases[] = {
+      {{address}, false, {QStringLiteral("starts: ") + address, QStringLiteral("cannot be reached: no server answers")}},
+      {{QStringLiteral("postgresql://wendy:%1@%2").arg(secret, server)}, true, {QStringLiteral("password")}},
+      {{QStringLiteral("postgresql://wendy:%1@%2/Claims 2026").arg(secret, server)}, true, {QStringLiteral("password")}},
+      // Written wrongly: no address, and the password still goes unsaid.
+      {{QStringLiteral("postgresql://wendy:%1@").arg(secret)}, true, {}},
+      {{QStringLiteral("postgresql://wendy:%1/x@%2").arg(secret, server)}, true, {QStringLiteral("no server address")}},
+      {{address, QStringLiteral("postgresql://wendy:%1@%2").arg(secret, server)}, true, {QStringLiteral("one server")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+    const CRun worker = RunTool(root + QStringLiteral("/usr/bin/quorvant-worker"),
+                                QStringList{QStringLiteral("--user"), QStringLiteral("wendy")} + c.arguments, 120000,
+                                env);
+    ASSERT_TRUE(worker.finished) << worker.output.toStdString();
+    EXPECT_NE(worker.exitCode, 0) << worker.output.toStdString();
+    EXPECT_EQ(worker.exitCode == 2, c.refused) << worker.output.toStdString();
+    if (c.refused) {
+      EXPECT_FALSE(worker.output.contains(QStringLiteral("starts"))) << worker.output.toStdString();
+    }
+    for (const QString& said : c.said) EXPECT_TRUE(worker.output.contains(said)) << worker.output.toStdString();
+    EXPECT_FALSE(worker.output.contains(QStringLiteral("S3cret"))) << worker.output.toStdString();
+    EXPECT_FALSE(worker.output.contains(QStringLiteral("ERR_"))) << worker.output.toStdString();
+    EXPECT_FALSE(worker.output.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << worker.output.toStdString();
+  }
+}
+
+// The processing server's command on a machine without python3 (a minimal one; a python3 that fails stands first
+// on the path, and says when it is called): init and user work, calling themselves by their installed name, and the
+// user logs in with the password given, which only the verifier the worker program made reached the server.
+TEST_F(DebianPackages, TheServerCommandMakesAServerAndAUserWithoutPython) {
+  const QString root = Unpacked();
+  QString bindir = RunTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("pg_config --bindir")},
+                           60000).output.trimmed();
+  if (!QFileInfo(bindir + QStringLiteral("/initdb")).isExecutable()) {
+    const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    bindir = versions.isEmpty() ? QString() : QStringLiteral("/usr/lib/postgresql/%1/bin").arg(versions.last());
+  }
+  if (!QFileInfo(bindir + QStringLiteral("/initdb")).isExecutable()) GTEST_SKIP() << "PostgreSQL is not installed";
+  const QString command = root + QStringLiteral("/usr/bin/quorvant-server");
+
+  const QString stubs = QvTest::NewTempDir(QStringLiteral("no-python"));
+  const QString called = stubs + QStringLiteral("/called");
+  {
+    QFile python(stubs + QStringLiteral("/python3"));
+    ASSERT_TRUE(python.open(QIODevice::WriteOnly));
+    python.write(QStringLiteral("#!/bin/sh\necho python3 >>'%1'\necho 'python3: not on this system' >&2\nexit 127\n")
+                     .arg(called)
+                     .toUtf8());
+    python.close();
+    ASSERT_TRUE(python.setPermissions(python.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                      QFileDevice::ExeOther));
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PATH"), stubs + u':' + root + QStringLiteral("/usr/bin:") + env.value(QStringLiteral("PATH")));
+  const auto run = [&](const QStringList& arguments, const QByteArray& input) {
+    return RunTool(command, arguments, 120000, env, input);
+  };
+  const QString dir = QvTest::NewTempDir(QStringLiteral("server")) + QStringLiteral("/qv-server");
+  const int port = QvTest::FreePort();
+  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), QString::number(port)},
+                        "admin-password-1\n");
+  const auto stop = qScopeGuard([&] { run({QStringLiteral("stop"), dir}, {}); });
+  ASSERT_TRUE(init.finished && init.exitCode == 0) << init.output.toStdString();
+  EXPECT_TRUE(init.output.contains(QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(port)))
+      << init.output.toStdString();
+  const CRun user = run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")},
+                        "wendys-password\n");
+  ASSERT_TRUE(user.finished && user.exitCode == 0) << user.output.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(called)) << "python3 was called";
+
+  // She logs in with that password, and with no other.
+  for (const auto& [password, accepted] : {std::pair{"wendys-password", true}, std::pair{"wendys-passwort", false}}) {
+    QProcessEnvironment login = QProcessEnvironment::systemEnvironment();
+    login.insert(QStringLiteral("PGPASSWORD"), QString::fromLatin1(password));
+    login.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("30"));
+    const CRun psql = RunTool(bindir + QStringLiteral("/psql"),
+                              {QStringLiteral("-X"), QStringLiteral("-At"),
+                               QStringLiteral("postgresql://wendy@127.0.0.1:%1/quorvant").arg(port),
+                               QStringLiteral("-c"), QStringLiteral("SELECT current_user")},
+                              60000, login);
+    EXPECT_EQ(psql.exitCode == 0 && psql.output.trimmed() == u"wendy", accepted) << psql.output.toStdString();
+  }
+  // Its messages name it as installed, and the folder that holds no server is said so.
+  const CRun none = run({QStringLiteral("start"), dir + QStringLiteral("-none")}, {});
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_TRUE(none.output.startsWith(QStringLiteral("quorvant-server: "))) << none.output.toStdString();
+  EXPECT_TRUE(none.output.contains(QStringLiteral("(quorvant-server init "))) << none.output.toStdString();
+  EXPECT_FALSE(none.output.contains(QStringLiteral("scripts/"))) << none.output.toStdString();
 }
 
 // The unpacked program on a display of its own (the entry runs under xvfb-run), with none of the build beside it:
@@ -373,13 +789,7 @@ TEST_F(DebianPackages, TheUnpackedProgramOpensItsMainWindowAndEndsByItsOwnKey) {
 
   const QString main = WaitForWindow(xdotool, pid, QStringLiteral("^Quorvant \\(Administrator\\)$"), true, 120000);
   if (main.isEmpty()) FAIL() << stop("no main window: ");
-  press(main, "ctrl+q");
-  const bool ended = quorvant.waitForFinished(60000);
-  if (!ended) {
-    quorvant.kill();
-    quorvant.waitForFinished();
-  }
-  const std::string output = quorvant.readAll().toStdString();
+  const auto [ended, output] = EndByItsKey(xdotool, main, quorvant);
   ASSERT_TRUE(ended) << "the program did not end on Ctrl+Q: " << output;
   EXPECT_EQ(quorvant.exitStatus(), QProcess::NormalExit) << output;
   EXPECT_EQ(quorvant.exitCode(), 0) << output;
@@ -387,9 +797,12 @@ TEST_F(DebianPackages, TheUnpackedProgramOpensItsMainWindowAndEndsByItsOwnKey) {
   EXPECT_EQ(output.find("Missing text"), std::string::npos) << output;
 }
 
-// A project file opened from the desktop: the entry's command line as the desktop runs it (its %f the file's path,
-// a folder with a blank in it). The program opens the project in its main window, at the station the site chose.
-TEST_F(DebianPackages, AProjectFileOpensInTheProgramThroughItsDesktopEntry) {
+// The program started from its desktop entry, with the entry's command line as the desktop runs it: its %f the path
+// of a project file opened by its type (a folder with a blank in it), or nothing at all from the menu. A file opens
+// in the main window at the station the site chose; a start from the menu is a plain start, which opens the start
+// project and batch the user's settings give, with the lock on changing them. The window's class is the one the entry
+// names, so that the desktop ties the window to the entry.
+TEST_F(DebianPackages, TheProgramStartsThroughItsDesktopEntryWithAFileOrFromTheMenu) {
   const QString root = Unpacked();
   if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display (xvfb-run is not installed)";
   const QString xdotool = Tool("xdotool");
@@ -402,6 +815,7 @@ TEST_F(DebianPackages, AProjectFileOpensInTheProgramThroughItsDesktopEntry) {
     ASSERT_TRUE(QDir().mkpath(folder));
     auto workspace = Qel::CreateObject<FormsController::IProject>("Pellomar7Controller.Workspace");
     workspace->CreateProject(folder, "Invoices", 0);
+    workspace->GetBatches()->AddNew("Morning");
     project = workspace->GetPath().Q();
     workspace->CloseProject();
   }
@@ -409,14 +823,12 @@ TEST_F(DebianPackages, AProjectFileOpensInTheProgramThroughItsDesktopEntry) {
 
   QFile entry(root + QStringLiteral("/usr/share/applications/org.quorvant.Workstation.desktop"));
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-  QString exec;
-  for (const QString& line : QString::fromUtf8(entry.readAll()).split(u'\n'))
+  QString exec, windowClass;
+  for (const QString& line : QString::fromUtf8(entry.readAll()).split(u'\n')) {
     if (line.startsWith(QStringLiteral("Exec="))) exec = line.mid(5);
-  // The entry's words hold no quotes: the desktop splits them at blanks and puts the path in place of %f, as one word.
-  QStringList words = exec.split(u' ', Qt::SkipEmptyParts);
-  ASSERT_GE(words.size(), 2) << exec.toStdString();
-  const QString program = root + QStringLiteral("/usr/bin/") + words.takeFirst();
-  for (QString& word : words) word.replace(QStringLiteral("%f"), project);
+    if (line.startsWith(QStringLiteral("StartupWMClass="))) windowClass = line.mid(15);
+  }
+  ASSERT_FALSE(windowClass.isEmpty());
 
   // The site chose the station for every user in the machine-wide settings, which an installed program reads from
   // /etc/quorvant (of the root it was unpacked into); the user never chose one, so without them the program would
@@ -427,32 +839,55 @@ TEST_F(DebianPackages, AProjectFileOpensInTheProgramThroughItsDesktopEntry) {
     QSettings settings(machine, QSettings::IniFormat);
     settings.setValue(QStringLiteral("InstallationInfo/StationType"), QStringLiteral("Operator"));
   }
-  QProcess quorvant;
-  quorvant.setProcessEnvironment(DesktopEnvironment(QStringLiteral("desktop-")));
-  quorvant.setProcessChannelMode(QProcess::MergedChannels);
-  quorvant.start(program, words);
-  ASSERT_TRUE(quorvant.waitForStarted());
-  const QString pid = QString::number(quorvant.processId());
-  const QString window =
-      WaitForWindow(xdotool, pid, QStringLiteral("^Invoices - Quorvant \\(Operator\\)"), true, 120000);
-  if (window.isEmpty()) {
-    quorvant.kill();
-    quorvant.waitForFinished();
-    FAIL() << "the project's main window was not shown: " << quorvant.readAll().toStdString();
+  struct Case {
+    const char* name;
+    QString file;  // %f
+    bool startSettings;
+    QString title;
+  };
+  const Case cases[] = {
+      {"a project file", project, false, QStringLiteral("^Invoices - Quorvant \\(Operator\\)$")},
+      {"the menu", QString(), true, QStringLiteral("^Invoices - Quorvant \\(Operator\\) - Morning$")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The entry's words hold no quotes: the desktop splits them at blanks and puts the path in place of %f, as one
+    // word, or nothing when there is no file.
+    QStringList words = exec.split(u' ', Qt::SkipEmptyParts);
+    ASSERT_GE(words.size(), 2) << exec.toStdString();
+    const QString program = root + QStringLiteral("/usr/bin/") + words.takeFirst();
+    for (QString& word : words) word.replace(QStringLiteral("%f"), c.file);
+
+    const QProcessEnvironment env = DesktopEnvironment(QStringLiteral("desktop-%1-").arg(int(&c - cases)));
+    if (c.startSettings) {
+      QSettings user(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Orvyn/Quorvant-9.0.ini"),
+                     QSettings::IniFormat);
+      user.setValue(QStringLiteral("Shell/StartUp/Project"), project);
+      user.setValue(QStringLiteral("Shell/StartUp/Batch"), QStringLiteral("Morning"));
+      user.setValue(QStringLiteral("Shell/StartUp/ProhibitChangePath"), true);
+    }
+    QProcess quorvant;
+    quorvant.setProcessEnvironment(env);
+    quorvant.setProcessChannelMode(QProcess::MergedChannels);
+    quorvant.start(program, words);
+    ASSERT_TRUE(quorvant.waitForStarted());
+    const QString pid = QString::number(quorvant.processId());
+    const QString window = WaitForWindow(xdotool, pid, c.title, true, 120000);
+    if (window.isEmpty()) {
+      quorvant.kill();
+      quorvant.waitForFinished();
+      FAIL() << "the project's main window was not shown: " << quorvant.readAll().toStdString();
+    }
+    const CRun classed = RunTool(xdotool,
+                                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"), pid,
+                                  QStringLiteral("--class"), QStringLiteral("^%1$").arg(windowClass)},
+                                 30000);
+    EXPECT_TRUE(classed.output.split(u'\n', Qt::SkipEmptyParts).contains(window))
+        << "the window's class is not " << windowClass.toStdString() << ": " << classed.output.toStdString();
+    const auto [ended, output] = EndByItsKey(xdotool, window, quorvant);
+    ASSERT_TRUE(ended) << "the program did not end on Ctrl+Q: " << output;
+    EXPECT_EQ(quorvant.exitCode(), 0) << output;
   }
-  EXPECT_EQ(RunTool(xdotool, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}, 30000).exitCode, 0);
-  EXPECT_EQ(
-      RunTool(xdotool, {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")}, 30000)
-          .exitCode,
-      0);
-  const bool ended = quorvant.waitForFinished(60000);
-  if (!ended) {
-    quorvant.kill();
-    quorvant.waitForFinished();
-  }
-  const std::string output = quorvant.readAll().toStdString();
-  ASSERT_TRUE(ended) << "the program did not end on Ctrl+Q: " << output;
-  EXPECT_EQ(quorvant.exitCode(), 0) << output;
 }
 
 }  // namespace QV_FILE_NS

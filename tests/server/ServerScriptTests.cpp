@@ -47,6 +47,10 @@ QStringList ErrorLines(const CRun& run) { return run.all.mid(run.out.size()).spl
 CRun RunScript(const QStringList& args, const QByteArray& input = {},
                const QString& script = QStringLiteral(QV_SOURCE_DIR "/scripts/server")) {
   QProcess process;
+  // The worker program beside this test makes the passwords' verifiers: a copied checkout has no build of its own.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QV_WORKER"), QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"));
+  process.setProcessEnvironment(env);
   process.start(script, args);
   process.write(input);
   process.closeWriteChannel();

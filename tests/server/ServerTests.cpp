@@ -175,12 +175,60 @@ TEST(ServerAddress, OnlyPostgresqlAddressesWithoutPasswordNameAServer) {
                         {"/srv/projects/Claims/Claims.qvproj", false},
                         {"file:///srv/Claims.qvproj", false}};
   for (const Case& c : cases) EXPECT_EQ(connections->IsServerPath(c.path), c.server) << c.path;
-  try {
-    connections->CreateConnection()->SetAddress("postgresql://anna:secret@capture.example/quorvant/Claims");
-    ADD_FAILURE() << "an address with a password was taken";
-  } catch (const Qel::CError& e) {
-    EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_BAD_SERVER_ADDRESS"));
-    for (const Qel::CUnicodeString& p : e.Params()) EXPECT_FALSE(p.Q().contains(u"secret")) << p.Q().toStdString();
+}
+
+// A password written into an address is refused as such, whatever else is wrong with the address, and no error
+// repeats it: not a well-formed one, not one written wrongly (a "/" or "@" in it, no port, no database).
+TEST(ServerAddress, APasswordInTheAddressIsRefusedByNameAndNeverRepeated) {
+  RegisterEngineClasses();
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  struct Case {
+    const char* address;
+    const char* key;  // null: taken
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"postgresql://anna:s3cret@capture.example/quorvant/Claims", "ERR_EN_SERVER_ADDRESS_PASSWORD",
+       "postgresql://capture.example/quorvant/Claims"},
+      {"postgresql://anna:s3cret@capture.example:5433/quorvant", "ERR_EN_SERVER_ADDRESS_PASSWORD",
+       "postgresql://capture.example:5433/quorvant"},
+      {"postgresql://anna:s3cret%40x@capture.example/quorvant", "ERR_EN_SERVER_ADDRESS_PASSWORD",
+       "postgresql://capture.example/quorvant"},
+      {"postgresql://anna:s3c@ret@capture.example/quorvant", "ERR_EN_SERVER_ADDRESS_PASSWORD",
+       "postgresql://capture.example/quorvant"},
+      {"postgresql://anna:s3cret@capture.example", "ERR_EN_SERVER_ADDRESS_PASSWORD", "postgresql://capture.example"},
+      {"postgresql://anna:s3c/ret@capture.example/quorvant", "ERR_EN_BAD_SERVER_ADDRESS",
+       "postgresql://capture.example/quorvant"},
+      {"anna:s3cret@capture.example/quorvant", "ERR_EN_BAD_SERVER_ADDRESS", "capture.example/quorvant"},
+      {"postgresql://anna@capture.example/quorvant/Claims", nullptr, ""},
+      {"postgresql://capture.example/quorvant/Claims@2026", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const std::optional<Qel::CError> refusal = ServerAddressRefusal(c.address);
+    if (!c.key) {
+      EXPECT_FALSE(refusal.has_value());
+      EXPECT_NO_THROW(connections->CreateConnection()->SetAddress(c.address));
+      continue;
+    }
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->Key(), Qel::CUnicodeString(c.key));
+    ASSERT_EQ(refusal->Params().size(), 1u);
+    EXPECT_EQ(refusal->Params()[0], Qel::CUnicodeString(c.shown));
+    // The text as a person reads it: the reason is there, the password nowhere.
+    const QString text = refusal->GetMessageText().Q();
+    EXPECT_FALSE(text.contains(u"s3c")) << text.toStdString();
+    EXPECT_FALSE(text.startsWith(u"MSG_") || text.startsWith(u"ERR_")) << text.toStdString();
+    if (QLatin1String(c.key) == QLatin1String("ERR_EN_SERVER_ADDRESS_PASSWORD")) {
+      EXPECT_TRUE(text.contains(u"password")) << text.toStdString();
+    }
+    try {
+      connections->CreateConnection()->SetAddress(c.address);
+      ADD_FAILURE() << "the address was taken";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key(), refusal->Key());
+      EXPECT_FALSE(e.GetMessageText().Q().contains(u"s3c"));
+    }
   }
 }
 

@@ -426,6 +426,19 @@ QString CPgConnection::PasswordVerifier(const QString& user, const QString& pass
   return text;
 }
 
+QString ScramVerifier(const QString& password) {
+  // libpq wants a connection object only to keep its error text in: one whose options do not parse is made without
+  // reaching out to any server.
+  pg_conn* conn = PQconnectStart("qv_verifier_only=1");
+  if (!conn) return QString();
+  const auto finish = qScopeGuard([conn] { PQfinish(conn); });
+  char* verifier = PQencryptPasswordConn(conn, password.toUtf8().constData(), "", "scram-sha-256");
+  if (!verifier) return QString();
+  const QString text = QString::fromLatin1(verifier);
+  PQfreemem(verifier);
+  return text;
+}
+
 CPgTransaction::CPgTransaction(CPgConnection& connection) : m_connection(connection) { m_connection.Exec("BEGIN"); }
 
 CPgTransaction::~CPgTransaction() {

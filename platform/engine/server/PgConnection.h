@@ -37,6 +37,10 @@ std::vector<std::pair<QByteArray, QByteArray>> PgConnectionOptions(const CPgLogi
 // The answer time from the engine's setting ("Engine", "ServerAnswerSeconds").
 int PgAnswerSecondsSetting();
 
+// The SCRAM-SHA-256 verifier of a password, as libpq makes it for a login, without a server: what the server keeps
+// of a password it is never given. Empty when libpq cannot make one.
+QString ScramVerifier(const QString& password);
+
 // Cuts the network connection under a call that gets no answer before the deadline: the call then fails at once as
 // a lost connection instead of waiting for ever. The socket must stay open while the deadline is armed.
 class CPgAnswerDeadline {

@@ -197,10 +197,8 @@ public:
 
   void SetAddress(const Qel::CUnicodeString& address) override {
     // Project names may hold spaces and other characters that an address would escape.
+    if (std::optional<Qel::CError> refusal = ServerAddressRefusal(address)) throw *refusal;
     const QUrl url(address.Q(), QUrl::TolerantMode);
-    if (!IsServerAddress(address) || !url.password().isEmpty())
-      throw Qel::CError("ERR_EN_BAD_SERVER_ADDRESS",
-                        {url.password().isEmpty() ? address : Qel::CUnicodeString(url.toString(QUrl::RemovePassword))});
     const QStringList path = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
     m_pg.Close();
     m_login.Host = url.host();
@@ -1152,6 +1150,21 @@ void ReadWorkflowStages(const std::vector<int32_t>& stages, TWorkflowSettings& s
       settings.stageFlags &= ~s.flag;
   }
   settings.unattended = !stages.empty() && !any;
+}
+
+std::optional<Qel::CError> ServerAddressRefusal(const Qel::CUnicodeString& text) {
+  const QString& address = text.Q();
+  // What an error may show of the text: without its user part, which may hold a password whatever else is wrong.
+  QString shown = address;
+  const qsizetype scheme = address.indexOf(QLatin1String("//"));
+  const qsizetype start = scheme < 0 ? 0 : scheme + 2;
+  const qsizetype at = address.lastIndexOf(u'@');
+  if (at >= start) shown = address.left(start) + address.mid(at + 1);
+  const QUrl url(address, QUrl::TolerantMode);
+  if (!url.password().isEmpty() || (url.isValid() && url.userInfo().contains(u':')))
+    return Qel::CError("ERR_EN_SERVER_ADDRESS_PASSWORD", {shown});
+  if (!IsServerAddress(text)) return Qel::CError("ERR_EN_BAD_SERVER_ADDRESS", {shown});
+  return std::nullopt;
 }
 
 namespace Server {

@@ -15,7 +15,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTextBrowser>
+
+#include <link.h>
 
 WEX_MESSAGE_MAP(CAboutDialog, Wex::CDialog,
                 {Wex::MapControl(Wex::BN_CLICKED, CAboutDialog::IDC_SUPPORT_INFO, &CAboutDialog::OnSupportInfo),
@@ -28,39 +31,70 @@ const std::vector<CAboutDialog::CLinkedLibrary>& CAboutDialog::LinkedLibraries()
   // files give. Names and licences are proper names: they are not translated.
   static const std::vector<CLinkedLibrary> libraries = {
       {"Qt 6", "windows, images, databases, scripts", "© The Qt Company Ltd. and other contributors",
-       "GNU Lesser General Public License, version 3", {"libqt6core6*", "libqt6gui6*"}, "LGPL-3"},
+       "GNU Lesser General Public License, version 3", {"libqt6core6*", "libqt6gui6*"}, "LGPL-3", {"libQt6Core.so*"}},
       {"Tesseract", "text recognition", "© Google Inc. and the Tesseract contributors", "Apache License 2.0",
-       {"libtesseract*"}, "Apache-2.0"},
+       {"libtesseract*"}, "Apache-2.0", {"libtesseract.so*"}},
       {"Leptonica", "images for recognition", "© Dan Bloomberg and the Leptonica contributors",
-       "Leptonica licence (BSD, 2 clauses)", {"liblept*", "libleptonica*"}, ""},
+       "Leptonica licence (BSD, 2 clauses)", {"liblept*", "libleptonica*"}, "", {"liblept.so*", "libleptonica.so*"}},
       {"ZXing-C++", "barcodes", "© ZXing authors and Axel Waggershauser", "Apache License 2.0", {"libzxing*"},
-       "Apache-2.0"},
+       "Apache-2.0", {"libZXing.so*"}},
       {"Poppler", "PDF files", "© Derek Noonburg, Glyph & Cog, LLC, and the Poppler developers",
-       "GNU General Public License, version 2 or later", {"libpoppler-qt6*", "libpoppler1*"}, "GPL-2"},
+       "GNU General Public License, version 2 or later", {"libpoppler-qt6*", "libpoppler1*"}, "GPL-2",
+       {"libpoppler-qt6.so*", "libpoppler.so*"}},
       {"OpenJPEG", "JPEG 2000 images", "© Université catholique de Louvain and the OpenJPEG contributors",
-       "BSD licence (2 clauses)", {"libopenjp2*"}, ""},
+       "BSD licence (2 clauses)", {"libopenjp2*"}, "", {"libopenjp2.so*"}},
       {"LibTIFF", "TIFF images", "© Sam Leffler and Silicon Graphics, Inc.", "LibTIFF licence (BSD-like)",
-       {"libtiff6*", "libtiff5*", "libtiff*"}, ""},
+       {"libtiff6*", "libtiff5*", "libtiff*"}, "", {"libtiff.so*"}},
       {"libjpeg-turbo", "JPEG images",
        "© the libjpeg-turbo project; this software is based in part on the work of the Independent JPEG Group",
        "IJG licence, BSD licence (3 clauses) and zlib licence", {"libjpeg62-turbo*", "libjpeg-turbo*", "libjpeg*"},
-       ""},
+       "", {"libjpeg.so*", "libturbojpeg.so*"}},
       {"SANE", "scanners", "© the SANE project contributors",
        "GNU General Public License, version 2 or later, with the SANE exception", {"libsane1*", "libsane*"},
-       "GPL-2"},
+       "GPL-2", {"libsane.so*"}},
       {"libcurl", "FTP hot folders and web services", "© Daniel Stenberg and many contributors", "curl licence",
-       {"libcurl4*", "libcurl3*", "libcurl*"}, ""},
-      {"SQLite", "project files", "D. Richard Hipp and others", "public domain", {"libsqlite3*"}, ""},
+       {"libcurl4*", "libcurl3*", "libcurl*"}, "", {"libcurl.so*", "libcurl-gnutls.so*"}},
+      {"SQLite", "project files", "D. Richard Hipp and others", "public domain", {"libsqlite3*"}, "",
+       {"libsqlite3.so*"}},
       {"libpq", "the processing server", "© The PostgreSQL Global Development Group", "PostgreSQL licence",
-       {"libpq5*", "libpq*"}, ""},
+       {"libpq5*", "libpq*"}, "", {"libpq.so*"}},
       {"QtKeychain", "passwords kept in the desktop keyring", "© Frank Osterfeld and the QtKeychain contributors",
-       "BSD licence (3 clauses)", {"libqt6keychain*"}, "BSD"},
+       "BSD licence (3 clauses)", {"libqt6keychain*"}, "BSD", {"libqt6keychain.so*"}},
       {"ICU", "texts and languages", "© Unicode, Inc. and others", "Unicode licence (ICU)", {"libicu7*", "libicu*"},
-       ""},
+       "", {"libicuuc.so*"}},
       {"Xlib", "the keyboard under X11", "© The X.Org Foundation and others", "MIT/X11 licence", {"libx11-6*"},
-       ""},
+       "", {"libX11.so*"}},
+      // Not linked: drawings of the theme, in the program's resource library and its icon (the package's copyright
+      // file names each).
+      {"Breeze icons", "the program's icon, tool bar and dialog images", "© Uri Herrera and other contributors",
+       "GNU Lesser General Public License, version 3 or later", {"breeze-icon-theme*"}, "LGPL-3", {}},
   };
   return libraries;
+}
+
+QStringList CAboutDialog::LoadedObjects() {
+  QStringList names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        if (info->dlpi_name && *info->dlpi_name)
+          static_cast<QStringList*>(data)->append(QFileInfo(QString::fromLocal8Bit(info->dlpi_name)).fileName());
+        return 0;
+      },
+      &names);
+  return names;
+}
+
+std::vector<CAboutDialog::CLinkedLibrary> CAboutDialog::ShownLibraries(const QStringList& loadedObjects) {
+  std::vector<CLinkedLibrary> shown;
+  for (const CLinkedLibrary& library : LinkedLibraries()) {
+    bool loaded = library.objects.isEmpty();
+    for (const QString& pattern : library.objects) {
+      const QRegularExpression object(QRegularExpression::wildcardToRegularExpression(pattern));
+      loaded = loaded || !loadedObjects.filter(object).isEmpty();
+    }
+    if (loaded) shown.push_back(library);
+  }
+  return shown;
 }
 
 namespace {
@@ -109,7 +143,7 @@ Qel::CUnicodeString CAboutDialog::BuildNoticesText() {
     if (!text.IsEmpty()) text += "\n\n";
     text += Qel::GetMessageText(key);
   }
-  for (const CLinkedLibrary& library : LinkedLibraries())
+  for (const CLinkedLibrary& library : ShownLibraries())
     text += Qel::CUnicodeString("\n\n") +
             Qel::CUnicodeString(Qel::CMessage("MSG_SH_ABOUT_LIBRARY", Qel::CUnicodeString(library.name),
                                               Qel::CUnicodeString(library.use), Qel::CUnicodeString(library.copyright),
@@ -127,12 +161,13 @@ void CAboutDialog::OnLicenses() {
   auto* text = new QTextBrowser(&dialog);
   text->setObjectName("licenceText");
   text->setLineWrapMode(QTextEdit::NoWrap);
-  for (const CLinkedLibrary& library : LinkedLibraries()) list->addItem(library.name);
+  const std::vector<CLinkedLibrary> libraries = ShownLibraries();
+  for (const CLinkedLibrary& library : libraries) list->addItem(library.name);
   list->setMaximumWidth(list->sizeHintForColumn(0) + 40);
   layout->addWidget(list);
   layout->addWidget(text, 1);
-  QObject::connect(list, &QListWidget::currentRowChanged, text, [text](int row) {
-    if (row >= 0 && row < int(LinkedLibraries().size())) text->setPlainText(LicenceText(LinkedLibraries()[size_t(row)]));
+  QObject::connect(list, &QListWidget::currentRowChanged, text, [text, libraries](int row) {
+    if (row >= 0 && row < int(libraries.size())) text->setPlainText(LicenceText(libraries[size_t(row)]));
   });
   list->setCurrentRow(0);
   dialog.resize(820, 560);

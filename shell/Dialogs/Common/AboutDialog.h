@@ -35,8 +35,16 @@ public:
     QStringList packages;
     // The licence's name in /usr/share/common-licenses, where the copyright file names it without its text.
     QString commonLicence;
+    // Patterns of the file names of its shared objects; none for drawings the program holds itself.
+    QStringList objects;
   };
+  // Every library the program may link, and the drawings it holds that are not its own.
   static const std::vector<CLinkedLibrary>& LinkedLibraries();
+  // Those the box and Licences... name: the libraries among the shared objects loaded (the running program's, as it
+  // was really linked), and the drawings.
+  static std::vector<CLinkedLibrary> ShownLibraries(const QStringList& loadedObjects = LoadedObjects());
+  // The file names of the shared objects this process has loaded.
+  static QStringList LoadedObjects();
   // The licence text of the library as this system keeps it, or a line saying where it was looked for. Files are
   // read only when regular and of a sensible size.
   static QString LicenceText(const CLinkedLibrary& library, const QString& docRoot = QStringLiteral("/usr/share/doc"),

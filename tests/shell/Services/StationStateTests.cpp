@@ -74,6 +74,38 @@ TEST_F(StationStateTest, CommandLineTable) {
   }
 }
 
+// The menu entry's "/Project:%f" without a file is "/Project:": an empty switch leaves what the settings give, the
+// start project, its batch and the lock on changing them; a switch with a value still replaces them.
+TEST_F(StationStateTest, AnEmptySwitchLeavesTheStartSettings) {
+  {
+    QSettings user(m_userFile, QSettings::IniFormat);
+    user.setValue("Shell/StartUp/Project", "/data/Claims/Claims.qvproj");
+    user.setValue("Shell/StartUp/Batch", "Morning");
+    user.setValue("Shell/StartUp/ProhibitChangePath", true);
+  }
+  struct Case {
+    const char* line;
+    const char* project;
+    const char* batch;
+  };
+  const Case cases[] = {
+      {"/Project:", "/data/Claims/Claims.qvproj", "Morning"},
+      {"/Project:\"\"", "/data/Claims/Claims.qvproj", "Morning"},
+      {"/Station:Operator /Project: /Batch:", "/data/Claims/Claims.qvproj", "Morning"},
+      {"/Project:/data/Other/Other.qvproj /Batch:", "/data/Other/Other.qvproj", "Morning"},
+      {"/Project: /Batch:Evening", "/data/Claims/Claims.qvproj", "Evening"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CStationState state;
+    bool show = state.ReadStartupSettings();
+    EXPECT_EQ(state.ParseCommandLine(Words(c.line), show), CStationState::CLA_Run);
+    EXPECT_EQ(state.GetStartProjectName(), Qel::CUnicodeString(c.project));
+    EXPECT_EQ(state.GetStartBatchName(), Qel::CUnicodeString(c.batch));
+    EXPECT_TRUE(state.IsProhibitChangePath());
+  }
+}
+
 TEST_F(StationStateTest, UnknownStationNamesAreUserErrors) {
   for (const char* line : {"/Station:operator", "/Station:Unknown", "/Station:", "/Station:Admin /Station:Boss"}) {
     SCOPED_TRACE(line);

@@ -16,11 +16,17 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
 
 TEST(AboutDialog, ShowsIconVersionAndTheNoticesInOrder) {
+  // The program's version, which the build numbers by the history.
+  const QString saved = QCoreApplication::applicationVersion();
+  QCoreApplication::setApplicationVersion("9.0.2.4065");
+  const auto restore = qScopeGuard([&] { QCoreApplication::setApplicationVersion(saved); });
   CAboutDialog dialog;
   ASSERT_TRUE(dialog.Create(nullptr));
   auto* icon = qobject_cast<QLabel*>(dialog.GetDlgItem(CAboutDialog::IDC_ICON));
@@ -28,14 +34,14 @@ TEST(AboutDialog, ShowsIconVersionAndTheNoticesInOrder) {
   EXPECT_EQ(icon->pixmap().deviceIndependentSize().toSize(), QSize(48, 48));
   auto* version = qobject_cast<QLabel*>(dialog.GetDlgItem(CAboutDialog::IDC_VERSION));
   ASSERT_NE(version, nullptr);
-  EXPECT_EQ(version->text(), "9.0.2.2335");
+  EXPECT_EQ(version->text(), "9.0.2.4065");
   auto* notices = qobject_cast<QTextEdit*>(dialog.GetDlgItem(CAboutDialog::IDC_NOTICES));
   ASSERT_NE(notices, nullptr);
   const QStringList parts = notices->toPlainText().split("\n\n");
   const char* keys[] = {"MSG_SH_ABOUT_ORVYN",   "MSG_SH_ABOUT_ORVYN_PRODUCTS", "MSG_SH_ABOUT_ADOBE",
                         "MSG_SH_ABOUT_ADOBE_PRODUCTS", "MSG_SH_ABOUT_UNICODE",  "MSG_SH_ABOUT_RIGHTS",
                         "MSG_SH_ABOUT_TRADEMARKS",     "MSG_SH_ABOUT_LIBRARIES"};
-  const auto& libraries = CAboutDialog::LinkedLibraries();
+  const auto libraries = CAboutDialog::ShownLibraries();
   ASSERT_EQ(parts.size(), int(std::size(keys) + libraries.size()));
   for (int i = 0; i < int(std::size(keys)); i++) EXPECT_EQ(parts[i], Qel::GetMessageText(keys[i]).Q()) << keys[i];
   // Each library the program links, with its licence.
@@ -59,8 +65,11 @@ TEST(AboutDialog, NamesEveryLibraryTheProgramLinksAndShowsEachLicence) {
   ASSERT_TRUE(ldd.waitForFinished(60000));
   const QString linked = QString::fromLocal8Bit(ldd.readAllStandardOutput());
   ASSERT_TRUE(linked.contains("libQt6Core")) << linked.toStdString();
+  // The objects the program loads, as ldd lists them: "libQt6Core.so.6 => /lib/…".
+  QStringList objects;
+  for (const QString& line : linked.split('\n', Qt::SkipEmptyParts)) objects << line.trimmed().section(' ', 0, 0);
   QStringList names;
-  for (const auto& library : CAboutDialog::LinkedLibraries()) names << library.name;
+  for (const auto& library : CAboutDialog::ShownLibraries(objects)) names << library.name;
   const struct {
     const char* soname;
     const char* name;
@@ -70,9 +79,12 @@ TEST(AboutDialog, NamesEveryLibraryTheProgramLinksAndShowsEachLicence) {
                   {"libcurl", "libcurl"},       {"libsqlite3", "SQLite"},      {"libpq.", "libpq"},
                   {"libqt6keychain", "QtKeychain"}, {"libicu", "ICU"},         {"libX11.", "Xlib"}};
   for (const auto& e : expected) {
-    if (!linked.contains(e.soname)) continue;
-    EXPECT_TRUE(names.contains(e.name)) << e.soname << " is linked and not named";
+    // Named exactly when linked: a library the program no longer links is no longer credited.
+    EXPECT_EQ(names.contains(e.name), linked.contains(e.soname)) << e.soname;
   }
+  // The drawings the program holds are credited whatever it links.
+  EXPECT_TRUE(names.contains("Breeze icons"));
+  EXPECT_TRUE(CAboutDialog::ShownLibraries({}).size() == 1);
 
   CAboutDialog dialog;
   ASSERT_TRUE(dialog.Create(nullptr));
@@ -96,12 +108,12 @@ TEST(AboutDialog, NamesEveryLibraryTheProgramLinksAndShowsEachLicence) {
     static_cast<QDialog*>(window)->accept();
   });
   button->click();
-  EXPECT_EQ(shown, int(CAboutDialog::LinkedLibraries().size()));
+  EXPECT_EQ(shown, int(CAboutDialog::ShownLibraries().size()));
   EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
   dialog.DestroyWindow();
 
   // A library whose licence this system does not keep is said so, naming where it was looked for.
-  const CAboutDialog::CLinkedLibrary none{"None", "nothing", "nobody", "Nothing Licence", {"no-such-package*"}, ""};
+  const CAboutDialog::CLinkedLibrary none{"None", "nothing", "nobody", "Nothing Licence", {"no-such-package*"}, "", {}};
   const QString said = CAboutDialog::LicenceText(none, QvTest::NewTempDir(), QvTest::NewTempDir());
   EXPECT_TRUE(said.contains("Nothing Licence")) << said.toStdString();
 }
