@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QUrl>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <tiffio.h>
 
 namespace EngineTest {
@@ -42,6 +46,24 @@ QString WriteMultiPageTiff(const QString& folder, const QString& fileName, const
   }
   TIFFClose(tiff);
   return path;
+}
+
+void ExecOnEngineConnection(const QString& path, const QString& sql) {
+  const QString uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=rw";
+  int connections = 0;
+  for (const QString& name : QSqlDatabase::connectionNames()) {
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (!db.isOpen() || (db.databaseName() != path && db.databaseName() != uri)) continue;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) continue;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+        << sql.toStdString() << ": " << (error ? error : "");
+    sqlite3_free(error);
+    ++connections;
+  }
+  EXPECT_EQ(connections, 1) << "the engine's connection to " << path.toStdString();
 }
 
 QByteArray ReadBytes(const QString& path) {

@@ -17,6 +17,9 @@ QString WriteImage(const QString& folder, const QString& fileName, const QImage&
 // A multi-page TIFF (one page per image), written with libtiff.
 QString WriteMultiPageTiff(const QString& folder, const QString& fileName, const std::vector<QImage>& pages);
 QByteArray ReadBytes(const QString& path);
+// Runs SQL on the engine's own connection to an open project file: a TEMP trigger made there puts a fault or a probe
+// into the engine's writes, where a trigger of the file itself would never run (the engine runs none).
+void ExecOnEngineConnection(const QString& path, const QString& sql);
 
 // A workspace with a new project in a fresh folder.
 struct CProjectFixture {

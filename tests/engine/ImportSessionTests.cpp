@@ -657,8 +657,8 @@ TEST(EngineImport, APdfRefusedSaysWhy) {
   } cases[] = {
       {WriteBytes(folder, "cut.pdf", whole.left(whole.size() / 3)), "ERR_EN_PDF_DAMAGED", {"cut.pdf", "damaged"}},
       {WriteBytes(folder, "head.pdf", "%PDF-1.7\n%%EOF\n"), "ERR_EN_PDF_DAMAGED", {"head.pdf", "damaged"}},
-      {ManyPagesPdf(folder + "/long.pdf", MaxPdfPages + 1), "ERR_EN_PDF_TOO_MANY_PAGES",
-       {"long.pdf", QString::number(MaxPdfPages + 1), QString::number(MaxPdfPages)}},
+      {ManyPagesPdf(folder + "/long.pdf", MaxImagePages + 1), "ERR_EN_PDF_TOO_MANY_PAGES",
+       {"long.pdf", QString::number(MaxImagePages + 1), QString::number(MaxImagePages)}},
   };
   for (const auto& c : cases) {
     QString key;
