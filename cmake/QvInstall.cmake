@@ -16,10 +16,12 @@ set(QV_MAINTAINER "Orvyn <packages@orvyn.com>")
 
 # --- the program
 # Bound at start (full RELRO), as Debian's hardened packages are: nothing of the symbol table stays writable.
-foreach(program quorvant quorvant-worker)
+foreach(program quorvant quorvant-worker quorvant-pdf-reader)
   target_link_options(${program} PRIVATE LINKER:-z,relro LINKER:-z,now)
 endforeach()
 install(TARGETS quorvant quorvant-worker RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+# The PDF reader the engine starts for each PDF file: no command of its own, so not on the path.
+install(TARGETS quorvant-pdf-reader RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorvant COMPONENT program)
 install(FILES ${QV_RUNTIME_DIR}/quorvant-resources.rcc DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant
         COMPONENT program)
 install(DIRECTORY ${QV_RUNTIME_DIR}/QuorvantStandAlone0 ${QV_RUNTIME_DIR}/QuorvantDistributed0

@@ -265,6 +265,15 @@ CPdfReaderProcess::COpened CPdfReaderProcess::Open(const QByteArray& data, const
   return opened;
 }
 
+qint64 CPdfReaderProcess::PeakResidentBytes() const {
+  if (m_pid <= 0) return 0;
+  QFile status(QStringLiteral("/proc/%1/status").arg(m_pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.read(64 * 1024).split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return 0;
+}
+
 void CPdfReaderProcess::SetMemoryBound(qint64 memoryBytes) {
   m_memoryBytes = memoryBytes;
 #ifndef QV_READER_ADDRESS_SPACE_UNBOUNDED

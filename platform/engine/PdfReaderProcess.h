@@ -49,6 +49,8 @@ public:
   // The page (from 0) drawn at the resolution: a picture of exactly `size` pixels, grey or colour. A page the reader
   // cannot draw raises ERR_EN_PDF_DAMAGED, a page past a bound its reason.
   QImage Draw(int page, int dpi, QSize size);
+  // The most memory the reader has held at once so far (its peak resident size; 0 once it ended), for a benchmark.
+  qint64 PeakResidentBytes() const;
 
 private:
   // Sends or reads whole, within the time bound, while the reader lives and the reading is not stopped; `page` (from
