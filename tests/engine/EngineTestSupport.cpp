@@ -48,22 +48,26 @@ QString WriteMultiPageTiff(const QString& folder, const QString& fileName, const
   return path;
 }
 
-void ExecOnEngineConnection(const QString& path, const QString& sql) {
+sqlite3* EngineConnection(const QString& path) {
   const QString uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=rw";
-  int connections = 0;
+  std::vector<sqlite3*> connections;
   for (const QString& name : QSqlDatabase::connectionNames()) {
     QSqlDatabase db = QSqlDatabase::database(name, false);
     if (!db.isOpen() || (db.databaseName() != path && db.databaseName() != uri)) continue;
     const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) continue;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
-        << sql.toStdString() << ": " << (error ? error : "");
-    sqlite3_free(error);
-    ++connections;
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0) connections.push_back(*static_cast<sqlite3* const*>(handle.data()));
   }
-  EXPECT_EQ(connections, 1) << "the engine's connection to " << path.toStdString();
+  EXPECT_EQ(connections.size(), 1u) << "the engine's connection to " << path.toStdString();
+  return connections.size() == 1 ? connections.front() : nullptr;
+}
+
+void ExecOnEngineConnection(const QString& path, const QString& sql) {
+  sqlite3* connection = EngineConnection(path);
+  if (!connection) return;
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+      << sql.toStdString() << ": " << (error ? error : "");
+  sqlite3_free(error);
 }
 
 QByteArray ReadBytes(const QString& path) {

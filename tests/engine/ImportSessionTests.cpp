@@ -424,19 +424,14 @@ QString MakePdf(const QString& path, int pages, QSizeF points = QSizeF(200, 280)
   return path;
 }
 
-// A PDF written by hand with as many (empty) pages as given, each an object of its own.
-QString ManyPagesPdf(const QString& path, int pages) {
+// A PDF written by hand: its objects numbered from 1 in the order given, the first the catalog.
+QString HandMadePdf(const QString& path, const std::vector<QByteArray>& objects) {
   QByteArray pdf("%PDF-1.4\n");
   std::vector<qsizetype> offsets;
-  const auto object = [&](const QByteArray& body) {
+  for (const QByteArray& body : objects) {
     offsets.push_back(pdf.size());
     pdf += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  QByteArray kids;
-  for (int i = 0; i < pages; ++i) kids += QByteArray::number(i + 3) + " 0 R ";
-  object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
-  for (int i = 0; i < pages; ++i) object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] >>");
+  }
   const qsizetype xref = pdf.size();
   pdf += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
   for (qsizetype at : offsets) pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
@@ -446,6 +441,16 @@ QString ManyPagesPdf(const QString& path, int pages) {
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(pdf);
   return path;
+}
+
+// A PDF written by hand with as many (empty) pages as given, each an object of its own.
+QString ManyPagesPdf(const QString& path, int pages) {
+  std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+  QByteArray kids;
+  for (int i = 0; i < pages; ++i) kids += QByteArray::number(i + 3) + " 0 R ";
+  objects.push_back("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+  for (int i = 0; i < pages; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] >>");
+  return HandMadePdf(path, objects);
 }
 
 QString ErrorText(const std::function<void()>& read, QString* key = nullptr) {
@@ -688,7 +693,7 @@ private:
   Qel::CSetup<int> m_setup{"Engine", "PdfPageTimeLimitSeconds", 0, Qel::STT_User};
 };
 
-// A one-page PDF whose content stream, a few hundred kilobytes compressed, draws the given number of lines: the
+// A one-page PDF whose content stream, some hundred kilobytes compressed, draws the given number of lines: the
 // drawing-operator bomb a file from outside may be.
 QString DrawingOperatorBomb(const QString& path, int operators) {
   QByteArray content;
@@ -696,25 +701,10 @@ QString DrawingOperatorBomb(const QString& path, int operators) {
   for (int i = 0; i < operators; ++i) content += "0 0 m 1 1 l S\n";
   // qCompress gives zlib's stream after four bytes of length: the stream is what FlateDecode reads.
   const QByteArray stream = qCompress(content, 9).mid(4);
-  QByteArray pdf("%PDF-1.4\n");
-  std::vector<qsizetype> offsets;
-  const auto object = [&](const QByteArray& body) {
-    offsets.push_back(pdf.size());
-    pdf += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
-  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
-  object("<< /Length " + QByteArray::number(stream.size()) + " /Filter /FlateDecode >>\nstream\n" + stream +
-         "\nendstream");
-  const qsizetype xref = pdf.size();
-  pdf += "xref\n0 5\n0000000000 65535 f \n";
-  for (qsizetype at : offsets) pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
-  pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-  QFile file(path);
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(pdf);
-  return path;
+  return HandMadePdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                            "<< /Length " + QByteArray::number(stream.size()) +
+                                " /Filter /FlateDecode >>\nstream\n" + stream + "\nendstream"});
 }
 
 // The PDF reader processes this process started and has not ended.

@@ -8,10 +8,8 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <functional>
 #include <sqlite3.h>
 #include <thread>
@@ -44,19 +42,10 @@ QVariant Peek(const QString& path, const QString& sql) {
 class CEngineProbe {
 public:
   CEngineProbe(const QString& path, std::function<void()> probe) : m_probe(std::move(probe)) {
-    const QString uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=rw";
-    for (const QString& name : QSqlDatabase::connectionNames()) {
-      QSqlDatabase db = QSqlDatabase::database(name, false);
-      if (!db.isOpen() || (db.databaseName() != path && db.databaseName() != uri)) continue;
-      const QVariant handle = db.driver()->handle();
-      if (qstrcmp(handle.typeName(), "sqlite3*") != 0) continue;
-      sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+    if (sqlite3* connection = EngineConnection(path))
       EXPECT_EQ(
           sqlite3_create_function_v2(connection, "qv_probe", 0, SQLITE_UTF8, this, &Call, nullptr, nullptr, nullptr),
           SQLITE_OK);
-      ++m_connections;
-    }
-    EXPECT_EQ(m_connections, 1) << "the engine's connection to " << path.toStdString();
   }
   int Calls() const { return m_calls; }
 
@@ -68,7 +57,6 @@ private:
     sqlite3_result_null(context);
   }
   std::function<void()> m_probe;
-  int m_connections = 0;
   int m_calls = 0;
 };
 
