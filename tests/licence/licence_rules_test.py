@@ -63,7 +63,11 @@ def main():
              "Files: cpp/tests/pdf_fuzzer.cc\nCopyright: someone\nLicense: Apache-2.0\n", True),
             ("libkeyutils1", head + "Files: *\nCopyright: someone\nLicense: GPL-2+\n\n"
              "Files: keyutils.*\nCopyright: someone\nLicense: LGPL-2+\n", False),
-            ("libnothing1", head + "Files: debian/*\nCopyright: someone\nLicense: GPL-2+\n", None),
+            ("libparts1", head + "Files: src/a.c\nCopyright: someone\nLicense: BSD-2\n\n"
+             "Files: src/b.c\nCopyright: someone\nLicense: GPL-2+\n", False),
+            ("libgplparts1", head + "Files: src/a.c\nCopyright: someone\nLicense: GPL-2+\n\n"
+             "Files: debian/*\nCopyright: someone\nLicense: GPL-2\n", True),
+            ("libkeyutils1", head + "Files: *\nCopyright: someone\nLicense: GPL-2+\n", None),
         ]
         for package, text, expected in cases:
             licence, verdict = check.decide(package, write(package, text))
@@ -74,7 +78,7 @@ def main():
             failures.append("a missing copyright file was decided")
     for failure in failures:
         print("FAIL", failure)
-    print(f"{len(EXPRESSIONS) + len(FREE_TEXTS) + 4 - len(failures)} passed, {len(failures)} failed")
+    print(f"{len(EXPRESSIONS) + len(FREE_TEXTS) + len(cases) + 1 - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 
