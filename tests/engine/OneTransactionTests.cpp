@@ -42,10 +42,11 @@ QVariant Peek(const QString& path, const QString& sql) {
 class CEngineProbe {
 public:
   CEngineProbe(const QString& path, std::function<void()> probe) : m_probe(std::move(probe)) {
-    if (sqlite3* connection = EngineConnection(path))
+    if (sqlite3* connection = EngineConnection(path)) {
       EXPECT_EQ(
           sqlite3_create_function_v2(connection, "qv_probe", 0, SQLITE_UTF8, this, &Call, nullptr, nullptr, nullptr),
           SQLITE_OK);
+    }
   }
   int Calls() const { return m_calls; }
 
