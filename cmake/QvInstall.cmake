@@ -33,6 +33,8 @@ qv_harden(qv_program_version)
 
 # --- the program
 install(TARGETS quorvant quorvant-worker RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+# The PDF reader the engine starts for each PDF file: no command of its own, so not on the path.
+install(TARGETS quorvant-pdf-reader RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorvant COMPONENT program)
 install(FILES ${QV_RUNTIME_DIR}/quorvant-resources.rcc DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant
         COMPONENT program)
 install(DIRECTORY ${QV_RUNTIME_DIR}/QuorvantStandAlone0 ${QV_RUNTIME_DIR}/QuorvantDistributed0

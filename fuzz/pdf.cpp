@@ -1,16 +1,27 @@
-// PDF files brought into a batch: the PDF reader itself, its pages drawn within the image limit.
+// PDF files brought into a batch: what the program's PDF reader does with them in its own process (open, each page's
+// size, each page drawn as the engine asks for it: within the image limit, at 300 dpi).
 
 #include "FuzzSupport.h"
-#include "PdfImport.h"
-#include "QelError.h"
+#include "PdfPageReader.h"
+#include "PdfReaderProtocol.h"
 
 #include <QImageReader>
 
+#include <algorithm>
+
 QV_FUZZ_TARGET(pdf) {
   QvFuzz::Start(16);
-  try {
-    FormsController::ReadPdfData(QStringLiteral("input.pdf"), QvFuzz::Bytes(data, size), {});
-  } catch (const Qel::CException&) {
+  PdfPages::CPdfPageReader reader;
+  if (reader.Open(QvFuzz::Bytes(data, size), {}) != PdfPages::TOpened::Opened) return 0;
+  const double limit = double(QImageReader::allocationLimit()) * 1024 * 1024;
+  // The engine refuses a file past its page bound before it asks for a page; a few pages show the drawing.
+  for (int page = 0; page < std::min(reader.PageCount(), 8); ++page) {
+    const QSizeF points = reader.PagePoints(page);
+    const double width = PdfPages::PdfPixelsAlong(points.width(), 300),
+                 height = PdfPages::PdfPixelsAlong(points.height(), 300);
+    // A page the engine refuses by its size is never drawn.
+    if (!(width >= 1 && height >= 1) || width * height * 4 > limit) continue;
+    (void)reader.Draw(page, 300);
   }
   return 0;
 }

@@ -346,11 +346,22 @@ void CSqlProjectStore::RestoreSnapshot(const CContentSnapshot& snapshot, const s
 }
 
 void CSqlProjectStore::DeleteOrphanImages() {
-  Exec("DELETE FROM qv_images WHERE NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = qv_images.id)");
+  // Only the images this connection's steps let go of: an image that no page named before (a page's reference
+  // damaged, another program's row) is not this program's to delete.
+  if (m_imagesLetGo.empty()) return;
+  CTransaction t(*this);
+  for (const int64_t image : m_imagesLetGo)
+    Exec("DELETE FROM qv_images WHERE id = ? AND NOT EXISTS (SELECT 1 FROM qv_pages p WHERE p.image_id = ?)",
+         {qlonglong(image), qlonglong(image)});
+  t.Commit();
+  m_imagesLetGo.clear();
 }
 
 void CSqlProjectStore::HoldImages(const std::vector<int64_t>& images) {
-  for (int64_t image : images) ++m_heldImages[image];
+  for (int64_t image : images) {
+    ++m_heldImages[image];
+    m_imagesLetGo.insert(image);
+  }
 }
 
 void CSqlProjectStore::ReleaseImages(const std::vector<int64_t>& images) {
@@ -362,8 +373,16 @@ void CSqlProjectStore::ReleaseImages(const std::vector<int64_t>& images) {
 }
 
 QByteArray CSqlProjectStore::LoadPreview(int64_t pageId) {
-  QSqlQuery q = Exec("SELECT preview FROM qv_pages WHERE id = ?", {qlonglong(pageId)});
+  // Measured first: a preview the engine wrote is a small picture, a larger value is not read.
+  const QString bytes = BlobLengthOf(QStringLiteral("preview"));
+  QSqlQuery q =
+      Exec(QStringLiteral("SELECT CASE WHEN %1 BETWEEN 0 AND CAST(? AS BIGINT) THEN preview END, %1 FROM qv_pages "
+                          "WHERE id = ?")
+               .arg(bytes),
+           {qlonglong(MaxStoredPreviewBytes), qlonglong(pageId)});
   if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  const qint64 stored = q.value(1).toLongLong();
+  if (stored < 0 || stored > MaxStoredPreviewBytes) throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {m_location});
   return q.value(0).toByteArray();
 }
 

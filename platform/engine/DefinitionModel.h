@@ -771,7 +771,9 @@ public:
     auto it = m_imageFormats.find(imageKey);
     return it == m_imageFormats.end() ? QString() : it->second;
   }
-  QByteArray ImageData(int64_t imageKey) const { return m_context->Store().Definitions().LoadImageData(imageKey); }
+  QByteArray ImageData(int64_t imageKey) const {
+    return m_context->Store().Definitions().LoadImageData(imageKey, qint64(GetImageAllocationLimitMB()) * 1024 * 1024);
+  }
   // A key for a new row of a change being built.
   int64_t NewKey() { return --m_newKey; }
   QString UniqueNodeName(int type);

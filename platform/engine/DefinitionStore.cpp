@@ -5,6 +5,7 @@
 #include "EngineFieldLanguages.h"
 #include "EngineForms.h"
 #include "FieldText.h"
+#include "ImageImport.h"
 #include "ProjectStore.h"
 
 #include "QelError.h"
@@ -663,10 +664,8 @@ CDefinitionContent CDefinitionStore::LoadContent(int64_t definitionId) {
   return content;
 }
 
-QByteArray CDefinitionStore::LoadImageData(int64_t imageKey) {
-  QSqlQuery q = m_store.Exec("SELECT data FROM qv_template_images WHERE id = ?", {qlonglong(imageKey)});
-  if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-  return q.value(0).toByteArray();
+QByteArray CDefinitionStore::LoadImageData(int64_t imageKey, qint64 maxBytes) {
+  return m_store.LoadImageBytes(QStringLiteral("qv_template_images"), imageKey, maxBytes, {});
 }
 
 bool CDefinitionStore::LoadImage(int64_t imageKey, qint64 maxBytes, CStoredTemplateImage& image) {
@@ -678,7 +677,7 @@ bool CDefinitionStore::LoadImage(int64_t imageKey, qint64 maxBytes, CStoredTempl
   image.format = q.value(0).toString();
   image.sourceName = q.value(1).toString();
   q.finish();
-  image.data = LoadImageData(imageKey);
+  image.data = LoadImageData(imageKey, maxBytes);
   return true;
 }
 
@@ -764,6 +763,7 @@ void CDefinitionStore::Apply(CDefinitionChange& change) {
   m_store.Exec("PRAGMA defer_foreign_keys = ON");
   std::map<int64_t, int64_t> keys;
   if (change.image) {
+    CheckImageToStore(change.image->data, change.image->sourceName);
     const int64_t key =
         m_store.InsertReturningKey("INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)",
                                    {change.image->format, change.image->sourceName, change.image->data});
@@ -772,6 +772,7 @@ void CDefinitionStore::Apply(CDefinitionChange& change) {
   }
   std::map<int64_t, CStoredTemplateImage> stored;
   for (auto& [newKey, image] : change.copiedImages) {
+    CheckImageToStore(image.data, image.sourceName);
     const int64_t key = m_store.InsertReturningKey(
         "INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)",
         {Text(image.format), Text(image.sourceName), image.data});

@@ -306,7 +306,8 @@ public:
   // Keys of the definition's stored form controls whose field the definition does not hold.
   std::vector<int64_t> LoadFieldlessFormControls(int64_t definitionId);
   CDefinitionContent LoadContent(int64_t definitionId);
-  QByteArray LoadImageData(int64_t imageKey);
+  // A page template's image, measured first (see CSqlProjectStore::LoadImageBytes).
+  QByteArray LoadImageData(int64_t imageKey, qint64 maxBytes);
   // An image with its format and source name; one whose data is longer than maxBytes is refused (false) unread.
   bool LoadImage(int64_t imageKey, qint64 maxBytes, CStoredTemplateImage& image);
   // The rows of a table (one of Tables or TableTemplateTables) that belong to the definition.

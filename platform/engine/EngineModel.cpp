@@ -190,7 +190,8 @@ Qel::CPtr<IPersistentReference> CPage::GetReference() {
 
 QByteArray CPage::GetImageData() const {
   CheckAlive();
-  return m_context->Store().LoadImageData(m_row.imageId);
+  return m_context->Store().LoadImageData(m_row.imageId, qint64(GetImageAllocationLimitMB()) * 1024 * 1024,
+                                          m_row.name);
 }
 
 QImage CPage::GetImage() const { return DecodeImage(GetImageData()); }
@@ -885,6 +886,15 @@ void CWorkspace::ExportDefinitionFile(int64_t definitionId, const QString& path)
 
 int32_t CWorkspace::GetFileVersion(const Qel::CUnicodeString& path) {
   return CSqliteProjectStore::ReadFileVersion(QFileInfo(path.Q()).absoluteFilePath());
+}
+
+void CWorkspace::RemoveForeignObjects(const Qel::CUnicodeString& path) {
+  const QString absolute = QFileInfo(path.Q()).absoluteFilePath();
+  // The open project's own file is changed only through its own connection.
+  if (IsOpen() && QFileInfo(absolute).canonicalFilePath() == QFileInfo(m_context->m_path).canonicalFilePath())
+    Qel::GenerateInternalError();
+  RefuseNetworkFolder(absolute);
+  CSqliteProjectStore::RemoveForeignObjects(absolute);
 }
 
 void CWorkspace::CloseProject() {

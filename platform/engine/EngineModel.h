@@ -552,6 +552,7 @@ public:
   void OpenProject(const Qel::CUnicodeString& path) override;
   bool IsOpen() const override { return m_context && m_context->IsOpen(); }
   int32_t GetFileVersion(const Qel::CUnicodeString& path) override;
+  void RemoveForeignObjects(const Qel::CUnicodeString& path) override;
   void CloseProject() override;
   Qel::CUnicodeString GetName() const override;
   void SetName(const Qel::CUnicodeString& name) override;

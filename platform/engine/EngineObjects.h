@@ -785,8 +785,13 @@ public:
   virtual void CreateProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name, int flags) = 0;
   virtual void OpenProject(const Qel::CUnicodeString& path) = 0;
   virtual bool IsOpen() const = 0;
-  // The version of a project file without opening it; a file that is no project raises an error.
+  // The version of a project file without opening it; a file that is no project raises an error. A project file
+  // that holds database objects this program does not make (triggers, views, indexes, tables of another program)
+  // is refused here and by OpenProject with ERR_EN_PROJECT_FOREIGN_OBJECTS, none of them run.
   virtual int32_t GetFileVersion(const Qel::CUnicodeString& path) = 0;
+  // Removes those objects from the project file, without running any, when the user has said so; what is the
+  // program's own stays as it is. A file refused for anything else is left untouched, its error raised.
+  virtual void RemoveForeignObjects(const Qel::CUnicodeString& path) = 0;
   virtual void CloseProject() = 0;
   virtual Qel::CUnicodeString GetName() const = 0;
   virtual void SetName(const Qel::CUnicodeString& name) = 0;

@@ -228,7 +228,9 @@ private:
   }
   bool IsImported(const QString& key) override { return Store().HotFolderFileCommitted(key); }
   int Import(const QString& path, const QString& key, const CFolderImportOptions& options) override {
-    const auto documents = FolderDocuments(path, ReadImageFile(path), options);
+    // A long PDF page is given up at once when the task is cancelled (the project closing waits for it).
+    const auto documents =
+        FolderDocuments(path, ReadImageFile(path, TPreviews::Now, {}, {}, {}, [this] { return IsCancelled(); }), options);
     const std::vector<CNewDocument> created = Store().InsertHotFolderDocuments(m_batchId, documents, key);
     int pages = 0;
     for (const CNewDocument& document : created) pages += int(document.pages.size());

@@ -120,10 +120,18 @@ int GetImageAllocationLimitMB() {
   const Qel::CSetup<int> machine("Engine", "ImageAllocationLimitMB", DefaultImageAllocationLimitMB, Qel::STT_Machine);
   const Qel::CSetup<int> user("Engine", "ImageAllocationLimitMB", machine.Get(), Qel::STT_User);
   const int limit = user.Get();
-  return limit > 0 ? limit : DefaultImageAllocationLimitMB;
+  return limit > 0 ? std::min(limit, MaxImageAllocationLimitMB) : DefaultImageAllocationLimitMB;
 }
 
 void ApplyImageAllocationLimit() { QImageReader::setAllocationLimit(GetImageAllocationLimitMB()); }
+
+void CheckImageToStore(const QByteArray& data, const QString& name) {
+  const int limitMB = GetImageAllocationLimitMB();
+  if (data.size() > qint64(limitMB) * 1024 * 1024)
+    throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE_TO_STORE",
+                      {name, Qel::CUnicodeString::FromInt((data.size() + 1024 * 1024 - 1) / (1024 * 1024)),
+                       Qel::CUnicodeString::FromInt(limitMB)});
+}
 
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews) { return ReadImageFile(path, previews, {}); }
 
@@ -138,6 +146,11 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
 
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
                             const TPageProgress& progress, const TPdfPartReceiver& part) {
+  return ReadImageFile(path, previews, pdfPassword, progress, part, {});
+}
+
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
+                            const TPageProgress& progress, const TPdfPartReceiver& part, const TStopQuery& stop) {
   const QString name = QFileInfo(path).fileName();
   QFile file;
   OpenRegularFile(file, path);
@@ -158,7 +171,7 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
     if (data.size() != file.size()) RaiseUnreadable(path, QStringLiteral("short read"));
     file.close();
     ApplyImageAllocationLimit();
-    return ReadPdfData(path, std::move(data), pdfPassword, progress, part);
+    return ReadPdfData(path, std::move(data), pdfPassword, progress, part, stop);
   }
   {
     // Whatever is not an image is refused from its head, before the rest of it is read.
@@ -202,6 +215,10 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
   QImageReader reader(&buffer, result.format.toLatin1());
   if (!reader.canRead()) RaiseUnreadable(path, reader.errorString());
   const int count = std::max(1, reader.imageCount());
+  // Counted before any is decoded: a file of more pages than any file may give is refused whole.
+  if (count > MaxImagePages)
+    throw Qel::CError("ERR_EN_IMAGE_TOO_MANY_PAGES", {path, Qel::CUnicodeString::FromInt(count),
+                                                      Qel::CUnicodeString::FromInt(MaxImagePages)});
   qint64 kept = 0;
   for (int frame = 0; frame < count; ++frame) {
     if (frame > 0 && !reader.jumpToImage(frame)) RaiseUnreadable(path, reader.errorString());

@@ -9,11 +9,19 @@ namespace FormsController {
 
 // Qt refuses images above its allocation limit; the engine sets that limit from the setting
 // "Engine" "ImageAllocationLimitMB" (machine-wide, then user). Its default admits an A3 colour page at 600 dpi.
+// An image file is stored whole, so the limit is also the largest file taken, and a setting above what every store
+// keeps is taken as that: a processing server receives a value as text twice its size, within PostgreSQL's 1 GB
+// (a project file would keep 1,000,000,000 bytes, SQLite's own bound).
 inline constexpr int DefaultImageAllocationLimitMB = 400;
+inline constexpr int MaxImageAllocationLimitMB = 500;
 int GetImageAllocationLimitMB();
 void ApplyImageAllocationLimit();
+// Every image written to a store is measured against the limit first: what a store cannot keep whole is refused
+// (ERR_EN_IMAGE_TOO_LARGE_TO_STORE, naming the image), never cut.
+void CheckImageToStore(const QByteArray& data, const QString& name);
 
-// Reads one image file; an unreadable or oversized file raises a CError naming it. Previews are made at once,
+// Reads one image file; an unreadable or oversized file raises a CError naming it, and so does a file of more pages
+// than MaxImagePages (ERR_EN_IMAGE_TOO_MANY_PAGES; a PDF: ERR_EN_PDF_TOO_MANY_PAGES). Previews are made at once,
 // or (Later) left to CNewImageFile::MakePreviews on another thread when the decoded images are small enough to
 // keep until then.
 enum class TPreviews { Now, Later };
@@ -27,6 +35,9 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
 // file is answered whole.
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
                             const TPageProgress& progress, const TPdfPartReceiver& part);
+// The same, asking `stop` while a PDF page is drawn (see ReadPdfData): a long page is given up at once.
+CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
+                            const TPageProgress& progress, const TPdfPartReceiver& part, const TStopQuery& stop);
 // Decoded images of one file kept for their previews at most (bytes).
 inline constexpr qint64 MaxKeptDecodedBytes = 64 * 1024 * 1024;
 

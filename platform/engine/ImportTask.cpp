@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <thread>
@@ -41,6 +42,8 @@ void ShowCommitted(CBatch* batch, CDocument* target, const CNewDocument& created
 // was read while the previous group committed goes into the next transaction, so the groups grow only as long as
 // the disk is slower than reading, up to these limits.
 constexpr size_t MaxGroupFiles = 256;
+// How often a wait for a file that is being drawn tells its progress again.
+constexpr std::chrono::milliseconds DrawingRetellInterval{100};
 constexpr qint64 MaxGroupBytes = 64 * 1024 * 1024;  // file bytes and images kept for their previews
 
 qint64 BytesKept(const std::vector<CFolderDocument>& documents) {
@@ -236,10 +239,18 @@ void CFileReadAhead::Work() {
         guard.unlock();
         m_changed.notify_all();
       };
+      // A page that takes long is given up at once on a cancel or a stop, not when it is drawn.
+      const auto stopped = [this] {
+        {
+          std::lock_guard guard(m_mutex);
+          if (m_stop) return true;
+        }
+        return m_cancelled && m_cancelled();
+      };
       read.documents = FolderDocuments(
           read.path,
           ReadImageFile(read.path, TPreviews::Now, QString(), drawn,
-                        m_options.isSeparator ? TPdfPartReceiver() : TPdfPartReceiver(handPart)),
+                        m_options.isSeparator ? TPdfPartReceiver() : TPdfPartReceiver(handPart), stopped),
           m_options);
       read.continues = parts > 0;
     } catch (const Qel::CException& e) {
@@ -265,12 +276,15 @@ CFileReadAhead::CRead CFileReadAhead::TakeNext(const std::function<void(int perc
   if (m_taken >= Count()) Qel::GenerateInternalError();
   int told = 0;
   for (;;) {
-    m_changed.wait(guard, [&] {
+    const auto ready = [&] {
       return !m_parts[size_t(m_taken)].empty() || m_reads[size_t(m_taken)].has_value() ||
              (drawing && m_drawn[size_t(m_taken)] > told);
-    });
+    };
+    // One page may take long to draw: the one told is told again a few times a second meanwhile, so that it can
+    // answer a cancel (and keep its window alive) before the page is done.
+    const bool changed = drawing ? m_changed.wait_for(guard, DrawingRetellInterval, ready) : (m_changed.wait(guard, ready), true);
     if (!m_parts[size_t(m_taken)].empty() || m_reads[size_t(m_taken)].has_value()) break;
-    told = m_drawn[size_t(m_taken)];
+    if (changed) told = m_drawn[size_t(m_taken)];
     guard.unlock();
     drawing(told);
     guard.lock();
@@ -799,7 +813,9 @@ void CImportTask::Run() {
           break;
         }
         try {
-          read.documents = FolderDocuments(path, ReadImageFile(path, TPreviews::Now, password), m_options);
+          read.documents = FolderDocuments(
+              path, ReadImageFile(path, TPreviews::Now, password, {}, {}, [this] { return m_cancel.load(); }),
+              m_options);
           read.error.reset();
           break;
         } catch (const Qel::CError& e) {

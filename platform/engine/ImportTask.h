@@ -50,7 +50,8 @@ public:
     bool more = false;
     bool continues = false;
   };
-  // `cancelled` is asked by the workers after each file; null: never.
+  // `cancelled` is asked by the workers after each file, and a few times a second while a PDF page is drawn; null:
+  // never.
   CFileReadAhead(std::vector<QString> paths, CFolderImportOptions options = {}, std::function<bool()> cancelled = {});
   ~CFileReadAhead();
   CFileReadAhead(const CFileReadAhead&) = delete;
@@ -60,8 +61,8 @@ public:
   // Whether the next file is read and can be taken without waiting.
   bool NextReady();
   // The next file in order, or the next part of it, waiting for it; only while Taken() < Count(). While it waits,
-  // `drawing` is told on this thread how far the file is (percent of its pages drawn) whenever that grows. Taken()
-  // counts a file once its last part is taken.
+  // `drawing` is told on this thread how far the file is (percent of its pages drawn) whenever that grows, and again a
+  // few times a second while it does not (a long page). Taken() counts a file once its last part is taken.
   CRead TakeNext(const std::function<void(int percent)>& drawing = {});
   int Taken() const { return m_taken; }
   // Workers take no further file; those at work finish theirs.

@@ -4,6 +4,7 @@
 
 #include "DefinitionKeyMaps.h"
 #include "DefinitionStore.h"
+#include "ImageImport.h"
 #include "ProjectStore.h"
 #include "QelError.h"
 #include "EngineForms.h"
@@ -243,12 +244,15 @@ private:
       if (it == page.end() || IsNoKey(it->second)) continue;
       const qlonglong image = it->second.toLongLong();
       if (images.count(image)) continue;
-      // One image at a time: a definition's pictures may be large.
-      QSqlQuery q = m_source.Exec("SELECT format, source_name, data FROM qv_template_images WHERE id = ?", {image});
+      // One image at a time: a definition's pictures may be large, and one past what an image may take is not read.
+      QSqlQuery q = m_source.Exec("SELECT format, source_name FROM qv_template_images WHERE id = ?", {image});
       if (!q.next()) RaiseDamaged(m_source);
-      images[image] =
-          m_target.InsertReturningKey("INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)",
-                                      {q.value(0).toString(), q.value(1).toString(), q.value(2).toByteArray()});
+      const QString format = q.value(0).toString(), sourceName = q.value(1).toString();
+      q.finish();
+      const QByteArray data = m_source.LoadImageBytes(QStringLiteral("qv_template_images"), image,
+                                                      qint64(GetImageAllocationLimitMB()) * 1024 * 1024, {});
+      images[image] = m_target.InsertReturningKey(
+          "INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)", {format, sourceName, data});
     }
   }
 

@@ -52,9 +52,11 @@ std::vector<CPageRow> CSqlProjectStore::SetPageImages(const std::vector<CPageIma
     const QString sourceName = old.value(0).toString();
     old.finish();
     int64_t imageId = page.imageId;
-    if (imageId == 0)
+    if (imageId == 0) {
+      CheckImageToStore(page.data, sourceName);
       imageId = InsertReturningKey("INSERT INTO qv_images (format, source_name, data) VALUES (?, ?, ?)",
                                    {page.format, sourceName, page.data});
+    }
     Exec(
         "UPDATE qv_pages SET image_id = ?, frame = ?, width = ?, height = ?, preview = ?, "
         "change_stamp = change_stamp + 1 WHERE id = ?",

@@ -1,19 +1,21 @@
 #include "PdfImport.h"
 
 #include "EngineImageLoading.h"
+#include "ImageImport.h"
 #include "PagePreview.h"
+#include "PdfReaderProcess.h"
+#include "PdfReaderProtocol.h"
 #include "QelMessage.h"
-
-#include <poppler-qt6.h>
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
 #include <cmath>
+#include <sys/resource.h>
 #include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -30,24 +32,14 @@ thread_local std::shared_ptr<CImageLoadingLink> currentLoadingLink;
   throw Qel::CError("ERR_EN_PDF_PAGES_TOO_LARGE", {path, Qel::CUnicodeString::FromInt(limitMB)});
 }
 
-// Poppler's own complaints about a damaged file would go to the terminal; the file's error says it once.
-void QuietPdfDiagnostics(const QString&, const QVariant&) {}
-
-std::unique_ptr<Poppler::Document> OpenPdf(const QByteArray& data, const QString& password) {
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { Poppler::setDebugErrorFunction(&QuietPdfDiagnostics, QVariant()); });
-  // A password of a newer file is UTF-8, of an older one Latin-1: both are tried, the user types it once.
-  const QByteArray utf8 = password.toUtf8();
-  std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data, utf8, utf8);
-  if (document && document->isLocked() && !password.isEmpty()) {
-    const QByteArray latin1 = password.toLatin1();
-    if (latin1 != utf8) document = Poppler::Document::loadFromData(data, latin1, latin1);
-  }
-  if (document) {
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-  }
-  return document;
+// What the reader takes for itself beside the file and the page it draws: its program, Qt and PDFium (some 90 MB)
+// and a stack for each thread Qt starts to convert a page (one a core, each of the system's stack size).
+qint64 ReaderOwnBytes() {
+  rlimit stack{};
+  const qint64 stackBytes = ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY
+                                ? std::clamp<qint64>(qint64(stack.rlim_cur), 1024 * 1024, 64 * 1024 * 1024)
+                                : 8 * 1024 * 1024;
+  return qint64(128) * 1024 * 1024 + qint64(QThread::idealThreadCount()) * stackBytes;
 }
 
 }  // namespace
@@ -81,22 +73,35 @@ bool LooksLikePdf(const QByteArray& head) {
 
 CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password,
                           const TPageProgress& progress) {
-  return ReadPdfData(path, std::move(data), password, progress, {});
+  return ReadPdfData(path, std::move(data), password, progress, {}, {});
 }
 
 CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password, const TPageProgress& progress,
                           const TPdfPartReceiver& part) {
-  std::unique_ptr<Poppler::Document> document = OpenPdf(data, password);
-  if (!document) RaisePdfDamaged(path);
-  if (document->isLocked()) throw Qel::CError("ERR_EN_PDF_PASSWORD_REQUIRED", {path});
-  const int count = document->numPages();
-  if (count <= 0) RaisePdfDamaged(path);
-  if (count > MaxPdfPages)
-    throw Qel::CError("ERR_EN_PDF_TOO_MANY_PAGES", {path, Qel::CUnicodeString::FromInt(count),
-                                                    Qel::CUnicodeString::FromInt(MaxPdfPages)});
+  return ReadPdfData(path, std::move(data), password, progress, part, {});
+}
 
+CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password, const TPageProgress& progress,
+                          const TPdfPartReceiver& part, const TStopQuery& stop) {
   const int limitMB = QImageReader::allocationLimit();
   const qint64 limitBytes = qint64(limitMB) * 1024 * 1024;
+  const int seconds = GetPdfPageTimeLimitSeconds();
+  // A drawer that fails stops the others at once: its error is the file's.
+  std::atomic<bool> failed{false};
+  const TStopQuery stopped = [&] { return failed.load() || (stop && stop()); };
+  // Opening, the reader may take what it takes for itself, the file and what an image may take for the content of a
+  // page; drawing, also three pages of the file's largest as drawn (PDFium's picture, Qt's, and what is handed
+  // over).
+  const qint64 openBound = ReaderOwnBytes() + data.size() + limitBytes;
+  std::vector<std::unique_ptr<CPdfReaderProcess>> readers;
+  readers.push_back(std::make_unique<CPdfReaderProcess>(path, openBound, seconds, stopped));
+  const CPdfReaderProcess::COpened opened = readers.front()->Open(data, password, MaxImagePages);
+  if (opened.passwordRequired) throw Qel::CError("ERR_EN_PDF_PASSWORD_REQUIRED", {path});
+  const int count = opened.pageCount;
+  if (count > MaxImagePages)
+    throw Qel::CError("ERR_EN_PDF_TOO_MANY_PAGES", {path, Qel::CUnicodeString::FromInt(count),
+                                                    Qel::CUnicodeString::FromInt(MaxImagePages)});
+
   const int dpi = PdfDefaultDpi;
   const QString baseName = QFileInfo(path).completeBaseName();
   CNewImageFile result;
@@ -104,23 +109,28 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
   result.format = QStringLiteral("png");
   // Each page's size is checked before any is drawn, with the numbers a person can act on.
   std::vector<qint64> drawnBytes(static_cast<size_t>(count));
+  std::vector<QSize> pixels(static_cast<size_t>(count));
+  qint64 largest = 0;
   for (int i = 0; i < count; ++i) {
-    std::unique_ptr<Poppler::Page> page = document->page(i);
-    if (!page) RaisePdfDamaged(path);
-    const QSizeF points = page->pageSizeF();
-    const double width = std::ceil(points.width() * dpi / 72.0), height = std::ceil(points.height() * dpi / 72.0);
+    const QSizeF points = opened.pages[size_t(i)];
+    const double width = PdfPages::PdfPixelsAlong(points.width(), dpi),
+                 height = PdfPages::PdfPixelsAlong(points.height(), dpi);
     if (!(width >= 1 && height >= 1)) RaisePdfDamaged(path);
     if (width * height * 4 > double(limitBytes))
       throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE",
                         {path, Qel::CUnicodeString::FromInt(int(std::min(width, 1e9))),
                          Qel::CUnicodeString::FromInt(int(std::min(height, 1e9))),
                          Qel::CUnicodeString::FromInt(limitMB)});
+    pixels[size_t(i)] = QSize(int(width), int(height));
     drawnBytes[size_t(i)] = qint64(width) * qint64(height) * 4;
+    largest = std::max(largest, drawnBytes[size_t(i)]);
   }
-  // Pages are drawn side by side, a few at a time (a document of its own per drawer: Poppler draws one page of a
-  // document at a time); what one round holds while it draws (the drawn page and its converted copy), the file's
-  // bytes and the images kept of the pages before stay within the allocation limit, which so bounds the whole file.
-  // Files read side by side share the cores: a file takes the drawers the others leave, and always one.
+  const qint64 drawBound = openBound + 3 * largest;
+  readers.front()->SetMemoryBound(drawBound);
+  // Pages are drawn side by side, a few at a time, each drawer a reader of its own; what one round holds while it
+  // draws (the drawn page and its encoded copy), the file's bytes and the images kept of the pages before stay within
+  // the allocation limit, which so bounds the whole file. Files read side by side share the cores: a file takes the
+  // drawers the others leave, and always one.
   static std::atomic<int> busyDrawers{0};
   const int drawers =
       std::clamp(QThread::idealThreadCount() - busyDrawers.load(), 1, std::max(1, std::min(count, 8)));
@@ -129,6 +139,7 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
     int count;
     ~CRelease() { busyDrawers -= count; }
   } release{drawers};
+  readers.resize(size_t(drawers));
   qint64 kept = data.size();
   // A part goes once it holds its pages, or a quarter of what the limit allows, whichever comes first.
   const auto handOver = [&] {
@@ -150,29 +161,35 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
     std::vector<QSize> sizes(static_cast<size_t>(round));
     std::vector<QByteArray> previews(static_cast<size_t>(round));
     std::vector<QByteArray> encoded(static_cast<size_t>(round));
+    std::exception_ptr firstError;
     std::vector<std::thread> threads;
     for (int d = 0; d < round; ++d) {
       threads.emplace_back([&, d] {
-        std::unique_ptr<Poppler::Document> own = d == 0 ? nullptr : OpenPdf(data, password);
-        Poppler::Document* source = d == 0 ? document.get() : own.get();
-        std::unique_ptr<Poppler::Page> page = source && !source->isLocked() ? source->page(first + d) : nullptr;
-        QImage image = page ? page->renderToImage(dpi, dpi) : QImage();
-        if (image.isNull()) return;
-        image = image.allGray() ? image.convertToFormat(QImage::Format_Grayscale8)
-                                : image.convertToFormat(QImage::Format_RGB888);
-        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-        previews[size_t(d)] = MakePagePreview(image);
-        // Lossless, at zlib's fastest level (PNG's quality 80): drawing costs more than a smaller file saves.
-        QBuffer buffer(&encoded[size_t(d)]);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "png", 80)) encoded[size_t(d)].clear();
-        sizes[size_t(d)] = image.size();
+        try {
+          std::unique_ptr<CPdfReaderProcess>& reader = readers[size_t(d)];
+          if (!reader) {
+            reader = std::make_unique<CPdfReaderProcess>(path, openBound, seconds, stopped);
+            // The same bytes open alike in every reader.
+            if (reader->Open(data, password, MaxImagePages).pageCount != count) RaisePdfDamaged(path);
+            reader->SetMemoryBound(drawBound);
+          }
+          QImage image = reader->Draw(first + d, dpi, pixels[size_t(first + d)]);
+          image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+          image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+          previews[size_t(d)] = MakePagePreview(image);
+          // Lossless, at zlib's fastest level (PNG's quality 80): drawing costs more than a smaller file saves.
+          QBuffer buffer(&encoded[size_t(d)]);
+          buffer.open(QIODevice::WriteOnly);
+          if (!image.save(&buffer, "png", 80)) RaisePdfDamaged(path);
+          sizes[size_t(d)] = image.size();
+        } catch (...) {
+          if (!failed.exchange(true)) firstError = std::current_exception();
+        }
       });
     }
     for (std::thread& thread : threads) thread.join();
+    if (firstError) std::rethrow_exception(firstError);
     for (int d = 0; d < round; ++d) {
-      if (encoded[size_t(d)].isEmpty()) RaisePdfDamaged(path);
       const int i = first + d;
       kept += encoded[size_t(d)].size() + previews[size_t(d)].size();
       CNewImageFile::CPageImage entry;

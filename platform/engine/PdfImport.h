@@ -4,6 +4,7 @@
 // scanned page and showing one page of a long file reads that page only. A protected file is opened with a password
 // that goes to the reader only.
 
+#include "PdfReaderProcess.h"
 #include "ProjectStore.h"
 
 #include <QByteArray>
@@ -18,11 +19,16 @@ bool LooksLikePdf(const QByteArray& head);
 // Told after each round of pages drawn: how many of how many; false stops the reading (ERR_EN_READING_STOPPED).
 using TPageProgress = std::function<bool(int drawn, int count)>;
 
-// The pages of a PDF file's bytes, each with its own image (CPageImage::data). A file that needs a password raises
-// ERR_EN_PDF_PASSWORD_REQUIRED (also when the password given is wrong; the text never holds the password); a damaged
-// one ERR_EN_PDF_DAMAGED, one of more pages than MaxPdfPages ERR_EN_PDF_TOO_MANY_PAGES, each naming the file. Pages
-// are drawn a few at a time: those drawn at once, and the images kept of all, stay within the image allocation
-// limit (ERR_EN_PDF_PAGES_TOO_LARGE past it).
+// The pages of a PDF file's bytes, each with its own image (CPageImage::data), drawn by the program's PDF reader in
+// processes of its own (PdfReaderProcess.h). A file that needs a password raises ERR_EN_PDF_PASSWORD_REQUIRED (also
+// when the password given is wrong; the text never holds the password); a damaged one ERR_EN_PDF_DAMAGED, one of
+// more pages than MaxImagePages ERR_EN_PDF_TOO_MANY_PAGES, each naming the file. Pages are drawn a few at a time:
+// those drawn at once, and the images kept of all, stay within the image allocation limit
+// (ERR_EN_PDF_PAGES_TOO_LARGE past it). Opening the file and drawing each page are bounded in time (the setting
+// "Engine" "PdfPageTimeLimitSeconds": ERR_EN_PDF_OPEN_TOO_SLOW, ERR_EN_PDF_PAGE_TOO_SLOW) and the reader's memory
+// (what it takes for itself, the file, the image allocation limit and three of the largest pages drawn:
+// ERR_EN_PDF_OPEN_TOO_MUCH_MEMORY, ERR_EN_PDF_PAGE_TOO_MUCH_MEMORY); a reader that ends otherwise raises
+// ERR_EN_PDF_READER_ENDED(_OPENING) with how it ended. Nothing of a file refused so is handed over.
 CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password,
                           const TPageProgress& progress = {});
 
@@ -33,11 +39,12 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
 using TPdfPartReceiver = std::function<void(CNewImageFile&& part)>;
 CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password, const TPageProgress& progress,
                           const TPdfPartReceiver& part);
+// The same, asking `stop` a few times a second while a page is drawn: a long page is given up at once
+// (ERR_EN_READING_STOPPED), its reader ended.
+CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password, const TPageProgress& progress,
+                          const TPdfPartReceiver& part, const TStopQuery& stop);
 // Pages of one part at most.
 inline constexpr int PdfPagesPerPart = 16;
-
-// A file of more pages than this is refused rather than drawn for hours.
-inline constexpr int MaxPdfPages = 5000;
 
 // The resolution pages are drawn at (dots per inch): that of a scanned page, which recognition reads best.
 inline constexpr int PdfDefaultDpi = 300;

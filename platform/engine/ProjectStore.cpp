@@ -1,6 +1,7 @@
 #include "ProjectStore.h"
 
 #include "DefinitionStore.h"
+#include "ImageImport.h"
 
 #include "QelError.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -75,6 +77,15 @@ static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 // The tables of the first schema, which every project has.
 const char* const BaseTables[] = {"qv_batches", "qv_documents", "qv_pages", "qv_images", "qv_named"};
 
+// The tables a file of the schema version has (SQLite's own table of keys with them).
+QSet<QString> TablesOfVersion(int version) {
+  QSet<QString> tables{QStringLiteral("qv_meta"), QStringLiteral("sqlite_sequence")};
+  for (const char* table : BaseTables) tables.insert(QLatin1String(table));
+  for (int step = 0; step < std::min<int>(version - 1, int(std::size(SchemaSteps))); ++step)
+    for (const char* table : SchemaSteps[step].tables) tables.insert(QLatin1String(table));
+  return tables;
+}
+
 int NamedListCode(TNamedList list) { return static_cast<int>(list); }
 
 [[noreturn]] void RaiseDamaged(const QString& path) { throw Qel::CError("ERR_EN_PROJECT_FILE_DAMAGED", {path}); }
@@ -116,6 +127,127 @@ void CheckFileHeader(const QString& path) {
   const bool logPending = wal.exists() && wal.size() > 0;
   if (!logPending && validFor == changeCounter && qint64(pageCount) * pageSize > info.size()) RaiseDamaged(path);
   if (!logPending && info.size() % pageSize != 0) RaiseDamaged(path);
+}
+
+}  // namespace
+
+// ---- what a project file holds beyond the program's own schema
+
+namespace {
+
+// What a project file could make SQLite run beside the program's own statements is switched off on every connection
+// to one: triggers and views (the program makes neither), functions of the schema that are not innocuous, loading
+// extensions, and writes to the schema's own tables.
+void HardenConnection(sqlite3* connection) {
+  if (!connection) return;
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+}
+
+QString NormalizedSql(const QString& sql) { return sql.simplified(); }
+
+// A row of SQLite's own description of a table (its columns, its references), as text to compare.
+QStringList PragmaRows(const std::function<std::vector<QStringList>(const QString&)>& rows, const QString& pragma,
+                       const QString& table, const std::vector<int>& columns) {
+  QStringList out;
+  for (const QStringList& row : rows(QStringLiteral("PRAGMA %1(\"%2\")").arg(pragma, QString(table).replace('"', "\"\""))))
+  {
+    QStringList picked;
+    for (int c : columns) picked << row.value(c);
+    out << picked.join(QChar(0x1f));
+  }
+  return out;
+}
+
+}  // namespace
+
+// The program's schema as SQLite describes it: every object by kind and name, and each table's columns and
+// references.
+struct CSchemaShape {
+  std::map<QString, QString> objects;  // "kind name" -> normalised sql (empty for what SQLite makes itself)
+  std::map<QString, QStringList> columns, references;
+};
+
+namespace {
+
+// Reads a database's schema through a reader of rows (each row's values as text). The columns and references are
+// asked for only of the tables the program makes itself (all of them without `own`): a table of another kind (a
+// virtual table) would run its module's code to answer.
+CSchemaShape ReadSchemaShape(const std::function<std::vector<QStringList>(const QString&)>& rows,
+                             const CSchemaShape* own) {
+  static const QRegularExpression plainTable(QStringLiteral("^CREATE TABLE "), QRegularExpression::CaseInsensitiveOption);
+  CSchemaShape shape;
+  for (const QStringList& row : rows(QStringLiteral("SELECT type, name, sql FROM sqlite_master"))) {
+    const QString sql = NormalizedSql(row.value(2));
+    shape.objects[row.value(0) + u' ' + row.value(1)] = sql;
+    if (row.value(0) != QLatin1String("table")) continue;
+    if (own && !own->columns.count(row.value(1))) continue;
+    if (!sql.contains(plainTable)) {
+      shape.columns[row.value(1)] = QStringList{QStringLiteral("not a plain table")};
+      shape.references[row.value(1)] = QStringList();
+      continue;
+    }
+    // name, type, not null, default, key, hidden (a generated column)
+    shape.columns[row.value(1)] = PragmaRows(rows, QStringLiteral("table_xinfo"), row.value(1), {1, 2, 3, 4, 5, 6});
+    // the table referred to, from, to, on update, on delete, match
+    shape.references[row.value(1)] =
+        PragmaRows(rows, QStringLiteral("foreign_key_list"), row.value(1), {2, 3, 4, 5, 6, 7});
+  }
+  return shape;
+}
+
+struct CSchemaReview {
+  QStringList foreign;  // objects the program does not make, which may be removed
+  QStringList changed;  // the program's own objects, made otherwise: damage
+};
+
+// Compares a file's schema with the one the program makes (of its newest version: steps only add, and a file of an
+// older version has a part of it). A table of the program's that the file's version has may lack columns of later
+// steps, nothing more: its columns as they are made, its references as they are made, no check of its own. A table
+// of a later step is the upgrade's to make: one of that name in the way fails the upgrade.
+CSchemaReview ReviewSchema(const CSchemaShape& file, const CSchemaShape& own, const QSet<QString>& tablesOfVersion) {
+  static const QRegularExpression check(QStringLiteral("\\bCHECK\\b"), QRegularExpression::CaseInsensitiveOption);
+  CSchemaReview review;
+  for (const auto& [key, sql] : file.objects) {
+    const QString kind = key.section(u' ', 0, 0), name = key.section(u' ', 1);
+    const auto ownObject = own.objects.find(key);
+    const QString said = QStringLiteral("%1 \"%2\"").arg(kind, name);
+    if (ownObject == own.objects.end()) {
+      // The name of one of the program's objects on something else is the program's object changed.
+      bool ownName = false;
+      for (const auto& [ownKey, ownSql] : own.objects) ownName = ownName || ownKey.section(u' ', 1) == name;
+      (ownName ? review.changed : review.foreign) << said;
+      continue;
+    }
+    if (kind != QLatin1String("table")) {
+      if (ownObject->second != sql) review.changed << said;
+      continue;
+    }
+    if (!tablesOfVersion.contains(name)) continue;
+    const QStringList& ownColumns = own.columns.at(name);
+    const QStringList& ownReferences = own.references.at(name);
+    bool same = !sql.contains(check);
+    for (const QString& column : file.columns.at(name)) same = same && ownColumns.contains(column);
+    for (const QString& reference : file.references.at(name)) same = same && ownReferences.contains(reference);
+    if (!same) review.changed << said;
+  }
+  return review;
+}
+
+std::vector<QStringList> QueryRows(QSqlDatabase& db, const QString& sql, const std::function<void(const QSqlError&)>& fail) {
+  QSqlQuery q(db);
+  if (!q.exec(sql)) fail(q.lastError());
+  std::vector<QStringList> rows;
+  while (q.next()) {
+    QStringList row;
+    for (int c = 0; c < q.record().count(); ++c) row << (q.value(c).isNull() ? QString() : q.value(c).toString());
+    rows.push_back(row);
+  }
+  if (q.lastError().isValid()) fail(q.lastError());
+  return rows;
 }
 
 }  // namespace
@@ -456,6 +588,8 @@ std::vector<CPageRow> CSqlProjectStore::InsertPages(int64_t documentId, int firs
   for (const CNewImageFile& file : files) {
     const bool shared = std::any_of(file.pages.begin(), file.pages.end(),
                                     [](const CNewImageFile::CPageImage& page) { return page.data.isEmpty(); });
+    if (shared) CheckImageToStore(file.data, file.sourceName);
+    for (const CNewImageFile::CPageImage& page : file.pages) CheckImageToStore(page.data, page.name);
     const int64_t fileImageId =
         shared ? InsertReturningKey("INSERT INTO qv_images (format, source_name, data) VALUES (?, ?, ?)",
                                     {file.format, file.sourceName, file.data})
@@ -535,13 +669,22 @@ void CSqlProjectStore::DeleteDocuments(const std::vector<int64_t>& ids) {
 std::vector<CPageRow> CSqlProjectStore::LoadPages(int64_t documentId) {
   std::vector<CPageRow> rows;
   QSqlQuery q = Exec(
-      "SELECT p.id, p.name, p.image_id, p.frame, i.format, p.width, p.height, p.change_stamp "
-      "FROM qv_pages p JOIN qv_images i ON i.id = p.image_id WHERE p.document_id = ? ORDER BY p.position, p.id",
+      "SELECT p.id, p.name, p.image_id, p.frame, i.format, p.width, p.height, p.change_stamp, i.id "
+      "FROM qv_pages p LEFT JOIN qv_images i ON i.id = p.image_id WHERE p.document_id = ? ORDER BY p.position, p.id",
       {qlonglong(documentId)});
-  while (q.next())
+  while (q.next()) {
+    // A page whose image is not there is damage, said of that page; nothing of the file is changed for it.
+    if (q.value(8).isNull()) {
+      const QString page = q.value(1).toString();
+      q.finish();
+      QSqlQuery document = Exec("SELECT name FROM qv_documents WHERE id = ?", {qlonglong(documentId)});
+      throw Qel::CError("ERR_EN_PAGE_IMAGE_MISSING",
+                        {page, document.next() ? document.value(0).toString() : QString(), m_location});
+    }
     rows.push_back({q.value(0).toLongLong(), documentId, q.value(1).toString(), q.value(2).toLongLong(),
                     q.value(3).toInt(), q.value(4).toString(), QSize(q.value(5).toInt(), q.value(6).toInt()),
                     q.value(7).toLongLong()});
+  }
   return rows;
 }
 
@@ -550,9 +693,26 @@ void CSqlProjectStore::RenamePage(int64_t id, const QString& name) {
   Exec("UPDATE qv_pages SET name = ? WHERE id = ?", {name, qlonglong(id)});
 }
 
-QByteArray CSqlProjectStore::LoadImageData(int64_t imageId) {
-  QSqlQuery q = Exec("SELECT data FROM qv_images WHERE id = ?", {qlonglong(imageId)});
+QByteArray CSqlProjectStore::LoadImageData(int64_t imageId, qint64 maxBytes, const QString& owner) {
+  return LoadImageBytes(QStringLiteral("qv_images"), imageId, maxBytes, owner);
+}
+
+QByteArray CSqlProjectStore::LoadImageBytes(const QString& table, int64_t id, qint64 maxBytes, const QString& owner) {
+  // The database measures the image first and hands it over only within the bound: a row of the file may hold an
+  // image far larger than any this program takes (another program's, or one kept under an older limit).
+  const QString bytes = BlobLengthOf(QStringLiteral("data"));
+  QSqlQuery q = Exec(QStringLiteral("SELECT CASE WHEN %1 BETWEEN 0 AND CAST(? AS BIGINT) THEN data END, %1, source_name "
+                                    "FROM %2 WHERE id = ?")
+                         .arg(bytes, table),
+                     {qlonglong(maxBytes), qlonglong(id)});
   if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  const qint64 stored = q.value(1).toLongLong();
+  if (stored < 0) RaiseDamaged(m_location);
+  if (stored > maxBytes)
+    throw Qel::CError("ERR_EN_STORED_IMAGE_TOO_LARGE",
+                      {owner.isEmpty() ? q.value(2).toString() : owner,
+                       Qel::CUnicodeString::FromInt((stored + 1024 * 1024 - 1) / (1024 * 1024)),
+                       Qel::CUnicodeString::FromInt(maxBytes / (1024 * 1024))});
   return q.value(0).toByteArray();
 }
 
@@ -834,6 +994,7 @@ public:
       Qel::GenerateInternalError();
     }
     sqlite3_busy_timeout(m_connection, 10000);
+    HardenConnection(m_connection);
   }
   ~CSqliteReadConnection() {
     for (auto& [text, statement] : m_statements) sqlite3_finalize(statement);
@@ -988,6 +1149,7 @@ void CSqliteProjectStore::ConnectReadWrite(bool create) {
                               : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_URI"));
   if (!create) db.setDatabaseName("file:" + QUrl::toPercentEncoding(m_location, "/") + "?mode=rw");
   if (!db.open()) RaiseDatabaseError(db.lastError());
+  HardenConnection(SqliteHandleOf(db));
   QSqlQuery journal = Exec("PRAGMA journal_mode=WAL");
   if (!journal.next() || journal.value(0).toString().compare("wal", Qt::CaseInsensitive) != 0)
     throw Qel::CError("ERR_EN_DATABASE_ERROR", {m_location, "write-ahead log unavailable"});
@@ -1091,6 +1253,7 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
   CheckFileHeader(path);
   const QString connection = NewConnectionName();
   CFileFacts facts;
+  QStringList foreign, changed;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
     // Reading a file in WAL mode creates the log and its index beside it. Without a log there is nothing
@@ -1108,6 +1271,7 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
     };
     try {
       if (!db.open()) fail(db.lastError());
+      HardenConnection(SqliteHandleOf(db));
       QSqlQuery q(db);
       QMap<QString, QString> meta;
       if (!q.exec("SELECT key, value FROM qv_meta")) fail(q.lastError());
@@ -1126,12 +1290,25 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
         fail(q.lastError());
       const int tables = q.value(0).toInt();
       q.finish();
+      // Whatever the program does not make is looked for in a project of a schema it knows: SQLite would run a
+      // trigger of the file with the program's own writes, a view or an index on an expression when they are read.
+      if (meta.value("format") == ProjectFormatName && schemaOk && facts.schemaVersion >= 1 &&
+          facts.schemaVersion <= SchemaVersion) {
+        const CSchemaShape& own = OwnSchemaShape();
+        const CSchemaReview review =
+            ReviewSchema(ReadSchemaShape([&](const QString& sql) { return QueryRows(db, sql, fail); }, &own), own,
+                         TablesOfVersion(facts.schemaVersion));
+        foreign = review.foreign;
+        changed = review.changed;
+      }
       db.close();
       if (meta.value("format") != ProjectFormatName) RaiseForeign(path);
       bool versionOk = false;
       facts.fileVersion = int32_t(meta.value("file_version").toLongLong(&versionOk));
       if (!versionOk || !schemaOk || facts.schemaVersion < 1 || meta.value("project_id").isEmpty()) RaiseDamaged(path);
       if (facts.schemaVersion <= SchemaVersion && tables != int(names.size())) RaiseDamaged(path);
+      if (!changed.isEmpty()) throw Qel::CError("ERR_EN_PROJECT_SCHEMA_CHANGED", {path, changed.join(", ")});
+      if (!foreign.isEmpty()) throw Qel::CError("ERR_EN_PROJECT_FOREIGN_OBJECTS", {path, foreign.join(", ")});
     } catch (...) {
       db = QSqlDatabase();
       QSqlDatabase::removeDatabase(connection);
@@ -1140,6 +1317,60 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
   }
   QSqlDatabase::removeDatabase(connection);
   return facts;
+}
+
+const CSchemaShape& CSqliteProjectStore::OwnSchemaShape() {
+  // Made once, in memory, by the same steps that make a new project file.
+  static const CSchemaShape shape = [] {
+    std::unique_ptr<CSqliteProjectStore> store(new CSqliteProjectStore(NewConnectionName(), QStringLiteral(":memory:")));
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", store->m_connection);
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    if (!db.open()) store->RaiseDatabaseError(db.lastError());
+    {
+      CTransaction t(*store);
+      CreateProjectTables(*store);
+      t.Commit();
+    }
+    return ReadSchemaShape(
+        [&](const QString& sql) {
+          return QueryRows(db, sql, [&](const QSqlError& error) { store->RaiseDatabaseError(error); });
+        },
+        nullptr);
+  }();
+  return shape;
+}
+
+void CSqliteProjectStore::RemoveForeignObjects(const QString& path) {
+  // Only a project file that is whole apart from what it holds beyond the program's schema is touched at all.
+  try {
+    CheckProjectFile(path);
+    return;
+  } catch (const Qel::CError& error) {
+    if (error.Key().Q() != QLatin1String("ERR_EN_PROJECT_FOREIGN_OBJECTS")) throw;
+  }
+  const CSchemaShape& own = OwnSchemaShape();
+  std::unique_ptr<CSqliteProjectStore> store(new CSqliteProjectStore(NewConnectionName(), path));
+  store->ConnectReadWrite(false);
+  QSqlDatabase db = store->Database();
+  const auto fail = [&](const QSqlError& error) { store->RaiseDatabaseError(error); };
+  CTransaction t(*store);
+  const CSchemaReview review =
+      ReviewSchema(ReadSchemaShape([&](const QString& sql) { return QueryRows(db, sql, fail); }, &own), own,
+                   TablesOfVersion(store->StoredSchemaVersion()));
+  // The program's own objects changed are damage, which removing would not mend.
+  if (!review.changed.isEmpty()) throw Qel::CError("ERR_EN_PROJECT_SCHEMA_CHANGED", {path, review.changed.join(", ")});
+  // Triggers and views first: a table they name is then removed without them.
+  QStringList statements;
+  for (const char* kind : {"trigger", "view", "index", "table"})
+    for (const QString& object : review.foreign)
+      if (object.section(u' ', 0, 0) == QLatin1String(kind)) {
+        QString name = object.section(u' ', 1);
+        name = name.mid(1, name.size() - 2);
+        statements << QStringLiteral("DROP %1 IF EXISTS \"%2\"").arg(QString::fromLatin1(kind).toUpper(),
+                                                                        name.replace(u'"', QStringLiteral("\"\"")));
+      }
+  for (const QString& statement : statements) store->Exec(statement);
+  t.Commit();
 }
 
 int32_t CSqliteProjectStore::ReadFileVersion(const QString& path) { return CheckProjectFile(path).fileVersion; }
@@ -1175,6 +1406,7 @@ std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenForReading(const Q
   db.setDatabaseName("file:" + QUrl::toPercentEncoding(path, "/") + (logExists ? "?mode=ro" : "?mode=ro&immutable=1"));
   db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000");
   if (!db.open()) store->RaiseDatabaseError(db.lastError());
+  HardenConnection(SqliteHandleOf(db));
   if (store->StoredSchemaVersion() != facts.schemaVersion) RaiseDamaged(path);
   return store;
 }

@@ -19,12 +19,15 @@
 #include <memory>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
 namespace FormsController {
 
 inline constexpr int PreviewLongSide = 256;
+// A stored preview larger than this is no preview the engine wrote (a JPEG of at most 256 pixels a side).
+inline constexpr qint64 MaxStoredPreviewBytes = 4 * 1024 * 1024;
 
 struct CBatchRow {
   int64_t id = 0;
@@ -79,6 +82,10 @@ struct CNewImageFile {
   void MakePreviews();
   std::vector<CPageImage> pages;
 };
+
+// A file of more pages than this (a multi-page TIFF or GIF, a PDF) is refused rather than taken for hours: one bound
+// for every format that holds pages.
+inline constexpr int MaxImagePages = 5000;
 
 struct CNewDocument {
   CDocumentRow document;
@@ -293,7 +300,9 @@ public:
 
   virtual std::vector<CPageRow> LoadPages(int64_t documentId) = 0;
   virtual void RenamePage(int64_t id, const QString& name) = 0;
-  virtual QByteArray LoadImageData(int64_t imageId) = 0;
+  // An image's bytes, measured before they are read: one of more than `maxBytes` raises
+  // ERR_EN_STORED_IMAGE_TOO_LARGE naming `owner` (what the image is of) and is not read.
+  virtual QByteArray LoadImageData(int64_t imageId, qint64 maxBytes, const QString& owner) = 0;
   // The document of a page, or none.
   virtual std::optional<int64_t> FindDocumentOfPage(int64_t pageId) = 0;
 
@@ -503,7 +512,10 @@ public:
   void DeleteDocuments(const std::vector<int64_t>& ids) override;
   std::vector<CPageRow> LoadPages(int64_t documentId) override;
   void RenamePage(int64_t id, const QString& name) override;
-  QByteArray LoadImageData(int64_t imageId) override;
+  QByteArray LoadImageData(int64_t imageId, qint64 maxBytes, const QString& owner) override;
+  // The bytes of the row's image (the column `data` of a table of images), measured first as LoadImageData does;
+  // without an owner the error names the image by its source.
+  QByteArray LoadImageBytes(const QString& table, int64_t id, qint64 maxBytes, const QString& owner);
   std::optional<int64_t> FindDocumentOfPage(int64_t pageId) override;
   std::vector<CNamedRow> LoadNamed(TNamedList list) override;
   CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) override;
@@ -610,6 +622,11 @@ public:
   virtual QString ByteLengthOf(const QString& expression) const {
     return QStringLiteral("length(CAST(%1 AS BLOB))").arg(expression);
   }
+  // How many bytes a column of binary values holds, without reading them: 0 for none, -1 for a value of another kind
+  // (which the stand-alone file would have to read to measure).
+  virtual QString BlobLengthOf(const QString& column) const {
+    return QStringLiteral("(CASE typeof(%1) WHEN 'blob' THEN length(%1) WHEN 'null' THEN 0 ELSE -1 END)").arg(column);
+  }
   // Whether a statement without values is prepared too; a database that cannot prepare every statement (schema
   // changes) runs those directly.
   virtual bool PreparesStatementsWithoutValues() const { return true; }
@@ -660,6 +677,8 @@ private:
   int64_t NextPageStamp(int64_t pageId);
   // Images held by undo and redo steps, with the number of holds each.
   std::map<int64_t, int> m_heldImages;
+  // Every image an undo or redo step of this connection held: the only ones closing may remove.
+  std::set<int64_t> m_imagesLetGo;
   // Inside a transaction: the document's value of the field becomes this one.
   void ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value);
   // A copied document's instance rows (under new keys) and values.
@@ -710,6 +729,8 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
                                         const std::function<void(int)>& progress,
                                         const CUpdateSelection& selection = {});
 
+struct CSchemaShape;
+
 // A stand-alone project: one SQLite file.
 class CSqliteProjectStore : public CSqlProjectStore {
 public:
@@ -728,6 +749,11 @@ public:
   static std::unique_ptr<CSqliteProjectStore> OpenForReading(const QString& path);
   // The schema version of a store's file.
   int StoredSchemaVersion() { return GetMeta("schema_version").toInt(); }
+  // Removes from a project file, in one transaction, the database objects the program does not make (which Open,
+  // OpenForReading and ReadFileVersion refuse with ERR_EN_PROJECT_FOREIGN_OBJECTS) without running any of them;
+  // the program's own objects and every row of its tables stay as they are. A file refused for anything else is
+  // left untouched, its error raised.
+  static void RemoveForeignObjects(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
   static constexpr int SchemaVersion = 27;
@@ -749,8 +775,11 @@ private:
     int32_t fileVersion = 0;
     int schemaVersion = 0;
   };
-  // Checks without writing that the file is a whole project and reads its versions.
+  // Checks without writing that the file is a whole project and reads its versions: also that it holds nothing
+  // but the objects of the program's schema (ERR_EN_PROJECT_FOREIGN_OBJECTS, ERR_EN_PROJECT_SCHEMA_CHANGED).
   static CFileFacts CheckProjectFile(const QString& path);
+  // The schema a new file of this engine has, as SQLite describes it.
+  static const CSchemaShape& OwnSchemaShape();
   void ConnectReadWrite(bool create);
   void CreateSchema(const QString& name, const QString& identifier);
   // Runs the schema steps from the stored version to SchemaVersion in one transaction.

@@ -31,6 +31,21 @@
         <extracomment>%1: the project file's path, or the project's address on the processing server</extracomment>
         <translation>The project "%1" is damaged and cannot be opened. It has not been changed.</translation>
     </message>
+    <message id="ERR_EN_PROJECT_FOREIGN_OBJECTS">
+        <source>The project file "%1" holds database objects that this program did not make, which could change or delete its data: %2. None of them was run, and the file has not been changed.</source>
+        <extracomment>%1: path, %2: the objects, each its kind (trigger, view, index, table) and name</extracomment>
+        <translation>The project file "%1" holds database objects that this program did not make, which could change or delete its data: %2. None of them was run, and the file has not been changed.</translation>
+    </message>
+    <message id="ERR_EN_PROJECT_SCHEMA_CHANGED">
+        <source>The project "%1" is damaged and cannot be opened: its %2 is not as this program makes it. It has not been changed.</source>
+        <extracomment>%1: path, %2: the objects, each its kind (table, index) and name</extracomment>
+        <translation>The project "%1" is damaged and cannot be opened: its %2 is not as this program makes it. It has not been changed.</translation>
+    </message>
+    <message id="ERR_EN_PAGE_IMAGE_MISSING">
+        <source>The page "%1" of the document "%2" names an image that is not in the project "%3": the project is damaged there. Nothing has been changed.</source>
+        <extracomment>%1: page name, %2: document name, %3: the project's path or address</extracomment>
+        <translation>The page "%1" of the document "%2" names an image that is not in the project "%3": the project is damaged there. Nothing has been changed.</translation>
+    </message>
     <message id="ERR_EN_PROJECT_VERSION_UNSUPPORTED">
         <source>The project file "%1" has version %2, which this program cannot open.</source>
         <extracomment>%1: path, %2: version</extracomment>
@@ -255,6 +270,16 @@
         <extracomment>%1: path, %2: size in MB, %3: limit in MB</extracomment>
         <translation>The image file "%1" (%2 MB) is larger than the limit of %3 MB and was not read.</translation>
     </message>
+    <message id="ERR_EN_STORED_IMAGE_TOO_LARGE">
+        <source>The image of "%1" in the project is %2 MB, more than the limit of %3 MB, and was not read.</source>
+        <extracomment>%1: the page or image, %2: its size in MB, %3: the limit in MB ("Engine" "ImageAllocationLimitMB")</extracomment>
+        <translation>The image of "%1" in the project is %2 MB, more than the limit of %3 MB, and was not read.</translation>
+    </message>
+    <message id="ERR_EN_IMAGE_TOO_LARGE_TO_STORE">
+        <source>The image "%1" (%2 MB) is larger than the limit of %3 MB and was not stored.</source>
+        <extracomment>%1: the image, %2: its size in MB, %3: the limit in MB</extracomment>
+        <translation>The image "%1" (%2 MB) is larger than the limit of %3 MB and was not stored.</translation>
+    </message>
     <message id="ERR_EN_PDF_DAMAGED">
         <source>The PDF file "%1" is damaged and cannot be read.</source>
         <extracomment>%1: path</extracomment>
@@ -269,6 +294,46 @@
         <source>The pages of the PDF file "%1" take more than the limit of %2 MB once drawn; the file was not added.</source>
         <extracomment>%1: path, %2: limit in MB</extracomment>
         <translation>The pages of the PDF file "%1" take more than the limit of %2 MB once drawn; the file was not added.</translation>
+    </message>
+    <message id="ERR_EN_PDF_OPEN_TOO_SLOW">
+        <source>The PDF file "%1" was not opened within %2 seconds, the time its reader may take; the file was not added.</source>
+        <extracomment>%1: path, %2: the bound in seconds ("Engine" "PdfPageTimeLimitSeconds")</extracomment>
+        <translation>The PDF file "%1" was not opened within %2 seconds, the time its reader may take; the file was not added.</translation>
+    </message>
+    <message id="ERR_EN_PDF_PAGE_TOO_SLOW">
+        <source>Page %2 of the PDF file "%1" was not drawn within %3 seconds, the time a page may take; the file was not added.</source>
+        <extracomment>%1: path, %2: page number, %3: the bound in seconds ("Engine" "PdfPageTimeLimitSeconds")</extracomment>
+        <translation>Page %2 of the PDF file "%1" was not drawn within %3 seconds, the time a page may take; the file was not added.</translation>
+    </message>
+    <message id="ERR_EN_PDF_OPEN_TOO_MUCH_MEMORY">
+        <source>Opening the PDF file "%1" needs more than the %2 MB its reader may take; the file was not added.</source>
+        <extracomment>%1: path, %2: the bound in MB</extracomment>
+        <translation>Opening the PDF file "%1" needs more than the %2 MB its reader may take; the file was not added.</translation>
+    </message>
+    <message id="ERR_EN_PDF_PAGE_TOO_MUCH_MEMORY">
+        <source>Page %2 of the PDF file "%1" needs more than the %3 MB its reader may take to be drawn; the file was not added.</source>
+        <extracomment>%1: path, %2: page number, %3: the bound in MB</extracomment>
+        <translation>Page %2 of the PDF file "%1" needs more than the %3 MB its reader may take to be drawn; the file was not added.</translation>
+    </message>
+    <message id="ERR_EN_PDF_READER_ENDED_OPENING">
+        <source>The PDF reader ended while it opened "%1" (%2); the file was not added.</source>
+        <extracomment>%1: path, %2: how the reader ended (an exit code or a signal)</extracomment>
+        <translation>The PDF reader ended while it opened "%1" (%2); the file was not added.</translation>
+    </message>
+    <message id="ERR_EN_PDF_READER_ENDED">
+        <source>The PDF reader ended while it drew page %2 of "%1" (%3); the file was not added.</source>
+        <extracomment>%1: path, %2: page number, %3: how the reader ended (an exit code or a signal)</extracomment>
+        <translation>The PDF reader ended while it drew page %2 of "%1" (%3); the file was not added.</translation>
+    </message>
+    <message id="ERR_EN_PDF_READER_MISSING">
+        <source>The PDF reader of this program, "%1", cannot be started (%2): PDF files cannot be added.</source>
+        <extracomment>%1: the reader program's path, %2: reason</extracomment>
+        <translation>The PDF reader of this program, "%1", cannot be started (%2): PDF files cannot be added.</translation>
+    </message>
+    <message id="ERR_EN_IMAGE_TOO_MANY_PAGES">
+        <source>The image file "%1" has %2 pages, more than the limit of %3 pages, and was not added.</source>
+        <extracomment>%1: path, %2: its pages, %3: the limit</extracomment>
+        <translation>The image file "%1" has %2 pages, more than the limit of %3 pages, and was not added.</translation>
     </message>
     <message id="ERR_EN_READING_STOPPED">
         <source>The reading of "%1" was stopped.</source>

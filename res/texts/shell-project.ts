@@ -17,6 +17,10 @@
         <extracomment>%1: project file, %2: its file version</extracomment>
         <translation>The project "%1" was made by an older version of the program (file version %2). This version cannot update it, so it cannot open it. The file was not changed.</translation>
     </message>
+    <message id="MSG_SH_REMOVE_FOREIGN_PROJECT_OBJECTS">
+        <source>Remove these objects from the file and open the project? Only they are removed: the project's own data stays as it is. Keep a copy of the file first if another program may need them.</source>
+        <translation>Remove these objects from the file and open the project? Only they are removed: the project's own data stays as it is. Keep a copy of the file first if another program may need them.</translation>
+    </message>
     <message id="MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR">
         <source>The project was made by an older version of the program and must be updated. It cannot be updated from this station.</source>
         <translation>The project was made by an older version of the program and must be updated. It cannot be updated from this station.</translation>

@@ -114,7 +114,7 @@ void CProject::Open(const Qel::CUnicodeString& path) {
     OpenOnServer(resolved);
     return;
   }
-  const int32_t version = m_workspace->GetFileVersion(resolved);
+  const int32_t version = CheckedFileVersion(resolved);
   if (version < FormsController::CurrentProjectFileVersion) {
     if (m_stationType == 2 || m_stationType == 3) {
       Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CANT_UPDATE_PROJECT_FROM_VERIFICATOR"),
@@ -132,6 +132,24 @@ void CProject::Open(const Qel::CUnicodeString& path) {
   if (!m_workspace->IsOpen()) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
   Subscribe();
   InstallProjectParts();
+}
+
+int32_t CProject::CheckedFileVersion(const Qel::CUnicodeString& path) {
+  try {
+    return m_workspace->GetFileVersion(path);
+  } catch (const Qel::CError& error) {
+    if (error.Key() != Qel::CUnicodeString("ERR_EN_PROJECT_FOREIGN_OBJECTS")) throw;
+    // Objects of another program in the file never run; the file opens only once the user lets them be removed.
+    const Qel::CUnicodeString question =
+        error.GetMessageText() + "\n\n" + Qel::GetMessageText("MSG_SH_REMOVE_FOREIGN_PROJECT_OBJECTS");
+    if (Qel::MessageBoxW(question, Qel::MB_YESNO | Qel::MB_ICONWARNING | Qel::MB_DEFBUTTON2) != Qel::IDYES)
+      throw Qel::CUserException();
+  }
+  {
+    Wex::CWaitCursor wait(Qel::GetMessageText("ERR_SH_OPENING_PROJECT"));
+    m_workspace->RemoveForeignObjects(path);
+  }
+  return m_workspace->GetFileVersion(path);
 }
 
 void CProject::OpenOnServer(const Qel::CUnicodeString& path) {

@@ -83,6 +83,9 @@ private:
   void DropWatchedBatch();
   // Connects to the server the path names, logs in and opens the project there.
   void OpenOnServer(const Qel::CUnicodeString& path);
+  // The version of a project file; one that holds objects of another program is opened only once the user lets
+  // them be removed (else a silent cancel).
+  int32_t CheckedFileVersion(const Qel::CUnicodeString& path);
 
   IProjectOwner* m_owner;
   int m_stationType;

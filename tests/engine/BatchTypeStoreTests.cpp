@@ -128,9 +128,9 @@ TEST(BatchTypeStore, ACommitThatTheFileRefusesHalfWayLeavesNothingAndALockEndedW
   const QString path = fixture.workspace->GetPath().Q();
   const Qel::CPtr<IBatchType> type = fixture.workspace->GetBatchTypes()->AddNew("Claims");
   // The last value written refuses: the name and every value before it must go with it.
-  Beside(path, QStringLiteral("CREATE TRIGGER refuse_stage BEFORE INSERT ON qv_meta WHEN NEW.key = "
-                              "'batch_type_%1_stage_1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                   .arg(type->GetId()));
+  ExecOnEngineConnection(path, QStringLiteral("CREATE TEMP TRIGGER refuse_stage BEFORE INSERT ON main.qv_meta WHEN "
+                                              "NEW.key = 'batch_type_%1_stage_1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                   .arg(type->GetId()));
   {
     CSyncWriter writer(type.Get(), 1);
     Edit(*type);
@@ -141,7 +141,7 @@ TEST(BatchTypeStore, ACommitThatTheFileRefusesHalfWayLeavesNothingAndALockEndedW
   EXPECT_EQ(type->GetDescription(), "");
   EXPECT_EQ(type->GetRegistrationParameters()->GetCount(), 0);
   EXPECT_FALSE(Qel::CheckedCast<ISharedObject>(type.Get())->IsLocked());
-  Beside(path, "DROP TRIGGER refuse_stage");
+  ExecOnEngineConnection(path, "DROP TRIGGER temp.refuse_stage");
   {
     CSyncWriter writer(type.Get(), 1);
     Edit(*type);

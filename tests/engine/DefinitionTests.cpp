@@ -626,9 +626,9 @@ TEST(EngineDefinitions, DeletingSeveralDefinitionsThatFailsHalfWayDeletesNone) {
   b->GetTemplateNodes()->CreateNode(TNT_Section);
   const QString path = f.workspace->GetPath();
   // The file refuses to lose the second definition: the first one's deletion must be taken back with it.
-  Execute(path, QString("CREATE TRIGGER keep_b BEFORE DELETE ON qv_named WHEN OLD.id = %1 BEGIN "
-                        "SELECT RAISE(ABORT, 'kept'); END")
-                    .arg(b->GetId()));
+  ExecOnEngineConnection(path, QString("CREATE TEMP TRIGGER keep_b BEFORE DELETE ON main.qv_named WHEN OLD.id = %1 "
+                                       "BEGIN SELECT RAISE(ABORT, 'kept'); END")
+                                   .arg(b->GetId()));
   QStringList log;
   auto sink = Qel::MakeObject<CLabelledSink<IDocumentTemplate>>("definitions", &log);
   db->Advise(sink.Get(), 0);
@@ -638,7 +638,6 @@ TEST(EngineDefinitions, DeletingSeveralDefinitionsThatFailsHalfWayDeletesNone) {
   EXPECT_EQ(a->GetTemplateNodes()->GetCount(), 1);
   db->Unadvise(sink.Get());
   f.workspace->CloseProject();
-  Execute(path, "DROP TRIGGER keep_b");
   f.workspace->OpenProject(path);
   EXPECT_EQ(DefinitionNames(f.workspace.Get()), (QStringList{"A", "B", "C"}));
   EXPECT_EQ(f.workspace->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->GetCount(), 1);
@@ -700,6 +699,15 @@ TEST(EngineDefinitionsChild, DeleteAllDefinitions) {
   RegisterEngineClasses();
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   workspace->OpenProject(path);
+  // Deleting the first definition takes a while inside the transaction, so that the kill falls between the
+  // deletions of the first and the later ones.
+  ExecOnEngineConnection(
+      path, QString("CREATE TEMP TABLE slow (x INTEGER);\n"
+                    "INSERT INTO temp.slow WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                    "350) SELECT x FROM c;\n"
+                    "CREATE TEMP TRIGGER slow_delete AFTER DELETE ON main.qv_named WHEN OLD.id = %1 BEGIN "
+                    "SELECT COUNT(*) FROM temp.slow a, temp.slow b, temp.slow c; END")
+                .arg(qEnvironmentVariable("QV_DEFINITIONS_CHILD_SLOW")));
   Qel::CPtr<IDocumentTemplatesDB> db = workspace->GetDocumentDefinitions();
   Qel::CArray<Qel::CPtr<IDocumentTemplate>> all;
   for (int i = 0; i < db->GetCount(); ++i) all.Add(db->GetAt(i));
@@ -717,18 +725,10 @@ TEST(EngineDefinitions, KillingTheProcessWhileDeletingDefinitionsLeavesAllOrNone
   const QString path = f.workspace->GetPath();
   const qlonglong first = db->GetAt(0)->GetId();
   f.workspace->CloseProject();
-  // Deleting the first definition takes a while inside the transaction, so that the kill falls between the
-  // deletions of the first and the later ones.
-  Execute(path,
-          QString("CREATE TABLE slow (x INTEGER);\n"
-                  "INSERT INTO slow WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 350) "
-                  "SELECT x FROM c;\n"
-                  "CREATE TRIGGER slow_delete AFTER DELETE ON qv_named WHEN OLD.id = %1 BEGIN "
-                  "SELECT COUNT(*) FROM slow a, slow b, slow c; END")
-              .arg(first));
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QV_DEFINITIONS_CHILD_PROJECT", path);
+  env.insert("QV_DEFINITIONS_CHILD_SLOW", QString::number(first));
   child.setProcessEnvironment(env);
   child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineDefinitionsChild.*"});
   QByteArray out;
@@ -738,7 +738,6 @@ TEST(EngineDefinitions, KillingTheProcessWhileDeletingDefinitionsLeavesAllOrNone
   child.waitForFinished(60000);
   out += child.readAllStandardOutput();
   EXPECT_FALSE(out.contains("deleted\n")) << "the child finished before it was killed";
-  Execute(path, "DROP TRIGGER slow_delete;\nDROP TABLE slow");
   f.workspace->OpenProject(path);
   const QStringList names = DefinitionNames(f.workspace.Get());
   EXPECT_TRUE(names == (QStringList{"A", "B", "C"}) || names.isEmpty()) << names.join(',').toStdString();

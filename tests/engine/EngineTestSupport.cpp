@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QUrl>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <tiffio.h>
 
 namespace EngineTest {
@@ -42,6 +46,28 @@ QString WriteMultiPageTiff(const QString& folder, const QString& fileName, const
   }
   TIFFClose(tiff);
   return path;
+}
+
+sqlite3* EngineConnection(const QString& path) {
+  const QString uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=rw";
+  std::vector<sqlite3*> connections;
+  for (const QString& name : QSqlDatabase::connectionNames()) {
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (!db.isOpen() || (db.databaseName() != path && db.databaseName() != uri)) continue;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0) connections.push_back(*static_cast<sqlite3* const*>(handle.data()));
+  }
+  EXPECT_EQ(connections.size(), 1u) << "the engine's connection to " << path.toStdString();
+  return connections.size() == 1 ? connections.front() : nullptr;
+}
+
+void ExecOnEngineConnection(const QString& path, const QString& sql) {
+  sqlite3* connection = EngineConnection(path);
+  if (!connection) return;
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(connection, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+      << sql.toStdString() << ": " << (error ? error : "");
+  sqlite3_free(error);
 }
 
 QByteArray ReadBytes(const QString& path) {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <vector>
 
+struct sqlite3;
+
 namespace EngineTest {
 
 // A picture whose pixels depend on the seed, so that images can be told apart after a round trip.
@@ -17,6 +19,11 @@ QString WriteImage(const QString& folder, const QString& fileName, const QImage&
 // A multi-page TIFF (one page per image), written with libtiff.
 QString WriteMultiPageTiff(const QString& folder, const QString& fileName, const std::vector<QImage>& pages);
 QByteArray ReadBytes(const QString& path);
+// The engine's own connection to an open project file (a test failure when there is not exactly one).
+sqlite3* EngineConnection(const QString& path);
+// Runs SQL on that connection: a TEMP trigger made there puts a fault or a probe into the engine's writes, where a
+// trigger of the file itself would never run (the engine runs none).
+void ExecOnEngineConnection(const QString& path, const QString& sql);
 
 // A workspace with a new project in a fresh folder.
 struct CProjectFixture {

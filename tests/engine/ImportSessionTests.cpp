@@ -16,9 +16,13 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pthread.h>
+#include <tiffio.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -47,6 +51,7 @@ public:
   void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
   bool ReportError(Qel::IObject*, const Qel::CException& e) override {
     log << "error " + dynamic_cast<const Qel::CError&>(e).Key().Q();
+    errors << e.GetMessageText().Q();
     return true;
   }
   int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&, unsigned) override {
@@ -54,6 +59,7 @@ public:
   }
   void SetUncancellableText(const Qel::CUnicodeString&) override {}
   QStringList log;
+  QStringList errors;
   int started = 0;
   int abortAfter = -1;
   // Cancels at the first progress told, which a long file tells while it is read.
@@ -418,19 +424,14 @@ QString MakePdf(const QString& path, int pages, QSizeF points = QSizeF(200, 280)
   return path;
 }
 
-// A PDF written by hand with as many (empty) pages as given, each an object of its own.
-QString ManyPagesPdf(const QString& path, int pages) {
+// A PDF written by hand: its objects numbered from 1 in the order given, the first the catalog.
+QString HandMadePdf(const QString& path, const std::vector<QByteArray>& objects) {
   QByteArray pdf("%PDF-1.4\n");
   std::vector<qsizetype> offsets;
-  const auto object = [&](const QByteArray& body) {
+  for (const QByteArray& body : objects) {
     offsets.push_back(pdf.size());
     pdf += QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  QByteArray kids;
-  for (int i = 0; i < pages; ++i) kids += QByteArray::number(i + 3) + " 0 R ";
-  object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
-  for (int i = 0; i < pages; ++i) object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] >>");
+  }
   const qsizetype xref = pdf.size();
   pdf += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
   for (qsizetype at : offsets) pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
@@ -440,6 +441,16 @@ QString ManyPagesPdf(const QString& path, int pages) {
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(pdf);
   return path;
+}
+
+// A PDF written by hand with as many (empty) pages as given, each an object of its own.
+QString ManyPagesPdf(const QString& path, int pages) {
+  std::vector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+  QByteArray kids;
+  for (int i = 0; i < pages; ++i) kids += QByteArray::number(i + 3) + " 0 R ";
+  objects.push_back("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+  for (int i = 0; i < pages; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] >>");
+  return HandMadePdf(path, objects);
 }
 
 QString ErrorText(const std::function<void()>& read, QString* key = nullptr) {
@@ -657,8 +668,8 @@ TEST(EngineImport, APdfRefusedSaysWhy) {
   } cases[] = {
       {WriteBytes(folder, "cut.pdf", whole.left(whole.size() / 3)), "ERR_EN_PDF_DAMAGED", {"cut.pdf", "damaged"}},
       {WriteBytes(folder, "head.pdf", "%PDF-1.7\n%%EOF\n"), "ERR_EN_PDF_DAMAGED", {"head.pdf", "damaged"}},
-      {ManyPagesPdf(folder + "/long.pdf", MaxPdfPages + 1), "ERR_EN_PDF_TOO_MANY_PAGES",
-       {"long.pdf", QString::number(MaxPdfPages + 1), QString::number(MaxPdfPages)}},
+      {ManyPagesPdf(folder + "/long.pdf", MaxImagePages + 1), "ERR_EN_PDF_TOO_MANY_PAGES",
+       {"long.pdf", QString::number(MaxImagePages + 1), QString::number(MaxImagePages)}},
   };
   for (const auto& c : cases) {
     QString key;
@@ -668,6 +679,291 @@ TEST(EngineImport, APdfRefusedSaysWhy) {
   }
   // The hand-written file itself is read when it keeps to the limit.
   EXPECT_EQ(ReadImageFile(ManyPagesPdf(folder + "/three.pdf", 3)).pages.size(), 3u);
+}
+
+namespace {
+
+// The PDF reader's page time of this user (seconds) while it lives; 0 gives back the default.
+class CPdfPageTime {
+public:
+  explicit CPdfPageTime(int seconds) { m_setup = seconds; }
+  ~CPdfPageTime() { m_setup = 0; }
+
+private:
+  Qel::CSetup<int> m_setup{"Engine", "PdfPageTimeLimitSeconds", 0, Qel::STT_User};
+};
+
+// A one-page PDF whose content stream, some hundred kilobytes compressed, draws the given number of lines: the
+// drawing-operator bomb a file from outside may be.
+QString DrawingOperatorBomb(const QString& path, int operators) {
+  QByteArray content;
+  content.reserve(qsizetype(operators) * 14);
+  for (int i = 0; i < operators; ++i) content += "0 0 m 1 1 l S\n";
+  // qCompress gives zlib's stream after four bytes of length: the stream is what FlateDecode reads.
+  const QByteArray stream = qCompress(content, 9).mid(4);
+  return HandMadePdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                            "<< /Length " + QByteArray::number(stream.size()) +
+                                " /Filter /FlateDecode >>\nstream\n" + stream + "\nendstream"});
+}
+
+// The PDF reader processes this process started and has not ended.
+std::vector<pid_t> PdfReaders() {
+  std::vector<pid_t> readers;
+  const QString self = QString::number(::getpid());
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const pid_t pid = entry.toInt(&number);
+    if (!number) continue;
+    QFile stat("/proc/" + entry + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QString line = QString::fromLatin1(stat.readAll());
+    // "pid (name) state ppid ...": the name may hold blanks, the part after its closing bracket does not.
+    const qsizetype close = line.lastIndexOf(')');
+    const QStringList after = line.mid(close + 2).split(' ');
+    if (line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) == "quorvant-pdf-re" && after.value(1) == self &&
+        after.value(0) != "Z")
+      readers.push_back(pid);
+  }
+  return readers;
+}
+
+bool Ended(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+// The bomb: a 100 KB page whose content expands to 3.5 million drawing operators. Its reader reaches the
+// memory it may take (with a limit of 16 MB per image, some 200 MB) long before it is done, and the page is refused
+// with that reason, whatever the machine's speed; nothing of the file is stored, and the reader is gone.
+TEST(EngineImport, ADrawingOperatorBombIsRefusedWithinItsReadersMemoryAndNothingIsStored) {
+  const CImageLimit limit(16);
+  const QString bomb = DrawingOperatorBomb(QvTest::NewTempDir() + "/bomb.pdf", 3500000);
+  ASSERT_LT(QFileInfo(bomb).size(), 200 * 1024);
+  CProjectFixture f;
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
+  CRecordingProgress progress;
+  batch->AddImageFiles({bomb}, nullptr, &progress, nullptr, 0);
+  EXPECT_TRUE(progress.log.contains("error ERR_EN_PDF_PAGE_TOO_MUCH_MEMORY")) << progress.log.join(", ").toStdString();
+  ASSERT_EQ(progress.errors.size(), 1);
+  EXPECT_TRUE(progress.errors[0].contains("bomb.pdf") && progress.errors[0].contains("Page 1") &&
+              progress.errors[0].contains(" MB"))
+      << progress.errors[0].toStdString();
+  EXPECT_EQ(batch->GetDocuments()->GetCount(), 0);
+  EXPECT_EQ(CountRows(f.workspace->GetPath().Q(), "qv_images"), 0);
+  EXPECT_TRUE(PdfReaders().empty());
+}
+
+// A reader that gives no answer (stopped here, as a page of endless work would leave it) is ended at its time bound
+// and the file refused with the page and the bound named. Pages of 16 MB under a limit of 40 MB are drawn one a
+// round: the reader is stopped when the first is told, so that the second never comes.
+TEST(EngineImport, AReaderThatDoesNotAnswerIsEndedAtItsTimeBound) {
+  const CPdfPageTime bound(1);
+  const CImageLimit limit(40);
+  const QString pdf = MakePdf(QvTest::NewTempDir() + "/quiet.pdf", 2, QSizeF(491, 491));
+  std::vector<pid_t> stopped;
+  QString key;
+  const QString text = ErrorText(
+      [&] {
+        ReadImageFile(pdf, TPreviews::Now, {}, [&](int pages, int) {
+          if (pages == 1)
+            for (pid_t reader : PdfReaders())
+              if (::kill(reader, SIGSTOP) == 0) stopped.push_back(reader);
+          return true;
+        });
+      },
+      &key);
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_EQ(key, "ERR_EN_PDF_PAGE_TOO_SLOW");
+  EXPECT_TRUE(text.contains("quiet.pdf") && text.contains("Page 2") && text.contains("1 seconds"))
+      << text.toStdString();
+  EXPECT_TRUE(Ended(stopped.front()));
+}
+
+namespace {
+
+// While it lives, every process this one forks stops itself at once, before it runs another program: a PDF reader is
+// so certainly at work (the engine waits for its answer) when a test acts.
+class CForkedChildrenStop {
+public:
+  CForkedChildrenStop() {
+    static const int registered = ::pthread_atfork(nullptr, nullptr, [] {
+      if (Active().load()) ::raise(SIGSTOP);
+    });
+    EXPECT_EQ(registered, 0);
+    Active() = true;
+  }
+  ~CForkedChildrenStop() { Active() = false; }
+  // This process's children that stopped so.
+  static std::vector<pid_t> Stopped() {
+    std::vector<pid_t> children;
+    const QString self = QString::number(::getpid());
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile stat("/proc/" + entry + "/stat");
+      if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly)) continue;
+      const QString line = QString::fromLatin1(stat.readAll());
+      const QStringList after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+      if (after.value(1) == self && (after.value(0) == "T" || after.value(0) == "t")) children.push_back(entry.toInt());
+    }
+    return children;
+  }
+
+private:
+  static std::atomic<bool>& Active() {
+    static std::atomic<bool> active{false};
+    return active;
+  }
+};
+
+}  // namespace
+
+// A cancel ends a reader at once, whatever the bounds of its page, in the foreground (the run's receiver is asked while
+// the reader works) and in the background; nothing of the file is stored, and the reader is gone. The reader stops
+// itself as it starts, so that it is certainly at work when the cancel comes.
+TEST(EngineImport, ACancelWhileAReaderWorksEndsItAtOnce) {
+  const CPdfPageTime bound(3600);
+  const QString pdf = MakePdf(QvTest::NewTempDir() + "/long-page.pdf", 1);
+  CProjectFixture f;
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
+  std::vector<pid_t> stopped;
+  {
+    const CForkedChildrenStop stop;
+    class CCancelOnceStopped : public CRecordingProgress {
+    public:
+      std::vector<pid_t>* stopped = nullptr;
+      bool IsAborted(Qel::IObject*) override { return !(*stopped = CForkedChildrenStop::Stopped()).empty(); }
+    } foreground;
+    foreground.stopped = &stopped;
+    batch->AddImageFiles({pdf}, nullptr, &foreground, nullptr, 0);
+  }
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_TRUE(Ended(stopped.front()));
+  EXPECT_EQ(batch->GetDocuments()->GetCount(), 0);
+
+  Qel::CPtr<IBackgroundTask> task;
+  {
+    const CForkedChildrenStop stop;
+    task = batch->StartAddImageFiles({pdf}, nullptr, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(stopped = CForkedChildrenStop::Stopped()).empty(); }, 60000));
+  }
+  task->Cancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 60000));
+  EXPECT_EQ(task->GetState(), BTS_Cancelled);
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_TRUE(Ended(stopped.front()));
+  EXPECT_EQ(batch->GetDocuments()->GetCount(), 0);
+  EXPECT_EQ(CountRows(f.workspace->GetPath().Q(), "qv_images"), 0);
+}
+
+// The image limit cannot be set past what the stores keep: 2048 MB is taken as 500, so that a file of 600 MB (sparse
+// here) is refused by its size unread instead of being stored cut; the setting's own value is not changed.
+TEST(EngineImport, TheImageLimitIsClampedBelowWhatTheStoresKeep) {
+  const CImageLimit limit(2048);
+  EXPECT_EQ(GetImageAllocationLimitMB(), MaxImageAllocationLimitMB);
+  EXPECT_EQ(MaxImageAllocationLimitMB, 500);
+  const QString images = QvTest::NewTempDir();
+  const QString padded = WriteImage(images, "padded.png", MakeImage(40, 30, 3));
+  {
+    QFile file(padded);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(qint64(600) * 1024 * 1024));
+  }
+  const qint64 readBefore = BytesReadByProcess();
+  QString key;
+  const QString text = ErrorText([&] { ReadImageFile(padded); }, &key);
+  EXPECT_EQ(key, "ERR_EN_IMAGE_FILE_TOO_LARGE");
+  EXPECT_TRUE(text.contains("padded.png") && text.contains("limit of 500 MB")) << text.toStdString();
+  EXPECT_LT(BytesReadByProcess() - readBefore, qint64(1024) * 1024);
+  EXPECT_EQ(Qel::CSetup<int>("Engine", "ImageAllocationLimitMB", 0, Qel::STT_User).Get(), 2048);
+}
+
+// An image the file keeps is measured before it is read: one past the limit (another program's, or one stored under an
+// older limit) is refused naming its page, without its bytes being read; and none past the limit is written.
+TEST(EngineImport, AStoredImageIsMeasuredBeforeItIsReadAndWritten) {
+  CProjectFixture f;
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
+  batch->AddImageFiles({WriteImage(QvTest::NewTempDir(), "scan.png", MakeImage(40, 30, 1))}, nullptr, nullptr, nullptr,
+                       0);
+  const QString path = f.workspace->GetPath().Q();
+  f.workspace->CloseProject();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "grow-image");
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(QSqlQuery(db).exec("UPDATE qv_images SET data = zeroblob(9 * 1024 * 1024)"));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("grow-image");
+  const CImageLimit limit(8);
+  f.workspace->OpenProject(path);
+  Qel::CPtr<IPage> page = f.workspace->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0)->GetPages()->GetAt(0);
+  const qint64 readBefore = BytesReadByProcess();
+  QString key;
+  const QString text = ErrorText([&] { page->GetImage(); }, &key);
+  EXPECT_EQ(key, "ERR_EN_STORED_IMAGE_TOO_LARGE");
+  EXPECT_TRUE(text.contains("\"scan\"") && text.contains("9 MB") && text.contains("8 MB")) << text.toStdString();
+  EXPECT_LT(BytesReadByProcess() - readBefore, qint64(1024) * 1024);
+
+  // Written: an image file past the limit is refused whole, and nothing of it is stored.
+  CNewImageFile file;
+  file.format = "png";
+  file.sourceName = "large.png";
+  file.data = QByteArray(9 * 1024 * 1024, 'x');
+  file.pages.push_back({"large", 0, QSize(10, 10), {}, {}, {}});
+  std::unique_ptr<IProjectStore> store = CSqliteProjectStore::OpenAnotherConnection(path);
+  key.clear();
+  ErrorText([&] { store->InsertDocument(f.workspace->GetBatches()->GetAt(0)->GetId(), "large", {file}); }, &key);
+  EXPECT_EQ(key, "ERR_EN_IMAGE_TOO_LARGE_TO_STORE");
+  store.reset();
+  EXPECT_EQ(CountRows(path, "qv_images"), 1);
+}
+
+// One page bound for every format that holds pages: a TIFF or a GIF of more pages than a PDF may have is refused by
+// its count, named with both numbers, before a page of it is decoded, and nothing of it is stored.
+TEST(EngineImport, AMultiPageFilePastThePageBoundIsRefusedWhateverItsFormat) {
+  const QString folder = QvTest::NewTempDir();
+  const int pages = MaxImagePages + 1;
+  // A TIFF of one-pixel pages, every directory its own.
+  const QString tiff = folder + "/frames.tif";
+  {
+    TIFF* out = TIFFOpen(QFile::encodeName(tiff).constData(), "w");
+    ASSERT_TRUE(out);
+    const uint8_t pixel = 0;
+    for (int i = 0; i < pages; ++i) {
+      TIFFSetField(out, TIFFTAG_IMAGEWIDTH, 1);
+      TIFFSetField(out, TIFFTAG_IMAGELENGTH, 1);
+      TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+      TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+      TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+      TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+      TIFFWriteScanline(out, const_cast<uint8_t*>(&pixel), 0, 0);
+      TIFFWriteDirectory(out);
+    }
+    TIFFClose(out);
+  }
+  // A GIF of one-pixel frames: a global palette of two colours and each frame's image data.
+  QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
+  for (int i = 0; i < pages; ++i)
+    gif += QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 23);
+  gif += ';';
+  const QString animated = WriteBytes(folder, "frames.gif", gif);
+  CProjectFixture f;
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
+  for (const QString& path : {tiff, animated}) {
+    SCOPED_TRACE(path.toStdString());
+    QString key;
+    const QString text = ErrorText([&] { ReadImageFile(path); }, &key);
+    EXPECT_EQ(key, "ERR_EN_IMAGE_TOO_MANY_PAGES");
+    EXPECT_TRUE(text.contains(QFileInfo(path).fileName()) && text.contains(QString::number(pages)) &&
+                text.contains(QString::number(MaxImagePages)))
+        << text.toStdString();
+    CRecordingProgress progress;
+    batch->AddImageFiles({path}, nullptr, &progress, nullptr, 0);
+    EXPECT_TRUE(progress.log.contains("error ERR_EN_IMAGE_TOO_MANY_PAGES")) << progress.log.join(", ").toStdString();
+  }
+  EXPECT_EQ(batch->GetDocuments()->GetCount(), 0);
+  // A file within the bound goes in with every page.
+  EXPECT_EQ(ReadImageFile(WriteMultiPageTiff(folder, "two.tif", {MakeImage(8, 8, 1), MakeImage(8, 8, 2)})).pages.size(),
+            2u);
 }
 
 namespace {

@@ -8,10 +8,8 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <functional>
 #include <sqlite3.h>
 #include <thread>
@@ -23,19 +21,6 @@ using namespace FormsController;
 using namespace EngineTest;
 
 namespace {
-
-// Runs statements on a connection of its own, beside the engine's.
-void Execute(const QString& path, const QString& sql) {
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "one-transaction");
-    db.setDatabaseName(path);
-    ASSERT_TRUE(db.open());
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    db.close();
-  }
-  QSqlDatabase::removeDatabase("one-transaction");
-}
 
 QVariant Peek(const QString& path, const QString& sql) {
   QVariant value;
@@ -57,19 +42,11 @@ QVariant Peek(const QString& path, const QString& sql) {
 class CEngineProbe {
 public:
   CEngineProbe(const QString& path, std::function<void()> probe) : m_probe(std::move(probe)) {
-    const QString uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?mode=rw";
-    for (const QString& name : QSqlDatabase::connectionNames()) {
-      QSqlDatabase db = QSqlDatabase::database(name, false);
-      if (!db.isOpen() || (db.databaseName() != path && db.databaseName() != uri)) continue;
-      const QVariant handle = db.driver()->handle();
-      if (qstrcmp(handle.typeName(), "sqlite3*") != 0) continue;
-      sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
+    if (sqlite3* connection = EngineConnection(path)) {
       EXPECT_EQ(
           sqlite3_create_function_v2(connection, "qv_probe", 0, SQLITE_UTF8, this, &Call, nullptr, nullptr, nullptr),
           SQLITE_OK);
-      ++m_connections;
     }
-    EXPECT_EQ(m_connections, 1) << "the engine's connection to " << path.toStdString();
   }
   int Calls() const { return m_calls; }
 
@@ -81,7 +58,6 @@ private:
     sqlite3_result_null(context);
   }
   std::function<void()> m_probe;
-  int m_connections = 0;
   int m_calls = 0;
 };
 
@@ -169,8 +145,9 @@ TEST_F(OneTransaction, APageWhoseResultsFailAnywhereKeepsNoneOfThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
-    Execute(path, QStringLiteral("CREATE TRIGGER fault %1 BEGIN SELECT RAISE(ABORT, 'injected fault'); END")
-                      .arg(QLatin1String(c.trigger)));
+    ExecOnEngineConnection(
+        path, QStringLiteral("CREATE TEMP TRIGGER fault %1 BEGIN SELECT RAISE(ABORT, 'injected fault'); END")
+                  .arg(QLatin1String(c.trigger)));
     const int64_t stamp = page->GetChangeStamp();
     try {
       StorePageResults(page.Get(), Results());
@@ -180,7 +157,7 @@ TEST_F(OneTransaction, APageWhoseResultsFailAnywhereKeepsNoneOfThem) {
     }
     EXPECT_EQ(Stored(), NothingStored);
     EXPECT_EQ(page->GetChangeStamp(), stamp);
-    Execute(path, "DROP TRIGGER fault");
+    ExecOnEngineConnection(path, "DROP TRIGGER temp.fault");
   }
   StorePageResults(page.Get(), Results());
   EXPECT_EQ(Stored(),
@@ -196,25 +173,26 @@ TEST_F(OneTransaction, BindingADocumentThatFailsLeavesItUnbound) {
        {"BEFORE UPDATE OF template_id ON qv_documents", "BEFORE UPDATE OF template_version ON qv_documents",
         "BEFORE UPDATE OF template_by_analysis ON qv_documents"}) {
     SCOPED_TRACE(trigger);
-    Execute(path, QStringLiteral("CREATE TRIGGER fault %1 BEGIN SELECT RAISE(ABORT, 'injected fault'); END")
-                      .arg(QLatin1String(trigger)));
+    ExecOnEngineConnection(
+        path, QStringLiteral("CREATE TEMP TRIGGER fault %1 BEGIN SELECT RAISE(ABORT, 'injected fault'); END")
+                  .arg(QLatin1String(trigger)));
     EXPECT_THROW(document->SetTemplate(definition.Get(), 0, 0), Qel::CError);
     EXPECT_FALSE(document->GetTemplate());
     EXPECT_EQ(document->GetTemplateVersion(), 0);
     EXPECT_THROW(SetTemplateByAnalysis(document.Get(), definition.Get()), Qel::CError);
     EXPECT_FALSE(document->GetTemplate());
     EXPECT_EQ(Peek(path, "SELECT template_by_analysis FROM qv_documents").toInt(), 0);
-    Execute(path, "DROP TRIGGER fault");
+    ExecOnEngineConnection(path, "DROP TRIGGER temp.fault");
   }
   // A definition bound by analysis that fails to be taken off again stays bound as analysis bound it.
   SetTemplateByAnalysis(document.Get(), definition.Get());
-  Execute(path,
-          "CREATE TRIGGER fault BEFORE UPDATE OF template_by_analysis ON qv_documents BEGIN "
-          "SELECT RAISE(ABORT, 'injected fault'); END");
+  ExecOnEngineConnection(path,
+                         "CREATE TEMP TRIGGER fault BEFORE UPDATE OF template_by_analysis ON main.qv_documents BEGIN "
+                         "SELECT RAISE(ABORT, 'injected fault'); END");
   EXPECT_THROW(document->SetTemplate(nullptr, 0, 0), Qel::CError);
   EXPECT_EQ(document->GetTemplate(), definition);
   EXPECT_EQ(Peek(path, "SELECT template_by_analysis FROM qv_documents").toInt(), 1);
-  Execute(path, "DROP TRIGGER fault");
+  ExecOnEngineConnection(path, "DROP TRIGGER temp.fault");
   document->SetTemplate(definition.Get(), 0, 0);
   EXPECT_EQ(Peek(path, "SELECT template_by_analysis FROM qv_documents").toInt(), 0);
   EXPECT_EQ(document->GetTemplateVersion(), 1);
@@ -231,7 +209,7 @@ TEST(OneTransactionDefinitions, DeletingDefinitionsHoldsTheirWriterLocksWhileItD
     std::thread other([&] { writableByOthers = {!a->IsLockedForAccess(true), !b->IsLockedForAccess(true)}; });
     other.join();
   });
-  Execute(path, "CREATE TRIGGER probe AFTER DELETE ON qv_named BEGIN SELECT qv_probe(); END");
+  ExecOnEngineConnection(path, "CREATE TEMP TRIGGER probe AFTER DELETE ON main.qv_named BEGIN SELECT qv_probe(); END");
   db->DeleteTemplates({a, b});
   EXPECT_EQ(probe.Calls(), 2);
   EXPECT_EQ(writableByOthers, (std::vector<bool>{false, false}));

@@ -1,4 +1,5 @@
-// Projects are created, closed and opened again with everything in them; damaged files are refused untouched.
+// Projects are created, closed and opened again with everything in them; damaged files are refused untouched, a
+// damaged page is named and left as it is, and database objects of another program in a file are never run.
 
 #include "EngineTestSupport.h"
 #include "QelArchive.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -315,6 +317,187 @@ TEST(EngineStorage, ASideReaderReadsCommittedRowsBesideTheWriterAndIsNotOfferedI
   }).join();
   EXPECT_TRUE(refused);
   reader.reset();
+}
+
+namespace {
+
+// Runs statements on a project file through a connection of its own, as another program would.
+void ExecOnFile(const QString& path, const QStringList& statements) {
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    for (const QString& statement : statements)
+      ASSERT_TRUE(q.exec(statement)) << statement.toStdString() << ": " << q.lastError().text().toStdString();
+    q.finish();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("other-program");
+}
+
+QVariant ValueInFile(const QString& path, const QString& sql) {
+  QVariant value;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "look-at-file");
+    db.setDatabaseName("file:" + path + "?mode=ro");
+    db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
+    EXPECT_TRUE(db.open());
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    if (q.next()) value = q.value(0);
+    q.finish();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("look-at-file");
+  return value;
+}
+
+// The key and text of the error a call raises; empty when it raises none.
+std::pair<QString, QString> ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Qel::CError& e) {
+    return {e.Key().Q(), e.GetMessageText().Q()};
+  }
+  return {};
+}
+
+// A project of one batch with two documents of a page each ("letter" in "Letter", "invoice" in "Second letter").
+QString TwoDocumentProject(CProjectFixture& f) {
+  const QString images = QvTest::NewTempDir();
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("Monday");
+  batch->AddImageFiles({WriteImage(images, "letter.png", MakeImage(30, 20, 1)),
+                        WriteImage(images, "invoice.png", MakeImage(30, 20, 2))},
+                       nullptr, nullptr, nullptr, 0);
+  batch->GetDocuments()->GetAt(0)->SetName("Letter");
+  batch->GetDocuments()->GetAt(1)->SetName("Second letter");
+  f.workspace->CloseProject();
+  return ProjectPath(f.folder);
+}
+
+}  // namespace
+
+// A page whose image row is not there (its reference damaged): the project opens, the other document reads as
+// before, the damaged one names its page, and nothing is repaired by deleting: the page's real image, which no page
+// names now, is still in the file after closing, and the file is byte for byte as it was.
+TEST(EngineStorage, APageWithoutItsImageIsNamedAsDamageAndTheFileStaysAsItWas) {
+  CProjectFixture f;
+  const QString path = TwoDocumentProject(f);
+  ExecOnFile(path, {"UPDATE qv_pages SET image_id = 999 WHERE name = 'invoice'"});
+  const QByteArray before = ReadBytes(path);
+  ASSERT_EQ(ValueInFile(path, "SELECT COUNT(*) FROM qv_images").toInt(), 2);
+
+  f.workspace->OpenProject(path);
+  Qel::CPtr<IBatchDocuments> documents = f.workspace->GetBatches()->GetAt(0)->GetDocuments();
+  ASSERT_EQ(documents->GetCount(), 2);
+  EXPECT_EQ(documents->GetAt(0)->GetPages()->GetAt(0)->GetImage().convertToFormat(QImage::Format_RGB32),
+            MakeImage(30, 20, 1));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto [key, text] = ErrorOf([&] { documents->GetAt(1)->GetPages()->GetAt(0); });
+    EXPECT_EQ(key, "ERR_EN_PAGE_IMAGE_MISSING");
+    EXPECT_TRUE(text.contains("\"invoice\"") && text.contains("\"Second letter\"") && text.contains(path))
+        << text.toStdString();
+  }
+  f.workspace->CloseProject();
+  EXPECT_EQ(ValueInFile(path, "SELECT COUNT(*) FROM qv_images").toInt(), 2) << "the page's image was purged";
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+// Database objects another program put into a project file are never run: the file is refused with the objects
+// named and left as it was, by every way a project file is read; the program's own tables made otherwise are damage.
+// Removing what is foreign (which the program asks the user for) lets the file open, and a trigger that would have
+// wiped every image on the next page added is gone, the images whole.
+TEST(EngineStorage, ObjectsOfAnotherProgramAreRefusedNeverRunAndRemovedOnlyWhenAsked) {
+  const struct {
+    const char* name;
+    QStringList statements;
+    const char* key;
+    const char* named;
+  } cases[] = {
+      {"trigger",
+       {"CREATE TRIGGER qv_wipe AFTER INSERT ON qv_pages BEGIN UPDATE qv_images SET data = x'00'; END"},
+       "ERR_EN_PROJECT_FOREIGN_OBJECTS", "trigger \"qv_wipe\""},
+      {"view", {"CREATE VIEW qv_summary AS SELECT name, randomblob(100) AS noise FROM qv_pages"},
+       "ERR_EN_PROJECT_FOREIGN_OBJECTS", "view \"qv_summary\""},
+      {"index on an expression", {"CREATE INDEX qv_pages_noise ON qv_pages (lower(name))"},
+       "ERR_EN_PROJECT_FOREIGN_OBJECTS", "index \"qv_pages_noise\""},
+      {"table", {"CREATE TABLE notes (text TEXT)", "INSERT INTO notes VALUES ('kept by another program')"},
+       "ERR_EN_PROJECT_FOREIGN_OBJECTS", "table \"notes\""},
+      {"the program's index made otherwise",
+       {"DROP INDEX qv_pages_image", "CREATE INDEX qv_pages_image ON qv_pages (lower(name))"},
+       "ERR_EN_PROJECT_SCHEMA_CHANGED", "index \"qv_pages_image\""},
+      {"the program's table with a column more",
+       {"ALTER TABLE qv_pages ADD COLUMN noise BLOB GENERATED ALWAYS AS (zeroblob(width * 1000000)) VIRTUAL"},
+       "ERR_EN_PROJECT_SCHEMA_CHANGED", "table \"qv_pages\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CProjectFixture f;
+    const QString path = TwoDocumentProject(f);
+    ExecOnFile(path, c.statements);
+    const QByteArray before = ReadBytes(path);
+    const QString definitionFile = QDir(QvTest::NewTempDir()).filePath("Taken.qvdot");
+    ASSERT_TRUE(QFile::copy(path, definitionFile));
+    const std::function<void()> reads[] = {
+        [&] { f.workspace->GetFileVersion(path); },
+        [&] { f.workspace->OpenProject(path); },
+        [&] { CSqliteProjectStore::OpenForReading(path); },
+    };
+    for (const auto& read : reads) {
+      const auto [key, text] = ErrorOf(read);
+      EXPECT_EQ(key, c.key);
+      EXPECT_TRUE(text.contains(c.named) && text.contains(path)) << text.toStdString();
+    }
+    EXPECT_FALSE(f.workspace->IsOpen());
+    // Taken into another project as a definition file: refused the same way.
+    {
+      CProjectFixture target;
+      EXPECT_EQ(ErrorOf([&] { target.workspace->InstallUpdates(definitionFile, nullptr); }).first, c.key);
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(QFile::exists(path + "-wal"));
+
+    const auto removed = ErrorOf([&] { f.workspace->RemoveForeignObjects(path); });
+    if (QString(c.key) == "ERR_EN_PROJECT_SCHEMA_CHANGED") {
+      // Damage of the program's own schema is not mended by removing anything: the file stays as it is.
+      EXPECT_EQ(removed.first, c.key);
+      EXPECT_EQ(ReadBytes(path), before);
+      continue;
+    }
+    EXPECT_EQ(removed.first, "");
+    EXPECT_EQ(ValueInFile(path, "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                                "('qv_wipe', 'qv_summary', 'qv_pages_noise', 'notes')")
+                  .toInt(),
+              0);
+    f.workspace->OpenProject(path);
+    Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->GetAt(0);
+    batch->AddImageFiles({WriteImage(QvTest::NewTempDir(), "third.png", MakeImage(30, 20, 3))}, nullptr, nullptr,
+                         nullptr, 0);
+    ASSERT_EQ(batch->GetDocuments()->GetCount(), 3);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(batch->GetDocuments()->GetAt(i)->GetPages()->GetAt(0)->GetImage().convertToFormat(QImage::Format_RGB32),
+                MakeImage(30, 20, i + 1))
+          << i;
+    f.workspace->CloseProject();
+  }
+}
+
+// A trigger that a second writer adds to a project file while it is open does not run with the program's writes:
+// its connection runs no trigger or view of a file, whatever the file came to hold after it was checked.
+TEST(EngineStorage, ATriggerAddedWhileTheProjectIsOpenNeverRunsWithItsWrites) {
+  CProjectFixture f;
+  const QString path = TwoDocumentProject(f);
+  f.workspace->OpenProject(path);
+  ExecOnFile(path, {"CREATE TRIGGER qv_wipe AFTER INSERT ON qv_pages BEGIN UPDATE qv_images SET data = x'00'; END"});
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->GetAt(0);
+  batch->AddImageFiles({WriteImage(QvTest::NewTempDir(), "third.png", MakeImage(30, 20, 3))}, nullptr, nullptr,
+                       nullptr, 0);
+  EXPECT_EQ(ValueInFile(path, "SELECT COUNT(*) FROM qv_images WHERE length(data) = 1").toInt(), 0);
+  ASSERT_EQ(batch->GetDocuments()->GetCount(), 3);
+  EXPECT_EQ(batch->GetDocuments()->GetAt(0)->GetPages()->GetAt(0)->GetImage().convertToFormat(QImage::Format_RGB32),
+            MakeImage(30, 20, 1));
+  f.workspace->CloseProject();
 }
 
 }  // namespace QV_FILE_NS

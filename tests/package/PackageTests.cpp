@@ -239,6 +239,7 @@ TEST_F(DebianPackages, HoldWhatEachPartOfTheProgramNeedsWhereDebianKeepsIt) {
   const Expected expected[] = {
       {false, "- /usr/bin/quorvant"},
       {false, "- /usr/bin/quorvant-worker"},
+      {false, "- /usr/libexec/quorvant/quorvant-pdf-reader"},
       {false, "- /usr/share/quorvant/quorvant-resources.rcc"},
       {false, "- /usr/share/quorvant/QuorvantStandAlone0/index.html"},
       {false, "- /usr/share/quorvant/QuorvantDistributed0/index.html"},

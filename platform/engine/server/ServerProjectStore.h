@@ -71,6 +71,9 @@ public:
   QString ByteLengthOf(const QString& expression) const override {
     return QStringLiteral("octet_length(%1)").arg(expression);
   }
+  QString BlobLengthOf(const QString& column) const override {
+    return QStringLiteral("COALESCE(octet_length(%1), 0)").arg(column);
+  }
   bool PreparesStatementsWithoutValues() const override { return false; }
   // Logs in again as this connection did (the password is kept in memory only, as the database driver keeps it),
   // on the project's schema, without the station's online state: a worker's connection fails its own work.

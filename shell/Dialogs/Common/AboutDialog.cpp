@@ -27,8 +27,9 @@ WEX_MESSAGE_MAP(CAboutDialog, Wex::CDialog,
 CAboutDialog::CAboutDialog() : Wex::CDialog("IDD_SH_ABOUT") {}
 
 const std::vector<CAboutDialog::CLinkedLibrary>& CAboutDialog::LinkedLibraries() {
-  // The libraries the program's link lines name (Qt's modules count as one), with the licences their copyright
-  // files give. Names and licences are proper names: they are not translated.
+  // The libraries the link lines of the program and of its PDF reader name (Qt's modules count as one, its PDF
+  // module apart), with the licences their copyright files give. Names and licences are proper names: they are not
+  // translated.
   static const std::vector<CLinkedLibrary> libraries = {
       {"Qt 6", "windows, images, databases, scripts", "© The Qt Company Ltd. and other contributors",
        "GNU Lesser General Public License, version 3", {"libqt6core6*", "libqt6gui6*"}, "LGPL-3", {"libQt6Core.so*"}},
@@ -38,9 +39,10 @@ const std::vector<CAboutDialog::CLinkedLibrary>& CAboutDialog::LinkedLibraries()
        "Leptonica licence (BSD, 2 clauses)", {"liblept*", "libleptonica*"}, "", {"liblept.so*", "libleptonica.so*"}},
       {"ZXing-C++", "barcodes", "© ZXing authors and Axel Waggershauser", "Apache License 2.0", {"libzxing*"},
        "Apache-2.0", {"libZXing.so*"}},
-      {"Poppler", "PDF files", "© Derek Noonburg, Glyph & Cog, LLC, and the Poppler developers",
-       "GNU General Public License, version 2 or later", {"libpoppler-qt6*", "libpoppler1*"}, "GPL-2",
-       {"libpoppler-qt6.so*", "libpoppler.so*"}},
+      // The program's PDF reader, a program of its own that the program starts: not loaded here, shown always.
+      {"Qt PDF", "PDF files (the program's PDF reader)",
+       "© The Chromium Authors, the PDFium developers and The Qt Company Ltd.",
+       "GNU Lesser General Public License, version 3", {"libqt6pdf6*"}, "LGPL-3", {}},
       {"OpenJPEG", "JPEG 2000 images", "© Université catholique de Louvain and the OpenJPEG contributors",
        "BSD licence (2 clauses)", {"libopenjp2*"}, "", {"libopenjp2.so*"}},
       {"LibTIFF", "TIFF images", "© Sam Leffler and Silicon Graphics, Inc.", "LibTIFF licence (BSD-like)",

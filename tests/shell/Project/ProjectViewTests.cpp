@@ -133,6 +133,69 @@ TEST_F(ProjectView, OldProjectFilesAreRefusedClearlyWithoutAQuestionTheEngineCou
   project->Close();
 }
 
+// A project file that holds a trigger of another program (one that would wipe every image at the next page added)
+// opens only when the user answers the question Yes: No leaves the file byte for byte as it was; Yes removes the
+// trigger, and a page added then leaves the images whole.
+TEST_F(ProjectView, ObjectsOfAnotherProgramInAProjectFileAreRemovedOnlyWhenTheUserSaysSo) {
+  const QString path = MakeProject(QvTest::NewTempDir(), "Foreign");
+  const auto run = [&](const QString& sql) {
+    QVariant value;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "foreign-edit");
+      db.setDatabaseName(path);
+      EXPECT_TRUE(db.open());
+      QSqlQuery q(db);
+      EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+      if (q.next()) value = q.value(0);
+      q.finish();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("foreign-edit");
+    return value;
+  };
+  run("CREATE TRIGGER qv_wipe AFTER INSERT ON qv_pages BEGIN UPDATE qv_images SET data = x'00'; END");
+  const QByteArray before = [&] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  QvTest::CScriptedMessages messages;
+  COwner owner;
+  Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);
+  messages.Handler().PushAnswer(Qel::IDNO);
+  EXPECT_THROW(project->Open(path), Qel::CUserException);
+  EXPECT_FALSE(project->IsOpen());
+  ASSERT_EQ(messages.Records().size(), 1u);
+  const QString asked = messages.Records()[0].text.Q();
+  EXPECT_TRUE(asked.contains("trigger \"qv_wipe\"") && asked.contains(path) &&
+              asked.contains(Qel::GetMessageText("MSG_SH_REMOVE_FOREIGN_PROJECT_OBJECTS").Q()))
+      << asked.toStdString();
+  EXPECT_EQ(messages.Records()[0].type & 0xF, unsigned(Qel::MB_YESNO));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "the file was changed without the user's word";
+  }
+
+  messages.Handler().PushAnswer(Qel::IDYES);
+  project->Open(path);
+  ASSERT_TRUE(project->IsOpen());
+  EXPECT_EQ(messages.Records().size(), 2u);
+  EXPECT_EQ(run("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'").toInt(), 0);
+  const QString images = QvTest::NewTempDir();
+  QImage first(20, 10, QImage::Format_RGB32), second(20, 10, QImage::Format_RGB32);
+  first.fill(Qt::red);
+  second.fill(Qt::blue);
+  first.save(images + "/first.png");
+  second.save(images + "/second.png");
+  Qel::CPtr<FormsController::IBatch> batch = project->GetWorkspace()->GetBatches()->AddNew("Monday");
+  batch->AddImageFiles({images + "/first.png"}, nullptr, nullptr, nullptr, 0);
+  batch->AddImageFiles({images + "/second.png"}, nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(batch->GetDocuments()->GetAt(0)->GetPages()->GetAt(0)->GetImage().pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(batch->GetDocuments()->GetAt(1)->GetPages()->GetAt(0)->GetImage().pixelColor(0, 0), QColor(Qt::blue));
+  batch.Release();
+  project->Close();
+}
+
 TEST_F(ProjectView, RemovingTheShownBatchFallsBackToItsBatchList) {
   COwner owner;
   Qel::CPtr<CProject> project = Qel::MakeObject<CProject>(&owner, 0);

@@ -51,7 +51,7 @@ TEST(AboutDialog, ShowsIconVersionAndTheNoticesInOrder) {
     EXPECT_TRUE(part.contains(libraries[i].licence)) << part.toStdString();
   }
   // No credit for what the program does not use.
-  for (const char* absent : {"JasPer", "Image Power", "Veskard", "DjVu", "JScript"})
+  for (const char* absent : {"JasPer", "Image Power", "Veskard", "DjVu", "JScript", "Poppler"})
     EXPECT_FALSE(notices->toPlainText().contains(absent)) << absent;
   EXPECT_NE(dialog.GetDlgItem(CAboutDialog::IDC_SUPPORT_INFO), nullptr);
   dialog.DestroyWindow();
@@ -61,9 +61,10 @@ TEST(AboutDialog, ShowsIconVersionAndTheNoticesInOrder) {
 // of each one's licence as this system keeps it.
 TEST(AboutDialog, NamesEveryLibraryTheProgramLinksAndShowsEachLicence) {
   QProcess ldd;
-  ldd.start("ldd", {QvTest::RuntimeDir() + "/quorvant"});
+  ldd.start("ldd", {QvTest::RuntimeDir() + "/quorvant", QvTest::RuntimeDir() + "/quorvant-pdf-reader"});
   ASSERT_TRUE(ldd.waitForFinished(60000));
   const QString linked = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+  ASSERT_TRUE(linked.contains("libQt6Pdf")) << "the PDF reader is built beside the program: " << linked.toStdString();
   ASSERT_TRUE(linked.contains("libQt6Core")) << linked.toStdString();
   // The objects the program loads, as ldd lists them: "libQt6Core.so.6 => /lib/…".
   QStringList objects;
@@ -74,7 +75,7 @@ TEST(AboutDialog, NamesEveryLibraryTheProgramLinksAndShowsEachLicence) {
     const char* soname;
     const char* name;
   } expected[] = {{"libQt6Core", "Qt 6"},       {"libtesseract", "Tesseract"}, {"liblept", "Leptonica"},
-                  {"libZXing", "ZXing-C++"},    {"libpoppler", "Poppler"},     {"libopenjp2", "OpenJPEG"},
+                  {"libZXing", "ZXing-C++"},    {"libQt6Pdf", "Qt PDF"},        {"libopenjp2", "OpenJPEG"},
                   {"libtiff", "LibTIFF"},       {"libjpeg", "libjpeg-turbo"},  {"libsane", "SANE"},
                   {"libcurl", "libcurl"},       {"libsqlite3", "SQLite"},      {"libpq.", "libpq"},
                   {"libqt6keychain", "QtKeychain"}, {"libicu", "ICU"},         {"libX11.", "Xlib"}};

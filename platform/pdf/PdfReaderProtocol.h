@@ -1,0 +1,73 @@
+#pragma once
+// What the program and its PDF reader (the program quorvant-pdf-reader, started by the engine for each PDF file it
+// draws) say to each other over the socket that is the reader's standard input and output. The reader reads a file
+// from outside: it runs in a process of its own, bounded in memory by the program, which bounds each answer's time
+// and size too and reads every answer as it would read a file from outside.
+//
+// Every number is little-endian.
+//   program: Open   magic "QVPDFRD1", u32 password bytes (UTF-8, at most MaxPasswordBytes), the password,
+//                   u64 file bytes, the file
+//   reader:         u32 TStatus; when opened, u32 pages and for each page f64 width and f64 height in points
+//   program: Draw   u32 page (from 0), u32 dots per inch
+//   reader:         u32 TStatus; when drawn, u32 bytes per pixel (1 grey, 3 red green blue), u32 width,
+//                   u32 height (those PdfPixelsAlong gives), then the rows top down, each width * bytes per pixel
+//                   long, on white
+// The reader ends when its input ends.
+
+#include <QByteArray>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace PdfPages {
+
+// The reader's program file, beside the program in a build folder, in <prefix>/libexec/quorvant when installed.
+inline constexpr const char* ReaderProgramName = "quorvant-pdf-reader";
+
+inline constexpr char OpenMagic[8] = {'Q', 'V', 'P', 'D', 'F', 'R', 'D', '1'};
+inline constexpr uint32_t MaxPasswordBytes = 4096;
+
+// What an answer begins with. A reader that runs out of memory or faults says so in place of the answer it owed, and
+// ends.
+enum TStatus : uint32_t {
+  ST_Done = 0,              // opened, drawn
+  ST_Failed = 1,            // a damaged file, a page that cannot be drawn
+  ST_PasswordRequired = 2,  // (open) the file needs a password, or another one
+  ST_OutOfMemory = 3,
+  ST_Fault = 4,
+};
+
+// Pixels along a side of this many points drawn at this resolution: the size both sides agree on (a side of less
+// than one pixel, or not a number, is no page).
+inline double PdfPixelsAlong(double points, int dpi) { return std::ceil(points * dpi / 72.0); }
+
+inline void AppendU32(QByteArray& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.append(char((value >> (8 * i)) & 0xff));
+}
+inline void AppendU64(QByteArray& out, uint64_t value) {
+  for (int i = 0; i < 8; ++i) out.append(char((value >> (8 * i)) & 0xff));
+}
+inline void AppendF64(QByteArray& out, double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  AppendU64(out, bits);
+}
+inline uint32_t ReadU32(const char* at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | uint8_t(at[i]);
+  return value;
+}
+inline uint64_t ReadU64(const char* at) {
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | uint8_t(at[i]);
+  return value;
+}
+inline double ReadF64(const char* at) {
+  const uint64_t bits = ReadU64(at);
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace PdfPages

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""The rule of scripts/licence-check on the licences Debian's copyright files give: which ones bar a library from a
+program that is not free software, and which do not."""
+import importlib.machinery
+import importlib.util
+import os
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+loader = importlib.machinery.SourceFileLoader("licence_check", os.path.join(HERE, "..", "..", "scripts", "licence-check"))
+spec = importlib.util.spec_from_loader("licence_check", loader)
+check = importlib.util.module_from_spec(spec)
+loader.exec_module(check)
+
+EXPRESSIONS = [
+    # (licence of a "Files: *" stanza, GPL-only)
+    ("GPL-2 or GPL-3", True),  # Poppler
+    ("GPL-2+", True),
+    ("GPL-3+", True),
+    ("GPL-2.0-or-later", True),
+    ("LGPL-3 or GPL-2", False),  # Qt
+    ("LGPL-2.1+", False),
+    ("GPL-2+ with sane exception", False),  # SANE: backends may be linked by any program
+    ("GPL-3+ with GCC-exception-3.1", False),
+    ("GPL-2+ or AFL-2.1, and Expat and Tcl-BSDish", False),  # D-Bus: the AFL is there to choose
+    ("BSD-3-clause or GPL-2", False),
+    ("LGPL-2+ and LGPL-2.1+ and FSFULLR and CC0-1.0", False),
+    ("Apache-2.0", False),
+    ("GPL-2 and Expat", True),  # both hold: the GPL binds
+]
+
+FREE_TEXTS = [
+    ("This library is free software; you can redistribute it under the terms of the GNU Lesser General Public "
+     "License as published by the Free Software Foundation.", False),
+    ("GCC is licensed under the GNU General Public License, with the GCC RUNTIME LIBRARY EXCEPTION for its "
+     "libraries.", False),
+    ("This program is free software; you can redistribute it under the terms of the GNU General Public License "
+     "version 2.", True),
+    ("Permission is hereby granted, free of charge, to any person obtaining a copy of this software.", False),
+    ("Copyright the authors. All rights reserved.", None),
+]
+
+
+def main():
+    failures = []
+    for expression, expected in EXPRESSIONS:
+        if check.gpl_only(expression) != expected:
+            failures.append(f"{expression!r}: expected {'GPL-only' if expected else 'fine'}")
+    for text, expected in FREE_TEXTS:
+        if check.free_text_gpl_only(text) != expected:
+            failures.append(f"free text {text[:40]!r}...: expected {expected}")
+    # Whole files: the stanza "Files: *" decides, or the one named for a package whose library lies elsewhere.
+    with tempfile.TemporaryDirectory() as folder:
+        def write(name, text):
+            path = os.path.join(folder, name)
+            with open(path, "w", encoding="utf-8") as handle:
+                handle.write(text)
+            return path
+        head = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: x\n\n"
+        cases = [
+            ("libpoppler-qt6-3", head + "Files: *\nCopyright: someone\nLicense: GPL-2 or GPL-3\n\n"
+             "Files: cpp/tests/pdf_fuzzer.cc\nCopyright: someone\nLicense: Apache-2.0\n", True),
+            ("libkeyutils1", head + "Files: *\nCopyright: someone\nLicense: GPL-2+\n\n"
+             "Files: keyutils.*\nCopyright: someone\nLicense: LGPL-2+\n", False),
+            ("libparts1", head + "Files: src/a.c\nCopyright: someone\nLicense: BSD-2\n\n"
+             "Files: src/b.c\nCopyright: someone\nLicense: GPL-2+\n", False),
+            ("libgplparts1", head + "Files: src/a.c\nCopyright: someone\nLicense: GPL-2+\n\n"
+             "Files: debian/*\nCopyright: someone\nLicense: GPL-2\n", True),
+            ("libkeyutils1", head + "Files: *\nCopyright: someone\nLicense: GPL-2+\n", None),
+        ]
+        for package, text, expected in cases:
+            licence, verdict = check.decide(package, write(package, text))
+            if verdict != expected:
+                failures.append(f"{package}: {licence} gave {verdict}, expected {expected}")
+        licence, verdict = check.decide("libmissing", os.path.join(folder, "none"))
+        if verdict is not None:
+            failures.append("a missing copyright file was decided")
+    for failure in failures:
+        print("FAIL", failure)
+    print(f"{len(EXPRESSIONS) + len(FREE_TEXTS) + len(cases) + 1 - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
