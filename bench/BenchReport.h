@@ -141,7 +141,7 @@ public:
   // median of the rounds. Answers whether the counter was there.
   bool PrintBound(const std::string& what, const std::string& benchmark, const std::string& counter, double bound,
                   bool atLeast) {
-    const auto value = m_values.find({benchmark, counter});
+    const auto value = Find(benchmark, counter);
     if (value == m_values.end()) {
       std::printf("%s: not measured\n", what.c_str());
       return false;
@@ -154,12 +154,12 @@ public:
 
   // The counter's figure: its value, and where it is the median of rounds, their spread.
   std::string Describe(const std::string& benchmark, const std::string& counter) const {
-    const auto value = m_values.find({benchmark, counter});
+    const auto value = Find(benchmark, counter);
     if (value == m_values.end()) return "not measured";
     char text[160];
-    const auto low = m_values.find({benchmark, counter + CInterleavedRatio::kLow});
-    const auto high = m_values.find({benchmark, counter + CInterleavedRatio::kHigh});
-    const auto rounds = m_values.find({benchmark, counter + CInterleavedRatio::kRounds});
+    const auto low = Find(benchmark, counter + CInterleavedRatio::kLow);
+    const auto high = Find(benchmark, counter + CInterleavedRatio::kHigh);
+    const auto rounds = Find(benchmark, counter + CInterleavedRatio::kRounds);
     if (low == m_values.end() || high == m_values.end() || rounds == m_values.end()) {
       std::snprintf(text, sizeof text, "%.3g%s", value->second,
                     IsRatioCounter(counter) ? " (measured once, not in rounds: does not hold)" : "");
@@ -174,6 +174,16 @@ public:
 
 private:
   using CKey = std::pair<std::string, std::string>;  // benchmark, counter
+
+  // The benchmark's counter; the benchmark named as registered, or with what the library adds after a slash (the
+  // iterations asked for, its arguments).
+  std::map<CKey, double>::const_iterator Find(const std::string& benchmark, const std::string& counter) const {
+    const auto exact = m_values.find({benchmark, counter});
+    if (exact != m_values.end()) return exact;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+      if (it->first.second == counter && it->first.first.rfind(benchmark + "/", 0) == 0) return it;
+    return m_values.end();
+  }
 
   void PrintCounters(const std::string& prefix, const std::string& counter, double bound, bool atLeast) {
     bool found = false;

@@ -46,6 +46,10 @@ constexpr int kCoresPerWorker = 2;
 constexpr int kWorkers = 4;
 constexpr int kRounds = 3;
 
+// QV_WORKER_BENCH_STATEMENTS=1: the server counts the statements of each kind the workers send (pg_stat_statements),
+// and the benchmark prints them per task afterwards: where a worker's round trips go.
+bool CountStatements() { return qEnvironmentVariableIntValue("QV_WORKER_BENCH_STATEMENTS") > 0; }
+
 Server::CPgLogin SuperuserLogin(const QString& database) {
   return Server::CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), database,
                           qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")};
@@ -75,6 +79,7 @@ Server::CPgConnection& Admin() {
         !missing.isEmpty())
       throw std::runtime_error(missing.toStdString() + " missing");
     pg->ExecScript("CREATE ROLE bsetup LOGIN PASSWORD 'bsetup-pass' IN ROLE qv_setup;");
+    if (CountStatements()) pg->ExecScript("CREATE EXTENSION pg_stat_statements;");
     // The workers' logins, and their password file, readable by its owner alone.
     QFile file(Folder().filePath(QStringLiteral("pgpass")));
     if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("no password file");
@@ -216,8 +221,9 @@ public:
                           QStringLiteral("--user"),
                           QStringLiteral("bwork%1").arg(i),
                           m_address};
-      // QV_WORKER_BENCH_WRAP runs each worker under a command, "%1" in it standing for the worker's login: a
-      // profiler, such as "valgrind --tool=callgrind --callgrind-out-file=/tmp/worker-%1.out".
+      // QV_WORKER_BENCH_WRAP runs each worker under a command that ends by running the worker in its own process
+      // ("%1" in it standing for the worker's login): a profiler, such as
+      // "valgrind --tool=callgrind --callgrind-out-file=/tmp/worker-%1.out".
       const QString wrap = qEnvironmentVariable("QV_WORKER_BENCH_WRAP");
       if (!wrap.isEmpty())
         command = QProcess::splitCommand(QString(wrap).replace(QStringLiteral("%1"), QStringLiteral("bwork%1").arg(i))) +
@@ -267,11 +273,11 @@ private:
   // the first task taken to the last one finished: a worker with nothing to do asks the queues once a second, and
   // the first of that wait is no part of what the workers do with their tasks.
   double Work(const QString& prefix, int count) {
-    for (auto& process : m_processes) ::kill(pid_t(process->processId()), SIGSTOP);
+    Signal(SIGSTOP);
     int sent = 0;
     for (const Qel::CPtr<IBatch>& batch : BatchesNamed(*m_setup, prefix))
       if (sent++ < count) m_connection->GetTaskManager()->SendBatchToStage(batch.Get(), 200);
-    for (auto& process : m_processes) ::kill(pid_t(process->processId()), SIGCONT);
+    Signal(SIGCONT);
     QElapsedTimer waiting;
     waiting.start();
     while (Count("ticket_id IS NULL") == count) {
@@ -292,6 +298,16 @@ private:
             .Int(0, 0) > 0)
       Fail("a task went to the exceptions");
     return seconds;
+  }
+
+  // Every worker, each by its own process id: a worker that ended has none, and a signal to process 0 would go to
+  // the benchmark's own process group.
+  void Signal(int signal) {
+    for (auto& process : m_processes) {
+      const qint64 pid = process->processId();
+      if (process->state() != QProcess::Running || pid <= 0) Fail("a worker ended");
+      ::kill(pid_t(pid), signal);
+    }
   }
 
   // The project's open tasks of recognition that meet the condition.
@@ -352,6 +368,29 @@ void RecognitionWorkersVersusStation(benchmark::State& state) {
 }
 BENCHMARK(RecognitionWorkersVersusStation)->Unit(benchmark::kSecond)->Iterations(kRounds);
 
+// The workers' statements of each kind per task they worked, most frequent first; the idle workers' asking for
+// tasks (once a second) is among them.
+void PrintStatements() {
+  const double tasks = double(1 + kWorkers + 2 * kRounds * kBatchesPerRound);
+  const Server::CPgResult rows = Admin().Exec(
+      "SELECT sum(s.calls)::bigint, round(sum(s.total_exec_time) * 1000)::bigint, q FROM pg_stat_statements s "
+      "JOIN pg_roles r ON r.oid = s.userid, "
+      "LATERAL (SELECT left(regexp_replace(regexp_replace(s.query, '^PREPARE \\S+ AS ', ''), '\\s+', ' ', 'g'), "
+      "150) AS q) t WHERE r.rolname LIKE 'bwork%' GROUP BY q ORDER BY 1 DESC LIMIT 40");
+  double calls = 0;
+  std::printf("the workers' statements per task worked (%.0f tasks):\n", tasks);
+  for (int i = 0; i < rows.Rows(); ++i) {
+    const double n = double(rows.Int(i, 0));
+    calls += n;
+    std::printf("%8.2f calls %8.3f ms  %s\n", n / tasks, double(rows.Int(i, 1)) / 1000 / n, qPrintable(rows.Text(i, 2)));
+  }
+  const qint64 all = Admin()
+                        .Exec("SELECT coalesce(sum(s.calls), 0)::bigint FROM pg_stat_statements s JOIN pg_roles r "
+                              "ON r.oid = s.userid WHERE r.rolname LIKE 'bwork%'")
+                        .Int(0, 0);
+  std::printf("%8.2f calls a task in these, %.2f in all\n", calls / tasks, double(all) / tasks);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -375,7 +414,9 @@ int main(int argc, char** argv) {
     QProcess inside;
     inside.setProcessEnvironment(env);
     inside.setProcessChannelMode(QProcess::ForwardedChannels);
-    QStringList args{QStringLiteral("-t"), QCoreApplication::applicationFilePath()};
+    QStringList args{QStringLiteral("-t")};
+    if (CountStatements()) args << QStringLiteral("-o") << QStringLiteral("shared_preload_libraries=pg_stat_statements");
+    args << QCoreApplication::applicationFilePath();
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     inside.start(tool, args);
     inside.waitForFinished(-1);
@@ -400,6 +441,7 @@ int main(int argc, char** argv) {
   const std::string name = "RecognitionWorkersVersusStation";
   reporter.PrintBound(name + " four workers over one", name, "four_over_one", 3.5, true);
   reporter.PrintBound(name + " four workers over the station on as many cores", name, "over_station", 0.9, true);
+  if (CountStatements()) PrintStatements();
   benchmark::Shutdown();
   return 0;
 }
