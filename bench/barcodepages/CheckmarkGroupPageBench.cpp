@@ -1,6 +1,6 @@
 // The data-type page of a checkmark group: opening the settings sheet on a group of 300 marks, showing the page,
 // moving its first mark down and applying may cost at most twelve times the same with 30 marks. The time is the
-// larger group's; "ratio" is its total time over the smaller one's.
+// larger group's; "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 
 #include "SettingsPagesBenchMain.h"
 #include "Dialogs/SettingsPages/CheckmarkPages.h"
@@ -91,14 +91,14 @@ void BM_CheckmarkGroupPageLoadApply(benchmark::State& state) {
     state.SkipWithError("the sheet showed no checkmark group page");
     return;
   }
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
-    smallTotal += LoadAndApplyTime(project.small.Get(), undo, host);
+    const double baseSeconds = LoadAndApplyTime(project.small.Get(), undo, host);
     const double seconds = LoadAndApplyTime(project.large.Get(), undo, host);
-    largeTotal += seconds;
+    ratio.Add(baseSeconds, seconds);
     state.SetIterationTime(seconds);
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
 }
 
 BENCHMARK(BM_CheckmarkGroupPageLoadApply)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

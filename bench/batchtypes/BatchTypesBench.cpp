@@ -55,14 +55,14 @@ void BatchTypesSheet(benchmark::State& state) {
   QTemporaryDir small, large;
   const Qel::CPtr<IProject> five = MakeProject(small.path(), 5);
   const Qel::CPtr<IProject> many = MakeProject(large.path(), 500);
-  double ratio = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
     const double few = OpenSheet(*five, 5);
     const double lots = OpenSheet(*many, 5);
-    ratio = lots / few;
+    ratio.Add(few, lots);
     state.SetIterationTime(lots);
   }
-  state.counters["ratio"] = ratio;
+  ratio.SetCounters(state);
   five->CloseProject();
   many->CloseProject();
 }

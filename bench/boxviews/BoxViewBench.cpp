@@ -119,7 +119,8 @@ void BoxViewScroll(benchmark::State& state) {
   view.SetScrollOffset(Qel::CPoint(0, 300));
   PaintPending(paintTimer);
 
-  double scrollTime = 0, fullTime = 0, scrollTotal = 0, fullTotal = 0, scrollCpu = 0, fullCpu = 0;
+  double scrollTime = 0, fullTime = 0, scrollTotal = 0, fullTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   int step = 10;
   for (auto _ : state) {
     QElapsedTimer timer;
@@ -131,7 +132,7 @@ void BoxViewScroll(benchmark::State& state) {
     PaintPending(paintTimer);
     scrollTotal += Seconds(timer);
     scrollTime += moving + paintTimer.painting;
-    scrollCpu += movingCpu + paintTimer.cpuPainting;
+    const double scrollCpu = movingCpu + paintTimer.cpuPainting;
     step = -step;
 
     state.PauseTiming();
@@ -142,11 +143,11 @@ void BoxViewScroll(benchmark::State& state) {
     PaintPending(paintTimer);
     fullTotal += Seconds(timer);
     fullTime += paintTimer.painting;
-    fullCpu += paintTimer.cpuPainting;
+    ratio.Add(paintTimer.cpuPainting, scrollCpu);
     state.ResumeTiming();
   }
   const double n = double(state.iterations());
-  state.counters["ratio"] = fullCpu > 0 ? scrollCpu / fullCpu : 0;
+  ratio.SetCounters(state);
   state.counters["wall_share"] = fullTime > 0 ? scrollTime / fullTime : 0;
   state.counters["scroll_ms"] = 1000 * scrollTime / n;
   state.counters["full_ms"] = 1000 * fullTime / n;

@@ -1,7 +1,6 @@
 // The custom action's field picker on a definition of 2,000 fields against one of 200: opening it (filling its tree
 // with every field, the current one selected) may cost at most twelve times as much. Each iteration opens and
-// closes the picker on both; the time is the larger definition's, and "ratio" is its total time over the smaller
-// one's.
+// closes the picker on both; the time is the larger definition's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 
 #include "SettingsPagesBenchMain.h"
 #include "Dialogs/SettingsPages/CustomActionPage.h"
@@ -73,18 +72,18 @@ void BM_ActionFieldPickerOpen(benchmark::State& state) {
   CPickerBenchProject small(200), large(2000);
   QWidget host;
   host.resize(700, 500);
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   if (OpenPicker(small, host) < 0 || OpenPicker(large, host) < 0) {
     state.SkipWithError("the picker showed no fields");
     return;
   }
   for (auto _ : state) {
-    smallTotal += OpenPicker(small, host);
+    const double baseSeconds = OpenPicker(small, host);
     const double seconds = OpenPicker(large, host);
-    largeTotal += seconds;
+    ratio.Add(baseSeconds, seconds);
     state.SetIterationTime(seconds);
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
 }
 
 BENCHMARK(BM_ActionFieldPickerOpen)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,6 @@
 // Importing a word file of 100,000 words into a field's allowed values may cost at most twelve times importing one
 // of 10,000: the file is read and split once, and the list takes the new values in one pass. Each iteration imports
-// both files into a fresh allowed-values pane of the constraints dialog; the time is the larger one's, and "ratio"
-// is its total time over the smaller one's. Times are the thread's processor time: the import runs on the one
+// both files into a fresh allowed-values pane of the constraints dialog; the time is the larger one's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's. Times are the thread's processor time: the import runs on the one
 // thread, and a busy machine (a build beside it) then stretches neither import more than the other.
 
 #include "SettingsPagesBenchMain.h"
@@ -59,14 +58,14 @@ void BM_AllowedValuesImport(benchmark::State& state) {
     state.SkipWithError("the import refused a word file or lost words");
     return;
   }
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
-    smallTotal += ImportTime(small, 10000);
+    const double baseSeconds = ImportTime(small, 10000);
     const double seconds = ImportTime(large, 100000);
-    largeTotal += seconds;
+    ratio.Add(baseSeconds, seconds);
     state.SetIterationTime(seconds);
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
 }
 
 BENCHMARK(BM_AllowedValuesImport)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,6 @@
 // An unchanged Apply of the Data Type page over 200 date fields may cost at most twelve times one over 20, and
 // replaces no field's language: the page builds each field's date language once and afterwards only compares.
-// Each iteration applies the page over both selections; the time is the larger one's, and "ratio" is its total time
-// over the smaller one's.
+// Each iteration applies the page over both selections; the time is the larger one's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 
 #include "SettingsPagesBenchMain.h"
 #include "DataTypes/DataTypeSettings.h"
@@ -86,15 +85,15 @@ void BM_DataTypeApply(benchmark::State& state) {
     return;
   }
   const auto before = large.Languages();
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
-    smallTotal += ApplyTime(small);
+    const double baseSeconds = ApplyTime(small);
     const double seconds = ApplyTime(large);
-    largeTotal += seconds;
+    ratio.Add(baseSeconds, seconds);
     state.SetIterationTime(seconds);
   }
   if (large.Languages() != before) state.SkipWithError("an unchanged Apply replaced a field's language");
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
 }
 
 BENCHMARK(BM_DataTypeApply)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // The sequence page of a definition with 200 sections against one with 20: loading the page and applying it after
 // moving the first row to the end may cost at most twelve times as much. Each iteration opens the sheet on both
 // definitions (held as the editor holds them), moves a row and applies; the time is the larger definition's, and
-// "ratio" is its total time over the smaller one's.
+// "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 
 #include "SettingsPagesBenchMain.h"
 #include "Dialogs/DefinitionPages/SequencePage.h"
@@ -67,18 +67,18 @@ void BM_SequencePageLoadAndApply(benchmark::State& state) {
   CSequenceBenchProject small(20), large(200);
   QWidget host;
   host.resize(700, 500);
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   if (LoadAndApply(small.definition.Get(), host) < 0 || LoadAndApply(large.definition.Get(), host) < 0) {
     state.SkipWithError("the sequence page did not load or apply");
     return;
   }
   for (auto _ : state) {
-    smallTotal += LoadAndApply(small.definition.Get(), host);
+    const double baseSeconds = LoadAndApply(small.definition.Get(), host);
     const double seconds = LoadAndApply(large.definition.Get(), host);
-    largeTotal += seconds;
+    ratio.Add(baseSeconds, seconds);
     state.SetIterationTime(seconds);
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
 }
 
 BENCHMARK(BM_SequencePageLoadAndApply)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,6 @@
 // Opening the definition editor on a section up to the first paint of its form layout view: a section of 500
 // fields may cost at most three times one of 5 fields. Each iteration opens both definitions in the editor window
-// (same size) and paints the view; the time is the larger section's, and "ratio" is its total time over the
-// smaller one's.
+// (same size) and paints the view; the time is the larger section's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 
 #include "BenchReport.h"
 #include "EngineDefinitions.h"
@@ -68,20 +67,20 @@ double DesignerOpenTime(IDocumentTemplate* definition, QImage& target) {
 void BM_LayoutDesignerOpen(benchmark::State& state) {
   CDesignerBenchProject small(5), large(500);
   QImage target(1000, 700, QImage::Format_RGB32);
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   // Once each before measuring: the first editor of the process loads its resources.
   if (DesignerOpenTime(small.definition.Get(), target) < 0 || DesignerOpenTime(large.definition.Get(), target) < 0) {
     state.SkipWithError("the editor showed no form layout view");
     return;
   }
   for (auto _ : state) {
-    smallTotal += DesignerOpenTime(small.definition.Get(), target);
+    const double baseSeconds = DesignerOpenTime(small.definition.Get(), target);
     const double seconds = DesignerOpenTime(large.definition.Get(), target);
-    largeTotal += seconds;
+    ratio.Add(baseSeconds, seconds);
     state.SetIterationTime(seconds);
     benchmark::DoNotOptimize(target.bits());
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
 }
 
 BENCHMARK(BM_LayoutDesignerOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // Documents' trees: opening a tree grows with its nodes, and opening a batch reads no tree.
 
+#include "BenchReport.h"
 #include "EngineObjects.h"
 
 #include <QDir>
@@ -101,21 +102,25 @@ void BM_DocumentTreeOpen2000Versus200Nodes(benchmark::State& state) {
   // A row is the instance and its four cells: 40 rows make 200 nodes, 400 rows 2,000.
   static const QString path = MakeTreeProject("TreeSizes", {40, 400});
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  QvBench::CInterleavedRatio ratio;
   double smallTotal = 0, largeTotal = 0;
   int smallNodes = 0, largeNodes = 0;
   for (auto _ : state) {
     // Each time a fresh project: a tree is read once per document object.
     workspace->OpenProject(path);
-    smallTotal += OpenTreeMilliseconds(workspace.Get(), 0, smallNodes);
-    largeTotal += OpenTreeMilliseconds(workspace.Get(), 1, largeNodes);
+    const double smallMs = OpenTreeMilliseconds(workspace.Get(), 0, smallNodes);
+    const double largeMs = OpenTreeMilliseconds(workspace.Get(), 1, largeNodes);
     workspace->CloseProject();
+    smallTotal += smallMs;
+    largeTotal += largeMs;
+    ratio.Add(smallMs, largeMs);
   }
   state.counters["nodes_small"] = smallNodes;
   state.counters["nodes_large"] = largeNodes;
   state.counters["open_small_ms"] = smallTotal / double(state.iterations());
   state.counters["open_large_ms"] = largeTotal / double(state.iterations());
   // The limit is 12 for ten times the nodes: reading a tree is linear.
-  state.counters["ratio"] = largeTotal / smallTotal;
+  ratio.SetCounters(state);
 }
 BENCHMARK(BM_DocumentTreeOpen2000Versus200Nodes)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -135,15 +140,19 @@ void BM_DocumentTreeBatchOpenWithTreesVersusWithout(benchmark::State& state) {
   static const QString without = MakeTreeProject("NoTrees", std::vector<int>(10000, 0));
   static const QString with = MakeTreeProject("Trees", std::vector<int>(10000, 5));
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  QvBench::CInterleavedRatio ratio;
   double withoutTotal = 0, withTotal = 0;
   for (auto _ : state) {
-    withoutTotal += OpenBatchMilliseconds(workspace.Get(), without);
-    withTotal += OpenBatchMilliseconds(workspace.Get(), with);
+    const double withoutMs = OpenBatchMilliseconds(workspace.Get(), without);
+    const double withMs = OpenBatchMilliseconds(workspace.Get(), with);
+    withoutTotal += withoutMs;
+    withTotal += withMs;
+    ratio.Add(withoutMs, withMs);
   }
   state.counters["open_without_ms"] = withoutTotal / double(state.iterations());
   state.counters["open_with_ms"] = withTotal / double(state.iterations());
   // The limit is 1.2: the batch's documents are listed without their trees.
-  state.counters["ratio"] = withTotal / withoutTotal;
+  ratio.SetCounters(state);
 }
 BENCHMARK(BM_DocumentTreeBatchOpenWithTreesVersusWithout)->Unit(benchmark::kMillisecond)->Iterations(10);
 

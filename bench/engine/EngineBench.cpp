@@ -85,15 +85,19 @@ void BM_OpenProject100Versus10000(benchmark::State& state) {
   static const QString small = MakeProject(100);
   static const QString large = MakeProject(10000);
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  QvBench::CInterleavedRatio ratio;
   double smallTotal = 0, largeTotal = 0;
   for (auto _ : state) {
-    smallTotal += OpenMilliseconds(workspace.Get(), small);
-    largeTotal += OpenMilliseconds(workspace.Get(), large);
+    const double smallMs = OpenMilliseconds(workspace.Get(), small);
+    const double largeMs = OpenMilliseconds(workspace.Get(), large);
+    smallTotal += smallMs;
+    largeTotal += largeMs;
+    ratio.Add(smallMs, largeMs);
   }
   state.counters["open_100_ms"] = smallTotal / double(state.iterations());
   state.counters["open_10000_ms"] = largeTotal / double(state.iterations());
   // The limit is 3: documents are read when a batch is looked into, not when the project opens.
-  state.counters["ratio"] = largeTotal / smallTotal;
+  ratio.SetCounters(state);
 }
 BENCHMARK(BM_OpenProject100Versus10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -194,15 +198,19 @@ void BM_OpenDefinitions200Versus1(benchmark::State& state) {
   if (sections->GetCount() != 10 || sections->GetAt(9)->GetChildNodes()->GetCount() != 50)
     state.SkipWithError("the large project was not filled");
   workspace->CloseProject();
+  QvBench::CInterleavedRatio ratio;
   double smallTotal = 0, largeTotal = 0;
   for (auto _ : state) {
-    smallTotal += OpenDefinitionsMilliseconds(workspace.Get(), small);
-    largeTotal += OpenDefinitionsMilliseconds(workspace.Get(), large);
+    const double smallMs = OpenDefinitionsMilliseconds(workspace.Get(), small);
+    const double largeMs = OpenDefinitionsMilliseconds(workspace.Get(), large);
+    smallTotal += smallMs;
+    largeTotal += largeMs;
+    ratio.Add(smallMs, largeMs);
   }
   state.counters["open_1_ms"] = smallTotal / double(state.iterations());
   state.counters["open_200_ms"] = largeTotal / double(state.iterations());
   // The limit is 2: a definition reads its sections and fields when first asked, not when the project opens.
-  state.counters["ratio"] = largeTotal / smallTotal;
+  ratio.SetCounters(state);
 }
 BENCHMARK(BM_OpenDefinitions200Versus1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -302,6 +310,7 @@ void RunImport(benchmark::State& state, const Qel::CArray<Qel::CUnicodeString>& 
                TImportCall call) {
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   static int run = 0;
+  QvBench::CInterleavedRatio ratio;
   double importTotal = 0, decodeTotal = 0;
   for (auto _ : state) {
     workspace->CreateProject(QDir(Scratch().path()).filePath("import"), QString("%1-%2").arg(kind).arg(run++), 0);
@@ -316,17 +325,20 @@ void RunImport(benchmark::State& state, const Qel::CArray<Qel::CUnicodeString>& 
     } else {
       batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
     }
-    importTotal += double(timer.nsecsElapsed()) / 1e9;
+    const double importSeconds = double(timer.nsecsElapsed()) / 1e9;
     if (!done || batch->GetDocuments()->GetCount() != files.GetSize())
       state.SkipWithError("the import did not take every file");
     workspace->CloseProject();
-    decodeTotal += DecodeSeconds(files);
+    const double decodeSeconds = DecodeSeconds(files);
+    importTotal += importSeconds;
+    decodeTotal += decodeSeconds;
+    ratio.Add(decodeSeconds, importSeconds);
   }
   const double pages = double(files.size()) * double(state.iterations());
   state.counters["import_pages_per_s"] = pages / importTotal;
   state.counters["decode_pages_per_s"] = pages / decodeTotal;
   // How much longer an import takes than decoding alone: the engine's overhead. The limit is 1.3.
-  state.counters["import_to_decode_ratio"] = importTotal / decodeTotal;
+  ratio.SetCounters(state, "import_to_decode_ratio");
 }
 
 void BM_ImportPngPages(benchmark::State& state) { RunImport(state, PngFiles(), "png", TImportCall::Background); }
@@ -401,16 +413,20 @@ void BM_MoveDocuments100Versus1000(benchmark::State& state) {
   static const QString path = MakeTwoBatchProject();
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   workspace->OpenProject(path);
+  QvBench::CInterleavedRatio ratio;
   double smallTotal = 0, largeTotal = 0;
   for (auto _ : state) {
-    smallTotal += MoveMilliseconds(workspace.Get(), 100);
-    largeTotal += MoveMilliseconds(workspace.Get(), 1000);
+    const double smallMs = MoveMilliseconds(workspace.Get(), 100);
+    const double largeMs = MoveMilliseconds(workspace.Get(), 1000);
+    smallTotal += smallMs;
+    largeTotal += largeMs;
+    ratio.Add(smallMs, largeMs);
   }
   workspace->CloseProject();
   state.counters["move_100_ms"] = smallTotal / double(state.iterations());
   state.counters["move_1000_ms"] = largeTotal / double(state.iterations());
   // The limit is 5: one transaction, statements prepared once, no reading back per document.
-  state.counters["ratio"] = largeTotal / smallTotal;
+  ratio.SetCounters(state);
 }
 BENCHMARK(BM_MoveDocuments100Versus1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

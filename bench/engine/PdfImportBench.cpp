@@ -1,6 +1,7 @@
 // Adding a PDF of 20 scanned pages against adding the same pages as 20 TIFF files: the PDF's pages are drawn and
 // kept as one multi-page TIFF, which may cost at most twice the plain files.
 
+#include "BenchReport.h"
 #include "EngineObjects.h"
 
 #include <QDir>
@@ -84,14 +85,18 @@ double ImportSeconds(const Qel::CArray<Qel::CUnicodeString>& files, const QStrin
 // Both alternated within one run, so that both see the same machine.
 void BM_PdfImport20PagesVersus20Tiff(benchmark::State& state) {
   const CPdfBenchFiles& files = PdfBenchFiles();
+  QvBench::CInterleavedRatio ratio;
   double pdfTotal = 0, tiffTotal = 0;
   for (auto _ : state) {
-    tiffTotal += ImportSeconds(files.tiffs, "tiff", PdfBenchPages, state);
-    pdfTotal += ImportSeconds(files.pdf, "pdf", PdfBenchPages, state);
+    const double tiffSeconds = ImportSeconds(files.tiffs, "tiff", PdfBenchPages, state);
+    const double pdfSeconds = ImportSeconds(files.pdf, "pdf", PdfBenchPages, state);
+    tiffTotal += tiffSeconds;
+    pdfTotal += pdfSeconds;
+    ratio.Add(tiffSeconds, pdfSeconds);
   }
   state.counters["tiff_s"] = tiffTotal / double(state.iterations());
   state.counters["pdf_s"] = pdfTotal / double(state.iterations());
-  state.counters["ratio"] = pdfTotal / tiffTotal;
+  ratio.SetCounters(state);
 }
 BENCHMARK(BM_PdfImport20PagesVersus20Tiff)->Unit(benchmark::kSecond)->Iterations(3);
 

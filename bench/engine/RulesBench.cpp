@@ -1,6 +1,7 @@
 // Checking rules on every core: 1,000 documents of a definition with 20 rules of every type, checked by one worker
 // and by all, in the same run.
 
+#include "BenchReport.h"
 #include "EngineObjects.h"
 #include "EngineRules.h"
 
@@ -180,6 +181,8 @@ void BM_CheckRules1000Documents20Rules(benchmark::State& state) {
   // The first check stores every error and starts the checking threads; the ones measured replace the errors with
   // the same.
   CheckRulesMilliseconds(workspace.Get(), 0);
+  // Each turn's own efficiency too: all cores against the one core of that turn, whose speed it shares.
+  QvBench::CInterleavedRatio efficiency;
   size_t turn = 0;
   for (auto _ : state) {
     const size_t k = turn++ % coreList.size();
@@ -187,6 +190,7 @@ void BM_CheckRules1000Documents20Rules(benchmark::State& state) {
     oneBest[k] = oneBest[k] > 0 ? std::min(oneBest[k], one) : one;
     const double all = CheckRulesMilliseconds(workspace.Get(), cores);
     allBest = allBest > 0 ? std::min(allBest, all) : all;
+    efficiency.AddRatio(one / all / double(coreList.size()));
   }
   // Cores the turns did not reach (more cores than turns) each take one worker now.
   for (size_t k = 0; k < coreList.size(); ++k)
@@ -206,8 +210,10 @@ void BM_CheckRules1000Documents20Rules(benchmark::State& state) {
   state.counters["fastest_core_ms"] = fastest;
   state.counters["slowest_core_ms"] = *std::max_element(oneBest.begin(), oneBest.end());
   state.counters["all_cores_ms"] = allBest;
-  // At least 0.8: every core checks at most a fifth slower than one worker alone on it.
-  state.counters["parallel_efficiency"] = (one / allBest) / double(oneBest.size());
+  // At least 0.8: every core checks at most a fifth slower than one worker alone on it; the median of the turns.
+  efficiency.SetCounters(state, "parallel_efficiency");
+  // The same from the best time of each side: what else runs on the machine only ever slows a check down.
+  state.counters["best_times_efficiency"] = (one / allBest) / double(oneBest.size());
   // The same against the fastest core alone, which on cores of unequal speed no check on all of them can reach.
   state.counters["fastest_core_efficiency"] = (fastest / allBest) / double(oneBest.size());
 }

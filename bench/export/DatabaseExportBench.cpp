@@ -129,28 +129,33 @@ void RunDatabaseExportBench(benchmark::State& state, const QString& driver, cons
     for (const auto& field : p.fields) row << Export::ExportedFieldText(*document, field->GetId());
     rows.push_back(row);
   }
+  QvBench::CInterleavedRatio ratio;
   double exportTotal = 0, bulkTotal = 0;
   bool bulkFirst = false;
   for (auto _ : state) {
+    double bulkMs = 0;
     if (bulkFirst) {
       connection.Exec(QStringLiteral("DELETE FROM \"Invoice\""));
-      bulkTotal += BulkInsertOnce(connection, rows);
+      bulkMs = BulkInsertOnce(connection, rows);
     }
     connection.Exec(QStringLiteral("DELETE FROM \"Invoice\""));
     QElapsedTimer timer;
     timer.start();
     Export::ExportDocumentsToDatabase(*options, *p.batch, p.documents);
-    exportTotal += double(timer.nsecsElapsed()) / 1e6;
+    const double exportMs = double(timer.nsecsElapsed()) / 1e6;
     if (!bulkFirst) {
       connection.Exec(QStringLiteral("DELETE FROM \"Invoice\""));
-      bulkTotal += BulkInsertOnce(connection, rows);
+      bulkMs = BulkInsertOnce(connection, rows);
     }
     bulkFirst = !bulkFirst;
+    exportTotal += exportMs;
+    bulkTotal += bulkMs;
+    ratio.Add(bulkMs, exportMs);
   }
   const double n = double(state.iterations());
   state.counters["export_ms"] = exportTotal / n;
   state.counters["bulk_ms"] = bulkTotal / n;
-  state.counters["ratio"] = exportTotal / bulkTotal;
+  ratio.SetCounters(state);
 }
 
 void BM_DatabaseExportSqliteVersusBulkInsert(benchmark::State& state) {

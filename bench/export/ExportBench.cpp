@@ -71,19 +71,23 @@ void BM_ExportImagesRedacted20FieldsVersusNone(benchmark::State& state) {
   plain->GetImageOptions()->GetFileNaming()->SetTemplate("<Source file>");
   const auto redacted = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*plain));
   redacted->SetRedactedFields(p.redacted);
+  QvBench::CInterleavedRatio ratio;
   double plainTotal = 0, redactedTotal = 0;
   // Each first in turn, so that neither gains by warm caches.
   bool redactedFirst = false;
   for (auto _ : state) {
-    if (redactedFirst) redactedTotal += ExportOnce(*redacted, p);
-    plainTotal += ExportOnce(*plain, p);
-    if (!redactedFirst) redactedTotal += ExportOnce(*redacted, p);
+    double redactedMs = redactedFirst ? ExportOnce(*redacted, p) : 0;
+    const double plainMs = ExportOnce(*plain, p);
+    if (!redactedFirst) redactedMs = ExportOnce(*redacted, p);
     redactedFirst = !redactedFirst;
+    plainTotal += plainMs;
+    redactedTotal += redactedMs;
+    ratio.Add(plainMs, redactedMs);
   }
   const double n = double(state.iterations());
   state.counters["plain_ms"] = plainTotal / n;
   state.counters["redacted_ms"] = redactedTotal / n;
-  state.counters["ratio"] = redactedTotal / plainTotal;
+  ratio.SetCounters(state);
 }
 BENCHMARK(BM_ExportImagesRedacted20FieldsVersusNone)->Unit(benchmark::kMillisecond)->Iterations(3);
 

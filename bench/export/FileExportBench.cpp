@@ -94,18 +94,22 @@ void BM_FileExportMapped50FieldsVersusUnmapped(benchmark::State& state) {
     if (type == FVT_Number) entry->SetFormat(",2");
     if (type == FVT_Date) entry->SetFormat("%Y-%m-%d");
   }
+  QvBench::CInterleavedRatio ratio;
   double plainTotal = 0, mappedTotal = 0;
   bool mappedFirst = false;
   for (auto _ : state) {
-    if (mappedFirst) mappedTotal += ExportOnce(*mapped, p);
-    plainTotal += ExportOnce(*plain, p);
-    if (!mappedFirst) mappedTotal += ExportOnce(*mapped, p);
+    double mappedMs = mappedFirst ? ExportOnce(*mapped, p) : 0;
+    const double plainMs = ExportOnce(*plain, p);
+    if (!mappedFirst) mappedMs = ExportOnce(*mapped, p);
     mappedFirst = !mappedFirst;
+    plainTotal += plainMs;
+    mappedTotal += mappedMs;
+    ratio.Add(plainMs, mappedMs);
   }
   const double n = double(state.iterations());
   state.counters["plain_ms"] = plainTotal / n;
   state.counters["mapped_ms"] = mappedTotal / n;
-  state.counters["ratio"] = mappedTotal / plainTotal;
+  ratio.SetCounters(state);
 }
 BENCHMARK(BM_FileExportMapped50FieldsVersusUnmapped)->Unit(benchmark::kMillisecond)->Iterations(4);
 

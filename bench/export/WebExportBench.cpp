@@ -152,18 +152,22 @@ double ExportOnce(CWebExportBench& b) {
 
 void BM_WebExport100DocumentsVersusPlainClient(benchmark::State& state) {
   CWebExportBench& b = WebExportBench();
+  QvBench::CInterleavedRatio ratio;
   double plainTotal = 0, exportTotal = 0;
   bool exportFirst = false;
   for (auto _ : state) {
-    if (exportFirst) exportTotal += ExportOnce(b);
-    plainTotal += PlainClient(b);
-    if (!exportFirst) exportTotal += ExportOnce(b);
+    double exportMs = exportFirst ? ExportOnce(b) : 0;
+    const double plainMs = PlainClient(b);
+    if (!exportFirst) exportMs = ExportOnce(b);
     exportFirst = !exportFirst;
+    plainTotal += plainMs;
+    exportTotal += exportMs;
+    ratio.Add(plainMs, exportMs);
   }
   const double n = double(state.iterations());
   state.counters["plain_ms"] = plainTotal / n;
   state.counters["export_ms"] = exportTotal / n;
-  state.counters["ratio"] = exportTotal / plainTotal;
+  ratio.SetCounters(state);
 }
 BENCHMARK(BM_WebExport100DocumentsVersusPlainClient)->Unit(benchmark::kMillisecond)->Iterations(4);
 

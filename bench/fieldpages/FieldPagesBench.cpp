@@ -1,7 +1,6 @@
 // Opening the settings sheet on selected definition fields, every page loaded: 500 selected fields may cost at
 // most twelve times 50. Each iteration opens the sheet on both selections and activates each of its pages (a page
-// loads from all its fields when it is first shown); the time is the larger selection's, and "ratio" is its total
-// time over the smaller one's.
+// loads from all its fields when it is first shown); the time is the larger selection's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 
 #include "SettingsPagesBenchMain.h"
 #include "Dialogs/Settings/SettingsDialog.h"
@@ -72,14 +71,14 @@ void BM_FieldPagesOpen(benchmark::State& state) {
     state.SkipWithError("the sheet showed no field pages");
     return;
   }
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
-    smallTotal += SheetOpenTime(small, undo, host);
+    const double baseSeconds = SheetOpenTime(small, undo, host);
     const double seconds = SheetOpenTime(large, undo, host);
-    largeTotal += seconds;
+    ratio.Add(baseSeconds, seconds);
     state.SetIterationTime(seconds);
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
 }
 
 BENCHMARK(BM_FieldPagesOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,7 @@
 // TextTypingLayout: what the formatted text does for the keystroke (the incremental layout, the repaint band and
 // the change report), the engine's insertion itself taken out of the time. TextTypingKeystroke: the whole
 // keystroke through the editor, the engine's insertion and its undo step included. Each iteration types into
-// both texts; the time is the larger text's and "ratio" is its total time over the smaller one's.
+// both texts; the time is the larger text's and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 
 #include "BenchReport.h"
 #include "DocumentEditor/FormattedText.h"
@@ -113,16 +113,18 @@ struct CTypingText {
 template <bool Whole>
 void TextTypingRun(benchmark::State& state) {
   CTypingText small(100), large(10000);
-  double smallTotal = 0, largeTotal = 0;
+  // A round is twenty keystrokes into each, in turns: one keystroke is too short a time to compare alone.
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
+    double smallSeconds = 0, largeSeconds = 0;
     for (int i = 0; i < 20; ++i) {
-      smallTotal += Whole ? small.TimeKeystroke() : small.TimeLayout();
-      const double seconds = Whole ? large.TimeKeystroke() : large.TimeLayout();
-      largeTotal += seconds;
-      state.SetIterationTime(seconds);
+      smallSeconds += Whole ? small.TimeKeystroke() : small.TimeLayout();
+      largeSeconds += Whole ? large.TimeKeystroke() : large.TimeLayout();
     }
+    ratio.Add(smallSeconds, largeSeconds);
+    state.SetIterationTime(largeSeconds / 20);
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
   if (large.text->GetLength() != 10000 || small.text->GetLength() != 100) state.SkipWithError("texts changed");
 }
 

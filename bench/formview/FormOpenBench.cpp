@@ -1,6 +1,6 @@
 // Opening a document in the form view up to its first paint: a document of 1,000 fields may cost at most three
 // times one of 10 fields. Each iteration opens both documents in a view of the same size and paints it; the time
-// is the larger form's, and "ratio" is its total time over the smaller one's.
+// is the larger form's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 
 #include "BenchReport.h"
 #include "Services/DocumentEditorSettings.h"
@@ -66,15 +66,15 @@ void BM_FormOpen(benchmark::State& state) {
   host.resize(800, 600);
   host.show();
   QImage target(800, 600, QImage::Format_RGB32);
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
-    smallTotal += FormOpenTime(host, small.document.Get(), target);
+    const double baseSeconds = FormOpenTime(host, small.document.Get(), target);
     const double seconds = FormOpenTime(host, large.document.Get(), target);
-    largeTotal += seconds;
+    ratio.Add(baseSeconds, seconds);
     state.SetIterationTime(seconds);
     benchmark::DoNotOptimize(target.bits());
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
 }
 
 BENCHMARK(BM_FormOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -43,14 +43,9 @@ QRect VisiblePart(int zoomPercent) {
   return QRect((kPageWidth - w) / 2, (kPageHeight - h) / 2, w, h);
 }
 
-void ViewRendering(benchmark::State& state, QImage::Format format) {
-  const int zoom = int(state.range(0));
-  const QImage& page = PagePixels(format);
-  const QRect part = VisiblePart(zoom);
-  for (auto _ : state) benchmark::DoNotOptimize(Image::RenderImagePart(page, part, ScaleOf(zoom), ScaleOf(zoom), true));
-}
-
-void PlainScaled(benchmark::State& state, QImage::Format format) {
+// Each round renders the visible part as the view does and scales it with Qt's scaled(), each as often as a
+// twentieth of a second takes; "ratio" is the median of the rounds' ratios, the view's time over the plain one's.
+void ViewRenderingVersusPlainScaled(benchmark::State& state, QImage::Format format) {
   const int zoom = int(state.range(0));
   const QImage& page = PagePixels(format);
   const QRect part = VisiblePart(zoom);
@@ -58,17 +53,23 @@ void PlainScaled(benchmark::State& state, QImage::Format format) {
   // The same filtering the view asks for: smooth where the picture is reduced, sharp pixels where it grows.
   const bool reduced = size.width() < part.width() || size.height() < part.height();
   const Qt::TransformationMode mode = reduced ? Qt::SmoothTransformation : Qt::FastTransformation;
-  for (auto _ : state) benchmark::DoNotOptimize(page.copy(part).scaled(size, Qt::IgnoreAspectRatio, mode));
+  const auto plain = [&] { benchmark::DoNotOptimize(page.copy(part).scaled(size, Qt::IgnoreAspectRatio, mode)); };
+  const auto view = [&] {
+    benchmark::DoNotOptimize(Image::RenderImagePart(page, part, ScaleOf(zoom), ScaleOf(zoom), true));
+  };
+  const int repeats = QvBench::CInterleavedRatio::RepeatsFor(plain);
+  QvBench::CInterleavedRatio ratio;
+  for (auto _ : state) state.SetIterationTime(ratio.Time(plain, view, repeats) / repeats);
+  ratio.SetCounters(state);
 }
 
-void Zooms(benchmark::internal::Benchmark* b) { b->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond); }
+void Zooms(benchmark::internal::Benchmark* b) {
+  b->Arg(25)->Arg(100)->Arg(400)->UseManualTime()->Iterations(9)->Unit(benchmark::kMicrosecond);
+}
 
-BENCHMARK_CAPTURE(ViewRendering, colour, QImage::Format_RGB32)->Apply(Zooms);
-BENCHMARK_CAPTURE(PlainScaled, colour, QImage::Format_RGB32)->Apply(Zooms);
-BENCHMARK_CAPTURE(ViewRendering, grey, QImage::Format_Grayscale8)->Apply(Zooms);
-BENCHMARK_CAPTURE(PlainScaled, grey, QImage::Format_Grayscale8)->Apply(Zooms);
-BENCHMARK_CAPTURE(ViewRendering, blackwhite, QImage::Format_Mono)->Apply(Zooms);
-BENCHMARK_CAPTURE(PlainScaled, blackwhite, QImage::Format_Mono)->Apply(Zooms);
+BENCHMARK_CAPTURE(ViewRenderingVersusPlainScaled, colour, QImage::Format_RGB32)->Apply(Zooms);
+BENCHMARK_CAPTURE(ViewRenderingVersusPlainScaled, grey, QImage::Format_Grayscale8)->Apply(Zooms);
+BENCHMARK_CAPTURE(ViewRenderingVersusPlainScaled, blackwhite, QImage::Format_Mono)->Apply(Zooms);
 
 }  // namespace
 
@@ -78,12 +79,7 @@ int main(int argc, char** argv) {
   QvBench::AddBuildContext();
   QvBench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* kind : {"colour", "grey", "blackwhite"})
-    for (const char* zoom : {"25", "100", "400"}) {
-      const std::string what = std::string("rendering ") + kind + " at " + zoom + " % / plain scaling";
-      reporter.PrintRatio(what.c_str(), std::string("PlainScaled/") + kind + "/" + zoom,
-                          std::string("ViewRendering/") + kind + "/" + zoom, 1.5);
-    }
+  reporter.PrintRatioCounters({{"ViewRenderingVersusPlainScaled", 1.5}});
   benchmark::Shutdown();
   return 0;
 }

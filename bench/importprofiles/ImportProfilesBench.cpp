@@ -1,6 +1,7 @@
 // The import profile list over a real project file: filling it with 1,000 profiles may cost at most twelve times
 // filling it with 100, and one tick of its watch refresh over 1,000 rows at most twelve times the tick over 100
-// (both linear: a ratio of 10, with room for cache effects). The ratios are the counters "ratio".
+// (both linear: a ratio of 10, with room for cache effects). The ratios are the counters "fill_ratio" and
+// "tick_ratio", each the median of the iterations' ratios.
 
 #include "EngineObjects.h"
 #include "ImportProfiles/ImportProfilesDialog.h"
@@ -53,17 +54,16 @@ void ImportProfilesList(benchmark::State& state) {
   QTemporaryDir small, large;
   const Qel::CPtr<IProject> hundred = MakeProject(small.path(), 100);
   const Qel::CPtr<IProject> thousand = MakeProject(large.path(), 1000);
-  double fillRatio = 0, tickRatio = 0;
+  QvBench::CInterleavedRatio fillRatio, tickRatio;
   for (auto _ : state) {
     const auto [fill100, tick100] = Measure(*hundred, 10);
     const auto [fill1000, tick1000] = Measure(*thousand, 10);
-    fillRatio = fill1000 / fill100;
-    tickRatio = tick1000 / tick100;
+    fillRatio.Add(fill100, fill1000);
+    tickRatio.Add(tick100, tick1000);
     state.SetIterationTime(fill1000 + tick1000);
   }
-  state.counters["fill_ratio"] = fillRatio;
-  state.counters["tick_ratio"] = tickRatio;
-  state.counters["ratio"] = std::max(fillRatio, tickRatio);
+  fillRatio.SetCounters(state, "fill_ratio");
+  tickRatio.SetCounters(state, "tick_ratio");
   hundred->CloseProject();
   thousand->CloseProject();
 }

@@ -1,6 +1,5 @@
 // Filling a language list for one locale with 200 user languages may cost at most twelve times filling it with 20.
-// Each iteration fills both lists; the time is the larger one's, and "ratio" is its total time over the smaller
-// one's.
+// Each iteration fills both lists; the time is the larger one's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 
 #include "BenchReport.h"
 #include "EngineDefinitions.h"
@@ -71,18 +70,17 @@ double FillTime(CLanguagesBenchProject& p, int expected) {
 void BM_LanguagesListFill(benchmark::State& state) {
   CLanguagesBenchProject small(20), large(200);
   GetPredefinedLanguages();
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
     const double a = FillTime(small, 10), b = FillTime(large, 100);
     if (a < 0 || b < 0) {
       state.SkipWithError("the list showed another number of languages");
       return;
     }
-    smallTotal += a;
-    largeTotal += b;
+    ratio.Add(a, b);
     state.SetIterationTime(b);
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
 }
 
 BENCHMARK(BM_LanguagesListFill)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -58,9 +58,8 @@ void ProcessPage(int page, CTextRecognizer& recognizer) {
   benchmark::DoNotOptimize(RecognizeBlocks(image, match.templateToPage, blocks, recognizer));
 }
 
-// Pages per minute of `pages` pages on the pool, after each worker has loaded its recogniser.
+// Pages per minute of `pages` pages on the pool, whose workers have loaded their recognisers.
 double PagesPerMinute(CRecognitionPool& pool, int pages) {
-  pool.Run(pool.GetWorkerCount(), ProcessPage);
   QElapsedTimer timer;
   timer.start();
   pool.Run(pages, ProcessPage);
@@ -71,33 +70,38 @@ void RecognitionThroughput64Pages(benchmark::State& state) {
   Pages();
   Templates();
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  CRecognitionPool one(1), all(cores);
+  // Each worker has loaded its recogniser.
+  one.Run(1, ProcessPage);
+  all.Run(cores, ProcessPage);
+  // Each round one worker, then all cores: pages per minute on all cores against cores times one worker's rate.
+  QvBench::CInterleavedRatio efficiency;
+  double oneWorker = 0, allCores = 0;
   for (auto _ : state) {
-    double oneWorker = 0, allCores = 0, threadsOn = 0;
-    {
-      CRecognitionPool pool(1);
-      oneWorker = PagesPerMinute(pool, 8);
-    }
-    {
-      CRecognitionPool pool(cores);
-      allCores = PagesPerMinute(pool, 64);
-    }
-    {
-      // One page per worker is enough to see it; 64 would take many minutes.
-      CTextRecognizerOptions options;
-      options.tesseractThreads = true;
-      CRecognitionPool pool(cores, options);
-      threadsOn = PagesPerMinute(pool, cores);
-    }
-    state.counters["cores"] = cores;
-    state.counters["one_worker_pages_per_min"] = oneWorker;
-    state.counters["all_cores_pages_per_min"] = allCores;
-    // At least 0.9: pages per minute on all cores against cores times one worker's rate, in the same run.
-    state.counters["parallel_efficiency"] = allCores / (cores * oneWorker);
-    state.counters["tesseract_threads_on_pages_per_min"] = threadsOn;
-    state.counters["tesseract_threads_on_efficiency"] = threadsOn / (cores * oneWorker);
+    const double oneRate = PagesPerMinute(one, 8);
+    const double allRate = PagesPerMinute(all, 64);
+    oneWorker += oneRate / double(state.max_iterations);
+    allCores += allRate / double(state.max_iterations);
+    efficiency.AddRatio(allRate / (cores * oneRate));
   }
+  double threadsOn = 0;
+  {
+    // One page per worker is enough to see it; 64 would take many minutes.
+    CTextRecognizerOptions options;
+    options.tesseractThreads = true;
+    CRecognitionPool pool(cores, options);
+    pool.Run(cores, ProcessPage);
+    threadsOn = PagesPerMinute(pool, cores);
+  }
+  state.counters["cores"] = cores;
+  state.counters["one_worker_pages_per_min"] = oneWorker;
+  state.counters["all_cores_pages_per_min"] = allCores;
+  // At least 0.9.
+  efficiency.SetCounters(state, "parallel_efficiency");
+  state.counters["tesseract_threads_on_pages_per_min"] = threadsOn;
+  state.counters["tesseract_threads_on_efficiency"] = threadsOn / (cores * oneWorker);
 }
-BENCHMARK(RecognitionThroughput64Pages)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(RecognitionThroughput64Pages)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 void RecognitionFieldOverhead(benchmark::State& state) {
   const QImage& page = Pages()[3];
@@ -114,12 +118,14 @@ void RecognitionFieldOverhead(benchmark::State& state) {
   // Both with their language data loaded before timing starts.
   RecognizeBlocks(page, onPage, {block}, ours);
   double oursTotal = 0, plainTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   QString read;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
     const std::vector<CBlockResult> results = RecognizeBlocks(page, onPage, {block}, ours);
-    oursTotal += double(timer.nsecsElapsed());
+    const double oursNs = double(timer.nsecsElapsed());
+    oursTotal += oursNs;
     read = results[0].text.text;
     timer.restart();
     plain.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
@@ -128,12 +134,13 @@ void RecognitionFieldOverhead(benchmark::State& state) {
     std::unique_ptr<char[]> text(plain.GetUTF8Text());
     benchmark::DoNotOptimize(text.get());
     plainTotal += double(timer.nsecsElapsed());
+    ratio.Add(double(timer.nsecsElapsed()), oursNs);
   }
   plain.End();
   state.counters["field_ms"] = oursTotal / 1e6 / double(state.iterations());
   state.counters["tesseract_ms"] = plainTotal / 1e6 / double(state.iterations());
   // At most 1.5.
-  state.counters["overhead_ratio"] = oursTotal / plainTotal;
+  ratio.SetCounters(state, "overhead_ratio");
   state.SetLabel(read.toStdString());
 }
 BENCHMARK(RecognitionFieldOverhead)->Unit(benchmark::kMillisecond)->Iterations(50);
@@ -154,11 +161,13 @@ void RecognitionAnalysis(benchmark::State& state) {
   omp_set_max_active_levels(0);
   AnalyzePage(page, templates, recognizer);
   double analysisTotal = 0, passTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
     benchmark::DoNotOptimize(AnalyzePage(page, templates, recognizer));
-    analysisTotal += double(timer.nsecsElapsed());
+    const double analysisNs = double(timer.nsecsElapsed());
+    analysisTotal += analysisNs;
     timer.restart();
     plain.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
     plain.SetImage(low.constBits(), low.width(), low.height(), 1, int(low.bytesPerLine()));
@@ -167,12 +176,13 @@ void RecognitionAnalysis(benchmark::State& state) {
     std::unique_ptr<tesseract::ResultIterator> words(plain.GetIterator());
     benchmark::DoNotOptimize(words.get());
     passTotal += double(timer.nsecsElapsed());
+    ratio.Add(double(timer.nsecsElapsed()), analysisNs);
   }
   plain.End();
   state.counters["analysis_ms"] = analysisTotal / 1e6 / double(state.iterations());
   state.counters["word_pass_ms"] = passTotal / 1e6 / double(state.iterations());
   // At most 1.5.
-  state.counters["analysis_ratio"] = analysisTotal / passTotal;
+  ratio.SetCounters(state, "analysis_ratio");
 }
 BENCHMARK(RecognitionAnalysis)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -216,6 +226,8 @@ int main(int argc, char** argv) {
   QvBench::AddBuildContext();
   QvBench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintFloorCounter("RecognitionThroughput", "parallel_efficiency", 0.9);
+  reporter.PrintRatioCounters({{"RecognitionFieldOverhead", 1.5}, {"RecognitionAnalysis", 1.5}});
   reporter.PrintFloorCounter("RecognitionConfidence", "wrong_flagged", 0.95);
   reporter.PrintCeilingCounter("RecognitionConfidence", "right_flagged", 0.05);
   reporter.PrintFloorCounter("RecognitionConfidence", "accuracy_over_tesseract", 0.0);

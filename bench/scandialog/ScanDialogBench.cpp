@@ -73,7 +73,7 @@ Qel::CPtr<ScanManager::IScanSupport> Manager() {
 void ScanDialogPreview(benchmark::State& state) {
   const auto manager = Manager();
   const auto settings = manager->CreateDefaultSettings(kDevice, ScanManager::SST_Sane);
-  double dialogSeconds = 0, directSeconds = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
     // The dialog: button to bitmap shown.
     double seconds = 0;
@@ -96,21 +96,20 @@ void ScanDialogPreview(benchmark::State& state) {
       dialog.Create("Bench", nullptr);
       dialog.DoModal();
     }
-    dialogSeconds += seconds;
     // The same preview straight from the scan manager.
     QElapsedTimer clock;
     clock.start();
     CKeepFirst sink;
     manager->Scan(kDevice, ScanManager::SST_Sane, ScanManager::SP_Preview, *settings, sink, nullptr);
-    directSeconds += clock.nsecsElapsed() / 1e9;
+    ratio.Add(clock.nsecsElapsed() / 1e9, seconds);
     state.SetIterationTime(seconds);
   }
-  state.counters["ratio"] = dialogSeconds / directSeconds;
+  ratio.SetCounters(state);
 }
 
 void ScanDialogFeederPages(benchmark::State& state) {
   const auto manager = Manager();
-  double dialogSeconds = 0, directSeconds = 0;
+  QvBench::CInterleavedRatio ratio;
   int dialogPages = 0, directPages = 0;
   for (auto _ : state) {
     QTemporaryDir folder;
@@ -134,7 +133,6 @@ void ScanDialogFeederPages(benchmark::State& state) {
       dialogPages += manager->Scan(kDevice, ScanManager::SST_Sane, ScanManager::SP_Scan, *settings, sink, nullptr);
     }
     const double dialog = clock.nsecsElapsed() / 1e9;
-    dialogSeconds += dialog;
     // The direct scan.
     clock.restart();
     for (int load = 0; load < 2; ++load) {
@@ -144,12 +142,12 @@ void ScanDialogFeederPages(benchmark::State& state) {
       ScanManager::CPageFileSink sink(folder.path() + QString("/s%1").arg(load), *settings, INT_MAX);
       directPages += manager->Scan(kDevice, ScanManager::SST_Sane, ScanManager::SP_Scan, *settings, sink, nullptr);
     }
-    directSeconds += clock.nsecsElapsed() / 1e9;
+    ratio.Add(clock.nsecsElapsed() / 1e9, dialog);
     state.SetIterationTime(dialog);
   }
   if (dialogPages != directPages) state.SkipWithError("the two paths scanned different page counts");
   state.counters["pages"] = double(dialogPages) / double(state.iterations());
-  state.counters["ratio"] = dialogSeconds / directSeconds;
+  ratio.SetCounters(state);
 }
 
 BENCHMARK(ScanDialogPreview)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

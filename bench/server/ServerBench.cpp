@@ -30,8 +30,7 @@ namespace {
 
 constexpr int kTasks = 2000;
 int g_project = 0;
-double g_ratio = 0, g_duplicates = -1, g_commits = -1, g_walSyncs = -1, g_eightCommitsPerSync = 0, g_queueViewRatio = 0,
-       g_plainRatio = 0;
+double g_duplicates = -1, g_commits = -1, g_walSyncs = -1, g_eightCommitsPerSync = 0;
 
 // The cluster's superuser, on the database given.
 Server::CPgLogin SuperuserLogin(const QString& database) {
@@ -143,39 +142,6 @@ CReceiveRun ReceiveAll(int stations) {
   return run;
 }
 
-void ServerReceive8StationsVersus1(benchmark::State& state) {
-  double one = 0, eight = 0, duplicates = 0, lost = 0, commits = 0, syncs = 0, eightCommits = 0, eightSyncs = 0;
-  for (auto _ : state) {
-    const CReceiveRun single = ReceiveAll(1);
-    const CReceiveRun many = ReceiveAll(8);
-    one += single.seconds;
-    eight += many.seconds;
-    for (const CReceiveRun& run : {single, many}) {
-      duplicates += double(run.received - run.distinct);
-      lost += double(kTasks - run.distinct);
-    }
-    commits = std::max(commits, single.commitsPerTask);
-    syncs = std::max(syncs, single.walSyncsPerTask);
-    eightCommits += many.commitsPerTask;
-    eightSyncs += many.walSyncsPerTask;
-  }
-  const double oneRate = kTasks * double(state.iterations()) / one;
-  const double eightRate = kTasks * double(state.iterations()) / eight;
-  state.counters["one_station_tasks_per_s"] = oneRate;
-  state.counters["eight_stations_tasks_per_s"] = eightRate;
-  // Eight stations' rate over one station's: how far receiving scales.
-  state.counters["ratio"] = g_ratio = eightRate / oneRate;
-  // Tasks a station got that another (or it) had already got, and tasks no station got.
-  state.counters["duplicates"] = g_duplicates = duplicates;
-  state.counters["lost"] = lost;
-  // What a take and its completion cost one station alone: committed transactions, and flushes of the WAL.
-  state.counters["commits_per_task"] = g_commits = commits;
-  state.counters["wal_syncs_per_task"] = g_walSyncs = syncs;
-  // How many commits of the eight stations one flush of the WAL made durable: the server's group commit.
-  state.counters["eight_commits_per_wal_sync"] = g_eightCommitsPerSync = eightSyncs > 0 ? eightCommits / eightSyncs : 0;
-}
-BENCHMARK(ServerReceive8StationsVersus1)->Unit(benchmark::kSecond)->Iterations(1);
-
 // Durable commits of a one-row update per second, each connection updating a row of its own: no program code, no
 // rows shared. What one connection and eight get here shows how far the server's disk lets work made of durable
 // commits scale on this machine, the stations' receiving among it: where a flush is quick beside the server's work
@@ -205,17 +171,49 @@ double PlainDurableUpdatesPerSecond(int connections) {
   return kCommits / (double(clock.nsecsElapsed()) / 1e9);
 }
 
-void PlainDurableUpdate8ConnectionsVersus1(benchmark::State& state) {
-  double one = 0, eight = 0;
+// Each round: one station, eight stations, then the plain durable updates of one connection and of eight (below),
+// so that the machine's pace weighs on the stations' ratio and its plain bound alike.
+void ServerReceive8StationsVersus1(benchmark::State& state) {
+  double one = 0, eight = 0, duplicates = 0, lost = 0, commits = 0, syncs = 0, eightCommits = 0, eightSyncs = 0;
+  QvBench::CInterleavedRatio ratio, plainRatio, overPlain;
   for (auto _ : state) {
-    one = PlainDurableUpdatesPerSecond(1);
-    eight = PlainDurableUpdatesPerSecond(8);
+    const CReceiveRun single = ReceiveAll(1);
+    const CReceiveRun many = ReceiveAll(8);
+    const double plainOne = PlainDurableUpdatesPerSecond(1);
+    const double plainEight = PlainDurableUpdatesPerSecond(8);
+    one += single.seconds;
+    eight += many.seconds;
+    // Rates: eight stations' over one station's.
+    ratio.Add(many.seconds, single.seconds);
+    plainRatio.AddRatio(plainEight / plainOne);
+    overPlain.AddRatio(single.seconds / many.seconds / (plainEight / plainOne));
+    for (const CReceiveRun& run : {single, many}) {
+      duplicates += double(run.received - run.distinct);
+      lost += double(kTasks - run.distinct);
+    }
+    commits = std::max(commits, single.commitsPerTask);
+    syncs = std::max(syncs, single.walSyncsPerTask);
+    eightCommits += many.commitsPerTask;
+    eightSyncs += many.walSyncsPerTask;
   }
-  state.counters["one_connection_commits_per_s"] = one;
-  state.counters["eight_connections_commits_per_s"] = eight;
-  state.counters["ratio"] = g_plainRatio = eight / one;
+  state.counters["one_station_tasks_per_s"] = kTasks * double(state.iterations()) / one;
+  state.counters["eight_stations_tasks_per_s"] = kTasks * double(state.iterations()) / eight;
+  // Eight stations' rate over one station's: how far receiving scales.
+  ratio.SetCounters(state);
+  // No limit: the machine's own bound for work of durable commits, measured beside the stations in the same cluster.
+  plainRatio.SetCounters(state, "plain_durable_ratio");
+  // The stations' ratio over the plain one: what the server's guard does per take costs no scaling of its own.
+  overPlain.SetCounters(state, "over_plain");
+  // Tasks a station got that another (or it) had already got, and tasks no station got.
+  state.counters["duplicates"] = g_duplicates = duplicates;
+  state.counters["lost"] = lost;
+  // What a take and its completion cost one station alone: committed transactions, and flushes of the WAL.
+  state.counters["commits_per_task"] = g_commits = commits;
+  state.counters["wal_syncs_per_task"] = g_walSyncs = syncs;
+  // How many commits of the eight stations one flush of the WAL made durable: the server's group commit.
+  state.counters["eight_commits_per_wal_sync"] = g_eightCommitsPerSync = eightSyncs > 0 ? eightCommits / eightSyncs : 0;
 }
-BENCHMARK(PlainDurableUpdate8ConnectionsVersus1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(ServerReceive8StationsVersus1)->Unit(benchmark::kSecond)->Iterations(3);
 
 // A station's reading of the queue counts that the queues view shows, for a project whose one queue holds the tasks.
 class CQueueViewReader {
@@ -234,7 +232,8 @@ public:
   void Warm() {
     for (int i = 0; i < 20; ++i) m_manager->GetQueues(nullptr);
   }
-  void Read(int readings) {
+  // Answers the seconds they took.
+  double Read(int readings) {
     QElapsedTimer clock;
     clock.start();
     int64_t seen = 0;
@@ -243,6 +242,7 @@ public:
     m_nanoseconds += clock.nsecsElapsed();
     m_readings += readings;
     if (seen != int64_t(m_tasks) * readings) throw std::runtime_error("the queue counts are wrong");
+    return double(clock.nsecsElapsed()) / 1e9;
   }
   double SecondsPerReading() const { return double(m_nanoseconds) / 1e9 / double(m_readings); }
 
@@ -257,6 +257,7 @@ private:
 // The queues view reads kept counts and index lookups: a queue of 100,000 tasks costs about what one of 1,000 does.
 void QueueViewRefresh100kVersus1kTasks(benchmark::State& state) {
   double small = 0, large = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
     CQueueViewReader few(1000), many(100000);
     // What a server that has run a while has done with a fill: vacuumed the tables (the kept counts' old row
@@ -268,15 +269,15 @@ void QueueViewRefresh100kVersus1kTasks(benchmark::State& state) {
     many.Warm();
     // In turns, so that whatever else the machine does weighs on both alike.
     for (int round = 0; round < 20; ++round) {
-      few.Read(10);
-      many.Read(10);
+      const double fewSeconds = few.Read(10);
+      ratio.Add(fewSeconds, many.Read(10));
     }
     small = few.SecondsPerReading();
     large = many.SecondsPerReading();
   }
   state.counters["ms_per_refresh_1k"] = small * 1000;
   state.counters["ms_per_refresh_100k"] = large * 1000;
-  state.counters["ratio"] = g_queueViewRatio = large / small;
+  ratio.SetCounters(state);
 }
 BENCHMARK(QueueViewRefresh100kVersus1kTasks)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -319,28 +320,23 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Lower and upper limits: eight stations together take tasks at least five times as fast as one, no task twice,
   // and a take with its completion costs at most two commits to disk.
-  if (g_ratio > 0) {
-    std::printf("ServerReceive8StationsVersus1 ratio: %.2f (at least 5.00) %s\n", g_ratio,
-                g_ratio >= 5.0 && durable ? "ok" : "UNDER");
-    std::printf("ServerReceive8StationsVersus1 duplicates: %.0f (at most 0) %s\n", g_duplicates,
-                g_duplicates == 0 ? "ok" : "OVER");
-    std::printf("ServerReceive8StationsVersus1 commits per task: %.2f, WAL flushes per task: %.2f (at most 2) %s\n",
-                g_commits, g_walSyncs, g_commits <= 2.05 && g_walSyncs <= 2.05 ? "ok" : "OVER");
-    std::printf("ServerReceive8StationsVersus1 eight stations' commits per WAL flush: %.2f\n", g_eightCommitsPerSync);
+  const std::string receive = "ServerReceive8StationsVersus1";
+  if (!durable) std::printf("%s: fsync is off, the ratios below say nothing about a real server\n", receive.c_str());
+  if (reporter.PrintBound(receive + " ratio", receive, "ratio", 5.0, true)) {
+    std::printf("%s duplicates: %.0f (at most 0) %s\n", receive.c_str(), g_duplicates, g_duplicates == 0 ? "ok" : "OVER");
+    std::printf("%s commits per task: %.2f, WAL flushes per task: %.2f (at most 2) %s\n", receive.c_str(), g_commits,
+                g_walSyncs, g_commits <= 2.05 && g_walSyncs <= 2.05 ? "ok" : "OVER");
+    std::printf("%s eight stations' commits per WAL flush: %.2f\n", receive.c_str(), g_eightCommitsPerSync);
+    // No limit: the machine's own bound for work of durable commits, in the same rounds.
+    std::printf("%s plain durable updates, eight connections over one: %s (this machine's scaling of durable commits)\n",
+                receive.c_str(), reporter.Describe(receive, "plain_durable_ratio").c_str());
+    // Lower limit: the stations' receiving scales at least nine tenths as far as plain durable commits do on this
+    // machine, in the same rounds: what the server's guard does per take costs no scaling of its own.
+    reporter.PrintBound(receive + " ratio over the plain durable ratio", receive, "over_plain", 0.9, true);
   }
-  // No limit: the machine's own bound for work of durable commits, measured beside the stations in the same cluster.
-  if (g_plainRatio > 0)
-    std::printf("PlainDurableUpdate8ConnectionsVersus1 ratio: %.2f (this machine's scaling of durable commits)\n",
-                g_plainRatio);
-  // Lower limit: the stations' receiving scales at least nine tenths as far as plain durable commits do on this
-  // machine, in the same run: what the server's guard does per take costs no scaling of its own.
-  if (g_ratio > 0 && g_plainRatio > 0)
-    std::printf("ServerReceive8StationsVersus1 ratio over the plain durable ratio: %.2f (at least 0.90) %s\n",
-                g_ratio / g_plainRatio, g_ratio >= 0.9 * g_plainRatio && durable ? "ok" : "UNDER");
   // Upper limit: refreshing the queues view of 100,000 tasks takes at most twice as long as of 1,000.
-  if (g_queueViewRatio > 0)
-    std::printf("QueueViewRefresh100kVersus1kTasks ratio: %.2f (at most 2.00) %s\n", g_queueViewRatio,
-                g_queueViewRatio <= 2.0 ? "ok" : "OVER");
+  reporter.PrintBound("QueueViewRefresh100kVersus1kTasks ratio", "QueueViewRefresh100kVersus1kTasks", "ratio", 2.0,
+                      false);
   benchmark::Shutdown();
   return 0;
 }

@@ -6,7 +6,7 @@
 // SourceTypingLayout: what the editor does for the keystroke (the incremental layout, the change report, the
 // colouring and the painting of the band), the engine's insertion taken out of the time. SourceTypingKeystroke:
 // the whole keystroke through the editor, the engine's insertion and its undo step included. Each iteration types
-// into both scripts; the time is the larger script's and "ratio" is its total time over the smaller one's.
+// into both scripts; the time is the larger script's and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 
 #include "BenchReport.h"
 #include "EngineObjects.h"
@@ -110,16 +110,18 @@ template <bool Whole>
 void SourceTypingRun(benchmark::State& state) {
   CSourceTypingScript small(100), large(10000);
   const int smallLength = small.text->GetLength(), largeLength = large.text->GetLength();
-  double smallTotal = 0, largeTotal = 0;
+  // A round is twenty keystrokes into each, in turns: one keystroke is too short a time to compare alone.
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
+    double smallSeconds = 0, largeSeconds = 0;
     for (int i = 0; i < 20; ++i) {
-      smallTotal += Whole ? small.TimeKeystroke() : small.TimeLayout();
-      const double seconds = Whole ? large.TimeKeystroke() : large.TimeLayout();
-      largeTotal += seconds;
-      state.SetIterationTime(seconds);
+      smallSeconds += Whole ? small.TimeKeystroke() : small.TimeLayout();
+      largeSeconds += Whole ? large.TimeKeystroke() : large.TimeLayout();
     }
+    ratio.Add(smallSeconds, largeSeconds);
+    state.SetIterationTime(largeSeconds / 20);
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
   if (large.text->GetLength() != largeLength || small.text->GetLength() != smallLength)
     state.SkipWithError("scripts changed");
 }

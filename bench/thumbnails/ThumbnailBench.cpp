@@ -112,14 +112,14 @@ void ThumbnailFirstPaint(benchmark::State& state) {
   IBatch* small = Batches().Get(10);
   IBatch* large = Batches().Get(1000);
   QImage target(900, 800, QImage::Format_RGB32);
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
-    smallTotal += FirstPaint(small, target);
+    const double baseSeconds = FirstPaint(small, target);
     const double seconds = FirstPaint(large, target);
-    largeTotal += seconds;
+    ratio.Add(baseSeconds, seconds);
     state.SetIterationTime(seconds);
   }
-  state.counters["first_paint_ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state, "first_paint_ratio");
 }
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
@@ -151,19 +151,20 @@ double ScrollPeak(IBatch* batch) {
 void ThumbnailScrollMemory(benchmark::State& state) {
   IBatch* small = Batches().Get(100);
   IBatch* large = Batches().Get(1000);
-  double ratio = 0, smallPeak = 0, largePeak = 0;
+  QvBench::CInterleavedRatio ratio;
+  double smallPeak = 0, largePeak = 0;
   for (auto _ : state) {
     smallPeak = ScrollPeak(small);
     largePeak = ScrollPeak(large);
-    ratio = smallPeak > 0 ? largePeak / smallPeak : 0;
+    ratio.Add(smallPeak, largePeak);
   }
-  state.counters["memory_ratio"] = ratio;
+  ratio.SetCounters(state, "memory_ratio");
   state.counters["peak_kb_100"] = smallPeak / 1024;
   state.counters["peak_kb_1000"] = largePeak / 1024;
 }
 
 BENCHMARK(ThumbnailFirstPaint)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(ThumbnailScrollMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThumbnailScrollMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

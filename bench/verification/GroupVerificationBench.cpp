@@ -115,7 +115,7 @@ private:
 };
 
 // Each iteration shows and turns a page of a group of 100 and one of 10,000 characters; the time is the larger
-// group's, and "ratio" its total time over the smaller one's.
+// group's, and "ratio" the median of the iterations' ratios of its time over the smaller one's.
 void BM_GroupVerificationPaging(benchmark::State& state) {
   CLargeGroup small(100), large(10000);
   if (small.GroupSize() != 100 || large.GroupSize() != 10000) {
@@ -125,14 +125,14 @@ void BM_GroupVerificationPaging(benchmark::State& state) {
   // The first showing cuts the images of its pages once; what is timed is showing them again.
   small.ShowAndTurn();
   large.ShowAndTurn();
-  double smallTotal = 0, largeTotal = 0;
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
-    smallTotal += small.ShowAndTurn();
+    const double baseSeconds = small.ShowAndTurn();
     const double seconds = large.ShowAndTurn();
-    largeTotal += seconds;
+    ratio.Add(baseSeconds, seconds);
     state.SetIterationTime(seconds);
   }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  ratio.SetCounters(state);
   state.counters["group"] = large.GroupSize();
 }
 

@@ -51,29 +51,52 @@ std::unique_ptr<CMultiSelTreeView> MakeView() {
   return view;
 }
 
+// Each round paints a page of the list of 1,000 rows and one of 100,000, each as often as a twentieth of a second
+// takes; "ratio" is the median of the rounds' ratios, the larger list's time over the smaller one's.
 void PaintPage(benchmark::State& state) {
-  const std::unique_ptr<CMultiSelTreeView> view = MakeView();
-  view->SetRootItem(std::make_unique<CBenchItem>(0, int(state.range(0))), false);
-  view->EnsureVisible(view->GetItemCount() / 2, false);
+  const std::unique_ptr<CMultiSelTreeView> small = MakeView(), large = MakeView();
+  small->SetRootItem(std::make_unique<CBenchItem>(0, 1000), false);
+  large->SetRootItem(std::make_unique<CBenchItem>(0, 100000), false);
+  for (CMultiSelTreeView* view : {small.get(), large.get()}) view->EnsureVisible(view->GetItemCount() / 2, false);
   QImage target(600, 800, QImage::Format_RGB32);
-  for (auto _ : state) {
-    view->GetSafeHwnd()->render(&target);
-    benchmark::DoNotOptimize(target.bits());
-  }
-  state.counters["rows_painted"] = view->GetLastPaintedRowCount();
-  view->DestroyWindow();
+  const auto paint = [&](CMultiSelTreeView& view) {
+    return [&] {
+      view.GetSafeHwnd()->render(&target);
+      benchmark::DoNotOptimize(target.bits());
+    };
+  };
+  const int repeats = QvBench::CInterleavedRatio::RepeatsFor(paint(*large));
+  QvBench::CInterleavedRatio ratio;
+  for (auto _ : state) state.SetIterationTime(ratio.Time(paint(*small), paint(*large), repeats) / repeats);
+  ratio.SetCounters(state);
+  state.counters["rows_painted"] = large->GetLastPaintedRowCount();
+  small->DestroyWindow();
+  large->DestroyWindow();
 }
 
+// Each round expands an item of 1,000 children and one of 10,000, five times each; the time is the expansion alone,
+// the item made afresh before each.
 void ExpandItem(benchmark::State& state) {
   const std::unique_ptr<CMultiSelTreeView> view = MakeView();
+  const auto expand = [&](int children) {
+    double seconds = 0;
+    for (int i = 0; i < 5; ++i) {
+      view->SetRootItem(std::make_unique<CBenchItem>(0, 1, children), false);
+      CTreeItem* item = view->GetRowItem(0);
+      const auto start = std::chrono::steady_clock::now();
+      view->ExpandItem(item);
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      benchmark::DoNotOptimize(view->GetItemCount());
+    }
+    return seconds;
+  };
+  QvBench::CInterleavedRatio ratio;
   for (auto _ : state) {
-    state.PauseTiming();
-    view->SetRootItem(std::make_unique<CBenchItem>(0, 1, int(state.range(0))), false);
-    CTreeItem* item = view->GetRowItem(0);
-    state.ResumeTiming();
-    view->ExpandItem(item);
-    benchmark::DoNotOptimize(view->GetItemCount());
+    const double small = expand(1000), large = expand(10000);
+    ratio.Add(small, large);
+    state.SetIterationTime(large / 5);
   }
+  ratio.SetCounters(state);
   view->SetRootItem(nullptr, false);
   view->DestroyWindow();
 }
@@ -179,42 +202,39 @@ private:
 constexpr int kCommentColumn = 20;
 
 // Each iteration sorts a grid of 10,000 and one of 100,000 documents by their comments, turning the direction
-// round each time; the time is the larger grid's, and "ratio" is the larger grid's total time over the smaller
-// one's.
+// round each time; the time is the larger grid's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
 void SortGrid(benchmark::State& state) {
   COpenGrid small(10000), large(100000);
   const int smallColumn = small.HeaderColumnOf(kCommentColumn), largeColumn = large.HeaderColumnOf(kCommentColumn);
-  double smallTotal = 0, largeTotal = 0;
-  auto timed = [](CSuperGridView& view, int column) {
-    const auto start = std::chrono::steady_clock::now();
-    view.SortByHeaderColumn(column);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  for (auto _ : state) {
-    smallTotal += timed(small.Grid(), smallColumn);
-    const double seconds = timed(large.Grid(), largeColumn);
-    largeTotal += seconds;
-    state.SetIterationTime(seconds);
-  }
-  state.counters["ratio"] = smallTotal > 0 ? largeTotal / smallTotal : 0;
+  QvBench::CInterleavedRatio ratio;
+  for (auto _ : state)
+    state.SetIterationTime(ratio.Time([&] { small.Grid().SortByHeaderColumn(smallColumn); },
+                                      [&] { large.Grid().SortByHeaderColumn(largeColumn); }));
+  ratio.SetCounters(state);
 }
 
+// Each round paints a page of the grid of 1,000 documents and one of 100,000, as PaintPage.
 void PaintGridPage(benchmark::State& state) {
-  COpenGrid open(int(state.range(0)));
-  CSuperGridView& view = open.Grid();
-  view.EnsureVisible(view.GetItemCount() / 2, false);
+  COpenGrid small(1000), large(100000);
   QImage target(600, 800, QImage::Format_RGB32);
-  for (auto _ : state) {
-    view.GetSafeHwnd()->render(&target);
-    benchmark::DoNotOptimize(target.bits());
-  }
-  state.counters["rows_painted"] = view.GetLastPaintedRowCount();
+  for (COpenGrid* open : {&small, &large}) open->Grid().EnsureVisible(open->Grid().GetItemCount() / 2, false);
+  const auto paint = [&](COpenGrid& open) {
+    return [&] {
+      open.Grid().GetSafeHwnd()->render(&target);
+      benchmark::DoNotOptimize(target.bits());
+    };
+  };
+  const int repeats = QvBench::CInterleavedRatio::RepeatsFor(paint(large));
+  QvBench::CInterleavedRatio ratio;
+  for (auto _ : state) state.SetIterationTime(ratio.Time(paint(small), paint(large), repeats) / repeats);
+  ratio.SetCounters(state);
+  state.counters["rows_painted"] = large.Grid().GetLastPaintedRowCount();
 }
 
-BENCHMARK(PaintGridPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PaintGridPage)->UseManualTime()->Iterations(9)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SortGrid)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
-BENCHMARK(PaintPage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ExpandItem)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintPage)->UseManualTime()->Iterations(9)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExpandItem)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -233,12 +253,8 @@ int main(int argc, char** argv) {
   QvBench::AddBuildContext();
   QvBench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("painting a page of 100,000 rows / of 1,000 rows", "PaintPage/1000", "PaintPage/100000", 1.5);
-  // Linear growth is a ratio of 10; half as much again is allowed for cache effects.
-  reporter.PrintRatio("expanding 10,000 children / 1,000 children", "ExpandItem/1000", "ExpandItem/10000", 15.0);
-  reporter.PrintRatio("painting a page of a grid of 100,000 rows / of 1,000 rows", "PaintGridPage/1000",
-                      "PaintGridPage/100000", 1.5);
-  reporter.PrintRatioCounters({{"SortGrid", 12.0}});
+  // Expanding: linear growth is a ratio of 10; half as much again is allowed for cache effects.
+  reporter.PrintRatioCounters({{"PaintPage", 1.5}, {"ExpandItem", 15.0}, {"PaintGridPage", 1.5}, {"SortGrid", 12.0}});
   benchmark::Shutdown();
   return 0;
 }

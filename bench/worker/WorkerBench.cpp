@@ -1,24 +1,29 @@
-// Recognition by the processing server's workers: four worker processes of two cores each against one of two cores,
-// on the same pages of a server project, on a PostgreSQL cluster that pg_virtualenv makes for this run and drops
+// Recognition by the processing server's workers against the station's own, on the same pages: one worker process of
+// two cores, four of two cores each, and the station's recognition of a project file on as many cores as the four
+// have, in turns, round after round, on a PostgreSQL cluster that pg_virtualenv makes for this run and drops
 // afterwards.
 
+#include "BatchProcessing.h"
 #include "BenchReport.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "QelMessage.h"
+#include "RecognitionPool.h"
 #include "RecognitionTestForms.h"
 #include "RecognitionTestProject.h"
 #include "server/PgConnection.h"
 
-#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -31,13 +36,19 @@ using namespace FormsController;
 
 namespace {
 
-constexpr int kBatches = 16;
-// Batches each run begins with before the clock starts, one a worker: each has opened the project and made what it
-// keeps of the definition's pages before the pages measured come.
-constexpr int kWarmBatches = 4;
+// Each round recognises this many batches of two pages on each side, each batch a task of its own for the workers;
+// QV_WORKER_BENCH_BATCHES sets another number (fewer, to run the workers under a profiler).
+const int kBatchesPerRound = qEnvironmentVariableIntValue("QV_WORKER_BENCH_BATCHES") > 0
+                                 ? qEnvironmentVariableIntValue("QV_WORKER_BENCH_BATCHES")
+                                 : 24;
 constexpr int kPagesPerBatch = 2;
 constexpr int kCoresPerWorker = 2;
-double g_ratio = 0, g_one = 0, g_four = 0;
+constexpr int kWorkers = 4;
+constexpr int kRounds = 3;
+
+// QV_WORKER_BENCH_STATEMENTS=1: the server counts the statements of each kind the workers send (pg_stat_statements),
+// and the benchmark prints them per task afterwards: where a worker's round trips go.
+bool CountStatements() { return qEnvironmentVariableIntValue("QV_WORKER_BENCH_STATEMENTS") > 0; }
 
 Server::CPgLogin SuperuserLogin(const QString& database) {
   return Server::CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), database,
@@ -67,20 +78,21 @@ Server::CPgConnection& Admin() {
     if (const QString missing = pg->ExecServerSchema(QStringLiteral(QV_SOURCE_DIR "/platform/engine/server"));
         !missing.isEmpty())
       throw std::runtime_error(missing.toStdString() + " missing");
-    pg->ExecScript(
-        "CREATE ROLE bsetup LOGIN PASSWORD 'bsetup-pass' IN ROLE qv_setup;"
-        "CREATE ROLE bwork1 LOGIN PASSWORD 'bwork1-pass' IN ROLE qv_worker;"
-        "CREATE ROLE bwork2 LOGIN PASSWORD 'bwork2-pass' IN ROLE qv_worker;"
-        "CREATE ROLE bwork3 LOGIN PASSWORD 'bwork3-pass' IN ROLE qv_worker;"
-        "CREATE ROLE bwork4 LOGIN PASSWORD 'bwork4-pass' IN ROLE qv_worker;");
-    // The workers' password file, readable by its owner alone.
+    pg->ExecScript("CREATE ROLE bsetup LOGIN PASSWORD 'bsetup-pass' IN ROLE qv_setup;");
+    if (CountStatements()) pg->ExecScript("CREATE EXTENSION pg_stat_statements;");
+    // The workers' logins, and their password file, readable by its owner alone.
     QFile file(Folder().filePath(QStringLiteral("pgpass")));
     if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("no password file");
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= kWorkers + 1; ++i) {
+      pg->ExecScript(QStringLiteral("CREATE ROLE bwork%1 LOGIN PASSWORD 'bwork%1-pass' IN ROLE qv_worker;")
+                         .arg(i)
+                         .toUtf8()
+                         .constData());
       file.write(QStringLiteral("localhost:%1:qvserver:bwork%2:bwork%2-pass\n")
                      .arg(qEnvironmentVariableIntValue("PGPORT"))
                      .arg(i)
                      .toUtf8());
+    }
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return pg;
@@ -97,132 +109,287 @@ Qel::CPtr<IServerConnection> SetupStation(const QString& address) {
   return connection;
 }
 
-// A server project of the delivery-note definition with kBatches batches of filled notes, its workflow recognition
-// alone; answers its address and its id.
-std::pair<QString, qint64> ProjectOfNotes(const QString& name) {
+// The pages of the index'th batch of a round (or of the warm-up), the same on every side: filled delivery notes at
+// 300 dpi in grey, as a scanner gives them, turned and shifted a little, so that each is matched by its words before
+// it is read.
+QStringList PageFiles(const QString& folder, int index) {
+  static const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  static const QvTest::CPlacement placements[] = {
+      {300, QPointF(2, 3), 0.5}, {300, QPointF(-3, 1), -1}, {300, QPointF(1, -2), 1}, {300, QPointF(-1, -1), 0}};
+  QDir().mkpath(folder);
+  QStringList files;
+  for (int p = 0; p < kPagesPerBatch; ++p) {
+    const int page = (index * kPagesPerBatch + p) % 4;
+    files << QvTest::SavePage(folder, QStringLiteral("note%1.png").arg(p), &QvTest::DeliveryNote(),
+                              &fillings[size_t(page % 2)], placements[page], QImage::Format_Grayscale8);
+  }
+  return files;
+}
+
+QString RoundPrefix(int round) { return QStringLiteral("R%1-").arg(round); }
+
+// A project file of the delivery-note definition with `warm` batches to warm up on and kBatchesPerRound batches for
+// each round, in that order; the pages of each round are the same pages in the same order.
+Qel::CPtr<IProject> ProjectOfNotes(const QString& name, int warm) {
   const QString root = Folder().filePath(name);
   QDir().mkpath(root + QStringLiteral("/project"));
   QDir().mkpath(root + QStringLiteral("/template"));
   Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  local->CreateProject(root + QStringLiteral("/project"), "Notes", 0);
+  local->CreateProject(root + QStringLiteral("/project"), name, 0);
   const Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->AddNew("Delivery note");
   std::vector<int64_t> fields;
   QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), root + QStringLiteral("/template"), "Note",
                       QvTest::DeliveryNote(), &fields);
-  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
-  for (int b = 0; b < kWarmBatches + kBatches; ++b) {
-    const QString folder = root + QStringLiteral("/pages%1").arg(b);
-    QDir().mkpath(folder);
+  int folder = 0;
+  const auto add = [&](const QString& batch, int index) {
     Qel::CArray<Qel::CUnicodeString> files;
-    for (int p = 0; p < kPagesPerBatch; ++p)
-      files.Add(QvTest::SavePng(
-          folder, QStringLiteral("note%1.png").arg(p),
-          QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(b * kPagesPerBatch + p) % fillings.size()],
-                           {300, QPointF(1.0, 1.0), 0.0})));
-    local->GetBatches()
-        ->AddNew(b < kWarmBatches ? QStringLiteral("Warm%1").arg(b + 1) : QStringLiteral("Day%1").arg(b + 1))
-        ->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
-  }
-  const QString address = local->UploadToServer(SetupStation(ServerAddress()).Get(), name).Q();
-  local->CloseProject();
-  const qint64 id = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0);
-  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 1), ($1, 1000, 2)",
-               {QString::number(id)});
-  return {address, id};
+    for (const QString& file : PageFiles(root + QStringLiteral("/pages/%1").arg(folder++), index)) files.Add(file);
+    local->GetBatches()->AddNew(batch)->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+  };
+  for (int b = 0; b < warm; ++b) add(QStringLiteral("Warm%1").arg(b + 1), b);
+  for (int round = 1; round <= kRounds; ++round)
+    for (int b = 0; b < kBatchesPerRound; ++b) add(RoundPrefix(round) + QString::number(b + 1), b);
+  return local;
 }
 
-// Worker processes of the project, each of two cores, logged in and warmed by a batch each; the clock then runs from
-// the first of the measured batches sent to recognition to the last task finished. Answers pages a second.
-double RecogniseWithWorkers(int workers) {
-  const auto [address, id] = ProjectOfNotes(QStringLiteral("Bench %1").arg(workers));
-  std::vector<std::unique_ptr<QProcess>> processes;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"PGUSER", "PGPASSWORD"}) env.remove(QString::fromLatin1(name));
-  env.insert(QStringLiteral("PGPASSFILE"), Folder().filePath(QStringLiteral("pgpass")));
-  for (int i = 1; i <= workers; ++i) {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(env);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"),
-                   {QStringLiteral("--cores"), QString::number(kCoresPerWorker), QStringLiteral("--poll"),
-                    QStringLiteral("1"), QStringLiteral("--user"), QStringLiteral("bwork%1").arg(i), address});
-    processes.push_back(std::move(process));
+// The batches of the project whose names start with the prefix.
+std::vector<Qel::CPtr<IBatch>> BatchesNamed(IProject& project, const QString& prefix) {
+  std::vector<Qel::CPtr<IBatch>> found;
+  const Qel::CPtr<IProjectBatches> batches = project.GetBatches();
+  for (int i = 0; i < batches->GetCount(); ++i)
+    if (batches->GetAt(i)->GetName().Q().startsWith(prefix)) found.push_back(batches->GetAt(i));
+  return found;
+}
+
+// The station's own recognition of a project file, as Batch ▸ Recognize runs it over the batches chosen: one run on
+// a pool of as many cores as the workers have together.
+class CStation {
+public:
+  CStation() : m_project(ProjectOfNotes(QStringLiteral("Station"), 1)), m_pool(kWorkers * kCoresPerWorker) {
+    // The recognisers loaded and the definition's fingerprint made before the pages measured come.
+    Recognise(QStringLiteral("Warm"));
   }
-  std::vector<QString> logs(processes.size());
-  const auto readLogs = [&] {
-    for (size_t i = 0; i < processes.size(); ++i) logs[i] += QString::fromUtf8(processes[i]->readAll());
-  };
-  for (size_t i = 0; i < processes.size(); ++i) {
-    while (!logs[i].contains(u"projects to work") && processes[i]->state() != QProcess::NotRunning) {
-      processes[i]->waitForReadyRead(1000);
-      readLogs();
+  ~CStation() { m_project->CloseProject(); }
+
+  // Pages a second of the round's pages.
+  double Round(int round) {
+    QElapsedTimer clock;
+    clock.start();
+    const int read = Recognise(RoundPrefix(round));
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (read != kBatchesPerRound * kPagesPerBatch) throw std::runtime_error("the station did not read every page");
+    return read / seconds;
+  }
+
+private:
+  int Recognise(const QString& prefix) {
+    std::vector<Qel::CPtr<IBatchItem>> items;
+    for (const Qel::CPtr<IBatch>& batch : BatchesNamed(*m_project, prefix)) items.push_back(batch);
+    return Recognition::RecognizeItems(items, m_pool, m_fingerprints, nullptr, m_options, true);
+  }
+
+  Qel::CPtr<IProject> m_project;
+  Recognition::CRecognitionPool m_pool;
+  Recognition::CTemplateFingerprints m_fingerprints;
+  Recognition::CProcessingOptions m_options;
+};
+
+// Worker processes working one server project of their own, the set-up station that sends them its batches, and what
+// they logged.
+class CWorkers {
+public:
+  // Worker logins first .. first + count − 1.
+  CWorkers(const QString& name, int first, int count) {
+    const Qel::CPtr<IProject> local = ProjectOfNotes(name, count);
+    m_address = local->UploadToServer(SetupStation(ServerAddress()).Get(), name).Q();
+    local->CloseProject();
+    m_id = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0);
+    Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 1), ($1, 1000, 2)",
+                 {QString::number(m_id)});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"PGUSER", "PGPASSWORD"}) env.remove(QString::fromLatin1(variable));
+    env.insert(QStringLiteral("PGPASSFILE"), Folder().filePath(QStringLiteral("pgpass")));
+    for (int i = first; i < first + count; ++i) {
+      auto process = std::make_unique<QProcess>();
+      process->setProcessEnvironment(env);
+      process->setProcessChannelMode(QProcess::MergedChannels);
+      QStringList command{QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"),
+                          QStringLiteral("--cores"),
+                          QString::number(kCoresPerWorker),
+                          QStringLiteral("--poll"),
+                          QStringLiteral("1"),
+                          QStringLiteral("--user"),
+                          QStringLiteral("bwork%1").arg(i),
+                          m_address};
+      // QV_WORKER_BENCH_WRAP runs each worker under a command that ends by running the worker in its own process
+      // ("%1" in it standing for the worker's login): a profiler, such as
+      // "valgrind --tool=callgrind --callgrind-out-file=/tmp/worker-%1.out".
+      const QString wrap = qEnvironmentVariable("QV_WORKER_BENCH_WRAP");
+      if (!wrap.isEmpty())
+        command = QProcess::splitCommand(QString(wrap).replace(QStringLiteral("%1"), QStringLiteral("bwork%1").arg(i))) +
+                  command;
+      process->start(command.first(), command.mid(1));
+      m_processes.push_back(std::move(process));
     }
-  }
-  // Tasks still to be worked; one sent to the exceptions is no longer waited for, and fails the run.
-  const auto open = [&] {
-    return Admin()
-        .Exec("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND finished_at IS NULL AND stage <> 1000",
-              {QString::number(id)})
-        .Int(0, 0);
-  };
-  // The set-up user sends the batches of the given names to recognition, each as a task of its own.
-  Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  const Qel::CPtr<IServerConnection> connection = SetupStation(address);
-  setup->OpenServerProject(connection.Get());
-  const auto send = [&](const QString& prefix, int count) {
-    const Qel::CPtr<IProjectBatches> batches = setup->GetBatches();
-    for (int i = 0; i < batches->GetCount() && count > 0; ++i)
-      if (batches->GetAt(i)->GetName().Q().startsWith(prefix)) {
-        connection->GetTaskManager()->SendBatchToStage(batches->GetAt(i).Get(), 200);
-        --count;
+    m_logs.resize(m_processes.size());
+    for (size_t i = 0; i < m_processes.size(); ++i)
+      while (!m_logs[i].contains(u"projects to work") && m_processes[i]->state() != QProcess::NotRunning) {
+        m_processes[i]->waitForReadyRead(1000);
+        ReadLogs();
       }
-  };
-  const auto wait = [&](QElapsedTimer& clock) {
-    while (open() > 0 && clock.elapsed() < 1800000) {
-      readLogs();
-      QThread::msleep(20);
-    }
-  };
-  QElapsedTimer warming;
-  warming.start();
-  send(QStringLiteral("Warm"), workers);
-  wait(warming);
-  QElapsedTimer clock;
-  clock.start();
-  send(QStringLiteral("Day"), kBatches);
-  wait(clock);
-  const double seconds = double(clock.nsecsElapsed()) / 1e9;
-  setup->CloseProject();
-  for (auto& process : processes) {
-    process->terminate();
-    process->waitForFinished(60000);
+    m_setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    m_connection = SetupStation(m_address);
+    m_setup->OpenServerProject(m_connection.Get());
+    // A batch each: every worker has opened the project and made what it keeps of the definition's pages.
+    Work(QStringLiteral("Warm"), count);
   }
-  readLogs();
-  const qint64 recognised =
-      Admin()
-          .Exec(QStringLiteral("SELECT count(*) FROM qv_project_%1.qv_documents d JOIN qv_project_%1.qv_batches b "
-                               "ON b.id = d.batch_id WHERE d.is_recognized <> 0 AND b.name LIKE 'Day%'")
-                    .arg(id)
-                    .toUtf8()
-                    .constData())
-          .Int(0, 0);
-  if (recognised != kBatches * kPagesPerBatch || open() > 0) {
-    for (const QString& log : logs) std::fprintf(stderr, "%s\n", qPrintable(log));
-    throw std::runtime_error("the workers did not recognise every page");
-  }
-  return kBatches * kPagesPerBatch / seconds;
-}
 
-void RecognitionWorkers4Versus1(benchmark::State& state) {
-  for (auto _ : state) {
-    g_one = RecogniseWithWorkers(1);
-    g_four = RecogniseWithWorkers(4);
+  ~CWorkers() {
+    m_setup->CloseProject();
+    for (auto& process : m_processes) {
+      process->terminate();
+      process->waitForFinished(60000);
+    }
   }
-  state.counters["one_worker_pages_per_s"] = g_one;
-  state.counters["four_workers_pages_per_s"] = g_four;
-  state.counters["ratio"] = g_ratio = g_four / g_one;
+
+  // Pages a second of the round's pages.
+  double Round(int round) {
+    const double seconds = Work(RoundPrefix(round), kBatchesPerRound);
+    const qint64 recognised =
+        Admin()
+            .Exec(QStringLiteral("SELECT count(*) FROM qv_project_%1.qv_documents d JOIN qv_project_%1.qv_batches b "
+                                 "ON b.id = d.batch_id WHERE d.is_recognized <> 0 AND b.name LIKE $1")
+                      .arg(m_id)
+                      .toUtf8()
+                      .constData(),
+                  {RoundPrefix(round) + QLatin1Char('%')})
+            .Int(0, 0);
+    if (recognised != kBatchesPerRound * kPagesPerBatch) Fail("the workers did not recognise every page");
+    return recognised / seconds;
+  }
+
+private:
+  // Sends the batches as a task each while the workers are stopped, lets them go on, and answers the seconds from
+  // the first task taken to the last one finished: a worker with nothing to do asks the queues once a second, and
+  // the first of that wait is no part of what the workers do with their tasks.
+  double Work(const QString& prefix, int count) {
+    Signal(SIGSTOP);
+    int sent = 0;
+    for (const Qel::CPtr<IBatch>& batch : BatchesNamed(*m_setup, prefix))
+      if (sent++ < count) m_connection->GetTaskManager()->SendBatchToStage(batch.Get(), 200);
+    Signal(SIGCONT);
+    QElapsedTimer waiting;
+    waiting.start();
+    while (Count("ticket_id IS NULL") == count) {
+      if (waiting.elapsed() > 600000) Fail("no worker took a task");
+      QThread::usleep(2000);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // Tasks still to be worked; one sent to the exceptions is no longer waited for, and fails the run.
+    while (Count("true") > 0) {
+      if (clock.elapsed() > 1800000) Fail("the workers did not finish");
+      ReadLogs();
+      QThread::msleep(10);
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (Admin()
+            .Exec("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(m_id)})
+            .Int(0, 0) > 0)
+      Fail("a task went to the exceptions");
+    return seconds;
+  }
+
+  // Every worker, each by its own process id: a worker that ended has none, and a signal to process 0 would go to
+  // the benchmark's own process group.
+  void Signal(int signal) {
+    for (auto& process : m_processes) {
+      const qint64 pid = process->processId();
+      if (process->state() != QProcess::Running || pid <= 0) Fail("a worker ended");
+      ::kill(pid_t(pid), signal);
+    }
+  }
+
+  // The project's open tasks of recognition that meet the condition.
+  qint64 Count(const char* condition) {
+    return Admin()
+        .Exec(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND finished_at IS NULL AND "
+                             "stage = 200 AND %1")
+                  .arg(QLatin1String(condition))
+                  .toUtf8()
+                  .constData(),
+              {QString::number(m_id)})
+        .Int(0, 0);
+  }
+
+  void ReadLogs() {
+    for (size_t i = 0; i < m_processes.size(); ++i) m_logs[i] += QString::fromUtf8(m_processes[i]->readAll());
+  }
+
+  [[noreturn]] void Fail(const char* what) {
+    ReadLogs();
+    for (const QString& log : m_logs) std::fprintf(stderr, "%s\n", qPrintable(log));
+    throw std::runtime_error(what);
+  }
+
+  QString m_address;
+  qint64 m_id = 0;
+  std::vector<std::unique_ptr<QProcess>> m_processes;
+  std::vector<QString> m_logs;
+  Qel::CPtr<IProject> m_setup;
+  Qel::CPtr<IServerConnection> m_connection;
+};
+
+// Each round: one worker, four workers, then the station, each on the round's own batches of the same pages.
+void RecognitionWorkersVersusStation(benchmark::State& state) {
+  CWorkers one(QStringLiteral("One worker"), 1, 1);
+  CWorkers four(QStringLiteral("Four workers"), 2, kWorkers);
+  CStation station;
+  QvBench::CInterleavedRatio scaling, overStation;
+  double oneRate = 0, fourRate = 0, stationRate = 0;
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    const double a = one.Round(round);
+    const double b = four.Round(round);
+    const double c = station.Round(round);
+    oneRate += a / kRounds;
+    fourRate += b / kRounds;
+    stationRate += c / kRounds;
+    scaling.AddRatio(b / a);
+    // Pages per core-minute of the four workers over the station's on as many cores: the pages a second alike.
+    overStation.AddRatio(b / c);
+  }
+  state.counters["one_worker_pages_per_min"] = oneRate * 60;
+  state.counters["four_workers_pages_per_min"] = fourRate * 60;
+  state.counters["station_pages_per_min"] = stationRate * 60;
+  scaling.SetCounters(state, "four_over_one");
+  overStation.SetCounters(state, "over_station");
 }
-BENCHMARK(RecognitionWorkers4Versus1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(RecognitionWorkersVersusStation)->Unit(benchmark::kSecond)->Iterations(kRounds);
+
+// The workers' statements of each kind per task they worked, most frequent first; the idle workers' asking for
+// tasks (once a second) is among them.
+void PrintStatements() {
+  const double tasks = double(1 + kWorkers + 2 * kRounds * kBatchesPerRound);
+  const Server::CPgResult rows = Admin().Exec(
+      "SELECT sum(s.calls)::bigint, round(sum(s.total_exec_time) * 1000)::bigint, q FROM pg_stat_statements s "
+      "JOIN pg_roles r ON r.oid = s.userid, "
+      "LATERAL (SELECT left(regexp_replace(regexp_replace(s.query, '^PREPARE \\S+ AS ', ''), '\\s+', ' ', 'g'), "
+      "150) AS q) t WHERE r.rolname LIKE 'bwork%' GROUP BY q ORDER BY 1 DESC LIMIT 40");
+  double calls = 0;
+  std::printf("the workers' statements per task worked (%.0f tasks):\n", tasks);
+  for (int i = 0; i < rows.Rows(); ++i) {
+    const double n = double(rows.Int(i, 0));
+    calls += n;
+    std::printf("%8.2f calls %8.3f ms  %s\n", n / tasks, double(rows.Int(i, 1)) / 1000 / n, qPrintable(rows.Text(i, 2)));
+  }
+  const qint64 all = Admin()
+                        .Exec("SELECT coalesce(sum(s.calls), 0)::bigint FROM pg_stat_statements s JOIN pg_roles r "
+                              "ON r.oid = s.userid WHERE r.rolname LIKE 'bwork%'")
+                        .Int(0, 0);
+  std::printf("%8.2f calls a task in these, %.2f in all\n", calls / tasks, double(all) / tasks);
+}
 
 }  // namespace
 
@@ -233,7 +400,7 @@ int main(int argc, char** argv) {
     // The benchmark runs again inside a throw-away cluster of its own, on a port of its own.
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_virtualenv"));
     if (tool.isEmpty()) {
-      std::printf("RecognitionWorkers4Versus1: not measured (pg_virtualenv is not installed)\n");
+      std::printf("RecognitionWorkersVersusStation: not measured (pg_virtualenv is not installed)\n");
       return 0;
     }
     QTcpServer probe;
@@ -247,27 +414,34 @@ int main(int argc, char** argv) {
     QProcess inside;
     inside.setProcessEnvironment(env);
     inside.setProcessChannelMode(QProcess::ForwardedChannels);
-    QStringList args{QStringLiteral("-t"), QCoreApplication::applicationFilePath()};
+    QStringList args{QStringLiteral("-t")};
+    if (CountStatements()) args << QStringLiteral("-o") << QStringLiteral("shared_preload_libraries=pg_stat_statements");
+    args << QCoreApplication::applicationFilePath();
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     inside.start(tool, args);
     inside.waitForFinished(-1);
     return inside.exitCode();
   }
   RegisterEngineClasses();
+  // The program's texts, as the program has them: a field's data type words its errors from them.
+  Qel::AddResourcePrefix("Shell", QCoreApplication::applicationDirPath());
   // The server's schema and its users, before any station logs in.
   Admin();
   benchmark::Initialize(&argc, argv);
   QvBench::AddBuildContext();
   const int cores = std::max(1, int(std::thread::hardware_concurrency()));
-  std::printf("workers: %d cores on this machine; four workers of %d cores each want %d\n", cores, kCoresPerWorker,
-              4 * kCoresPerWorker);
+  std::printf("workers: %d cores on this machine; four workers of %d cores each, and the station, want %d\n", cores,
+              kCoresPerWorker, kWorkers * kCoresPerWorker);
   QvBench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // The aim: four workers recognise at least three and a half times the pages a second of one, where the machine
-  // (or machines) give them the cores; with fewer cores than they are given the figure is bounded by the cores.
-  if (g_ratio > 0)
-    std::printf("RecognitionWorkers4Versus1 ratio: %.2f (aim 3.50 with %d cores; this machine has %d) %s\n", g_ratio,
-                4 * kCoresPerWorker, cores, g_ratio >= 3.5 ? "ok" : "UNDER");
+  // The aims, where the machine gives the workers their cores (with fewer, the figures are bounded by the cores):
+  // four workers recognise at least three and a half times the pages a second of one, and at least nine tenths of
+  // the pages per core-minute of the station's own recognition, so that the server's task handling, the fetching
+  // of the pages and the storing of their values cost at most a tenth.
+  const std::string name = "RecognitionWorkersVersusStation";
+  reporter.PrintBound(name + " four workers over one", name, "four_over_one", 3.5, true);
+  reporter.PrintBound(name + " four workers over the station on as many cores", name, "over_station", 0.9, true);
+  if (CountStatements()) PrintStatements();
   benchmark::Shutdown();
   return 0;
 }

@@ -63,19 +63,12 @@ std::unique_ptr<CPageView> CentredView(int zoomPercent) {
   return view;
 }
 
-void ViewPainting(benchmark::State& state) {
+// Each round paints the view and scales the same region with Qt's scaled(), each as often as a twentieth of a second
+// takes; "ratio" is the median of the rounds' ratios, the view's time over the plain one's.
+void ViewPaintingVersusPlainScaled(benchmark::State& state) {
   const int zoom = int(state.range(0));
   const std::unique_ptr<CPageView> view = CentredView(zoom);
   QImage target(kViewWidth, kViewHeight, QImage::Format_RGB32);
-  for (auto _ : state) {
-    view->GetSafeHwnd()->render(&target);
-    benchmark::DoNotOptimize(target.bits());
-  }
-  view->DestroyWindow();
-}
-
-void PlainScaled(benchmark::State& state) {
-  const int zoom = int(state.range(0));
   const QImage& page = Page()->GetPixels();
   const Qel::rational s(int64_t(zoom) * 72, 100 * 300);
   const int w = std::min(kPageWidth, int(Qel::RoundDiv(int64_t(kViewWidth) * s.Denominator(), s.Numerator())));
@@ -83,13 +76,25 @@ void PlainScaled(benchmark::State& state) {
   const QRect part((kPageWidth - w) / 2, (kPageHeight - h) / 2, w, h);
   const QSize size(int(s.Scale(part.width())), int(s.Scale(part.height())));
   const Qt::TransformationMode mode = size.width() < part.width() ? Qt::SmoothTransformation : Qt::FastTransformation;
-  for (auto _ : state) benchmark::DoNotOptimize(page.copy(part).scaled(size, Qt::IgnoreAspectRatio, mode));
+  const auto plain = [&] { benchmark::DoNotOptimize(page.copy(part).scaled(size, Qt::IgnoreAspectRatio, mode)); };
+  const auto painting = [&] {
+    view->GetSafeHwnd()->render(&target);
+    benchmark::DoNotOptimize(target.bits());
+  };
+  const int repeats = QvBench::CInterleavedRatio::RepeatsFor(plain);
+  QvBench::CInterleavedRatio ratio;
+  for (auto _ : state) state.SetIterationTime(ratio.Time(plain, painting, repeats) / repeats);
+  ratio.SetCounters(state);
+  view->DestroyWindow();
 }
 
-void Zooms(benchmark::internal::Benchmark* b) { b->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond); }
-
-BENCHMARK(ViewPainting)->Apply(Zooms);
-BENCHMARK(PlainScaled)->Apply(Zooms);
+BENCHMARK(ViewPaintingVersusPlainScaled)
+    ->Arg(25)
+    ->Arg(100)
+    ->Arg(400)
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -103,10 +108,7 @@ int main(int argc, char** argv) {
   QvBench::AddBuildContext();
   QvBench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* zoom : {"25", "100", "400"}) {
-    const std::string what = std::string("view painting at ") + zoom + " % / plain scaling";
-    reporter.PrintRatio(what.c_str(), std::string("PlainScaled/") + zoom, std::string("ViewPainting/") + zoom, 1.5);
-  }
+  reporter.PrintRatioCounters({{"ViewPaintingVersusPlainScaled", 1.5}});
   benchmark::Shutdown();
   return 0;
 }

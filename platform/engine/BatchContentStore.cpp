@@ -619,6 +619,10 @@ std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId
 void CSqlProjectStore::ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value) {
   Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ? AND instance_id = ?",
        {qlonglong(documentId), qlonglong(value.fieldId), qlonglong(value.instanceId)});
+  InsertFieldValue(documentId, value);
+}
+
+void CSqlProjectStore::InsertFieldValue(int64_t documentId, const CFieldValueRow& value) {
   // Qt binds a null string or byte array as NULL; an empty value is still a value.
   const QString text = value.text.isNull() ? QStringLiteral("") : value.text;
   const QByteArray confidence = value.confidence.isNull() ? QByteArray("") : value.confidence;
@@ -695,9 +699,9 @@ void CSqlProjectStore::WritePageReading(int64_t documentId, const std::vector<CF
     Exec("DELETE FROM qv_field_values WHERE document_id = ? AND field_id = ? AND instance_id = ?",
          {qlonglong(documentId), qlonglong(value.fieldId), qlonglong(value.instanceId)});
     // A field read empty keeps no value; one whose reading missed (empty and not valid) keeps its empty value, which
-    // verification shows.
+    // verification shows. The old value went just now: deleting it again cost a server a round trip per field.
     if (value.text.isEmpty() && value.valid) continue;
-    ReplaceFieldValue(documentId, value);
+    InsertFieldValue(documentId, value);
   }
   int recognized = 0, uncertain = 0;
   {

@@ -681,6 +681,8 @@ private:
   std::set<int64_t> m_imagesLetGo;
   // Inside a transaction: the document's value of the field becomes this one.
   void ReplaceFieldValue(int64_t documentId, const CFieldValueRow& value);
+  // Inside a transaction: the value, where the document has none of the field's instance yet.
+  void InsertFieldValue(int64_t documentId, const CFieldValueRow& value);
   // A copied document's instance rows (under new keys) and values.
   void CopyDocumentTree(int64_t from, int64_t to);
   CStoredRows ReadRows(const QString& table, const QString& keyColumn, const std::vector<int64_t>& keys);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -350,6 +351,51 @@ TEST(EngineRegrouping, ABatchCountsTheCharactersReadOnTheDocumentsItHoldsNow) {
 
   f.workspace->GetBatches()->DeleteBatch(f.batch.Get());
   EXPECT_EQ(counts(f.batch.Get()), std::pair(0, 0)) << "a deleted batch holds nothing";
+}
+
+// A page read again keeps the second reading of each field it read, once: a value read anew replaces the old one, a
+// field read empty has none, one whose reading missed keeps an empty value to verify; a field the second reading did
+// not read keeps its value.
+TEST(EnginePageReading, APageReadAgainKeepsEachFieldsSecondReadingOnce) {
+  CBatchFixture f;
+  const auto reading = [](int64_t field, const QString& text, bool valid) {
+    return CFieldReading{field, text, FVT_Text, valid, std::vector<int>(size_t(text.size()), 90), {}, {}, {}, {}};
+  };
+  struct CCase {
+    const char* document;
+    std::optional<QString> first;  // field 1's first reading (none: not read)
+    QString second;
+    bool secondValid;
+    const char* stored;  // field 1's rows, "text:valid"
+  };
+  const CCase cases[] = {
+      {"D1", QStringLiteral("Ann"), QStringLiteral("Bob"), true, "Bob:1"},
+      {"D2", QStringLiteral("Ann"), QString(), true, ""},
+      {"D3", QStringLiteral("Ann"), QString(), false, ":0"},
+      {"D4", std::nullopt, QStringLiteral("Bob"), true, "Bob:1"},
+  };
+  for (const CCase& c : cases) {
+    const Qel::CPtr<IPage> page = f.Page(c.document, 0);
+    std::vector<CFieldReading> first{reading(2, QStringLiteral("Zed"), true)};
+    if (c.first) first.push_back(reading(1, *c.first, true));
+    StorePageReading(page.Get(), first, 60);
+    StorePageReading(page.Get(), {reading(1, c.second, c.secondValid)}, 60);
+  }
+  const QString path = f.workspace->GetPath();
+  f.workspace->CloseProject();
+  CRawProject raw(path);
+  for (const CCase& c : cases) {
+    const auto rows = [&](int field) {
+      return raw
+          .Value(QStringLiteral("SELECT coalesce(group_concat(v.text || ':' || v.valid, ','), '') FROM qv_field_values v "
+                                "JOIN qv_documents d ON d.id = v.document_id WHERE d.name = '%1' AND v.field_id = %2")
+                     .arg(QLatin1String(c.document))
+                     .arg(field))
+          .toString();
+    };
+    EXPECT_EQ(rows(1), QLatin1String(c.stored)) << c.document;
+    EXPECT_EQ(rows(2), QStringLiteral("Zed:1")) << c.document;
+  }
 }
 
 TEST(EngineRegrouping, DocumentsLockedByAnotherThreadAreRefused) {
