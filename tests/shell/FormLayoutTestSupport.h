@@ -4,6 +4,7 @@
 // shows them.
 
 #include "AppTestSupport.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "Services/ShellSettings.h"
@@ -68,6 +69,8 @@ class CDesignerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     AppTest::UseFreshSettings();
+    // The editor's Properties open the settings sheet, which creates its pages by their registered names.
+    RegisterSettingsPages();
     Qel::WriteSetupText(Qel::STT_User, "Shell\\FormLayout", "FormLayoutScale", "1");
     if (!CShellSettings::Instance()) m_shellSettings = std::make_unique<CShellSettings>();
     p = std::make_unique<CProject>();

@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "Dialogs/Project/DocumentTemplateWizard.h"
+#include "Dialogs/SettingsPages/SettingsPageRegistry.h"
 #include "Dialogs/Settings/SettingsDialog.h"
 #include "EngineFieldSettings.h"
 #include "EngineDefinitionEdits.h"
@@ -76,6 +77,8 @@ protected:
     AppTest::UseFreshSettings();
     if (!CShellSettings::Instance()) m_shellSettings = std::make_unique<CShellSettings>();
     RegisterEngineClasses();
+    // The commands' Properties open the settings sheet, which creates its pages by their registered names.
+    RegisterSettingsPages();
     Image::RegisterImageClasses();
     project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     project->CreateProject(QvTest::NewTempDir(), "Commands", 0);
