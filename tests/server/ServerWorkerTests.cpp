@@ -340,6 +340,10 @@ TEST_F(WorkerFlowInside, TwoWorkersRecogniseAndExportEveryDocumentOnceThoughOneI
   CWorkerProcess second(QStringLiteral("wtwo"), CWorkerProcess::Credentials);
   first->Kill();
   EXPECT_FALSE(first->Log().contains(QStringLiteral("task %1 ").arg(killedTask))) << first->Log().toStdString();
+  // Its ticket runs out once the server has ended its sessions, as it would long after they went.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'wone'")) == 0; },
+      60000));
   ExpireTicketOf(killedTask);
 
   // The other worker works on, the killed one's task among the rest once its ticket expired.
