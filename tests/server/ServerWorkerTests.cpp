@@ -336,7 +336,7 @@ TEST_F(WorkerFlowInside, TwoWorkersRecogniseAndExportEveryDocumentOnceThoughOneI
       << first->Log().toStdString();
   const qint64 killedTask = HoldMidRecognition(*first, 1);
   ASSERT_GT(killedTask, 0) << first->Log().toStdString();
-  // The second starts beside it and takes what is left, but not the task the first holds.
+  // The second starts beside it, and the first is killed where it is held.
   CWorkerProcess second(QStringLiteral("wtwo"), CWorkerProcess::Credentials);
   first->Kill();
   EXPECT_FALSE(first->Log().contains(QStringLiteral("task %1 ").arg(killedTask))) << first->Log().toStdString();
