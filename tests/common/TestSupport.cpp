@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -72,6 +73,8 @@ int FreePort() {
   return port;
 }
 
+QString ChildResultOutput(const QString& tag);
+
 bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter, int timeoutMs, int* exitCode,
                            QString* output) {
   const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_virtualenv"));
@@ -79,19 +82,8 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(insideVariable, QStringLiteral("1"));
-  if (!ResultOutput().isEmpty()) {
-    // A file of its own: gtest names a folder's result file when it starts, so the parent, still running, would
-    // take the same name and write over the child's results when it ends.
-    // A run given a file of its own (a ctest entry of one test) hands the child a file beside it.
-    QString output = QString::fromLocal8Bit(ResultOutput());
-    static int clusterRuns = 0;
-    const QString own = QStringLiteral("-%1-%2.xml").arg(insideVariable).arg(++clusterRuns);
-    if (output.endsWith(u'/'))
-      output += QCoreApplication::applicationName() + own;
-    else
-      output = (output.endsWith(QLatin1String(".xml")) ? output.chopped(4) : output) + own;
-    env.insert(QStringLiteral("GTEST_OUTPUT"), output);
-  }
+  const QString results = ChildResultOutput(insideVariable);
+  if (!results.isEmpty()) env.insert(QStringLiteral("GTEST_OUTPUT"), results);
   // The cluster's port stays bound here, without listening, until the run ends: the kernel then gives it to no one
   // asking for a free port, such as a cluster run that ctest starts beside this one, while PostgreSQL, which binds
   // its port with SO_REUSEADDR as this socket does, still takes it. A port only probed free could be handed out
@@ -151,6 +143,27 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
 
 QByteArray& ResultOutput() {
   static QByteArray output;
+  return output;
+}
+
+// GTEST_OUTPUT for a child run of this binary whose tests are part of the run (a file of its own beside this run's,
+// its name made with the tag), or empty when this run writes no results. The test that starts the child names the
+// file in its own results, so that the count of the run (scripts/test-summary) takes the child's tests instead of
+// the running test, which fails only with them: each failure counts once, under the test that failed.
+QString ChildResultOutput(const QString& tag) {
+  if (ResultOutput().isEmpty()) return {};
+  // A file of its own: gtest names a folder's result file when it starts, so the parent, still running, would take
+  // the same name and write over the child's results when it ends. A run given a file of its own (a ctest entry of
+  // one test) hands the child a file beside it.
+  QString output = QString::fromLocal8Bit(ResultOutput());
+  static int childRuns = 0;
+  const QString own = QStringLiteral("-%1-%2.xml").arg(tag).arg(++childRuns);
+  if (output.endsWith(u'/'))
+    output += QCoreApplication::applicationName() + own;
+  else
+    output = (output.endsWith(QLatin1String(".xml")) ? output.chopped(4) : output) + own;
+  testing::Test::RecordProperty(QStringLiteral("child_results_%1").arg(childRuns).toStdString(),
+                                QFileInfo(output.section(u':', 1)).fileName().toStdString());
   return output;
 }
 

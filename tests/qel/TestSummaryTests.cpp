@@ -8,6 +8,13 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+namespace QvTest {
+// TestSupport.cpp: where a child run of this binary whose tests are part of the run writes its results.
+QString ChildResultOutput(const QString& tag);
+}  // namespace QvTest
+
 namespace QV_FILE_NS {
 
 namespace {
@@ -29,6 +36,36 @@ TEST(TestSummaryChild, Skips) {
 }
 
 TEST(TestSummaryChild, DISABLED_WaitsForAFix) {}
+
+// A test that runs others in a child of its own and fails when they do, as the server tests run theirs inside a
+// throw-away cluster: QV_TEST_SUMMARY_RUN names the child's tests, QV_TEST_SUMMARY_FAULT a failure of its own. Only
+// ATestRunInAChildCountsOnceUnderTheTestThatFailed starts it.
+TEST(TestSummaryRunnerChild, RunsTestsInAChild) {
+  const QString filter = qEnvironmentVariable("QV_TEST_SUMMARY_RUN");
+  if (filter.isEmpty()) GTEST_SKIP() << "runs as the child of TestSummary";
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("QV_TEST_SUMMARY_RUN"));
+  env.insert(QStringLiteral("QV_TEST_SUMMARY_CHILD"), QStringLiteral("1"));
+  env.insert(QStringLiteral("GTEST_OUTPUT"), QvTest::ChildResultOutput(QStringLiteral("child")));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QString out = QString::fromLocal8Bit(child.readAll());
+  EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+  // Its own failure quotes a result file, as a runner quoting what its child wrote does: quoted, it is no test.
+  if (qEnvironmentVariableIsSet("QV_TEST_SUMMARY_FAULT"))
+    ADD_FAILURE() << "the cluster did not stop\n    <testcase name=\"Quoted\" status=\"run\" classname=\"Quote\">\n"
+                     "      <failure message=\"quoted\" type=\"\">\n"
+                     "      <property name=\"child_results_9\" value=\"qel_tests.xml\"/>";
+}
+
+// Ends its run before gtest writes the results, as a child killed at its time limit does.
+TEST(TestSummaryRunnerChild, EndsBeforeItsResults) {
+  if (!qEnvironmentVariableIsSet("QV_TEST_SUMMARY_CRASH")) GTEST_SKIP() << "runs as the child of TestSummary";
+  std::_Exit(3);
+}
 
 QString Summary(const QString& folder) {
   QProcess summary;
@@ -157,6 +194,52 @@ TEST(TestSummary, AKilledShareCountsOnlyTheTestsItWasDealt) {
   EXPECT_EQ(lines[0].toStdString(),
             "  failed: TestSummaryChild.Fails (its entry qel/2-of-2 ended without its results (Timeout))");
   EXPECT_EQ(lines[1].toStdString(), "tests: 0 passed, 1 failed, 0 skipped, 0 disabled");
+}
+
+// A test that ran others in a child of its own stands for them: each of their failures is counted once, under the
+// test that failed, and the running test, which failed with them, is not counted beside it; it counts only when it
+// failed on its own, or when the child left no results (killed before its end).
+TEST(TestSummary, ATestRunInAChildCountsOnceUnderTheTestThatFailed) {
+  struct Case {
+    const char* what;
+    const char* run;  // the child's tests
+    bool fault;       // the running test fails on its own too
+    bool crash;       // the child ends before writing its results
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"a failure in the child", "TestSummaryChild.Passes:TestSummaryChild.Fails:TestSummaryChild.Skips", false, false,
+       {"  failed: TestSummaryChild.Fails (", "  skipped: TestSummaryChild.Skips (",
+        "tests: 1 passed, 1 failed, 1 skipped, 0 disabled"}},
+      {"every test of the child passed", "TestSummaryChild.Passes", false, false,
+       {"tests: 1 passed, 0 failed, 0 skipped, 0 disabled"}},
+      {"a fault of the running test's own", "TestSummaryChild.Passes", true, false,
+       {"  failed: TestSummaryRunnerChild.RunsTestsInAChild (", "tests: 1 passed, 1 failed, 0 skipped, 0 disabled"}},
+      {"a child that left no results", "TestSummaryChild.Passes:TestSummaryRunnerChild.EndsBeforeItsResults", false, true,
+       {"  failed: TestSummaryRunnerChild.RunsTestsInAChild (", "tests: 0 passed, 1 failed, 0 skipped, 0 disabled"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString results = QvTest::NewTempDir();
+    QProcess runner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_TEST_SUMMARY_RUN"), QString::fromLatin1(c.run));
+    if (c.fault) env.insert(QStringLiteral("QV_TEST_SUMMARY_FAULT"), QStringLiteral("1"));
+    if (c.crash) env.insert(QStringLiteral("QV_TEST_SUMMARY_CRASH"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GTEST_OUTPUT"), QStringLiteral("xml:%1/").arg(results));
+    runner.setProcessEnvironment(env);
+    runner.setProcessChannelMode(QProcess::MergedChannels);
+    runner.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=TestSummaryRunnerChild.RunsTestsInAChild")});
+    ASSERT_TRUE(runner.waitForFinished(120000));
+    // Its result file and, but for the crash, the child's beside it.
+    ASSERT_EQ(QDir(results).entryList({QStringLiteral("*.xml")}).size(), c.crash ? 1 : 2)
+        << QString::fromLocal8Bit(runner.readAll()).toStdString();
+    const QStringList lines = Summary(results).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(size_t(lines.size()), c.lines.size()) << lines.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      EXPECT_TRUE(lines[i].startsWith(QString::fromStdString(c.lines[size_t(i)]))) << lines[i].toStdString();
+  }
 }
 
 }  // namespace

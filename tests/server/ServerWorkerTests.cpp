@@ -112,9 +112,19 @@ public:
     m_process.waitForFinished();
     Log();
   }
-  // Asks it to end as a service manager does; its exit code, -1 when it did not end within the time.
+  // Holds it where it is: SIGSTOP, then until each of its threads has stopped. From then on it sends the server
+  // nothing more; what it sent last may still be on its way. False when it did not stop within the time.
+  bool Freeze(int timeoutMs = 60000) {
+    const pid_t pid = pid_t(m_process.processId());
+    ::kill(pid, SIGSTOP);
+    return QvTest::WaitUntil([pid] { return Stopped(pid); }, timeoutMs);
+  }
+  void Thaw() { ::kill(pid_t(m_process.processId()), SIGCONT); }
+  // Asks it to end as a service manager does (one held with Freeze goes on to end); its exit code, -1 when it did
+  // not end within the time.
   int Terminate(int timeoutMs = 60000) {
     ::kill(pid_t(m_process.processId()), SIGTERM);
+    Thaw();
     if (!m_process.waitForFinished(timeoutMs)) return -1;
     Log();
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
@@ -122,6 +132,21 @@ public:
   const QString& User() const { return m_user; }
 
 private:
+  // Whether every thread of the process is stopped (or gone): the kernel stops each at its own next step.
+  static bool Stopped(pid_t pid) {
+    const QDir threads(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& thread : threads.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile stat(threads.filePath(thread) + QStringLiteral("/stat"));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      // "pid (name) state …": the name may hold anything, the state follows its last parenthesis.
+      const QByteArray line = stat.read(4096);
+      const qsizetype close = line.lastIndexOf(')');
+      const char state = close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
+      if (state != 'T' && state != 't' && state != 'Z' && state != 'X') return false;
+    }
+    return true;
+  }
+
   QString m_user;
   QProcess m_process;
   QString m_log;
@@ -240,17 +265,44 @@ protected:
     connection->GetTaskManager()->SendBatchToStage(batch.Get(), 200);
     setup->CloseProject();
   }
-  // A recognition task held by a worker (of that login, or of any: *) that has stored some of its pages' values and not
-  // yet all: in the middle of its pages. 0 while there is none.
-  qint64 TaskMidRecognition(const QString& user = QStringLiteral("*")) {
+  // An open recognition task held by the worker's login that has stored the values of some of its documents and not
+  // yet of `left` others: in the middle of its pages. 0 while there is none.
+  qint64 TaskMidRecognition(const QString& user, int left) {
     return Count(QStringLiteral("SELECT coalesce(max(t.id), 0) FROM qv_tasks t JOIN qv_tickets k ON k.id = t.ticket_id "
-                                "WHERE t.project_id = %1 AND t.stage = 200 AND (k.user_name = $1 OR $1 = '*') "
+                                "WHERE t.project_id = %1 AND t.stage = 200 AND t.finished_at IS NULL "
+                                "AND k.user_name = $1 "
                                 "AND EXISTS (SELECT 1 FROM $S.qv_documents d WHERE d.task_id = t.id "
                                 "AND EXISTS (SELECT 1 FROM $S.qv_field_values v WHERE v.document_id = d.id)) "
-                                "AND EXISTS (SELECT 1 FROM $S.qv_documents d WHERE d.task_id = t.id "
-                                "AND NOT EXISTS (SELECT 1 FROM $S.qv_field_values v WHERE v.document_id = d.id))")
-                     .arg(projectId),
+                                "AND (SELECT count(*) FROM $S.qv_documents d WHERE d.task_id = t.id "
+                                "AND NOT EXISTS (SELECT 1 FROM $S.qv_field_values v WHERE v.document_id = d.id)) >= %2")
+                     .arg(projectId)
+                     .arg(left),
                  {user});
+  }
+  // Holds the worker in the middle of a recognition task's pages (see TaskMidRecognition) and answers the task, 0 when
+  // none was found within the time. What the server shows is read only once the worker is stopped: a worker seen in
+  // the middle and stopped a moment later may have stored its last page meanwhile, and goes on to a later task. Held,
+  // it cannot leave the task: with `left` documents not stored it has at most one page's store on its way to the
+  // server, and it completes, gives back or sends on a task only after its stores were answered.
+  qint64 HoldMidRecognition(CWorkerProcess& worker, int left, int timeoutMs = 240000) {
+    qint64 task = 0;
+    QvTest::WaitUntil(
+        [&] {
+          if (TaskMidRecognition(worker.User(), left) == 0 || !worker.Freeze()) return false;
+          if ((task = TaskMidRecognition(worker.User(), left)) > 0) return true;
+          worker.Thaw();
+          return false;
+        },
+        timeoutMs);
+    return task;
+  }
+  // Lets the time of the ticket that holds the task pass, as it does for a worker that stopped answering: the next
+  // receive of a queue takes the task back. The tests keep tickets long, so that no live worker's ticket runs out
+  // while it reads a page on a loaded machine.
+  void ExpireTicketOf(qint64 task) {
+    Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' "
+                 "WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)",
+                 {QString::number(task)});
   }
 
   qint64 Count(const QString& sql, const QStringList& params = {}) {
@@ -294,22 +346,24 @@ protected:
 // it holds a recognition task, which the other takes once its ticket expired. Every document ends recognised and in
 // the export folder exactly once; the worker left ends cleanly on SIGTERM.
 TEST_F(WorkerFlowInside, TwoWorkersRecogniseAndExportEveryDocumentOnceThoughOneIsKilledMidTask) {
-  // A dead worker's task goes back within seconds.
-  Admin().Exec("UPDATE qv_settings SET value = 8 WHERE name = 'ticket_seconds'");
   SendBatchesToRecognition();
   ASSERT_EQ(OpenTasks(), kBatches);
   auto first = std::make_unique<CWorkerProcess>(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
-  // The second starts once the first has done a task, so that each of them works some of the flow.
+  // The first does a task, and is held in the middle of a later one's pages: alone at work until then, it is the one
+  // to take the tasks in which it is looked for.
   ASSERT_TRUE(QTest::qWaitFor([&] { return first->Log().contains(u"completed"); }, 240000))
       << first->Log().toStdString();
+  const qint64 killedTask = HoldMidRecognition(*first, 1);
+  ASSERT_GT(killedTask, 0) << first->Log().toStdString();
+  // The second starts beside it, and the first is killed where it is held.
   CWorkerProcess second(QStringLiteral("wtwo"), CWorkerProcess::Credentials);
-
-  // The first is killed in the middle of a recognition task's pages.
-  qint64 killedTask = 0;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (killedTask = TaskMidRecognition(QStringLiteral("wone"))) > 0; }, 240000))
-      << "worker one: " << first->Log().toStdString() << "\nworker two: " << second.Log().toStdString();
   first->Kill();
-  EXPECT_FALSE(first->Log().contains(QStringLiteral("task %1 ").arg(killedTask)));
+  EXPECT_FALSE(first->Log().contains(QStringLiteral("task %1 ").arg(killedTask))) << first->Log().toStdString();
+  // Its ticket runs out once the server has ended its sessions, as it would long after they went.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'wone'")) == 0; },
+      60000));
+  ExpireTicketOf(killedTask);
 
   // The other worker works on, the killed one's task among the rest once its ticket expired.
   ASSERT_TRUE(QTest::qWaitFor([&] { return OpenTasks() == 0; }, 300000))
@@ -351,8 +405,9 @@ TEST_F(WorkerFlowInside, AWorkerAskedToEndMidTaskGivesItsTaskBackAndEndsCleanly)
                               {300, QPointF(1.0, 1.0), 0.0});
   SendNewBatch("Long", notes);
   CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
-  qint64 task = 0;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (task = TaskMidRecognition()) > 0; }, 240000)) << worker.Log().toStdString();
+  // Two pages not stored: the one at hand, which it finishes, and one it leaves.
+  const qint64 task = HoldMidRecognition(worker, 2);
+  ASSERT_GT(task, 0) << worker.Log().toStdString();
   EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
   const QString log = worker.Log();
   EXPECT_TRUE(log.contains(QStringLiteral("task %1 (recognition) of %2: given back").arg(task).arg(name)))
@@ -372,7 +427,6 @@ TEST_F(WorkerFlowInside, AWorkerAskedToEndMidTaskGivesItsTaskBackAndEndsCleanly)
 // away is no fault of the documents. Once the server is back the worker opens the project again and the task, back
 // in its queue when the ticket expired, is done.
 TEST_F(WorkerFlowInside, AWorkerCutOffMidTaskSendsNothingToTheExceptionsAndWorksOnOnceTheServerIsBack) {
-  Admin().Exec("UPDATE qv_settings SET value = 8 WHERE name = 'ticket_seconds'");
   const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
   QList<QImage> notes;
   for (int i = 0; i < 4; ++i)
@@ -380,12 +434,17 @@ TEST_F(WorkerFlowInside, AWorkerCutOffMidTaskSendsNothingToTheExceptionsAndWorks
                               {300, QPointF(1.0, 1.0), 0.0});
   SendNewBatch("Cut", notes);
   CWorkerProcess worker(QStringLiteral("wtwo"), CWorkerProcess::Credentials);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return TaskMidRecognition() > 0; }, 240000)) << worker.Log().toStdString();
+  // Held with two pages not stored, the server goes away: the page after the one at hand has no server to go to.
+  const qint64 task = HoldMidRecognition(worker, 2);
+  ASSERT_GT(task, 0) << worker.Log().toStdString();
   ASSERT_EQ(QvServerTest::StopServer(), QString());
+  worker.Thaw();
   // It finds the server gone at its next page's store and leaves the task.
   const bool left = QTest::qWaitFor([&] { return worker.Log().contains(u": left: "); }, 120000);
   ASSERT_EQ(QvServerTest::StartServer(), QString());
   ASSERT_TRUE(left) << worker.Log().toStdString();
+  // The task it could not give back goes back once the ticket that held it ran out.
+  ExpireTicketOf(task);
   ASSERT_TRUE(QTest::qWaitFor([&] { return OpenTasks() == 0; }, 240000)) << worker.Log().toStdString();
   const QString log = worker.Log();
   EXPECT_FALSE(log.contains(u"exceptions")) << log.toStdString();
