@@ -17,6 +17,7 @@
 #include "TextRecognizer.h"
 #include "WebService.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -719,6 +720,11 @@ QStringList WriteDataFiles(const FormsController::IFileExportOptions& options, F
   const int action = options.GetExistingFileAction();
   const CExportFolderLock hold(root);
   CExportLedger ledger(root, hold.IsHeld());
+  // What a run of this project stopped between its marks and forgetting them left held goes now.
+  const Qel::CPtr<FormsController::IProject> project = batch.GetProject();
+  ledger.ForgetDone(project ? project->GetIdentifier().Q() : QString(), [&batch](const std::vector<int64_t>& numbers) {
+    return FormsController::ExportedOrGoneDocuments(&batch, numbers);
+  });
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> there, documents;
   SplitDocumentsAlreadyThere(ledger, action, given, there, documents);
   const auto keysOf = [](const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& list) {
@@ -799,7 +805,6 @@ QStringList WriteDataFiles(const FormsController::IFileExportOptions& options, F
     // A file written afresh holds only this run's documents.
     entry.rewrite = !file.append;
     for (int document : file.documents) entry.keys << ExportDocumentKey(*documents[document]);
-    entry.temporary = file.temporary;
     recorded.push_back(std::move(entry));
     addFolder(file.relative);
   }
@@ -809,13 +814,18 @@ QStringList WriteDataFiles(const FormsController::IFileExportOptions& options, F
   QStringList written;
   try {
     std::vector<CStagedFile> staged;
-    for (const CPlannedDataFile& file : planned) {
+    for (size_t f = 0; f < planned.size(); ++f) {
+      const CPlannedDataFile& file = planned[f];
       // A document's rows (more than one with a record per table row) stay together, in the documents' order.
       std::vector<int> rowsOfFile;
       for (int document : file.documents)
         for (int row : rows.RowsOfDocument(document)) rowsOfFile.push_back(row);
-      WriteNewFile(file.temporary, DataFileContent(options, CRowSubset(rows, std::move(rowsOfFile)), file.target,
-                                                   file.append));
+      const QByteArray content =
+          DataFileContent(options, CRowSubset(rows, std::move(rowsOfFile)), file.target, file.append);
+      WriteNewFile(file.temporary, content);
+      // What the file holds once in place, by which the next run knows it there should this one stop.
+      recorded[f].size = content.size();
+      recorded[f].digest = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
       staged.push_back({file.temporary, file.target, file.kept});
       written << file.target;
     }

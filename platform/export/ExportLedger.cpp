@@ -4,6 +4,7 @@
 #include "ExportOptions.h"
 #include "QelError.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -34,10 +35,6 @@ constexpr int LedgerVersion = 1;
 // A line of the text ledger is a run, a key and a file name: longer is none of ours.
 constexpr qsizetype MaxTextLedgerLine = 16 * 1024;
 
-bool SafeField(const QString& text) {
-  return !text.isEmpty() && !text.contains(u'\t') && !text.contains(u'\n') && !text.contains(u'\r');
-}
-
 // Long enough for another station's or worker's export of a batch into the folder.
 int folderWaitMilliseconds = 120 * 1000;
 
@@ -55,6 +52,12 @@ public:
   CStatement& Bind(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     if (m_statement) sqlite3_bind_text(m_statement, ++m_bound, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // UTF-8 as it stands (a ledger's own bytes).
+  CStatement& BindText(QByteArrayView text) {
+    if (m_statement)
+      sqlite3_bind_text(m_statement, ++m_bound, text.data(), int(text.size()), SQLITE_TRANSIENT);
     return *this;
   }
   CStatement& Bind(qint64 number) {
@@ -85,6 +88,14 @@ public:
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column)) : QString();
   }
   qint64 Number(int column) const { return sqlite3_column_int64(m_statement, column); }
+  QByteArray Bytes(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return bytes ? QByteArray(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArray();
+  }
+  CStatement& Bind(const QByteArray& bytes) {
+    if (m_statement) sqlite3_bind_blob(m_statement, ++m_bound, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
   bool Failed() const { return m_failed || !m_statement; }
 
 private:
@@ -99,6 +110,19 @@ void RemoveScratch(const QString& path) {
   struct stat info {};
   const QByteArray name = QFile::encodeName(path);
   if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(name.constData());
+}
+
+// Whether the file at path (a regular one) holds exactly what a run recorded: its size, then its SHA-256. Read in
+// pieces, and only as far as the size recorded.
+bool HoldsContent(const QString& path, qint64 size, const QByteArray& digest) {
+  struct stat info {};
+  if (path.isEmpty() || digest.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 ||
+      !S_ISREG(info.st_mode) || qint64(info.st_size) != size)
+    return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  return hash.addData(&file) && hash.result() == digest;
 }
 
 // A path below the folder, or empty when the relative name leads out of it.
@@ -191,12 +215,29 @@ bool IsRunScratchName(const QString& fileName, const QString& runId) {
   return digits >= tail.size() + 1 && QStringView(fileName).mid(digits - tail.size(), tail.size()) == tail;
 }
 
-bool ParseTextLedgerLine(const QByteArray& line, CTextLedgerLine& parsed) {
+namespace {
+
+// The three fields of a text ledger's line as they stand in it, or none: a line cut short by a crash, or one of
+// another making, says nothing.
+bool SplitTextLedgerLine(QByteArrayView line, QByteArrayView (&fields)[3]) {
   if (line.size() > MaxTextLedgerLine) return false;
-  const QStringList parts = QString::fromUtf8(line).split(u'\t');
-  // A line cut short by a crash, or one of another making, says nothing.
-  if (parts.size() != 3 || !SafeField(parts[0]) || !SafeField(parts[1]) || !SafeField(parts[2])) return false;
-  parsed = {parts[0], parts[1], parts[2]};
+  const qsizetype first = line.indexOf('\t');
+  const qsizetype second = first < 0 ? -1 : line.indexOf('\t', first + 1);
+  if (second < 0 || line.indexOf('\t', second + 1) >= 0) return false;
+  fields[0] = line.first(first);
+  fields[1] = line.sliced(first + 1, second - first - 1);
+  fields[2] = line.sliced(second + 1);
+  for (const QByteArrayView field : fields)
+    if (field.isEmpty() || field.contains('\r') || field.contains('\n')) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseTextLedgerLine(const QByteArray& line, CTextLedgerLine& parsed) {
+  QByteArrayView fields[3];
+  if (!SplitTextLedgerLine(line, fields)) return false;
+  parsed = {QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2])};
   return true;
 }
 
@@ -233,6 +274,9 @@ bool CExportLedger::Open(bool create) {
   // Only a regular file of ours is opened: a link could lead anywhere, and another program's database is its own.
   if (there && !S_ISREG(info.st_mode))
     Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  // A log without its database is what a removal that stopped on the way left: it belongs to nothing.
+  if (!there)
+    for (const char* suffix : {"-wal", "-journal"}) RemoveScratch(path + QLatin1String(suffix));
   if (!there && !create) return false;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (there ? 0 : SQLITE_OPEN_CREATE);
   if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
@@ -248,9 +292,10 @@ bool CExportLedger::Open(bool create) {
   };
   // One writer at a time holds the folder: the ledger keeps its write-ahead log to itself (no shared memory, which
   // a network share may not give), and a run's record is on disk when its step returns.
+  // Small pages: a ledger holds little, and each step writes only the pages it changes.
   if (sqlite3_exec(m_db,
-                   "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
-                   "PRAGMA trusted_schema = OFF; PRAGMA cell_size_check = ON",
+                   "PRAGMA page_size = 1024; PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL; "
+                   "PRAGMA synchronous = FULL; PRAGMA trusted_schema = OFF; PRAGMA cell_size_check = ON",
                    nullptr, nullptr, nullptr) != SQLITE_OK)
     refuse();
   CStatement id(m_db, "PRAGMA application_id");
@@ -261,21 +306,34 @@ bool CExportLedger::Open(bool create) {
   const qint64 objects = tables.Number(0);
   if (application != LedgerApplicationId) {
     if (objects != 0) refuse();
-    Exec("BEGIN IMMEDIATE");
-    Exec("CREATE TABLE documents (key TEXT NOT NULL, file TEXT NOT NULL, run TEXT NOT NULL, PRIMARY KEY (key, file)) "
-         "WITHOUT ROWID");
-    Exec("CREATE INDEX documents_file ON documents (file)");
-    Exec("CREATE TABLE runs (run TEXT PRIMARY KEY, staged INTEGER NOT NULL) WITHOUT ROWID");
-    Exec("CREATE TABLE run_folders (run TEXT NOT NULL, folder TEXT NOT NULL)");
-    Exec("CREATE TABLE run_files (run TEXT NOT NULL, file TEXT NOT NULL, rewrite INTEGER NOT NULL, "
-         "device INTEGER, inode INTEGER)");
-    Exec("CREATE TABLE run_documents (run TEXT NOT NULL, key TEXT NOT NULL, file TEXT NOT NULL)");
-    Exec(QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2")
-             .arg(LedgerApplicationId)
-             .arg(LedgerVersion)
-             .toLatin1()
-             .constData());
-    Exec("COMMIT");
+    const char* const schema[] = {
+        "BEGIN IMMEDIATE",
+        "CREATE TABLE documents (key TEXT NOT NULL, file TEXT NOT NULL, run TEXT NOT NULL, PRIMARY KEY (key, file)) "
+        "WITHOUT ROWID",
+        "CREATE INDEX documents_file ON documents (file)",
+        "CREATE TABLE runs (run TEXT PRIMARY KEY, staged INTEGER NOT NULL) WITHOUT ROWID",
+        "CREATE TABLE run_folders (run TEXT NOT NULL, folder TEXT NOT NULL)",
+        "CREATE TABLE run_files (run TEXT NOT NULL, file TEXT NOT NULL, rewrite INTEGER NOT NULL, size INTEGER, "
+        "digest BLOB)",
+        "CREATE TABLE run_documents (run TEXT NOT NULL, key TEXT NOT NULL, file TEXT NOT NULL)",
+    };
+    const QByteArray marks = QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2")
+                                 .arg(LedgerApplicationId)
+                                 .arg(LedgerVersion)
+                                 .toLatin1();
+    bool made = true;
+    for (const char* sql : schema) made = made && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    made = made && sqlite3_exec(m_db, marks.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!made) {
+      // A ledger this run could not even begin (a full disk) is none: what it made of it goes.
+      const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+      sqlite3_close(m_db);
+      m_db = nullptr;
+      if (!there)
+        for (const char* suffix : {"-wal", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
+      Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(reason));
+    }
     return true;
   }
   CStatement version(m_db, "PRAGMA user_version");
@@ -306,16 +364,11 @@ void CExportLedger::SettleRun(const QString& runId) {
     QSet<QString> placed;
     std::vector<std::pair<QString, bool>> files;
     {
-      CStatement select(m_db, "SELECT file, rewrite, device, inode FROM run_files WHERE run = ?");
+      CStatement select(m_db, "SELECT file, rewrite, size, digest FROM run_files WHERE run = ?");
       select.Bind(runId);
       while (select.Next()) {
         const QString file = select.Text(0);
-        const QString path = Below(m_folder, file);
-        struct stat info {};
-        const bool inPlace = staged && !path.isEmpty() &&
-                             ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
-                             qint64(info.st_dev) == select.Number(2) && qint64(info.st_ino) == select.Number(3);
-        if (inPlace) placed.insert(file);
+        if (staged && HoldsContent(Below(m_folder, file), select.Number(2), select.Bytes(3))) placed.insert(file);
         files.emplace_back(file, select.Number(1) != 0);
       }
       if (select.Failed()) Fail();
@@ -380,22 +433,23 @@ void CExportLedger::TakeInTextLedger() {
     CStatement insert(m_db, "INSERT OR REPLACE INTO documents (key, file, run) VALUES (?, ?, ?)");
     if (!insert.IsValid()) Fail();
     // Whether each file named is still there, looked at once per file: the lines of a long ledger name few files.
-    QHash<QString, bool> there;
+    QHash<QByteArray, bool> there;
     QByteArray line;
     bool overlong = false;
     // Read in pieces: a ledger of millions of lines is never held whole.
     char buffer[1 << 16];
     qint64 count = 0;
     const auto takeLine = [&] {
-      CTextLedgerLine parsed;
-      if (!overlong && ParseTextLedgerLine(line, parsed)) {
-        auto known = there.find(parsed.file);
+      QByteArrayView fields[3];
+      if (!overlong && SplitTextLedgerLine(line, fields)) {
+        const QByteArray file = fields[2].toByteArray();
+        auto known = there.find(file);
         if (known == there.end()) {
-          const QString target = Below(m_folder, parsed.file);
-          known = there.insert(parsed.file, !target.isEmpty() && QFileInfo(target).isFile());
+          const QString target = Below(m_folder, QString::fromUtf8(file));
+          known = there.insert(file, !target.isEmpty() && QFileInfo(target).isFile());
         }
         if (*known) {
-          insert.Bind(parsed.key).Bind(parsed.file).Bind(parsed.run);
+          insert.BindText(fields[1]).BindText(fields[2]).BindText(fields[0]);
           if (!insert.Run()) Fail();
           insert.Reset();
         }
@@ -442,8 +496,9 @@ void CExportLedger::RemoveIfEmpty() {
   if (!any.Next() || any.Number(0) != 0) return;
   sqlite3_close(m_db);
   m_db = nullptr;
+  // Its logs first: the database alone is a whole (empty) ledger, should this stop on the way.
   const QString path = Path();
-  for (const char* suffix : {"", "-wal", "-journal"}) QFile::remove(path + QLatin1String(suffix));
+  for (const char* suffix : {"-wal", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
 }
 
 bool CExportLedger::Holds(const QString& key) {
@@ -491,14 +546,9 @@ void CExportLedger::StageRun(const QString& runId, const std::vector<CLedgerFile
   if (!m_db) Qel::GenerateInternalError();
   Exec("BEGIN IMMEDIATE");
   try {
-    CStatement file(m_db, "UPDATE run_files SET device = ?, inode = ? WHERE run = ? AND file = ?");
+    CStatement file(m_db, "UPDATE run_files SET size = ?, digest = ? WHERE run = ? AND file = ?");
     for (const CLedgerFile& entry : files) {
-      struct stat info {};
-      if (::lstat(QFile::encodeName(entry.temporary).constData(), &info) != 0)
-        Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED")
-                            .Param(entry.temporary)
-                            .Param(QString::fromLocal8Bit(std::strerror(errno))));
-      if (!file.Bind(qint64(info.st_dev)).Bind(qint64(info.st_ino)).Bind(runId).Bind(entry.file).Run()) Fail();
+      if (!file.Bind(entry.size).Bind(entry.digest).Bind(runId).Bind(entry.file).Run()) Fail();
       file.Reset();
     }
     CStatement run(m_db, "UPDATE runs SET staged = 1 WHERE run = ?");
@@ -519,8 +569,25 @@ void CExportLedger::EndRun(const QString& runId) {
 void CExportLedger::DropRun(const QString& runId) {
   if (!m_db) return;
   // Settling a run whose files are not in place removes its scratch files and its record.
-  SettleRun(runId);
+  try {
+    SettleRun(runId);
+  } catch (const Qel::CException&) {
+    // A full disk may take the room the record's removal needs. A ledger that holds nothing but the run's record
+    // goes whole, its scratch files being gone; another keeps the record for the next run to settle.
+    if (!HoldsOnly(runId)) throw;
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    const QString path = Path();
+    for (const char* suffix : {"-wal", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
+    return;
+  }
   RemoveIfEmpty();
+}
+
+bool CExportLedger::HoldsOnly(const QString& runId) {
+  CStatement any(m_db,
+                 "SELECT NOT EXISTS (SELECT 1 FROM documents) AND NOT EXISTS (SELECT 1 FROM runs WHERE run <> ?)");
+  return any.Bind(runId).Next() && any.Number(0) != 0;
 }
 
 void CExportLedger::Forget(const QStringList& keys) {
@@ -538,6 +605,28 @@ void CExportLedger::Forget(const QStringList& keys) {
     throw;
   }
   RemoveIfEmpty();
+}
+
+void CExportLedger::ForgetDone(const QString& projectIdentifier,
+                               const std::function<std::vector<int64_t>(const std::vector<int64_t>&)>& done) {
+  if (!m_db) return;
+  // The project's keys are one range of the ledger's own order: "<project>:" up to the character after ':'.
+  const QString prefix = ExportDocumentKey(projectIdentifier, 0).chopped(1);
+  std::vector<int64_t> numbers;
+  {
+    CStatement select(m_db, "SELECT key FROM documents WHERE key >= ? AND key < ?");
+    select.Bind(prefix).Bind(prefix.chopped(1) + QLatin1Char(';'));
+    while (select.Next()) {
+      bool ok = false;
+      const int64_t number = select.Text(0).mid(prefix.size()).toLongLong(&ok);
+      if (ok) numbers.push_back(number);
+    }
+    if (select.Failed()) Fail();
+  }
+  if (numbers.empty()) return;
+  QStringList keys;
+  for (const int64_t number : done(numbers)) keys << ExportDocumentKey(projectIdentifier, number);
+  Forget(keys);
 }
 
 void SplitDocumentsAlreadyThere(CExportLedger& ledger, int existingFileAction,

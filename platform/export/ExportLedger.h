@@ -3,12 +3,12 @@
 // beside its files a small SQLite ledger (".quorvant-exported.db"):
 // - before it writes anything, the run records its files (each named relative to the folder, with the documents
 //   whose rows it holds) and the folders its temporary files go to; once every temporary is whole and synced, and
-//   before the first one is put in place, the identity (device and inode) of each;
+//   before the first one is put in place, what each holds (its size and SHA-256);
 // - once its files are in place, their documents go into the ledger and the run's record goes;
 // - once its documents are marked exported, the ledger forgets them again, and an empty ledger is removed.
 // A run that stopped on the way (killed, a power cut) left its record: the next export into the folder settles it
-// from the files themselves. A file whose target holds the recorded temporary is in place and its documents are
-// taken as written (the next run marks them instead of writing them again); any other file is as it was; the
+// from the files themselves. A file whose target holds what the run recorded for it is in place and its documents
+// are taken as written (the next run marks them instead of writing them again); any other file is as it was; the
 // temporaries and the links to older files of the run are removed. So every document is in the folder's files once,
 // whenever a run stopped. The ledger stays as small as the runs that stopped before they were marked, and a document
 // is looked up by its key. A ledger of the earlier text form (".quorvant-exported", a line per document: run, key,
@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -71,8 +72,9 @@ struct CLedgerFile {
   QString file;
   bool rewrite = false;
   QStringList keys;
-  // Once staged: the temporary's path and identity.
-  QString temporary;
+  // Once staged: what the temporary holds, its size and SHA-256.
+  qint64 size = 0;
+  QByteArray digest;
 };
 
 class CExportLedger {
@@ -91,7 +93,7 @@ public:
   // Before the run writes anything: its files with their documents, and the folders (relative, "" for the folder
   // itself) its temporaries and kept links go to. Durable when it returns.
   void BeginRun(const QString& runId, const std::vector<CLedgerFile>& files, const QStringList& folders);
-  // Every temporary whole and synced, none in place yet: the identity of each (CLedgerFile::temporary). Durable.
+  // Every temporary whole and synced, none in place yet: what each holds (CLedgerFile::size, digest). Durable.
   void StageRun(const QString& runId, const std::vector<CLedgerFile>& files);
   // Every file in place: its documents are in the ledger, the run's record goes. Durable.
   void EndRun(const QString& runId);
@@ -99,6 +101,10 @@ public:
   void DropRun(const QString& runId);
   // The documents are marked exported: the ledger need not hold them any more.
   void Forget(const QStringList& keys);
+  // Forgets the documents of the project (by its identifier) that `done` answers are marked exported or gone (given
+  // their numbers): a run stopped between its marks and forgetting them left them here.
+  void ForgetDone(const QString& projectIdentifier,
+                  const std::function<std::vector<int64_t>(const std::vector<int64_t>&)>& done);
 
   QString Path() const;
 
@@ -109,6 +115,7 @@ private:
   void SettleRun(const QString& runId);
   void TakeInTextLedger();
   void RemoveIfEmpty();
+  bool HoldsOnly(const QString& runId);
   [[noreturn]] void Fail() const;
 
   QString m_folder;
