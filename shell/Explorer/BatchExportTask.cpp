@@ -38,20 +38,27 @@ void CProcessExportWatcher::Reported(const QString& profile, const QString& line
                    PMS_Report);
 }
 
+namespace {
+// The data settings of an export with the batch's settings: the batch type's, else the data-file settings the user
+// last confirmed.
+Qel::CPtr<IExportOptions> BatchDataSettings(IBatch& batch) {
+  const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(batch);
+  if (Qel::CPtr<IExportOptions> own = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>()) return own;
+  return Qel::CPtr<IExportOptions>(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile).Get());
+}
+}  // namespace
+
 Export::CExportRunOutcome ExportBatchWithSettings(IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                                   Export::IExportRunWatcher& watcher) {
-  // A definition without profiles and a batch type without data settings: the data-file settings the user last
-  // confirmed.
-  const Qel::CPtr<IExportOptions> last(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile).Get());
-  const Export::CBatchSettingsPlan plan = Export::PlanBatchSettingsExport(batch, documents, last.Get());
+  const Export::CBatchSettingsPlan plan =
+      Export::PlanBatchSettingsExport(batch, documents, BatchDataSettings(batch).Get());
   return Export::RunExportPlan(batch, plan, ExportBaseFolder(batch), watcher);
 }
 
 Qel::CUnicodeString ExportRunPlace(const Export::CExportRunOutcome& outcome, IBatch& batch, bool failed) {
   Qel::CPtr<IExportOptions> profile = failed ? outcome.failedProfile : outcome.firstProfile;
   // No profile ran (none took a document): where the batch's own data settings would have written.
-  if (!profile)
-    if (const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(batch)) profile = type->GetExportOptions();
+  if (!profile) profile = BatchDataSettings(batch);
   if (!profile) return {};
   if (const auto* file = dynamic_cast<const IFileExportOptions*>(profile.Get()))
     return QDir::toNativeSeparators(Export::ResolveExportFolder(file->GetFolder().Q(), ExportBaseFolder(batch)));
@@ -161,7 +168,7 @@ private:
     Add(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_FAILED", {m_batchName, Qel::CUnicodeString(text)}));
   }
   void Reported(const QString& profile, const QString& line) override {
-    Add(BTM_Information,
+    Add(BTM_Report,
         Qel::CError("MSG_SH_EXPORT_SCRIPT_REPORT", {Qel::CUnicodeString(profile), Qel::CUnicodeString(line)}));
   }
 
