@@ -9,7 +9,7 @@
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportTypes.h"
 #include "Dialogs/Export/FileExistsDialog.h"
-#include "FileExistsAnswers.h"
+#include "ExportRunTestSupport.h"
 #include "Dialogs/Export/QuickExportDialog.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"

@@ -20,7 +20,7 @@
 #include "ScanDialogTestSupport.h"
 #include "TestSupport.h"
 #include "Dialogs/Export/FileExistsDialog.h"
-#include "FileExistsAnswers.h"
+#include "ExportRunTestSupport.h"
 
 #include "QelSetup.h"
 
@@ -648,27 +648,6 @@ TEST_F(ProjectExplorer, ExportBatchRunsTheDefinitionsProfilesAndAsksBeforeItRepe
   EXPECT_GE(messages.Records().size(), 1u);
 }
 
-namespace {
-// Closes a background run's window once it has ended (done or cancelled) and stays open with what it has to say.
-class CFinishedTaskCloser {
-public:
-  CFinishedTaskCloser() {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
-      auto* dialog =
-          modal ? dynamic_cast<CBackgroundProcessDialog*>(Wex::CWindow::FromHandlePermanent(modal)) : nullptr;
-      if (!dialog || (dialog->GetText() != Qel::CMessage("MSG_SH_COMPLETE") &&
-                      dialog->GetText() != Qel::CMessage("MSG_SH_OPERATION_CANCELED")))
-        return;
-      dialog->EndDialog(Qel::IDCANCEL);
-    });
-    m_timer.start(5);
-  }
-
-private:
-  QTimer m_timer;
-};
-}  // namespace
 
 // Fault of an export run in the background (the default), which never asked about a file that is there and kept
 // both silently: the question comes over the task's window as in the foreground, its answer is what happens, an
@@ -694,7 +673,7 @@ TEST_F(ProjectExplorer, AnExportInTheBackgroundAsksAboutAFileThereAsOneInTheFore
   {
     // Keep both: the rows go beside the file under a numbered name.
     ExportTest::CFileExistsAnswers answers({CFileExistsDialog::IDC_ANSWER_2});
-    CFinishedTaskCloser closer;
+    ExportTest::CFinishedRunCloser closer;
     Select({alpha});
     Run(40057);
     EXPECT_EQ(answers.asked, QStringList{asked("Alpha")});
@@ -705,7 +684,7 @@ TEST_F(ProjectExplorer, AnExportInTheBackgroundAsksAboutAFileThereAsOneInTheFore
   {
     // Closing the question cancels the run: nothing is written, nothing marked.
     ExportTest::CFileExistsAnswers answers({0});
-    CFinishedTaskCloser closer;
+    ExportTest::CFinishedRunCloser closer;
     Select({beta});
     Run(40057);
     EXPECT_EQ(answers.asked, QStringList{asked("Beta")});
@@ -716,7 +695,7 @@ TEST_F(ProjectExplorer, AnExportInTheBackgroundAsksAboutAFileThereAsOneInTheFore
   {
     // Skip, for the rest of the run: asked once for both batches, both files left as they were and unmarked.
     ExportTest::CFileExistsAnswers answers({CFileExistsDialog::IDC_ANSWER_1}, true);
-    CFinishedTaskCloser closer;
+    ExportTest::CFinishedRunCloser closer;
     Select({gamma, delta});
     Run(40057);
     EXPECT_EQ(answers.asked.size(), 1) << answers.asked.join('\n').toStdString();

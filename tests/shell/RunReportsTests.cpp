@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 #include "Dialogs/BackgroundProcessDialog.h"
+#include "ExportRunTestSupport.h"
 #include "EngineExportProfiles.h"
 #include "EngineObjects.h"
 #include "ExportOptions.h"
@@ -41,30 +42,7 @@ using AppTest::RunApp;
 
 namespace {
 
-// Closes each progress dialog of a run (in the foreground or watching a background task) once it has finished and
-// stays open, noting what it showed.
-class CFinishedRunCloser {
-public:
-  CFinishedRunCloser() {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
-      auto* dialog = modal ? dynamic_cast<CProcessDialog*>(Wex::CWindow::FromHandlePermanent(modal)) : nullptr;
-      if (!dialog || dialog->GetText() != Qel::CMessage("MSG_SH_COMPLETE")) return;
-      ++closed;
-      detailsShown = !dialog->AreDetailsCollapsed();
-      for (int row = 0; row < dialog->GetList().GetItemCount(); ++row)
-        lines << dialog->GetList().GetItemText(row, 0).Q();
-      dialog->EndDialog(Qel::IDCANCEL);
-    });
-    m_timer.start(5);
-  }
-  int closed = 0;
-  bool detailsShown = false;
-  QStringList lines;
-
-private:
-  QTimer m_timer;
-};
+using ExportTest::CFinishedRunCloser;
 
 QString StatusText(CMainFrame& frame) {
   CMainFrameStatusBar& bar = frame.GetStatusBarPane();

@@ -1,8 +1,12 @@
 #pragma once
-// Answers the export's question about a file that is there, as a person would, wherever a run asks it (over a
-// foreground run's window or a background task's).
+// What the tests of runs share: the export's question about a file that is there answered as a person would, wherever
+// a run asks it (over a foreground run's window or a background task's), and a run's window closed once it has ended.
 
 #include "Dialogs/Export/FileExistsDialog.h"
+#include "Dialogs/ProcessDialog.h"
+#include "QelMessage.h"
+#include "WexApp.h"
+#include "WexWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,6 +53,33 @@ private:
   bool m_applyToAll;
   QTimer m_timer;
   QPointer<QWidget> m_answered;
+};
+
+// Closes each progress window of a run (in the foreground or watching a background task) once it has ended, done or
+// cancelled, and stays open; notes what it showed.
+class CFinishedRunCloser {
+public:
+  CFinishedRunCloser() {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
+      auto* dialog = modal ? dynamic_cast<CProcessDialog*>(Wex::CWindow::FromHandlePermanent(modal)) : nullptr;
+      if (!dialog || (dialog->GetText() != Qel::CMessage("MSG_SH_COMPLETE") &&
+                      dialog->GetText() != Qel::CMessage("MSG_SH_OPERATION_CANCELED")))
+        return;
+      ++closed;
+      detailsShown = !dialog->AreDetailsCollapsed();
+      for (int row = 0; row < dialog->GetList().GetItemCount(); ++row)
+        lines << dialog->GetList().GetItemText(row, 0).Q();
+      dialog->EndDialog(Qel::IDCANCEL);
+    });
+    m_timer.start(5);
+  }
+  int closed = 0;
+  bool detailsShown = false;
+  QStringList lines;
+
+private:
+  QTimer m_timer;
 };
 
 }  // namespace ExportTest
