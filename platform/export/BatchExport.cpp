@@ -768,8 +768,7 @@ QStringList WriteDataFiles(const FormsController::IFileExportOptions& options, F
     for (int n = 2;
          targets.contains(target) || (fileAction == FormsController::EFA_AddSuffix && QFileInfo::exists(target)); ++n)
       target = QStringLiteral("%1/%2 (%3)%4").arg(info.path(), info.completeBaseName()).arg(n).arg(suffix);
-    if ((QFileInfo::exists(target) || QFileInfo(target).isSymLink()) &&
-        (QFileInfo(target).isSymLink() || !QFileInfo(target).isFile()))
+    if (QFileInfo::exists(target) && !QFileInfo(target).isFile())
       Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_NOT_A_FILE").Param(target));
     targets.insert(target);
     CPlannedDataFile file;
