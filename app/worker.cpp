@@ -18,14 +18,12 @@
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "ExportOptions.h"
-#include "Exporters.h"
 #include "ProfileExport.h"
 #include "ProgramVersion.h"
 #include "QelFile.h"
 #include "QelMessage.h"
 #include "QelSystem.h"
 #include "RecognitionPool.h"
-#include "ScriptExport.h"
 #include "server/PgConnection.h"
 #include "server/ServerLink.h"
 #include "server/ServerProjectStore.h"
@@ -453,10 +451,23 @@ private:
     return true;
   }
 
-  // Exports the task's documents not exported yet with the batches' own settings: each document by its definition's
-  // profiles, else by its batch type's. A document that no settings take, or whose profile failed, is said.
+  // Exports the task's documents not exported yet with the batches' own settings, by the export layer's one path
+  // as the stations export: each document by its definition's profiles, else by its batch type's. A document that no
+  // settings take, or whose profile failed, is said in the task's comment; what a profile reports goes to the log.
   bool Export(IEnterpriseTask& task, const std::vector<Qel::CPtr<IBatch>>& batches, CRunProgress& progress, int& done) {
     QStringList& failures = progress.failures;
+    class CWatcher : public Export::IExportRunWatcher {
+    public:
+      explicit CWatcher(QStringList& failures) : m_failures(failures) {}
+      bool Continue() override { return !Stopping(); }
+      void Started(const QString&, int, int) override {}
+      void Failed(const QString& text) override { m_failures << OneLine(text); }
+      void Reported(const QString&, const QString& line) override { Log(OneLine(line)); }
+      bool EndsRun(const Qel::CException& error) override { return IsCutOff(error); }
+
+    private:
+      QStringList& m_failures;
+    };
     for (const Qel::CPtr<IBatch>& batch : batches) {
       if (Stopping()) return false;
       Qel::CArray<Qel::CPtr<IDocument>> documents;
@@ -464,32 +475,12 @@ private:
         if (!document->IsExported()) documents.Add(document);
       if (documents.IsEmpty()) continue;
       const qsizetype failedBefore = failures.size();
-      const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*batch);
-      const Qel::CPtr<IExportOptions> data = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
-      const Qel::CPtr<IExportOptions> unrecognised = type ? type->GetImageExportOptions() : Qel::CPtr<IExportOptions>();
-      const Export::CBatchSettingsPlan plan =
-          Export::PlanBatchSettingsExport(documents, data.Get(), unrecognised.Get());
-      for (const Qel::CPtr<IDocument>& document : plan.left)
-        failures << ErrorText(Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()}));
-      for (const Export::CProfileRun& run : plan.runs) {
-        const QString name = run.profile->GetName().Q();
-        const Export::TProfileRunner runner = Export::FindProfileRunner(run.profile->GetKind());
-        if (!runner) {
-          failures << QStringLiteral("%1: a worker does not run profiles of this kind").arg(name);
-          continue;
-        }
-        // A profile's relative folder lies in the worker's own documents folder: a server project has no folder.
-        const Export::CProfileReportScope report([&](const QString& line) { Log(OneLine(line)); });
-        try {
-          runner(*run.profile, *batch, run.documents, run.definition.Get(), QString());
-        } catch (const Qel::CInternalError&) {
-          throw;
-        } catch (const Qel::CException& e) {
-          if (IsCutOff(e)) throw;
-          failures << QStringLiteral("%1: %2").arg(name, ErrorText(e));
-        }
-      }
+      CWatcher watcher(failures);
+      // A profile's relative folder lies in the worker's own documents folder: a server project has no folder.
+      const Export::CExportRunOutcome outcome =
+          Export::RunExportPlan(*batch, Export::PlanBatchSettingsExport(*batch, documents, nullptr), QString(), watcher);
       for (const Qel::CPtr<IDocument>& document : documents) done += document->IsExported() ? 1 : 0;
+      if (outcome.cancelled) return false;
       // A document the profiles ran over and still did not mark (a file left as it was) is not out either.
       if (failures.size() == failedBefore)
         for (const Qel::CPtr<IDocument>& document : documents)
@@ -514,26 +505,6 @@ private:
   std::optional<QStringList> m_listed;
   QString m_listingFailure;
 };
-
-// The export kinds a worker runs beside file profiles (which the export layer runs itself). A web service's profile
-// asks its user for what it may lack and is left to the stations.
-void RegisterProfileRunners() {
-  Export::RegisterProfileRunner(
-      EK_Database, [](IExportOptions& profile, IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                      IDocumentTemplate*, const QString&) {
-        return Export::WithDatabaseExporter(
-            dynamic_cast<IDatabaseExportOptions&>(profile),
-            [&](Export::IDatabaseExporter& db) { return db.ExportDocuments(batch, documents); });
-      });
-  Export::RegisterProfileRunner(EK_Script, [](IExportOptions& profile, IBatch& batch,
-                                              const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                                              IDocumentTemplate* definition, const QString&) {
-    for (const QString& line :
-         Export::ExportDocumentsByScript(dynamic_cast<IScriptExportOptions&>(profile), batch, documents, definition))
-      Export::ReportFromProfile(line);
-    return int(documents.GetSize());
-  });
-}
 
 int Usage(const QString& why) {
   std::fprintf(stderr,
@@ -624,7 +595,6 @@ int main(int argc, char** argv) {
   RegisterEngineClasses();
   // A definition's export profiles are read as the classes the program registers for them.
   RegisterExportClasses();
-  RegisterProfileRunners();
 
   // Refused before anything is logged, saying why; a password written into it is never printed.
   if (const std::optional<Qel::CError> refusal = ServerAddressRefusal(address))

@@ -87,6 +87,14 @@ void CBatchContentSchema::CreateTables(CSqlProjectStore& store) {
   for (const char* statement : statements) store.Exec(statement);
 }
 
+QVariant StoredValue(const QSqlQuery& query, int column) {
+  QVariant value = query.value(column);
+  if (query.isNull(column)) return value;
+  if (value.typeId() == QMetaType::QByteArray && value.toByteArray().isNull()) return QByteArray("");
+  if (value.typeId() == QMetaType::QString && value.toString().isNull()) return QString(QLatin1String(""));
+  return value;
+}
+
 CStoredRows CSqlProjectStore::ReadRows(const QString& table, const QString& keyColumn,
                                        const std::vector<int64_t>& keys) {
   CStoredRows result;
@@ -105,7 +113,7 @@ CStoredRows CSqlProjectStore::ReadRows(const QString& table, const QString& keyC
     while (q.next()) {
       QVariantList row;
       row.reserve(result.columns.size());
-      for (int i = 0; i < result.columns.size(); ++i) row << q.value(i);
+      for (int i = 0; i < result.columns.size(); ++i) row << StoredValue(q, i);
       result.rows.push_back(std::move(row));
     }
   }

@@ -22,4 +22,8 @@ Qel::CPtr<IDocumentNode> GetDocumentRootNode(IDocument& document, IDocumentTempl
 // before anything is written.
 void MarkDocumentsExported(IBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents);
 
+// Of the documents of the batch's project given by their numbers, those marked exported or no longer there, read
+// together as the project holds them now (also what other stations marked).
+std::vector<int64_t> ExportedOrGoneDocuments(IBatch* batch, const std::vector<int64_t>& documents);
+
 }  // namespace FormsController

@@ -7,7 +7,8 @@
 
 namespace FormsController {
 
-enum TBackgroundTaskMessageType { BTM_Error = 0, BTM_Warning = 1, BTM_Information = 2 };
+// BTM_Report: a line the user's own setup asked to be shown (an export script's report), always shown.
+enum TBackgroundTaskMessageType { BTM_Error = 0, BTM_Warning = 1, BTM_Information = 2, BTM_Report = 3 };
 
 class IBackgroundTaskMessage : public virtual Qel::IObject {
 public:

@@ -31,4 +31,17 @@ void MarkDocumentsExported(IBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>
   own->Documents()->Notifier().FireChanged(own->Documents(), {}, {}, reported);
 }
 
+std::vector<int64_t> ExportedOrGoneDocuments(IBatch* batch, const std::vector<int64_t>& documents) {
+  auto* own = dynamic_cast<CBatch*>(batch);
+  if (!own || own->IsDeleted()) Qel::GenerateInternalError();
+  const std::map<int64_t, QVariant> marks =
+      own->Context()->Store().GetItemValues(TRegistrationOwner::Document, "is_exported", documents);
+  std::vector<int64_t> done;
+  for (const int64_t id : documents) {
+    const auto mark = marks.find(id);
+    if (mark == marks.end() || mark->second.toInt() != 0) done.push_back(id);
+  }
+  return done;
+}
+
 }  // namespace FormsController

@@ -79,7 +79,7 @@ void CopyProjectRows(CSqlProjectStore& source, CSqlProjectStore& target, std::op
           continue;
         if (refersOutside(documentColumn, documents) || refersOutside(pageColumn, pages)) continue;
         QVariantList values;
-        for (int i = 0; i < record.count(); ++i) values << rows.value(i);
+        for (int i = 0; i < record.count(); ++i) values << StoredValue(rows, i);
         target.Exec(insert, values);
       }
       if (rows.lastError().isValid())

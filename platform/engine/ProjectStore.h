@@ -700,6 +700,11 @@ private:
 // stored version set to it.
 void RunSchemaSteps(CSqlProjectStore& store, int fromVersion);
 
+// A column of a row read to be written back as it is stored: an empty blob or text reads as a null one, which a
+// statement would bind as NULL (refused by a NOT NULL column, or another value where NULL is allowed); only what the
+// database holds as NULL stays null.
+QVariant StoredValue(const QSqlQuery& query, int column);
+
 // The tables of a project in the order they were made (so that rows copied in that order find what they refer
 // to), with the schema steps' tables last.
 QStringList ProjectTableNames();

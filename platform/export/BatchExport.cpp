@@ -17,6 +17,7 @@
 #include "TextRecognizer.h"
 #include "WebService.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -490,15 +491,6 @@ private:
   std::vector<int> m_rows;
 };
 
-// A data file written beside its target under a temporary name; removed unless put in place.
-struct CStagedDataFile {
-  QString target;
-  QString temporary;
-  ~CStagedDataFile() {
-    if (!temporary.isEmpty()) QFile::remove(temporary);
-  }
-};
-
 }  // namespace
 
 CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
@@ -584,48 +576,6 @@ std::vector<int> CDocumentRowSource::RowsOfDocument(int document) const {
   return rows;
 }
 
-QString ExportDocumentData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
-                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given,
-                           std::vector<CExportColumn> columns, const QString& path) {
-  CheckDocuments(batch, given);
-  const QString folder = QFileInfo(path).absolutePath();
-  const int action = options.GetExistingFileAction();
-  // Documents a run that stopped before marking them left in the folder's files are marked, not written again.
-  const CExportFolderLock hold(folder);
-  CExportLedger ledger(folder);
-  Qel::CArray<Qel::CPtr<FormsController::IDocument>> there, documents;
-  SplitDocumentsAlreadyThere(ledger, action, given, there, documents);
-  if (documents.IsEmpty()) {
-    FormsController::MarkDocumentsExported(&batch, there);
-    return path;
-  }
-  const bool appended = action == FormsController::EFA_Append && QFileInfo(path).isFile();
-  const CDocumentRowSource rows(documents, std::move(columns), options);
-  // Asked about a file there, the answer is the action for this file.
-  const auto own = Qel::CheckedCast<FormsController::IFileExportOptions>(Qel::DuplicateObject(options));
-  if (action == FormsController::EFA_Ask) {
-    const int answer = QFileInfo::exists(path) ? AskExistingFile(path) : EFX_Replace;
-    if (answer == EFX_Skip) {
-      FormsController::MarkDocumentsExported(&batch, there);
-      return {};
-    }
-    own->SetExistingFileAction(answer == EFX_KeepBoth ? FormsController::EFA_AddSuffix : FormsController::EFA_Rewrite);
-  }
-  const QString written = WriteDataFile(*own, rows, path);
-  // The file's content was synced before it was renamed into place; its name is durable once the folder is.
-  SyncFolder(QFileInfo(written).absolutePath());
-  if (ledger.IsKeptBy(action)) {
-    const QString relative = QDir(folder).relativeFilePath(written);
-    if (!appended) ledger.ForgetFile(relative);
-    const QString runId = NewExportRunId();
-    for (const auto& document : documents) ledger.Add(runId, ExportDocumentKey(*document), relative);
-    ledger.Save();
-  }
-  documents.insert(documents.end(), there.begin(), there.end());
-  FormsController::MarkDocumentsExported(&batch, documents);
-  return written;
-}
-
 namespace {
 
 void CollectPictureFields(FormsController::ITemplateNodes* nodes,
@@ -650,12 +600,21 @@ void CollectPictureRegions(FormsController::IBlocks* blocks, int64_t fieldId, QV
   }
 }
 
+// The images of one picture field of one document: the field names its files.
+struct CPictureFieldFile {
+  Qel::CPtr<FormsController::IDocument> document;
+  Qel::CPtr<FormsController::ITemplateNode> picture;
+  FormsController::CPictureExportSettings settings;
+  // Relative to the export folder, without extension.
+  QString name;
+};
+
 // Each picture field that names its files is written as images of its own: the field's place on each page of each
-// document, cut from the page and saved in the field's format, colour and resolution, beside the data files.
-QStringList ExportPictureFieldImages(FormsController::IBatch& batch,
-                                     const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
-                                     const QString& root, int existingFileAction, CExportFolders& folders) {
-  QStringList written;
+// document, cut from the page and saved in the field's format, colour and resolution, beside the data files. Their
+// names are known before anything is written.
+std::vector<CPictureFieldFile> PlanPictureFieldImages(FormsController::IBatch& batch,
+                                                      const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+  std::vector<CPictureFieldFile> files;
   CFileNameValues values = BatchValues(batch);
   for (const auto& document : documents) {
     const Qel::CPtr<FormsController::IDocumentTemplate> definition = document->GetTemplate();
@@ -665,103 +624,140 @@ QStringList ExportPictureFieldImages(FormsController::IBatch& batch,
     for (const auto& picture : pictures) {
       const FormsController::CPictureExportSettings settings = FormsController::GetPictureExportSettings(picture.Get());
       if (settings.fileNameTemplate.trimmed().isEmpty()) continue;
-      auto images = Qel::CreateObject<FormsController::IImageSavingOptions>("Pellomar7Controller.ImageSavingOptions");
-      if (!images) Qel::GenerateInternalError();
-      images->SetFormat(settings.format);
-      images->SetColourMode(settings.colourType);
-      images->SetCompression(settings.compression);
-      images->SetQuality(settings.format == FormsController::EIF_Jpg ||
-                                 (settings.format == FormsController::EIF_Tif && settings.compression == 2) ||
-                                 settings.format == FormsController::EIF_J2k
-                             ? std::max(1, settings.quality)
-                             : 0);
-      images->SetResolution(settings.resolution);
-      images->SetPageGrouping(FormsController::EPG_FilePerPage);
-      const QString extension = images->GetFileExtension(settings.format).Q();
       SetDocumentValues(values, batch, *document, {});
-      const QString name = ExpandFileNameTemplate(settings.fileNameTemplate, values, true);
-      // The data file is what a one-file export adds to; a field's images are written afresh.
-      CImageFileSet set(*images, existingFileAction == FormsController::EFA_Append ? FormsController::EFA_Rewrite
-                                                                                   : existingFileAction);
-      const auto pages = document->GetPages();
-      for (int i = 0; i < pages->GetCount(); ++i) {
-        const Qel::CPtr<FormsController::IPage> page = pages->GetAt(i);
-        QVector<QRect> regions;
-        CollectPictureRegions(page->GetBlocks().Get(), picture->GetId(), regions);
-        if (regions.isEmpty()) continue;
-        const Qel::CPtr<Image::IImage> whole = PageImage(*page);
-        const QImage pixels = whole->GetPixels();
-        const auto info = whole->GetInfo();
-        for (const QRect& region : regions) {
-          const QRect area = region.intersected(pixels.rect());
-          if (area.isEmpty()) continue;
-          folders.Make(name);
-          set.Add({Image::CreateImage(pixels.copy(area), info->GetHorizontalResolution(), info->GetVerticalResolution())},
-                  root + QLatin1Char('/') + name + QLatin1Char('.') + extension);
-        }
-      }
-      written += set.Commit(root);
+      files.push_back({document, picture, settings, ExpandFileNameTemplate(settings.fileNameTemplate, values, true)});
     }
   }
-  return written;
+  return files;
 }
 
-}  // namespace
+// Writes the planned picture images under the run's names, each set avoiding the names the export gives already
+// (`taken`, which grows by theirs); putting them in place is the caller's.
+void WritePictureFieldImages(const std::vector<CPictureFieldFile>& files, const QString& root, int existingFileAction,
+                             CExportFolders& folders, const TScratchNamer& namer, QSet<QString>& taken,
+                             std::vector<std::unique_ptr<CImageFileSet>>& sets) {
+  for (const CPictureFieldFile& file : files) {
+    const FormsController::CPictureExportSettings& settings = file.settings;
+    auto images = Qel::CreateObject<FormsController::IImageSavingOptions>("Pellomar7Controller.ImageSavingOptions");
+    if (!images) Qel::GenerateInternalError();
+    images->SetFormat(settings.format);
+    images->SetColourMode(settings.colourType);
+    images->SetCompression(settings.compression);
+    images->SetQuality(settings.format == FormsController::EIF_Jpg ||
+                               (settings.format == FormsController::EIF_Tif && settings.compression == 2) ||
+                               settings.format == FormsController::EIF_J2k
+                           ? std::max(1, settings.quality)
+                           : 0);
+    images->SetResolution(settings.resolution);
+    images->SetPageGrouping(FormsController::EPG_FilePerPage);
+    const QString extension = images->GetFileExtension(settings.format).Q();
+    // The data file is what a one-file export adds to; a field's images are written afresh.
+    auto set = std::make_unique<CImageFileSet>(
+        *images, existingFileAction == FormsController::EFA_Append ? FormsController::EFA_Rewrite : existingFileAction,
+        namer);
+    set->Avoid(taken);
+    const auto pages = file.document->GetPages();
+    for (int i = 0; i < pages->GetCount(); ++i) {
+      const Qel::CPtr<FormsController::IPage> page = pages->GetAt(i);
+      QVector<QRect> regions;
+      CollectPictureRegions(page->GetBlocks().Get(), file.picture->GetId(), regions);
+      if (regions.isEmpty()) continue;
+      const Qel::CPtr<Image::IImage> whole = PageImage(*page);
+      const QImage pixels = whole->GetPixels();
+      const auto info = whole->GetInfo();
+      for (const QRect& region : regions) {
+        const QRect area = region.intersected(pixels.rect());
+        if (area.isEmpty()) continue;
+        folders.Make(file.name);
+        set->Add({Image::CreateImage(pixels.copy(area), info->GetHorizontalResolution(), info->GetVerticalResolution())},
+                 root + QLatin1Char('/') + file.name + QLatin1Char('.') + extension);
+      }
+    }
+    for (const CStagedFile& staged : set->Staged()) taken.insert(staged.target);
+    sets.push_back(std::move(set));
+  }
+}
 
-QStringList ExportBatchData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
-                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given,
-                            std::vector<CExportColumn> columns, const QString& folder,
-                            Qel::CArray<Qel::CPtr<FormsController::IDocument>>* skipped) {
+// A data file of an export: its name relative to the export folder and the documents whose rows it holds (their
+// places among the documents written), in their order.
+struct CDataFileEntry {
+  QString name;
+  std::vector<int> documents;
+};
+
+// One data file as the run will write it.
+struct CPlannedDataFile {
+  QString target;
+  QString relative;
+  bool append = false;
+  std::vector<int> documents;
+  QString temporary;
+  QString kept;
+};
+
+// The folder of a path relative to the export folder ("" for the export folder itself).
+QString RelativeFolder(const QString& relative) {
+  const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString(QLatin1String("")) : relative.left(slash);
+}
+
+// The one way data files reach an export folder. Under the folder's hold, with its ledger: the documents a run that
+// stopped before it marked them left in the folder's files are marked, not written again; the files are planned
+// (names, the questions about files there, suffixes); the run's record is written; every file is written whole
+// under the run's temporary name and synced; their identities are recorded; all are put in place together (with the
+// images of picture fields); the documents go into the ledger, are marked exported and are forgotten by the ledger
+// again. Whenever this stops, the next run into the folder finds every document in its files once or not at all.
+QStringList WriteDataFiles(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
+                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given,
+                           std::vector<CExportColumn> columns, const QString& root,
+                           const std::function<std::vector<CDataFileEntry>(
+                               const Qel::CArray<Qel::CPtr<FormsController::IDocument>>&)>& entriesOf,
+                           bool pictures, Qel::CArray<Qel::CPtr<FormsController::IDocument>>* skipped) {
   CheckDocuments(batch, given);
-  const QString root = QDir::cleanPath(folder.isEmpty() ? options.GetFolder().Q() : folder);
   if (root.isEmpty() || !QFileInfo(root).isDir()) Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(root));
   const int format = options.GetFileFormat();
   if (format == FormsController::DFF_Xls) Qel::ThrowError(Qel::CError("MSG_EXP_XLS_NOT_SUPPORTED"));
   const int action = options.GetExistingFileAction();
-  // Documents a run that stopped before marking them left in the folder's files are marked, not written again.
   const CExportFolderLock hold(root);
-  CExportLedger ledger(root);
+  CExportLedger ledger(root, hold.IsHeld());
+  // What a run of this project stopped between its marks and forgetting them left held goes now.
+  const Qel::CPtr<FormsController::IProject> project = batch.GetProject();
+  ledger.ForgetDone(project ? project->GetIdentifier().Q() : QString(), [&batch](const std::vector<int64_t>& numbers) {
+    return FormsController::ExportedOrGoneDocuments(&batch, numbers);
+  });
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> there, documents;
   SplitDocumentsAlreadyThere(ledger, action, given, there, documents);
+  const auto keysOf = [](const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& list) {
+    QStringList keys;
+    for (const auto& document : list) keys << ExportDocumentKey(*document);
+    return keys;
+  };
   if (documents.IsEmpty()) {
     if (!there.IsEmpty()) FormsController::MarkDocumentsExported(&batch, there);
+    ledger.Forget(keysOf(there));
     return {};
   }
-  // A copy of its own: the writer is given each file's action on it.
-  const auto own = Qel::CheckedCast<FormsController::IFileExportOptions>(Qel::DuplicateObject(options));
-  const QString naming = WithBatchFolder(own->GetFileNaming()->GetTemplate().Q(), options);
-  const QString extension = QLatin1Char('.') + options.GetFileExtension(format).Q();
   const CDocumentRowSource rows(documents, std::move(columns), options);
-
-  // The files by name, each with its documents' rows in their order.
-  CFileNameValues values = BatchValues(batch);
-  std::vector<std::pair<QString, std::vector<int>>> files;
-  const bool filePerDocument = options.GetFileGrouping() == 1;
-  const auto indexFields = own->GetFileNaming()->GetIndexFields();
-  for (int i = 0; i < documents.GetSize(); ++i) {
-    SetDocumentValues(values, batch, *documents[i], indexFields);
-    const QString name = WithExtension(ExpandFileNameTemplate(naming, values, true), extension);
-    auto same = std::find_if(files.begin(), files.end(), [&](const auto& file) { return file.first == name; });
-    if (filePerDocument || same == files.end())
-      files.push_back({name, {i}});
-    else
-      same->second.push_back(i);
-  }
 
   CExportFolders folders(root);
   const QString runId = NewExportRunId();
-  std::vector<std::unique_ptr<CStagedDataFile>> staged;
+  int scratch = 0;
+  const TScratchNamer namer = [&runId, &scratch](const QString& target) {
+    ++scratch;
+    return CScratchNames{RunTemporaryName(target, runId, scratch), RunKeptName(target, runId, scratch)};
+  };
+  std::vector<CPlannedDataFile> planned;
   QSet<QString> targets;
   // Documents whose file the user left as it was: neither written nor marked.
   QSet<int> left;
-  for (const auto& [name, rowIndexes] : files) {
-    folders.Make(name);
-    QString target = root + QLatin1Char('/') + name;
+  for (const CDataFileEntry& entry : entriesOf(documents)) {
+    folders.Make(entry.name);
+    QString target = root + QLatin1Char('/') + entry.name;
     int fileAction = action;
     if (action == FormsController::EFA_Ask && !targets.contains(target) && QFileInfo::exists(target)) {
       const int answer = AskExistingFile(target);
       if (answer == EFX_Skip) {
-        for (int document : rowIndexes) left.insert(document);
+        for (int document : entry.documents) left.insert(document);
         continue;
       }
       fileAction = answer == EFX_KeepBoth ? FormsController::EFA_AddSuffix : FormsController::EFA_Rewrite;
@@ -775,54 +771,141 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
     if (QFileInfo::exists(target) && !QFileInfo(target).isFile())
       Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_NOT_A_FILE").Param(target));
     targets.insert(target);
-    auto file = std::make_unique<CStagedDataFile>();
-    file->target = target;
-    file->temporary = QStringLiteral("%1/.%2.%3.part")
-                          .arg(QFileInfo(target).path(), QFileInfo(target).fileName())
-                          .arg(QRandomGenerator::global()->generate64(), 0, 16);
-    // Appending starts from a copy of the file there; the file itself is untouched until the end.
-    const bool append = fileAction == FormsController::EFA_Append && QFileInfo::exists(target);
-    if (append && !QFile::copy(target, file->temporary))
-      Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(target));
-    own->SetExistingFileAction(append ? FormsController::EFA_Append : FormsController::EFA_Rewrite);
-    const QString relative = QDir(root).relativeFilePath(target);
-    // A file written afresh holds only this run's documents.
-    if (!append) ledger.ForgetFile(relative);
-    for (int document : rowIndexes) ledger.Add(runId, ExportDocumentKey(*documents[document]), relative);
-    staged.push_back(std::move(file));
-    // A document's rows (more than one with a record per table row) stay together, in the documents' order.
-    std::vector<int> rowsOfFile;
-    for (int document : rowIndexes)
-      for (int row : rows.RowsOfDocument(document)) rowsOfFile.push_back(row);
-    WriteDataFile(*own, CRowSubset(rows, std::move(rowsOfFile)), staged.back()->temporary);
+    CPlannedDataFile file;
+    file.target = target;
+    file.relative = QDir(root).relativeFilePath(target);
+    // Appending starts from the file there; the file itself is untouched until the end.
+    file.append = fileAction == FormsController::EFA_Append && QFileInfo::exists(target);
+    file.documents = entry.documents;
+    const CScratchNames names = namer(target);
+    file.temporary = names.temporary;
+    file.kept = names.kept;
+    planned.push_back(std::move(file));
   }
-  std::vector<CStagedFile> inPlace;
-  QStringList written;
-  for (const auto& file : staged) {
-    inPlace.push_back({file->temporary, file->target});
-    written << file->target;
-  }
-  // The ledger goes in place last: it never names a document whose file is not there.
-  if (ledger.IsKeptBy(action)) {
-    auto file = std::make_unique<CStagedDataFile>();
-    file->target = ledger.Path();
-    file->temporary = ledger.Stage();
-    inPlace.push_back({file->temporary, file->target});
-    staged.push_back(std::move(file));
-  }
-  PutInPlace(inPlace, root);
-  for (const auto& file : staged) file->temporary.clear();
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> done;
   for (int i = 0; i < documents.GetSize(); ++i)
     if (!left.contains(i))
       done.Add(documents[i]);
     else if (skipped)
       skipped->Add(documents[i]);
-  written += ExportPictureFieldImages(batch, done, root, action, folders);
+  const std::vector<CPictureFieldFile> pictureFiles =
+      pictures ? PlanPictureFieldImages(batch, done) : std::vector<CPictureFieldFile>();
+
+  // What the run is about to write, before it writes.
+  std::vector<CLedgerFile> recorded;
+  QStringList recordedFolders{QString(QLatin1String(""))};
+  const auto addFolder = [&](const QString& relative) {
+    const QString folder = RelativeFolder(relative);
+    if (!recordedFolders.contains(folder)) recordedFolders << folder;
+  };
+  for (const CPlannedDataFile& file : planned) {
+    CLedgerFile entry;
+    entry.file = file.relative;
+    // A file written afresh holds only this run's documents.
+    entry.rewrite = !file.append;
+    for (int document : file.documents) entry.keys << ExportDocumentKey(*documents[document]);
+    recorded.push_back(std::move(entry));
+    addFolder(file.relative);
+  }
+  for (const CPictureFieldFile& file : pictureFiles) addFolder(file.name);
+  if (!planned.empty() || !pictureFiles.empty()) ledger.BeginRun(runId, recorded, recordedFolders);
+
+  QStringList written;
+  try {
+    std::vector<CStagedFile> staged;
+    for (size_t f = 0; f < planned.size(); ++f) {
+      const CPlannedDataFile& file = planned[f];
+      // A document's rows (more than one with a record per table row) stay together, in the documents' order.
+      std::vector<int> rowsOfFile;
+      for (int document : file.documents)
+        for (int row : rows.RowsOfDocument(document)) rowsOfFile.push_back(row);
+      const QByteArray content =
+          DataFileContent(options, CRowSubset(rows, std::move(rowsOfFile)), file.target, file.append);
+      WriteNewFile(file.temporary, content);
+      // What the file holds once in place, by which the next run knows it there should this one stop.
+      recorded[f].size = content.size();
+      recorded[f].digest = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+      staged.push_back({file.temporary, file.target, file.kept});
+      written << file.target;
+    }
+    std::vector<std::unique_ptr<CImageFileSet>> sets;
+    WritePictureFieldImages(pictureFiles, root, action, folders, namer, targets, sets);
+    for (const auto& set : sets)
+      for (const CStagedFile& file : set->Staged()) {
+        staged.push_back(file);
+        written << file.target;
+      }
+    if (!staged.empty()) {
+      ledger.StageRun(runId, recorded);
+      PutInPlace(staged, root);
+      for (const auto& set : sets) set->Placed();
+      ledger.EndRun(runId);
+    }
+  } catch (...) {
+    for (const CPlannedDataFile& file : planned) QFile::remove(file.temporary);
+    // What the run recorded goes; what it could not remove now, the next run settles.
+    try {
+      ledger.DropRun(runId);
+    } catch (const Qel::CException&) {
+    }
+    throw;
+  }
   folders.Keep();
   done.insert(done.end(), there.begin(), there.end());
   FormsController::MarkDocumentsExported(&batch, done);
+  ledger.Forget(keysOf(done));
   return written;
+}
+
+}  // namespace
+
+QString ExportDocumentData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
+                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given,
+                           std::vector<CExportColumn> columns, const QString& path) {
+  const QFileInfo info(path);
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> skipped;
+  const QStringList written = WriteDataFiles(
+      options, batch, given, std::move(columns), QDir::cleanPath(info.absolutePath()),
+      [&](const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+        CDataFileEntry entry{info.fileName(), {}};
+        for (int i = 0; i < documents.GetSize(); ++i) entry.documents.push_back(i);
+        return std::vector<CDataFileEntry>{entry};
+      },
+      false, &skipped);
+  // Nothing written: the user left the file as it was (none), or every document was there already (the path).
+  if (!written.isEmpty()) return written.first();
+  return skipped.IsEmpty() ? path : QString();
+}
+
+QStringList ExportBatchData(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
+                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given,
+                            std::vector<CExportColumn> columns, const QString& folder,
+                            Qel::CArray<Qel::CPtr<FormsController::IDocument>>* skipped) {
+  const QString root = QDir::cleanPath(folder.isEmpty() ? options.GetFolder().Q() : folder);
+  // A copy of its own: the naming options are read through it.
+  const auto own = Qel::CheckedCast<FormsController::IFileExportOptions>(Qel::DuplicateObject(options));
+  const QString naming = WithBatchFolder(own->GetFileNaming()->GetTemplate().Q(), options);
+  const QString extension = QLatin1Char('.') + options.GetFileExtension(options.GetFileFormat()).Q();
+  const auto indexFields = own->GetFileNaming()->GetIndexFields();
+  const bool filePerDocument = options.GetFileGrouping() == 1;
+  return WriteDataFiles(
+      options, batch, given, std::move(columns), root,
+      [&](const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+        // The files by name, each with its documents' rows in their order.
+        CFileNameValues values = BatchValues(batch);
+        std::vector<CDataFileEntry> files;
+        for (int i = 0; i < documents.GetSize(); ++i) {
+          SetDocumentValues(values, batch, *documents[i], indexFields);
+          const QString name = WithExtension(ExpandFileNameTemplate(naming, values, true), extension);
+          auto same = std::find_if(files.begin(), files.end(), [&](const auto& file) { return file.name == name; });
+          if (filePerDocument || same == files.end())
+            files.push_back({name, {i}});
+          else
+            same->documents.push_back(i);
+        }
+        return files;
+      },
+      true, skipped);
 }
 
 QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
@@ -883,12 +966,38 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   // a data file of a one-file export are written afresh, as the data file is the one added to.
   int action = options.GetExistingFileAction();
   if (options.ExportsData() && action == FormsController::EFA_Append) action = FormsController::EFA_Rewrite;
-  CImageFileSet set(*images, action);
+  // The run's temporaries carry its name and their folders are recorded before the first is written: whatever
+  // stops the run, the next export into the folder removes them.
+  const CExportFolderLock hold(target);
+  CExportLedger ledger(target, hold.IsHeld());
+  const QString runId = NewExportRunId();
+  int scratch = 0;
+  CImageFileSet set(*images, action, [&runId, &scratch](const QString& path) {
+    ++scratch;
+    return CScratchNames{RunTemporaryName(path, runId, scratch), RunKeptName(path, runId, scratch)};
+  });
+  QStringList recordedFolders{QString(QLatin1String(""))};
   for (const CImageFile& file : files) {
-    folders.Make(file.name);
-    set.Add(file.pages, target + QLatin1Char('/') + WithExtension(file.name, QLatin1Char('.') + extension), file.texts);
+    const QString folder = RelativeFolder(file.name);
+    if (!recordedFolders.contains(folder)) recordedFolders << folder;
   }
-  const QStringList written = set.Commit(target);
+  ledger.BeginRun(runId, {}, recordedFolders);
+  QStringList written;
+  try {
+    for (const CImageFile& file : files) {
+      folders.Make(file.name);
+      set.Add(file.pages, target + QLatin1Char('/') + WithExtension(file.name, QLatin1Char('.') + extension),
+              file.texts);
+    }
+    written = set.Commit(target);
+  } catch (...) {
+    try {
+      ledger.DropRun(runId);
+    } catch (const Qel::CException&) {
+    }
+    throw;
+  }
+  ledger.DropRun(runId);
   folders.Keep();
   FormsController::MarkDocumentsExported(&batch, documents);
   return written;

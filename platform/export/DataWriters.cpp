@@ -443,7 +443,8 @@ QByteArray DbfContent(const CDbfFile& file) {
   return out;
 }
 
-void WriteDbf(const IFileExportOptions& options, const IExportRowSource& rows, const QString& path, bool append) {
+QByteArray DbfFileContent(const IFileExportOptions& options, const IExportRowSource& rows, const QString& path,
+                          bool append) {
   const CEncoder encoder(options);
   if (encoder.XmlName().startsWith(QLatin1String("UTF-16"))) Qel::ThrowError(Qel::CError("MSG_EXP_DBF_ENCODING"));
   const QStringList columns = rows.GetColumns();
@@ -514,7 +515,7 @@ void WriteDbf(const IFileExportOptions& options, const IExportRowSource& rows, c
       file.records += row[c] + QByteArray(file.fields[c].length - row[c].size(), ' ');
     ++file.count;
   }
-  CommitFile(path, DbfContent(file));
+  return DbfContent(file);
 }
 
 // ---- page images
@@ -607,21 +608,27 @@ Qel::CPtr<Image::IImage> AtResolution(const Qel::CPtr<Image::IImage>& page, int 
 // image file set, a class of the library's, holds them.
 class CPendingFile {
 public:
-  explicit CPendingFile(const QString& target) : m_target(target) {
+  CPendingFile(const QString& target, CScratchNames names) : m_target(target), m_kept(std::move(names.kept)) {
     const QFileInfo info(target);
-    m_temporary = QStringLiteral("%1/.%2.%3.part")
-                      .arg(info.path(), info.fileName())
-                      .arg(QRandomGenerator::global()->generate64(), 0, 16);
+    m_temporary = !names.temporary.isEmpty() ? names.temporary
+                                             : QStringLiteral("%1/.%2.%3.part")
+                                                   .arg(info.path(), info.fileName())
+                                                   .arg(QRandomGenerator::global()->generate64(), 0, 16);
   }
-  ~CPendingFile() { QFile::remove(m_temporary); }
+  ~CPendingFile() {
+    if (!m_temporary.isEmpty()) QFile::remove(m_temporary);
+  }
+  void Placed() { m_temporary.clear(); }
   CPendingFile(const CPendingFile&) = delete;
   CPendingFile& operator=(const CPendingFile&) = delete;
   const QString& Temporary() const { return m_temporary; }
   const QString& Target() const { return m_target; }
+  const QString& Kept() const { return m_kept; }
 
 private:
   QString m_target;
   QString m_temporary;
+  QString m_kept;
 };
 
 namespace {
@@ -712,41 +719,44 @@ QString TargetPath(const QString& path, int existingFileAction) {
 
 }  // namespace
 
-QString WriteDataFile(const IFileExportOptions& options, const IExportRowSource& rows, const QString& path) {
+namespace {
+
+void CheckDataFileFormat(const IFileExportOptions& options) {
   const int format = options.GetFileFormat();
   if (format == DFF_Xls) Qel::ThrowError(Qel::CError("MSG_EXP_XLS_NOT_SUPPORTED"));
   if (format != DFF_Txt && format != DFF_Csv && format != DFF_Dbf && format != DFF_Xml)
     Qel::ThrowError(Qel::CError("MSG_EXP_FORMAT_NOT_SUPPORTED").Param(QString::number(format)));
-  if (!QFileInfo(QFileInfo(path).path()).isDir())
-    Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(QFileInfo(path).path()));
+}
 
-  const int action = options.GetExistingFileAction();
-  const QString target = TargetPath(path, action);
-  const bool append = action == EFA_Append && QFileInfo::exists(target);
+}  // namespace
 
-  switch (format) {
+QByteArray DataFileContent(const IFileExportOptions& options, const IExportRowSource& rows, const QString& existing,
+                           bool append) {
+  CheckDataFileFormat(options);
+  append = append && !existing.isEmpty() && QFileInfo::exists(existing);
+  switch (options.GetFileFormat()) {
   case DFF_Txt:
   case DFF_Csv: {
+    const bool csv = options.GetFileFormat() == DFF_Csv;
     const CEncoder encoder(options);
     const QString separator = Separator(options);
     QByteArray content;
-    if (append) content = ReadExisting(target);
+    if (append) content = ReadExisting(existing);
     // An empty file there is begun as a new one.
     const bool adding = append && !content.isEmpty();
     if (adding) {
-      CheckAppendedText(target, content, encoder, TextLines(CHeaderOnly(rows), separator, format == DFF_Csv, true));
+      CheckAppendedText(existing, content, encoder, TextLines(CHeaderOnly(rows), separator, csv, true));
       if (!content.endsWith(encoder.Encode(QStringLiteral("\n")))) content += encoder.Encode(QStringLiteral("\r\n"));
     } else {
       content = encoder.ByteOrderMark();
     }
-    content += encoder.Encode(TextLines(rows, separator, format == DFF_Csv, !adding));
-    CommitFile(target, content);
-    break;
+    content += encoder.Encode(TextLines(rows, separator, csv, !adding));
+    return content;
   }
   case DFF_Xml: {
     const CEncoder encoder(options);
     std::vector<CXmlDocument> documents;
-    if (append) documents = ReadXmlDocuments(target, ReadExisting(target));
+    if (append) documents = ReadXmlDocuments(existing, ReadExisting(existing));
     const QStringList columns = rows.GetColumns();
     for (int r = 0; r < rows.GetRowCount(); ++r) {
       const QStringList row = rows.GetRow(r);
@@ -755,19 +765,48 @@ QString WriteDataFile(const IFileExportOptions& options, const IExportRowSource&
       for (int c = 0; c < columns.size(); ++c) document.emplace_back(columns[c], row[c]);
       documents.push_back(std::move(document));
     }
-    CommitFile(target, XmlContent(documents, encoder, options.GetXmlFlags()));
-    break;
+    return XmlContent(documents, encoder, options.GetXmlFlags());
   }
-  case DFF_Dbf:
-    WriteDbf(options, rows, target, append);
-    break;
+  default:
+    return DbfFileContent(options, rows, existing, append);
   }
+}
+
+void WriteNewFile(const QString& path, const QByteArray& content) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) RaiseWriteFailed(path, errno);
+  for (qsizetype at = 0; at < content.size();) {
+    const ssize_t written = ::write(fd, content.constData() + at, size_t(std::min<qsizetype>(content.size() - at, 1 << 20)));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = written < 0 ? errno : ENOSPC;
+      ::close(fd);
+      RaiseWriteFailed(path, error);
+    }
+    at += written;
+  }
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    RaiseWriteFailed(path, error);
+  }
+  if (::close(fd) != 0) RaiseWriteFailed(path, errno);
+}
+
+QString WriteDataFile(const IFileExportOptions& options, const IExportRowSource& rows, const QString& path) {
+  CheckDataFileFormat(options);
+  if (!QFileInfo(QFileInfo(path).path()).isDir())
+    Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(QFileInfo(path).path()));
+  const int action = options.GetExistingFileAction();
+  const QString target = TargetPath(path, action);
+  CommitFile(target, DataFileContent(options, rows, target, action == EFA_Append));
   return target;
 }
 
 struct CImageFileSet::CData {
   IImageSavingOptions& options;
   int existingFileAction;
+  TScratchNamer namer;
   Image::TImageFileFormatType type;
   Qel::CPtr<Image::ISavingImageFileFormat> format;
   std::vector<std::unique_ptr<CPendingFile>> files;
@@ -776,12 +815,12 @@ struct CImageFileSet::CData {
   std::vector<std::pair<QString, struct stat>> appended;
 };
 
-CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileAction) {
+CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileAction, TScratchNamer namer) {
   if (options.GetPageGrouping() == EPG_Database) Qel::ThrowError(Qel::CError("MSG_EXP_IMAGES_TO_DATABASE"));
   const Image::TImageFileFormatType type = ImageFormatType(options.GetFormat());
   // PCX and JPEG 2000 are the export's own writers (ExportImageFormats.h).
   if (type == Image::IFF_Pcx || type == Image::IFF_Jpeg2k) {
-    m_data.reset(new CData{options, existingFileAction, type, {}, {}, {}, {}});
+    m_data.reset(new CData{options, existingFileAction, std::move(namer), type, {}, {}, {}, {}});
     return;
   }
   const auto format =
@@ -789,7 +828,7 @@ CImageFileSet::CImageFileSet(IImageSavingOptions& options, int existingFileActio
   if (!format || !format->IsAvailable())
     Qel::ThrowError(Qel::CError("MSG_EXP_IMAGE_FORMAT_NOT_AVAILABLE")
                         .Param(options.GetFileExtension(options.GetFormat()).Q().toUpper()));
-  m_data.reset(new CData{options, existingFileAction, type, format, {}, {}, {}});
+  m_data.reset(new CData{options, existingFileAction, std::move(namer), type, format, {}, {}, {}});
 }
 
 CImageFileSet::~CImageFileSet() = default;
@@ -836,7 +875,9 @@ void CImageFileSet::Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, cons
     return settings;
   };
   const auto writeFile = [&](const QString& target, size_t first, size_t last) {
-    m_data->files.push_back(std::make_unique<CPendingFile>(Reserve(target)));
+    const QString reservedTarget = Reserve(target);
+    m_data->files.push_back(std::make_unique<CPendingFile>(
+        reservedTarget, m_data->namer ? m_data->namer(reservedTarget) : CScratchNames{}));
     const QString& reserved = m_data->files.back()->Target();
     // Adding to the end of a file there: the new file starts as its pages (read, never written), and replaces it
     // whole when the set is committed. A link or anything else that is no regular file is refused by the writer.
@@ -911,7 +952,7 @@ QStringList CImageFileSet::Commit(const QString& root) {
   std::vector<CStagedFile> staged;
   QStringList written;
   for (const auto& file : m_data->files) {
-    staged.push_back({file->Temporary(), file->Target()});
+    staged.push_back({file->Temporary(), file->Target(), file->Kept()});
     written << file->Target();
   }
   PutInPlace(staged, root);
@@ -919,6 +960,22 @@ QStringList CImageFileSet::Commit(const QString& root) {
   m_data->targets.clear();
   m_data->appended.clear();
   return written;
+}
+
+void CImageFileSet::Avoid(const QSet<QString>& targets) { m_data->targets.unite(targets); }
+
+std::vector<CStagedFile> CImageFileSet::Staged() const {
+  if (!m_data->appended.empty()) Qel::GenerateInternalError();
+  std::vector<CStagedFile> staged;
+  for (const auto& file : m_data->files) staged.push_back({file->Temporary(), file->Target(), file->Kept()});
+  return staged;
+}
+
+void CImageFileSet::Placed() {
+  // Renamed into place: nothing of theirs is left to remove.
+  for (auto& file : m_data->files) file->Placed();
+  m_data->files.clear();
+  m_data->targets.clear();
 }
 
 void SyncFolder(const QString& folder) {
@@ -954,9 +1011,10 @@ void PutInPlace(const std::vector<CStagedFile>& files, const QString& root) {
         continue;
       }
       const QFileInfo name(files[i].target);
-      const QString keep = QStringLiteral("%1/.%2.%3.old")
-                               .arg(name.path(), name.fileName())
-                               .arg(QRandomGenerator::global()->generate64(), 0, 16);
+      const QString keep = !files[i].kept.isEmpty() ? files[i].kept
+                                                    : QStringLiteral("%1/.%2.%3.old")
+                                                          .arg(name.path(), name.fileName())
+                                                          .arg(QRandomGenerator::global()->generate64(), 0, 16);
       // A file system without hard links gets a copy.
       if (::link(target.constData(), QFile::encodeName(keep).constData()) != 0 && !QFile::copy(files[i].target, keep))
         Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(files[i].target));

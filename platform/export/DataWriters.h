@@ -7,6 +7,7 @@
 #include "ImageFileFormats.h"
 #include "ImageTypes.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -40,6 +41,12 @@ public:
 // action when the path is taken). Formats this platform cannot write are refused before anything is written.
 QString WriteDataFile(const FormsController::IFileExportOptions& options, const IExportRowSource& rows,
                       const QString& path);
+// The whole content the rows make in the options' format: with `append` the rows follow those of the file
+// `existing` (read, and checked as WriteDataFile checks it; none there: a new file), else a new file's content.
+QByteArray DataFileContent(const FormsController::IFileExportOptions& options, const IExportRowSource& rows,
+                           const QString& existing, bool append);
+// Writes the content to a new file at the path (never over one there, never through a link) and syncs it.
+void WriteNewFile(const QString& path, const QByteArray& content);
 
 // What an export whose options say to ask does with an output file that is there already: the answer of the
 // innermost question scope open on the calling thread (a foreground run's, which asks the user), by number:
@@ -71,6 +78,8 @@ int AskExistingFile(const QString& path);
 struct CStagedFile {
   QString temporary;
   QString target;
+  // The name the older file keeps until every rename went through; empty: one of its own.
+  QString kept = {};
 };
 void PutInPlace(const std::vector<CStagedFile>& files, const QString& root);
 
@@ -85,9 +94,17 @@ void SyncFolder(const QString& folder);
 // Page images of one export: every file is written whole under a temporary name beside its target, and all of
 // them are put in place together by Commit; whatever is not committed is removed when the set goes. Formats
 // this platform cannot write are refused when the set is made.
+// How a run names what it writes beside a target: the temporary, and the name the older file keeps while the files
+// are put in place. Empty names: names of their own.
+struct CScratchNames {
+  QString temporary;
+  QString kept;
+};
+using TScratchNamer = std::function<CScratchNames(const QString& target)>;
+
 class CImageFileSet {
 public:
-  CImageFileSet(FormsController::IImageSavingOptions& options, int existingFileAction);
+  CImageFileSet(FormsController::IImageSavingOptions& options, int existingFileAction, TScratchNamer namer = {});
   ~CImageFileSet();
   CImageFileSet(const CImageFileSet&) = delete;
   CImageFileSet& operator=(const CImageFileSet&) = delete;
@@ -96,8 +113,14 @@ public:
   // given: no text).
   void Add(const std::vector<Qel::CPtr<Image::IImage>>& pages, const QString& path,
            const std::vector<std::vector<Image::CPageText>>& texts = {});
+  // Names this set must not give (files another set of the same export writes).
+  void Avoid(const QSet<QString>& targets);
   // Puts every file in place as PutInPlace does (the root as there); answers the targets.
   QStringList Commit(const QString& root = {});
+  // The files written so far, for a caller that puts them in place with files of its own (PutInPlace); once it did,
+  // Placed lets them go.
+  std::vector<CStagedFile> Staged() const;
+  void Placed();
 
 private:
   QString Reserve(const QString& path);

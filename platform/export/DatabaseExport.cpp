@@ -7,6 +7,7 @@
 #include "EngineDocumentTree.h"
 #include "EngineExport.h"
 #include "EngineServiceFields.h"
+#include "ExportLedger.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
@@ -416,6 +417,24 @@ QString DeclaredType(const CExportConnection& connection, const CRowColumn& colu
   return QStringLiteral("TEXT");
 }
 
+// The table in which the export notes whose rows it wrote: a row per document and table, by the document's project
+// (its identifier, the same on every station of a server project) and number. A row the definition's table holds under
+// a document's key is that document's only when this table says so; two projects' documents of one number never
+// pass for each other.
+const QString LedgerTable = QStringLiteral("qv_exported_documents");
+
+void MakeLedgerTable(const CExportConnection& connection, const QString& schema) {
+  if (!TableColumns(connection, schema, LedgerTable).empty()) return;
+  const QString number = connection.IsSqlite() ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
+  Run(connection, QStringLiteral("CREATE TABLE ") + connection.TableName(schema, LedgerTable) + QStringLiteral(" (") +
+                      connection.Quote(QStringLiteral("table_name")) + QStringLiteral(" TEXT NOT NULL, ") +
+                      connection.Quote(QStringLiteral("project")) + QStringLiteral(" TEXT NOT NULL, ") +
+                      connection.Quote(QStringLiteral("document")) + u' ' + number +
+                      QStringLiteral(" NOT NULL, PRIMARY KEY (") + connection.Quote(QStringLiteral("table_name")) +
+                      QStringLiteral(", ") + connection.Quote(QStringLiteral("project")) + QStringLiteral(", ") +
+                      connection.Quote(QStringLiteral("document")) + QStringLiteral("))"));
+}
+
 // The pages of a document as one file of the image options' format (TIF or PDF), read back as bytes.
 QByteArray DocumentImageFile(IImageSavingOptions& images, IDocument& document,
                              const Qel::CArray<Qel::CPtr<IPersistentReference>>& redacted, const QString& folder) {
@@ -540,6 +559,7 @@ CPreparedDatabase PrepareExportDatabase(IDatabaseExportOptions& options, IDocume
                  [&](const QString& table) { return TableColumns(connection, schema, table); });
   // Every table in one transaction: a failure leaves the database as it was.
   connection.Begin();
+  MakeLedgerTable(connection, schema);
   for (const CTablePlan& plan : plans) {
     const QString table = connection.TableName(schema, plan.name);
     if (plan.existing.empty()) {
@@ -602,6 +622,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   const QString schema = CheckedSchema(connection, options.GetSchema().Q());
   for (CGroup& group : groups) {
     const QString rootTable = ExportTableName(group.definition.Get());
+    if (rootTable == LedgerTable) Fail("MSG_EXP_DB_TABLE_IS_LEDGER", {rootTable});
     group.tables = PlanTables(options, group.definition.Get(), rootTable,
                               [&](const QString& table) { return TableColumns(connection, schema, table); });
     for (const CTablePlan& plan : group.tables) {
@@ -636,16 +657,58 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   // Image files are written whole under temporary names before the rows are committed, and put in place only then.
   std::unique_ptr<CImageFileSet> files;
   QString folder;
+  // The image folder is held while its files are written and put in place, and the run's temporaries carry its
+  // name, recorded before the first is written: whatever stops the run, the next export into the folder removes
+  // them.
+  std::unique_ptr<CExportFolderLock> imageHold;
+  std::unique_ptr<CExportLedger> imageLedger;
+  const QString imageRun = NewExportRunId();
+  int scratchNames = 0;
+  struct CDropRun {
+    std::unique_ptr<CExportLedger>& ledger;
+    const QString& run;
+    ~CDropRun() {
+      if (!ledger) return;
+      try {
+        ledger->DropRun(run);
+      } catch (const Qel::CException&) {
+        // Left for the next export into the folder to settle.
+      }
+    }
+  } dropRun{imageLedger, imageRun};
   if (imageFiles) {
     folder = QDir::cleanPath(images->GetFolder().Q());
     if (folder.isEmpty() || !QFileInfo(folder).isAbsolute() || !QFileInfo(folder).isDir())
       Fail("MSG_EXP_FOLDER_MISSING", {folder});
-    files = std::make_unique<CImageFileSet>(*images, EFA_AddSuffix);
+    imageHold = std::make_unique<CExportFolderLock>(folder);
+    auto ledger = std::make_unique<CExportLedger>(folder, imageHold->IsHeld());
+    ledger->BeginRun(imageRun, {}, {QString(QLatin1String(""))});
+    imageLedger = std::move(ledger);
+    files = std::make_unique<CImageFileSet>(*images, EFA_AddSuffix, [&](const QString& target) {
+      ++scratchNames;
+      return CScratchNames{RunTemporaryName(target, imageRun, scratchNames), RunKeptName(target, imageRun, scratchNames)};
+    });
   }
   const auto namer = DocumentFileNamer(*images->GetFileNaming(), batch);
 
-  // One transaction for the whole export: a failure anywhere leaves no row of it.
+  // One transaction for the whole export: a failure anywhere leaves no row of it, nor a note of one.
   connection.Begin();
+  MakeLedgerTable(connection, schema);
+  const QString ledger = connection.TableName(schema, LedgerTable);
+  const auto prepareStatement = [&](const QString& statement) {
+    auto query = std::make_unique<QSqlQuery>(connection.Database());
+    if (!IsSingleStatement(statement) || !query->prepare(statement))
+      Fail("MSG_EXP_DB_STATEMENT_FAILED", {query->lastError().text()});
+    return query;
+  };
+  const std::unique_ptr<QSqlQuery> findOwn = prepareStatement(
+      QStringLiteral("SELECT 1 FROM ") + ledger + QStringLiteral(" WHERE ") + connection.Quote(QStringLiteral("table_name")) +
+      QStringLiteral(" = ? AND ") + connection.Quote(QStringLiteral("project")) + QStringLiteral(" = ? AND ") +
+      connection.Quote(QStringLiteral("document")) + QStringLiteral(" = ?"));
+  const std::unique_ptr<QSqlQuery> noteOwn = prepareStatement(
+      QStringLiteral("INSERT INTO ") + ledger + QStringLiteral(" (") + connection.Quote(QStringLiteral("table_name")) +
+      QStringLiteral(", ") + connection.Quote(QStringLiteral("project")) + QStringLiteral(", ") + connection.Quote(QStringLiteral("document")) +
+      QStringLiteral(") VALUES (?, ?, ?)"));
   int written = 0;
   FormsController::CTypedValueReader reader;
   // A field's text as its column takes it: bound, never part of the statement. The document's name is read only for
@@ -677,12 +740,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
     std::unique_ptr<QSqlQuery> findKey;
     std::vector<std::unique_ptr<QSqlQuery>> removeRows;
     if (keyColumn != group.tables.front().columns.end()) {
-      const auto prepare = [&](const QString& statement) {
-        auto query = std::make_unique<QSqlQuery>(connection.Database());
-        if (!IsSingleStatement(statement) || !query->prepare(statement))
-          Fail("MSG_EXP_DB_STATEMENT_FAILED", {query->lastError().text()});
-        return query;
-      };
+      const auto& prepare = prepareStatement;
       const QString rootTable = connection.TableName(schema, group.tables.front().name);
       findKey = prepare(QStringLiteral("SELECT 1 FROM ") + rootTable + QStringLiteral(" WHERE ") +
                         connection.Quote(keyColumn->name) + QStringLiteral(" = ?"));
@@ -722,21 +780,46 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
         }
         PrefetchDocumentTrees(roots);
       }
+      // Whether this export wrote the document's rows into the table before (this project's document of this
+      // number), and whether the table holds a row under its key.
+      const QString project = ExportProjectIdentifier(*document);
+      const QVariant number = QVariant::fromValue<qlonglong>(document->GetId());
+      findOwn->addBindValue(group.tables.front().name);
+      findOwn->addBindValue(project);
+      findOwn->addBindValue(number);
+      if (!findOwn->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), findOwn->lastError().text()});
+      const bool own = findOwn->next();
+      findOwn->finish();
+      bool keyTaken = false;
       if (findKey) {
-        findKey->addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
+        findKey->addBindValue(number);
         if (!findKey->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), findKey->lastError().text()});
-        const bool there = findKey->next();
+        keyTaken = findKey->next();
         findKey->finish();
-        if (there && !document->IsExported()) {
-          ++written;
-          continue;
+      }
+      // A row under the key that this export did not write for the document is another's: it is left as it is
+      // and the export says why it cannot write the document.
+      if (keyTaken && !own)
+        Fail("MSG_EXP_DB_KEY_HELD_BY_ANOTHER",
+             {document->GetName().Q(), group.tables.front().name, QString::number(document->GetId())});
+      // Written before and not marked: a run stopped between its commit and its marks. It is marked, not written
+      // again; marked, the user asked for it again, and its rows are replaced.
+      if (own && !document->IsExported() && (keyTaken || !findKey)) {
+        ++written;
+        continue;
+      }
+      if (keyTaken)
+        for (const auto& remove : removeRows) {
+          remove->addBindValue(number);
+          if (!remove->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), remove->lastError().text()});
+          remove->finish();
         }
-        if (there)
-          for (const auto& remove : removeRows) {
-            remove->addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
-            if (!remove->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), remove->lastError().text()});
-            remove->finish();
-          }
+      if (!own) {
+        noteOwn->addBindValue(group.tables.front().name);
+        noteOwn->addBindValue(project);
+        noteOwn->addBindValue(number);
+        if (!noteOwn->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), noteOwn->lastError().text()});
+        noteOwn->finish();
       }
       // The definition's table: one row for the document.
       {

@@ -4,42 +4,133 @@
 #include "ExportOptions.h"
 #include "QelError.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
-#include <QDeadlineTimer>
-#include <algorithm>
-#include <QSaveFile>
+#include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Export {
 
-const char* const ExportLedgerName = ".quorvant-exported";
+const char* const ExportLedgerName = ".quorvant-exported.db";
+const char* const TextLedgerName = ".quorvant-exported";
 
 namespace {
 
-// A ledger of a few million documents; a larger file is none of ours.
-constexpr qint64 MaxLedgerBytes = 256LL * 1024 * 1024;
+// Marks the ledger as ours: a database without it (and not empty) is another program's.
+constexpr int LedgerApplicationId = 0x51564C44;
+constexpr int LedgerVersion = 1;
+// A line of the text ledger is a run, a key and a file name: longer is none of ours.
+constexpr qsizetype MaxTextLedgerLine = 16 * 1024;
 
-QByteArray LedgerText(const QString& run, const QString& key, const QString& file) {
-  // Tabs and line breaks never occur in the three (a run and a key are ours, a file name here holds none of them).
-  return (run + u'\t' + key + u'\t' + file + u'\n').toUtf8();
-}
-
-bool SafeField(const QString& text) {
-  return !text.isEmpty() && !text.contains(u'\t') && !text.contains(u'\n') && !text.contains(u'\r');
-}
-
-}  // namespace
-
-namespace {
 // Long enough for another station's or worker's export of a batch into the folder.
 int folderWaitMilliseconds = 120 * 1000;
+
+// One statement with its bound values, stepped to its end; answers the first row's columns as texts when it has
+// one (a missing value is a null text).
+class CStatement {
+public:
+  CStatement(sqlite3* db, const char* sql) : m_db(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) m_statement = nullptr;
+  }
+  ~CStatement() { sqlite3_finalize(m_statement); }
+  CStatement(const CStatement&) = delete;
+  CStatement& operator=(const CStatement&) = delete;
+  bool IsValid() const { return m_statement != nullptr; }
+  CStatement& Bind(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    if (m_statement) sqlite3_bind_text(m_statement, ++m_bound, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // UTF-8 as it stands (a ledger's own bytes).
+  CStatement& BindText(QByteArrayView text) {
+    if (m_statement)
+      sqlite3_bind_text(m_statement, ++m_bound, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  CStatement& Bind(qint64 number) {
+    if (m_statement) sqlite3_bind_int64(m_statement, ++m_bound, number);
+    return *this;
+  }
+  // Steps once: true while a row is there; false at the end. An error is false too, and stays in Failed().
+  bool Next() {
+    if (!m_statement) return false;
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW) return true;
+    if (result != SQLITE_DONE) m_failed = true;
+    return false;
+  }
+  // Runs it to its end.
+  bool Run() {
+    while (Next()) {
+    }
+    return IsValid() && !m_failed;
+  }
+  void Reset() {
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    m_bound = 0;
+  }
+  QString Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column)) : QString();
+  }
+  qint64 Number(int column) const { return sqlite3_column_int64(m_statement, column); }
+  QByteArray Bytes(int column) const {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return bytes ? QByteArray(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArray();
+  }
+  CStatement& Bind(const QByteArray& bytes) {
+    if (m_statement) sqlite3_bind_blob(m_statement, ++m_bound, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  bool Failed() const { return m_failed || !m_statement; }
+
+private:
+  sqlite3* m_db;
+  sqlite3_stmt* m_statement = nullptr;
+  int m_bound = 0;
+  bool m_failed = false;
+};
+
+// Removes a file of the run's own making: only a regular file (never a link or a folder), by the name recorded.
+void RemoveScratch(const QString& path) {
+  struct stat info {};
+  const QByteArray name = QFile::encodeName(path);
+  if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(name.constData());
+}
+
+// Whether the file at path (a regular one) holds exactly what a run recorded: its size, then its SHA-256. Read in
+// pieces, and only as far as the size recorded.
+bool HoldsContent(const QString& path, qint64 size, const QByteArray& digest) {
+  struct stat info {};
+  if (path.isEmpty() || digest.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 ||
+      !S_ISREG(info.st_mode) || qint64(info.st_size) != size)
+    return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  return hash.addData(&file) && hash.result() == digest;
+}
+
+// A path below the folder, or empty when the relative name leads out of it.
+QString Below(const QString& folder, const QString& relative) {
+  const QString path = QDir::cleanPath(QDir(folder).filePath(relative));
+  return path.startsWith(folder + u'/') ? path : QString();
+}
+
 }  // namespace
 
 int CExportFolderLock::SetWaitMilliseconds(int milliseconds) {
@@ -76,93 +167,469 @@ CExportFolderLock::~CExportFolderLock() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-QString ExportDocumentKey(FormsController::IDocument& document) {
+QString ExportProjectIdentifier(FormsController::IDocument& document) {
   const Qel::CPtr<FormsController::IBatch> batch = document.GetBatch();
   const Qel::CPtr<FormsController::IProject> project = batch ? batch->GetProject() : nullptr;
-  const QString projectId = project ? project->GetIdentifier().Q() : QString();
-  return (projectId.isEmpty() ? QStringLiteral("-") : projectId) + u':' + QString::number(document.GetId());
+  return project ? project->GetIdentifier().Q() : QString();
+}
+
+QString ExportDocumentKey(const QString& projectIdentifier, int64_t document) {
+  return (projectIdentifier.isEmpty() ? QStringLiteral("-") : projectIdentifier) + u':' + QString::number(document);
+}
+
+QString ExportDocumentKey(FormsController::IDocument& document) {
+  return ExportDocumentKey(ExportProjectIdentifier(document), document.GetId());
 }
 
 QString NewExportRunId() {
-  return QStringLiteral("%1%2")
-      .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
-      .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+  return QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
-CExportLedger::CExportLedger(const QString& folder) : m_folder(QDir::cleanPath(folder)) {
-  const QString path = Path();
-  const QFileInfo info(path);
-  if (!info.exists() && !info.isSymLink()) return;
-  if (info.isSymLink() || !info.isFile() || info.size() > MaxLedgerBytes)
-    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
-  m_there = true;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
-  const QByteArray bytes = file.read(MaxLedgerBytes + 1);
-  for (const QByteArray& line : bytes.split('\n')) {
-    const QStringList parts = QString::fromUtf8(line).split(u'\t');
-    // A line cut short by a crash, or one of another making, says nothing.
-    if (parts.size() != 3 || !SafeField(parts[0]) || !SafeField(parts[1]) || !SafeField(parts[2])) continue;
-    m_lines.push_back({parts[0], parts[1], parts[2]});
+namespace {
+QString RunScratchName(const QString& target, const QString& runId, int n, const char* suffix) {
+  const QFileInfo info(target);
+  return QStringLiteral("%1/.%2.%3-%4.%5").arg(info.path(), info.fileName(), runId).arg(n).arg(QLatin1String(suffix));
+}
+}  // namespace
+
+QString RunTemporaryName(const QString& target, const QString& runId, int n) {
+  return RunScratchName(target, runId, n, "part");
+}
+
+QString RunKeptName(const QString& target, const QString& runId, int n) { return RunScratchName(target, runId, n, "old"); }
+
+bool IsRunScratchName(const QString& fileName, const QString& runId) {
+  if (!fileName.startsWith(u'.') || runId.isEmpty()) return false;
+  qsizetype end = -1;
+  if (fileName.endsWith(QLatin1String(".part")))
+    end = fileName.size() - 5;
+  else if (fileName.endsWith(QLatin1String(".old")))
+    end = fileName.size() - 4;
+  else
+    return false;
+  // ".<name>.<run>-<n>" with n one or more digits.
+  qsizetype digits = end;
+  while (digits > 0 && fileName.at(digits - 1).isDigit()) --digits;
+  if (digits == end) return false;
+  const QString tail = u'.' + runId + u'-';
+  return digits >= tail.size() + 1 && QStringView(fileName).mid(digits - tail.size(), tail.size()) == tail;
+}
+
+namespace {
+
+// The three fields of a text ledger's line as they stand in it, or none: a line cut short by a crash, or one of
+// another making, says nothing.
+bool SplitTextLedgerLine(QByteArrayView line, QByteArrayView (&fields)[3]) {
+  if (line.size() > MaxTextLedgerLine) return false;
+  const qsizetype first = line.indexOf('\t');
+  const qsizetype second = first < 0 ? -1 : line.indexOf('\t', first + 1);
+  if (second < 0 || line.indexOf('\t', second + 1) >= 0) return false;
+  fields[0] = line.first(first);
+  fields[1] = line.sliced(first + 1, second - first - 1);
+  fields[2] = line.sliced(second + 1);
+  for (const QByteArrayView field : fields)
+    if (field.isEmpty() || field.contains('\r') || field.contains('\n')) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseTextLedgerLine(const QByteArray& line, CTextLedgerLine& parsed) {
+  QByteArrayView fields[3];
+  if (!SplitTextLedgerLine(line, fields)) return false;
+  parsed = {QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2])};
+  return true;
+}
+
+CExportLedger::CExportLedger(const QString& folder, bool held) : m_folder(QDir::cleanPath(folder)), m_held(held) {
+  const QFileInfo text(QDir(m_folder).filePath(QLatin1String(TextLedgerName)));
+  if (Open(text.exists() || text.isSymLink())) {
+    Settle();
+    TakeInTextLedger();
+    RemoveIfEmpty();
   }
 }
 
-bool CExportLedger::IsKeptBy(int existingFileAction) const {
-  return m_there || existingFileAction == FormsController::EFA_Append ||
-         existingFileAction == FormsController::EFA_AddSuffix || existingFileAction == FormsController::EFA_Ask;
+CExportLedger::~CExportLedger() {
+  if (m_db) sqlite3_close(m_db);
 }
 
 QString CExportLedger::Path() const { return m_folder + u'/' + QLatin1String(ExportLedgerName); }
 
-bool CExportLedger::Holds(const QString& key) const {
-  for (const CLine& line : m_lines) {
-    if (line.key != key) continue;
-    const QFileInfo file(QDir(m_folder).filePath(line.file));
-    // Only a file below the folder counts, and only while it is there.
-    if (QDir::cleanPath(file.absoluteFilePath()).startsWith(m_folder + u'/') && file.isFile()) return true;
+void CExportLedger::Fail() const {
+  const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+  Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(Path()).Param(reason));
+}
+
+void CExportLedger::Exec(const char* sql) {
+  if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+}
+
+bool CExportLedger::Open(bool create) {
+  if (m_db) return true;
+  const QString path = Path();
+  struct stat info {};
+  const QByteArray name = QFile::encodeName(path);
+  const bool there = ::lstat(name.constData(), &info) == 0;
+  // Only a regular file of ours is opened: a link could lead anywhere, and another program's database is its own.
+  if (there && !S_ISREG(info.st_mode))
+    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  // A log without its database is what a removal that stopped on the way left: it belongs to nothing.
+  if (!there)
+    for (const char* suffix : {"-wal", "-journal"}) RemoveScratch(path + QLatin1String(suffix));
+  if (!there && !create) return false;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (there ? 0 : SQLITE_OPEN_CREATE);
+  if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
   }
+  sqlite3_busy_timeout(m_db, 10000);
+  const auto refuse = [&] {
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  };
+  // One writer at a time holds the folder: the ledger keeps its write-ahead log to itself (no shared memory, which
+  // a network share may not give), and a run's record is on disk when its step returns.
+  // Small pages: a ledger holds little, and each step writes only the pages it changes.
+  if (sqlite3_exec(m_db,
+                   "PRAGMA page_size = 1024; PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL; "
+                   "PRAGMA synchronous = FULL; PRAGMA trusted_schema = OFF; PRAGMA cell_size_check = ON",
+                   nullptr, nullptr, nullptr) != SQLITE_OK)
+    refuse();
+  CStatement id(m_db, "PRAGMA application_id");
+  if (!id.Next()) refuse();
+  const qint64 application = id.Number(0);
+  CStatement tables(m_db, "SELECT count(*) FROM sqlite_master");
+  if (!tables.Next()) refuse();
+  const qint64 objects = tables.Number(0);
+  if (application != LedgerApplicationId) {
+    if (objects != 0) refuse();
+    const char* const schema[] = {
+        "BEGIN IMMEDIATE",
+        "CREATE TABLE documents (key TEXT NOT NULL, file TEXT NOT NULL, run TEXT NOT NULL, PRIMARY KEY (key, file)) "
+        "WITHOUT ROWID",
+        "CREATE INDEX documents_file ON documents (file)",
+        "CREATE TABLE runs (run TEXT PRIMARY KEY, staged INTEGER NOT NULL) WITHOUT ROWID",
+        "CREATE TABLE run_folders (run TEXT NOT NULL, folder TEXT NOT NULL)",
+        "CREATE TABLE run_files (run TEXT NOT NULL, file TEXT NOT NULL, rewrite INTEGER NOT NULL, size INTEGER, "
+        "digest BLOB)",
+        "CREATE TABLE run_documents (run TEXT NOT NULL, key TEXT NOT NULL, file TEXT NOT NULL)",
+    };
+    const QByteArray marks = QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2")
+                                 .arg(LedgerApplicationId)
+                                 .arg(LedgerVersion)
+                                 .toLatin1();
+    bool made = true;
+    for (const char* sql : schema) made = made && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    made = made && sqlite3_exec(m_db, marks.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!made) {
+      // A ledger this run could not even begin (a full disk) is none: what it made of it goes.
+      const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+      sqlite3_close(m_db);
+      m_db = nullptr;
+      if (!there)
+        for (const char* suffix : {"-wal", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
+      Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(reason));
+    }
+    return true;
+  }
+  CStatement version(m_db, "PRAGMA user_version");
+  if (!version.Next() || version.Number(0) != LedgerVersion) refuse();
+  return true;
+}
+
+void CExportLedger::Settle() {
+  QStringList runs;
+  {
+    CStatement select(m_db, "SELECT run FROM runs");
+    while (select.Next()) runs << select.Text(0);
+    if (select.Failed()) Fail();
+  }
+  for (const QString& run : runs) SettleRun(run);
+}
+
+void CExportLedger::SettleRun(const QString& runId) {
+  Exec("BEGIN IMMEDIATE");
+  try {
+    bool staged = false;
+    {
+      CStatement run(m_db, "SELECT staged FROM runs WHERE run = ?");
+      run.Bind(runId);
+      staged = run.Next() && run.Number(0) != 0;
+    }
+    // Each file whose target is the temporary the run recorded went in place: its documents are in the folder.
+    QSet<QString> placed;
+    std::vector<std::pair<QString, bool>> files;
+    {
+      CStatement select(m_db, "SELECT file, rewrite, size, digest FROM run_files WHERE run = ?");
+      select.Bind(runId);
+      while (select.Next()) {
+        const QString file = select.Text(0);
+        if (staged && HoldsContent(Below(m_folder, file), select.Number(2), select.Bytes(3))) placed.insert(file);
+        files.emplace_back(file, select.Number(1) != 0);
+      }
+      if (select.Failed()) Fail();
+    }
+    // The run's temporaries and the links it kept to older files go; an older file whose target is gone (a run
+    // stopped between taking it away and putting the new one there cannot be, but a person may have) comes back.
+    {
+      CStatement select(m_db, "SELECT folder FROM run_folders WHERE run = ?");
+      select.Bind(runId);
+      while (select.Next()) {
+        const QString folder = select.Text(0).isEmpty() ? m_folder : Below(m_folder, select.Text(0));
+        if (folder.isEmpty()) continue;
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+          if (!IsRunScratchName(name, runId)) continue;
+          const QString path = dir.filePath(name);
+          if (name.endsWith(QLatin1String(".old"))) {
+            // ".<target>.<run>-<n>.old": the target's name is what lies between the first dot and the run.
+            const QString target = dir.filePath(name.mid(1, name.lastIndexOf(u'.' + runId) - 1));
+            if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink()) {
+              ::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData());
+              continue;
+            }
+          }
+          RemoveScratch(path);
+        }
+      }
+      if (select.Failed()) Fail();
+    }
+    for (const auto& [file, rewrite] : files) {
+      if (!placed.contains(file)) continue;
+      if (rewrite) {
+        CStatement forget(m_db, "DELETE FROM documents WHERE file = ?");
+        if (!forget.Bind(file).Run()) Fail();
+      }
+      CStatement take(m_db,
+                      "INSERT OR REPLACE INTO documents (key, file, run) SELECT key, file, run FROM run_documents "
+                      "WHERE run = ? AND file = ?");
+      if (!take.Bind(runId).Bind(file).Run()) Fail();
+    }
+    for (const char* sql : {"DELETE FROM run_documents WHERE run = ?", "DELETE FROM run_files WHERE run = ?",
+                            "DELETE FROM run_folders WHERE run = ?", "DELETE FROM runs WHERE run = ?"}) {
+      CStatement drop(m_db, sql);
+      if (!drop.Bind(runId).Run()) Fail();
+    }
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+void CExportLedger::TakeInTextLedger() {
+  const QString path = QDir(m_folder).filePath(QLatin1String(TextLedgerName));
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return;
+  if (info.isSymLink() || !info.isFile()) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  Exec("BEGIN IMMEDIATE");
+  try {
+    CStatement insert(m_db, "INSERT OR REPLACE INTO documents (key, file, run) VALUES (?, ?, ?)");
+    if (!insert.IsValid()) Fail();
+    // Whether each file named is still there, looked at once per file: the lines of a long ledger name few files.
+    QHash<QByteArray, bool> there;
+    QByteArray line;
+    bool overlong = false;
+    // Read in pieces: a ledger of millions of lines is never held whole.
+    char buffer[1 << 16];
+    qint64 count = 0;
+    const auto takeLine = [&] {
+      QByteArrayView fields[3];
+      if (!overlong && SplitTextLedgerLine(line, fields)) {
+        const QByteArray file = fields[2].toByteArray();
+        auto known = there.find(file);
+        if (known == there.end()) {
+          const QString target = Below(m_folder, QString::fromUtf8(file));
+          known = there.insert(file, !target.isEmpty() && QFileInfo(target).isFile());
+        }
+        if (*known) {
+          insert.BindText(fields[1]).BindText(fields[2]).BindText(fields[0]);
+          if (!insert.Run()) Fail();
+          insert.Reset();
+        }
+      }
+      line.clear();
+      overlong = false;
+    };
+    while ((count = file.read(buffer, sizeof buffer)) > 0) {
+      const char* at = buffer;
+      const char* end = buffer + count;
+      while (at < end) {
+        const char* newline = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+        const char* stop = newline ? newline : end;
+        if (!overlong) {
+          if (line.size() + (stop - at) > MaxTextLedgerLine) {
+            overlong = true;
+            line.clear();
+          } else {
+            line.append(at, stop - at);
+          }
+        }
+        if (!newline) break;
+        takeLine();
+        at = newline + 1;
+      }
+    }
+    if (count < 0) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+    if (!line.isEmpty()) takeLine();
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  // Taken in: what it said is the ledger's now. Removed only after the commit; taken in again it changes nothing.
+  file.close();
+  QFile::remove(path);
+}
+
+void CExportLedger::RemoveIfEmpty() {
+  // Only a holder of the folder removes it: another export may have it open otherwise.
+  if (!m_db || !m_held) return;
+  // Whether anything is held, read without walking what is.
+  CStatement any(m_db, "SELECT EXISTS (SELECT 1 FROM documents) OR EXISTS (SELECT 1 FROM runs)");
+  if (!any.Next() || any.Number(0) != 0) return;
+  sqlite3_close(m_db);
+  m_db = nullptr;
+  // Its logs first: the database alone is a whole (empty) ledger, should this stop on the way.
+  const QString path = Path();
+  for (const char* suffix : {"-wal", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
+}
+
+bool CExportLedger::Holds(const QString& key) {
+  if (!m_db) return false;
+  CStatement select(m_db, "SELECT file FROM documents WHERE key = ?");
+  select.Bind(key);
+  while (select.Next()) {
+    const QString target = Below(m_folder, select.Text(0));
+    // Only a file below the folder counts, and only while it is there.
+    if (!target.isEmpty() && QFileInfo(target).isFile()) return true;
+  }
+  if (select.Failed()) Fail();
   return false;
 }
 
-void CExportLedger::ForgetFile(const QString& relativeFile) {
-  std::erase_if(m_lines, [&](const CLine& line) { return line.file == relativeFile; });
-}
-
-void CExportLedger::Add(const QString& runId, const QString& key, const QString& relativeFile) {
-  if (!SafeField(runId) || !SafeField(key) || !SafeField(relativeFile)) Qel::GenerateInternalError();
-  m_lines.push_back({runId, key, relativeFile});
-}
-
-QString CExportLedger::Stage() const {
-  const QString temporary = QStringLiteral("%1/.%2.%3.part")
-                                .arg(m_folder, QString::fromLatin1(ExportLedgerName + 1))
-                                .arg(QRandomGenerator::global()->generate64(), 0, 16);
-  QFile file(temporary);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-    Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(temporary).Param(file.errorString()));
-  bool ok = true;
-  for (const CLine& line : m_lines) ok = ok && file.write(LedgerText(line.run, line.key, line.file)) >= 0;
-  ok = ok && file.flush() && ::fsync(file.handle()) == 0;
-  if (!ok) {
-    const QString reason = file.errorString();
-    file.close();
-    QFile::remove(temporary);
-    Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(temporary).Param(reason));
+void CExportLedger::BeginRun(const QString& runId, const std::vector<CLedgerFile>& files, const QStringList& folders) {
+  Open(true);
+  Exec("BEGIN IMMEDIATE");
+  try {
+    CStatement run(m_db, "INSERT INTO runs (run, staged) VALUES (?, 0)");
+    if (!run.Bind(runId).Run()) Fail();
+    CStatement folder(m_db, "INSERT INTO run_folders (run, folder) VALUES (?, ?)");
+    for (const QString& name : folders) {
+      if (!folder.Bind(runId).Bind(name).Run()) Fail();
+      folder.Reset();
+    }
+    CStatement file(m_db, "INSERT INTO run_files (run, file, rewrite) VALUES (?, ?, ?)");
+    CStatement document(m_db, "INSERT INTO run_documents (run, key, file) VALUES (?, ?, ?)");
+    for (const CLedgerFile& entry : files) {
+      if (!file.Bind(runId).Bind(entry.file).Bind(qint64(entry.rewrite)).Run()) Fail();
+      file.Reset();
+      for (const QString& key : entry.keys) {
+        if (!document.Bind(runId).Bind(key).Bind(entry.file).Run()) Fail();
+        document.Reset();
+      }
+    }
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
   }
-  file.close();
-  return temporary;
 }
 
-void CExportLedger::Save() const {
-  QSaveFile file(Path());
-  if (!file.open(QIODevice::WriteOnly))
-    Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(Path()).Param(file.errorString()));
-  for (const CLine& line : m_lines) file.write(LedgerText(line.run, line.key, line.file));
-  if (!file.commit()) Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(Path()).Param(file.errorString()));
-  SyncFolder(m_folder);
+void CExportLedger::StageRun(const QString& runId, const std::vector<CLedgerFile>& files) {
+  if (!m_db) Qel::GenerateInternalError();
+  Exec("BEGIN IMMEDIATE");
+  try {
+    CStatement file(m_db, "UPDATE run_files SET size = ?, digest = ? WHERE run = ? AND file = ?");
+    for (const CLedgerFile& entry : files) {
+      if (!file.Bind(entry.size).Bind(entry.digest).Bind(runId).Bind(entry.file).Run()) Fail();
+      file.Reset();
+    }
+    CStatement run(m_db, "UPDATE runs SET staged = 1 WHERE run = ?");
+    if (!run.Bind(runId).Run()) Fail();
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
 }
 
-void SplitDocumentsAlreadyThere(const CExportLedger& ledger, int existingFileAction,
+void CExportLedger::EndRun(const QString& runId) {
+  if (!m_db) Qel::GenerateInternalError();
+  // Every file is in place: settling the record is what the next run would do, done now.
+  SettleRun(runId);
+}
+
+void CExportLedger::DropRun(const QString& runId) {
+  if (!m_db) return;
+  // Settling a run whose files are not in place removes its scratch files and its record.
+  try {
+    SettleRun(runId);
+  } catch (const Qel::CException&) {
+    // A full disk may take the room the record's removal needs. A ledger that holds nothing but the run's record
+    // goes whole, its scratch files being gone; another keeps the record for the next run to settle.
+    if (!HoldsOnly(runId)) throw;
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    const QString path = Path();
+    for (const char* suffix : {"-wal", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
+    return;
+  }
+  RemoveIfEmpty();
+}
+
+bool CExportLedger::HoldsOnly(const QString& runId) {
+  CStatement any(m_db,
+                 "SELECT NOT EXISTS (SELECT 1 FROM documents) AND NOT EXISTS (SELECT 1 FROM runs WHERE run <> ?)");
+  return any.Bind(runId).Next() && any.Number(0) != 0;
+}
+
+void CExportLedger::Forget(const QStringList& keys) {
+  if (!m_db || keys.isEmpty()) return;
+  Exec("BEGIN IMMEDIATE");
+  try {
+    CStatement forget(m_db, "DELETE FROM documents WHERE key = ?");
+    for (const QString& key : keys) {
+      if (!forget.Bind(key).Run()) Fail();
+      forget.Reset();
+    }
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  RemoveIfEmpty();
+}
+
+void CExportLedger::ForgetDone(const QString& projectIdentifier,
+                               const std::function<std::vector<int64_t>(const std::vector<int64_t>&)>& done) {
+  if (!m_db) return;
+  // The project's keys are one range of the ledger's own order: "<project>:" up to the character after ':'.
+  const QString prefix = ExportDocumentKey(projectIdentifier, 0).chopped(1);
+  std::vector<int64_t> numbers;
+  {
+    CStatement select(m_db, "SELECT key FROM documents WHERE key >= ? AND key < ?");
+    select.Bind(prefix).Bind(prefix.chopped(1) + QLatin1Char(';'));
+    while (select.Next()) {
+      bool ok = false;
+      const int64_t number = select.Text(0).mid(prefix.size()).toLongLong(&ok);
+      if (ok) numbers.push_back(number);
+    }
+    if (select.Failed()) Fail();
+  }
+  if (numbers.empty()) return;
+  QStringList keys;
+  for (const int64_t number : done(numbers)) keys << ExportDocumentKey(projectIdentifier, number);
+  Forget(keys);
+}
+
+void SplitDocumentsAlreadyThere(CExportLedger& ledger, int existingFileAction,
                                 const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                                 Qel::CArray<Qel::CPtr<FormsController::IDocument>>& there,
                                 Qel::CArray<Qel::CPtr<FormsController::IDocument>>& toWrite) {

@@ -1,6 +1,8 @@
 #include "ProfileExport.h"
 
+#include "Exporters.h"
 #include "FieldMapper.h"
+#include "ScriptExport.h"
 #include "QelError.h"
 #include "QelMessage.h"
 
@@ -28,6 +30,22 @@ int RunFileKind(IExportOptions& profile, IBatch& batch, const Qel::CArray<Qel::C
   return RunFileProfile(*file, batch, documents, definition, baseFolder);
 }
 
+int RunDatabaseKind(IExportOptions& profile, IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                    IDocumentTemplate*, const QString&) {
+  auto* database = dynamic_cast<IDatabaseExportOptions*>(&profile);
+  if (!database) Qel::GenerateInternalError();
+  return WithDatabaseExporter(*database, [&](IDatabaseExporter& db) { return db.ExportDocuments(batch, documents); });
+}
+
+int RunScriptKind(IExportOptions& profile, IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                  IDocumentTemplate* definition, const QString&) {
+  auto* script = dynamic_cast<IScriptExportOptions*>(&profile);
+  if (!script) Qel::GenerateInternalError();
+  // Every document passed the script (a failure raises and marks none); what it reported goes to the run.
+  for (const QString& line : ExportDocumentsByScript(*script, batch, documents, definition)) ReportFromProfile(line);
+  return int(documents.GetSize());
+}
+
 }  // namespace
 
 void RegisterProfileRunner(int kind, TProfileRunner runner) { ProfileRunners()[kind] = std::move(runner); }
@@ -35,8 +53,16 @@ void RegisterProfileRunner(int kind, TProfileRunner runner) { ProfileRunners()[k
 TProfileRunner FindProfileRunner(int kind) {
   const auto it = ProfileRunners().find(kind);
   if (it != ProfileRunners().end() && it->second) return it->second;
-  if (kind == EK_File) return RunFileKind;
-  return {};
+  switch (kind) {
+  case EK_File:
+    return RunFileKind;
+  case EK_Database:
+    return RunDatabaseKind;
+  case EK_Script:
+    return RunScriptKind;
+  default:
+    return {};
+  }
 }
 
 namespace {
@@ -102,16 +128,21 @@ int RunFileProfile(IFileExportOptions& profile, IBatch& batch, const Qel::CArray
   // Documents without a definition have no fields: they get no data file. Those whose data file the user left as
   // it was get no page images either.
   Qel::CArray<Qel::CPtr<IDocument>> taken = documents;
-  if (profile.ExportsData() && definition) {
-    std::vector<CExportColumn> columns = MappedColumns(profile, definition);
-    Qel::CArray<Qel::CPtr<IDocument>> skipped;
-    ExportBatchData(profile, batch, documents, std::move(columns), folder, &skipped);
-    if (!skipped.IsEmpty()) {
-      taken.clear();
-      for (const Qel::CPtr<IDocument>& document : documents)
-        if (std::none_of(skipped.begin(), skipped.end(),
-                         [&](const Qel::CPtr<IDocument>& other) { return other.Get() == document.Get(); }))
-          taken.Add(document);
+  if (profile.ExportsData()) {
+    Qel::CArray<Qel::CPtr<IDocument>> defined, skipped;
+    for (const Qel::CPtr<IDocument>& document : documents)
+      if (definition || document->GetTemplate()) defined.Add(document);
+    if (!defined.IsEmpty()) {
+      std::vector<CExportColumn> columns =
+          definition ? MappedColumns(profile, definition) : ColumnsOfDefinitions(profile, defined);
+      ExportBatchData(profile, batch, defined, std::move(columns), folder, &skipped);
+    }
+    // What goes on: the documents of the data file, and without one (no fields) those the images still take.
+    taken.clear();
+    for (const Qel::CPtr<IDocument>& document : documents) {
+      const bool written = std::any_of(defined.begin(), defined.end(), [&](const auto& d) { return d.Get() == document.Get(); });
+      const bool left = std::any_of(skipped.begin(), skipped.end(), [&](const auto& d) { return d.Get() == document.Get(); });
+      if (written ? !left : profile.ExportsImages()) taken.Add(document);
     }
     exported = int(taken.GetSize());
   }
@@ -173,6 +204,80 @@ CBatchSettingsPlan PlanBatchSettingsExport(const Qel::CArray<Qel::CPtr<IDocument
   for (const Qel::CPtr<IDocument>& document : documents)
     if (!taken.count(document.Get())) plan.left.Add(document);
   return plan;
+}
+
+CBatchSettingsPlan PlanBatchSettingsExport(IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                           IExportOptions* fallbackData) {
+  const Qel::CPtr<IBatchType> type = BatchTypeOf(batch);
+  Qel::CPtr<IExportOptions> data = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
+  if (!data) data = Qel::CPtr<IExportOptions>(fallbackData);
+  const Qel::CPtr<IExportOptions> unrecognised = type ? type->GetImageExportOptions() : Qel::CPtr<IExportOptions>();
+  return PlanBatchSettingsExport(documents, data.Get(), unrecognised.Get());
+}
+
+QString ProfileDisplayName(const IExportOptions& profile) {
+  const QString name = profile.GetName().Q();
+  return name.isEmpty() ? Qel::GetMessageText("MSG_SH_PRIMARY_EXPORT_PROFILE_NAME").Q() : name;
+}
+
+CExportRunOutcome RunExportPlan(IBatch& batch, const CBatchSettingsPlan& plan, const QString& baseFolder,
+                                IExportRunWatcher& watcher) {
+  CExportRunOutcome outcome;
+  // Nothing is left out silently: a document no profile takes is named.
+  for (const Qel::CPtr<IDocument>& document : plan.withoutDefinition) {
+    watcher.Failed(
+        Qel::CError("MSG_SH_DOCUMENT_WITHOUT_DEFINITION_NOT_EXPORTED", {document->GetName()}).GetMessageText().Q());
+    outcome.complete = false;
+  }
+  for (const Qel::CPtr<IDocument>& document : plan.left) {
+    watcher.Failed(Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()}).GetMessageText().Q());
+    outcome.complete = false;
+  }
+  std::unordered_set<const IDocument*> exported;
+  const int steps = int(plan.runs.size());
+  for (int step = 0; step < steps; ++step) {
+    const CProfileRun& item = plan.runs[size_t(step)];
+    if (!watcher.Continue()) {
+      outcome.cancelled = true;
+      outcome.complete = false;
+      break;
+    }
+    const QString name = ProfileDisplayName(*item.profile);
+    watcher.Started(name, step, steps);
+    if (!outcome.firstProfile) {
+      outcome.firstProfile = item.profile;
+      if (const auto* file = dynamic_cast<const IFileExportOptions*>(item.profile.Get()))
+        outcome.folder = ResolveExportFolder(file->GetFolder().Q(), baseFolder);
+    }
+    const TProfileRunner runner = FindProfileRunner(item.profile->GetKind());
+    if (!runner) {
+      watcher.Failed(Qel::CError("MSG_SH_EXPORT_PROFILE_KIND_NOT_RUN", {Qel::CUnicodeString(name)}).GetMessageText().Q());
+      outcome.complete = false;
+      continue;
+    }
+    // What the profile reports is the run's, named by the profile.
+    const CProfileReportScope report([&](const QString& line) { watcher.Reported(name, line); });
+    try {
+      // Fewer than given: the user left some documents' files as they were, and those stay unmarked.
+      const int count = runner(*item.profile, batch, item.documents, item.definition.Get(), baseFolder);
+      for (const Qel::CPtr<IDocument>& document : item.documents)
+        if (count == int(item.documents.GetSize()) || (count > 0 && document->IsExported()))
+          exported.insert(document.Get());
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException& e) {
+      if (watcher.EndsRun(e)) throw;
+      const QString text = e.GetMessageText().Q();
+      if (!outcome.failedProfile) {
+        outcome.failedProfile = item.profile;
+        outcome.failure = text;
+      }
+      watcher.Failed(Qel::CMessage("MSG_SH_EXPORT_PROFILE_FAILED", Qel::CUnicodeString(name), Qel::CUnicodeString(text)).Q());
+      outcome.complete = false;
+    }
+  }
+  outcome.exported = int(exported.size());
+  return outcome;
 }
 
 Qel::CPtr<IBatchType> BatchTypeOf(IBatch& batch) {

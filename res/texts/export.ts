@@ -236,6 +236,16 @@
         <extracomment>%1: document; %2: the driver's text</extracomment>
         <translation>Document %1 could not be written into the database: %2. Nothing was exported.</translation>
     </message>
+    <message id="MSG_EXP_DB_KEY_HELD_BY_ANOTHER">
+        <source>Document %1 cannot be written into the table "%2": the table holds a row under its key %3 that was not exported for it (a document of another project, or a row written otherwise). The row is left as it is. Nothing was exported.</source>
+        <extracomment>%1: document; %2: table; %3: the document's number</extracomment>
+        <translation>Document %1 cannot be written into the table "%2": the table holds a row under its key %3 that was not exported for it (a document of another project, or a row written otherwise). The row is left as it is. Nothing was exported.</translation>
+    </message>
+    <message id="MSG_EXP_DB_TABLE_IS_LEDGER">
+        <source>The table "%1" is where the export notes which documents it wrote: a document definition of that name cannot be exported into the database. Rename the definition.</source>
+        <extracomment>%1: table</extracomment>
+        <translation>The table "%1" is where the export notes which documents it wrote: a document definition of that name cannot be exported into the database. Rename the definition.</translation>
+    </message>
     <message id="MSG_EXP_DB_COMMIT_FAILED">
         <source>The database did not keep the export: %1. Nothing was exported.</source>
         <extracomment>%1: the driver's text</extracomment>

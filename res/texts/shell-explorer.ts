@@ -661,6 +661,16 @@ Switch the batch's integrity check off and send it on?</translation>
         <extracomment>status bar text; %1: exported documents, %2: documents of the batches, %3: folder</extracomment>
         <translation>Export ended: %1 of %2 documents are exported, into %3.</translation>
     </message>
+    <message id="MSG_SH_EXPORT_ENDED_NOWHERE">
+        <source>Export ended: %1 of %2 documents are exported.</source>
+        <extracomment>status bar text when no export settings ran; %1: exported documents, %2: documents of the batches</extracomment>
+        <translation>Export ended: %1 of %2 documents are exported.</translation>
+    </message>
+    <message id="MSG_SH_EXPORT_CANCELLED_NOWHERE">
+        <source>Export cancelled: %1 of %2 documents are exported.</source>
+        <extracomment>status bar text when no export settings ran; %1: exported documents, %2: documents of the batches</extracomment>
+        <translation>Export cancelled: %1 of %2 documents are exported.</translation>
+    </message>
     <message id="MSG_SH_EXPORT_FAILED_STATUS">
         <source>Export into %1 failed: %2</source>
         <extracomment>status bar text; %1: folder, %2: the reason</extracomment>

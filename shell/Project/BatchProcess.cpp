@@ -52,7 +52,8 @@ int CBatchProcessMessageHandler::ShowMessageWithIcon(QWidget* owner, const Qel::
 
 CBatchProcess::CBatchProcess(const Qel::CUnicodeString& progressTemplate, const Qel::CUnicodeString& caption,
                              const Qel::CUnicodeString& text, bool disableCancel, bool)
-    : m_progressTemplate(progressTemplate), m_handlerSwitch(&m_messageHandler, false, false) {
+    : m_progressTemplate(progressTemplate), m_fileExists(std::make_unique<CFileExistsQuestion>()),
+      m_handlerSwitch(&m_messageHandler, false, false) {
   if (Current()) Qel::GenerateInternalError();
   Current() = this;
   try {
@@ -165,14 +166,9 @@ int CBatchProcess::ShowMessage(Qel::IObject* object, QWidget*, const Qel::CUnico
 }
 
 int CBatchProcess::AskFileExists(const Qel::CUnicodeString& path) {
-  if (m_fileExistsAnswer != NO_ANSWER) return m_fileExistsAnswer;
-  CFileExistsDialog dialog(HasDialogWindow() ? m_dialog->GetSafeHwnd() : nullptr, path);
-  if (dialog.DoModal() != Qel::IDOK) {
-    m_cancelled = true;
-    return NO_ANSWER;
-  }
-  if (dialog.IsApplyToAll()) m_fileExistsAnswer = dialog.GetAnswer();
-  return dialog.GetAnswer();
+  const int answer = m_fileExists->Ask(HasDialogWindow() ? m_dialog->GetSafeHwnd() : nullptr, path);
+  if (answer == CFileExistsQuestion::Cancel) m_cancelled = true;
+  return answer;
 }
 
 void CBatchProcess::SetUncancellableText(const Qel::CUnicodeString& text) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CBatchProcess;
+class CFileExistsQuestion;
 
 // Answers every box of the object library with its default and logs its text as an error of the run.
 class CBatchProcessMessageHandler : public Qel::CMessageHandler {
@@ -76,6 +77,8 @@ private:
   int AskFileExists(const Qel::CUnicodeString& path);
 
   Qel::CUnicodeString m_progressTemplate;
+  // The run's answers about files that are there.
+  std::unique_ptr<CFileExistsQuestion> m_fileExists;
   std::unique_ptr<CForegroundProcessDialog> m_dialog;
   std::unique_ptr<Wex::CWaitCursor> m_waitCursor;
   CBatchProcessMessageHandler m_messageHandler;
@@ -85,5 +88,4 @@ private:
   int m_itemLow = 0;
   int m_itemHigh = 100;
   bool m_cancelled = false;
-  int m_fileExistsAnswer = NO_ANSWER;
 };

@@ -532,6 +532,53 @@ TEST(DatabaseExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
   KillBetweenRowsAndMarks("QSQLITE", "Provider=QSQLITE;Database=" + file, file, {});
 }
 
+// Fault of a database export that knew a document by its number alone: two projects whose documents are numbered
+// alike, exported into one table, and the second was told its documents were there already, marked them, and the
+// table held the first project's only. A document is its project's and its number: a row under its key that the
+// export did not write for it is another's, left as it is, and the export says so and marks nothing; rows the
+// export wrote for the first project stay that project's (exported again, they are replaced).
+TEST(DatabaseExport, DocumentsOfTwoProjectsNumberedAlikeAreNeverTakenForEachOther) {
+  const QString file = QvTest::NewTempDir() + "/shared.sqlite";
+  const QString connection = "Provider=QSQLITE;Database=" + file;
+  CDatabaseFixture first, second;
+  const auto own = first.AddDocuments(3);
+  const auto other = second.AddDocuments(3);
+  ASSERT_EQ(own[0]->GetId(), other[0]->GetId()) << "both projects number their documents alike";
+  for (int i = 0; i < other.GetSize(); ++i)
+    other[i]->SetFieldValue(second.fields[0]->GetId(), QStringLiteral("Other %1").arg(i + 1), FVT_Text, true, {});
+  Export::PrepareExportDatabase(*DatabaseOptions(connection), first.definition.Get());
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *first.batch, own), 3);
+
+  const QString refused = ExportTest::ErrorText(
+      [&] { Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *second.batch, other); });
+  EXPECT_EQ(refused, Qel::CError("MSG_EXP_DB_KEY_HELD_BY_ANOTHER",
+                                 {"Doc 1", "Invoice", QString::number(other[0]->GetId())})
+                         .GetMessageText()
+                         .Q());
+  {
+    CLook look("QSQLITE", file);
+    EXPECT_EQ(look.Rows("SELECT \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""),
+              (std::vector<QStringList>{{"Name 1"}, {"Name 2"}, {"Name 3"}}));
+    // A row written otherwise (by hand, by an earlier program) is no document's of this export either.
+    look.Exec("INSERT INTO \"Invoice\" (\"RecordID\", \"Name\") VALUES (4, 'typed in')");
+  }
+  EXPECT_EQ(second.MarksAfterReopening(), (std::vector<bool>{false, false, false}));
+
+  const auto fourth = first.AddDocuments(1);
+  ASSERT_EQ(fourth[0]->GetId(), 4);
+  EXPECT_EQ(ExportTest::ErrorText([&] {
+              Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *first.batch, fourth);
+            }),
+            Qel::CError("MSG_EXP_DB_KEY_HELD_BY_ANOTHER", {"Doc 1", "Invoice", "4"}).GetMessageText().Q());
+  // The first project's own documents, exported again on purpose, are its own: their rows are replaced.
+  own[1]->SetFieldValue(first.fields[0]->GetId(), "Name 2 again", FVT_Text, true, {});
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *first.batch, {own[1]}), 1);
+  CLook look("QSQLITE", file);
+  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""),
+            (std::vector<QStringList>{{"Name 1"}, {"Name 2 again"}, {"Name 3"}, {"typed in"}}));
+  EXPECT_EQ(look.Rows("SELECT COUNT(*) FROM \"qv_exported_documents\""), (std::vector<QStringList>{{"3"}}));
+}
+
 TEST(DatabaseExport, AHundredDocumentsReadBackRowByRowAndAFailureAtDocument57LeavesNoRowAndNoMark) {
   const QString file = QvTest::NewTempDir() + "/export.sqlite";
   ExportIntoDatabase("QSQLITE", "Provider=QSQLITE;Database=" + file, file, {});

@@ -879,7 +879,7 @@ TEST(BatchExport, AFullDiskLeavesNoPartialFileAndMarksNothing) {
   f.workspace->CloseProject();
   const QString folder = QvTest::NewTempDir();
   ExpectRefusedUnderAFileSizeLimit(f.path, folder + "/out.csv");
-  EXPECT_TRUE(Entries(folder).isEmpty());
+  EXPECT_TRUE(Entries(folder).isEmpty()) << Entries(folder).join(' ').toStdString();
   f.workspace->OpenProject(f.path);
   EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{false, false, false}));
 }
@@ -967,9 +967,8 @@ TEST(BatchExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
       child.write("go\n");
       ASSERT_TRUE(QvTest::WaitUntil([&] { return QFileInfo(file).isFile(); }, 60000))
           << child.readAllStandardError().toStdString();
-      // What the export keeps beside its file follows it at once; then the child waits for the project.
-      static_cast<void>(QvTest::WaitUntil(
-          [&] { return QFileInfo::exists(QFileInfo(file).absolutePath() + "/.quorvant-exported"); }, 3000));
+      // Wherever after its file went in place the child is killed (it waits for the project to mark), the next
+      // export finds the documents there; ExportOnceTests stops a run at each of its steps.
       child.kill();
       ASSERT_TRUE(child.waitForFinished(30000));
       ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the export ended before it was killed";
@@ -1480,8 +1479,8 @@ TEST(BatchExport, DataFilesByTemplateAppendOrTakeASuffixAndAFailureLeavesNothing
   EXPECT_EQ(CsvRows(folder + "/Invoices.csv"), twice);
   options->SetExistingFileAction(EFA_AddSuffix);
   Export::ExportBatchData(*options, *f.Batch(), f.Documents(), kColumns, folder);
-  // Beside the files, the ledger of which documents went into them.
-  EXPECT_EQ(Tree(folder), (QStringList{".quorvant-exported", "Invoices (2).csv", "Invoices.csv"}));
+  // Beside the files nothing: the ledger of the documents a run is writing goes once they are marked.
+  EXPECT_EQ(Tree(folder), (QStringList{"Invoices (2).csv", "Invoices.csv"}));
   EXPECT_EQ(CsvRows(folder + "/Invoices (2).csv"), rows);
 
   // The third document's file name is taken by a folder: the files of the first two and the folder this export

@@ -3,12 +3,14 @@
 
 #include "../shell/AppTestSupport.h"
 #include "EngineDefinitionList.h"
+#include "EngineDocumentTree.h"
 #include "EngineFieldSettings.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
 #include "EngineServer.h"
 #include "EngineUndo.h"
 #include "EngineVerification.h"
+#include "ExportLedger.h"
 #include "Frame/MainFrame.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/GroupVerificationView.h"
@@ -347,6 +349,157 @@ TEST_P(ServerInsideStores, PageImagesAreTurnedAndGivenAResolutionAndUndoneInTheS
 
 // Where a page lay on its template is kept with the image it was found on, in either store: a turned page (a new
 // image) is placed afresh.
+namespace {
+
+// Every row of a project's batch content as its store holds it (type and value of each column, NULL apart from an
+// empty value), table by table in key order. Not a page's change stamp, nor who changed a document last and when:
+// an undo is a change of its own, and what was drawn of the page before is drawn again.
+QStringList ContentRows(TStore store, const QString& path, const QString& name) {
+  const char* const tables[] = {"qv_documents", "qv_pages", "qv_registration", "qv_field_values", "qv_document_nodes"};
+  QStringList rows;
+  if (store == TStore::Server) {
+    const QString schema = ProjectSchema(name);
+    for (const char* table : tables) {
+      const auto result = Admin().Exec(
+          QStringLiteral("SELECT (row_to_json(t)::jsonb - 'change_stamp' - 'access_modified')::text FROM %1.%2 t "
+                         "ORDER BY id")
+              .arg(schema, table)
+              .toUtf8());
+      for (int r = 0; r < result.Rows(); ++r) rows << QString::fromLatin1(table) + u' ' + result.Text(r, 0);
+    }
+    return rows;
+  }
+  const QString connection = QStringLiteral("qv-test-content-rows");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+    db.setDatabaseName(path);
+    db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000");
+    EXPECT_TRUE(db.open());
+    for (const char* table : tables) {
+      QStringList columns;
+      QSqlQuery info(db);
+      EXPECT_TRUE(info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)));
+      while (info.next())
+        if (info.value(1).toString() != QLatin1String("change_stamp") &&
+            info.value(1).toString() != QLatin1String("access_modified"))
+          columns << QStringLiteral("quote(%1)").arg(info.value(1).toString());
+      QSqlQuery q(db);
+      EXPECT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(columns.join(" || ' ' || "), table)));
+      while (q.next()) rows << QString::fromLatin1(table) + u' ' + q.value(0).toString();
+    }
+  }
+  QSqlDatabase::removeDatabase(connection);
+  return rows;
+}
+
+// The rows one list holds and the other does not ("-" before, "+" after), one a line; empty when they are the same.
+std::string RowsChanged(const QStringList& before, const QStringList& after) {
+  QStringList changed;
+  for (const QString& row : before)
+    if (!after.contains(row)) changed << "- " + row.left(300);
+  for (const QString& row : after)
+    if (!before.contains(row)) changed << "+ " + row.left(300);
+  return changed.join('\n').toStdString();
+}
+
+}  // namespace
+
+// Fault of an undo that put a document back from rows it had read: an empty value (an unread barcode's) came back as
+// NULL, its column refused it, the undo failed and the document was gone. Each undoable change of content gives back
+// exactly the rows it took, whatever they hold: empty and NULL values, a long text, binary confidences and previews;
+// and the project opens with every document readable.
+TEST_P(ServerInsideStores, EveryUndoneChangeOfContentGivesBackExactlyTheRowsItTook) {
+  const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+  const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  const Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+  const Qel::CPtr<ITemplateNodes> fields = head->GetChildNodes();
+  const int64_t code = fields->CreateNode(TNT_Barcode, "Code")->GetId();
+  const int64_t note = fields->CreateNode(TNT_Text, "Note")->GetId();
+  const int64_t reading = fields->CreateNode(TNT_Text, "Reading")->GetId();
+  fields->CreateNode(TNT_Table, "Items")->GetChildNodes()->CreateNode(TNT_Text, "Article");
+  const QString folder = QvTest::NewTempDir();
+  Qel::CArray<Qel::CUnicodeString> files;
+  for (int i = 1; i <= 4; ++i) {
+    DropImage(folder, QStringLiteral("D%1.png").arg(i), i);
+    files.Add(QDir(folder).filePath(QStringLiteral("D%1.png").arg(i)));
+  }
+  Inbox()->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+  const auto documents = [&] { return Inbox()->GetDocuments(); };
+  // D1 holds a value of every kind; it is merged with D2, so that it has two pages to split and to lose one of.
+  documents()->MergeDocuments({documents()->GetAt(0), documents()->GetAt(1)}, nullptr);
+  workspace->GetBatches()->AddNew("Other");
+  for (int i = 0; i < documents()->GetCount(); ++i) documents()->GetAt(i)->SetTemplate(definition.Get(), 0, 0);
+  const Qel::CPtr<IDocument> d1 = documents()->GetAt(0);
+  d1->SetFieldValue(code, "", FVT_Text, true, {});
+  d1->SetFieldValue(note, QString(70000, QChar(u'ü')), FVT_Text, false, {});
+  d1->SetFieldValue(reading, "4\u00e90", FVT_Number, true, {0, 55, 100});
+  d1->GetRegistrationParameters()->SetValue("Reference", "");
+  d1->GetRegistrationParameters()->SetValue("Sender", QStringLiteral("Ann \u2603"));
+  const Qel::CPtr<IDocumentNodes> items = d1->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(3)->GetInstances();
+  ASSERT_TRUE(items);
+  items->InsertNew(-1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("", 0, 0);
+  items->InsertNew(-1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("Bolt", 0, 0);
+  workspace->GetUndoStack()->Clear();
+
+  const auto document = [&](int index) { return documents()->GetAt(index); };
+  const auto pageOf = [&](int index, int page) { return document(index)->GetPages()->GetAt(page); };
+  const auto itemsOf = [&](int index) {
+    return document(index)->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(3)->GetInstances();
+  };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } changes[] = {
+      {"delete", [&] { documents()->DeleteDocuments({document(0)}); }},
+      {"cut and paste", [&] { workspace->GetBatches()->GetAt(1)->TransferDocuments({document(0)}, true, nullptr, nullptr); }},
+      {"merge", [&] { documents()->MergeDocuments({document(1), document(0)}, nullptr); }},
+      {"split", [&] { documents()->SplitDocuments({document(0)}, nullptr); }},
+      {"move", [&] { documents()->MoveTo(document(0).Get(), 2); }},
+      {"page turned", [&] { ASSERT_TRUE(Inbox()->TransformPageImages(PIT_RotateClockwise, {pageOf(0, 1)}, nullptr)); }},
+      {"page deleted", [&] { document(0)->DeletePages({pageOf(0, 0)}); }},
+      {"field edited", [&] { itemsOf(0)->GetAt(0)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("Nut", 0, 0); }},
+      {"row deleted", [&] { itemsOf(0)->DeleteAt(0); }},
+  };
+  const QStringList before = ContentRows(GetParam(), path, name);
+  ASSERT_FALSE(before.isEmpty());
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    ASSERT_NE(RowsChanged(before, ContentRows(GetParam(), path, name)), "") << "the change changed nothing";
+    ASSERT_TRUE(workspace->GetUndoStack()->CanUndo());
+    workspace->GetUndoStack()->Undo();
+    EXPECT_EQ(RowsChanged(before, ContentRows(GetParam(), path, name)), "");
+    EXPECT_TRUE(workspace->GetUndoStack()->CanRedo()) << "the undo went through";
+  }
+  // The project opens again with every document and every value readable.
+  Reopen();
+  EXPECT_EQ(RowsChanged(before, ContentRows(GetParam(), path, name)), "");
+  ASSERT_EQ(documents()->GetCount(), 3);
+  for (int i = 0; i < documents()->GetCount(); ++i) ASSERT_TRUE(document(i)->GetRootNode()) << i;
+  EXPECT_EQ(document(0)->GetFieldValue(code)->GetText().Q(), "");
+  EXPECT_EQ(document(0)->GetFieldValue(note)->GetText().Q(), QString(70000, QChar(u'ü')));
+  EXPECT_EQ(document(0)->GetFieldValue(reading)->GetCharConfidence(1), 55);
+  EXPECT_EQ(document(0)->GetRegistrationParameters()->GetValue("Sender").Q(), QStringLiteral("Ann \u2603"));
+  EXPECT_EQ(itemsOf(0)->GetCount(), 2);
+}
+
+// A document is the same document in every export target whichever station or worker of the project exports it: its
+// identity there is its project's own (read alike by every connection) and its number.
+TEST_P(ServerInsideStores, ADocumentsIdentityInTheExportTargetsIsTheSameFromEveryStation) {
+  const QString there = Inbox()->GetDocuments()->AddNew("Letter")->GetName().Q();
+  const QString key = Export::ExportDocumentKey(*Inbox()->GetDocuments()->GetAt(0));
+  EXPECT_FALSE(key.startsWith("-:")) << key.toStdString();
+  const Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  if (GetParam() == TStore::File)
+    station->OpenProject(path);
+  else
+    station->OpenServerProject(Connection(path, "store_operator").Get());
+  const Qel::CPtr<IDocument> seen = station->GetBatches()->GetAt(0)->GetDocuments()->GetAt(0);
+  EXPECT_EQ(seen->GetName().Q(), there);
+  EXPECT_EQ(Export::ExportDocumentKey(*seen), key);
+  station->CloseProject();
+}
+
 TEST_P(ServerInsideStores, APagesRegistrationIsKeptWithTheImageItWasFoundOn) {
   const QString folder = QvTest::NewTempDir();
   DropImage(folder, "page.png", 4);

@@ -499,9 +499,11 @@ TEST_F(WorkerFlowInside, AnExportThatFailsSendsItsTaskToTheExceptionsWithTheProf
       Admin()
           .Exec("SELECT comment FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(projectId)})
           .Text(0, 0);
-  EXPECT_TRUE(comment.startsWith(u"Notes: ")) << comment.toStdString();
+  // The profile's failure in the words a station's export gives it: one export path.
+  const QString failed = Qel::CMessage("MSG_SH_EXPORT_PROFILE_FAILED", "Notes", "").Q();
+  EXPECT_TRUE(comment.startsWith(failed)) << comment.toStdString();
   EXPECT_TRUE(comment.contains(exportFolder)) << comment.toStdString();
-  EXPECT_TRUE(worker.Log().contains(QStringLiteral("(export) of %1: sent to the exceptions: Notes: ").arg(name)))
+  EXPECT_TRUE(worker.Log().contains(QStringLiteral("(export) of %1: sent to the exceptions: %2").arg(name, failed)))
       << worker.Log().toStdString();
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_documents WHERE is_recognized <> 0 AND is_exported = 0 "
                                  "AND stage = 1000")),

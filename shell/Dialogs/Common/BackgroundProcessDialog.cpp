@@ -75,9 +75,9 @@ void CBackgroundProcessDialog::DoPoll() {
   m_task->GetMessages(messages, 0, -1);
   for (int i = m_nextMessage; i < messages.GetSize(); ++i) {
     const int type = messages[i]->GetType();
-    if (type < 0 || type > 2) Qel::GenerateInternalError();
+    if (type < BTM_Error || type > BTM_Report) Qel::GenerateInternalError();
     m_nextMessage = i + 1;
-    AddMessage(messages[i]->GetText(), type);
+    AddMessage(messages[i]->GetText(), type == BTM_Report ? PMS_Report : type);
   }
 
   if (!IsOver(state)) {

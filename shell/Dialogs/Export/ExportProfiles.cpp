@@ -1,5 +1,7 @@
 #include "Dialogs/Export/ExportProfiles.h"
 
+#include "ProfileExport.h"
+
 #include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Common/SelectDocumentTemplateDlg.h"
 #include "EngineDefinitionList.h"
@@ -49,8 +51,7 @@ Qel::CUnicodeString GetExportTypeCaption(int type) {
 }
 
 Qel::CUnicodeString GetExportProfileDisplayName(const IExportOptions& options) {
-  const Qel::CUnicodeString name = options.GetName();
-  return name.IsEmpty() ? Qel::GetMessageText("MSG_SH_PRIMARY_EXPORT_PROFILE_NAME") : name;
+  return Export::ProfileDisplayName(options);
 }
 
 bool IsCountedCritical(const IExportOptions& options) {

@@ -1,7 +1,6 @@
 #include "Dialogs/Export/ExportTypes.h"
 
 #include "DatabaseExport.h"
-#include "Exporters.h"
 #include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportWizard.h"
@@ -11,7 +10,6 @@
 #include "EngineExportProfiles.h"
 #include "ProfileExport.h"
 #include "QelError.h"
-#include "ScriptExport.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -98,22 +96,7 @@ void RegisterExportTypes() {
     return pages;
   });
 
-  Export::RegisterProfileRunner(EK_Database, [](IExportOptions& profile, IBatch& batch,
-                                                const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                                                IDocumentTemplate*, const QString&) {
-    return Export::WithDatabaseExporter(OptionsOf<IDatabaseExportOptions>(profile), [&](Export::IDatabaseExporter& db) {
-      return db.ExportDocuments(batch, documents);
-    });
-  });
-  Export::RegisterProfileRunner(EK_Script, [](IExportOptions& profile, IBatch& batch,
-                                              const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                                              IDocumentTemplate* definition, const QString&) {
-    // Every document passed the script (a failure raises and marks none); what it reported goes to the run.
-    for (const QString& line :
-         Export::ExportDocumentsByScript(OptionsOf<IScriptExportOptions>(profile), batch, documents, definition))
-      Export::ReportFromProfile(line);
-    return int(documents.GetSize());
-  });
+  // File, database and script profiles run by the export layer's own runners; the web service's may ask its user.
   Export::RegisterProfileRunner(EK_WebService, [](IExportOptions& profile, IBatch& batch,
                                                   const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                                   IDocumentTemplate*, const QString&) {

@@ -33,3 +33,14 @@ void CFileExistsDialog::Answer(int answer) {
   SaveData();
   CloseDialog(Qel::IDOK);
 }
+
+int CFileExistsQuestion::Ask(Wex::HWND parent, const Qel::CUnicodeString& path) {
+  if (m_remembered != Cancel) return m_remembered;
+  CFileExistsDialog dialog(parent, path);
+  if (dialog.DoModal() != Qel::IDOK) {
+    m_cancelled = true;
+    return Cancel;
+  }
+  if (dialog.IsApplyToAll()) m_remembered = dialog.GetAnswer();
+  return dialog.GetAnswer();
+}

@@ -42,3 +42,17 @@ private:
   int m_answer = 0;
   Wex::CIcon m_icon;
 };
+
+// The question as one run asks it: once a file, until an answer was made to hold for the rest of the run; closing
+// the question without an answer cancels the run.
+class CFileExistsQuestion {
+public:
+  enum : int { Cancel = 3 };
+  // The answer (0, 1 or 2), or Cancel.
+  int Ask(Wex::HWND parent, const Qel::CUnicodeString& path);
+  bool IsCancelled() const { return m_cancelled; }
+
+private:
+  int m_remembered = Cancel;
+  bool m_cancelled = false;
+};

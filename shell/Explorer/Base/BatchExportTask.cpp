@@ -1,36 +1,100 @@
 #include "Explorer/Base/BatchExportTask.h"
 
-#include "BatchExport.h"
+#include "Dialogs/Export/DatabaseExportPane.h"
 #include "Dialogs/Export/ExportDefaults.h"
-#include "Dialogs/Export/ExportProfiles.h"
-#include "ProfileExport.h"
+#include "Dialogs/Export/FileExistsDialog.h"
+#include "Dialogs/Common/ProcessDialog.h"
 #include "EngineTasks.h"
+#include "Project/BatchProcess.h"
 #include "QelMessage.h"
+#include "WexWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
-#include <unordered_set>
 
 using namespace FormsController;
 
+QString ExportBaseFolder(IBatch& batch) {
+  const QString path = batch.GetProject()->GetPath().Q();
+  // A server project's address ("postgresql://…") is no folder: its relative folders go to the user's documents.
+  if (path.isEmpty() || path.contains(QLatin1String("://")) || QDir::isRelativePath(path)) return {};
+  return QFileInfo(path).absolutePath();
+}
+
+bool CProcessExportWatcher::Continue() { return m_run.ContinueProcessing(); }
+
+void CProcessExportWatcher::Started(const QString& profile, int step, int steps) {
+  m_run.OnItemStarted(nullptr, Qel::CUnicodeString(profile), step, steps - step);
+}
+
+void CProcessExportWatcher::Failed(const QString& text) { m_run.AddMessage(Qel::CUnicodeString(text), PMS_Error); }
+
+void CProcessExportWatcher::Reported(const QString& profile, const QString& line) {
+  m_run.AddMessage(Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", Qel::CUnicodeString(profile), Qel::CUnicodeString(line)),
+                   PMS_Report);
+}
+
 namespace {
+// The data settings of an export with the batch's settings: the batch type's, else the data-file settings the user
+// last confirmed.
+Qel::CPtr<IExportOptions> BatchDataSettings(IBatch& batch) {
+  const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(batch);
+  if (Qel::CPtr<IExportOptions> own = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>()) return own;
+  return Qel::CPtr<IExportOptions>(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile).Get());
+}
+}  // namespace
+
+Export::CExportRunOutcome ExportBatchWithSettings(IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                                                  Export::IExportRunWatcher& watcher) {
+  const Export::CBatchSettingsPlan plan =
+      Export::PlanBatchSettingsExport(batch, documents, BatchDataSettings(batch).Get());
+  return Export::RunExportPlan(batch, plan, ExportBaseFolder(batch), watcher);
+}
+
+Qel::CUnicodeString ExportRunPlace(const Export::CExportRunOutcome& outcome, IBatch& batch, bool failed) {
+  Qel::CPtr<IExportOptions> profile = failed ? outcome.failedProfile : outcome.firstProfile;
+  // No profile ran (none took a document): where the batch's own data settings would have written.
+  if (!profile) profile = BatchDataSettings(batch);
+  if (!profile) return {};
+  if (const auto* file = dynamic_cast<const IFileExportOptions*>(profile.Get()))
+    return QDir::toNativeSeparators(Export::ResolveExportFolder(file->GetFolder().Q(), ExportBaseFolder(batch)));
+  if (const auto* database = dynamic_cast<const IDatabaseExportOptions*>(profile.Get()))
+    return ExportSettings::ShownConnectionString(database->GetConnectionString().Q());
+  return Export::ProfileDisplayName(*profile);
+}
+
+Qel::CUnicodeString ExportRunStatus(const Export::CExportRunOutcome& outcome, IBatch& batch, int exported, int total) {
+  if (!outcome.failure.isEmpty())
+    return Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", ExportRunPlace(outcome, batch, true),
+                         Qel::CUnicodeString(outcome.failure));
+  const Qel::CUnicodeString where = ExportRunPlace(outcome, batch);
+  const Qel::CUnicodeString done = Qel::CUnicodeString::FromInt(exported), asked = Qel::CUnicodeString::FromInt(total);
+  // No profile ran: there is no place to name.
+  if (where.IsEmpty())
+    return Qel::CMessage(outcome.cancelled ? "MSG_SH_EXPORT_CANCELLED_NOWHERE" : "MSG_SH_EXPORT_ENDED_NOWHERE", done,
+                         asked);
+  return Qel::CMessage(outcome.cancelled ? "MSG_SH_EXPORT_CANCELLED" : "MSG_SH_EXPORT_ENDED", done, asked, where);
+}
+
+namespace {
+
+// The window a question of the task goes over: the task's progress window, which is the active one while it runs.
+Wex::HWND QuestionParent() {
+  QWidget* active = Wex::CWindow::GetActiveWindow();
+  return active ? active->window() : Qel::GetMainWindow();
+}
 
 // The task's state, counts and messages as the dialog reads them; the work itself is posted to the UI thread
 // batch by batch.
-class CBatchExportTask : public IBackgroundTask {
+class CBatchExportTask : public IBackgroundTask, private Export::IExportRunWatcher {
 public:
-  CBatchExportTask(const Qel::CArray<Qel::CPtr<IBatch>>& batches, Qel::CPtr<IFileExportOptions> options, QString folder)
-      : m_batches(batches), m_options(std::move(options)), m_folder(std::move(folder)) {
-    // Counts are documents, as the progress text says; the work goes batch by batch.
-    for (const auto& batch : m_batches) m_left += batch->IsDeleted() ? 0 : batch->GetDocumentCount();
-  }
-  // With the batches' own settings, each batch's documents as given.
-  explicit CBatchExportTask(
-      const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches) {
+  CBatchExportTask(const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches,
+                   std::function<void(IBatch&, const Export::CExportRunOutcome&)> exported)
+      : m_exported(std::move(exported)) {
     for (const auto& [batch, documents] : batches) {
       m_batches.Add(batch);
       m_documents.push_back(documents);
@@ -71,33 +135,41 @@ private:
     if (m_cancel) return End(BTS_Cancelled);
     if (m_next >= int(m_batches.GetSize())) return End(m_failed ? BTS_EndedNotAll : BTS_Done);
     IBatch& batch = *m_batches[m_next];
-    const bool ownSettings = !m_options;
-    const int documents = batch.IsDeleted() ? 0
-                          : ownSettings     ? int(m_documents[size_t(m_next)].GetSize())
-                                            : batch.GetDocumentCount();
+    const int documents = batch.IsDeleted() ? 0 : int(m_documents[size_t(m_next)].GetSize());
+    m_batchName = batch.IsDeleted() ? Qel::CUnicodeString() : batch.GetName();
     try {
       if (batch.IsDeleted()) Qel::ThrowError(Qel::CError("ERR_EN_OBJECT_DELETED"));
-      if (ownSettings) {
-        bool failed = false;
-        ExportBatchWithSettings(batch, m_documents[size_t(m_next)], [&](const Qel::CUnicodeString& text) {
-          failed = true;
-          Add(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_FAILED", {batch.GetName(), text}));
-        });
-        m_failed = m_failed || failed;
-      } else {
-        ExportBatchDataFiles(*m_options, batch, m_folder,
-                             [this](const Qel::CError& warning) { Add(BTM_Warning, warning); });
-      }
+      // A file the settings ask about is asked about now, on this thread, over the task's window; closing the
+      // question cancels the run.
+      const Export::CExistingFileQuestionScope questions([this](const QString& path) {
+        const int answer = m_questions.Ask(QuestionParent(), Qel::CUnicodeString(path));
+        if (answer == CFileExistsQuestion::Cancel) m_cancel = true;
+        return answer;
+      });
+      const Export::CExportRunOutcome outcome = ExportBatchWithSettings(batch, m_documents[size_t(m_next)], *this);
+      if (!outcome.complete && !outcome.cancelled) m_failed = true;
+      if (m_exported) m_exported(batch, outcome);
+    } catch (const Qel::CInternalError&) {
+      throw;
     } catch (const Qel::CException& error) {
       m_failed = true;
-      Add(BTM_Error,
-          Qel::CError("MSG_SH_EXPORT_BATCH_FAILED",
-                      {batch.IsDeleted() ? Qel::CUnicodeString() : batch.GetName(), error.GetMessageText()}));
+      Failed(error.GetMessageText().Q());
     }
     ++m_next;
     m_done += documents;
     m_left = std::max(0, m_left - documents);
     Next();
+  }
+
+  // ---- what the batch's run tells
+  bool Continue() override { return !m_cancel; }
+  void Started(const QString&, int, int) override {}
+  void Failed(const QString& text) override {
+    Add(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_FAILED", {m_batchName, Qel::CUnicodeString(text)}));
+  }
+  void Reported(const QString& profile, const QString& line) override {
+    Add(BTM_Report,
+        Qel::CError("MSG_SH_EXPORT_SCRIPT_REPORT", {Qel::CUnicodeString(profile), Qel::CUnicodeString(line)}));
   }
 
   void Add(int type, const Qel::CError& error) { m_messages.emplace_back(new CTaskMessage(type, error)); }
@@ -109,8 +181,9 @@ private:
 
   Qel::CArray<Qel::CPtr<IBatch>> m_batches;
   std::vector<Qel::CArray<Qel::CPtr<IDocument>>> m_documents;
-  Qel::CPtr<IFileExportOptions> m_options;
-  QString m_folder;
+  std::function<void(IBatch&, const Export::CExportRunOutcome&)> m_exported;
+  Qel::CUnicodeString m_batchName;
+  CFileExistsQuestion m_questions;
   int m_state = BTS_Waiting;
   int m_next = 0;
   int m_done = 0;
@@ -122,83 +195,10 @@ private:
 
 }  // namespace
 
-void ExportBatchDataFiles(const IFileExportOptions& options, IBatch& batch, const QString& folder,
-                          const std::function<void(const Qel::CError&)>& warn) {
-  // One data file per definition the batch's documents are made by; undefined documents have no fields.
-  std::vector<std::pair<Qel::CPtr<IDocumentTemplate>, Qel::CArray<Qel::CPtr<IDocument>>>> groups;
-  Qel::CPtr<IBatchDocuments> documents = batch.GetDocuments();
-  for (int i = 0; i < documents->GetCount(); ++i) {
-    Qel::CPtr<IDocument> document = documents->GetAt(i);
-    Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
-    if (!definition) continue;
-    auto group = std::find_if(groups.begin(), groups.end(),
-                              [&](const auto& g) { return g.first->GetId() == definition->GetId(); });
-    if (group == groups.end()) group = groups.insert(groups.end(), {definition, {}});
-    group->second.push_back(document);
-  }
-  if (groups.empty() && warn) warn(Qel::CError("MSG_SH_NO_DEFINED_DOCUMENTS_TO_EXPORT", {batch.GetName()}));
-  for (const auto& [definition, members] : groups) {
-    std::vector<Export::CExportColumn> columns;
-    Export::AppendDefinitionColumns(definition->GetTemplateNodes().Get(), columns);
-    const QString name = groups.size() == 1
-                             ? batch.GetName().Q()
-                             : QStringLiteral("%1 - %2").arg(batch.GetName().Q(), definition->GetName().Q());
-    const QString path = QDir(folder).filePath(name + "." + options.GetFileExtension(options.GetFileFormat()).Q());
-    Export::ExportDocumentData(options, batch, members, columns, path);
-  }
-}
-
-QString ExportBaseFolder(IBatch& batch) {
-  const QString path = batch.GetProject()->GetPath().Q();
-  // A server project's address ("postgresql://…") is no folder: its relative folders go to the user's documents.
-  if (path.isEmpty() || path.contains(QLatin1String("://")) || QDir::isRelativePath(path)) return {};
-  return QFileInfo(path).absolutePath();
-}
-
-int ExportBatchWithSettings(IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                            const std::function<void(const Qel::CUnicodeString&)>& report, QString* folder) {
-  const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(batch);
-  Qel::CPtr<IExportOptions> data = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
-  if (!data) data = Qel::CPtr<IExportOptions>(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile).Get());
-  const Qel::CPtr<IExportOptions> unrecognised = type ? type->GetImageExportOptions() : Qel::CPtr<IExportOptions>();
-  const Export::CBatchSettingsPlan plan = Export::PlanBatchSettingsExport(documents, data.Get(), unrecognised.Get());
-  for (const Qel::CPtr<IDocument>& document : plan.left)
-    report(Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()}).GetMessageText());
-  const QString base = ExportBaseFolder(batch);
-  std::unordered_set<const IDocument*> exported;
-  for (const Export::CProfileRun& item : plan.runs) {
-    const Qel::CUnicodeString name = ExportSettings::GetExportProfileDisplayName(*item.profile);
-    const Export::TProfileRunner runner = Export::FindProfileRunner(item.profile->GetKind());
-    if (!runner) {
-      report(Qel::CError("MSG_SH_EXPORT_PROFILE_KIND_NOT_RUN", {name}).GetMessageText());
-      continue;
-    }
-    if (folder && folder->isEmpty())
-      if (auto* file = dynamic_cast<IFileExportOptions*>(item.profile.Get()))
-        *folder = Export::ResolveExportFolder(file->GetFolder().Q(), base);
-    try {
-      if (runner(*item.profile, batch, item.documents, item.definition.Get(), base) > 0)
-        for (const Qel::CPtr<IDocument>& document : item.documents) exported.insert(document.Get());
-    } catch (const Qel::CInternalError&) {
-      throw;
-    } catch (const Qel::CException& e) {
-      report(Qel::CMessage("MSG_SH_EXPORT_PROFILE_FAILED", name, e.GetMessageText()));
-    }
-  }
-  return int(exported.size());
-}
-
 Qel::CPtr<IBackgroundTask> StartBatchSettingsExportTask(
-    const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches) {
-  Qel::CPtr<CBatchExportTask> task(new CBatchExportTask(batches));
-  task->Start();
-  return Qel::CPtr<IBackgroundTask>(task.Get());
-}
-
-Qel::CPtr<IBackgroundTask> StartBatchExportTask(const Qel::CArray<Qel::CPtr<IBatch>>& batches,
-                                                const Qel::CPtr<IFileExportOptions>& options, const QString& folder) {
-  if (!options) Qel::GenerateInternalError();
-  Qel::CPtr<CBatchExportTask> task(new CBatchExportTask(batches, options, folder));
+    const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches,
+    const std::function<void(IBatch&, const Export::CExportRunOutcome&)>& exported) {
+  Qel::CPtr<CBatchExportTask> task(new CBatchExportTask(batches, exported));
   task->Start();
   return Qel::CPtr<IBackgroundTask>(task.Get());
 }

@@ -46,6 +46,7 @@
 #include <QInputDialog>
 #include <QStandardPaths>
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 using namespace FormsController;
@@ -523,8 +524,10 @@ bool MakeExportFolder(IFileExportOptions& options, IBatch& batch, QWidget* paren
 
 namespace {
 // Export to Database (tool bar's export menu, Batch menu): the database settings the user last confirmed, shown to
-// be changed, then the selected documents' rows in one transaction. Answers whether every document was exported.
-bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batch, Qel::CArray<Qel::CPtr<IDocument>> documents);
+// be changed, then the plan that writes the selected documents' rows in one transaction; none when the user
+// cancelled or nothing is left to export.
+std::optional<Export::CBatchSettingsPlan> PlanDatabaseExport(CBatchExplorerFrame& frame, IBatch& batch,
+                                                             Qel::CArray<Qel::CPtr<IDocument>> documents);
 }  // namespace
 
 void CBatchExplorerFrame::OnExport(Wex::UINT id) {
@@ -537,7 +540,11 @@ void CBatchExplorerFrame::OnExport(Wex::UINT id) {
     QuickExport(id);
     break;
   case ExportToDatabaseCommand:
-    ExportToDatabase(*this, *GetBatch(), DocumentsToExport());
+    if (const auto plan = PlanDatabaseExport(*this, *GetBatch(), DocumentsToExport())) {
+      const int asked = int((plan->runs.empty() ? 0 : plan->runs.front().documents.GetSize()) +
+                            plan->withoutDefinition.GetSize());
+      RunProfiles(*plan, asked);
+    }
     break;
   default:
     Qel::GenerateInternalError();
@@ -575,88 +582,30 @@ bool CBatchExplorerFrame::ExportWithBatchSettings() {
   // Each document goes out by its definition's profiles. A definition without profiles takes the batch type's
   // data settings (the project's own type's for a batch of none), else the data-file settings the user last
   // confirmed; documents of no definition go by the type's settings for unrecognised documents.
-  const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*GetBatch());
-  Qel::CPtr<IExportOptions> data = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
-  if (!data) data = Qel::CPtr<IExportOptions>(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile).Get());
-  const Qel::CPtr<IExportOptions> unrecognised = type ? type->GetImageExportOptions() : Qel::CPtr<IExportOptions>();
-  const Export::CBatchSettingsPlan plan = Export::PlanBatchSettingsExport(documents, data.Get(), unrecognised.Get());
-  return RunProfiles(plan, int(documents.GetSize()));
+  const Qel::CPtr<IExportOptions> last(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile).Get());
+  return RunProfiles(Export::PlanBatchSettingsExport(*GetBatch(), documents, last.Get()), int(documents.GetSize()));
 }
 
 bool CBatchExplorerFrame::RunProfiles(const Export::CBatchSettingsPlan& plan, int total) {
   IBatch* batch = GetBatch();
-  const QString base = ProjectFolder(*batch);
-  std::unordered_set<const IDocument*> exported;
-  QString where, failedWhere;
-  Qel::CUnicodeString failure;
-  bool cancelled = false;
-  const auto folderOf = [&](IExportOptions& profile) {
-    if (auto* file = dynamic_cast<IFileExportOptions*>(&profile))
-      return Export::ResolveExportFolder(file->GetFolder().Q(), base);
-    return QString();
-  };
+  Export::CExportRunOutcome outcome;
+  // Every export command runs the export layer's one path; the run's window shows its progress, failures and what
+  // the profiles report.
   const bool complete = RunInForeground(
       "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
       [&](CBatchProcess& run) {
-        bool complete = plan.left.IsEmpty();
-        // Nothing is left out silently: a document no profile takes is named.
-        for (const Qel::CPtr<IDocument>& document : plan.left)
-          run.AddMessage(Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()})
-                             .GetMessageText(),
-                         PMS_Error);
-        const int steps = int(plan.runs.size());
-        for (int step = 0; step < steps; ++step) {
-          const Export::CProfileRun& item = plan.runs[size_t(step)];
-          if (!run.ContinueProcessing()) {
-            cancelled = true;
-            return false;
-          }
-          const Qel::CUnicodeString name = ExportSettings::GetExportProfileDisplayName(*item.profile);
-          run.OnItemStarted(nullptr, name, step, steps - step);
-          const Export::TProfileRunner runner = Export::FindProfileRunner(item.profile->GetKind());
-          if (!runner) {
-            run.AddMessage(Qel::CError("MSG_SH_EXPORT_PROFILE_KIND_NOT_RUN", {name}).GetMessageText(), PMS_Error);
-            complete = false;
-            continue;
-          }
-          const QString folder = folderOf(*item.profile);
-          if (where.isEmpty()) where = folder;
-          // One profile that fails marks nothing of its own; the others still run. What it reports is shown with
-          // the run's messages, named by the profile.
-          const Export::CProfileReportScope report([&run, &name](const QString& line) {
-            run.AddMessage(Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", name, Qel::CUnicodeString(line)),
-                           PMS_Report);
-          });
-          try {
-            // Fewer than given: the user left some documents' files as they were, and those stay unmarked.
-            const int count = runner(*item.profile, *batch, item.documents, item.definition.Get(), base);
-            for (const Qel::CPtr<IDocument>& document : item.documents)
-              if (count == int(item.documents.GetSize()) || (count > 0 && document->IsExported()))
-                exported.insert(document.Get());
-          } catch (const Qel::CInternalError&) {
-            throw;
-          } catch (const Qel::CException& e) {
-            failure = e.GetMessageText();
-            failedWhere = folder;
-            run.AddMessage(Qel::CMessage("MSG_SH_EXPORT_PROFILE_FAILED", name, failure), PMS_Error);
-            complete = false;
-          }
-        }
-        run.SetProgress(std::max(steps, 1), std::max(steps, 1), true);
-        return complete;
+        CProcessExportWatcher watcher(run);
+        outcome = Export::RunExportPlan(*batch, plan, ExportBaseFolder(*batch), watcher);
+        const int steps = std::max(int(plan.runs.size()), 1);
+        run.SetProgress(steps, steps, true);
+        return outcome.complete;
       },
       true);
-  const Qel::CUnicodeString folder(QDir::toNativeSeparators(failure.IsEmpty() ? where : failedWhere));
-  const Qel::CUnicodeString outcome =
-      !failure.IsEmpty()
-          ? Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", folder, failure)
-          : Qel::CMessage(cancelled ? "MSG_SH_EXPORT_CANCELLED" : "MSG_SH_EXPORT_ENDED",
-                          Qel::CUnicodeString::FromInt(int(exported.size())), Qel::CUnicodeString::FromInt(total),
-                          folder);
+  // The run's dialog is gone by now: the status bar keeps what became of the export.
   if (IsWindow())
     if (auto* top = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetSafeHwnd()->window())))
-      top->SetMessageText(outcome);
-  return complete && failure.IsEmpty();
+      top->SetMessageText(ExportRunStatus(outcome, *batch, outcome.exported, total));
+  return complete && outcome.failure.isEmpty();
 }
 
 bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
@@ -694,91 +643,23 @@ bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
     return false;
   }
   options->SetAllowedDocuments(filter.NarrowAllowedDocuments(options->GetAllowedDocuments()));
-  return RunExport(*options, documents);
-}
-
-bool CBatchExplorerFrame::RunExport(IFileExportOptions& options, const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
-  IBatch* batch = GetBatch();
-  const QString folder = ResolvedFolder(options, *batch);
-  int exported = 0;
-  bool cancelled = false;
-  Qel::CUnicodeString failure;
-  // The export reads the documents through the project's own connection on this thread: it runs in the
-  // foreground whatever "RunBackgroundTasks" says, with its progress and a Cancel between its steps.
-  const bool complete = RunInForeground(
-      "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
-      [&](CBatchProcess& run) {
-        const int steps = (options.ExportsData() ? 1 : 0) + (options.ExportsImages() ? 1 : 0);
-        if (steps == 0) return false;
-        int step = 0;
-        bool complete = true;
-        try {
-          if (options.ExportsData()) {
-            // Documents without a definition have no fields: they are left out, each an error of the run, since
-            // the user asked for them.
-            Qel::CArray<Qel::CPtr<IDocument>> defined;
-            for (const Qel::CPtr<IDocument>& document : documents) {
-              const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
-              if (!definition) {
-                run.AddMessage(Qel::CError("MSG_SH_DOCUMENT_WITHOUT_DEFINITION_NOT_EXPORTED", {document->GetName()})
-                                   .GetMessageText(),
-                               PMS_Error);
-                complete = false;
-                continue;
-              }
-              defined.Add(document);
-            }
-            // The columns each definition's mapping gives (without a mapping, every field).
-            std::vector<Export::CExportColumn> columns = Export::ColumnsOfDefinitions(options, defined);
-            run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
-            if (!defined.IsEmpty())
-              Export::WithFileExporter(options, [&](Export::IFileExporter& file) {
-                file.ExportData(*batch, defined, columns, folder);
-              });
-            exported = int(defined.GetSize());
-            ++step;
-          }
-          if (options.ExportsImages()) {
-            if (!run.ContinueProcessing()) {
-              cancelled = true;
-              return false;
-            }
-            run.OnItemStarted(nullptr, batch->GetName(), step, steps - step);
-            Export::WithFileExporter(options, [&](Export::IFileExporter& file) {
-              file.ExportImages(*batch, documents, folder);
-            });
-            if (!options.ExportsData()) exported = int(documents.GetSize());
-            ++step;
-          }
-        } catch (const Qel::CException& e) {
-          failure = e.GetMessageText();
-          throw;
-        }
-        run.SetProgress(steps, steps, true);
-        return complete;
-      },
-      true);
-  // The run's dialog is gone by now: the status bar keeps what became of the export.
-  const Qel::CUnicodeString where(QDir::toNativeSeparators(folder));
-  const Qel::CUnicodeString outcome =
-      !failure.IsEmpty()
-          ? Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", where, failure)
-          : Qel::CMessage(cancelled ? "MSG_SH_EXPORT_CANCELLED" : "MSG_SH_EXPORT_ENDED",
-                          Qel::CUnicodeString::FromInt(exported), Qel::CUnicodeString::FromInt(int(documents.GetSize())),
-                          where);
-  if (IsWindow())
-    if (auto* top = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetSafeHwnd()->window())))
-      top->SetMessageText(outcome);
-  return complete;
+  // One run of the chosen settings over the documents: a data file of all their definitions' columns (documents of
+  // none have no fields and are said to be left out), and their page images.
+  Export::CBatchSettingsPlan plan;
+  plan.runs.push_back({Qel::CPtr<IExportOptions>(options.Get()), {}, documents});
+  if (options->ExportsData())
+    for (const Qel::CPtr<IDocument>& document : documents)
+      if (!document->GetTemplate()) plan.withoutDefinition.Add(document);
+  return RunProfiles(plan, int(documents.GetSize()));
 }
 
 namespace {
 
-bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<Qel::CPtr<IDocument>> documents) {
-  if (documents.IsEmpty()) return false;
+std::optional<Export::CBatchSettingsPlan> PlanDatabaseExport(CBatchExplorerFrame& frame, IBatch& batchRef,
+                                                             Qel::CArray<Qel::CPtr<IDocument>> documents) {
+  if (documents.IsEmpty()) return std::nullopt;
   IBatch* batch = &batchRef;
   auto GetSafeHwnd = [&frame] { return frame.GetSafeHwnd(); };
-  auto IsWindow = [&frame] { return frame.IsWindow(); };
   // The batch type's own database settings (the project's own type's for a batch of none) until the user confirmed
   // settings for this batch type; else the database settings the user last confirmed, so that a connection once
   // made is not asked for again.
@@ -805,57 +686,27 @@ bool ExportToDatabase(CBatchExplorerFrame& frame, IBatch& batchRef, Qel::CArray<
   }
   CExportSettingsDialog dialog(GetSafeHwnd(), stored.Get(), nullptr, shared.Get(), ESM_BatchExport,
                                batch->GetProject()->GetDocumentDefinitions().Get());
-  if (dialog.DoModal() != Qel::IDOK) return false;
+  if (dialog.DoModal() != Qel::IDOK) return std::nullopt;
   const Qel::CPtr<IDatabaseExportOptions> options = Qel::CheckedCast<IDatabaseExportOptions>(dialog.GetOptions());
   ExportSettings::SaveExportOptionsAsDefault(*options, typeId);
 
   CWarningDocumentsFilter filter(GetSafeHwnd(), false, options->GetAllowedDocuments());
-  if (!filter.Filter(documents)) return false;
+  if (!filter.Filter(documents)) return std::nullopt;
   if (documents.IsEmpty()) {
     Qel::MessageBoxW(Text("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
-    return false;
+    return std::nullopt;
   }
-  int exported = 0;
-  Qel::CUnicodeString failure;
-  // The rows are written through a connection of the export's own, under its timeouts; the documents are read
-  // through the project's connection on this thread, so the run is a foreground one.
-  const bool complete = RunInForeground(
-      "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
-      [&](CBatchProcess& run) {
-        bool whole = true;
-        Qel::CArray<Qel::CPtr<IDocument>> defined;
-        for (const Qel::CPtr<IDocument>& document : documents) {
-          if (!document->GetTemplate()) {
-            run.AddMessage(Qel::CError("MSG_SH_DOCUMENT_WITHOUT_DEFINITION_NOT_EXPORTED", {document->GetName()})
-                               .GetMessageText(),
-                           PMS_Error);
-            whole = false;
-            continue;
-          }
-          defined.Add(document);
-        }
-        run.OnItemStarted(nullptr, batch->GetName(), 0, 1);
-        try {
-          if (!defined.IsEmpty())
-            exported = Export::WithDatabaseExporter(
-                *options, [&](Export::IDatabaseExporter& db) { return db.ExportDocuments(*batch, defined); });
-        } catch (const Qel::CException& e) {
-          failure = e.GetMessageText();
-          throw;
-        }
-        run.SetProgress(1, 1, true);
-        return whole;
-      },
-      true);
-  const Qel::CUnicodeString where(ExportSettings::ShownConnectionString(options->GetConnectionString().Q()));
-  const Qel::CUnicodeString outcome =
-      !failure.IsEmpty() ? Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", where, failure)
-                         : Qel::CMessage("MSG_SH_EXPORT_ENDED", Qel::CUnicodeString::FromInt(exported),
-                                         Qel::CUnicodeString::FromInt(int(documents.GetSize())), where);
-  if (IsWindow())
-    if (auto* top = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(GetSafeHwnd()->window())))
-      top->SetMessageText(outcome);
-  return complete;
+  // The rows are written through a connection of the export's own, under its timeouts, in one transaction;
+  // documents of no definition have no table and are said to be left out.
+  Export::CBatchSettingsPlan plan;
+  Qel::CArray<Qel::CPtr<IDocument>> defined;
+  for (const Qel::CPtr<IDocument>& document : documents)
+    if (document->GetTemplate())
+      defined.Add(document);
+    else
+      plan.withoutDefinition.Add(document);
+  if (!defined.IsEmpty()) plan.runs.push_back({Qel::CPtr<IExportOptions>(options.Get()), {}, defined});
+  return plan;
 }
 
 }  // namespace

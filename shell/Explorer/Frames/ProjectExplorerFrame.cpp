@@ -45,7 +45,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <utility>
 
 using namespace FormsController;
 
@@ -973,48 +975,43 @@ void CProjectExplorerFrame::OnExport() {
     return;
   }
 
-  // What the export reports (a document no settings take, a profile that failed) keeps the run's dialog open.
+  // What the export reports (a document no settings take, a profile that failed, a script's lines) keeps the run's
+  // dialog open. Every batch goes the export layer's one path; the status line names where the first one went.
   bool ended = true;
-  QString folder;
+  std::optional<std::pair<Qel::CPtr<IBatch>, Export::CExportRunOutcome>> first;
+  const auto exported = [&first](IBatch& batch, const Export::CExportRunOutcome& outcome) {
+    if (!first || (first->second.failure.isEmpty() && !outcome.failure.isEmpty()))
+      first.emplace(Qel::CPtr<IBatch>(&batch), outcome);
+  };
   if (BatchExplorer::RunBackgroundTasks()) {
     Qel::CArray<Qel::CPtr<IBatch>> running;
     for (const auto& item : work) running.Add(item.first);
+    // One task over all the batches: a question about a file there holds for the rest of the run.
+    bool started = false;
     ended = RunBatchTasks(
         running, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
-        [&](IBatch* batch) {
-          for (const auto& item : work)
-            if (item.first.Get() == batch) return StartBatchSettingsExportTask({item});
-          Qel::GenerateInternalError();
+        [&](IBatch*) -> Qel::CPtr<IBackgroundTask> {
+          if (std::exchange(started, true)) return nullptr;
+          return StartBatchSettingsExportTask(work, exported);
         },
         {}, false);
   } else {
     CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS", true);
-    int done = 0;
+    CProcessExportWatcher watcher(run.process);
     for (const auto& [batch, documents] : work) {
       if (!run.process.ContinueProcessing()) break;
-      run.process.OnItemStarted(batch.Get(), batch->GetName(), done, int(work.size()) - done);
-      ExportBatchWithSettings(
-          *batch, documents, [&](const Qel::CUnicodeString& text) { run.process.AddMessage(text, PMS_Error); },
-          &folder);
-      ++done;
+      exported(*batch, ExportBatchWithSettings(*batch, documents, watcher));
     }
     ended = !run.process.IsCancelled();
     run.Finish(true);
   }
-  if (folder.isEmpty())
-    for (const auto& item : work) {
-      // Where the first batch's data went, for the status line.
-      const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*item.first);
-      const Qel::CPtr<IExportOptions> data = type ? type->GetExportOptions() : Qel::CPtr<IExportOptions>();
-      if (const auto* file = dynamic_cast<const IFileExportOptions*>(data.Get()))
-        folder = Export::ResolveExportFolder(file->GetFolder().Q(), ExportBaseFolder(*item.first));
-      break;
-    }
   // On a server project the Export queue's tasks over what went out have done their work, as after Batch > Export.
   for (const auto& item : work) CompleteExportedStageTasks(*item.first);
-  const auto [exported, documents] = CountDocuments(batches, [](IBatch& batch) { return batch.GetExportedCount(); });
-  ReportRunEnd(Qel::CMessage(ended ? "MSG_SH_EXPORT_ENDED" : "MSG_SH_EXPORT_CANCELLED", Number(exported),
-                             Number(documents), Qel::CUnicodeString(QDir::toNativeSeparators(folder))));
+  const auto [count, documents] = CountDocuments(batches, [](IBatch& batch) { return batch.GetExportedCount(); });
+  Export::CExportRunOutcome outcome = first ? first->second : Export::CExportRunOutcome();
+  outcome.cancelled = outcome.cancelled || !ended;
+  ReportRunEnd(first ? ExportRunStatus(outcome, *first->first, count, documents)
+                     : ExportRunStatus(outcome, *work.front().first, count, documents));
 }
 
 void CProjectExplorerFrame::OnVerify() {

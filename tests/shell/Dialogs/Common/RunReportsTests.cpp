@@ -3,7 +3,12 @@
 
 #include "AppTestSupport.h"
 #include "Dialogs/Common/BackgroundProcessDialog.h"
+#include "ExportRunTestSupport.h"
+#include "EngineExportProfiles.h"
 #include "EngineObjects.h"
+#include "ExportOptions.h"
+#include "QelSetup.h"
+#include "Services/ShellSettings.h"
 #include "Explorer/Frames/ProjectExplorerFrame.h"
 #include "Frame/MainFrame.h"
 #include "FrameBase/MainFrameBars.h"
@@ -37,30 +42,7 @@ using AppTest::RunApp;
 
 namespace {
 
-// Closes each progress dialog of a run once it has finished and stays open, noting what it showed.
-class CFinishedRunCloser {
-public:
-  CFinishedRunCloser() {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
-      auto* dialog =
-          modal ? dynamic_cast<CBackgroundProcessDialog*>(Wex::CWindow::FromHandlePermanent(modal)) : nullptr;
-      if (!dialog || dialog->GetText() != Qel::CMessage("MSG_SH_COMPLETE")) return;
-      ++closed;
-      detailsShown = !dialog->AreDetailsCollapsed();
-      for (int row = 0; row < dialog->GetList().GetItemCount(); ++row)
-        lines << dialog->GetList().GetItemText(row, 0).Q();
-      dialog->EndDialog(Qel::IDCANCEL);
-    });
-    m_timer.start(5);
-  }
-  int closed = 0;
-  bool detailsShown = false;
-  QStringList lines;
-
-private:
-  QTimer m_timer;
-};
+using ExportTest::CFinishedRunCloser;
 
 QString StatusText(CMainFrame& frame) {
   CMainFrameStatusBar& bar = frame.GetStatusBarPane();
@@ -139,6 +121,53 @@ TEST(RunReports, RunsOverBatchesSayWhatTheyDidAndWhyNothing) {
       ASSERT_EQ(messages.Records().size(), 1u);
       EXPECT_EQ(messages.Records()[0].text, Qel::CMessage("MSG_SH_BATCHES_HAVE_NO_DOCUMENTS"));
     }
+    ForgetRecentProjects();
+  }));
+  CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
+  Qel::SetUserSettingsFile({});
+}
+
+// Fault of the project explorer's export, which ran a loop of its own: it dropped the lines an export script reports
+// (Batch > Export shows them), and its status line named no folder ("into ."). It runs the one export path of every
+// command now: in the foreground and as a background task alike the script's lines are listed, and the status line
+// says where the export went, the script's name where there is no folder.
+TEST(RunReports, TheProjectExplorersExportListsWhatAScriptReportsAndSaysWhereItWent) {
+  CBackgroundProcessDialog::SetPollInterval(20);
+  EXPECT_TRUE(AppTest::RunWithNewProject("Scripts", [&](CLumoApp&, CMainFrame& frame, const QString&) {
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Letter");
+    const auto script = Qel::CreateObject<IScriptExportOptions>("Pellomar7Controller.ScriptExportOptions");
+    script->SetName("Notify");
+    script->SetScriptLanguage("JScript");
+    script->SetScriptText("return 'sent ' + Document.Name;");
+    script->SetAllowedDocuments(2);
+    definition->GetExportProfiles()->Insert(-1, script.Get());
+    auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(explorer, nullptr);
+    QvTest::CScriptedMessages messages;
+    // Defined, not recognised, the documents count as erroneous: the user's standing answer exports them.
+    GetShellSettings().m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+    GetShellSettings().m_skipErroneousDocumentsExport = false;
+    for (const bool background : {false, true}) {
+      SCOPED_TRACE(background ? "in the background" : "in the foreground");
+      Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(background);
+      const QString name = background ? QStringLiteral("Tuesday") : QStringLiteral("Monday");
+      const Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew(name);
+      batch->GetDocuments()->AddNew(name + " letter")->SetTemplate(definition.Get(), 0, 0);
+      explorer->SelectBatches({batch});
+      CFinishedRunCloser closer;
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_EXPORT, Wex::CN_COMMAND, nullptr);
+      EXPECT_EQ(closer.closed, 1);
+      const QString line = Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", Qel::CUnicodeString("Notify"),
+                                         Qel::CUnicodeString("sent " + name + " letter"))
+                               .Q();
+      EXPECT_TRUE(std::any_of(closer.lines.begin(), closer.lines.end(),
+                              [&](const QString& listed) { return listed.contains(line); }))
+          << closer.lines.join('\n').toStdString();
+      EXPECT_EQ(StatusText(frame), Qel::CMessage("MSG_SH_EXPORT_ENDED", Number(1), Number(1), "Notify").Q());
+      EXPECT_EQ(batch->GetExportedCount(), 1);
+    }
+    Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
     ForgetRecentProjects();
   }));
   CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);

@@ -9,6 +9,7 @@
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/ExportTypes.h"
 #include "Dialogs/Export/FileExistsDialog.h"
+#include "ExportRunTestSupport.h"
 #include "Dialogs/Export/QuickExportDialog.h"
 #include "EngineObjects.h"
 #include "EngineResults.h"
@@ -962,35 +963,7 @@ TEST_F(BatchExplorerExport, ExportingTheSameDocumentsAgainAsksFirstAndNoWritesNo
   EXPECT_EQ(rows(), 4);
 }
 
-// Answers each question about a file that is there, as it opens, with the next of the buttons given (0: closes it
-// with the close box); keeps the paths it was asked about.
-class CFileExistsAnswers {
-public:
-  explicit CFileExistsAnswers(std::vector<Wex::UINT> buttons) : m_buttons(std::move(buttons)) {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      QWidget* window = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("IDD_SH_EXPORT_FILE_EXISTS") && w->isVisible()) window = w;
-      if (!window || window == m_answered || asked.size() >= int(m_buttons.size())) return;
-      m_answered = window;
-      asked << window->findChild<QLabel*>("questionText")->text();
-      const Wex::UINT button = m_buttons[size_t(asked.size() - 1)];
-      if (button == 0) {
-        window->close();
-        return;
-      }
-      for (QPushButton* b : window->findChildren<QPushButton*>())
-        if (b->property("ctrlId").toUInt() == button) b->click();
-    });
-    m_timer.start(5);
-  }
-  QStringList asked;
-
-private:
-  std::vector<Wex::UINT> m_buttons;
-  QTimer m_timer;
-  QPointer<QWidget> m_answered;
-};
+using ExportTest::CFileExistsAnswers;
 
 // Settings that ask about a file there: Batch > Export shows the question with the file's path. Skip leaves the file
 // and its documents as they were, closing the question cancels the run with nothing written, Keep Both writes the

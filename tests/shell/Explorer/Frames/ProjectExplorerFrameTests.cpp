@@ -19,12 +19,15 @@
 #include "Services/ShellSettings.h"
 #include "ScanDialogTestSupport.h"
 #include "TestSupport.h"
+#include "Dialogs/Export/FileExistsDialog.h"
+#include "ExportRunTestSupport.h"
 
 #include "QelSetup.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QDeadlineTimer>
 #include <QImage>
@@ -574,7 +577,7 @@ QString ReadAll(const QString& path) {
 }  // namespace
 
 // The batches' own settings: their type's data-file settings, a file named after each batch beside the project.
-void SetOwnTypeExport(IProject& project, const QString& folder) {
+void SetOwnTypeExport(IProject& project, const QString& folder, int existingFileAction = EFA_Rewrite) {
   RegisterExportClasses();
   // Defined, not recognised, the documents count as erroneous: the user's standing answer exports them.
   GetShellSettings().m_dialogFlags.ShowErroneousDocumentExportDialog = false;
@@ -585,6 +588,7 @@ void SetOwnTypeExport(IProject& project, const QString& folder) {
   options->SetSubfolderPerBatch(0);
   options->SetAllowedDocuments(2);
   options->GetFileNaming()->SetTemplate(Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE"));
+  options->SetExistingFileAction(existingFileAction);
   const Qel::CPtr<IBatchType> own = project.GetProjectProperties()->GetDefaultBatchType();
   CSyncWriter writer(own.Get());
   own->SetExportOptions(options.Get());
@@ -644,6 +648,63 @@ TEST_F(ProjectExplorer, ExportBatchRunsTheDefinitionsProfilesAndAsksBeforeItRepe
   EXPECT_GE(messages.Records().size(), 1u);
 }
 
+
+// Fault of an export run in the background (the default), which never asked about a file that is there and kept
+// both silently: the question comes over the task's window as in the foreground, its answer is what happens, an
+// answer made to hold for the run is not asked again, and closing the question cancels the run with nothing
+// written.
+TEST_F(ProjectExplorer, AnExportInTheBackgroundAsksAboutAFileThereAsOneInTheForegroundDoes) {
+  Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
+  CBackgroundProcessDialog::SetPollInterval(20);
+  const auto restore = qScopeGuard([] { CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL); });
+  auto alpha = Add("Alpha", 2), beta = Add("Beta", 1), gamma = Add("Gamma", 1), delta = Add("Delta", 1);
+  DefineNames(m_project.Get(), {alpha, beta, gamma, delta});
+  const QString out = QvTest::NewTempDir();
+  SetOwnTypeExport(*m_project, out, EFA_Ask);
+  for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) {
+    QFile there(QStringLiteral("%1/%2.csv").arg(out, name));
+    ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+    there.write("kept by hand\r\n");
+  }
+  const auto asked = [&](const char* name) {
+    return Qel::CMessage("MSG_SH_EXPORT_FILE_EXISTS", QDir::toNativeSeparators(QStringLiteral("%1/%2.csv").arg(out, name))).Q();
+  };
+  Open();
+  {
+    // Keep both: the rows go beside the file under a numbered name.
+    ExportTest::CFileExistsAnswers answers({CFileExistsDialog::IDC_ANSWER_2});
+    ExportTest::CFinishedRunCloser closer;
+    Select({alpha});
+    Run(40057);
+    EXPECT_EQ(answers.asked, QStringList{asked("Alpha")});
+  }
+  EXPECT_EQ(ReadAll(out + "/Alpha.csv"), "kept by hand\r\n");
+  EXPECT_TRUE(ReadAll(out + "/Alpha (2).csv").contains("Alpha 2"));
+  EXPECT_EQ(alpha->GetExportedCount(), 2);
+  {
+    // Closing the question cancels the run: nothing is written, nothing marked.
+    ExportTest::CFileExistsAnswers answers({0});
+    ExportTest::CFinishedRunCloser closer;
+    Select({beta});
+    Run(40057);
+    EXPECT_EQ(answers.asked, QStringList{asked("Beta")});
+  }
+  EXPECT_EQ(ReadAll(out + "/Beta.csv"), "kept by hand\r\n");
+  EXPECT_FALSE(QFileInfo::exists(out + "/Beta (2).csv"));
+  EXPECT_EQ(beta->GetExportedCount(), 0);
+  {
+    // Skip, for the rest of the run: asked once for both batches, both files left as they were and unmarked.
+    ExportTest::CFileExistsAnswers answers({CFileExistsDialog::IDC_ANSWER_1}, true);
+    ExportTest::CFinishedRunCloser closer;
+    Select({gamma, delta});
+    Run(40057);
+    EXPECT_EQ(answers.asked.size(), 1) << answers.asked.join('\n').toStdString();
+  }
+  EXPECT_EQ(ReadAll(out + "/Gamma.csv"), "kept by hand\r\n");
+  EXPECT_EQ(ReadAll(out + "/Delta.csv"), "kept by hand\r\n");
+  EXPECT_EQ(gamma->GetExportedCount() + delta->GetExportedCount(), 0);
+}
+
 namespace {
 // Runs the program's events until the task has ended (QTRY would leave a gtest body silently).
 bool WaitForEnd(IBackgroundTask* task) {
@@ -657,8 +718,13 @@ TEST_F(ProjectExplorer, ABatchTheExportTaskCannotExportIsItsErrorAndTheOthersAre
   auto a = Add("Alpha", 1), b = Add("Beta", 1), c = Add("Gamma", 1);
   DefineNames(m_project.Get(), {a, b, c});
   const QString folder = QvTest::NewTempDir();
-  RegisterExportClasses();
-  Qel::CPtr<IBackgroundTask> task = StartBatchExportTask({a, b, c}, CreateFileExportOptions(), folder);
+  SetOwnTypeExport(*m_project, folder);
+  const auto documentsOf = [](const Qel::CPtr<IBatch>& batch) {
+    Qel::CArray<Qel::CPtr<IDocument>> documents;
+    for (int i = 0; i < batch->GetDocumentCount(); ++i) documents.Add(batch->GetDocuments()->GetAt(i));
+    return std::make_pair(batch, documents);
+  };
+  Qel::CPtr<IBackgroundTask> task = StartBatchSettingsExportTask({documentsOf(a), documentsOf(b), documentsOf(c)});
   // Beta goes while the task waits for its turn.
   m_project->GetBatches()->DeleteBatch(b.Get());
   ASSERT_TRUE(WaitForEnd(task.Get()));
@@ -677,7 +743,8 @@ TEST_F(ProjectExplorer, ABatchTheExportTaskCannotExportIsItsErrorAndTheOthersAre
 
   // Cancelled before it began: nothing is written.
   const QString other = QvTest::NewTempDir();
-  Qel::CPtr<IBackgroundTask> cancelled = StartBatchExportTask({a}, CreateFileExportOptions(), other);
+  SetOwnTypeExport(*m_project, other);
+  Qel::CPtr<IBackgroundTask> cancelled = StartBatchSettingsExportTask({documentsOf(a)});
   cancelled->Cancel();
   ASSERT_TRUE(WaitForEnd(cancelled.Get()));
   EXPECT_EQ(cancelled->GetState(), int(BTS_Cancelled));
