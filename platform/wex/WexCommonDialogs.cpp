@@ -21,12 +21,14 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProxyStyle>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace Wex {
@@ -106,7 +108,18 @@ void PrepareBox(QMessageBox& box, const Qel::CUnicodeString& text, const Qel::CU
 }
 
 int RunBox(QMessageBox& box, unsigned type) {
+  const QPointer<QWidget> focus = QApplication::focusWidget();
   const int answer = box.exec();
+  // The keyboard goes back to where it was. Without a window manager nobody hands it back: the window system's
+  // focus stays with the closed box, and keys would reach the window under the mouse past its focused control.
+  if (focus && focus->isVisible()) {
+    QWidget* window = focus->window();
+    if (QWindow* handle = window->windowHandle())
+      handle->requestActivate();
+    else
+      window->activateWindow();
+    focus->setFocus(Qt::ActiveWindowFocusReason);
+  }
   const auto& buttons = ButtonsOf(type);
   for (const CBoxButton& b : buttons)
     if (answer == b.button) return b.id;
