@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QTabWidget;
 class QTextBrowser;
 class QTreeWidget;
@@ -36,6 +37,7 @@ public:
   QLineEdit* SearchField() const { return m_searchField; }
   QListWidget* SearchResults() const { return m_results; }
   QTreeWidget* Contents() const { return m_contents; }
+  QPushButton* CloseButton() const { return m_close; }
 
   // The pages whose text holds every word of the query, by title (what the Search tab lists).
   QStringList Search(const QString& query) const;
@@ -55,6 +57,7 @@ private:
   QLineEdit* m_searchField = nullptr;
   QListWidget* m_results = nullptr;
   QTextBrowser* m_browser = nullptr;
+  QPushButton* m_close = nullptr;
   struct CPage {
     QString path, title, text;
   };

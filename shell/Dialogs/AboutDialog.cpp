@@ -9,13 +9,16 @@
 #include "Unsup/TraceLog.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 
 WEX_MESSAGE_MAP(CAboutDialog, Wex::CDialog,
                 {Wex::MapControl(Wex::BN_CLICKED, CAboutDialog::IDC_SUPPORT_INFO, &CAboutDialog::OnSupportInfo),
@@ -32,32 +35,32 @@ const std::vector<CAboutDialog::CLinkedLibrary>& CAboutDialog::LinkedLibraries()
       {"Tesseract", "text recognition", "© Google Inc. and the Tesseract contributors", "Apache License 2.0",
        {"libtesseract*"}, "Apache-2.0"},
       {"Leptonica", "images for recognition", "© Dan Bloomberg and the Leptonica contributors",
-       "Leptonica licence (BSD, 2 clauses)", {"liblept*", "libleptonica*"}, ""},
+       "Leptonica license (BSD, 2 clauses)", {"liblept*", "libleptonica*"}, ""},
       {"ZXing-C++", "barcodes", "© ZXing authors and Axel Waggershauser", "Apache License 2.0", {"libzxing*"},
        "Apache-2.0"},
       {"Poppler", "PDF files", "© Derek Noonburg, Glyph & Cog, LLC, and the Poppler developers",
        "GNU General Public License, version 2 or later", {"libpoppler-qt6*", "libpoppler1*"}, "GPL-2"},
       {"OpenJPEG", "JPEG 2000 images", "© Université catholique de Louvain and the OpenJPEG contributors",
-       "BSD licence (2 clauses)", {"libopenjp2*"}, ""},
-      {"LibTIFF", "TIFF images", "© Sam Leffler and Silicon Graphics, Inc.", "LibTIFF licence (BSD-like)",
+       "BSD license (2 clauses)", {"libopenjp2*"}, ""},
+      {"LibTIFF", "TIFF images", "© Sam Leffler and Silicon Graphics, Inc.", "LibTIFF license (BSD-like)",
        {"libtiff6*", "libtiff5*", "libtiff*"}, ""},
       {"libjpeg-turbo", "JPEG images",
        "© the libjpeg-turbo project; this software is based in part on the work of the Independent JPEG Group",
-       "IJG licence, BSD licence (3 clauses) and zlib licence", {"libjpeg62-turbo*", "libjpeg-turbo*", "libjpeg*"},
+       "IJG license, BSD license (3 clauses) and zlib license", {"libjpeg62-turbo*", "libjpeg-turbo*", "libjpeg*"},
        ""},
       {"SANE", "scanners", "© the SANE project contributors",
        "GNU General Public License, version 2 or later, with the SANE exception", {"libsane1*", "libsane*"},
        "GPL-2"},
-      {"libcurl", "FTP hot folders and web services", "© Daniel Stenberg and many contributors", "curl licence",
+      {"libcurl", "FTP hot folders and web services", "© Daniel Stenberg and many contributors", "curl license",
        {"libcurl4*", "libcurl3*", "libcurl*"}, ""},
       {"SQLite", "project files", "D. Richard Hipp and others", "public domain", {"libsqlite3*"}, ""},
-      {"libpq", "the processing server", "© The PostgreSQL Global Development Group", "PostgreSQL licence",
+      {"libpq", "the processing server", "© The PostgreSQL Global Development Group", "PostgreSQL license",
        {"libpq5*", "libpq*"}, ""},
       {"QtKeychain", "passwords kept in the desktop keyring", "© Frank Osterfeld and the QtKeychain contributors",
-       "BSD licence (3 clauses)", {"libqt6keychain*"}, "BSD"},
-      {"ICU", "texts and languages", "© Unicode, Inc. and others", "Unicode licence (ICU)", {"libicu7*", "libicu*"},
+       "BSD license (3 clauses)", {"libqt6keychain*"}, "BSD"},
+      {"ICU", "texts and languages", "© Unicode, Inc. and others", "Unicode license (ICU)", {"libicu7*", "libicu*"},
        ""},
-      {"Xlib", "the keyboard under X11", "© The X.Org Foundation and others", "MIT/X11 licence", {"libx11-6*"},
+      {"Xlib", "the keyboard under X11", "© The X.Org Foundation and others", "MIT/X11 license", {"libx11-6*"},
        ""},
   };
   return libraries;
@@ -121,7 +124,9 @@ void CAboutDialog::OnLicenses() {
   QDialog dialog(GetSafeHwnd());
   dialog.setObjectName("licences");
   dialog.setWindowTitle(Qel::GetMessageText("MSG_SH_ABOUT_LICENCES_TITLE").Q());
-  auto* layout = new QHBoxLayout(&dialog);
+  auto* outer = new QVBoxLayout(&dialog);
+  auto* layout = new QHBoxLayout;
+  outer->addLayout(layout, 1);
   auto* list = new QListWidget(&dialog);
   list->setObjectName("libraries");
   auto* text = new QTextBrowser(&dialog);
@@ -135,6 +140,14 @@ void CAboutDialog::OnLicenses() {
     if (row >= 0 && row < int(LinkedLibraries().size())) text->setPlainText(LicenceText(LinkedLibraries()[size_t(row)]));
   });
   list->setCurrentRow(0);
+  // Closed with its button, and with Esc (the dialog's own) wherever the focus is.
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  QPushButton* close = buttons->button(QDialogButtonBox::Close);
+  close->setObjectName("close");
+  close->setText(Qel::GetMessageText("DLG_CLOSE").Q());
+  close->setIcon(QIcon());
+  outer->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   dialog.resize(820, 560);
   dialog.exec();
 }
