@@ -192,7 +192,7 @@ public:
         m_pollSeconds(pollSeconds) {}
 
   int Run() {
-    Log(QStringLiteral("worker %1 on %2 starts: %3 as %4, %5 cores")
+    Log(QStringLiteral("worker %1 on %2 starts: %3 as %4, cores: %5")
             .arg(::getpid())
             .arg(QSysInfo::machineHostName(), m_address, m_user)
             .arg(m_pool.GetWorkerCount()));
@@ -353,7 +353,7 @@ private:
       else
         failures << OneLine(e.GetMessageText().Q());
     }
-    const char* unit = stage == kStageExport ? "documents exported" : "pages recognised";
+    const char* unit = stage == kStageExport ? "documents exported" : "pages recognized";
     QString outcome;
     try {
       if (!away.isEmpty()) {
@@ -361,7 +361,7 @@ private:
         project.manager->ReturnTask(task.Get());
       } else if (!whole) {
         project.manager->ReturnTask(task.Get());
-        outcome = QStringLiteral("given back, the worker stops (%1 %2)").arg(done).arg(unit);
+        outcome = QStringLiteral("given back, the worker stops (%1: %2)").arg(unit).arg(done);
       } else if (!failures.isEmpty()) {
         // What failed is said where the task goes.
         const QString reason = failures.join(QStringLiteral("; ")).left(2000);
@@ -369,7 +369,7 @@ private:
         outcome = QStringLiteral("sent to the exceptions: %1").arg(reason);
       } else {
         project.manager->CompleteTask(task.Get());
-        outcome = QStringLiteral("completed, %1 %2").arg(done).arg(unit);
+        outcome = QStringLiteral("completed, %1: %2").arg(unit).arg(done);
       }
     } catch (const Qel::CException& e) {
       // The task is no longer this worker's, or the server cannot be reached: it goes back to its queue when the
@@ -408,7 +408,7 @@ private:
     if (progress.failures.isEmpty())
       for (const Qel::CPtr<IBatchItem>& item : items)
         if (auto* document = dynamic_cast<IDocument*>(item.Get()); document && !document->IsRecognized())
-          progress.failures << QStringLiteral("%1 is not recognised").arg(document->GetName().Q());
+          progress.failures << QStringLiteral("%1 is not recognized").arg(document->GetName().Q());
     return true;
   }
 
