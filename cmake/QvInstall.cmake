@@ -24,6 +24,9 @@ install(FILES ${QV_RUNTIME_DIR}/quorvant-resources.rcc DESTINATION ${CMAKE_INSTA
         COMPONENT program)
 install(DIRECTORY ${QV_RUNTIME_DIR}/QuorvantStandAlone0 ${QV_RUNTIME_DIR}/QuorvantDistributed0
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant COMPONENT program)
+# The sample projects, opened as copies: read by everyone, written by nobody.
+install(DIRECTORY ${QV_SOURCE_DIR}/samples/Quorvant DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant/Samples
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT program)
 install(FILES ${QV_DIST_DIR}/${QV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
 foreach(size 16 32 48)
   install(FILES ${QV_SOURCE_DIR}/res/icons/1050-${size}.png DESTINATION
