@@ -1,6 +1,7 @@
 #include "WexCommonDialogs.h"
 
 #include "ResourceLibrary.h"
+#include "WexApp.h"
 #include "WexFileDialogPane.h"
 
 #include <QAbstractButton>
@@ -28,7 +29,6 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <algorithm>
 
 namespace Wex {
@@ -112,14 +112,7 @@ int RunBox(QMessageBox& box, unsigned type) {
   const int answer = box.exec();
   // The keyboard goes back to where it was. Without a window manager nobody hands it back: the window system's
   // focus stays with the closed box, and keys would reach the window under the mouse past its focused control.
-  if (focus && focus->isVisible()) {
-    QWidget* window = focus->window();
-    if (QWindow* handle = window->windowHandle())
-      handle->requestActivate();
-    else
-      window->activateWindow();
-    focus->setFocus(Qt::ActiveWindowFocusReason);
-  }
+  HandKeyboardBack(focus);
   const auto& buttons = ButtonsOf(type);
   for (const CBoxButton& b : buttons)
     if (answer == b.button) return b.id;

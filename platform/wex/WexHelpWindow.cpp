@@ -1,5 +1,8 @@
 #include "WexHelpWindow.h"
 
+#include "WexApp.h"
+
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QIcon>
@@ -10,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -258,10 +262,17 @@ bool CHelpWindow::ShowPage(const QUrl& page) {
   } else {
     OpenFile(path, page.fragment());
   }
+  // The control that asked for help gets the keyboard back when the help closes.
+  if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() != this) m_returnTo = focus;
   show();
   raise();
   activateWindow();
   return true;
+}
+
+void CHelpWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) HandKeyboardBack(m_returnTo);
 }
 
 }  // namespace Wex

@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QHideEvent;
 class QPushButton;
 class QTabWidget;
 class QTextBrowser;
@@ -42,6 +43,9 @@ public:
   // The pages whose text holds every word of the query, by title (what the Search tab lists).
   QStringList Search(const QString& query) const;
 
+protected:
+  void hideEvent(QHideEvent* event) override;
+
 private:
   CHelpWindow();
   void LoadFolder(const QString& folder);
@@ -58,6 +62,7 @@ private:
   QListWidget* m_results = nullptr;
   QTextBrowser* m_browser = nullptr;
   QPushButton* m_close = nullptr;
+  QPointer<QWidget> m_returnTo;
   struct CPage {
     QString path, title, text;
   };

@@ -7,7 +7,9 @@
 #include "QelSystem.h"
 #include "ResourceLibrary.h"
 #include "Unsup/TraceLog.h"
+#include "WexApp.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -149,7 +152,9 @@ void CAboutDialog::OnLicenses() {
   outer->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   dialog.resize(820, 560);
+  const QPointer<QWidget> focus = QApplication::focusWidget();
   dialog.exec();
+  Wex::HandKeyboardBack(focus);
 }
 
 bool CAboutDialog::OnInitDialog() {

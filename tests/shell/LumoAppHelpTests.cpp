@@ -317,6 +317,8 @@ TEST(LumoAppHelp, TheHelpAndTheLicenseWindowsCloseWithTheirButtonAndWithEsc) {
         break;
       }
       EXPECT_TRUE(QvTest::WaitUntil([&] { return !help || !help->isVisible(); }, 10000)) << "the help window closed";
+      EXPECT_TRUE(QvTest::WaitUntil([&] { return QApplication::activeWindow() == window; }, 10000))
+          << "the main window has the keyboard again";
     }
     // About ▸ Library Licenses: the window over the About box, closed each way.
     CAboutDialog about;
@@ -350,9 +352,13 @@ TEST(LumoAppHelp, TheHelpAndTheLicenseWindowsCloseWithTheirButtonAndWithEsc) {
         });
       });
       answer.start();
+      QApplication::setActiveWindow(about.GetSafeHwnd());
+      licenses->setFocus();
       licenses->click();
       EXPECT_TRUE(shown);
       EXPECT_TRUE(about.IsWindow()) << "only the window of licenses closed, not the About box";
+      EXPECT_TRUE(QvTest::WaitUntil([&] { return QApplication::focusWidget() == licenses; }, 10000))
+          << "the About box has the keyboard again";
     }
     about.DestroyWindow();
   }));
