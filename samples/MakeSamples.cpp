@@ -207,6 +207,8 @@ void MakeInvoices(const QString& folder) {
   definition->GetUndoStack()->Clear();
 
   Qel::CPtr<IBatch> batch = project->GetBatches()->AddNew("March invoices");
+  // Normal, as the program gives a new batch.
+  batch->SetPriority(2);
   Qel::CArray<Qel::CUnicodeString> files;
   for (const QString& page : pages) files.Add(page);
   batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
