@@ -69,6 +69,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
 #include <QTextStream>
 #include <QTimer>
@@ -200,8 +201,12 @@ void MarkStandIns(QWidget* dialog) {
                             standIn);
     note->setAlignment(Qt::AlignCenter);
     note->setStyleSheet(QStringLiteral("border: 1px dashed palette(mid); color: palette(mid);"));
-    auto* layout = new QVBoxLayout(standIn);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // A stand-in the template gave an empty layout of its own keeps it: a second one is refused with a warning.
+    QLayout* layout = standIn->layout();
+    if (!layout) {
+      layout = new QVBoxLayout(standIn);
+      layout->setContentsMargins(0, 0, 0, 0);
+    }
     layout->addWidget(note);
   }
 }

@@ -392,7 +392,7 @@ private:
         failures << ErrorText(e);
     }
     const QString unit = stage == kStageExport ? Counted(done, "document exported", "documents exported")
-                                               : Counted(done, "page recognised", "pages recognised");
+                                               : Counted(done, "page recognized", "pages recognized");
     QString outcome;
     try {
       if (!away.isEmpty()) {
@@ -447,7 +447,7 @@ private:
     if (progress.failures.isEmpty())
       for (const Qel::CPtr<IBatchItem>& item : items)
         if (auto* document = dynamic_cast<IDocument*>(item.Get()); document && !document->IsRecognized())
-          progress.failures << QStringLiteral("%1 is not recognised").arg(document->GetName().Q());
+          progress.failures << QStringLiteral("%1 is not recognized").arg(document->GetName().Q());
     return true;
   }
 

@@ -39,6 +39,9 @@ install(FILES ${QV_RUNTIME_DIR}/quorvant-resources.rcc DESTINATION ${CMAKE_INSTA
         COMPONENT program)
 install(DIRECTORY ${QV_RUNTIME_DIR}/QuorvantStandAlone0 ${QV_RUNTIME_DIR}/QuorvantDistributed0
         DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant COMPONENT program)
+# The sample projects, opened as copies: read by everyone, written by nobody.
+install(DIRECTORY ${QV_SOURCE_DIR}/samples/Quorvant DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant/Samples
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT program)
 install(FILES ${QV_DIST_DIR}/${QV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT program)
 # The program's icon at the sizes a desktop shows it: the small ones the program's own windows use, the larger ones
 # and the scalable drawing made from the drawing they all come from.

@@ -1,6 +1,7 @@
 #include "EngineDefinitionCheck.h"
 
 #include "EngineBarcodeSettings.h"
+#include "EngineFieldLanguages.h"
 #include "Languages.h"
 #include "Linvo.h"
 
@@ -83,8 +84,14 @@ private:
   }
 
   // A language without recognition data here is read without: the field's other languages read it, in doubt.
+  // The languages are those recognition reads the field in: its own recognition language's, else its recognition
+  // languages, else its definition's.
   void CheckLanguagesInstalled(ITemplateNode* field) {
-    Qel::CArray<uint16_t> languages = field->GetRecognitionLanguages();
+    Qel::CArray<uint16_t> languages;
+    if (const std::optional<CFieldLanguage> own = GetFieldLanguage(field))
+      for (uint16_t id : own->LanguageIds())
+        if (id != 0) languages.Add(id);
+    if (languages.IsEmpty()) languages = field->GetRecognitionLanguages();
     if (languages.IsEmpty()) languages = m_definition->GetRecognitionLanguages();
     if (languages.IsEmpty()) return;
     if (!m_installed) m_installed = CreateRecognitionLanguages({});

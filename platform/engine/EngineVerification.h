@@ -90,6 +90,8 @@ public:
   virtual void OnTextCommitted() = 0;
   // How the value as it stands breaks its field's data type (errors only); empty when it keeps it.
   virtual Qel::CArray<CFormatError> GetFormatErrors() = 0;
+  // The same for a text the field does not hold yet (a typing not written), so that it can be judged before it is.
+  virtual Qel::CArray<CFormatError> GetFormatErrorsOf(const Qel::CUnicodeString& text) = 0;
   // The person confirms the value as it stands although its data type refuses it: it leaves verification, and
   // stays an error. A value its type refuses that is confirmed without this stays uncertain and is offered again.
   // Another state, a correction or a typed text take the confirmation back.

@@ -467,11 +467,11 @@ public:
     if (state != VS_Confirmed) m_value->formatErrorConfirmed = false;
     m_value->fieldState = state;
   }
-  Qel::CArray<CFormatError> GetFormatErrors() override {
+  Qel::CArray<CFormatError> GetFormatErrors() override { return GetFormatErrorsOf(m_value->fieldData.text); }
+  Qel::CArray<CFormatError> GetFormatErrorsOf(const Qel::CUnicodeString& text) override {
     Qel::CArray<CFormatError> errors;
-    if (!m_value->fieldRules.type || m_value->fieldData.text.isEmpty()) return errors;
-    for (const CFormatError& e :
-         ParseValue(m_value->fieldData.text, *m_value->fieldRules.type, m_value->fieldRules.locale).errors)
+    if (!m_value->fieldRules.type || text.IsEmpty()) return errors;
+    for (const CFormatError& e : ParseValue(text.Q(), *m_value->fieldRules.type, m_value->fieldRules.locale).errors)
       if (e.isError) errors.push_back(e);
     return errors;
   }

@@ -33,7 +33,7 @@ CUnicodeString CInternalError::GetMessageText() const {
   return text.SubstParam(m_source).SubstParam(int64_t(m_line));
 }
 
-CUnicodeString CUserException::GetMessageText() const { return "Cancelled."; }
+CUnicodeString CUserException::GetMessageText() const { return "Canceled."; }
 
 CUnicodeString CFileException::GetMessageText() const {
   CUnicodeString text =

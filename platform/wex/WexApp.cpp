@@ -14,6 +14,7 @@
 #include <QInputEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 #include <map>
 #include <utility>
 
@@ -386,9 +387,20 @@ CModalState::CModalState(HWND modal, HWND owner, bool begin) : m_modal(modal), m
 
 CModalState::~CModalState() { End(); }
 
+void HandKeyboardBack(QWidget* control) {
+  if (!control || !control->isVisible()) return;
+  QWidget* window = control->window();
+  if (QWindow* handle = window->windowHandle())
+    handle->requestActivate();
+  else
+    window->activateWindow();
+  control->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void CModalState::Begin() {
   if (m_active) return;
   m_active = true;
+  m_focus = QApplication::focusWidget();
   if (m_owner) {
     m_ownerWasEnabled = !m_owner->testAttribute(Qt::WA_ForceDisabled);
     m_owner->setEnabled(false);
@@ -408,6 +420,8 @@ void CModalState::End() {
       stack.erase(std::next(it).base());
       break;
     }
+  // A control of the modal window itself had no keyboard to give back.
+  if (m_focus && !(m_modal && (m_focus == m_modal || m_modal->isAncestorOf(m_focus)))) HandKeyboardBack(m_focus);
 }
 
 HWND CModalState::GetCurrentModalWindow() {

@@ -100,7 +100,13 @@ using TTimerProc = void (*)(HWND, UINT, UINT_PTR, DWORD);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TTimerProc proc);
 bool KillTimer(HWND hwnd, UINT_PTR id);
 
-// While a modal window runs, its owner is disabled; nests.
+// Gives the keyboard back to a control that had it before another window took it: its window is asked to become
+// the active one, and the control gets the focus. Without a window manager nobody else does, and a window without
+// the keyboard runs none of its shortcuts. Nothing happens for a control that is gone or hidden.
+void HandKeyboardBack(QWidget* control);
+
+// While a modal window runs, its owner is disabled; nests. When it ends, the keyboard goes back to the control that
+// had it when it began.
 class CModalState {
 public:
   CModalState(HWND modal, HWND owner, bool begin = true);
@@ -114,6 +120,7 @@ public:
 private:
   QPointer<QWidget> m_modal;
   QPointer<QWidget> m_owner;
+  QPointer<QWidget> m_focus;
   bool m_active = false;
   bool m_ownerWasEnabled = true;
 };

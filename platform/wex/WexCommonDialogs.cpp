@@ -1,6 +1,7 @@
 #include "WexCommonDialogs.h"
 
 #include "ResourceLibrary.h"
+#include "WexApp.h"
 #include "WexFileDialogPane.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QProxyStyle>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -106,7 +108,11 @@ void PrepareBox(QMessageBox& box, const Qel::CUnicodeString& text, const Qel::CU
 }
 
 int RunBox(QMessageBox& box, unsigned type) {
+  const QPointer<QWidget> focus = QApplication::focusWidget();
   const int answer = box.exec();
+  // The keyboard goes back to where it was. Without a window manager nobody hands it back: the window system's
+  // focus stays with the closed box, and keys would reach the window under the mouse past its focused control.
+  HandKeyboardBack(focus);
   const auto& buttons = ButtonsOf(type);
   for (const CBoxButton& b : buttons)
     if (answer == b.button) return b.id;

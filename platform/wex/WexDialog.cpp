@@ -27,6 +27,7 @@
 #include <QUiLoader>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 
 namespace Wex {
 
@@ -256,7 +257,13 @@ bool CDialog::SetUpWidget(QWidget* widget) {
   SendMessage(WM_INITDIALOG);
   // A template's size is a guess made with one font; the laid-out text decides: the dialog opens at least as
   // large as its layout wants, so that no label or list is cut.
-  if (IsWindow() && widget->layout()) widget->resize(widget->size().expandedTo(widget->sizeHint()));
+  if (IsWindow() && widget->layout()) {
+    QSize wanted = widget->sizeHint();
+    // Wrapped texts want the height of the width they get, not of the narrow width their hint was made at.
+    if (QLayout* layout = widget->layout(); layout->hasHeightForWidth())
+      wanted.setHeight(layout->totalHeightForWidth(std::max(widget->width(), wanted.width())));
+    widget->resize(widget->size().expandedTo(wanted));
+  }
   return IsWindow();
 }
 

@@ -1,12 +1,19 @@
 #include "WexHelpWindow.h"
 
+#include "WexApp.h"
+
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QIcon>
+#include <QPushButton>
+#include <QShortcut>
 #include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -65,9 +72,19 @@ CHelpWindow::CHelpWindow() {
   setAttribute(Qt::WA_QuitOnClose, false);
   setObjectName(QStringLiteral("helpWindow"));
   setWindowTitle(tr("Help"));
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QVBoxLayout(this);
   auto* splitter = new QSplitter(this);
-  layout->addWidget(splitter);
+  layout->addWidget(splitter, 1);
+  // A window of its own, it closes as a dialog does: with its button, and with Esc wherever the focus is in it.
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  m_close = buttons->button(QDialogButtonBox::Close);
+  m_close->setObjectName(QStringLiteral("helpClose"));
+  m_close->setIcon(QIcon());
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   m_tabs = new QTabWidget(splitter);
   m_tabs->setObjectName(QStringLiteral("helpTabs"));
 
@@ -245,10 +262,17 @@ bool CHelpWindow::ShowPage(const QUrl& page) {
   } else {
     OpenFile(path, page.fragment());
   }
+  // The control that asked for help gets the keyboard back when the help closes.
+  if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() != this) m_returnTo = focus;
   show();
   raise();
   activateWindow();
   return true;
+}
+
+void CHelpWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) HandKeyboardBack(m_returnTo);
 }
 
 }  // namespace Wex

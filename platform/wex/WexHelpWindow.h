@@ -10,6 +10,8 @@
 
 class QLineEdit;
 class QListWidget;
+class QHideEvent;
+class QPushButton;
 class QTabWidget;
 class QTextBrowser;
 class QTreeWidget;
@@ -36,9 +38,13 @@ public:
   QLineEdit* SearchField() const { return m_searchField; }
   QListWidget* SearchResults() const { return m_results; }
   QTreeWidget* Contents() const { return m_contents; }
+  QPushButton* CloseButton() const { return m_close; }
 
   // The pages whose text holds every word of the query, by title (what the Search tab lists).
   QStringList Search(const QString& query) const;
+
+protected:
+  void hideEvent(QHideEvent* event) override;
 
 private:
   CHelpWindow();
@@ -55,6 +61,8 @@ private:
   QLineEdit* m_searchField = nullptr;
   QListWidget* m_results = nullptr;
   QTextBrowser* m_browser = nullptr;
+  QPushButton* m_close = nullptr;
+  QPointer<QWidget> m_returnTo;
   struct CPage {
     QString path, title, text;
   };

@@ -94,9 +94,9 @@
         <translation>Version</translation>
     </message>
     <message id="DLG_SH_ABOUT_LICENCES_BUTTON">
-        <source>&amp;Licences...</source>
+        <source>Library &amp;Licenses...</source>
         <extracomment>dialog IDD_SH_ABOUT</extracomment>
-        <translation>&amp;Licences...</translation>
+        <translation>Library &amp;Licenses...</translation>
     </message>
     <message id="DLG_SH_ABOUT_SUPPORT_BUTTON">
         <source>&amp;Support Information...</source>
@@ -514,9 +514,9 @@
         <translation>&amp;Scan direction:</translation>
     </message>
     <message id="DLG_SH_OPTIONS_RECOGNITION_ADVANCED_CTL1298">
-        <source>&amp;Analyse the page layout with these values (0 to 99):</source>
+        <source>&amp;Analyze the page layout with these values (0 to 99):</source>
         <extracomment>dialog IDD_SH_OPTIONS_RECOGNITION_ADVANCED</extracomment>
-        <translation>&amp;Analyse the page layout with these values (0 to 99):</translation>
+        <translation>&amp;Analyze the page layout with these values (0 to 99):</translation>
     </message>
     <message id="DLG_SH_OPTIONS_RECOGNITION_ADVANCED_LABEL1299">
         <source>Largest gap between the characters of a &amp;word:</source>
@@ -2914,6 +2914,16 @@
         <source>Bro&amp;wse...</source>
         <extracomment>dialog IDD_SH_EXPORT_SHAREPOINT_ADVANCED</extracomment>
         <translation>Bro&amp;wse...</translation>
+    </message>
+    <message id="DLG_SH_BROWSE_FOR_FOLDER_TITLE">
+        <source>Choose a Folder</source>
+        <extracomment>dialog IDD_SH_BROWSE_FOR_FOLDER</extracomment>
+        <translation>Choose a Folder</translation>
+    </message>
+    <message id="DLG_SH_BROWSE_FOR_FOLDER_NEW_FOLDER">
+        <source>&amp;Make New Folder</source>
+        <extracomment>dialog IDD_SH_BROWSE_FOR_FOLDER</extracomment>
+        <translation>&amp;Make New Folder</translation>
     </message>
     <message id="DLG_SH_EXPORT_SHAREPOINT_BROWSE_TITLE">
         <source>Choose a Folder</source>

@@ -8,8 +8,8 @@
         <translation>Fields cannot be read again: recognition is not available in this program.</translation>
     </message>
     <message id="ERR_EN_NO_IMAGE_ANALYZER">
-        <source>The page image cannot be analysed: image analysis is not available in this program.</source>
-        <translation>The page image cannot be analysed: image analysis is not available in this program.</translation>
+        <source>The page image cannot be analyzed: image analysis is not available in this program.</source>
+        <translation>The page image cannot be analyzed: image analysis is not available in this program.</translation>
     </message>
     <message id="ERR_EN_PROJECT_FILE_NOT_FOUND">
         <source>The project file "%1" does not exist.</source>
@@ -134,14 +134,14 @@
         <translation>A document definition keeps at most %1 export profiles.</translation>
     </message>
     <message id="ERR_EN_TOO_MANY_INSTANCES">
-        <source>"%1" may occur at most %2 times.</source>
+        <source>"%1" occurs as often as it may: %2 at most.</source>
         <extracomment>%1: node name, %2: most instances</extracomment>
-        <translation>"%1" may occur at most %2 times.</translation>
+        <translation>"%1" occurs as often as it may: %2 at most.</translation>
     </message>
     <message id="ERR_EN_TOO_FEW_INSTANCES">
-        <source>"%1" must occur at least %2 times.</source>
+        <source>"%1" occurs as seldom as it may: %2 at least.</source>
         <extracomment>%1: node name, %2: fewest instances</extracomment>
-        <translation>"%1" must occur at least %2 times.</translation>
+        <translation>"%1" occurs as seldom as it may: %2 at least.</translation>
     </message>
     <message id="ERR_EN_VALUE_REQUIRED">
         <source>A value is required.</source>
@@ -168,9 +168,9 @@
         <translation>At most %1 digits may follow the decimal separator.</translation>
     </message>
     <message id="ERR_EN_VALUE_TOO_LONG">
-        <source>The value has %1 characters; at most %2 are allowed.</source>
+        <source>The value's length is %1, more than the %2 allowed.</source>
         <extracomment>%1: characters in the value, %2: the most allowed</extracomment>
-        <translation>The value has %1 characters; at most %2 are allowed.</translation>
+        <translation>The value's length is %1, more than the %2 allowed.</translation>
     </message>
     <message id="ERR_EN_VALUE_NOT_MATCHING">
         <source>"%1" is not written as the field expects.</source>
@@ -447,9 +447,9 @@
         <translation>The protected file "%1" was skipped.</translation>
     </message>
     <message id="MSG_EN_IMPORT_CANCELLED">
-        <source>The import was cancelled: %1 file(s) done, %2 left.</source>
+        <source>The import was canceled: %1 file(s) done, %2 left.</source>
         <extracomment>%1: done, %2: left</extracomment>
-        <translation>The import was cancelled: %1 file(s) done, %2 left.</translation>
+        <translation>The import was canceled: %1 file(s) done, %2 left.</translation>
     </message>
     <message id="MSG_EN_IMPORT_FINISHED">
         <source>Import finished: %1 file(s), %2 page(s), %3 error(s).</source>
@@ -509,9 +509,9 @@
         <translation>The processing server %1 cannot be reached: %2. The station works offline until the server answers again.</translation>
     </message>
     <message id="ERR_EN_SERVER_NO_ANSWER">
-        <source>The processing server %1 does not answer: no answer came within %2 seconds. The station works offline until the server answers again.</source>
+        <source>The processing server %1 does not answer: no answer came within its answer time (%2 s). The station works offline until the server answers again.</source>
         <extracomment>%1: server, %2: seconds waited</extracomment>
-        <translation>The processing server %1 does not answer: no answer came within %2 seconds. The station works offline until the server answers again.</translation>
+        <translation>The processing server %1 does not answer: no answer came within its answer time (%2 s). The station works offline until the server answers again.</translation>
     </message>
     <message id="ERR_EN_SERVER_WAIT_GIVEN_UP">
         <source>The wait for the processing server %1 was given up. The station works offline until the server answers again.</source>
@@ -563,9 +563,9 @@
         <translation>Only a project of this computer can be uploaded to a processing server.</translation>
     </message>
     <message id="ERR_EN_TICKET_LIMIT">
-        <source>The processing server %1 serves at most %2 stations of this kind at once.</source>
+        <source>The processing server %1 serves no more stations of this kind at once (its limit: %2).</source>
         <extracomment>%1: server, %2: the limit</extracomment>
-        <translation>The processing server %1 serves at most %2 stations of this kind at once.</translation>
+        <translation>The processing server %1 serves no more stations of this kind at once (its limit: %2).</translation>
     </message>
     <message id="ERR_EN_TICKET_EXPIRED">
         <source>The station's session on the processing server has expired.</source>

@@ -38,9 +38,9 @@
         <translation>dBASE files cannot be written in UTF-16. Please choose UTF-8 or a code page.</translation>
     </message>
     <message id="MSG_EXP_DBF_VALUE_TOO_LONG">
-        <source>The value of "%1" in record %2 is longer than the %3 characters a dBASE field can hold.</source>
+        <source>The value of "%1" in record %2 is longer than its dBASE field can hold (its width: %3).</source>
         <extracomment>%1: column; %2: record number; %3: field length</extracomment>
-        <translation>The value of "%1" in record %2 is longer than the %3 characters a dBASE field can hold.</translation>
+        <translation>The value of "%1" in record %2 is longer than its dBASE field can hold (its width: %3).</translation>
     </message>
     <message id="MSG_EXP_APPEND_COLUMNS_DIFFER">
         <source>The existing file "%1" has other fields than this export, so nothing could be added to it.</source>
@@ -222,9 +222,9 @@
         <translation>The table "%1" has no column "%2" for the field "%3". Please prepare the database or change the field mapping.</translation>
     </message>
     <message id="MSG_EXP_DB_VALUE_TOO_LONG">
-        <source>The value of the field "%2" in document %1 is longer than its column takes (%3 characters). Nothing was exported.</source>
+        <source>The value of the field "%2" in document %1 is longer than its column takes (its width: %3). Nothing was exported.</source>
         <extracomment>%1: document; %2: field; %3: length</extracomment>
-        <translation>The value of the field "%2" in document %1 is longer than its column takes (%3 characters). Nothing was exported.</translation>
+        <translation>The value of the field "%2" in document %1 is longer than its column takes (its width: %3). Nothing was exported.</translation>
     </message>
     <message id="MSG_EXP_DB_VALUE_NOT_NUMBER">
         <source>The value of the field "%2" in document %1 is not a whole number, which its column takes. Nothing was exported.</source>
@@ -288,9 +288,9 @@
         <translation>"%1" was changed while pages were being added to it: nothing was written, and it keeps what the other change gave it. Please export again.</translation>
     </message>
     <message id="MSG_EXP_CANCELLED_AT_EXISTING_FILE">
-        <source>The export was cancelled at "%1", which is there already: nothing was written and nothing was marked exported.</source>
+        <source>The export was canceled at "%1", which is there already: nothing was written and nothing was marked exported.</source>
         <extracomment>%1: path of the file that was there</extracomment>
-        <translation>The export was cancelled at "%1", which is there already: nothing was written and nothing was marked exported.</translation>
+        <translation>The export was canceled at "%1", which is there already: nothing was written and nothing was marked exported.</translation>
     </message>
     <message id="MSG_EXP_SCRIPT_EMPTY">
         <source>The export script is empty: it would send nothing and still mark every document exported. Write the script with Edit.</source>

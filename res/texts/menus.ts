@@ -1027,9 +1027,9 @@
         <translation>Previous U&amp;ncertain Character	Shift+F4</translation>
     </message>
     <message id="MNU_SH_SHOW_NEIGHBOUR_FIELDS">
-        <source>&amp;Neighbouring Fields</source>
+        <source>&amp;Neighboring Fields</source>
         <extracomment>menu item</extracomment>
-        <translation>&amp;Neighbouring Fields</translation>
+        <translation>&amp;Neighboring Fields</translation>
     </message>
     <message id="MNU_SH_SHOW_SYMBOL_IMAGES">
         <source>Character &amp;Images</source>

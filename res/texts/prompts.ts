@@ -1246,10 +1246,10 @@ Previous uncertain character</translation>
     </message>
     <message id="PROMPT_40859">
         <source>Shows or hides the fields before and after the current one.
-Neighbouring fields</source>
+Neighboring fields</source>
         <extracomment>status bar prompt</extracomment>
         <translation>Shows or hides the fields before and after the current one.
-Neighbouring fields</translation>
+Neighboring fields</translation>
     </message>
     <message id="PROMPT_40860">
         <source>Shows or hides the images of the characters.

@@ -22,9 +22,9 @@
         <translation>The page template has too few printed words to recognize pages by. A template needs at least three words that appear once on it.</translation>
     </message>
     <message id="ERR_RCG_PAGE_NOT_IN_PLACE">
-        <source>The page "%1" could not be placed on its page template again; its fields were not read. Analyse the page again.</source>
+        <source>The page "%1" could not be placed on its page template again; its fields were not read. Analyze the page again.</source>
         <extracomment>%1: name of the page</extracomment>
-        <translation>The page "%1" could not be placed on its page template again; its fields were not read. Analyse the page again.</translation>
+        <translation>The page "%1" could not be placed on its page template again; its fields were not read. Analyze the page again.</translation>
     </message>
     <message id="ERR_RCG_PAGE_FAILED">
         <source>The page could not be processed: %1</source>
@@ -32,14 +32,14 @@
         <translation>The page could not be processed: %1</translation>
     </message>
     <message id="MSG_RCG_TASK_CANCELLED">
-        <source>The run was cancelled: %1 page(s) done, %2 left.</source>
+        <source>The run was canceled: %1 page(s) done, %2 left.</source>
         <extracomment>%1: done, %2: left</extracomment>
-        <translation>The run was cancelled: %1 page(s) done, %2 left.</translation>
+        <translation>The run was canceled: %1 page(s) done, %2 left.</translation>
     </message>
     <message id="MSG_RCG_ANALYSIS_FINISHED">
-        <source>Analysis finished: %1 of %2 page(s) analysed, %3 error(s).</source>
-        <extracomment>%1: pages analysed, %2: pages, %3: errors</extracomment>
-        <translation>Analysis finished: %1 of %2 page(s) analysed, %3 error(s).</translation>
+        <source>Analysis finished: %1 of %2 page(s) analyzed, %3 error(s).</source>
+        <extracomment>%1: pages analyzed, %2: pages, %3: errors</extracomment>
+        <translation>Analysis finished: %1 of %2 page(s) analyzed, %3 error(s).</translation>
     </message>
     <message id="MSG_RCG_RECOGNITION_FINISHED">
         <source>Recognition finished: %1 of %2 page(s) read, %3 error(s).</source>

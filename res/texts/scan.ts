@@ -24,9 +24,9 @@
         <translation>The scan source "%1" delivered an empty page.</translation>
     </message>
     <message id="MSG_SCN_FRAME_NOT_SUPPORTED">
-        <source>The scan source "%1" delivers its pages in a form this program cannot read. Please choose another colour mode.</source>
+        <source>The scan source "%1" delivers its pages in a form this program cannot read. Please choose another color mode.</source>
         <extracomment>%1: scan source</extracomment>
-        <translation>The scan source "%1" delivers its pages in a form this program cannot read. Please choose another colour mode.</translation>
+        <translation>The scan source "%1" delivers its pages in a form this program cannot read. Please choose another color mode.</translation>
     </message>
     <message id="MSG_SCN_SOURCE_KIND_NOT_SUPPORTED">
         <source>Scan sources of the kind %1 cannot be used on this computer. Please choose a SANE scan source.</source>

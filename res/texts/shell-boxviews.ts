@@ -54,7 +54,7 @@
     </message>
     <message id="MSG_SH_STATUSBAR_SIZE_IN_MM">
         <source>%1 × %2 mm</source>
-        <extracomment>%1: width in millimetres; %2: height in millimetres</extracomment>
+        <extracomment>%1: width in millimeters; %2: height in millimeters</extracomment>
         <translation>%1 × %2 mm</translation>
     </message>
     <message id="MSG_SH_REREADING_FIELD">

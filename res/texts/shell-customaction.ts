@@ -135,9 +135,9 @@
         <translation>&amp;Format:</translation>
     </message>
     <message id="DLG_SH_PROP_PICTURE_EXPORT_COLOUR">
-        <source>&amp;Colour:</source>
+        <source>&amp;Color:</source>
         <extracomment>dialog IDD_SH_PROP_PICTURE_EXPORT</extracomment>
-        <translation>&amp;Colour:</translation>
+        <translation>&amp;Color:</translation>
     </message>
     <message id="DLG_SH_PROP_PICTURE_EXPORT_QUALITY">
         <source>&amp;Quality:</source>

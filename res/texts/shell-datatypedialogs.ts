@@ -364,9 +364,9 @@
         <translation>Constraint:</translation>
     </message>
     <message id="DLG_SH_TEXT_PROCESSING_CAPITALIZATIONLABEL">
-        <source>Capitalisation:</source>
+        <source>Capitalization:</source>
         <extracomment>IDD_SH_TEXT_PROCESSING capitalizationLabel</extracomment>
-        <translation>Capitalisation:</translation>
+        <translation>Capitalization:</translation>
     </message>
     <message id="DLG_SH_TEXT_PROCESSING_CTL1717">
         <source>Remove blanks at both ends</source>

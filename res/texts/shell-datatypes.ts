@@ -202,7 +202,7 @@
     </message>
     <message id="MSG_SH_TEXT_PROCESSING_CAPITALIZATION">
         <source>letters: %1</source>
-        <extracomment>%1: how letters are capitalised</extracomment>
+        <extracomment>%1: how letters are capitalized</extracomment>
         <translation>letters: %1</translation>
     </message>
     <message id="MSG_SH_TEXT_CAPITALIZATION_NONE">

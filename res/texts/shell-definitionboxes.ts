@@ -25,7 +25,7 @@
     </message>
     <message id="MSG_SH_STATUSBAR_COORD_IN_MM">
         <source>%1, %2 mm</source>
-        <extracomment>%1: distance from the left edge in millimetres; %2: distance from the top edge in millimetres</extracomment>
+        <extracomment>%1: distance from the left edge in millimeters; %2: distance from the top edge in millimeters</extracomment>
         <translation>%1, %2 mm</translation>
     </message>
     <message id="MSG_SH_DELETE_PAGE_PROMPT">

@@ -100,8 +100,8 @@
         <translation>Printed size:</translation>
     </message>
     <message id="DLG_SH_PROP_PAGE_LAYOUT_LABEL1952">
-        <source>Colour type:</source>
-        <translation>Colour type:</translation>
+        <source>Color type:</source>
+        <translation>Color type:</translation>
     </message>
     <message id="DLG_SH_PROP_PAGE_LAYOUT_CTL1946">
         <source>&amp;Repeating: the page may follow itself more than once in a document</source>
@@ -319,8 +319,8 @@
         <translation>Printed size</translation>
     </message>
     <message id="MSG_SH_PROPERTY_COLOR_MODE">
-        <source>Colour type</source>
-        <translation>Colour type</translation>
+        <source>Color type</source>
+        <translation>Color type</translation>
     </message>
     <message id="MSG_SH_SECTION_PAGE_TITLE">
         <source>Page %1 of %2</source>

@@ -253,7 +253,7 @@
     </message>
     <message id="MSG_SH_WIZ_NO_SCANNER">
         <source>No scanner was found on this computer: the pages come from image files.</source>
-        <extracomment>under the greyed scan choice of the new-section wizard</extracomment>
+        <extracomment>under the grayed scan choice of the new-section wizard</extracomment>
         <translation>No scanner was found on this computer: the pages come from image files.</translation>
     </message>
     <message id="MSG_SH_WIZ_SCAN_IMAGES">

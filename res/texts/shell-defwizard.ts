@@ -88,9 +88,9 @@ The pages made from the other images stay.</translation>
         <translation>Adding the pages...</translation>
     </message>
     <message id="MSG_SH_WIZ_FIELDS_FOUND">
-        <source>%1 text fields and %2 check boxes were found on the new pages. Check them in the definition editor, where fields can be drawn, moved and removed.</source>
+        <source>The wizard found fields on the new pages (text fields: %1, check boxes: %2). Check them in the definition editor, where fields can be drawn, moved and removed.</source>
         <extracomment>after the wizard looked for fields on new pages; %1: text fields, %2: check boxes</extracomment>
-        <translation>%1 text fields and %2 check boxes were found on the new pages. Check them in the definition editor, where fields can be drawn, moved and removed.</translation>
+        <translation>The wizard found fields on the new pages (text fields: %1, check boxes: %2). Check them in the definition editor, where fields can be drawn, moved and removed.</translation>
     </message>
     <message id="MSG_SH_WIZ_NO_FIELDS_FOUND">
         <source>No fields of the kinds chosen were found on the new pages. Draw the fields in the definition editor, or look again there with Detect fields or anchors.</source>

@@ -43,8 +43,8 @@
         <translation>The operation is complete.</translation>
     </message>
     <message id="MSG_SH_OPERATION_CANCELED">
-        <source>The operation was cancelled.</source>
-        <translation>The operation was cancelled.</translation>
+        <source>The operation was canceled.</source>
+        <translation>The operation was canceled.</translation>
     </message>
     <message id="MSG_SH_TEXT_NOT_FOUND">
         <source>The text was not found.</source>
@@ -98,9 +98,9 @@
         <translation>Right</translation>
     </message>
     <message id="MSG_SH_CENTER_ALIGNMENT">
-        <source>Centre</source>
+        <source>Center</source>
         <extracomment>column alignment</extracomment>
-        <translation>Centre</translation>
+        <translation>Center</translation>
     </message>
     <message id="MSG_SH_DEFAULT_ALIGNMENT">
         <source>Default</source>
@@ -161,19 +161,19 @@
         <translation>Please choose one of the options.</translation>
     </message>
     <message id="MSG_SH_INCORRECT_LENGTH_TEXT">
-        <source>The text must be from %1 to %2 characters long.</source>
+        <source>The text's length must be from %1 to %2.</source>
         <extracomment>%1: shortest length, %2: longest length</extracomment>
-        <translation>The text must be from %1 to %2 characters long.</translation>
+        <translation>The text's length must be from %1 to %2.</translation>
     </message>
     <message id="MSG_SH_INCORRECT_LENGTH_TEXT_MAX">
-        <source>The text must not be longer than %1 characters.</source>
+        <source>The text's length must be %1 at most.</source>
         <extracomment>%1: longest length</extracomment>
-        <translation>The text must not be longer than %1 characters.</translation>
+        <translation>The text's length must be %1 at most.</translation>
     </message>
     <message id="MSG_SH_INCORRECT_LENGTH_TEXT_MIN">
-        <source>The text must be at least %1 characters long.</source>
+        <source>The text's length must be at least %1.</source>
         <extracomment>%1: shortest length</extracomment>
-        <translation>The text must be at least %1 characters long.</translation>
+        <translation>The text's length must be at least %1.</translation>
     </message>
     <message id="MSG_SH_YES">
         <source>Yes</source>
@@ -331,8 +331,8 @@
         <translation>Process Window</translation>
     </message>
     <message id="MSG_SH_OPTIONS_PAGE_FORMAT">
-        <source>Colours</source>
-        <translation>Colours</translation>
+        <source>Colors</source>
+        <translation>Colors</translation>
     </message>
     <message id="MSG_SH_OPTIONS_PAGE_PROCESSING">
         <source>Document Processing</source>
@@ -769,9 +769,9 @@
         <translation>Turn pages to the direction of their text</translation>
     </message>
     <message id="MSG_SH_IMPORT_PREPROCESSING_FLAG_C">
-        <source>Keep colour images in colour</source>
+        <source>Keep color images in color</source>
         <extracomment>image loading option</extracomment>
-        <translation>Keep colour images in colour</translation>
+        <translation>Keep color images in color</translation>
     </message>
     <message id="MSG_SH_IMPORT_PREPROCESSING_FLAG_D">
         <source>Remove speckles</source>

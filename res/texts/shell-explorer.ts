@@ -553,9 +553,9 @@
         <translation>The protected file "%1" was skipped.</translation>
     </message>
     <message id="MSG_SH_ADDING_IMAGES_CANCELLED">
-        <source>Adding images cancelled: %1 page(s) from %2 file(s) went into batch "%3".</source>
+        <source>Adding images canceled: %1 page(s) from %2 file(s) went into batch "%3".</source>
         <extracomment>status bar text; %1: pages added, %2: files chosen, %3: batch</extracomment>
-        <translation>Adding images cancelled: %1 page(s) from %2 file(s) went into batch "%3".</translation>
+        <translation>Adding images canceled: %1 page(s) from %2 file(s) went into batch "%3".</translation>
     </message>
     <message id="MSG_SH_EMPTY_TASK">
         <source>The task holds no documents to work on. It was not sent.</source>
@@ -583,9 +583,9 @@ If not, the documents stay in the task.</source>
 If not, the documents stay in the task.</translation>
     </message>
     <message id="MSG_SH_CREATE_SUBTASKS_BEFORE_CANCEL">
-        <source>Documents were set aside for exception tasks. Create those tasks before the task is cancelled?
+        <source>Documents were set aside for exception tasks. Create those tasks before the task is canceled?
 If not, the documents stay in the task.</source>
-        <translation>Documents were set aside for exception tasks. Create those tasks before the task is cancelled?
+        <translation>Documents were set aside for exception tasks. Create those tasks before the task is canceled?
 If not, the documents stay in the task.</translation>
     </message>
     <message id="MSG_SH_PENDING_EXCEPTIONS_GO_WITH_TASK">
@@ -632,34 +632,34 @@ Switch the batch's integrity check off and send it on?</translation>
         <translation>New definition</translation>
     </message>
     <message id="MSG_SH_RECOGNITION_ENDED">
-        <source>Recognition ended: %1 of %2 documents are recognized.</source>
+        <source>Recognition ended. Documents recognized: %1 of %2.</source>
         <extracomment>status bar text; %1: recognized documents, %2: documents of the batches</extracomment>
-        <translation>Recognition ended: %1 of %2 documents are recognized.</translation>
+        <translation>Recognition ended. Documents recognized: %1 of %2.</translation>
     </message>
     <message id="MSG_SH_RECOGNITION_CANCELLED">
-        <source>Recognition cancelled: %1 of %2 documents are recognized.</source>
+        <source>Recognition canceled. Documents recognized: %1 of %2.</source>
         <extracomment>status bar text; %1: recognized documents, %2: documents of the batches</extracomment>
-        <translation>Recognition cancelled: %1 of %2 documents are recognized.</translation>
+        <translation>Recognition canceled. Documents recognized: %1 of %2.</translation>
     </message>
     <message id="MSG_SH_NOTHING_RECOGNIZED">
-        <source>No document was recognized. Recognition reads the fields of a document definition, and none of the %1 documents matches a definition of this project: add document definitions, or check that the pages are the forms they describe.</source>
+        <source>No document was recognized. Recognition reads the fields of a document definition, and no document of the batches (%1 in all) matches a definition of this project: add document definitions, or check that the pages are the forms they describe.</source>
         <extracomment>message box; %1: documents of the batches</extracomment>
-        <translation>No document was recognized. Recognition reads the fields of a document definition, and none of the %1 documents matches a definition of this project: add document definitions, or check that the pages are the forms they describe.</translation>
+        <translation>No document was recognized. Recognition reads the fields of a document definition, and no document of the batches (%1 in all) matches a definition of this project: add document definitions, or check that the pages are the forms they describe.</translation>
     </message>
     <message id="MSG_SH_ANALYSIS_ENDED">
-        <source>Analysis ended: %1 of %2 documents match a document definition.</source>
+        <source>Analysis ended. Documents matching a document definition: %1 of %2.</source>
         <extracomment>status bar text; %1: documents with a definition, %2: documents of the batches</extracomment>
-        <translation>Analysis ended: %1 of %2 documents match a document definition.</translation>
+        <translation>Analysis ended. Documents matching a document definition: %1 of %2.</translation>
     </message>
     <message id="MSG_SH_ANALYSIS_CANCELLED">
-        <source>Analysis cancelled: %1 of %2 documents match a document definition.</source>
+        <source>Analysis canceled. Documents matching a document definition: %1 of %2.</source>
         <extracomment>status bar text; %1: documents with a definition, %2: documents of the batches</extracomment>
-        <translation>Analysis cancelled: %1 of %2 documents match a document definition.</translation>
+        <translation>Analysis canceled. Documents matching a document definition: %1 of %2.</translation>
     </message>
     <message id="MSG_SH_EXPORT_ENDED">
-        <source>Export ended: %1 of %2 documents are exported, into %3.</source>
+        <source>Export ended. Documents exported: %1 of %2, into %3.</source>
         <extracomment>status bar text; %1: exported documents, %2: documents of the batches, %3: folder</extracomment>
-        <translation>Export ended: %1 of %2 documents are exported, into %3.</translation>
+        <translation>Export ended. Documents exported: %1 of %2, into %3.</translation>
     </message>
     <message id="MSG_SH_EXPORT_ENDED_NOWHERE">
         <source>Export ended: %1 of %2 documents are exported.</source>
@@ -677,9 +677,9 @@ Switch the batch's integrity check off and send it on?</translation>
         <translation>Export into %1 failed: %2</translation>
     </message>
     <message id="MSG_SH_EXPORT_CANCELLED">
-        <source>Export cancelled: %1 of %2 documents are exported, into %3.</source>
+        <source>Export canceled. Documents exported: %1 of %2, into %3.</source>
         <extracomment>status bar text; %1: exported documents, %2: documents of the batches, %3: folder</extracomment>
-        <translation>Export cancelled: %1 of %2 documents are exported, into %3.</translation>
+        <translation>Export canceled. Documents exported: %1 of %2, into %3.</translation>
     </message>
     <message id="MSG_SH_NO_IMPORT_PROFILES">
         <source>There is no import profile to choose: the project has no hot folders and you have no scanning profiles.</source>

@@ -134,18 +134,18 @@
         <translation>Low</translation>
     </message>
     <message id="MSG_SH_EXPORT_IMAGE_COLOR_TYPE_COLOR">
-        <source>Colour</source>
-        <extracomment>colour mode</extracomment>
-        <translation>Colour</translation>
+        <source>Color</source>
+        <extracomment>color mode</extracomment>
+        <translation>Color</translation>
     </message>
     <message id="MSG_SH_EXPORT_IMAGE_COLOR_TYPE_GRAY">
-        <source>Grey</source>
-        <extracomment>colour mode</extracomment>
-        <translation>Grey</translation>
+        <source>Gray</source>
+        <extracomment>color mode</extracomment>
+        <translation>Gray</translation>
     </message>
     <message id="MSG_SH_EXPORT_IMAGE_COLOR_TYPE_BW">
         <source>Black and white</source>
-        <extracomment>colour mode</extracomment>
+        <extracomment>color mode</extracomment>
         <translation>Black and white</translation>
     </message>
     <message id="MSG_SH_SEARCH_PDF_EVERYWHERE">
@@ -199,9 +199,9 @@
         <translation>Quality:</translation>
     </message>
     <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_LABEL2">
-        <source>Colour:</source>
+        <source>Color:</source>
         <extracomment>dialog text</extracomment>
-        <translation>Colour:</translation>
+        <translation>Color:</translation>
     </message>
     <message id="DLG_SH_EXPORT_IMAGE_FORMAT_OPTIONS_W4">
         <source>Fixed &amp;resolution (dpi):</source>

@@ -425,8 +425,8 @@ Keep the profiles anyway?</translation>
     </message>
     <message id="MSG_SH_WEB_EXPORT_DONE">
         <extracomment>%1 how many; %2 the server</extracomment>
-        <source>%1 documents were uploaded to %2.</source>
-        <translation>%1 documents were uploaded to %2.</translation>
+        <source>Documents uploaded to %2: %1.</source>
+        <translation>Documents uploaded to %2: %1.</translation>
     </message>
     <message id="MSG_SH_EXPORT_SUMMARY_SERVER">
         <extracomment>%1 the server address</extracomment>

@@ -8,6 +8,40 @@
         <extracomment>%1: the station words, separated by commas</extracomment>
         <translation>The station type is unknown. The Station switch takes one of these words, written as here: %1 (for example /Station:Admin).</translation>
     </message>
+    <message id="MSG_SH_COMMAND_LINE_USAGE">
+        <source>Usage: quorvant [/Station:STATION] [/Project:PATH] [/Batch:NAME] [/ProhibitChangePath]
+       quorvant Install | Deinstall | --version | --help
+
+  /Station:STATION     the station to open: Admin, Operator, Validator, Verificator or Setup
+  /Project:PATH        the project to open at the start: a project file or a server project
+  /Batch:NAME          the batch of the start project to open
+  /ProhibitChangePath  the station keeps its start project
+  Install              registers this program in the user's menu, with the type of project files
+  Deinstall            removes that registration again
+  --version            shows the version
+  --help               shows this text
+
+The last four end the program at once and need no display.</source>
+        <extracomment>what quorvant --help prints; the switches and words stay as they are</extracomment>
+        <translation>Usage: quorvant [/Station:STATION] [/Project:PATH] [/Batch:NAME] [/ProhibitChangePath]
+       quorvant Install | Deinstall | --version | --help
+
+  /Station:STATION     the station to open: Admin, Operator, Validator, Verificator or Setup
+  /Project:PATH        the project to open at the start: a project file or a server project
+  /Batch:NAME          the batch of the start project to open
+  /ProhibitChangePath  the station keeps its start project
+  Install              registers this program in the user's menu, with the type of project files
+  Deinstall            removes that registration again
+  --version            shows the version
+  --help               shows this text
+
+The last four end the program at once and need no display.</translation>
+    </message>
+    <message id="MSG_SH_SAMPLE_PROJECT_COPIED">
+        <source>The sample project was copied to %1 and the copy is opened: your work on it is kept there, and the sample stays as it was.</source>
+        <extracomment>said when a sample project is opened; %1: the folder of the copy</extracomment>
+        <translation>The sample project was copied to %1 and the copy is opened: your work on it is kept there, and the sample stays as it was.</translation>
+    </message>
     <message id="MSG_SH_PELLOMAR">
         <source>Quorvant</source>
         <extracomment>title of the stand-alone program</extracomment>
@@ -79,25 +113,25 @@
         <translation>Unicode is a registered trademark of Unicode, Inc. in the United States and other countries.</translation>
     </message>
     <message id="MSG_SH_ABOUT_RIGHTS">
-        <source>This program is protected by copyright law and international treaties. Unauthorised reproduction or distribution of this program, or any part of it, may result in severe civil and criminal penalties.</source>
-        <translation>This program is protected by copyright law and international treaties. Unauthorised reproduction or distribution of this program, or any part of it, may result in severe civil and criminal penalties.</translation>
+        <source>This program is protected by copyright law and international treaties. Unauthorized reproduction or distribution of this program, or any part of it, may result in severe civil and criminal penalties.</source>
+        <translation>This program is protected by copyright law and international treaties. Unauthorized reproduction or distribution of this program, or any part of it, may result in severe civil and criminal penalties.</translation>
     </message>
     <message id="MSG_SH_ABOUT_LIBRARIES">
-        <source>Quorvant is built on the libraries below. Licences... shows the full text of each one's licence.</source>
-        <translation>Quorvant is built on the libraries below. Licences... shows the full text of each one's licence.</translation>
+        <source>Quorvant is built on the libraries below. Library Licenses... shows the full text of each one's license.</source>
+        <translation>Quorvant is built on the libraries below. Library Licenses... shows the full text of each one's license.</translation>
     </message>
     <message id="MSG_SH_ABOUT_LIBRARY">
-        <source>%1 (%2): %3. Licence: %4.</source>
-        <extracomment>%1: library, %2: what the program uses it for, %3: copyright holders, %4: licence</extracomment>
-        <translation>%1 (%2): %3. Licence: %4.</translation>
+        <source>%1 (%2): %3. License: %4.</source>
+        <extracomment>%1: library, %2: what the program uses it for, %3: copyright holders, %4: license</extracomment>
+        <translation>%1 (%2): %3. License: %4.</translation>
     </message>
     <message id="MSG_SH_ABOUT_LICENCES_TITLE">
-        <source>Licences of the Libraries</source>
-        <translation>Licences of the Libraries</translation>
+        <source>Licenses of the Libraries</source>
+        <translation>Licenses of the Libraries</translation>
     </message>
     <message id="MSG_SH_ABOUT_LICENCE_NOT_FOUND">
         <source>The text of the %1 is not installed on this computer (looked for in %2).</source>
-        <extracomment>%1: licence name, %2: path of the file looked for</extracomment>
+        <extracomment>%1: license name, %2: path of the file looked for</extracomment>
         <translation>The text of the %1 is not installed on this computer (looked for in %2).</translation>
     </message>
     <message id="MSG_SH_ABOUT_TRADEMARKS">
@@ -424,27 +458,27 @@ Settings file: %7</translation>
     </message>
     <message id="MSG_SH_DISABLED_NOT_ON_STATION">
         <source>Not offered on this station (%1).</source>
-        <extracomment>why a command is greyed; %1: the station name</extracomment>
+        <extracomment>why a command is grayed; %1: the station name</extracomment>
         <translation>Not offered on this station (%1).</translation>
     </message>
     <message id="MSG_SH_DISABLED_NOT_BUILT">
         <source>Not part of this version of the program yet.</source>
-        <extracomment>why a command is greyed</extracomment>
+        <extracomment>why a command is grayed</extracomment>
         <translation>Not part of this version of the program yet.</translation>
     </message>
     <message id="MSG_SH_DISABLED_PROJECT_FIXED">
         <source>This station was started on a fixed project (ProhibitChangePath).</source>
-        <extracomment>why a command is greyed</extracomment>
+        <extracomment>why a command is grayed</extracomment>
         <translation>This station was started on a fixed project (ProhibitChangePath).</translation>
     </message>
     <message id="MSG_SH_DISABLED_NO_PROJECT">
         <source>Open a project first.</source>
-        <extracomment>why a command is greyed</extracomment>
+        <extracomment>why a command is grayed</extracomment>
         <translation>Open a project first.</translation>
     </message>
     <message id="MSG_SH_DISABLED_NO_TASK">
         <source>No task is held: take one from a queue first.</source>
-        <extracomment>why a command is greyed</extracomment>
+        <extracomment>why a command is grayed</extracomment>
         <translation>No task is held: take one from a queue first.</translation>
     </message>
     <message id="ERR_SH_HELP_NOT_OPENED">

@@ -111,9 +111,9 @@
         <translation>Show words containing...</translation>
     </message>
     <message id="MSG_SH_BUILTIN_DICTIONARY_COUNT">
-        <source>%1 words</source>
+        <source>Words: %1</source>
         <extracomment>%1: how many words are shown</extracomment>
-        <translation>%1 words</translation>
+        <translation>Words: %1</translation>
     </message>
     <message id="MSG_SH_BUILTIN_DICTIONARY_CAPTION">
         <source>Dictionary of %1</source>

@@ -24,12 +24,12 @@
         <translation>Black and white</translation>
     </message>
     <message id="MSG_SH_SCAN_DIALOG_GRAYSCALE">
-        <source>Greyscale</source>
-        <translation>Greyscale</translation>
+        <source>Grayscale</source>
+        <translation>Grayscale</translation>
     </message>
     <message id="MSG_SH_SCAN_DIALOG_COLOR">
-        <source>Colour</source>
-        <translation>Colour</translation>
+        <source>Color</source>
+        <translation>Color</translation>
     </message>
     <message id="MSG_SH_SCAN_DIALOG_AUTOMATIC_SCANNER">
         <source>Automatic (by the scanner)</source>
@@ -283,8 +283,8 @@
         <translation>&amp;Resolution:</translation>
     </message>
     <message id="DLG_SH_SCAN_DIALOG_LABEL2161">
-        <source>C&amp;olour:</source>
-        <translation>C&amp;olour:</translation>
+        <source>C&amp;olor:</source>
+        <translation>C&amp;olor:</translation>
     </message>
     <message id="DLG_SH_SCAN_DIALOG_LABEL2162">
         <source>Co&amp;mpression:</source>
@@ -339,8 +339,8 @@
         <translation>Both sides (d&amp;uplex)</translation>
     </message>
     <message id="DLG_SH_SCAN_DIALOG_CTL2179">
-        <source>&amp;Minimise while scanning</source>
-        <translation>&amp;Minimise while scanning</translation>
+        <source>&amp;Minimize while scanning</source>
+        <translation>&amp;Minimize while scanning</translation>
     </message>
     <message id="DLG_SH_SCAN_DIALOG_CTL2183">
         <source>&amp;Preview</source>
@@ -367,8 +367,8 @@
         <translation>&amp;Height:</translation>
     </message>
     <message id="DLG_SH_CUSTOM_PAPER_SIZE_DIALOG_CTL2186">
-        <source>&amp;Millimetres</source>
-        <translation>&amp;Millimetres</translation>
+        <source>&amp;Millimeters</source>
+        <translation>&amp;Millimeters</translation>
     </message>
     <message id="DLG_SH_CUSTOM_PAPER_SIZE_DIALOG_CTL2187">
         <source>&amp;Inches</source>

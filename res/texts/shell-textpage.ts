@@ -39,9 +39,9 @@
         <translation>Series of character boxes</translation>
     </message>
     <message id="MSG_SH_GREY_BOXES">
-        <source>Grey boxes</source>
+        <source>Gray boxes</source>
         <extracomment>marking of a text field's characters on the form</extracomment>
-        <translation>Grey boxes</translation>
+        <translation>Gray boxes</translation>
     </message>
     <message id="MSG_SH_AUTO_CASE">
         <source>As printed</source>

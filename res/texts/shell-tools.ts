@@ -106,5 +106,25 @@
         <extracomment>%1: folder; %2: the system's reason</extracomment>
         <translation>The folder "%1" cannot be read: %2.</translation>
     </message>
+    <message id="MSG_SH_NEW_FOLDER_PROMPT">
+        <source>Name of the new folder in %1:</source>
+        <extracomment>asked by Make New Folder of the folder dialog; %1: the folder it goes into</extracomment>
+        <translation>Name of the new folder in %1:</translation>
+    </message>
+    <message id="MSG_SH_NEW_FOLDER_NAME">
+        <source>New Folder</source>
+        <extracomment>the name Make New Folder proposes</extracomment>
+        <translation>New Folder</translation>
+    </message>
+    <message id="ERR_SH_NEW_FOLDER_NOT_MADE">
+        <source>The folder %1 could not be made: %2</source>
+        <extracomment>%1: the folder's path, %2: why</extracomment>
+        <translation>The folder %1 could not be made: %2</translation>
+    </message>
+    <message id="ERR_SH_NEW_FOLDER_BAD_NAME">
+        <source>"%1" cannot be the name of a folder.</source>
+        <extracomment>%1: the name typed</extracomment>
+        <translation>"%1" cannot be the name of a folder.</translation>
+    </message>
 </context>
 </TS>

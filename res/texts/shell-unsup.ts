@@ -23,14 +23,14 @@
         <translation>BMP, black and white, uncompressed</translation>
     </message>
     <message id="MSG_IMG_BMP_GRAY_UNCOMPRESSED_SAVE_DESCRIPTION">
-        <source>BMP, greyscale, uncompressed</source>
+        <source>BMP, grayscale, uncompressed</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>BMP, greyscale, uncompressed</translation>
+        <translation>BMP, grayscale, uncompressed</translation>
     </message>
     <message id="MSG_IMG_BMP_COLOR_UNCOMPRESSED_SAVE_DESCRIPTION">
-        <source>BMP, colour, uncompressed</source>
+        <source>BMP, color, uncompressed</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>BMP, colour, uncompressed</translation>
+        <translation>BMP, color, uncompressed</translation>
     </message>
     <message id="MSG_IMG_DCX_BW_PACKBITS_SAVE_DESCRIPTION">
         <source>DCX, black and white, PackBits</source>
@@ -38,14 +38,14 @@
         <translation>DCX, black and white, PackBits</translation>
     </message>
     <message id="MSG_IMG_DCX_GRAY_PACKBITS_SAVE_DESCRIPTION">
-        <source>DCX, greyscale, PackBits</source>
+        <source>DCX, grayscale, PackBits</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>DCX, greyscale, PackBits</translation>
+        <translation>DCX, grayscale, PackBits</translation>
     </message>
     <message id="MSG_IMG_DCX_COLOR_PACKBITS_SAVE_DESCRIPTION">
-        <source>DCX, colour, PackBits</source>
+        <source>DCX, color, PackBits</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>DCX, colour, PackBits</translation>
+        <translation>DCX, color, PackBits</translation>
     </message>
     <message id="MSG_IMG_DJVU_BW_SAVE_DESCRIPTION">
         <source>DjVu, black and white</source>
@@ -53,14 +53,14 @@
         <translation>DjVu, black and white</translation>
     </message>
     <message id="MSG_IMG_DJVU_GRAY_SAVE_DESCRIPTION">
-        <source>DjVu, greyscale</source>
+        <source>DjVu, grayscale</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>DjVu, greyscale</translation>
+        <translation>DjVu, grayscale</translation>
     </message>
     <message id="MSG_IMG_DJVU_COLOR_SAVE_DESCRIPTION">
-        <source>DjVu, colour</source>
+        <source>DjVu, color</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>DjVu, colour</translation>
+        <translation>DjVu, color</translation>
     </message>
     <message id="MSG_IMG_GIF_BW_LZW_SAVE_DESCRIPTION">
         <source>GIF, black and white, LZW</source>
@@ -68,14 +68,14 @@
         <translation>GIF, black and white, LZW</translation>
     </message>
     <message id="MSG_IMG_GIF_GRAY_LZW_SAVE_DESCRIPTION">
-        <source>GIF, greyscale, LZW</source>
+        <source>GIF, grayscale, LZW</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>GIF, greyscale, LZW</translation>
+        <translation>GIF, grayscale, LZW</translation>
     </message>
     <message id="MSG_IMG_GIF_COLOR_LZW_SAVE_DESCRIPTION">
-        <source>GIF, colour, LZW</source>
+        <source>GIF, color, LZW</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>GIF, colour, LZW</translation>
+        <translation>GIF, color, LZW</translation>
     </message>
     <message id="MSG_IMG_JBIG2_SAVE_DESCRIPTION">
         <source>JBIG2, black and white</source>
@@ -83,24 +83,24 @@
         <translation>JBIG2, black and white</translation>
     </message>
     <message id="MSG_IMG_JPEG2K_GRAY_SAVE_DESCRIPTION">
-        <source>JPEG 2000, greyscale</source>
+        <source>JPEG 2000, grayscale</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>JPEG 2000, greyscale</translation>
+        <translation>JPEG 2000, grayscale</translation>
     </message>
     <message id="MSG_IMG_JPEG2K_COLOR_SAVE_DESCRIPTION">
-        <source>JPEG 2000, colour</source>
+        <source>JPEG 2000, color</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>JPEG 2000, colour</translation>
+        <translation>JPEG 2000, color</translation>
     </message>
     <message id="MSG_IMG_JPEG_GRAY_JFIF_SAVE_DESCRIPTION">
-        <source>JPEG, greyscale (JFIF)</source>
+        <source>JPEG, grayscale (JFIF)</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>JPEG, greyscale (JFIF)</translation>
+        <translation>JPEG, grayscale (JFIF)</translation>
     </message>
     <message id="MSG_IMG_JPEG_COLOR_JFIF_SAVE_DESCRIPTION">
-        <source>JPEG, colour (JFIF)</source>
+        <source>JPEG, color (JFIF)</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>JPEG, colour (JFIF)</translation>
+        <translation>JPEG, color (JFIF)</translation>
     </message>
     <message id="MSG_IMG_PCX_BW_PACKBITS_SAVE_DESCRIPTION">
         <source>PCX, black and white, PackBits</source>
@@ -108,14 +108,14 @@
         <translation>PCX, black and white, PackBits</translation>
     </message>
     <message id="MSG_IMG_PCX_GRAY_PACKBITS_SAVE_DESCRIPTION">
-        <source>PCX, greyscale, PackBits</source>
+        <source>PCX, grayscale, PackBits</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>PCX, greyscale, PackBits</translation>
+        <translation>PCX, grayscale, PackBits</translation>
     </message>
     <message id="MSG_IMG_PCX_COLOR_PACKBITS_SAVE_DESCRIPTION">
-        <source>PCX, colour, PackBits</source>
+        <source>PCX, color, PackBits</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>PCX, colour, PackBits</translation>
+        <translation>PCX, color, PackBits</translation>
     </message>
     <message id="MSG_IMG_PDF_FORMAT">
         <source>PDF document</source>
@@ -128,14 +128,14 @@
         <translation>PNG, black and white</translation>
     </message>
     <message id="MSG_IMG_PNG_GRAY_PNG_SAVE_DESCRIPTION">
-        <source>PNG, greyscale</source>
+        <source>PNG, grayscale</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>PNG, greyscale</translation>
+        <translation>PNG, grayscale</translation>
     </message>
     <message id="MSG_IMG_PNG_COLOR_PNG_SAVE_DESCRIPTION">
-        <source>PNG, colour</source>
+        <source>PNG, color</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>PNG, colour</translation>
+        <translation>PNG, color</translation>
     </message>
     <message id="MSG_IMG_TIFF_BW_UNPACKED_SAVE_DESCRIPTION">
         <source>TIFF, black and white, uncompressed</source>
@@ -168,64 +168,64 @@
         <translation>TIFF, black and white, ZIP</translation>
     </message>
     <message id="MSG_IMG_TIFF_GRAY_UNPACKED_SAVE_DESCRIPTION">
-        <source>TIFF, greyscale, uncompressed</source>
+        <source>TIFF, grayscale, uncompressed</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, greyscale, uncompressed</translation>
+        <translation>TIFF, grayscale, uncompressed</translation>
     </message>
     <message id="MSG_IMG_TIFF_GRAY_PACKBITS_SAVE_DESCRIPTION">
-        <source>TIFF, greyscale, PackBits</source>
+        <source>TIFF, grayscale, PackBits</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, greyscale, PackBits</translation>
+        <translation>TIFF, grayscale, PackBits</translation>
     </message>
     <message id="MSG_IMG_TIFF_GRAY_LZW_SAVE_DESCRIPTION">
-        <source>TIFF, greyscale, LZW</source>
+        <source>TIFF, grayscale, LZW</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, greyscale, LZW</translation>
+        <translation>TIFF, grayscale, LZW</translation>
     </message>
     <message id="MSG_IMG_TIFF_GRAY_ZIP_SAVE_DESCRIPTION">
-        <source>TIFF, greyscale, ZIP</source>
+        <source>TIFF, grayscale, ZIP</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, greyscale, ZIP</translation>
+        <translation>TIFF, grayscale, ZIP</translation>
     </message>
     <message id="MSG_IMG_TIFF_GRAY_JPEG_SAVE_DESCRIPTION">
-        <source>TIFF, greyscale, JPEG</source>
+        <source>TIFF, grayscale, JPEG</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, greyscale, JPEG</translation>
+        <translation>TIFF, grayscale, JPEG</translation>
     </message>
     <message id="MSG_IMG_TIFF_GRAY_ORVYNLOSSLESS_SAVE_DESCRIPTION">
-        <source>TIFF, greyscale, Orvyn lossless</source>
+        <source>TIFF, grayscale, Orvyn lossless</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, greyscale, Orvyn lossless</translation>
+        <translation>TIFF, grayscale, Orvyn lossless</translation>
     </message>
     <message id="MSG_IMG_TIFF_COLOR_UNPACKED_SAVE_DESCRIPTION">
-        <source>TIFF, colour, uncompressed</source>
+        <source>TIFF, color, uncompressed</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, colour, uncompressed</translation>
+        <translation>TIFF, color, uncompressed</translation>
     </message>
     <message id="MSG_IMG_TIFF_COLOR_PACKBITS_SAVE_DESCRIPTION">
-        <source>TIFF, colour, PackBits</source>
+        <source>TIFF, color, PackBits</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, colour, PackBits</translation>
+        <translation>TIFF, color, PackBits</translation>
     </message>
     <message id="MSG_IMG_TIFF_COLOR_LZW_SAVE_DESCRIPTION">
-        <source>TIFF, colour, LZW</source>
+        <source>TIFF, color, LZW</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, colour, LZW</translation>
+        <translation>TIFF, color, LZW</translation>
     </message>
     <message id="MSG_IMG_TIFF_COLOR_ZIP_SAVE_DESCRIPTION">
-        <source>TIFF, colour, ZIP</source>
+        <source>TIFF, color, ZIP</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, colour, ZIP</translation>
+        <translation>TIFF, color, ZIP</translation>
     </message>
     <message id="MSG_IMG_TIFF_COLOR_JPEG_SAVE_DESCRIPTION">
-        <source>TIFF, colour, JPEG</source>
+        <source>TIFF, color, JPEG</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, colour, JPEG</translation>
+        <translation>TIFF, color, JPEG</translation>
     </message>
     <message id="MSG_IMG_TIFF_COLOR_ORVYNLOSSLESS_SAVE_DESCRIPTION">
-        <source>TIFF, colour, Orvyn lossless</source>
+        <source>TIFF, color, Orvyn lossless</source>
         <extracomment>description of an image file format</extracomment>
-        <translation>TIFF, colour, Orvyn lossless</translation>
+        <translation>TIFF, color, Orvyn lossless</translation>
     </message>
     <message id="MSG_IMG_UNKNOWN_IMAGE_FORMAT">
         <source>Unknown image format</source>

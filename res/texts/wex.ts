@@ -26,7 +26,7 @@
     </message>
     <message id="MSG_WEX_COMMAND_NOT_HERE">
         <source>Not available in this window.</source>
-        <extracomment>added to the tool tip and status text of a greyed command that the window does not offer</extracomment>
+        <extracomment>added to the tool tip and status text of a grayed command that the window does not offer</extracomment>
         <translation>Not available in this window.</translation>
     </message>
     <message id="ERR_WEX_HELP_NOT_FOUND">

@@ -278,6 +278,9 @@ bool CMainFrame::CreateMainWindow() {
       break;
     }
   }
+  // Without a window manager nobody gives a new window the keyboard, and a window without it runs none of its keys:
+  // the main window asks for it itself.
+  if (!window->isMinimized()) window->activateWindow();
   DoRecalcLayout();
   return true;
 }

@@ -92,7 +92,7 @@ public:
   // Closes the open project (false: a window refused); opening replaces the open one.
   bool CloseProject();
   // Every way of opening a project ends here: true when the project is open (also when it was already).
-  bool OpenProjectByPath(const Qel::CUnicodeString& path);
+  bool OpenProjectByPath(const Qel::CUnicodeString& chosen);
   void CreateNewProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name);
   // Drops the held task and the workspace; each step runs even when one before it failed.
   void ReleaseProject();

@@ -8,6 +8,7 @@
 #include "Services/MainFrameServices.h"
 #include "Frame/ProjectPasswordDialog.h"
 #include "Frame/SelectRoleDialog.h"
+#include "Dialogs/OpenProjectDialog.h"
 #include "Services/StationType.h"
 #include "FrameBase/WorkAreaCtrl.h"
 #include "Project/ServerLogin.h"
@@ -89,9 +90,16 @@ void CMainFrame::ReleaseProject() {
   m_projectPasswordPending = false;
 }
 
-bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& path) {
+bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& chosen) {
   const int station = GetLumoApp().GetStationType();
-  if (RefuseServerProject(station, path, GetSafeHwnd())) return false;
+  if (RefuseServerProject(station, chosen, GetSafeHwnd())) return false;
+  Qel::CUnicodeString path = chosen;
+  // A sample stays as it was installed: the user works on a copy of their own, and is told where it is.
+  if (GetServerFromProjectPath(path).IsEmpty() && IsSampleProject(path.Q())) {
+    path = CopySampleProject(path.Q());
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_SAMPLE_PROJECT_COPIED", QFileInfo(path.Q()).absolutePath()),
+                     Qel::MB_OK | Qel::MB_ICONINFORMATION, {}, GetSafeHwnd());
+  }
   const bool hadProject = m_project && m_project->IsOpen();
   if (hadProject) {
     if (IsSameProject(m_project->GetWorkspace()->GetPath(), path)) {

@@ -37,6 +37,8 @@ bool CSelectModeDialog::OnInitDialog() {
   }
   const bool result = Wex::CDialog::OnInitDialog();
   UpdateOkButton();
+  // As large as its texts, no larger: at a window's default size the spare height went between them as bands.
+  GetSafeHwnd()->adjustSize();
   return result;
 }
 

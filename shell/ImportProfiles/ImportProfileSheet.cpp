@@ -6,6 +6,7 @@
 #include "ImportProfiles/BatchCreationDialogs.h"
 #include "ImportProfiles/ImportProfileStore.h"
 #include "Services/ObjectTexts.h"
+#include "Tools/BrowseForFolderDialog.h"
 
 #include "EngineSync.h"
 #include "QelError.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -48,19 +48,9 @@ TScannerSettingsEditor& InstalledScannerSettingsEditor() {
   return editor;
 }
 
-// The folder the browse dialog starts in: the typed one when its nearest existing folder can be read.
+// The folder dialog, started at the typed folder (at the nearest folder of it that exists).
 QString BrowseFolder(QWidget* parent, const QString& typed, const char* promptKey) {
-  QString start = typed.trimmed();
-  QFileInfo info(start);
-  while (!start.isEmpty() && !info.isDir()) {
-    const QString up = info.absolutePath();
-    if (up == start) break;
-    start = up;
-    info = QFileInfo(start);
-  }
-  if (!info.isDir() || !info.isReadable()) start.clear();
-  return QFileDialog::getExistingDirectory(parent, Qel::CMessage(promptKey).Q(), start,
-                                           QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  return CBrowseForFolderDialog::Browse(parent, Qel::CMessage(promptKey).Q(), typed);
 }
 
 QPushButton* MakeButton(const char* key, const char* name, QWidget* parent) {

@@ -5,6 +5,7 @@
 #include "ImportProfiles/ImportProfileSheet.h"
 #include "ImportProfiles/ImportProfileStore.h"
 #include "Services/StationType.h"
+#include "Tools/BrowseForFolderDialog.h"
 
 #include "EngineSync.h"
 #include "QelError.h"
@@ -14,7 +15,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -157,10 +157,8 @@ CImportProfileWizard::CImportProfileWizard(IProject* project, int stationType, I
   connect(m_scannerRadio, &QRadioButton::toggled, this, update);
   connect(m_folder, &QLineEdit::textChanged, this, update);
   connect(m_browse, &QPushButton::clicked, this, [this] {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        this, Qel::CMessage("MSG_SH_BROWSE_FOR_HOT_FOLDER_PROMPT").Q(),
-        QFileInfo(m_folder->text().trimmed()).isDir() ? m_folder->text().trimmed() : QString(),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const QString chosen =
+        CBrowseForFolderDialog::Browse(this, Qel::CMessage("MSG_SH_BROWSE_FOR_HOT_FOLDER_PROMPT").Q(), m_folder->text());
     if (!chosen.isEmpty()) m_folder->setText(chosen);
   });
   connect(m_ftp, &QPushButton::clicked, this, [this] {

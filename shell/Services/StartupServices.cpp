@@ -122,19 +122,51 @@ QString GetDesktopEntryFilePath() {
          ".desktop";
 }
 
+namespace {
+
+// The installed menu entry, as the resource library carries it.
+constexpr auto kInstalledEntry = ":/Shell/dist/org.quorvant.Workstation.desktop";
+// Far more than the entry holds; the library is ours, the bound only keeps a damaged one from being read whole.
+constexpr qint64 kMaxEntrySize = 64 * 1024;
+
+// A desktop entry's string value: a backslash is written doubled.
+QString EntryString(const QString& text) {
+  QString escaped = text;
+  escaped.replace(u'\\', QStringLiteral("\\\\"));
+  return escaped;
+}
+
+}  // namespace
+
+QByteArray MakeUserDesktopEntry(const QString& programFile) {
+  const QString path = QFileInfo(programFile).absoluteFilePath();
+  QString exec = QuoteExecArgument(path);
+  exec.replace(u'%', QStringLiteral("%%"));
+  QFile file(QString::fromLatin1(kInstalledEntry));
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntrySize)
+    throw Qel::CFileException(file.fileName(), "the resource library holds no menu entry");
+  QStringList lines = QString::fromUtf8(file.read(kMaxEntrySize)).split(u'\n');
+  bool started = false;
+  for (QString& line : lines) {
+    // The installed entry starts its program by name; this one names the program that ran the command, with the
+    // same switches after it.
+    if (line.startsWith(QStringLiteral("Exec="))) {
+      const qsizetype space = line.indexOf(u' ');
+      line = QStringLiteral("Exec=") + exec + (space < 0 ? QString() : line.mid(space));
+      started = true;
+    } else if (line.startsWith(QStringLiteral("TryExec="))) {
+      line = QStringLiteral("TryExec=") + EntryString(path);
+    }
+  }
+  if (!started) throw Qel::CFileException(file.fileName(), "the menu entry names no program");
+  return lines.join(u'\n').toUtf8();
+}
+
 void InstallAutomationServer(const QString& programFile) {
   const QString exec = QuoteExecArgument(QFileInfo(programFile).absoluteFilePath());
   WriteFileAtomically(GetAutomationServiceFilePath(),
                       QString("[D-BUS Service]\nName=%1\nExec=%2\n").arg(kServiceName, exec).toUtf8());
-  QString desktopExec = exec;
-  desktopExec.replace(u'%', "%%");
-  const QString name = Qel::GetMessageText("MSG_SH_PELLOMAR");
-  // The desktop ties the program's windows to the entry by their class, which is the program's name.
-  WriteFileAtomically(GetDesktopEntryFilePath(),
-                      QString("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
-                              "Icon=%3\nStartupWMClass=%4\nCategories=Office;Graphics;Scanning;\n")
-                          .arg(name.simplified(), desktopExec, kServiceName, QCoreApplication::applicationName())
-                          .toUtf8());
+  WriteFileAtomically(GetDesktopEntryFilePath(), MakeUserDesktopEntry(programFile));
 }
 
 void DeinstallAutomationServer() {

@@ -5,6 +5,7 @@
 
 #include "QelString.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -27,6 +28,9 @@ void* LoadModuleLogged(const Qel::CUnicodeString& fileName);
 // folder).
 QString GetAutomationServiceFilePath();
 QString GetDesktopEntryFilePath();
+// The user's own menu entry for a program file: the installed entry (name, project file type, switches) starting
+// that program.
+QByteArray MakeUserDesktopEntry(const QString& programFile);
 // Writes both files for the program file given; a failure raises a file exception.
 void InstallAutomationServer(const QString& programFile);
 // Removes both files; missing ones are fine, one that stays raises a file exception.

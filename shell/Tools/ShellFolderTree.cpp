@@ -137,6 +137,23 @@ void CShellFolderTree::PopulateItem(HTREEITEM item) {
   }
 }
 
+void CShellFolderTree::RefreshItem(HTREEITEM item) {
+  if (!item) return;
+  // Nothing may remember an item that goes: a later item may be given its handle.
+  std::vector<HTREEITEM> gone;
+  for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) gone.push_back(child);
+  for (size_t i = 0; i < gone.size(); ++i)
+    for (HTREEITEM child = GetChildItem(gone[i]); child; child = GetNextSiblingItem(child)) gone.push_back(child);
+  for (HTREEITEM child : gone) {
+    std::erase(m_pendingIconItems, child);
+    m_populated.remove(child);
+  }
+  while (HTREEITEM child = GetChildItem(item)) DeleteItem(child);
+  m_populated.remove(item);
+  SetItemChildren(item, true);
+  PopulateItem(item);
+}
+
 HTREEITEM CShellFolderTree::HitTestCursor() {
   Qel::CPoint point = GetCursorPos();
   ScreenToClient(&point);

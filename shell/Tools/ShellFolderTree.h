@@ -62,6 +62,8 @@ public:
   WinShell::CFolderItem* GetFolderItem(Wex::HTREEITEM item) const;
   // Fills the item's children the first time; later calls change nothing.
   void PopulateItem(Wex::HTREEITEM item);
+  // Lists the item's children again (a folder made or removed since they were read).
+  void RefreshItem(Wex::HTREEITEM item);
   // Removes every item with the folder items behind them.
   bool DeleteAllItems();
 

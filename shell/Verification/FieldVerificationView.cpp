@@ -438,7 +438,8 @@ void CFieldVerificationView::SetVerifyState(int state) {
   IContextVerificationObject* object = m_current->GetObject();
   Qel::CArray<Qel::CPtr<IRuleError>> before, after;
   object->GetRuleErrors(before);
-  m_fieldWindow->SetVerifyState(state);
+  // Told No, the person stays on the field to put the typing right.
+  if (m_fieldWindow->SetVerifyState(state) == CTextCuttingControl::SSR_Declined) return;
   object->GetRuleErrors(after);
   // Writing the text or the state brought new or other errors: the person sees them on the field.
   if (after.GetSize() > 0 && !SameErrors(before, after)) {

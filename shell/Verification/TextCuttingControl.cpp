@@ -688,8 +688,22 @@ bool CTextCuttingControl::CanConfirm() {
   return true;
 }
 
-bool CTextCuttingControl::SetVerifyState(int state) {
+CTextCuttingControl::TSetStateResult CTextCuttingControl::SetVerifyState(int state) {
   if (state == FormsController::VS_Corrected) Qel::GenerateInternalError(cuttingSource, __LINE__);
+  // A value its data type refuses is confirmed only when the person says so knowing it: otherwise it would leave
+  // verification as an error nobody looked at. The typing is judged before it is written, so that a No leaves the
+  // field's value as it was and the typing on screen to be put right.
+  Qel::CArray<FormsController::CFormatError> formatErrors;
+  if (state == FormsController::VS_Confirmed && (HasChanges() || m_object->GetVerifyState() != state))
+    formatErrors = HasChanges() ? m_object->GetFormatErrorsOf(m_text->GetChars()) : m_object->GetFormatErrors();
+  if (!formatErrors.empty()) {
+    const int answer = Qel::MessageBoxW(
+        Qel::CMessage("MSG_SH_CONFIRM_VALUE_WITH_FORMAT_ERROR", m_object->GetFieldName(), formatErrors[0].text),
+        Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION, {}, GetTopLevelParent());
+    // The keys go on where they went before the question, however it was answered.
+    if (IsWindow()) SetFocus();
+    if (answer != Qel::IDYES) return SSR_Declined;
+  }
   const CSelectionUndoEvent::CSelection selection{Qel::CPtr<Qel::IObject>(m_object.Get())};
   CSelectionUndoStep step(m_view->GetUndoStack(), GetTopLevelParent(), selection);
   if (HasChanges()) {
@@ -699,22 +713,10 @@ bool CTextCuttingControl::SetVerifyState(int state) {
   if (state != m_object->GetVerifyState()) {
     if (state == FormsController::VS_Confirmed && !CanConfirm()) {
       step.Commit(selection, false);
-      return false;
+      return SSR_Refused;
     }
     CContextVerificationObjectNode* node = m_view->GetCurrentNode();
     if (!node || node->GetObject() != m_object.Get()) Qel::GenerateInternalError(cuttingSource, __LINE__);
-    // A value its data type refuses is confirmed only when the person says so knowing it: otherwise it would leave
-    // verification as an error nobody looked at.
-    const Qel::CArray<FormsController::CFormatError> formatErrors = state == FormsController::VS_Confirmed
-                                                                        ? m_object->GetFormatErrors()
-                                                                        : Qel::CArray<FormsController::CFormatError>();
-    if (!formatErrors.empty() &&
-        Qel::MessageBoxW(
-            Qel::CMessage("MSG_SH_CONFIRM_VALUE_WITH_FORMAT_ERROR", m_object->GetFieldName(), formatErrors[0].text),
-            Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION, {}, GetTopLevelParent()) != Qel::IDYES) {
-      step.Commit(selection, false);
-      return false;
-    }
     if (state == FormsController::VS_Confirmed)
       if (Qel::CPtr<IDocumentNode> field = m_object->GetDocumentNode())
         if (Qel::CPtr<IFieldValue> value = field->GetValue()) value->Confirm();
@@ -723,7 +725,7 @@ bool CTextCuttingControl::SetVerifyState(int state) {
     m_view->Invalidate(false);
   }
   step.Commit(selection, false);
-  return true;
+  return SSR_Set;
 }
 
 // ---- commands
@@ -841,8 +843,11 @@ Wex::LRESULT CTextCuttingControl::OnSize(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bo
   return 0;
 }
 
-Wex::LRESULT CTextCuttingControl::OnFocus(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
+Wex::LRESULT CTextCuttingControl::OnFocus(Wex::UINT message, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   handled = false;
+  // An Enter let go while another window had the keyboard (the box of a question it asked) was never seen to come
+  // up: back in the field, the next press is a press of its own.
+  if (message == Wex::WM_SETFOCUS && Wex::GetKeyState(Wex::VK_RETURN) >= 0) m_view->ReleaseEnter();
   Invalidate(false);
   return 0;
 }

@@ -98,9 +98,11 @@ public:
   // that an edit the project refused stays on screen and waits to be written again.
   void CommitText(bool notify);
   bool CanConfirm();
-  // Writes pending edits, then sets the state through the current node with an undo event; false when the
-  // confirmation is refused.
-  bool SetVerifyState(int state);
+  // What became of a state asked for: set; refused by the field's rules (the typing was written all the same); or
+  // declined by the person asked whether a value its data type refuses stands (nothing was written).
+  enum TSetStateResult { SSR_Set, SSR_Refused, SSR_Declined };
+  // Writes pending edits, then sets the state through the current node with an undo event.
+  TSetStateResult SetVerifyState(int state);
 
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
   bool HasCommandHandler(Wex::UINT id) override;

@@ -93,6 +93,93 @@ TEST(Texts, EveryKeyHasItsEnglishTextOnce) {
   EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
+// The program speaks US English, as most of it always did: its texts, dialog templates, help pages, menu entry,
+// manual pages and README carry none of the British spellings below (a mnemonic's '&' aside).
+TEST(Texts, SpeakOneEnglishTheAmericanOne) {
+  static const char* const british[] = {
+      "colour",    "colours",     "coloured",    "grey",        "greyed",       "greyscale",   "analyse",
+      "analysed",  "analysing",   "licence",     "licences",    "recognise",    "recognised",  "recognises",
+      "recognising", "centre",    "centred",     "cancelled",   "cancelling",   "minimise",    "maximise",
+      "neighbour", "neighbours",  "neighbouring", "capitalisation", "authorised", "unauthorised", "optimised",
+      "binarise",  "binarises",   "normalise",   "normalised",  "initialise",   "organise",    "behaviour",
+      "catalogue", "labelled",    "labelling",   "favour",      "honour",       "customise",   "synchronise",
+      "dialogue",  "whilst",      "artefact",    "relabelled",  "millimetre",   "millimetres", "unrecognised",
+      "capitalised"};
+  QSet<QString> words;
+  for (const char* word : british) words.insert(QString::fromLatin1(word));
+  QStringList files;
+  for (const auto& [folder, pattern] : std::vector<std::pair<QString, QString>>{
+           {"res/texts", "*.ts"}, {"res/dialogs", "*.ui"}, {"help", "*.html"}, {"dist", "*.desktop"},
+           {"dist", "*.xml.in"}, {"dist/man", "*.1"}}) {
+    QDirIterator it(kSourceDir + '/' + folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+  }
+  files << kSourceDir + "/README.md";
+  ASSERT_GT(files.size(), 60);
+  QStringList found;
+  static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z&]*"));
+  for (const QString& path : files) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QString text = QString::fromUtf8(file.readAll()).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    // Keys name resources (IDB_…_GREY, MSG_SH_…_CANCELLED) and stay as the program names them.
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+      const QString w = it.next().captured();
+      if (w.toUpper() == w && w.size() > 1) continue;
+      if (words.contains(QString(w).remove('&').toLower())) found << QDir(kSourceDir).relativeFilePath(path) + ": " + w;
+    }
+  }
+  found.removeDuplicates();
+  EXPECT_TRUE(found.isEmpty()) << found.join("\n").toStdString();
+}
+
+// A count is never followed by a plural its count of one would not take ("1 check boxes", "none of the 1 documents"):
+// a text whose count may be one says it another way ("Documents recognized: %1 of %2"), or the program has a text of
+// its own for one beside it. Only bounds the program sets itself, never one, keep "at most %1 characters".
+TEST(Texts, NoCountOfOneMeetsAPlural) {
+  static const QRegularExpression count(QStringLiteral(
+      "%[1-9]\\s+(?:(?:attachment|text|check|export|more|other)\\s+){0,2}"
+      "(pages|documents|fields|files|characters|boxes|batches|tasks|errors|images|rows|records|items|words|times|"
+      "digits|seconds|minutes|hours|days|stations|users|definitions|sections|profiles|values|lines|columns|"
+      "tables|cores|folders|entries|languages|rules|queues|blocks|instances|copies|scanners|marks|warnings|"
+      "groups|templates|steps|parts|letters|numbers|messages)\\b"));
+  // The program's own bounds: none of them is one.
+  static const QSet<QString> bounds{"ERR_EN_TOO_MANY_EXPORT_PROFILES", "ERR_EN_TOO_MANY_DECIMALS",
+                                    "ERR_EN_SETTING_TOO_LONG", "ERR_EN_PDF_TOO_MANY_PAGES",
+                                    "ERR_EN_TITLE_TOO_LONG", "ERR_EN_BLOCK_TEXT_TOO_LONG",
+                                    "ERR_EN_CHECKMARK_TEXT_TOO_LONG", "ERR_EN_SERVICE_SOURCE_NAME_TOO_LONG",
+                                    "ERR_EN_NOTE_TOO_LONG", "ERR_EN_FONT_FACE_TOO_LONG",
+                                    "ERR_EN_PICTURE_NAME_TOO_LONG", "MSG_EN_FLEXIBLE_DESCRIPTION_LINE_TOO_LONG",
+                                    "MSG_EN_FLEXIBLE_DESCRIPTION_TOO_MANY", "MSG_SH_BATCH_TYPE_NAME_OUT_OF_RANGE",
+                                    "MSG_SH_LOGIN_STRING_EXCEED", "MSG_SH_PASSWORD_STRING_EXCEED",
+                                    "MSG_EN_NAME_LENGTH_OUT_OF_RANGE"};
+  // Texts the program takes only for more than one (a range, or a count beside the text of its own for one).
+  static const std::map<QString, QString> forOne{
+      {"MSG_SH_PAGE_COUNT", "MSG_SH_ONE_PAGE"},
+      {"MSG_SH_DOCUMENT_COUNT", "MSG_SH_ONE_DOCUMENT"},
+      {"MSG_SH_THUMBNAIL_LEFT_ATTACHMENTS_MISSING", "MSG_SH_THUMBNAIL_LEFT_ATTACHMENT_MISSING"},
+      {"MSG_SH_THUMBNAIL_RIGHT_ATTACHMENTS_MISSING", "MSG_SH_THUMBNAIL_RIGHT_ATTACHMENT_MISSING"},
+      {"MSG_SH_THUMBNAIL_LEFT_TEMPLATES_MISSING", "MSG_SH_THUMBNAIL_LEFT_TEMPLATE_MISSING"},
+      {"MSG_SH_THUMBNAIL_RIGHT_TEMPLATES_MISSING", "MSG_SH_THUMBNAIL_RIGHT_TEMPLATE_MISSING"},
+      {"MSG_SH_THUMBNAIL_ANNEX_PAGES", "MSG_SH_THUMBNAIL_ANNEX_PAGE"},
+      {"MSG_SH_THUMBNAIL_PAGES", ""}};
+  const std::vector<CTsMessage> messages = readTsFiles();
+  QSet<QString> ids;
+  for (const CTsMessage& m : messages) ids.insert(m.id);
+  QStringList faults;
+  for (const CTsMessage& m : messages) {
+    const QRegularExpressionMatch match = count.match(m.source);
+    if (!match.hasMatch() || bounds.contains(m.id)) continue;
+    if (const auto one = forOne.find(m.id); one != forOne.end()) {
+      if (!one->second.isEmpty() && !ids.contains(one->second)) faults << m.id + ": no " + one->second + " beside it";
+      continue;
+    }
+    faults << m.id + ": \"" + match.captured() + "\"";
+  }
+  for (const QString& id : bounds) EXPECT_TRUE(ids.contains(id)) << id.toStdString();
+  EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+}
+
 TEST_F(BuiltLibrary, EveryTextOfTheSourcesIsLoaded) {
   QStringList missing;
   for (const CTsMessage& m : readTsFiles())

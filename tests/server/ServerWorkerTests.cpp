@@ -471,11 +471,11 @@ TEST_F(WorkerFlowInside, ADocumentNoDefinitionTakesGoesToTheExceptionsWithTheRea
       Admin()
           .Exec("SELECT comment FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(projectId)})
           .Text(0, 0),
-      u"stray1 is not recognised");
+      u"stray1 is not recognized");
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_documents d JOIN qv_tasks t ON t.id = d.task_id "
                                  "WHERE t.stage = 1000 AND d.stage = 1000")),
             1);
-  EXPECT_TRUE(worker.Log().contains(u"sent to the exceptions: stray1 is not recognised")) << worker.Log().toStdString();
+  EXPECT_TRUE(worker.Log().contains(u"sent to the exceptions: stray1 is not recognized")) << worker.Log().toStdString();
   EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
   EXPECT_TRUE(ExportedFiles().isEmpty());
   EXPECT_EQ(ExportedPdfFiles(), 0);

@@ -1,5 +1,6 @@
 // Dialogs from templates: modal runs, data exchange, property pages, and what the dialog looks like.
 
+#include "WexCommonDialogs.h"
 #include "WexHtmlHelp.h"
 #include "WexTestSupport.h"
 
@@ -9,12 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -109,6 +112,39 @@ TEST(WexDialog, OwnerIsDisabledWhileTheDialogRuns) {
   EXPECT_TRUE(owner.GetSafeHwnd()->isEnabled());
   EXPECT_EQ(CModalState::GetCurrentModalWindow(), nullptr);
   owner.DestroyWindow();
+}
+
+// A modal dialog and a message box that close give the keyboard back to the owner's control that had it, its
+// window active again: without a window manager nobody else does, and a window without the keyboard runs no keys.
+TEST(WexDialog, TheKeyboardGoesBackToTheOwnersControlWhenADialogOrABoxCloses) {
+  QWidget owner;
+  auto* layout = new QVBoxLayout(&owner);
+  auto* first = new QLineEdit(&owner);
+  auto* typing = new QLineEdit(&owner);
+  layout->addWidget(first);
+  layout->addWidget(typing);
+  owner.show();
+  for (const char* what : {"dialog", "box"}) {
+    SCOPED_TRACE(what);
+    QApplication::setActiveWindow(&owner);
+    typing->setFocus();
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return QApplication::focusWidget() == typing; }, 10000));
+    if (QByteArray(what) == "dialog") {
+      CValues values;
+      CExchangeDialog dialog(values);
+      dialog.onInit = [](CExchangeDialog& d) { QTimer::singleShot(0, [&d] { d.CloseDialog(Qel::IDCANCEL); }); };
+      dialog.DoModal(&owner);
+    } else {
+      CWexMessageHandler boxes;
+      Qel::CMessageHandlerSwitcher use(&boxes);
+      QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(QMessageBox::Ok)->click();
+      });
+      Qel::MessageBoxW("Done.", Qel::MB_OK, {}, &owner);
+    }
+    EXPECT_TRUE(QvTest::WaitUntil([&] { return QApplication::activeWindow() == &owner; }, 10000)) << "the owner is active";
+    EXPECT_EQ(QApplication::focusWidget(), typing) << "and its control has the keyboard";
+  }
 }
 
 TEST(WexDialog, ExchangeLoadsValidatesOnTheNamedControlAndSaves) {

@@ -7,8 +7,11 @@
 #include "QelSystem.h"
 #include "ResourceLibrary.h"
 #include "Unsup/TraceLog.h"
+#include "WexApp.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +19,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QPointer>
+#include <QPushButton>
 #include <QTextBrowser>
+#include <QVBoxLayout>
 
 #include <link.h>
 
@@ -36,7 +42,7 @@ const std::vector<CAboutDialog::CLinkedLibrary>& CAboutDialog::LinkedLibraries()
       {"Tesseract", "text recognition", "© Google Inc. and the Tesseract contributors", "Apache License 2.0",
        {"libtesseract*"}, "Apache-2.0", {"libtesseract.so*"}},
       {"Leptonica", "images for recognition", "© Dan Bloomberg and the Leptonica contributors",
-       "Leptonica licence (BSD, 2 clauses)", {"liblept*", "libleptonica*"}, "", {"liblept.so*", "libleptonica.so*"}},
+       "Leptonica license (BSD, 2 clauses)", {"liblept*", "libleptonica*"}, "", {"liblept.so*", "libleptonica.so*"}},
       {"ZXing-C++", "barcodes", "© ZXing authors and Axel Waggershauser", "Apache License 2.0", {"libzxing*"},
        "Apache-2.0", {"libZXing.so*"}},
       // The program's PDF reader, a program of its own that the program starts: not loaded here, shown always.
@@ -44,27 +50,27 @@ const std::vector<CAboutDialog::CLinkedLibrary>& CAboutDialog::LinkedLibraries()
        "© The Chromium Authors, the PDFium developers and The Qt Company Ltd.",
        "GNU Lesser General Public License, version 3", {"libqt6pdf6*"}, "LGPL-3", {}},
       {"OpenJPEG", "JPEG 2000 images", "© Université catholique de Louvain and the OpenJPEG contributors",
-       "BSD licence (2 clauses)", {"libopenjp2*"}, "", {"libopenjp2.so*"}},
-      {"LibTIFF", "TIFF images", "© Sam Leffler and Silicon Graphics, Inc.", "LibTIFF licence (BSD-like)",
+       "BSD license (2 clauses)", {"libopenjp2*"}, "", {"libopenjp2.so*"}},
+      {"LibTIFF", "TIFF images", "© Sam Leffler and Silicon Graphics, Inc.", "LibTIFF license (BSD-like)",
        {"libtiff6*", "libtiff5*", "libtiff*"}, "", {"libtiff.so*"}},
       {"libjpeg-turbo", "JPEG images",
        "© the libjpeg-turbo project; this software is based in part on the work of the Independent JPEG Group",
-       "IJG licence, BSD licence (3 clauses) and zlib licence", {"libjpeg62-turbo*", "libjpeg-turbo*", "libjpeg*"},
+       "IJG license, BSD license (3 clauses) and zlib license", {"libjpeg62-turbo*", "libjpeg-turbo*", "libjpeg*"},
        "", {"libjpeg.so*", "libturbojpeg.so*"}},
       {"SANE", "scanners", "© the SANE project contributors",
        "GNU General Public License, version 2 or later, with the SANE exception", {"libsane1*", "libsane*"},
        "GPL-2", {"libsane.so*"}},
-      {"libcurl", "FTP hot folders and web services", "© Daniel Stenberg and many contributors", "curl licence",
+      {"libcurl", "FTP hot folders and web services", "© Daniel Stenberg and many contributors", "curl license",
        {"libcurl4*", "libcurl3*", "libcurl*"}, "", {"libcurl.so*", "libcurl-gnutls.so*"}},
       {"SQLite", "project files", "D. Richard Hipp and others", "public domain", {"libsqlite3*"}, "",
        {"libsqlite3.so*"}},
-      {"libpq", "the processing server", "© The PostgreSQL Global Development Group", "PostgreSQL licence",
+      {"libpq", "the processing server", "© The PostgreSQL Global Development Group", "PostgreSQL license",
        {"libpq5*", "libpq*"}, "", {"libpq.so*"}},
       {"QtKeychain", "passwords kept in the desktop keyring", "© Frank Osterfeld and the QtKeychain contributors",
-       "BSD licence (3 clauses)", {"libqt6keychain*"}, "BSD", {"libqt6keychain.so*"}},
-      {"ICU", "texts and languages", "© Unicode, Inc. and others", "Unicode licence (ICU)", {"libicu7*", "libicu*"},
+       "BSD license (3 clauses)", {"libqt6keychain*"}, "BSD", {"libqt6keychain.so*"}},
+      {"ICU", "texts and languages", "© Unicode, Inc. and others", "Unicode license (ICU)", {"libicu7*", "libicu*"},
        "", {"libicuuc.so*"}},
-      {"Xlib", "the keyboard under X11", "© The X.Org Foundation and others", "MIT/X11 licence", {"libx11-6*"},
+      {"Xlib", "the keyboard under X11", "© The X.Org Foundation and others", "MIT/X11 license", {"libx11-6*"},
        "", {"libX11.so*"}},
       // Not linked: drawings of the theme, in the program's resource library and its icon (the package's copyright
       // file names each).
@@ -157,7 +163,9 @@ void CAboutDialog::OnLicenses() {
   QDialog dialog(GetSafeHwnd());
   dialog.setObjectName("licences");
   dialog.setWindowTitle(Qel::GetMessageText("MSG_SH_ABOUT_LICENCES_TITLE").Q());
-  auto* layout = new QHBoxLayout(&dialog);
+  auto* outer = new QVBoxLayout(&dialog);
+  auto* layout = new QHBoxLayout;
+  outer->addLayout(layout, 1);
   auto* list = new QListWidget(&dialog);
   list->setObjectName("libraries");
   auto* text = new QTextBrowser(&dialog);
@@ -172,8 +180,18 @@ void CAboutDialog::OnLicenses() {
     if (row >= 0 && row < int(libraries.size())) text->setPlainText(LicenceText(libraries[size_t(row)]));
   });
   list->setCurrentRow(0);
+  // Closed with its button, and with Esc (the dialog's own) wherever the focus is.
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  QPushButton* close = buttons->button(QDialogButtonBox::Close);
+  close->setObjectName("close");
+  close->setText(Qel::GetMessageText("DLG_CLOSE").Q());
+  close->setIcon(QIcon());
+  outer->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   dialog.resize(820, 560);
+  const QPointer<QWidget> focus = QApplication::focusWidget();
   dialog.exec();
+  Wex::HandKeyboardBack(focus);
 }
 
 bool CAboutDialog::OnInitDialog() {

@@ -11,8 +11,16 @@ enum TProjectDialogMode { PDM_Open = 1, PDM_Create = 2 };
 
 // The folder of the sample projects for an interface language ("en", "ru", "de", "fr"; empty for any other).
 QString SamplesLanguageFolder(const QString& languageCode);
-// The root of the sample projects: the setting "Shell" "DemoSamplesPath", by default below the shared data folder.
+// The root of the sample projects: the setting "Shell" "DemoSamplesPath", by default the Samples folder of the
+// program's data (beside the program in a build folder, share/quorvant/Samples when installed).
 QString DemoSamplesRoot();
+// Whether a project file lies among the sample projects.
+bool IsSampleProject(const QString& projectFile);
+// A sample is opened as a copy of its own: its folder is copied into "Quorvant Samples" of the user's documents (as
+// "<name> 2", "<name> 3" … when the name is taken, so that work on an earlier copy is never replaced), and the copy's
+// project file is answered. A sample folder holding anything but plain files and folders, or more than a sample
+// holds, is refused with a file exception; so is a copy that cannot be made, and nothing of it is left.
+QString CopySampleProject(const QString& projectFile);
 // The folder a dialog starts in, from the remembered folders; a first open starts in the sample projects of the
 // interface language, or in the home folder when they are not installed.
 QString ProjectDialogStartFolder(TProjectDialogMode mode, const QString& lastProjectDirectory,

@@ -2,6 +2,7 @@
 // commands opening their pages, their state on stations that hide them, and a missing page told to the user.
 
 #include "AppTestSupport.h"
+#include "Dialogs/AboutDialog.h"
 #include "Frame/MainFrame.h"
 #include "QelFile.h"
 #include "QelMessage.h"
@@ -9,7 +10,12 @@
 #include "TestSupport.h"
 #include "WexHtmlHelp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -275,6 +281,89 @@ TEST(LumoAppHelp, HelpOpensInTheProgramsOwnWindowWithItsIndexAndSearch) {
   }));
   qputenv("PATH", path);
   EXPECT_TRUE(messages.Records().empty()) << "nothing was refused";
+  Qel::SetUserSettingsFile({});
+}
+
+// The help window and the About box's window of library licenses close as a dialog closes: with their Close button,
+// and with Esc wherever the keyboard is in them. Each is opened as a person opens it: F1, and About's button.
+TEST(LumoAppHelp, TheHelpAndTheLicenseWindowsCloseWithTheirButtonAndWithEsc) {
+  UseFreshSettings();
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QvTest::NewTempDir().toLocal8Bit());
+  QvTest::CScriptedMessages messages;
+  enum TWay { Button, EscInList, EscInText };
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp&) {
+    QWidget* window = GetMainFrame().GetSafeHwnd();
+    for (TWay way : {Button, EscInList, EscInText}) {
+      SCOPED_TRACE(int(way));
+      QApplication::setActiveWindow(window);
+      QTest::keyClick(window, Qt::Key_F1);
+      QPointer<Wex::CHelpWindow> help = Wex::CHelpWindow::Existing();
+      ASSERT_TRUE(help && help->isVisible());
+      ASSERT_NE(help->CloseButton(), nullptr);
+      EXPECT_TRUE(help->CloseButton()->isVisible());
+      QApplication::setActiveWindow(help);
+      switch (way) {
+      case Button: QTest::mouseClick(help->CloseButton(), Qt::LeftButton); break;
+      case EscInList:
+        help->IndexFilter()->setFocus();
+        QTest::keyClick(help->IndexFilter(), Qt::Key_Escape);
+        break;
+      case EscInText:
+        help->Browser()->setFocus();
+        QTest::keyClick(help->Browser(), Qt::Key_Escape);
+        break;
+      }
+      EXPECT_TRUE(QvTest::WaitUntil([&] { return !help || !help->isVisible(); }, 10000)) << "the help window closed";
+      EXPECT_TRUE(QvTest::WaitUntil([&] { return QApplication::activeWindow() == window; }, 10000))
+          << "the main window has the keyboard again";
+    }
+    // About ▸ Library Licenses: the window over the About box, closed each way.
+    CAboutDialog about;
+    ASSERT_TRUE(about.Create(window));
+    auto* licenses = qobject_cast<QAbstractButton*>(about.GetDlgItem(CAboutDialog::IDC_LICENSES));
+    ASSERT_NE(licenses, nullptr);
+    for (TWay way : {Button, EscInList, EscInText}) {
+      SCOPED_TRACE(int(way));
+      bool shown = false;
+      QTimer answer;
+      answer.setInterval(5);
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != "licences" || !dialog->isVisible()) return;
+        answer.stop();
+        shown = true;
+        auto* close = dialog->findChild<QPushButton*>("close");
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(close->isVisible());
+        switch (way) {
+        case Button: QTest::mouseClick(close, Qt::LeftButton); break;
+        case EscInList: QTest::keyClick(dialog->findChild<QListWidget*>("libraries"), Qt::Key_Escape); break;
+        case EscInText: QTest::keyClick(dialog->findChild<QTextBrowser*>("licenceText"), Qt::Key_Escape); break;
+        }
+        // Closed, the dialog leaves its loop; left open, it is closed here so that the test goes on to say so.
+        QTimer::singleShot(0, dialog, [dialog] {
+          if (dialog->isVisible()) {
+            ADD_FAILURE() << "the window of licenses stayed open";
+            dialog->reject();
+          }
+        });
+      });
+      answer.start();
+      QApplication::setActiveWindow(about.GetSafeHwnd());
+      licenses->setFocus();
+      licenses->click();
+      EXPECT_TRUE(shown);
+      EXPECT_TRUE(about.IsWindow()) << "only the window of licenses closed, not the About box";
+      EXPECT_TRUE(QvTest::WaitUntil([&] { return QApplication::focusWidget() == licenses; }, 10000))
+          << "the About box has the keyboard again";
+    }
+    about.DestroyWindow();
+  }));
+  qputenv("PATH", path);
+  EXPECT_TRUE(messages.Records().empty());
   Qel::SetUserSettingsFile({});
 }
 

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -383,6 +384,80 @@ TEST(LumoApp, TheProgramStopsAtDeinstall) {
   EXPECT_TRUE(ended) << "the program went on starting";
   EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+// The commands that need no window run where there is no display at all, as over ssh or in a package's scripts: the
+// version and the usage are printed, and the user's own registration writes (and takes away again) the installed
+// menu entry with this program in it and the automation service's activation file. A folder that cannot take the
+// files is said on the error output, with the exit code 1.
+TEST(LumoApp, CommandsThatNeedNoWindowRunWithoutADisplay) {
+  const QString program = QvTest::RuntimeDir() + "/quorvant";
+  ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+  const QString data = QvTest::NewTempDir();
+  const QString entry = data + "/applications/org.quorvant.Workstation.desktop";
+  const QString service = data + "/dbus-1/services/org.quorvant.Workstation.service";
+  const QString notAFolder = QvTest::NewTempDir() + "/file";
+  {
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  struct CCase {
+    QStringList words;
+    QString dataFolder;
+    int exitCode;
+    const char* printed;  // a pattern of what it printed (standard output, or the error output on failure)
+    bool registered;      // the two files are there afterwards
+  } cases[] = {
+      {{"--version"}, data, 0, "^Quorvant \\d+\\.\\d+\\S*\n$", false},
+      {{"/Station:Admin", "--help"}, data, 0, "^Usage: quorvant .*\n +/Project:PATH ", false},
+      {{"Install"}, data, 0, "^$", true},
+      {{"Deinstall"}, data, 0, "^$", false},
+      {{"install", "/Station:Operator"}, notAFolder, 1, "^Quorvant: .+\n$", false},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.words.join(' ').toStdString());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    env.insert("XDG_DATA_HOME", c.dataFolder);
+    env.insert("XDG_CONFIG_HOME", QvTest::NewTempDir());
+    child.setProcessEnvironment(env);
+    child.start(program, c.words);
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ended = child.waitForFinished(30000);
+    if (!ended) {
+      child.kill();
+      child.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the program waits for something";
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(child.exitCode(), c.exitCode) << err.toStdString();
+    const QRegularExpression pattern(c.printed, QRegularExpression::DotMatchesEverythingOption);
+    EXPECT_TRUE(pattern.match(c.exitCode == 0 ? out : err).hasMatch()) << out.toStdString() << err.toStdString();
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    }
+    EXPECT_EQ(QFileInfo::exists(entry), c.registered);
+    EXPECT_EQ(QFileInfo::exists(service), c.registered);
+    if (!c.registered || !QFileInfo::exists(entry)) continue;
+    // The installed entry, line by line, but for the program it starts.
+    QFile installed(QStringLiteral(QV_SOURCE_DIR "/dist/org.quorvant.Workstation.desktop")), own(entry);
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly) && own.open(QIODevice::ReadOnly));
+    const QStringList expected = QString::fromUtf8(installed.readAll()).split('\n');
+    const QStringList written = QString::fromUtf8(own.readAll()).split('\n');
+    ASSERT_EQ(written.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+      if (expected[i].startsWith("Exec="))
+        EXPECT_EQ(written[i], "Exec=\"" + QFileInfo(program).absoluteFilePath() + "\" /Project:%f");
+      else if (expected[i].startsWith("TryExec="))
+        EXPECT_EQ(written[i], "TryExec=" + QFileInfo(program).absoluteFilePath());
+      else
+        EXPECT_EQ(written[i], expected[i]);
+    }
+    EXPECT_TRUE(written.contains("MimeType=application/x-quorvant-project;"));
+  }
 }
 
 // The screens program renders the main window of every station one after another, as scripts/screens runs it, for a

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
@@ -75,6 +76,27 @@ private:
 };
 
 }  // namespace
+
+// In a real X session without a window manager nobody gives the new main window the keyboard; it asks for it itself,
+// so that its keys work before anyone clicks it. Runs where the test binary is started on the xcb platform (ctest's
+// entry "shell/x-focus" starts it under xvfb-run); elsewhere it skips, saying why (offscreen windows are given the
+// keyboard as they show).
+TEST(MainFrameX, TheMainWindowHasTheKeyboardAfterStartWithoutAWindowManager) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X session: ctest runs it as shell/x-focus under xvfb-run (platform here: "
+                 << QGuiApplication::platformName().toStdString() << ")";
+  AppTest::UseFreshSettings();
+  AppTest::CStart start;
+  start.commandLine = "/Station:Admin";
+  bool active = false;
+  EXPECT_TRUE(AppTest::RunApp(start, [&](CLumoApp& app) {
+    QWidget* window = app.GetMainFrame()->GetSafeHwnd();
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return !app.IsSplashShown(); }, 30000));
+    active = QvTest::WaitUntil([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 30000);
+  }));
+  EXPECT_TRUE(active) << "the main window has the keyboard";
+  Qel::SetUserSettingsFile({});
+}
 
 TEST(MainFrame, WorkAreaSwitchingClosesFirstAndRefusalKeepsTheOldWindow) {
   UseFreshSettings();

@@ -106,6 +106,27 @@ TEST(SelectModeDialog, PresetsTheStationAndReadsTheChoiceBack) {
   dialog.DestroyWindow();
 }
 
+// The first thing a new user sees is as tall as its texts: no band of spare height between the introduction, the
+// stations and the buttons, however a window's default size would have it.
+TEST(SelectModeDialog, OpensAsTallAsItsTextsWithoutBandsBetweenThem) {
+  CStation state("");
+  CSelectModeDialog dialog(ST_Unknown, true);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  QWidget* widget = dialog.GetSafeHwnd();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(widget->layout());
+  const int height = widget->layout()->hasHeightForWidth() ? widget->layout()->totalHeightForWidth(widget->width())
+                                                            : widget->sizeHint().height();
+  EXPECT_LE(widget->height(), height + 1);
+  for (QLabel* label : widget->findChildren<QLabel*>()) {
+    if (!label->isVisible()) continue;
+    const int wanted =
+        label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    EXPECT_LE(label->height(), wanted + 1) << label->objectName().toStdString();
+  }
+  dialog.DestroyWindow();
+}
+
 TEST(SelectModeDialog, AStartProjectTurnsDistributedStationsIntoSetUp) {
   CStation state("/Project:/srv/Claims/Claims.qvproj");
   CSelectModeDialog dialog(ST_Verificator, false);

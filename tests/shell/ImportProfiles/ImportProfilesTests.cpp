@@ -22,7 +22,9 @@
 #include "QelSetup.h"
 #include "Services/ShellSettings.h"
 #include "Services/StationType.h"
+#include "Tools/BrowseForFolderDialog.h"
 #include "Shared/Keyring.h"
+#include "ModalAnswer.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -464,6 +467,102 @@ TEST(ImportProfileSheet, HotFolderPagesStoreWhatTheyShowAndCancelLeavesTheProfil
   EXPECT_TRUE(profile->GetRegistrationParameters().empty());
   EXPECT_TRUE(profile->GetCreateNewBatch());
   EXPECT_EQ(profile->GetBatchTypeId(), typeB->GetId());
+}
+
+// The sheet's folder buttons open the folder tree of the shell, at the folder typed (or the nearest one of it that is
+// there), under the button's own prompt. Keys move through the tree as a person moves; OK takes the selected folder,
+// Cancel leaves the text, Make New Folder makes one in the selected folder and selects it, and the computer itself
+// cannot be chosen.
+TEST(ImportProfileSheet, TheFolderButtonsChooseInTheShellFolderTree) {
+  CProjectFile project;
+  const QString watched = QDir(project.root).filePath("watched");
+  for (const char* path : {"watched/done/2026", "watched/failed"}) ASSERT_TRUE(QDir(project.root).mkpath(path));
+  const Qel::CPtr<IHotFolderProfile> profile = project.hotFolders->AddProfile("Inbox", watched);
+  QvTest::CScriptedMessages messages;
+  CImportProfileEditSheet sheet(*profile, project.workspace.Get(), nullptr, project.hotFolders.Get());
+  auto* general = sheet.FindPage<CProfileGeneralPage>();
+  auto* post = sheet.FindPage<CPostProcessingPage>();
+  ASSERT_TRUE(general && post);
+  post->MoveRadio()->setChecked(true);
+  post->ExceptionsRadio()->setChecked(true);
+  enum TAct { Down, Cancel, NewFolder };
+  struct CCase {
+    const char* button;
+    QLineEdit* edit;
+    QString typed;
+    const char* prompt;
+    QString opensAt;
+    TAct act;
+    QString chosen;  // the edit's text afterwards
+  } cases[] = {
+      {"browseWatchedFolder", general->FolderEdit(), watched, "MSG_SH_BROWSE_FOR_HOT_FOLDER_PROMPT", watched, Down,
+       watched + "/done"},
+      {"browseProcessed", post->ProcessedEdit(), watched + "/done/missing/deeper",
+       "MSG_SH_BROWSE_FOR_PROCESSED_FOLDER_PROMPT", watched + "/done", Down, watched + "/done/2026"},
+      {"browseExceptions", post->ExceptionsEdit(), watched + "/failed", "MSG_SH_BROWSE_FOR_EXCEPTIONS_FOLDER_PROMPT",
+       watched + "/failed", Cancel, watched + "/failed"},
+      {"browseExceptions", post->ExceptionsEdit(), watched + "/failed", "MSG_SH_BROWSE_FOR_EXCEPTIONS_FOLDER_PROMPT",
+       watched + "/failed", NewFolder, watched + "/failed/Bounced"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + std::to_string(int(c.act)));
+    c.edit->setText(c.typed);
+    QString openedAt, prompt;
+    bool computerRefused = false;
+    QvTest::CModalAnswer answer("IDD_SH_BROWSE_FOR_FOLDER", [&](QWidget* modal) {
+      auto* dialog = dynamic_cast<CBrowseForFolderDialog*>(Wex::CWindow::FromHandlePermanent(modal));
+      ASSERT_NE(dialog, nullptr) << "the shell's folder dialog";
+      auto* tree = qobject_cast<QTreeWidget*>(dialog->GetTree().GetSafeHwnd());
+      ASSERT_NE(tree, nullptr);
+      openedAt = dialog->GetSelectedFolder();
+      prompt = qobject_cast<QLabel*>(dialog->GetDlgItem(CBrowseForFolderDialog::IDC_PROMPT))->text();
+      QWidget* ok = dialog->GetDlgItem(Qel::IDOK);
+      // Home: the computer, which is no folder to choose.
+      QTest::keyClick(tree, Qt::Key_Home);
+      Wex::RunIdleUpdate();
+      computerRefused = dialog->GetSelectedFolder().isEmpty() && !ok->isEnabled();
+      dialog->SelectFolder(c.opensAt);
+      Wex::RunIdleUpdate();
+      switch (c.act) {
+      case Down:
+        // Open the folder, then down to its first folder.
+        QTest::keyClick(tree, Qt::Key_Right);
+        QTest::keyClick(tree, Qt::Key_Down);
+        Wex::RunIdleUpdate();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        break;
+      case Cancel:
+        QTest::mouseClick(dialog->GetDlgItem(Qel::IDCANCEL), Qt::LeftButton);
+        break;
+      case NewFolder: {
+        QTimer name;
+        name.setInterval(5);
+        QObject::connect(&name, &QTimer::timeout, [&] {
+          auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+          if (!input) return;
+          name.stop();
+          input->setTextValue("Bounced");
+          input->accept();
+        });
+        name.start();
+        QTest::mouseClick(dialog->GetDlgItem(CBrowseForFolderDialog::IDC_NEW_FOLDER), Qt::LeftButton);
+        Wex::RunIdleUpdate();
+        EXPECT_EQ(dialog->GetSelectedFolder(), c.chosen) << "the new folder is selected";
+        QTest::mouseClick(ok, Qt::LeftButton);
+        break;
+      }
+      }
+    });
+    QTest::mouseClick(Child<QPushButton>(&sheet, c.button), Qt::LeftButton);
+    ASSERT_EQ(answer.Answered(), 1);
+    EXPECT_EQ(openedAt, c.opensAt);
+    EXPECT_EQ(prompt, Qel::GetMessageText(c.prompt).Q());
+    EXPECT_TRUE(computerRefused);
+    EXPECT_EQ(c.edit->text(), c.chosen);
+  }
+  EXPECT_TRUE(QFileInfo(watched + "/failed/Bounced").isDir());
+  EXPECT_TRUE(messages.Records().empty());
+  sheet.reject();
 }
 
 // Each kind of profile shows its own picture at the head of its general page, 32 × 32 pixels: a scanner, a folder of

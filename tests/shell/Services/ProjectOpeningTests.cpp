@@ -24,7 +24,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -37,16 +39,35 @@ struct CInterfaceLanguage {
   ~CInterfaceLanguage() { Qel::SetCurrentLanguageCode("en"); }
 };
 
-QString SamplesRoot() {
-  return Qel::FileSystem::GetSpecialFolder(Qel::FileSystem::SF_SharedData).Q() +
-         QStringLiteral("Orvyn/Quorvant/9.0/Samples");
-}
+// The machine's "DemoSamplesPath" set to a folder of the test's own for one test, and let go afterwards.
+struct CSamplesRoot {
+  CSamplesRoot() {
+    const QString ini = QvTest::NewTempDir() + "/machine.ini";
+    QSettings(ini, QSettings::IniFormat).setValue("Shell/DemoSamplesPath", root);
+    Qel::SetMachineSettingsFile(ini);
+  }
+  ~CSamplesRoot() { Qel::SetMachineSettingsFile({}); }
+  QString root = QvTest::NewTempDir() + "/Samples";
+};
 
 }  // namespace
 
+// Without a setting the samples are those installed with the program: the build puts them beside it.
+TEST(ProjectDialogFolders, TheSamplesLieInTheProgramsDataFolderUnlessTheMachineSaysOtherwise) {
+  EXPECT_EQ(DemoSamplesRoot(), QDir(Qel::FileSystem::GetDataDir().Q()).filePath("Samples"));
+  EXPECT_TRUE(QFileInfo(DemoSamplesRoot() + "/Quorvant/English/Invoices/Invoices.qvproj").isFile());
+  {
+    CInterfaceLanguage language("en");
+    EXPECT_EQ(ProjectDialogStartFolder(PDM_Open, {}, {}), DemoSamplesRoot() + "/Quorvant/English");
+  }
+  CSamplesRoot set;
+  EXPECT_EQ(DemoSamplesRoot(), set.root);
+}
+
 TEST(ProjectDialogFolders, AFirstOpenStartsInTheSamplesOfTheInterfaceLanguageOrInTheHomeFolder) {
-  const QString quorvant = SamplesRoot() + "/Quorvant";
-  ASSERT_EQ(DemoSamplesRoot(), SamplesRoot());
+  CSamplesRoot samples;
+  const QString quorvant = samples.root + "/Quorvant";
+  ASSERT_EQ(DemoSamplesRoot(), samples.root);
   ASSERT_TRUE(QDir().mkpath(quorvant + "/Russian"));
   ASSERT_TRUE(QDir().mkpath(quorvant + "/English"));
   struct Case {
@@ -66,10 +87,47 @@ TEST(ProjectDialogFolders, AFirstOpenStartsInTheSamplesOfTheInterfaceLanguageOrI
     EXPECT_EQ(ProjectDialogStartFolder(PDM_Open, {}, {}), c.expected) << c.language;
   }
   // Without any samples the first open starts at home too; the create dialog always does on a first run.
-  ASSERT_TRUE(QDir(SamplesRoot()).removeRecursively());
+  ASSERT_TRUE(QDir(samples.root).removeRecursively());
   CInterfaceLanguage language("it");
   EXPECT_EQ(ProjectDialogStartFolder(PDM_Open, {}, {}), QDir::homePath());
   EXPECT_EQ(ProjectDialogStartFolder(PDM_Create, {}, {}), QDir::homePath());
+}
+
+// A sample is copied whole into the user's documents, under a name not taken yet, and writable there; the sample
+// itself is not touched. A sample folder holding what no sample holds (a pipe, a link) is refused and nothing of the
+// copy is left.
+TEST(ProjectDialogFolders, ASampleIsOpenedAsACopyOfItsOwnInTheUsersDocuments) {
+  CSamplesRoot samples;
+  const QString sample = samples.root + "/Quorvant/English/Letters";
+  ASSERT_TRUE(QDir().mkpath(sample + "/Images"));
+  for (const char* name : {"Letters.qvproj", "Images/one.png"}) {
+    QFile file(sample + '/' + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(name);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  }
+  const QString project = sample + "/Letters.qvproj";
+  EXPECT_TRUE(IsSampleProject(project));
+  EXPECT_FALSE(IsSampleProject(QvTest::NewTempDir() + "/Letters.qvproj"));
+  const QString documents = Qel::FileSystem::GetSpecialFolder(Qel::FileSystem::SF_Documents).Q() + "Quorvant Samples";
+  QDir(documents).removeRecursively();
+  for (const char* expected : {"Letters", "Letters 2"}) {
+    const QString copy = CopySampleProject(project);
+    EXPECT_EQ(copy, documents + '/' + expected + "/Letters.qvproj");
+    EXPECT_FALSE(IsSampleProject(copy));
+    EXPECT_TRUE(QFile::permissions(copy) & QFileDevice::WriteOwner) << "the copy is the user's to work on";
+    QFile image(QFileInfo(copy).path() + "/Images/one.png");
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    EXPECT_EQ(image.readAll(), QByteArray("Images/one.png"));
+  }
+  EXPECT_FALSE(QFile::permissions(project) & QFileDevice::WriteOwner) << "the sample stays as it was";
+
+  ASSERT_EQ(::mkfifo(QFile::encodeName(sample + "/Images/pipe").constData(), 0600), 0);
+  EXPECT_THROW(CopySampleProject(project), Qel::CFileException);
+  EXPECT_EQ(QDir(documents).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"Letters", "Letters 2"}))
+      << "nothing of the refused copy is left";
+  QDir(documents).removeRecursively();
 }
 
 TEST(ProjectDialogFolders, OpeningAndCreatingRememberTheProjectsFolderAndTheOneAbove) {

@@ -233,9 +233,11 @@ TEST_F(StartupServices, ProgramPathsAreQuotedForTheExecLine) {
     const char* desktop;
   };
   const Case cases[] = {
-      {"/opt/Quorvant 9/quorvant", "Exec=\"/opt/Quorvant 9/quorvant\"\n", "Exec=\"/opt/Quorvant 9/quorvant\"\n"},
-      {"/opt/a\"b$c`d\\e/q", "Exec=\"/opt/a\\\"b\\$c\\`d\\\\e/q\"\n", "Exec=\"/opt/a\\\"b\\$c\\`d\\\\e/q\"\n"},
-      {"/opt/100%/q", "Exec=\"/opt/100%/q\"\n", "Exec=\"/opt/100%%/q\"\n"},
+      {"/opt/Quorvant 9/quorvant", "Exec=\"/opt/Quorvant 9/quorvant\"\n",
+       "Exec=\"/opt/Quorvant 9/quorvant\" /Project:%f\n"},
+      {"/opt/a\"b$c`d\\e/q", "Exec=\"/opt/a\\\"b\\$c\\`d\\\\e/q\"\n",
+       "Exec=\"/opt/a\\\"b\\$c\\`d\\\\e/q\" /Project:%f\n"},
+      {"/opt/100%/q", "Exec=\"/opt/100%/q\"\n", "Exec=\"/opt/100%%/q\" /Project:%f\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

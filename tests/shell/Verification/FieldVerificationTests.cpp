@@ -25,6 +25,7 @@
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
 #include "Services/VerificationSettingsAccess.h"
+#include "WexCommonDialogs.h"
 #include "WexMenu.h"
 
 #include <QApplication>
@@ -32,6 +33,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWindow>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
 #include <QSqlDatabase>
@@ -444,6 +452,204 @@ TEST_F(FieldVerification, AValueItsDataTypeRefusesIsConfirmedOnlyWhenTheOperator
   EXPECT_TRUE(document->IsVerified());
   EXPECT_FALSE(document->GetFieldValue(ids.at("Date"))->IsValid()) << "confirmed, the date is still no date";
   EXPECT_TRUE(document->HasFormatErrors());
+}
+
+// A date typed over a right reading and refused by its data type: No keeps the operator on the field, the field's value
+// as it was before the typing and the typing on screen to be put right, the next field untouched; Yes writes it,
+// confirms it as the error it is and goes on. Either way the question is asked once, before anything is written.
+TEST_F(FieldVerification, TheAnswerToATypedValueItsDataTypeRefusesDecidesWhetherItIsWritten) {
+  Qel::CPtr<ITemplateNode> date = definition->GetTemplateNodes()->FindById(ids.at("Date"));
+  date->SetDataType(FVT_Date);
+  TDateTimeFormat ymd;
+  ymd.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
+  ymd.order = 2;
+  ymd.dateSeparator = u'-';
+  date->GetDataTypeParams()->GetDateTimeValueDef()->SetFormats({ymd});
+  struct CCase {
+    int answer;
+    QString stored;    // the date's value afterwards
+    int state;         // its verification state
+    QString current;   // the field shown
+    QString onScreen;  // the date's working copy, while it is shown
+  } cases[] = {
+      {Qel::IDNO, "2024-05-12", FormsController::VS_Initial, "Date", "2024-05-1x"},
+      {Qel::IDYES, "2024-05-1x", FormsController::VS_Confirmed, "", ""},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.answer == Qel::IDNO ? "No" : "Yes");
+    // Each answer on a claim of its own, read as the first was.
+    if (&c != cases) {
+      document = batch->GetDocuments()->AddNew("Next");
+      document->SetTemplate(definition.Get(), 0, 0);
+      Read("Amount", "12O", {95, 90, 20});
+      Read("Name", "Anna", {10, 99, 99, 99});
+    }
+    Read("Date", "2024-05-12", {99, 99, 99, 99, 99, 99, 99, 99, 99, 40});
+    MarkDocumentsRecognized({document});
+    document->CheckRules();
+    Open(nullptr, document.Get());
+    // The amount right, the name as read: the date is left, its last digit typed wrong.
+    for (int field = 0; field < 2 && Current() != "Date"; ++field) {
+      if (Current() == "Amount") {
+        Window().SetCaret(2, false);
+        Type("0");
+      }
+      ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+    }
+    ASSERT_EQ(Current(), "Date");
+    Window().SetCaret(9, false);
+    Type("x");
+    const size_t asked = messages.Records().size();
+    messages.Handler().PushAnswer(c.answer);
+    ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+    ASSERT_EQ(messages.Records().size(), asked + 1) << "asked once";
+    EXPECT_TRUE(messages.Records().back().text.Q().contains("Date"));
+    EXPECT_EQ(FieldText("Date")->GetChars().Q(), c.stored);
+    EXPECT_EQ(Object(2)->GetVerifyState(), c.state);
+    EXPECT_EQ(FieldText("Name")->GetChars().Q(), "Anna") << "the next field keeps its reading";
+    if (c.current.isEmpty()) {
+      EXPECT_EQ(host->GetSession()->GetCurrentGroup(), nullptr) << "the last field decided: the run is done";
+      EXPECT_FALSE(document->GetFieldValue(ids.at("Date"))->IsValid());
+    } else {
+      EXPECT_EQ(Current(), c.current);
+      EXPECT_EQ(Window().GetText()->GetChars().Q(), c.onScreen) << "the typing waits to be put right";
+      EXPECT_TRUE(Window().HasChanges());
+      // Put right, it is written and confirmed without a question.
+      Key(Wex::VK_BACK);
+      Type("2");
+      ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+      EXPECT_EQ(messages.Records().size(), asked + 1);
+      EXPECT_EQ(FieldText("Date")->GetChars().Q(), "2024-05-12");
+      EXPECT_EQ(Object(2)->GetVerifyState(), int(FormsController::VS_Confirmed));
+    }
+    host.reset();
+    data = nullptr;
+    QCoreApplication::processEvents();
+  }
+}
+
+// The question answered with the mouse in the program's own message box: the keyboard is back in the field, where
+// Ctrl+A, typing and Enter work as before the question.
+TEST_F(FieldVerification, AfterAQuestionAnsweredWithTheMouseTheKeysGoOnInTheField) {
+  Qel::CPtr<ITemplateNode> date = definition->GetTemplateNodes()->FindById(ids.at("Date"));
+  date->SetDataType(FVT_Date);
+  TDateTimeFormat ymd;
+  ymd.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
+  ymd.order = 2;
+  ymd.dateSeparator = u'-';
+  date->GetDataTypeParams()->GetDateTimeValueDef()->SetFormats({ymd});
+  Read("Date", "2024-93-12", std::vector<int>(10, 99));
+  Open();
+  QWidget* window = host->GetSafeHwnd();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  Window().SetCaret(2, false);
+  Type("0");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+  ASSERT_EQ(Current(), "Date");
+  ASSERT_EQ(QApplication::focusWidget(), Window().GetSafeHwnd());
+  // The program's own boxes, not the script's: the No button is clicked.
+  Wex::CWexMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use(&boxes);
+  QString question;
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    answer.stop();
+    question = box->text();
+    // The Enter that asked comes up while the box has the keyboard, as it does from a keyboard.
+    QTest::keyRelease(box, Qt::Key_Return);
+    QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+  });
+  answer.start();
+  QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(question.contains("Date")) << question.toStdString();
+  EXPECT_EQ(Current(), "Date");
+  // The window system answers a request for the keyboard when its events are next delivered.
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return QApplication::activeWindow() == window; }, 10000))
+      << "the verification window is active again";
+  ASSERT_EQ(QApplication::focusWidget(), Window().GetSafeHwnd()) << "the keyboard is back in the field";
+  // Ctrl+A and typing replace the value; Enter confirms it and moves on, which ends the run.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Window().GetAnchor(), 0);
+  EXPECT_EQ(Window().GetCaret(), 10);
+  QTest::keyClicks(QApplication::focusWidget(), "2024-03-12");
+  EXPECT_EQ(Window().GetText()->GetChars().Q(), "2024-03-12");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(host->GetSession()->GetCurrentGroup(), nullptr) << "confirmed without a question, the run is done";
+  EXPECT_EQ(FieldText("Date")->GetChars().Q(), "2024-03-12");
+}
+
+// The same in a real X session without a window manager, the keys and the click sent by the X server's test
+// extension as a keyboard and a mouse send them: nobody but the program hands the keyboard back to the verification
+// window when the question closes, and a window without it runs none of its keys (Enter, Ctrl+A). Runs where the
+// test binary is started on the xcb platform (ctest's entry "shell/x-focus" starts it under xvfb-run); elsewhere it
+// skips, saying why.
+class FieldVerificationX : public FieldVerification {};
+
+TEST_F(FieldVerificationX, AfterAQuestionClickedAwayWithoutAWindowManagerTheKeysGoOnInTheField) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X session: ctest runs it as shell/x-focus under xvfb-run (platform here: "
+                 << QGuiApplication::platformName().toStdString() << ")";
+  const QString xdotool = QStandardPaths::findExecutable("xdotool");
+  if (xdotool.isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+  const auto x = [&](const QStringList& arguments) {
+    QProcess process;
+    process.start(xdotool, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  };
+  Qel::CPtr<ITemplateNode> date = definition->GetTemplateNodes()->FindById(ids.at("Date"));
+  date->SetDataType(FVT_Date);
+  TDateTimeFormat ymd;
+  ymd.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
+  ymd.order = 2;
+  ymd.dateSeparator = u'-';
+  date->GetDataTypeParams()->GetDateTimeValueDef()->SetFormats({ymd});
+  Read("Date", "2024-93-12", std::vector<int>(10, 99));
+  Open();
+  QWidget* window = host->GetSafeHwnd();
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 30000));
+  ASSERT_TRUE(x({"windowfocus", "--sync", QString::number(window->winId())}));
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 30000));
+  Window().SetCaret(2, false);
+  Type("0");
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+  ASSERT_TRUE(Command(CFieldVerificationView::ID_CONFIRM_OR_SKIP));
+  ASSERT_EQ(Current(), "Date");
+  Window().SetFocus();
+  // The program's own boxes: the question is answered by a click on No, where the box shows it.
+  Wex::CWexMessageHandler boxes;
+  Qel::CMessageHandlerSwitcher use(&boxes);
+  bool clicked = false;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QAbstractButton* no = box ? box->button(QMessageBox::No) : nullptr;
+    if (!no || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
+    answer.stop();
+    const QPoint at = no->mapToGlobal(no->rect().center());
+    clicked = x({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) && x({"click", "1"});
+  });
+  answer.start();
+  ASSERT_TRUE(x({"key", "Return"}));
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return clicked && !QApplication::activeModalWidget(); }, 30000));
+  ASSERT_EQ(Current(), "Date");
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return QGuiApplication::focusWindow() == window->windowHandle(); }, 30000))
+      << "the verification window has the keyboard again";
+  ASSERT_EQ(QApplication::focusWidget(), Window().GetSafeHwnd());
+  ASSERT_TRUE(x({"key", "ctrl+a"}));
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return Window().GetAnchor() == 0 && Window().GetCaret() == 10; }, 30000))
+      << "Ctrl+A selects the field's text";
+  ASSERT_TRUE(x({"type", "--delay", "20", "2024-03-12"}));
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return Window().GetText()->GetChars().Q() == "2024-03-12"; }, 30000));
+  ASSERT_TRUE(x({"key", "Return"}));
+  EXPECT_TRUE(QvTest::WaitUntil([&] { return host->GetSession()->GetCurrentGroup() == nullptr; }, 30000))
+      << "Enter confirms the field, and with it the run";
+  EXPECT_EQ(FieldText("Date")->GetChars().Q(), "2024-03-12");
 }
 
 TEST_F(FieldVerification, AnEditThatMakesANewErrorKeepsTheFieldAndShowsTheError) {

@@ -9,6 +9,9 @@
 #include "Dialogs/Project/DocumentDefinitionList.h"
 #include "Dialogs/Project/NewSectionWizard.h"
 #include "EngineDefinitions.h"
+#include "EngineFieldLanguages.h"
+#include "Languages.h"
+#include "Linvo.h"
 #include "EngineObjects.h"
 #include "Frame/MainFrame.h"
 #include "Services/MainFrameServices.h"
@@ -456,6 +459,80 @@ TEST_F(DocumentTemplateFrame, TheJoinedFrameShowsTheTreeThePageLayoutAndTheCheck
   ASSERT_EQ(boxes.Records().size(), 1u);
   EXPECT_EQ(boxes.Records()[0].text, Qel::GetMessageText("MSG_SH_SAVE_INVALID_DOCUMENT_TEMPLATE"));
   EXPECT_TRUE(definition->IsDisabled());
+}
+
+// F7 in the editor names each language a field is read in that has no recognition data on this computer, however the
+// field came by it: its own recognition language, a group language of several, or its definition's languages.
+TEST_F(DocumentTemplateFrame, CheckDefinitionNamesTheLanguageAFieldIsReadInThatHasNoRecognitionDataHere) {
+  constexpr uint16_t kEnglish = 0x0409, kGerman = 0x0407;
+  const QString tessdata = FindTessdataFolder().Q();
+  if (tessdata.isEmpty()) GTEST_SKIP() << "no recognition data installed";
+  if (QFileInfo::exists(QDir(tessdata).filePath("deu.traineddata")))
+    GTEST_SKIP() << "German recognition data is installed here: no language is missing";
+  const CFieldLanguage* english = FindProjectLanguageById(kEnglish);
+  const CFieldLanguage* german = FindProjectLanguageById(kGerman);
+  ASSERT_TRUE(english && german);
+  CFieldLanguage both;
+  both.group = true;
+  both.members = {*english, *german};
+  struct CCase {
+    const char* what;
+    std::optional<CFieldLanguage> fieldLanguage;
+    std::vector<uint16_t> definitionLanguages;
+    bool named;
+  } cases[] = {
+      {"its own language German", *german, {}, true},
+      {"its own language English", *english, {}, false},
+      {"a group of English and German", both, {}, true},
+      {"its definition's German", std::nullopt, {kGerman}, true},
+      {"its own English before its definition's German", *english, {kGerman}, false},
+  };
+  const QString germanName = Linvo::Languages::GetDisplayName(kGerman).Q();
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDefWinProject p({1});
+    IDocumentTemplate* definition = p.definitions[0].Get();
+    auto* section = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get());
+    ASSERT_TRUE(section);
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QString file = QvTest::NewTempDir() + "/page.png";
+    ASSERT_TRUE(image.save(file, "PNG"));
+    Qel::CPtr<ITemplateNode> field = section->GetPageTemplates()
+                                         ->AddNew(Qel::CUnicodeString(file))
+                                         ->GetBlocks()
+                                         ->CreateField(TNT_Text, {Qel::CRect(10, 10, 90, 40)}, "Street")
+                                         ->GetTemplateNode();
+    SetFieldLanguage(field.Get(), c.fieldLanguage);
+    Qel::CArray<uint16_t> languages;
+    for (uint16_t id : c.definitionLanguages) languages.Add(id);
+    definition->SetRecognitionLanguages(languages);
+    definition->GetUndoStack()->Clear();
+
+    CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(definition);
+    CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+    ASSERT_TRUE(editor);
+    editor->GetSafeHwnd()->show();
+    QApplication::setActiveWindow(editor->GetSafeHwnd());
+    QTest::keyClick(editor->GetSafeHwnd(), Qt::Key_F7);
+    QCoreApplication::processEvents();
+    const CDefinitionCheck& check = editor->GetExplorerFrame()->GetDefinitionCheck();
+    EXPECT_TRUE(check.GetErrors().IsEmpty()) << "a missing language is no error: the field is read all the same";
+    QStringList named;
+    for (int i = 0; i < check.GetWarnings().GetSize(); ++i)
+      if (check.GetWarnings()[i].Q().contains(germanName)) named << check.GetWarnings()[i].Q();
+    if (c.named) {
+      ASSERT_EQ(named.size(), 1) << check.GetWarnings().GetSize();
+      EXPECT_TRUE(named[0].contains("Street")) << named[0].toStdString();
+      ASSERT_TRUE(editor->GetExplorerFrame()->GetCheckErrorView());
+      EXPECT_GT(editor->GetExplorerFrame()->GetCheckErrorView()->GetItemCount(), 1) << "the pane lists the warning";
+    } else {
+      EXPECT_TRUE(named.isEmpty()) << named.join('\n').toStdString();
+    }
+    CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
+    QCoreApplication::processEvents();
+  }
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 
 TEST_F(DocumentTemplateFrame, SavingAnInvalidDefinitionAsksToStoreItDisabled) {
