@@ -8,7 +8,7 @@
 #include "Services/MainFrameServices.h"
 #include "Frame/ProjectPasswordDialog.h"
 #include "Frame/SelectRoleDialog.h"
-#include "Dialogs/OpenProjectDialog.h"
+#include "Dialogs/Common/OpenProjectDialog.h"
 #include "Services/StationType.h"
 #include "FrameBase/WorkAreaCtrl.h"
 #include "Project/ServerLogin.h"

@@ -2,7 +2,7 @@
 // commands opening their pages, their state on stations that hide them, and a missing page told to the user.
 
 #include "AppTestSupport.h"
-#include "Dialogs/AboutDialog.h"
+#include "Dialogs/Common/AboutDialog.h"
 #include "Frame/MainFrame.h"
 #include "QelFile.h"
 #include "QelMessage.h"
