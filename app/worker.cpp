@@ -461,7 +461,7 @@ private:
       explicit CWatcher(QStringList& failures) : m_failures(failures) {}
       bool Continue() override { return !Stopping(); }
       void Started(const QString&, int, int) override {}
-      void Failed(const QString& text) override { m_failures << OneLine(text); }
+      void Failed(const QString& text) override { m_failures << Reason(text); }
       void Reported(const QString&, const QString& line) override { Log(OneLine(line)); }
       bool EndsRun(const Qel::CException& error) override { return IsCutOff(error); }
 

@@ -296,14 +296,14 @@
         <translation>The pages of the PDF file "%1" take more than the limit of %2 MB once drawn; the file was not added.</translation>
     </message>
     <message id="ERR_EN_PDF_OPEN_TOO_SLOW">
-        <source>The PDF file "%1" was not opened within %2 seconds, the time its reader may take; the file was not added.</source>
+        <source>The PDF file "%1" was not opened within the time its reader may take (seconds: %2); the file was not added.</source>
         <extracomment>%1: path, %2: the bound in seconds ("Engine" "PdfPageTimeLimitSeconds")</extracomment>
-        <translation>The PDF file "%1" was not opened within %2 seconds, the time its reader may take; the file was not added.</translation>
+        <translation>The PDF file "%1" was not opened within the time its reader may take (seconds: %2); the file was not added.</translation>
     </message>
     <message id="ERR_EN_PDF_PAGE_TOO_SLOW">
-        <source>Page %2 of the PDF file "%1" was not drawn within %3 seconds, the time a page may take; the file was not added.</source>
+        <source>Page %2 of the PDF file "%1" was not drawn within the time a page may take (seconds: %3); the file was not added.</source>
         <extracomment>%1: path, %2: page number, %3: the bound in seconds ("Engine" "PdfPageTimeLimitSeconds")</extracomment>
-        <translation>Page %2 of the PDF file "%1" was not drawn within %3 seconds, the time a page may take; the file was not added.</translation>
+        <translation>Page %2 of the PDF file "%1" was not drawn within the time a page may take (seconds: %3); the file was not added.</translation>
     </message>
     <message id="ERR_EN_PDF_OPEN_TOO_MUCH_MEMORY">
         <source>Opening the PDF file "%1" needs more than the %2 MB its reader may take; the file was not added.</source>
@@ -331,9 +331,9 @@
         <translation>The PDF reader of this program, "%1", cannot be started (%2): PDF files cannot be added.</translation>
     </message>
     <message id="ERR_EN_IMAGE_TOO_MANY_PAGES">
-        <source>The image file "%1" has %2 pages, more than the limit of %3 pages, and was not added.</source>
+        <source>The image file "%1" has more pages than the limit of %3 (pages: %2) and was not added.</source>
         <extracomment>%1: path, %2: its pages, %3: the limit</extracomment>
-        <translation>The image file "%1" has %2 pages, more than the limit of %3 pages, and was not added.</translation>
+        <translation>The image file "%1" has more pages than the limit of %3 (pages: %2) and was not added.</translation>
     </message>
     <message id="ERR_EN_READING_STOPPED">
         <source>The reading of "%1" was stopped.</source>

@@ -662,14 +662,14 @@ Switch the batch's integrity check off and send it on?</translation>
         <translation>Export ended. Documents exported: %1 of %2, into %3.</translation>
     </message>
     <message id="MSG_SH_EXPORT_ENDED_NOWHERE">
-        <source>Export ended: %1 of %2 documents are exported.</source>
+        <source>Export ended. Documents exported: %1 of %2.</source>
         <extracomment>status bar text when no export settings ran; %1: exported documents, %2: documents of the batches</extracomment>
-        <translation>Export ended: %1 of %2 documents are exported.</translation>
+        <translation>Export ended. Documents exported: %1 of %2.</translation>
     </message>
     <message id="MSG_SH_EXPORT_CANCELLED_NOWHERE">
-        <source>Export cancelled: %1 of %2 documents are exported.</source>
+        <source>Export canceled. Documents exported: %1 of %2.</source>
         <extracomment>status bar text when no export settings ran; %1: exported documents, %2: documents of the batches</extracomment>
-        <translation>Export cancelled: %1 of %2 documents are exported.</translation>
+        <translation>Export canceled. Documents exported: %1 of %2.</translation>
     </message>
     <message id="MSG_SH_EXPORT_FAILED_STATUS">
         <source>Export into %1 failed: %2</source>

@@ -14,12 +14,14 @@ WEX_MESSAGE_MAP(CTreeTipWnd, CFrameWindow,
 CTreeTipWnd::CTreeTipWnd(HWND owner) : m_owner(owner) {
   Create(owner, Qel::CRect(0, 0, 1, 1), {}, WS_POPUP | WS_DISABLED);
   ModifyStyleEx(GetExStyle(), 0);
-  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, GetSafeHwnd(), [this](Qt::ApplicationState state) {
+  m_appState = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, GetSafeHwnd(),
+                               [this](Qt::ApplicationState state) {
     SendMessage(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0);
   });
 }
 
 CTreeTipWnd::~CTreeTipWnd() {
+  QObject::disconnect(m_appState);
   if (IsWindow()) DestroyWindow();
 }
 

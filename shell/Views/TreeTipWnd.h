@@ -40,6 +40,8 @@ private:
   Qel::CUnicodeString m_text;
   Qel::CRect m_windowRect;
   Wex::HWND m_owner;
+  // Ended with this object: its window may outlive it, and the application's state changes go on after both.
+  QMetaObject::Connection m_appState;
   Wex::COLORREF m_textColor = Wex::COLORREF(-1);
   Wex::HFONT m_font = nullptr;
   bool m_suppressed = true;

@@ -1374,11 +1374,13 @@ TEST_F(ServerInsideGuard, ATakeOrCompletionWhoseAnswerWasLostIsNeitherLostNorDon
       QStringLiteral("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL AND project_id = $1");
 
   relay.DropNextAnswer();
-  EXPECT_EQ(ErrorKeyOf([&] { manager->ReceiveTask(nullptr, 400, 0); }), QStringLiteral("ERR_EN_SERVER_OFFLINE"));
+  // The answer lost with its connection, the station asks again at once on a new one and gets the task its ticket
+  // took, not a third one, and not the one it already has; nobody is told that the server was away.
+  Qel::CPtr<IEnterpriseTask> second;
+  EXPECT_EQ(ErrorKeyOf([&] { second = manager->ReceiveTask(nullptr, 400, 0); }), QStringLiteral("no error"));
   ASSERT_TRUE(relay.Dropped());
-  EXPECT_EQ(Count(taskHeld.toUtf8().constData(), {QString::number(project.id)}), 2) << "the take committed";
-  // Asked again, the station gets the task its ticket took, not a third one, and not the one it already has.
-  Qel::CPtr<IEnterpriseTask> second = manager->ReceiveTask(nullptr, 400, 0);
+  EXPECT_EQ(Count(taskHeld.toUtf8().constData(), {QString::number(project.id)}), 2) << "the take committed once";
+  EXPECT_TRUE(station->IsOnline());
   ASSERT_TRUE(second);
   EXPECT_NE(second->GetId(), first->GetId());
   EXPECT_FALSE(manager->ReceiveTask(nullptr, 400, 0)) << "nothing else waits";

@@ -22,6 +22,9 @@ void RegisterEngineClasses();
 namespace QvServerTest {
 // Makes the cluster's database and users once (ServerTests.cpp).
 FormsController::Server::CPgConnection& Admin();
+// The run's cluster stopped as a crash stops it, and started again; empty when done, else why not.
+QString StopServer();
+QString StartServer();
 }  // namespace QvServerTest
 
 namespace QV_FILE_NS {
@@ -328,10 +331,12 @@ TEST_F(ServerSessionInside, TheStatusFollowsTheEngineOfflineAndBack) {
   EXPECT_EQ(session->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
   Qel::CPtr<IServerTaskManager> manager = connection->GetTaskManager();
   manager->GetQueues(nullptr);
-  QvServerTest::Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'ben'");
+  // An outage: the server gone, not only the connection (one it ends while it runs is made again at once).
+  ASSERT_EQ(QvServerTest::StopServer(), QString());
   EXPECT_THROW(manager->GetQueues(nullptr), Qel::CError);
   EXPECT_FALSE(session->IsOnline());
   EXPECT_EQ(session->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+  ASSERT_EQ(QvServerTest::StartServer(), QString());
   manager->GetQueues(nullptr);
   EXPECT_TRUE(session->IsOnline());
   EXPECT_EQ(session->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));

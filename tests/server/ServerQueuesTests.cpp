@@ -699,9 +699,10 @@ TEST_F(ServerInsideHeldTasks, TheAnyQueueRowCountsAndTakesOnlyTheQueuesTheUserWo
     CQueuesListView* list = frame.GetQueuesView();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->GetItemData(0), -1);
-    EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_EST_TASKS), "3");
-    EXPECT_EQ(QueuesCell(list, 200, CQueuesListView::COL_EST_TASKS), "5") << "their own row shows them";
-    EXPECT_EQ(QueuesCell(list, -1, CQueuesListView::COL_EST_TASKS), "3") << "only what the user may take";
+    // Tasks, each once: its documents and batches wait in it, not beside it.
+    EXPECT_EQ(QueuesCell(list, 500, CQueuesListView::COL_EST_TASKS), "1");
+    EXPECT_EQ(QueuesCell(list, 200, CQueuesListView::COL_EST_TASKS), "2") << "their own row shows them";
+    EXPECT_EQ(QueuesCell(list, -1, CQueuesListView::COL_EST_TASKS), "1") << "only what the user may take";
     QueuesSelect(list, -1);
     list->TakeTask();
     auto* explorer = dynamic_cast<CTaskExplorerFrame*>(main.GetWorkAreaWindow());

@@ -688,7 +688,9 @@ TEST_P(ServerInsideStores, AnOpenProjectsHotFolderMakesABatchPerSubfolder) {
   EXPECT_EQ(MadeBatches(workspace.Get()), (std::vector<int>{1, 2}));
 }
 
-// The store refuses every change of a document row (a trigger put in by another writer), or takes them again.
+// The store refuses every change of a document row, or takes them again: on the server a trigger the administrator
+// puts in; in a project file another writer that holds the file's write lock (the program runs no trigger of a
+// file, and waits for that writer only its bound of seconds).
 void RefuseDocumentChanges(TStore store, const QString& path, const QString& name, bool refuse) {
   if (store == TStore::Server) {
     const QString schema = ProjectSchema(name);
@@ -704,18 +706,24 @@ void RefuseDocumentChanges(TStore store, const QString& path, const QString& nam
                            .constData());
     return;
   }
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "verification-refusal");
+  const QString writer = QStringLiteral("verification-refusal");
+  if (refuse) {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", writer);
     db.setDatabaseName(path);
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(refuse ? "CREATE TRIGGER qv_test_refuse BEFORE UPDATE ON qv_documents "
-                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"
-                              : "DROP TRIGGER qv_test_refuse"));
+    ASSERT_TRUE(q.exec("BEGIN IMMEDIATE")) << q.lastError().text().toStdString();
+    return;
+  }
+  {
+    QSqlDatabase db = QSqlDatabase::database(writer, false);
+    ASSERT_TRUE(db.isOpen());
+    QSqlQuery q(db);
+    EXPECT_TRUE(q.exec("ROLLBACK"));
     q.finish();
     db.close();
   }
-  QSqlDatabase::removeDatabase("verification-refusal");
+  QSqlDatabase::removeDatabase(writer);
 }
 
 // A document's assembling errors and access record as another program left them in the project's store, in either
@@ -1196,19 +1204,17 @@ TEST_F(ServerInsideProjectLink, ACutConnectionGoesOfflineForBothAndTheNextWrites
   EXPECT_TRUE(connection->IsOnline());
   EXPECT_EQ(Batches(), (QStringList{"Before", "After"}));
 
-  // The task service's request that finds its connection gone fails and says so; the station is offline until a
-  // request gets through again.
-  EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_OFFLINE");
-  EXPECT_FALSE(connection->IsOnline());
+  // The task service's reading that finds its connection gone runs again on a new one at once: the server is there,
+  // and the station is not said to be away (an outage is, see ServerInside.ALostConnectionGoesOffline…).
   EXPECT_NO_THROW(tasks->GetQueues(workspace.Get()));
   EXPECT_TRUE(connection->IsOnline());
-  EXPECT_EQ(log->events, (QStringList{"offline", "online", "offline", "online"}));
+  EXPECT_EQ(log->events, (QStringList{"offline", "online"}));
 
   // The project store's loss is the station's too, told through the connection's callback: one state for both.
   Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
   workspace->GetBatches()->GetAt(0)->SetName("Renamed");
   EXPECT_TRUE(connection->IsOnline());
-  EXPECT_EQ(log->events, (QStringList{"offline", "online", "offline", "online", "offline", "online"}));
+  EXPECT_EQ(log->events, (QStringList{"offline", "online", "offline", "online"}));
   EXPECT_EQ(Batches(), (QStringList{"Renamed", "After"}));
 }
 
@@ -1452,7 +1458,7 @@ TEST_F(ServerInsideProjectLink, AfterAReconnectATaskTheTicketHoldsIsHandedBackTo
                                 {QString::number(first->GetId())})
                           .Int(0, 0));
   Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'store_setup'");
-  EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_OFFLINE");
+  EXPECT_NO_THROW(tasks->GetQueues(workspace.Get())) << "read again on a new connection";
   const Qel::CPtr<IEnterpriseTask> again = tasks->ReceiveTask(workspace.Get(), 300, 0);
   ASSERT_TRUE(again);
   EXPECT_EQ(QString::number(again->GetId()), held) << "the task the ticket held, before any waiting one";

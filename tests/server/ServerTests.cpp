@@ -505,9 +505,11 @@ TEST_F(ServerInside, ALostConnectionGoesOfflineLeavesNothingHalfDoneAndComesBack
   connection->SetWorkingOfflineCallback(log.Get());
   Qel::CPtr<IServerTaskManager> manager = connection->GetTaskManager();
   ASSERT_EQ(manager->GetQueues(nullptr).size(), 1u);
-  Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'sam'");
+  // An outage: the server gone, not only the connection (one it ends while it runs is made again at once).
+  ASSERT_EQ(QvServerTest::StopServer(), QString());
   EXPECT_EQ(ErrorKeyOf([&] { manager->ReceiveTask(nullptr, 400, 0); }), Qel::CUnicodeString("ERR_EN_SERVER_OFFLINE"));
   EXPECT_FALSE(connection->IsOnline());
+  ASSERT_EQ(QvServerTest::StartServer(), QString());
   EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id "
                   "WHERE p.name = $1 AND t.ticket_id IS NOT NULL",
                   {project}),

@@ -541,8 +541,8 @@ TEST_F(WorkerFlowInside, AProfilePublishedWhileAWorkerRunsIsTheOneItExportsWithN
   EXPECT_EQ(Count(atExceptions), 1) << "the batch before the profile alone";
   // Said as a person says it.
   const QString log = worker.Log();
-  EXPECT_TRUE(log.contains(u", 1 core\n") && log.contains(u"completed, 2 pages recognised") &&
-              log.contains(u"completed, 1 page recognised") && log.contains(u"completed, 1 document exported"))
+  EXPECT_TRUE(log.contains(u", 1 core\n") && log.contains(u"completed, 2 pages recognized") &&
+              log.contains(u"completed, 1 page recognized") && log.contains(u"completed, 1 document exported"))
       << log.toStdString();
   EXPECT_FALSE(log.contains(u"1 documents") || log.contains(u"1 pages") || log.contains(u"1 cores") ||
                log.contains(u".;"))

@@ -10,9 +10,13 @@
 #include "TestSupport.h"
 
 #include "WexApp.h"
+#include "WexInternal.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
+#include <memory>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -466,6 +470,24 @@ TEST_F(TreeViewTest, AClippedLabelShowsTheTipWindowAndAFittingOneDoesNot) {
   EXPECT_FALSE(view.GetTipWindow()->IsWindowVisible());
   view.SendMessage(WM_MOUSEMOVE, 0, At(LabelPoint(0)));
   EXPECT_TRUE(view.GetTipWindow()->IsWindowVisible());
+}
+
+// A tip that goes while a message is handled (a view replaced by a command) leaves its window to the next turn of the
+// event loop: the application turning active or not in between, as it does when a window that starts without a window
+// manager takes the keyboard, reaches nothing of the tip. It reached the tip's freed object, and the program crashed
+// as it opened its start batch.
+TEST_F(TreeViewTest, TheApplicationsStateChangingAfterATipWentReachesNothingOfIt) {
+  auto tip = std::make_unique<CTreeTipWnd>(frame.GetSafeHwnd());
+  QPointer<QWidget> window = tip->GetSafeHwnd();
+  {
+    ++Wex::Internal::DispatchDepth();
+    const auto handled = qScopeGuard([] { --Wex::Internal::DispatchDepth(); });
+    tip.reset();
+  }
+  ASSERT_TRUE(window) << "the window is deleted later, which is what this test needs";
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A tip over a clipped label keeps the look of its row when the selection changes by key or command, as Ctrl+A

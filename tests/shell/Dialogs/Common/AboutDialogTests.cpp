@@ -83,9 +83,11 @@ TEST(AboutDialog, NamesEveryLibraryTheProgramLinksAndShowsEachLicence) {
     // Named exactly when linked: a library the program no longer links is no longer credited.
     EXPECT_EQ(names.contains(e.name), linked.contains(e.soname)) << e.soname;
   }
-  // The drawings the program holds are credited whatever it links.
+  // The drawings the program holds, and the library of the PDF reader it starts, are credited whatever it loads.
   EXPECT_TRUE(names.contains("Breeze icons"));
-  EXPECT_TRUE(CAboutDialog::ShownLibraries({}).size() == 1);
+  QStringList always;
+  for (const CAboutDialog::CLinkedLibrary& library : CAboutDialog::ShownLibraries({})) always << library.name;
+  EXPECT_EQ(always, (QStringList{"Qt PDF", "Breeze icons"}));
 
   CAboutDialog dialog;
   ASSERT_TRUE(dialog.Create(nullptr));

@@ -210,7 +210,7 @@ TEST(RuleNames, OneTestForRulesBatchesAndProjects) {
   for (const QChar c : QStringLiteral("\\|/?\"'[]:;*<>"))
     EXPECT_FALSE(IsValidRuleName(QStringLiteral("a%1b").arg(c))) << QString(c).toStdString();
   // The message names the bounds the test applies.
-  EXPECT_EQ(GetObjectNameLengthMessage().Q(), "The text must be from 1 to 255 characters long.");
+  EXPECT_EQ(GetObjectNameLengthMessage().Q(), "The text's length must be from 1 to 255.");
 }
 
 TEST(SelectRuleType, FlagsDecideWhatIsListedAndTheLastChoiceIsPreselected) {
