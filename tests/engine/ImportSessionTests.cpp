@@ -755,9 +755,10 @@ TEST(EngineImport, ADrawingOperatorBombIsRefusedWithinItsReadersMemoryAndNothing
 
 // A reader that gives no answer (stopped here, as a page of endless work would leave it) is ended at its time bound
 // and the file refused with the page and the bound named. Pages of 16 MB under a limit of 40 MB are drawn one a
-// round: the reader is stopped when the first is told, so that the second never comes.
+// round: the reader is stopped when the first is told, so that the second never comes. The bound leaves a loaded
+// machine time to draw the first page (a second did not).
 TEST(EngineImport, AReaderThatDoesNotAnswerIsEndedAtItsTimeBound) {
-  const CPdfPageTime bound(1);
+  const CPdfPageTime bound(8);
   const CImageLimit limit(40);
   const QString pdf = MakePdf(QvTest::NewTempDir() + "/quiet.pdf", 2, QSizeF(491, 491));
   std::vector<pid_t> stopped;
@@ -774,7 +775,7 @@ TEST(EngineImport, AReaderThatDoesNotAnswerIsEndedAtItsTimeBound) {
       &key);
   ASSERT_EQ(stopped.size(), 1u);
   EXPECT_EQ(key, "ERR_EN_PDF_PAGE_TOO_SLOW");
-  EXPECT_TRUE(text.contains("quiet.pdf") && text.contains("Page 2") && text.contains("1 seconds"))
+  EXPECT_TRUE(text.contains("quiet.pdf") && text.contains("Page 2") && text.contains("seconds: 8"))
       << text.toStdString();
   EXPECT_TRUE(Ended(stopped.front()));
 }

@@ -933,9 +933,9 @@ TEST(ProfileImport, DocumentsKeepTheBarcodeThatSeparatedThemAndExportsAreNamedBy
   options->SetFolder(folder);
   Export::ExportBatchData(*options, *p.Batch(), documents, {{"Name", 1}});
   EXPECT_EQ(Tree(folder),
-            (QStringList{".quorvant-exported.db", "Incoming/Export_.csv", "Incoming/Export_INV-1 (2).csv",
+            (QStringList{"Incoming/Export_.csv", "Incoming/Export_INV-1 (2).csv",
                          "Incoming/Export_INV-1.csv", "Incoming/Export_INV_2 (2).csv", "Incoming/Export_INV_2.csv"}))
-      << "the data files, and beside them the ledger of what went into them";
+      << "the data files alone: the ledger of a run that ended forgets the documents it marked and goes";
   // Page images with the same naming, documents of one barcode in one file.
   const QString images = QvTest::NewTempDir();
   const auto imageOptions = options->GetImageOptions();

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The rule of scripts/licence-check on the licences Debian's copyright files give: which ones bar a library from a
+"""The rule of scripts/license-check on the licenses Debian's copyright files give: which ones bar a library from a
 program that is not free software, and which do not."""
 import importlib.machinery
 import importlib.util
@@ -8,13 +8,13 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-loader = importlib.machinery.SourceFileLoader("licence_check", os.path.join(HERE, "..", "..", "scripts", "licence-check"))
-spec = importlib.util.spec_from_loader("licence_check", loader)
+loader = importlib.machinery.SourceFileLoader("license_check", os.path.join(HERE, "..", "..", "scripts", "license-check"))
+spec = importlib.util.spec_from_loader("license_check", loader)
 check = importlib.util.module_from_spec(spec)
 loader.exec_module(check)
 
 EXPRESSIONS = [
-    # (licence of a "Files: *" stanza, GPL-only)
+    # (license of a "Files: *" stanza, GPL-only)
     ("GPL-2 or GPL-3", True),  # Poppler
     ("GPL-2+", True),
     ("GPL-3+", True),
@@ -70,10 +70,10 @@ def main():
             ("libkeyutils1", head + "Files: *\nCopyright: someone\nLicense: GPL-2+\n", None),
         ]
         for package, text, expected in cases:
-            licence, verdict = check.decide(package, write(package, text))
+            license, verdict = check.decide(package, write(package, text))
             if verdict != expected:
-                failures.append(f"{package}: {licence} gave {verdict}, expected {expected}")
-        licence, verdict = check.decide("libmissing", os.path.join(folder, "none"))
+                failures.append(f"{package}: {license} gave {verdict}, expected {expected}")
+        license, verdict = check.decide("libmissing", os.path.join(folder, "none"))
         if verdict is not None:
             failures.append("a missing copyright file was decided")
     for failure in failures:
