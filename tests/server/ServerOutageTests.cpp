@@ -1,0 +1,719 @@
+// The server stopped or slow under a station that holds a task: the typing and corrections not yet written kept and
+// written once the server is back, each outage told once in the program's words, and paints and menus waiting for the
+// server. The fixtures are in ServerFrameFixtures.h.
+
+#include "ServerFrameFixtures.h"
+#include "../shell/AppTestSupport.h"
+#include "EngineObjects.h"
+#include "EngineServer.h"
+#include "ServerStation.h"
+#include "Frame/LumoApp.h"
+#include "Frame/MainFrame.h"
+#include "Frame/WaitForTaskDlg.h"
+#include "Explorer/Frames/DocumentFrame.h"
+#include "Explorer/Frames/DocumentFrameCaption.h"
+#include "Explorer/Frames/QueuesExplorerFrame.h"
+#include "Explorer/Items/ServerListViews.h"
+#include "DocumentEditor/FieldControl.h"
+#include "DocumentEditor/FormView.h"
+#include "WexMenu.h"
+#include "Explorer/Frames/TaskExplorerFrame.h"
+#include "Explorer/Frames/TaskSuperGridView.h"
+#include "WexDataTransfer.h"
+#include "Explorer/Items/ThumbnailView.h"
+#include "QelMessage.h"
+#include "QelSetup.h"
+#include "TestSupport.h"
+#include "WexApp.h"
+#include "server/PgConnection.h"
+#include "EngineResults.h"
+#include "EngineVerification.h"
+#include "EngineFieldSettings.h"
+#include "EngineDocumentTree.h"
+#include "FrameBase/MainFrameBars.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <map>
+#include <thread>
+#include <QTest>
+
+namespace QvServerTest {
+// The run's cluster stopped as a crash stops it, and started again; empty when done, else why not.
+QString StopServer();
+QString StartServer();
+}  // namespace QvServerTest
+
+namespace QV_FILE_NS {
+
+using namespace FormsController;
+using QvServerTest::Admin;
+using QvServerFrameTest::ServerInsideTaskExplorer;
+
+namespace {
+
+// Monday: three claims of the definition, each with its amount read uncertainly and no name yet.
+class ServerInsideOutage : public ServerInsideTaskExplorer {
+protected:
+  void Fill(IProject* local) override {
+    Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->AddNew("Claim");
+    Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+    auto* section = dynamic_cast<ISectionTemplate*>(
+        (nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Claim")).Get());
+    ASSERT_TRUE(section);
+    amountId = section->GetFields()->CreateNode(TNT_Text, "Amount")->GetId();
+    nameId = section->GetFields()->CreateNode(TNT_Text, "Name")->GetId();
+    Qel::CArray<Qel::CPtr<IDocument>> claims;
+    for (int i = 1; i <= 3; ++i) {
+      Qel::CPtr<IDocument> claim =
+          local->GetBatches()->GetAt(0)->GetDocuments()->AddNew(QStringLiteral("Claim %1").arg(i));
+      claim->SetTemplate(definition.Get(), 0, 0);
+      claim->SetFieldValue(amountId, "12O", FVT_Text, true, {95, 90, 20});
+      claims.Add(claim);
+    }
+    MarkDocumentsRecognized(claims);
+  }
+  std::vector<int> Stages() const override { return {400, 500, 1000}; }
+  void TearDown() override {
+    // A test that failed half way must not leave the next ones without a server.
+    if (stopped) QvServerTest::StartServer();
+    ServerInsideTaskExplorer::TearDown();
+  }
+  void Stop() {
+    ASSERT_EQ(QvServerTest::StopServer(), QString());
+    stopped = true;
+  }
+  void Start() {
+    ASSERT_EQ(QvServerTest::StartServer(), QString());
+    stopped = false;
+  }
+  // What the server holds of the claim's field.
+  QString Stored(const QString& claim, int64_t fieldId) {
+    const QString schema = QStringLiteral("qv_project_%1")
+                               .arg(Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0));
+    const auto r = Admin().Exec(
+        QStringLiteral("SELECT v.text FROM %1.qv_field_values v JOIN %1.qv_documents d ON d.id = v.document_id "
+                       "WHERE d.name = $1 AND v.field_id = $2")
+            .arg(schema)
+            .toUtf8()
+            .constData(),
+        {claim, QString::number(fieldId)});
+    return r.Rows() ? r.Text(0, 0) : QStringLiteral("(none)");
+  }
+  // Everything a person meets while the server is away: every menu of the bar opened, the idle pass that brings
+  // the commands and the status bar up to date, and the whole window painted.
+  static void Meet(CMainFrame& frame) {
+    Wex::CMenuBar& bar = frame.GetMenuReBar().GetCurrentMenu();
+    for (QMenu* menu : bar.GetQMenuBar()->findChildren<QMenu*>()) Q_EMIT menu->aboutToShow();
+    Wex::RunIdleUpdate();
+    frame.GetSafeHwnd()->repaint();
+    (void)frame.GetSafeHwnd()->grab();
+    QCoreApplication::processEvents();
+  }
+  // Opens the task's first claim as the user walks the claims in the thumbnails, and types a name into its form
+  // without leaving the field.
+  static void TypeNameIntoFirstClaim(CMainFrame& frame, CTaskExplorerFrame* explorer, const QString& typed) {
+    const Qel::CPtr<IDocument> first = explorer->GetBatch()->GetDocuments()->GetAt(0);
+    explorer->SwitchPagesView(false);
+    ASSERT_TRUE(explorer->GetThumbnailView());
+    explorer->SetActiveView(explorer->GetThumbnailView()->GetSafeHwnd());
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    ASSERT_EQ(explorer->GetOpenDocument(), first.Get());
+    Meet(frame);
+    CDocumentFrame* pane = explorer->GetDocumentFrame();
+    ASSERT_TRUE(pane && pane->GetFormView());
+    IDocumentNode* nameField = first->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(1).Get();
+    pane->GetFormView()->SetFocusToNodeControl(nameField, true);
+    auto* field = dynamic_cast<CFieldControl*>(pane->GetFormView()->GetActiveControl());
+    ASSERT_TRUE(field && field->GetWindow());
+    QWidget* editor = field->GetWindow()->GetSafeHwnd();
+    editor->setFocus();
+    QTest::keyClicks(editor, typed);
+    ASSERT_TRUE(pane->IsDocumentModified());
+  }
+  static Qel::CUnicodeString ConnectionPane(CMainFrame& frame) {
+    Wex::RunIdleUpdate();
+    CMainFrameStatusBar& bar = frame.GetStatusBarPane();
+    return bar.GetPaneText(bar.CommandToIndex(CMainFrameStatusBar::ID_CONNECTION_PANE));
+  }
+  bool stopped = false;
+  int64_t amountId = 0, nameId = 0;
+};
+
+// The validator types a name into the open claim's form and the server stops before it is written: going on to the
+// next claim, the menus, the idle pass and painting meet the lost server without ending the program; the claim stays
+// open with the typing, the station says once that it works offline, and once the server is back the next claim
+// opens and the name is the server's, the task still the station's.
+TEST_F(ServerInsideOutage, AValidatorsTypingWhenTheServerStopsIsKeptAndWrittenOnceItIsBack) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const qint64 task = Held(frame);
+    const Qel::CPtr<IBatchDocuments> documents = explorer->GetBatch()->GetDocuments();
+    ASSERT_EQ(documents->GetCount(), 3);
+    const Qel::CPtr<IDocument> first = documents->GetAt(0), second = documents->GetAt(1);
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
+    CDocumentFrame* pane = explorer->GetDocumentFrame();
+    EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+    messages.Clear();
+
+    Stop();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+      Meet(frame);
+      EXPECT_EQ(frame.GetWorkAreaWindow(), explorer);
+      EXPECT_EQ(explorer->GetOpenDocument(), first.Get());
+      EXPECT_TRUE(pane->IsDocumentModified()) << "the typing is kept";
+      EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"))
+          << (messages.Records().empty() ? std::string() : messages.Records().front().text.Q().toStdString());
+    }
+    // Said once, in the program's words.
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    for (const QString& text : shown) {
+      EXPECT_FALSE(text.contains("refused the request") || text.contains("()") || text.contains("libpq") ||
+                   text.contains("server closed the connection") || text.contains("Connection refused") ||
+                   text.contains("Is the server running"))
+          << text.toStdString();
+    }
+
+    Start();
+    messages.Clear();
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    EXPECT_EQ(explorer->GetOpenDocument(), second.Get());
+    Meet(frame);
+    EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+    EXPECT_EQ(Stored("Claim 1", nameId), "Anna");
+    EXPECT_EQ(Held(frame), task);
+    EXPECT_EQ(Tasks(), QStringList{"500 held"});
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
+// As a person goes on in the form: the typing leaves its field for the next one while the server is away, and again
+// once it is back. The typing stays in its field until the server takes it, and then the server has it.
+TEST_F(ServerInsideOutage, AValidatorsTypingLeftForTheNextFieldInTheOutageIsWrittenOnceTheServerIsBack) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const Qel::CPtr<IDocument> first = explorer->GetBatch()->GetDocuments()->GetAt(0);
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    ASSERT_EQ(explorer->GetOpenDocument(), first.Get());
+    CDocumentFrame* pane = explorer->GetDocumentFrame();
+    ASSERT_TRUE(pane && pane->GetFormView());
+    frame.GetSafeHwnd()->show();
+    CFormView* form = pane->GetFormView();
+    const auto controlOf = [&](int index) -> CControl* {
+      form->SetFocusToNodeControl(first->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(index).Get(),
+                                  true);
+      return form->GetActiveControl();
+    };
+    // The person clicks from field to field, as the mouse goes through the window library.
+    const auto click = [&](CControl* control) {
+      const Qel::CRect r = control->RectToWindow(form, control->GetRect());
+      const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      // Whatever lies there takes the click: the field's own edit window over the active field.
+      QWidget* view = form->GetSafeHwnd();
+      QWidget* target = view->childAt(at) ? view->childAt(at) : view;
+      QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view, at));
+      Meet(frame);
+    };
+    CControl* const amount = controlOf(0);
+    CControl* const name = controlOf(1);
+    ASSERT_TRUE(amount && name && amount != name);
+    click(name);
+    ASSERT_EQ(form->GetActiveControl(), name);
+    auto* field = dynamic_cast<CFieldControl*>(name);
+    ASSERT_TRUE(field && field->GetWindow());
+    QTest::keyClicks(field->GetWindow()->GetSafeHwnd(), "Anna");
+    ASSERT_TRUE(pane->IsDocumentModified());
+    messages.Clear();
+
+    Stop();
+    click(amount);
+    EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+    EXPECT_TRUE(pane->IsDocumentModified()) << "the typing is kept";
+    EXPECT_EQ(explorer->GetOpenDocument(), first.Get());
+    EXPECT_EQ(form->GetActiveControl(), name) << "the typing the server did not take keeps its field";
+    EXPECT_TRUE(field->IsModified()) << "the typing is still to be written";
+    // Back into the field with the typing, and out again, while the server is still away.
+    click(name);
+    click(amount);
+    Start();
+    click(name);
+    click(amount);
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    Meet(frame);
+    EXPECT_EQ(Stored("Claim 1", nameId), "Anna");
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+  }));
+}
+
+// The server stays away longer than the station's ticket lives: back, it has given the task to its queue again.
+// The station says so once, lets the task's window go instead of showing typing as kept that the server refused,
+// and whatever task it shows afterwards is one the server says it holds: the documents open, no refusal follows.
+TEST_F(ServerInsideOutage, AValidatorWhoseTaskExpiredInTheOutageLetsItGoAndHoldsWhatItShowsNext) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", true, -1, [&](CMainFrame& frame) {
+    auto* explorer = dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_TRUE(explorer) << "the task came as the station opened";
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
+    messages.Clear();
+
+    Stop();
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    Meet(frame);
+    Start();
+    // The ticket ran out while the server was away; the next station to ask sweeps it.
+    Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second'");
+    Admin().Exec("SELECT public.qv_sweep_tickets()");
+    ASSERT_EQ(Tasks(), QStringList{"500 waiting"});
+    messages.Clear();
+
+    const QPointer<QWidget> gone = explorer->GetSafeHwnd();
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    Meet(frame);
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_EQ(shown.count(Qel::GetMessageText("ERR_EN_TASK_LOST").Q()), 1) << shown.join(" | ").toStdString();
+    EXPECT_EQ(Stored("Claim 1", nameId), "(none)") << "nobody held the task: the typing was not written";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull()) << "the lost task's window stays";
+
+    // Receiving goes on: a task the window shows is one the server says the station holds.
+    auto* next = dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow());
+    if (next) {
+      EXPECT_NE(Held(frame), -1);
+      EXPECT_EQ(Tasks(), QStringList{"500 held"});
+      messages.Clear();
+      next->SwitchPagesView(false);
+      next->SetActiveView(next->GetThumbnailView()->GetSafeHwnd());
+      next->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+      Meet(frame);
+      EXPECT_NE(next->GetOpenDocument(), nullptr);
+      for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+    } else {
+      EXPECT_EQ(Held(frame), -1);
+    }
+  }));
+}
+
+// Monday's three scanned claims, each with an amount read as "12O" whose letter the reader was unsure of: the
+// verifier gets the letters as one group of character pictures and nothing else.
+class ServerInsideOutageCharacters : public ServerInsideOutage {
+protected:
+  void Fill(IProject* local) override {
+    ServerInsideTaskExplorer::Fill(local);
+    Qel::CPtr<IDocumentTemplate> definition = local->GetDocumentDefinitions()->AddNew("Claim");
+    Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+    auto* section = dynamic_cast<ISectionTemplate*>(
+        (nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Claim")).Get());
+    ASSERT_TRUE(section);
+    Qel::CPtr<ITemplateNode> amount = section->GetFields()->CreateNode(TNT_Text, "Amount");
+    amountId = amount->GetId();
+    Qel::CPtr<ITemplateNodeSettings> settings = GetTemplateNodeSettings(amount.Get());
+    settings->SetGroupVerificationMode(1);
+    settings->SetGroupVerificationCharset("0123456789O");
+    settings->SetFieldVerificationMode(0);
+    const Qel::CPtr<IBatchDocuments> documents = local->GetBatches()->GetAt(0)->GetDocuments();
+    Qel::CArray<Qel::CPtr<IDocument>> claims;
+    for (int d = 0; d < documents->GetCount(); ++d) {
+      Qel::CPtr<IDocument> claim = documents->GetAt(d);
+      claim->SetTemplate(definition.Get(), 0, 0);
+      claim->SetFieldValue(amountId, "12O", FVT_Text, true, {95, 90, 20});
+      // Read on the claim's page, a character every ten pixels.
+      Qel::CPtr<IText> text =
+          claim->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(0)->GetValue()->GetTextObject();
+      Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
+      for (int i = 0; i < 3; ++i) {
+        text->GetCharParams(i, params.Get());
+        params->SetImageRect(Qel::CRect(20 + 10 * i, 20, 28 + 10 * i, 40));
+        params->SetPageNumber(0);
+        text->SetCharParams(i, 1, params.Get(), CPM_Geometry);
+      }
+      claims.Add(claim);
+    }
+    MarkDocumentsRecognized(claims);
+  }
+};
+
+// The verifier corrects the letters of the task's last group, and the server stops before the run's end saves
+// them: the run stays at the group with the corrections, the station says once that it works offline, and once the
+// server is back the same move writes the corrections and completes the task.
+TEST_F(ServerInsideOutageCharacters, AVerifiersLastCorrectionWhenTheServerStopsIsKeptAndWrittenOnceItIsBack) {
+  AddTask(400);
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(
+      ST_Verificator, "vera", true, -1,
+      [&](CMainFrame& frame) {
+        // The task came as the station opened.
+        const qint64 task = Held(frame);
+        ASSERT_NE(task, -1);
+        CVerificationSession* session = frame.GetVerificationSession();
+        ASSERT_NE(session, nullptr);
+        IVerificationGroup* group = session->GetCurrentGroup();
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(GetVerificationGroupKind(group), VGK_Group);
+        ASSERT_EQ(group->GetObjectCount(), 3) << "the unsure letter of each claim";
+        QStringList claims;
+        for (int i = 0; i < group->GetObjectCount(); ++i) {
+          auto* letter = dynamic_cast<IGroupVerificationObject*>(group->GetObject(i));
+          ASSERT_TRUE(letter);
+          ASSERT_EQ(letter->GetCharacter(), u'O');
+          letter->SetCharacter(u'0');
+          claims << letter->GetDocument()->GetName().Q();
+        }
+        ASSERT_TRUE(session->IsCurrentGroupVerified());
+        Meet(frame);
+        messages.Clear();
+
+        Stop();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+          SCOPED_TRACE(attempt);
+          // The person moves past the last group: the run's end saves it.
+          EXPECT_TRUE(session->GoToNeighbourGroup(true)) << "the run stays";
+          QCoreApplication::processEvents();
+          Meet(frame);
+          ASSERT_EQ(frame.GetVerificationSession(), session) << "the run goes on";
+          ASSERT_EQ(session->GetCurrentGroup(), group) << "at its last group";
+          for (int i = 0; i < group->GetObjectCount(); ++i)
+            EXPECT_EQ(dynamic_cast<IGroupVerificationObject*>(group->GetObject(i))->GetCharacter(), u'0');
+          EXPECT_EQ(Held(frame), task);
+          EXPECT_EQ(frame.GetVerificationMode(), MFM_GroupVerification);
+          EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+        }
+        // Said once, in the program's words.
+        QStringList shown;
+        for (const auto& record : messages.Records()) shown << record.text.Q();
+        const QStringList words = QvServerTest::OutageWords(serverName);
+        // Not an assertion: the server is started again below whatever was said.
+        EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+        for (const QString& text : shown) EXPECT_TRUE(words.contains(text)) << text.toStdString();
+
+        Start();
+        messages.Clear();
+        EXPECT_FALSE(session->GoToNeighbourGroup(true)) << "the run's end";
+        // The session ends once its own call has returned.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Held(frame) != task; }, 10000));
+        EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+        for (const QString& claim : claims) EXPECT_EQ(Stored(claim, amountId), "120") << claim.toStdString();
+        EXPECT_EQ(Admin()
+                      .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 500 AND ticket_id IS NULL",
+                            {QString::number(task)})
+                      .Int(0, 0),
+                  1)
+            << "completed, on to the next queue";
+        EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+        for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+      },
+      [](CWaitForTaskDlg& dialog) { dialog.CloseDialog(Qel::IDOK); }));
+}
+
+// A verifier station with automatic receiving on waits for a task in an empty queue, and the server stops and starts
+// again under it: asked while the server is away, the wait says so itself and goes on waiting; asked only once the
+// server is back, the connection the server ended is found dead and the request runs on a new one. Either way the
+// first task put in the queue afterwards is taken and opened by the wait's next asking, without a click and without
+// a message to close, and receiving stays on.
+TEST_F(ServerInsideOutageCharacters, AWaitingVerifierTakesTheFirstTaskAfterAnOutageWithoutAClick) {
+  struct Case {
+    const char* name;
+    bool askedWhileAway;
+  };
+  const QStringList words = QvServerTest::OutageWords(serverName);
+  for (const Case& c : {Case{"asked while the server is away", true}, Case{"asked only once it is back", false}}) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("DELETE FROM qv_tasks");
+    Qel::CScriptedMessageHandler messages;
+    Qel::CMessageHandlerSwitcher use(&messages);
+    int waits = 0;
+    QString saidWhileAway;
+    EXPECT_TRUE(Run(
+        ST_Verificator, "vera", true, -1,
+        [&](CMainFrame& frame) {
+          EXPECT_EQ(waits, 1);
+          EXPECT_NE(Held(frame), -1) << "the task came";
+          EXPECT_NE(frame.GetVerificationSession(), nullptr);
+          EXPECT_EQ(Tasks(), QStringList{"400 held"});
+          EXPECT_TRUE(frame.GetTasks().IsAutoTaskReceive());
+          EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+        },
+        [&](CWaitForTaskDlg& dialog) {
+          // The station is closed once the task came; a wait after it ends the run.
+          if (++waits > 1) {
+            dialog.CloseDialog(Qel::IDCANCEL);
+            return;
+          }
+          Stop();
+          if (c.askedWhileAway) {
+            dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+            EXPECT_EQ(dialog.m_task, nullptr);
+            saidWhileAway = dialog.GetDlgItemText(CWaitForTaskDlg::IDC_TEXT).Q();
+            dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+          }
+          Start();
+          AddTask(400);
+          dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+          EXPECT_NE(dialog.m_task, nullptr) << "taken at the first asking after the outage";
+        }));
+    if (c.askedWhileAway) {
+      EXPECT_TRUE(words.contains(saidWhileAway)) << saidWhileAway.toStdString();
+    }
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }
+}
+
+// An idle validator in the queue lists through two outages: the lists read every few seconds and the user asks for
+// them and for a task again and again. Each outage is told once, in the program's words; the status bar says offline
+// while the server is away and online once a call reaches it again.
+TEST_F(ServerInsideOutage, EachOutageIsToldOnceInTheProgramsWordsAndTheStatusBarFollowsTheServer) {
+  AddTask(500);
+  const int interval = CServerQueuesFrameBase::GetChangePollInterval();
+  CServerQueuesFrameBase::SetChangePollInterval(20);
+  struct CRestore {
+    int interval;
+    ~CRestore() { CServerQueuesFrameBase::SetChangePollInterval(interval); }
+  } restore{interval};
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  const QStringList words = QvServerTest::OutageWords(serverName);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    ASSERT_TRUE(frame.IsQueuesWorkArea());
+    Wex::CWindow* queues = frame.GetWorkAreaWindow();
+    ASSERT_TRUE(queues);
+    EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+    for (int outage = 1; outage <= 2; ++outage) {
+      SCOPED_TRACE(outage);
+      messages.Clear();
+      Stop();
+      // The lists' own asking meets the lost server by itself: the status bar says so before anyone asks.
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] { return ConnectionPane(frame) == Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"); }, 20000));
+      // The user asks again and again, and takes a task.
+      for (int press = 0; press < 3; ++press) {
+        queues->SendMessage(Wex::WM_COMMAND, CQueuesExplorerFrame::ID_REFRESH);
+        frame.SendMessage(Wex::WM_COMMAND, CServerListView::ID_GET_TASK);
+        Meet(frame);
+        EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
+      }
+      EXPECT_EQ(frame.GetHeldTask(), nullptr);
+      QStringList shown;
+      for (const auto& record : messages.Records()) shown << record.text.Q();
+      ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+      EXPECT_TRUE(words.contains(shown[0])) << shown[0].toStdString();
+
+      messages.Clear();
+      Start();
+      queues->SendMessage(Wex::WM_COMMAND, CQueuesExplorerFrame::ID_REFRESH);
+      EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+      for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+    }
+    EXPECT_EQ(Tasks(), QStringList{"500 waiting"});
+  }));
+}
+
+// The server answers the station's reads of the documents slowly: a set-up connection holds their table until the
+// station's read has waited longer than the station waits before it runs events (a fifth of a second).
+class ServerInsideSlowServer : public ServerInsideOutage {
+protected:
+  class CSlowDocuments {
+  public:
+    explicit CSlowDocuments(const QString& projectName) {
+      QString message;
+      const bool connected = m_holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                                               QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"),
+                                               qEnvironmentVariable("PGPASSWORD")},
+                                              message) == Server::TPgConnectResult::Connected;
+      EXPECT_TRUE(connected) << message.toStdString();
+      if (!connected) return;
+      const qint64 project = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {projectName}).Int(0, 0);
+      m_holder.Exec("BEGIN");
+      m_holder.Exec(QStringLiteral("LOCK TABLE qv_project_%1.qv_documents IN ACCESS EXCLUSIVE MODE")
+                        .arg(project)
+                        .toUtf8()
+                        .constData());
+      m_release = std::thread([this] {
+        QElapsedTimer bound;
+        bound.start();
+        // The UI thread may run no events meanwhile: the table goes free from here.
+        while (bound.elapsed() < 30000) {
+          const auto waiting = m_holder.Exec(
+              "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+              "clock_timestamp() - query_start > interval '400 milliseconds'");
+          if (waiting.Int(0, 0) > 0) {
+            m_waitedOn = true;
+            break;
+          }
+          QThread::msleep(10);
+        }
+        m_holder.Exec("ROLLBACK");
+      });
+    }
+    ~CSlowDocuments() {
+      if (m_release.joinable()) m_release.join();
+    }
+    // Whether a read of the station waited for the table before it went free.
+    bool WaitedOn() {
+      if (m_release.joinable()) m_release.join();
+      return m_waitedOn;
+    }
+
+  private:
+    Server::CPgConnection m_holder;
+    std::thread m_release;
+    std::atomic<bool> m_waitedOn = false;
+  };
+
+  // The task's claims in the thumbnails of the task explorer, the whole window shown and painted.
+  static CThumbnailView* ShowThumbnails(CMainFrame& frame, CTaskExplorerFrame* explorer) {
+    explorer->SwitchPagesView(false);
+    CThumbnailView* view = explorer->GetThumbnailView();
+    if (!view) return nullptr;
+    frame.GetSafeHwnd()->show();
+    if (!QTest::qWaitForWindowExposed(frame.GetSafeHwnd())) return nullptr;
+    Meet(frame);
+    return view;
+  }
+};
+
+// A paint that reads what it shows from the server waits for the answer without running the events that came
+// meanwhile: one of them could paint the same window again under the painter still open, which Qt does not survive.
+TEST_F(ServerInsideSlowServer, APaintWaitingForTheServerRunsNoEventsUnderItself) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    CThumbnailView* view = ShowThumbnails(frame, explorer);
+    ASSERT_TRUE(view);
+    bool painting = false, ranUnderPaint = false;
+    CSlowDocuments slow(name);
+    QTimer::singleShot(0, [&] { ranUnderPaint = painting; });
+    painting = true;
+    view->GetSafeHwnd()->repaint();
+    painting = false;
+    EXPECT_TRUE(slow.WaitedOn()) << "the paint read from the server";
+    EXPECT_FALSE(ranUnderPaint);
+    Meet(frame);
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
+// While the station waits for a slow answer its windows paint; what a paint would read meanwhile is refused, as the
+// connection still waits. Nobody is told (the call that waits tells its own outcome), and the windows are painted
+// again once the answer has come.
+TEST_F(ServerInsideSlowServer, WhatAPaintCouldNotReadDuringAWaitIsPaintedAfterItAndNothingIsTold) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    CThumbnailView* view = ShowThumbnails(frame, explorer);
+    ASSERT_TRUE(view);
+    const Qel::CPtr<IDocument> first = explorer->GetBatch()->GetDocuments()->GetAt(0);
+    const int64_t task = first->GetTaskId();
+    // The paints of the view during the wait, and the region those after it covered.
+    struct CPaints : QObject {
+      enum { Before, During, After } phase = Before;
+      int before = 0, during = 0;
+      QRegion after;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        if (phase == Before) ++before;
+        if (phase == During) ++during;
+        if (phase == After) after += static_cast<QPaintEvent*>(event)->region();
+        return false;
+      }
+    } paints;
+    view->GetSafeHwnd()->installEventFilter(&paints);
+    // The view settles first: what its paints set going (the pictures made after a paint) is over.
+    for (int quiet = 0, passes = 0; quiet < 3 && passes < 200; ++passes) {
+      const int painted = paints.before;
+      QCoreApplication::processEvents();
+      Wex::RunIdleUpdate();
+      quiet = paints.before == painted ? quiet + 1 : 0;
+    }
+    CSlowDocuments slow(name);
+    view->GetSafeHwnd()->update();
+    paints.phase = CPaints::During;
+    EXPECT_EQ(first->GetTaskId(), task);
+    paints.phase = CPaints::After;
+    EXPECT_TRUE(slow.WaitedOn()) << "the read waited for the server";
+    EXPECT_GE(paints.during, 1) << "the window painted while the station waited";
+    const QRect whole = view->GetSafeHwnd()->rect();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.after.contains(whole); }, 10000))
+        << "the whole view painted again after the wait";
+    view->GetSafeHwnd()->removeEventFilter(&paints);
+    Meet(frame);
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
+// The task went back to its queue while the station was not looking, and the station fills its menus while a slow
+// server keeps it waiting: the idle passes that run during the wait leave the task's window alone (the menu's
+// commands are still asking about it), and the first pass after the wait lets it go and says why, once.
+TEST_F(ServerInsideSlowServer, ATaskLostWhileAMenuWaitsForTheServerLetsItsWindowGoOnceTheWaitIsOver) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", true, -1, [&](CMainFrame& frame) {
+    auto* explorer = dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_TRUE(explorer) << "the task came as the station opened";
+    ASSERT_TRUE(ShowThumbnails(frame, explorer));
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
+    Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second'");
+    Admin().Exec("SELECT public.qv_sweep_tickets()");
+    ASSERT_EQ(Tasks(), QStringList{"500 waiting"});
+    messages.Clear();
+    // Going on writes the typing, which the server refuses: the station learns that the task is lost.
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+
+    bool filling = false, goneWhileFilling = false;
+    const QPointer<QWidget> window = explorer->GetSafeHwnd();
+    QObject::connect(window.data(), &QObject::destroyed, [&] { goneWhileFilling = filling; });
+    {
+      CSlowDocuments slow(name);
+      filling = true;
+      for (QMenu* menu : frame.GetMenuReBar().GetCurrentMenu().GetQMenuBar()->findChildren<QMenu*>())
+        Q_EMIT menu->aboutToShow();
+      filling = false;
+      EXPECT_TRUE(slow.WaitedOn()) << "the menus waited for the server";
+    }
+    EXPECT_FALSE(goneWhileFilling);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          Wex::RunIdleUpdate();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return window.isNull();
+        },
+        10000))
+        << "the lost task's window stays";
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_EQ(shown.count(Qel::GetMessageText("ERR_EN_TASK_LOST").Q()), 1) << shown.join(" | ").toStdString();
+  }));
+}
+
+}  // namespace
+
+}  // namespace QV_FILE_NS
