@@ -40,11 +40,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <pwd.h>
 #include <set>
@@ -149,23 +152,73 @@ bool IsCutOff(const Qel::CException& error) {
                    known->Key().Q() == u"ERR_EN_SERVER_OFFLINE" || known->Key().Q() == u"MSG_EXP_FOLDER_BUSY");
 }
 
+// Keeps the ticket a task was taken under live for as long as the worker works on the task, on a thread and a
+// connection of its own. The task's own calls keep it only as they come: a page that takes long to read (a large one
+// on a busy machine) or a store that waits for the server makes none for as long as that lasts, and a ticket that
+// expires meanwhile hands the task to another worker while this one still works on it.
+class CTicketKeeper {
+public:
+  explicit CTicketKeeper(IServerConnection* connection) {
+    Server::CPgLogin login;
+    QString project;
+    const QString ticket = Server::HeldTicket(connection);
+    if (ticket.isEmpty() || !Server::GetConnectionLogin(connection, login, project)) return;
+    m_thread = std::thread([this, login, ticket] { Keep(login, ticket); });
+  }
+  ~CTicketKeeper() { Stop(); }
+  CTicketKeeper(const CTicketKeeper&) = delete;
+  CTicketKeeper& operator=(const CTicketKeeper&) = delete;
+
+  // Once the task is handed on or back: its ticket is the task connection's own to keep again.
+  void Stop() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+private:
+  void Keep(const Server::CPgLogin& login, const QString& ticket) {
+    Server::CPgConnection pg;
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+      lock.unlock();
+      try {
+        QString message;
+        if (pg.IsOpen() || pg.Connect(login, message) == Server::TPgConnectResult::Connected)
+          pg.Exec("SELECT public.qv_keep_ticket($1)", {ticket});
+      } catch (const Server::CPgFailure& failure) {
+        // Gone (expired, or the server let it go): the task's next call hears it and leaves the task. A server out
+        // of reach is asked again at the next turn.
+        if (failure.SqlState == u"QV002") return;
+        pg.Close();
+      }
+      lock.lock();
+      // The server renews a ticket only once a tenth of its life has gone: asking once a second costs nothing.
+      m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; });
+    }
+  }
+
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_stop = false;
+};
+
 // A run's progress as recognition reports it: it stops after the pages at hand once the program is asked to end,
-// keeps the ticket live between pages, and keeps what failed.
+// and keeps what failed.
 class CRunProgress : public IBatchProcessCallback {
 public:
-  explicit CRunProgress(IServerConnection* connection) : m_connection(connection) { m_sinceKept.start(); }
-
-  bool IsAborted(Qel::IObject*) override {
-    Keep();
-    return Stopping();
-  }
-  void OnItemStarted(Qel::IObject*, const Qel::CUnicodeString&, int, int) override { Keep(); }
+  bool IsAborted(Qel::IObject*) override { return Stopping(); }
+  void OnItemStarted(Qel::IObject*, const Qel::CUnicodeString&, int, int) override {}
   void OnRunStarted(Qel::IObject*) override {}
   void OnRunFinished(Qel::IObject*) override {}
-  void OnItemFinished(Qel::IObject*) override { Keep(); }
+  void OnItemFinished(Qel::IObject*) override {}
   void OnItemSkipped(Qel::IObject*) override {}
   void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
-  void SetItemProgress(Qel::IObject*, int) override { Keep(); }
+  void SetItemProgress(Qel::IObject*, int) override {}
   void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
   bool ReportError(Qel::IObject* object, const Qel::CException& error) override {
     if (IsCutOff(error)) {
@@ -186,20 +239,6 @@ public:
   QStringList failures;
   // Why the worker was cut off from its task, when it was.
   QString away;
-
-private:
-  // The server renews a ticket only once a tenth of its life has gone: asking once a second costs nothing.
-  void Keep() {
-    if (m_sinceKept.elapsed() < 1000) return;
-    m_sinceKept.restart();
-    try {
-      Server::KeepTicket(m_connection);
-    } catch (const Qel::CException&) {
-      // The next write meets the same server and says what went wrong.
-    }
-  }
-  IServerConnection* m_connection;
-  QElapsedTimer m_sinceKept;
 };
 
 // One project the worker takes tasks of: its connection and the project opened over it.
@@ -362,6 +401,7 @@ private:
       return false;
     }
     if (!task) return false;
+    CTicketKeeper keeper(project.connection.Get());
     QElapsedTimer timer;
     timer.start();
     const QString what = QStringLiteral("task %1 (%2) of %3")
@@ -378,7 +418,7 @@ private:
       std::vector<Qel::CPtr<IBatch>> batches;
       for (const Qel::CPtr<IBatchItem>& item : task->GetBatchItems())
         if (const auto batch = Qel::QueryInterface<IBatch>(item)) batches.push_back(batch);
-      CRunProgress progress(project.connection.Get());
+      CRunProgress progress;
       whole =
           stage == kStageExport ? Export(*task, batches, progress, done) : Recognise(*task, batches, progress, done);
       failures = progress.failures;

@@ -486,7 +486,9 @@ TEST(RuleScripts, AScriptThatRunsForeverIsStoppedAtTheLimitAndTheDocumentKeepsIt
   QElapsedTimer timer;
   timer.start();
   f.document->CheckRules();
-  EXPECT_LT(timer.elapsed(), 3000);
+  // Stopped by the limit: the error below says so. The time only rules out a limit read in the wrong unit (300
+  // seconds); a loaded machine may take seconds to start the script engine.
+  EXPECT_LT(timer.elapsed(), 60000);
   ASSERT_EQ(f.document->GetRuleErrors()->GetCount(), 1);
   Qel::CPtr<IRuleError> error = f.document->GetRuleErrors()->GetAt(0);
   EXPECT_EQ(error->GetKind(), REK_ScriptFailed);

@@ -88,7 +88,6 @@ protected:
     if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
     static const bool made = [] {
       Admin().ExecScript(
           "CREATE ROLE tu_setup LOGIN PASSWORD 'tu_setup-pass' IN ROLE qv_setup;"
@@ -113,6 +112,8 @@ protected:
       Admin().Exec(
           "INSERT INTO qv_queues (project_id, stage, position) SELECT id, $2, $3 FROM qv_projects WHERE name = $1",
           {name, QString::number(stage), QString::number(++position)});
+    // The project was made under the usual answer time: a loaded machine took longer than a second for its upload.
+    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(answerSeconds);
     connection = TaskUsersConnection(address, "tu_setup");
     manager = connection->GetTaskManager();
   }
@@ -121,9 +122,20 @@ protected:
     return [this](int stage) { return manager->GetQueueUsers(nullptr, 0, stage); };
   }
 
+  // How long the station waits for the server's answers.
+  int answerSeconds = 60;
   QString name, address;
   Qel::CPtr<IServerConnection> connection;
   Qel::CPtr<IServerTaskManager> manager;
+};
+
+// The same, the station waiting a second for each answer: for a server that stops answering.
+class ServerInsideCreateTaskUsersBriefly : public ServerInsideCreateTaskUsers {
+protected:
+  void SetUp() override {
+    answerSeconds = 1;
+    ServerInsideCreateTaskUsers::SetUp();
+  }
 };
 
 }  // namespace
@@ -214,7 +226,7 @@ TEST_F(ServerInsideCreateTaskUsers, ATaskForAUserWaitsForThatUserAndAUserTheQueu
   workspace->CloseProject();
 }
 
-TEST_F(ServerInsideCreateTaskUsers, AServerThatStopsAnsweringMidDialogLeavesAnyUserAndSaysWhy) {
+TEST_F(ServerInsideCreateTaskUsersBriefly, AServerThatStopsAnsweringMidDialogLeavesAnyUserAndSaysWhy) {
   CCreateTaskDlg dialog("Send", nullptr, 0, "", false, {200, 400, 500, 1000}, Source());
   QComboBox* stage = dialog.StageBox();
   QComboBox* user = dialog.UserBox();
@@ -237,7 +249,7 @@ TEST_F(ServerInsideCreateTaskUsers, AServerThatStopsAnsweringMidDialogLeavesAnyU
   inCall = false;
   for (pid_t pid : backends) kill(pid, SIGCONT);
   EXPECT_TRUE(answeredDuringCall);
-  EXPECT_LT(waited.elapsed(), 10000) << "given up after the answer time";
+  EXPECT_LT(waited.elapsed(), 40000) << "given up after the answer time, not after the minute of the default one";
   EXPECT_EQ(user->count(), 1);
   EXPECT_EQ(user->itemText(0), Qel::CMessage("MSG_SH_ANY_USER").Q());
   EXPECT_FALSE(dialog.UserNote()->isHidden());

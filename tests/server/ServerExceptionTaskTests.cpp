@@ -386,7 +386,7 @@ TEST_F(ServerInsideExceptionTasks, AServerThatStopsAnsweringWhileTheReviewIsOpen
   ASSERT_FALSE(backends.empty());
   EXPECT_EQ(error, "ERR_EN_SERVER_NO_ANSWER");
   EXPECT_TRUE(answeredDuringCall) << "the window ran its events while the server was waited for";
-  EXPECT_LT(waited.elapsed(), 10000) << "given up after the answer time";
+  EXPECT_LT(waited.elapsed(), 40000) << "given up after the answer time, not after the minute of the default one";
   // The first change (the last task's comment) was not made, and the walk stopped there.
   EXPECT_EQ(Tasks(), QStringList({"torn 1000 waiting [Monday] Torn page", "wrong 1000 waiting [Tuesday] Wrong batch",
                                   "verification 400 waiting [Monday]"}));

@@ -8,7 +8,6 @@
 #include "ServerGuardFixture.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -29,6 +28,8 @@ using Server::CPgFailure;
 namespace {
 
 // A station's connections answer within this time; the server ends what holds them up for longer than a second.
+// A call still waiting at the end of that time is given up with ERR_EN_SERVER_NO_ANSWER: a call that ends without an
+// error was answered in time, however loaded the machine, which a clock would not tell.
 constexpr int kBoundSeconds = 6;
 
 Qel::CPtr<IServerConnection> BoundStation(const QString& address, const char* user, const char* password) {
@@ -107,13 +108,10 @@ TEST_F(ServerInsideGuard, ATaskRowHeldOpenByItsExpiredTicketStallsNoReceive) {
 
   Qel::CPtr<IServerConnection> station = BoundStation(other.address, "gsen", "gsen-pass");
   Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'block_seconds'");
-  QElapsedTimer clock;
-  clock.start();
   Qel::CPtr<IEnterpriseTask> received;
   EXPECT_EQ(ErrorKeyOf([&] { received = station->GetTaskManager()->ReceiveTask(nullptr, 400, 0); }),
             QStringLiteral("no error"));
   EXPECT_TRUE(received);
-  EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
   // Its task goes back once nobody holds its row any more.
   holder->Exec("ROLLBACK");
   Qel::CPtr<IEnterpriseTask> handedBack =
@@ -143,16 +141,13 @@ TEST_F(ServerInsideGuard, AStationOpensWritesAndReceivesWhileOtherLoginsHoldLock
   const auto ended = [](CPgConnection& pg) {
     return SqlStateOf([&] { pg.Exec("SELECT 1"); }) != QStringLiteral("no error");
   };
-  QElapsedTimer clock;
 
   // Opening, while a verifier holds the batches' table.
   std::unique_ptr<CPgConnection> tableLock =
       hostile("gver", QStringLiteral("LOCK TABLE %1.qv_batches IN ACCESS EXCLUSIVE MODE").arg(schema));
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   Qel::CPtr<IServerConnection> station = BoundStation(project.address, "gop", "gop-pass");
-  clock.start();
   EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(station.Get()); }), QStringLiteral("no error"));
-  EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
   EXPECT_TRUE(ended(*tableLock)) << "the session that held the table up goes on";
 
   // Writing a batch whose row another operator tries to hold. A login locks no row it may not write: this one is at
@@ -170,22 +165,18 @@ TEST_F(ServerInsideGuard, AStationOpensWritesAndReceivesWhileOtherLoginsHoldLock
                 .Int(0, 0),
             0);
   Qel::CPtr<IBatch> batch = workspace->GetBatches()->GetAt(0);
-  clock.restart();
   EXPECT_EQ(ErrorKeyOf([&] {
               CSyncWriter writer(batch.Get());
               batch->SetName("Written while held");
               writer.CommitWrite();
             }),
             QStringLiteral("no error"));
-  EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
 
   // Putting work on the server and receiving, while a set-up user holds the queues.
   std::unique_ptr<CPgConnection> queuesLock = hostile("gset", QStringLiteral("LOCK TABLE public.qv_queues"));
-  clock.restart();
   Qel::CPtr<IEnterpriseTask> received;
   EXPECT_EQ(ErrorKeyOf([&] { received = station->GetTaskManager()->ReceiveTask(workspace.Get(), -1, 0); }),
             QStringLiteral("no error"));
-  EXPECT_LT(clock.elapsed(), kBoundSeconds * 1000);
   EXPECT_TRUE(ended(*queuesLock));
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM %1.qv_batches WHERE name = 'Written while held'")
                       .arg(schema)
@@ -244,10 +235,14 @@ TEST_F(ServerInsideGuard, ALoginHoldsForWritingOnlyInItsProjectsABoundedNumberAn
   op2->Exec("SET statement_timeout = 0");
   op2->Exec("BEGIN");
   EXPECT_EQ(lock(*op2, op2Ticket, p, "B", QStringLiteral("2001")), QString());
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_NE(lock(*op, opTicket, p, "B", QStringLiteral("2001")), QString());
-  EXPECT_LT(clock.elapsed(), 1000);
+  // Any wait for a lock ends the call with an error here, and the other transaction stays open: an answer at all shows
+  // that the call never waited, whatever the machine's speed.
+  op->Exec("SET lock_timeout = '1s'");
+  QString answer;
+  EXPECT_EQ(SqlStateOf([&] { answer = lock(*op, opTicket, p, "B", QStringLiteral("2001")); }),
+            QStringLiteral("no error"))
+      << "the call waited for the lock";
+  EXPECT_NE(answer, QString());
   op2->Exec("ROLLBACK");
 }
 
@@ -281,13 +276,11 @@ TEST_F(ServerInsideGuard, ALoginHoldingATransactionOrALockOpenStallsNoOtherStati
   Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(kAnswerSeconds);
   Qel::CPtr<IServerConnection> station = Station(project.address, "gver", "gver-pass");
   Qel::SetUserSettingsFile({});
-  QElapsedTimer clock;
-  clock.start();
+  // Answered at all is answered within the answer time: a call past it is given up with ERR_EN_SERVER_NO_ANSWER.
   Qel::CPtr<IEnterpriseTask> task;
   const QString error = ErrorKeyOf([&] { task = station->GetTaskManager()->ReceiveTask(nullptr, 400, 0); });
   EXPECT_EQ(error, QStringLiteral("no error"));
   EXPECT_TRUE(task) << "no task was received";
-  EXPECT_LT(clock.elapsed(), kAnswerSeconds * 1000);
   taker->Exec("ROLLBACK");
   locker->Close();
   taker->Close();

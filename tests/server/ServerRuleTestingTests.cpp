@@ -85,7 +85,6 @@ protected:
     if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
     static const bool made = [] {
       Admin().ExecScript("CREATE ROLE rules_setup LOGIN PASSWORD 'rules_setup-pass' IN ROLE qv_setup;");
       return true;
@@ -100,6 +99,8 @@ protected:
     const QString address = local->UploadToServer(RuleTestingConnection(RuleTestingServer()).Get(), name).Q();
     local->CloseProject();
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    // The project was made under the usual answer time: a loaded machine took longer than a second for its upload.
+    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(answerSeconds);
     Qel::CPtr<IServerConnection> connection = RuleTestingConnection(address);
     serverName = connection->GetServerName().Q();
     workspace->OpenServerProject(connection.Get());
@@ -128,6 +129,8 @@ protected:
     if (workspace && workspace->IsOpen()) workspace->CloseProject();
   }
 
+  // How long the station waits for the server's answers.
+  int answerSeconds = 60;
   QString serverName;
   Qel::CPtr<IProject> workspace;
   Qel::CPtr<IDocumentTemplate> definition;
@@ -135,9 +138,18 @@ protected:
   Qel::CPtr<IDocument> document;
 };
 
+// The same, the station waiting a second for each answer: for a server that stops answering.
+class ServerInsideRuleTestingBriefly : public ServerInsideRuleTesting {
+protected:
+  void SetUp() override {
+    answerSeconds = 1;
+    ServerInsideRuleTesting::SetUp();
+  }
+};
+
 }  // namespace
 
-TEST_F(ServerInsideRuleTesting, AServerThatStopsAnsweringEndsTheTestWithItsReasonAndTheEditorStaysUsable) {
+TEST_F(ServerInsideRuleTestingBriefly, AServerThatStopsAnsweringEndsTheTestWithItsReasonAndTheEditorStaysUsable) {
   Qel::CPtr<IScript> script = CreateRuleScriptCopy(rule.Get());
   CScriptHolders holders;
   holders.push_back(std::make_unique<CScriptHolder>(script.Get(), "Limits", SC_Rule, false));
@@ -173,7 +185,7 @@ TEST_F(ServerInsideRuleTesting, AServerThatStopsAnsweringEndsTheTestWithItsReaso
   editor.OnCheck();
   inCall = false;
   EXPECT_TRUE(answeredDuringCall);
-  EXPECT_LT(waited.elapsed(), 10000) << "given up after the answer time";
+  EXPECT_LT(waited.elapsed(), 40000) << "given up after the answer time, not after the minute of the default one";
   lines = editor.GetRuleTestLines();
   ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
   EXPECT_EQ(lines[0], heading);

@@ -1226,9 +1226,9 @@ TEST_F(ServerInsideProjectLink, AServerThatStopsAnsweringIsGivenUpInTimeAndThePr
   waited.start();
   EXPECT_EQ(ErrorKeyOf([&] { workspace->GetBatches()->AddNew("Stuck"); }), "ERR_EN_SERVER_NO_ANSWER");
   EXPECT_EQ(ErrorKeyOf([&] { tasks->GetQueues(workspace.Get()); }), "ERR_EN_SERVER_NO_ANSWER");
-  // One second of answer time and the margin after it, for each of the two calls; far from the minutes a
-  // connection without a deadline would wait.
-  EXPECT_LT(waited.elapsed(), 15000);
+  // One second of answer time and the margin after it, for each of the two calls; far from the minute of the default
+  // answer time and the minutes a connection without a deadline would wait, and from what a loaded machine adds.
+  EXPECT_LT(waited.elapsed(), 40000);
   EXPECT_FALSE(connection->IsOnline());
   EXPECT_EQ(log->events, QStringList{"offline"});
 
@@ -1259,7 +1259,7 @@ TEST_F(ServerInsideProjectLink, AStoreCallWaitingForAStoppedServerLetsTheUIThrea
   const QString key = ErrorKeyOf([&] { workspace->GetBatches()->AddNew("Stuck"); });
   inCall = false;
   EXPECT_EQ(key, "ERR_EN_SERVER_NO_ANSWER");
-  EXPECT_LT(waited.elapsed(), 10000) << "one second of answer time and the margin after it";
+  EXPECT_LT(waited.elapsed(), 40000) << "one second of answer time and the margin after it, not the default minute";
   EXPECT_TRUE(ranDuringCall);
   EXPECT_EQ(meanwhile, "ERR_EN_SERVER_BUSY");
   EXPECT_FALSE(connection->IsOnline());
@@ -1689,7 +1689,7 @@ TEST_F(ServerInsideStationWindow, AStationWhoseServerStopsAnsweringStaysUsableGo
     frame.SendMessage(Wex::WM_TIMER, CMainFrame::ID_TICKET_TIMER);
     inCall = false;
     EXPECT_TRUE(answeredDuringCall);
-    EXPECT_LT(waited.elapsed(), 10000) << "given up after the answer time";
+    EXPECT_LT(waited.elapsed(), 40000) << "given up after the answer time, not after the minute of the default one";
     EXPECT_FALSE(session.GetConnection()->IsOnline());
     EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
 

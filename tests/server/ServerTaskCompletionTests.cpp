@@ -784,6 +784,94 @@ TEST_F(ServerInsideRecognitionRun, PagesArrivingWhileAStoreWaitsForTheServerAreS
   setup->CloseProject();
 }
 
+// The station's connections to the server are cut in the middle of a recognition run, once its first page is stored,
+// in the foreground and as a background task: the run ends or goes on, and nothing falls over. A second run after it
+// reads every page left.
+TEST_F(ServerInsideRecognitionRun, AConnectionCutInTheMiddleOfARunEndsOrGoesOnAndASecondRunReadsWhatIsLeft) {
+  Recognition::InstallBatchProcessor();
+  const auto noProcessor = qScopeGuard([] { SetBatchProcessor(nullptr); });
+  const auto cut = [] {
+    Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'tcomp_setup'");
+  };
+  struct CCutAfterFirstPage : IBatchProcessCallback {
+    bool IsAborted(Qel::IObject*) override { return false; }
+    void OnItemStarted(Qel::IObject*, const Qel::CUnicodeString&, int, int) override {}
+    void OnRunStarted(Qel::IObject*) override {}
+    void OnRunFinished(Qel::IObject*) override {}
+    void OnItemFinished(Qel::IObject*) override {}
+    void OnItemSkipped(Qel::IObject*) override {}
+    void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
+    void SetItemProgress(Qel::IObject*, int) override {
+      if (!cutOnce) return;
+      cutOnce();
+      cutOnce = nullptr;
+    }
+    void ReportPageMessage(IPage*, const Qel::CUnicodeString&) override {}
+    bool ReportError(Qel::IObject*, const Qel::CException& error) override {
+      errors << error.GetMessageText().Q();
+      return true;
+    }
+    int ShowMessage(Qel::IObject*, QWidget*, const Qel::CUnicodeString&, const Qel::CUnicodeString&,
+                    unsigned) override {
+      return 0;
+    }
+    void SetUncancellableText(const Qel::CUnicodeString&) override {}
+    std::function<void()> cutOnce;
+    QStringList errors;
+  };
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "background" : "foreground");
+    Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+    const Qel::CPtr<IServerConnection> connection = TaskCompletionConnection(address, "tcomp_setup");
+    setup->OpenServerProject(connection.Get());
+    const Qel::CPtr<IBatch> batch = setup->GetBatches()->AddNew(background ? "Cut behind" : "Cut in front");
+    Qel::CArray<Qel::CUnicodeString> files;
+    for (const QString& file : NoteFiles(2)) files.Add(file);
+    batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+    const Qel::CPtr<IBatchDocuments> documents = batch->GetDocuments();
+    ASSERT_EQ(documents->GetCount(), 2);
+    if (background) {
+      // The task's first page comes to the UI thread as a queued call to the application, after the fingerprints.
+      struct CCalls : QObject {
+        std::function<void()> cutOnce;
+        int count = 0;
+        bool eventFilter(QObject* receiver, QEvent* event) override {
+          if (receiver == QCoreApplication::instance() && event->type() == QEvent::MetaCall && ++count == 2 && cutOnce)
+            std::exchange(cutOnce, nullptr)();
+          return false;
+        }
+      } calls;
+      calls.cutOnce = cut;
+      QCoreApplication::processEvents();
+      QCoreApplication::instance()->installEventFilter(&calls);
+      const Qel::CPtr<IBackgroundTask> task =
+          batch->StartRecognitionTask({Qel::CPtr<IBatchItem>(batch.Get())}, 2, 0, 0);
+      ASSERT_TRUE(task);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 180000));
+      QCoreApplication::instance()->removeEventFilter(&calls);
+      EXPECT_FALSE(calls.cutOnce) << "cut in the middle";
+    } else {
+      CCutAfterFirstPage progress;
+      progress.cutOnce = cut;
+      try {
+        batch->RecognizeItems({Qel::CPtr<IBatchItem>(batch.Get())}, 2, &progress, 0);
+      } catch (const Qel::CException& error) {
+        std::printf("run ended: %s\n", qPrintable(error.GetMessageText().Q()));
+      }
+      EXPECT_FALSE(progress.cutOnce) << "cut in the middle";
+    }
+    // A second run reads what the first left.
+    CCutAfterFirstPage again;
+    EXPECT_NO_THROW(batch->RecognizeItems({Qel::CPtr<IBatchItem>(batch.Get())}, 2, &again, 0));
+    EXPECT_EQ(again.errors, QStringList());
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(documents->GetAt(i)->IsRecognized());
+    }
+    setup->CloseProject();
+  }
+}
+
 // A batch sent again to the stage where its task already waits, as a whole or as its documents, stays in that one
 // task; a batch whose task is open elsewhere gets no second one.
 TEST_F(ServerInsideTaskCompletion, ABatchSentAgainToTheStageOfItsWaitingTaskStaysInThatTask) {

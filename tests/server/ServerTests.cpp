@@ -57,7 +57,7 @@ const QStringList& NamedShares() {
                      "ServerInsideTaskCompletion.*"),
       QStringLiteral("ServerInsideSendToStage.*:ServerInsideQueues.*:ServerInsideStationWindow.*:ServerInsideOutage.*:"
                      "ServerInsideEditorTestDocument.*:ServerInsideTaskCompletionFlow.*:ServerInsideVerification.*:"
-                     "ServerInsideCreateTaskUsers.*")};
+                     "ServerInsideCreateTaskUsers.*:ServerInsideCreateTaskUsersBriefly.*")};
   return shares;
 }
 // The child station's test is a helper of ATestSkippedInsideIsReportedAsSkipped, not a test of any run.

@@ -600,6 +600,56 @@ TEST_F(WorkerFlowInside, AFingerprintAnotherSessionStoresMeanwhileIsTakenNotRefu
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM %1").arg(table)), 1);
 }
 
+// A worker whose page takes long keeps its task: its ticket is kept live while it works, not only by the task's own
+// calls. Here the page's store waits for a table another session holds, as long as the test holds it: no call of the
+// task comes meanwhile. The ticket is given a few seconds to live; the worker renews it to its whole life again.
+TEST_F(WorkerFlowInside, AWorkerKeepsItsTicketLiveWhileAPageTakesLongAndCompletesTheTask) {
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  SendNewBatch("Slow", {QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, QPointF(1.0, 1.0), 0.0})});
+  Server::CPgConnection holder;
+  QString message;
+  ASSERT_EQ(holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                            QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"),
+                            qEnvironmentVariable("PGPASSWORD")},
+                           message),
+            Server::TPgConnectResult::Connected)
+      << message.toStdString();
+  holder.Exec("BEGIN");
+  holder.Exec(
+      QStringLiteral("LOCK TABLE qv_project_%1.qv_field_values IN EXCLUSIVE MODE").arg(projectId).toUtf8().constData());
+  CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
+  // Its page's store waits for the table (the server tells of a session waiting for a lock in its list of sessions).
+  ASSERT_TRUE(QvTest::WaitUntil(
+      [&] {
+        return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'wone' "
+                                    "AND wait_event_type = 'Lock'")) > 0;
+      },
+      240000))
+      << worker.Log().toStdString();
+  const qint64 task = Count(QStringLiteral("SELECT coalesce(max(id), 0) FROM qv_tasks WHERE project_id = %1 "
+                                           "AND stage = 200 AND ticket_id IS NOT NULL")
+                                .arg(projectId));
+  ASSERT_GT(task, 0);
+  const QString ticket = QString::number(
+      Count(QStringLiteral("SELECT ticket_id FROM qv_tasks WHERE id = $1"), {QString::number(task)}));
+  Admin().Exec("UPDATE qv_tickets SET expires = now() + interval '10 seconds' WHERE id = $1", {ticket});
+  // Renewed to the ticket's whole life (600 seconds) while the store still waits, or run out.
+  const QString left =
+      QStringLiteral("SELECT coalesce(extract(epoch FROM max(expires) - now())::bigint, -1) FROM qv_tickets "
+                     "WHERE id = $1");
+  QvTest::WaitUntil([&] { return Count(left, {ticket}) > 60 || Count(left, {ticket}) < 0; }, 60000);
+  const qint64 secondsLeft = Count(left, {ticket});
+  holder.Exec("ROLLBACK");
+  EXPECT_GT(secondsLeft, 60) << "the ticket ran out while the page's store waited";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OpenTasks() == 0; }, 240000)) << worker.Log().toStdString();
+  const QString log = worker.Log();
+  EXPECT_TRUE(log.contains(QStringLiteral("task %1 (recognition) of %2: completed").arg(task).arg(name)))
+      << log.toStdString();
+  EXPECT_FALSE(log.contains(u": left: ")) << log.toStdString();
+  EXPECT_EQ(ExportedFiles(), QStringList{"Slow_slow1.csv"});
+  EXPECT_EQ(worker.Terminate(), 0) << log.toStdString();
+}
+
 // The test above on a throw-away cluster of its own, as ctest's entry server/workers starts it.
 TEST(ServerWorkersCluster, TwoWorkersRecogniseAndExportABatchFlowInAThrowAwayCluster) {
   if (WorkersInside()) GTEST_SKIP() << "already inside the cluster";

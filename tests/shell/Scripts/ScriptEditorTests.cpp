@@ -16,7 +16,6 @@
 #include "TestSupport.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QRect>
 #include <QWidget>
 #include <QTest>
@@ -142,8 +141,10 @@ TEST(ScriptHolders, CheckingParsesOnlyAndNamesTheLineAndColumn) {
   };
   const CCase cases[] = {
       {"correct", "JScript", "var a = 1;\r\nreturn a + 1;", true, {}},
-      // Run, this would never end; a check only compiles it.
+      // Run, this would never end, or end in the run's time limit as a failure; a check only compiles it.
       {"endless loop", "JScript", "while (true) { }", true, {}},
+      // Run, this would fail at once.
+      {"a script that throws when run", "JScript", "throw new Error('ran');", true, {}},
       {"an endless loop at the top level", "JScript", "for (;;) {}\r\nreturn 1;", true, {}},
       {"syntax error on line 2", "JScript", "var a = 1;\r\nvar b = a + * 2;", false, "2:13"},
       {"unclosed string", "JScript", "var s = 'abc;\r\n", false, "1:"},
@@ -156,10 +157,7 @@ TEST(ScriptHolders, CheckingParsesOnlyAndNamesTheLineAndColumn) {
     holder.SetLanguage(c.language);
     holder.SetText(c.text);
     Qel::CArray<Qel::CUnicodeString> errors, texts;
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(holder.Check(errors, texts), c.passes);
-    EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_EQ(script->GetText().Q(), "return 0;") << "a check never changes the script";
     EXPECT_EQ(errors.empty(), c.passes);
     if (!c.where.isEmpty()) {

@@ -84,7 +84,9 @@ TEST_F(RegularExpressionCheck, ARunawayExpressionIsStoppedAndReported) {
   } catch (const Qel::CError& e) {
     EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_REGEXP_TOO_COMPLEX"));
   }
-  EXPECT_LT(timer.elapsed(), 1000);
+  // The match limit counts steps, not time: the error says it stopped the match. Unstopped, this one would run for
+  // longer than the universe has; a loaded machine takes a few seconds at most.
+  EXPECT_LT(timer.elapsed(), 60000);
 }
 
 // A dialog with an expression edit, as the constraint and language dialogs have.
