@@ -197,8 +197,8 @@ void MarkStandIns(QWidget* dialog) {
     if (standIn->metaObject() != &QWidget::staticMetaObject || !standIn->property("ctrlId").isValid() ||
         !standIn->findChildren<QWidget*>().isEmpty())
       continue;
-    auto* note = new QLabel(QStringLiteral("%1 (%2)").arg(standIn->objectName()).arg(standIn->property("ctrlId").toInt()),
-                            standIn);
+    auto* note = new QLabel(
+        QStringLiteral("%1 (%2)").arg(standIn->objectName()).arg(standIn->property("ctrlId").toInt()), standIn);
     note->setAlignment(Qt::AlignCenter);
     note->setStyleSheet(QStringLiteral("border: 1px dashed palette(mid); color: palette(mid);"));
     // A stand-in the template gave an empty layout of its own keeps it: a second one is refused with a warning.
@@ -229,8 +229,8 @@ int RenderDialogs(const QString& folder) {
     QCoreApplication::processEvents();
     const QPixmap picture = widget->grab();
     if (picture.isNull() || widget->size().isEmpty()) {
-      std::fprintf(stderr, "dialog %s: the template is empty (%dx%d), no picture\n", qPrintable(key),
-                   widget->width(), widget->height());
+      std::fprintf(stderr, "dialog %s: the template is empty (%dx%d), no picture\n", qPrintable(key), widget->width(),
+                   widget->height());
     } else if (!picture.save(QDir(folder).filePath(key + ".png"))) {
       std::fprintf(stderr, "dialog %s: the picture could not be saved\n", qPrintable(key));
       failures++;
@@ -840,9 +840,10 @@ int RenderQueues(const QString& server, const QString& file) {
       if (pg.Connect(login, message) != FormsController::Server::TPgConnectResult::Connected) return 1;
       int position = 0;
       for (int stage : {500, 600, 1000})
-        pg.Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, $2::integer, $3::integer "
-                "FROM qv_projects WHERE name = $1",
-                {name, QString::number(stage), QString::number(++position)});
+        pg.Exec(
+            "INSERT INTO qv_queues (project_id, stage, position) SELECT id, $2::integer, $3::integer "
+            "FROM qv_projects WHERE name = $1",
+            {name, QString::number(stage), QString::number(++position)});
     }
     const Qel::CPtr<IBatchDocuments> documents = project->GetBatches()->GetAt(0)->GetDocuments();
     const auto task = [&](int stage, std::initializer_list<int> indexes, int priority, const char* comment) {

@@ -108,8 +108,8 @@ QString ErrorText(const Qel::CException& error) {
     if (key == u"ERR_EN_SERVER_OFFLINE" && params.size() == 2)
       return QStringLiteral("the processing server %1 cannot be reached: %2").arg(params[0].Q(), Reason(params[1].Q()));
     if (key == u"ERR_EN_SERVER_NO_ANSWER" && params.size() == 2)
-      return QStringLiteral("the processing server %1 gave no answer within %2 seconds").arg(params[0].Q(),
-                                                                                             params[1].Q());
+      return QStringLiteral("the processing server %1 gave no answer within %2 seconds")
+          .arg(params[0].Q(), params[1].Q());
     if (key == u"ERR_EN_TICKET_EXPIRED") return QStringLiteral("the worker's session on the processing server expired");
   }
   return Reason(error.GetMessageText().Q());
@@ -265,8 +265,7 @@ public:
   int Run() {
     Log(QStringLiteral("worker %1 on %2 starts: %3 as %4, %5")
             .arg(::getpid())
-            .arg(QSysInfo::machineHostName(), m_address, m_user,
-                 Counted(m_pool.GetWorkerCount(), "core", "cores")));
+            .arg(QSysInfo::machineHostName(), m_address, m_user, Counted(m_pool.GetWorkerCount(), "core", "cores")));
     QElapsedTimer sinceListed;
     bool listed = false;
     while (!Stopping()) {
@@ -517,8 +516,8 @@ private:
       const qsizetype failedBefore = failures.size();
       CWatcher watcher(failures);
       // A profile's relative folder lies in the worker's own documents folder: a server project has no folder.
-      const Export::CExportRunOutcome outcome =
-          Export::RunExportPlan(*batch, Export::PlanBatchSettingsExport(*batch, documents, nullptr), QString(), watcher);
+      const Export::CExportRunOutcome outcome = Export::RunExportPlan(
+          *batch, Export::PlanBatchSettingsExport(*batch, documents, nullptr), QString(), watcher);
       for (const Qel::CPtr<IDocument>& document : documents) done += document->IsExported() ? 1 : 0;
       if (outcome.cancelled) return false;
       // A document the profiles ran over and still did not mark (a file left as it was) is not out either.

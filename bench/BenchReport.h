@@ -148,7 +148,10 @@ public:
     }
     const bool kept = atLeast ? value->second >= bound : value->second <= bound;
     std::printf("%s: %s (%s %.2f) %s\n", what.c_str(), Describe(benchmark, counter).c_str(),
-                atLeast ? "at least" : "at most", bound, kept ? "ok" : atLeast ? "UNDER" : "OVER");
+                atLeast ? "at least" : "at most", bound,
+                kept      ? "ok"
+                : atLeast ? "UNDER"
+                          : "OVER");
     return true;
   }
 

@@ -21,8 +21,7 @@
 
 namespace QvBench {
 
-inline int RunSettingsPageBenchmarks(int argc, char** argv,
-                                     const std::vector<std::pair<std::string, double>>& limits) {
+inline int RunSettingsPageBenchmarks(int argc, char** argv, const std::vector<std::pair<std::string, double>>& limits) {
   // The program's own allocator policy, set as its main sets it.
   Qel::SetProcessMemoryPolicy();
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -40,8 +40,8 @@ namespace QvFuzz {
 using TTarget = int (*)(const uint8_t* data, size_t size);
 bool RegisterTarget(const char* name, TTarget target);
 }  // namespace QvFuzz
-#define QV_FUZZ_TARGET(name)                                                                                     \
-  static int QvFuzzTarget_##name(const uint8_t* data, size_t size);                                              \
+#define QV_FUZZ_TARGET(name)                                                                                       \
+  static int QvFuzzTarget_##name(const uint8_t* data, size_t size);                                                \
   [[maybe_unused]] static const bool qvFuzzRegistered_##name = QvFuzz::RegisterTarget(#name, QvFuzzTarget_##name); \
   static int QvFuzzTarget_##name(const uint8_t* data, size_t size)
 #else

@@ -43,7 +43,6 @@ QV_FUZZ_TARGET(data_file_append) {
   if (data[0] & 2) options->SetFormatOption27(true);
   try {
     Export::WriteDataFile(*options, CTwoRows(), path);
-  } catch (const Qel::CException&) {
-  }
+  } catch (const Qel::CException&) {}
   return 0;
 }

@@ -13,8 +13,8 @@ QV_FUZZ_TARGET(export_ledger) {
   QvFuzz::Start();
   if (size == 0) return 0;
   const QString folder = QvFuzz::Folder();
-  for (const char* name : {".quorvant-exported", ".quorvant-exported.db", ".quorvant-exported.db-wal",
-                           ".quorvant-exported.db-journal"})
+  for (const char* name :
+       {".quorvant-exported", ".quorvant-exported.db", ".quorvant-exported.db-wal", ".quorvant-exported.db-journal"})
     QFile::remove(QDir(folder).filePath(QLatin1String(name)));
   QvFuzz::WriteFile((data[0] & 1) ? QStringLiteral(".quorvant-exported.db") : QStringLiteral(".quorvant-exported"),
                     QvFuzz::Bytes(data + 1, size - 1));

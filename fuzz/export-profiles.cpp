@@ -31,7 +31,6 @@ QV_FUZZ_TARGET(export_profiles) {
       (void)profile->GetRedactedFields();
     }
     (void)ExportProfilesFromText(ExportProfilesToText(profiles));
-  } catch (const Qel::CException&) {
-  }
+  } catch (const Qel::CException&) {}
   return 0;
 }

@@ -17,7 +17,6 @@ QV_FUZZ_TARGET(hot_folder_description) {
   (void)images;
   try {
     (void)ScanManager::DescribedFilesOf(QvFuzz::Bytes(data, size), QStringLiteral("batch.xml"), QvFuzz::Folder());
-  } catch (const Qel::CException&) {
-  }
+  } catch (const Qel::CException&) {}
   return 0;
 }

@@ -10,7 +10,6 @@ QV_FUZZ_TARGET(image) {
   const QString path = QvFuzz::WriteFile(QStringLiteral("input.img"), QvFuzz::Bytes(data, size));
   try {
     FormsController::ReadImageFile(path);
-  } catch (const Qel::CException&) {
-  }
+  } catch (const Qel::CException&) {}
   return 0;
 }

@@ -27,7 +27,6 @@ QV_FUZZ_TARGET(import_profiles) {
     (void)profile->GetRegistrationParameters();
     (void)IsHotFolderPlainFtp(*profile);
     (void)Qel::DuplicateObject(*profile);
-  } catch (const Qel::CException&) {
-  }
+  } catch (const Qel::CException&) {}
   return 0;
 }

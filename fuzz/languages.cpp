@@ -14,8 +14,7 @@ void Use(const CFieldLanguage& language) {
   (void)language.LanguageIds();
   try {
     (void)GetParticipatingCharacters(language);
-  } catch (const Qel::CException&) {
-  }
+  } catch (const Qel::CException&) {}
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ QV_FUZZ_TARGET(layout_description) {
   try {
     const QString text = FormsController::ReadFlexibleDescriptionFile(path);
     (void)FormsController::ParseFlexibleDescription(text, path);
-  } catch (const Qel::CException&) {
-  }
+  } catch (const Qel::CException&) {}
   return 0;
 }

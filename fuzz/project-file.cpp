@@ -29,15 +29,13 @@ QV_FUZZ_TARGET(project_file) {
       (void)project->GetBatches()->GetCount();
       (void)project->GetDocumentDefinitions()->GetCount();
       project->CloseProject();
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
   }
   {
     const QString path = QvFuzz::WriteFile(QStringLiteral("input.qvdot"), bytes);
     try {
       (void)ImportDefinitionsFromFile(*target->GetDocumentDefinitions(), DFK_DefinitionFile, path, 0);
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
   }
   return 0;
 }

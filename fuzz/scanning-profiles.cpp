@@ -8,7 +8,6 @@ QV_FUZZ_TARGET(scanning_profiles) {
   QvFuzz::Start();
   try {
     (void)FormsController::CountScanningProfilesOf(QvFuzz::Bytes(data, size), QStringLiteral("scanning-profiles.dat"));
-  } catch (const Qel::CException&) {
-  }
+  } catch (const Qel::CException&) {}
   return 0;
 }

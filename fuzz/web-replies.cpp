@@ -8,7 +8,7 @@
 
 QV_FUZZ_TARGET(web_replies) {
   QvFuzz::Start();
-  static Export::CWebServiceConnection& connection = [] () -> Export::CWebServiceConnection& {
+  static Export::CWebServiceConnection& connection = []() -> Export::CWebServiceConnection& {
     static Export::CWebServiceConnection made;
     Export::CWebServiceSettings settings;
     settings.serverUrl = Export::NormalizeServerUrl(QStringLiteral("https://library.example:8443/sites/capture"));
@@ -19,8 +19,7 @@ QV_FUZZ_TARGET(web_replies) {
   const auto read = [](auto&& reader) {
     try {
       reader();
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
   };
   read([&] { (void)connection.LibrariesIn(answer); });
   read([&] { (void)connection.ContentTypesIn(answer); });

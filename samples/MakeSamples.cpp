@@ -44,11 +44,13 @@ struct CInvoiceField {
 };
 
 const std::vector<CInvoiceField>& InvoiceFields() {
-  static const std::vector<CInvoiceField> fields{
-      {"Invoice number", QRectF(72, 78, 60, 10), Text}, {"Invoice date", QRectF(72, 94, 60, 10), Date},
-      {"Customer", QRectF(72, 110, 115, 10), Text},     {"Net amount", QRectF(72, 138, 50, 10), Money},
-      {"Tax", QRectF(72, 154, 50, 10), Money},          {"Total", QRectF(72, 170, 50, 10), Money},
-      {"Paid", QRectF(72, 190, kCheckMm, kCheckMm), Check}};
+  static const std::vector<CInvoiceField> fields{{"Invoice number", QRectF(72, 78, 60, 10), Text},
+                                                 {"Invoice date", QRectF(72, 94, 60, 10), Date},
+                                                 {"Customer", QRectF(72, 110, 115, 10), Text},
+                                                 {"Net amount", QRectF(72, 138, 50, 10), Money},
+                                                 {"Tax", QRectF(72, 154, 50, 10), Money},
+                                                 {"Total", QRectF(72, 170, 50, 10), Money},
+                                                 {"Paid", QRectF(72, 190, kCheckMm, kCheckMm), Check}};
   return fields;
 }
 
@@ -184,7 +186,8 @@ void MakeInvoices(const QString& folder) {
   project->CreateProject(folder, "Invoices", 0);
   Qel::CPtr<IDocumentTemplate> definition = project->GetDocumentDefinitions()->AddNew("Invoice");
   Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
-  Qel::CPtr<ITemplateNode> node = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section, "Invoice");
+  Qel::CPtr<ITemplateNode> node =
+      sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section, "Invoice");
   auto* section = dynamic_cast<ISectionTemplate*>(node.Get());
   if (!section) Qel::GenerateInternalError();
   Qel::CPtr<IPageTemplate> form = section->GetPageTemplates()->AddNew(scratch);
@@ -198,9 +201,9 @@ void MakeInvoices(const QString& folder) {
   csv->GetFileNaming()->SetTemplate(Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE"));
   for (const CInvoiceField& field : InvoiceFields()) {
     const QRectF inside = field.kind == Check ? field.box : field.box.adjusted(0.8, 0.8, -0.8, -0.8);
-    const Qel::CPtr<ITemplateBlock> block = form->GetBlocks()->CreateField(
-        field.kind == Check ? TNT_Checkmark : TNT_Text, {Qel::CRect(Px(inside).toAlignedRect())},
-        QString::fromLatin1(field.name));
+    const Qel::CPtr<ITemplateBlock> block =
+        form->GetBlocks()->CreateField(field.kind == Check ? TNT_Checkmark : TNT_Text,
+                                       {Qel::CRect(Px(inside).toAlignedRect())}, QString::fromLatin1(field.name));
     SetDataType(*block->GetTemplateNode(), field.kind);
   }
   definition->GetExportProfiles()->Insert(-1, csv.Get());

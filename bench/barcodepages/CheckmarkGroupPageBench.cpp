@@ -47,7 +47,8 @@ public:
     project->CloseProject();
   }
   static Qel::CPtr<ITemplateNode> MakeGroup(ITemplateBlocks* blocks, const char* name, int left, int marks) {
-    Qel::CPtr<ITemplateBlock> group = blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(left, 0, left + 990, 1990)}, name);
+    Qel::CPtr<ITemplateBlock> group =
+        blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(left, 0, left + 990, 1990)}, name);
     for (int i = 0; i < marks; ++i) {
       const int x = left + 10 + (i % 30) * 30, y = 10 + (i / 30) * 30;
       group->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(x, y, x + 20, y + 20)},
@@ -105,4 +106,6 @@ BENCHMARK(BM_CheckmarkGroupPageLoadApply)->UseManualTime()->Iterations(5)->Unit(
 
 }  // namespace
 
-int main(int argc, char** argv) { return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_CheckmarkGroupPage", 12.0}}); }
+int main(int argc, char** argv) {
+  return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_CheckmarkGroupPage", 12.0}});
+}

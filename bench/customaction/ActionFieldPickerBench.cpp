@@ -1,6 +1,7 @@
 // The custom action's field picker on a definition of 2,000 fields against one of 200: opening it (filling its tree
 // with every field, the current one selected) may cost at most twelve times as much. Each iteration opens and
-// closes the picker on both; the time is the larger definition's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
+// closes the picker on both; the time is the larger definition's, and "ratio" is the median of the iterations' ratios
+// of its time over the smaller one's.
 
 #include "SettingsPagesBenchMain.h"
 #include "Dialogs/SettingsPages/CustomActionPage.h"
@@ -29,7 +30,8 @@ public:
     definition = project->GetDocumentDefinitions()->AddNew("Form");
     Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
     // Ten sections of fields, every tenth field a table with two columns.
-    for (int s = sections->GetCount(); s < 10; ++s) sections->CreateNode(TNT_Section, QStringLiteral("Section%1").arg(s));
+    for (int s = sections->GetCount(); s < 10; ++s)
+      sections->CreateNode(TNT_Section, QStringLiteral("Section%1").arg(s));
     for (int i = 0; i < fieldCount;) {
       Qel::CPtr<ITemplateNodes> fields = sections->GetAt(i % 10)->GetChildNodes();
       if (i % 10 == 9) {
@@ -90,4 +92,6 @@ BENCHMARK(BM_ActionFieldPickerOpen)->UseManualTime()->Iterations(10)->Unit(bench
 
 }  // namespace
 
-int main(int argc, char** argv) { return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_ActionFieldPicker", 12.0}}); }
+int main(int argc, char** argv) {
+  return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_ActionFieldPicker", 12.0}});
+}

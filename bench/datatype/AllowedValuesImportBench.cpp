@@ -1,7 +1,9 @@
 // Importing a word file of 100,000 words into a field's allowed values may cost at most twelve times importing one
 // of 10,000: the file is read and split once, and the list takes the new values in one pass. Each iteration imports
-// both files into a fresh allowed-values pane of the constraints dialog; the time is the larger one's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's. Times are the thread's processor time: the import runs on the one
-// thread, and a busy machine (a build beside it) then stretches neither import more than the other.
+// both files into a fresh allowed-values pane of the constraints dialog; the time is the larger one's, and "ratio" is
+// the median of the iterations' ratios of its time over the smaller one's. Times are the thread's processor time: the
+// import runs on the one thread, and a busy machine (a build beside it) then stretches neither import more than the
+// other.
 
 #include "SettingsPagesBenchMain.h"
 #include "DataTypes/DataTypeSettings.h"
@@ -72,4 +74,6 @@ BENCHMARK(BM_AllowedValuesImport)->UseManualTime()->Iterations(3)->Unit(benchmar
 
 }  // namespace
 
-int main(int argc, char** argv) { return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_AllowedValuesImport", 12.0}}); }
+int main(int argc, char** argv) {
+  return QvBench::RunSettingsPageBenchmarks(argc, argv, {{"BM_AllowedValuesImport", 12.0}});
+}

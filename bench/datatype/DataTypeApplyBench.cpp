@@ -1,6 +1,7 @@
 // An unchanged Apply of the Data Type page over 200 date fields may cost at most twelve times one over 20, and
 // replaces no field's language: the page builds each field's date language once and afterwards only compares.
-// Each iteration applies the page over both selections; the time is the larger one's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
+// Each iteration applies the page over both selections; the time is the larger one's, and "ratio" is the median of the
+// iterations' ratios of its time over the smaller one's.
 
 #include "SettingsPagesBenchMain.h"
 #include "DataTypes/DataTypeSettings.h"
@@ -33,8 +34,7 @@ public:
     Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
     Qel::CPtr<ITemplateNode> section = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
     for (int i = 0; i < count; ++i) {
-      Qel::CPtr<ITemplateNode> field =
-          section->GetChildNodes()->CreateNode(TNT_Text, QStringLiteral("Date%1").arg(i));
+      Qel::CPtr<ITemplateNode> field = section->GetChildNodes()->CreateNode(TNT_Text, QStringLiteral("Date%1").arg(i));
       field->SetDataType(FVT_Date);
       field->GetDataTypeParams()->SetLanguageId(Linvo::Languages::GetId("EnglishUnitedStates"));
       objects.Add(Qel::CPtr<Qel::IObject>(field.Get()));

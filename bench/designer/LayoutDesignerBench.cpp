@@ -1,6 +1,7 @@
 // Opening the definition editor on a section up to the first paint of its form layout view: a section of 500
 // fields may cost at most three times one of 5 fields. Each iteration opens both definitions in the editor window
-// (same size) and paints the view; the time is the larger section's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
+// (same size) and paints the view; the time is the larger section's, and "ratio" is the median of the iterations'
+// ratios of its time over the smaller one's.
 
 #include "BenchReport.h"
 #include "EngineDefinitions.h"

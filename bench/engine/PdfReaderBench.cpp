@@ -127,8 +127,8 @@ CReaderRun RunPoppler(const QString& path, benchmark::State& state) {
   QDir().mkpath(out);
   const QByteArray file = QFile::encodeName(program), source = QFile::encodeName(path),
                    prefix = QFile::encodeName(out + "/page"), dpi = QByteArray::number(ReaderBenchDpi);
-  char* const arguments[] = {const_cast<char*>(file.constData()), const_cast<char*>("-r"),
-                             const_cast<char*>(dpi.constData()), const_cast<char*>(source.constData()),
+  char* const arguments[] = {const_cast<char*>(file.constData()),   const_cast<char*>("-r"),
+                             const_cast<char*>(dpi.constData()),    const_cast<char*>(source.constData()),
                              const_cast<char*>(prefix.constData()), nullptr};
   QElapsedTimer timer;
   timer.start();
@@ -139,12 +139,10 @@ CReaderRun RunPoppler(const QString& path, benchmark::State& state) {
   }
   int status = 0;
   rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
   run.seconds = double(timer.nsecsElapsed()) / 1e9;
   run.peakMB = double(usage.ru_maxrss) / 1024;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      QDir(out).entryList(QDir::Files).size() != ReaderBenchPages)
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || QDir(out).entryList(QDir::Files).size() != ReaderBenchPages)
     state.SkipWithError("pdftoppm did not draw every page");
   return run;
 }

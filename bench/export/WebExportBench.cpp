@@ -47,8 +47,7 @@ CWebExportBench& WebExportBench() {
                   kWebExportFolder + "/trusted-key.pem", "--store", b.folder.filePath("store"), "--user", "clerk",
                   "--password", "pass", "--quiet"});
   QDir().mkpath(b.folder.filePath("store"));
-  while (!b.server.canReadLine() && b.server.waitForReadyRead(20000)) {
-  }
+  while (!b.server.canReadLine() && b.server.waitForReadyRead(20000)) {}
   const QString first = QString::fromUtf8(b.server.readLine()).trimmed();
   b.url = QStringLiteral("https://127.0.0.1:%1").arg(first.mid(5).toInt());
 
@@ -113,10 +112,10 @@ double PlainClient(const CWebExportBench& b) {
   const QByteArray ca = QFile::encodeName(kWebExportFolder + "/trusted-cert.pem");
   int n = 0;
   for (const auto& [content, values] : b.files) {
-    const QByteArray address =
-        (b.url + "/qv-library/v1/upload?library=lib-docs&folder=" +
-         QUrl::toPercentEncoding(b.url + "/sites/Documents") + "&name=doc" + QString::number(n++) + ".tif&contentType=Document")
-            .toUtf8();
+    const QByteArray address = (b.url + "/qv-library/v1/upload?library=lib-docs&folder=" +
+                                QUrl::toPercentEncoding(b.url + "/sites/Documents") + "&name=doc" +
+                                QString::number(n++) + ".tif&contentType=Document")
+                                   .toUtf8();
     curl_mime* form = curl_mime_init(curl);
     curl_mimepart* part = curl_mime_addpart(form);
     curl_mime_name(part, "values");

@@ -1,6 +1,7 @@
 // Opening the settings sheet on selected definition fields, every page loaded: 500 selected fields may cost at
 // most twelve times 50. Each iteration opens the sheet on both selections and activates each of its pages (a page
-// loads from all its fields when it is first shown); the time is the larger selection's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
+// loads from all its fields when it is first shown); the time is the larger selection's, and "ratio" is the median of
+// the iterations' ratios of its time over the smaller one's.
 
 #include "SettingsPagesBenchMain.h"
 #include "Dialogs/Settings/SettingsDialog.h"

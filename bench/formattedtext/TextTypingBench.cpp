@@ -5,7 +5,8 @@
 // TextTypingLayout: what the formatted text does for the keystroke (the incremental layout, the repaint band and
 // the change report), the engine's insertion itself taken out of the time. TextTypingKeystroke: the whole
 // keystroke through the editor, the engine's insertion and its undo step included. Each iteration types into
-// both texts; the time is the larger text's and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
+// both texts; the time is the larger text's and "ratio" is the median of the iterations' ratios of its time over the
+// smaller one's.
 
 #include "BenchReport.h"
 #include "DocumentEditor/FormattedText.h"

@@ -1,5 +1,6 @@
 // Filling a language list for one locale with 200 user languages may cost at most twelve times filling it with 20.
-// Each iteration fills both lists; the time is the larger one's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
+// Each iteration fills both lists; the time is the larger one's, and "ratio" is the median of the iterations' ratios of
+// its time over the smaller one's.
 
 #include "BenchReport.h"
 #include "EngineDefinitions.h"

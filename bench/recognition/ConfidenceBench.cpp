@@ -148,7 +148,8 @@ CAlignment Align(const QString& read, const QString& truth) {
   a.wrong.assign(size_t(n), false);
   int i = n, j = m;
   while (i > 0 || j > 0) {
-    if (i > 0 && j > 0 && d[size_t(i)][size_t(j)] == d[size_t(i - 1)][size_t(j - 1)] + (read[i - 1] == truth[j - 1] ? 0 : 1)) {
+    if (i > 0 && j > 0 &&
+        d[size_t(i)][size_t(j)] == d[size_t(i - 1)][size_t(j - 1)] + (read[i - 1] == truth[j - 1] ? 0 : 1)) {
       a.wrong[size_t(i - 1)] = read[i - 1] != truth[j - 1];
       --i, --j;
     } else if (i > 0 && d[size_t(i)][size_t(j)] == d[size_t(i - 1)][size_t(j)] + 1) {
@@ -163,9 +164,9 @@ CAlignment Align(const QString& read, const QString& truth) {
 }
 
 struct CTally {
-  int characters = 0;       // printed
-  int errors = 0;           // edits from what was printed to what was read
-  int plainErrors = 0;      // the same for plain Tesseract
+  int characters = 0;               // printed
+  int errors = 0;                   // edits from what was printed to what was read
+  int plainErrors = 0;              // the same for plain Tesseract
   int wrong = 0, wrongFlagged = 0;  // characters
   int right = 0, rightFlagged = 0;
   int wrongValues = 0, wrongValuesFlagged = 0;  // values read otherwise than printed, and those of them flagged

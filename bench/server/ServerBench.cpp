@@ -323,13 +323,15 @@ int main(int argc, char** argv) {
   const std::string receive = "ServerReceive8StationsVersus1";
   if (!durable) std::printf("%s: fsync is off, the ratios below say nothing about a real server\n", receive.c_str());
   if (reporter.PrintBound(receive + " ratio", receive, "ratio", 5.0, true)) {
-    std::printf("%s duplicates: %.0f (at most 0) %s\n", receive.c_str(), g_duplicates, g_duplicates == 0 ? "ok" : "OVER");
+    std::printf("%s duplicates: %.0f (at most 0) %s\n", receive.c_str(), g_duplicates,
+                g_duplicates == 0 ? "ok" : "OVER");
     std::printf("%s commits per task: %.2f, WAL flushes per task: %.2f (at most 2) %s\n", receive.c_str(), g_commits,
                 g_walSyncs, g_commits <= 2.05 && g_walSyncs <= 2.05 ? "ok" : "OVER");
     std::printf("%s eight stations' commits per WAL flush: %.2f\n", receive.c_str(), g_eightCommitsPerSync);
     // No limit: the machine's own bound for work of durable commits, in the same rounds.
-    std::printf("%s plain durable updates, eight connections over one: %s (this machine's scaling of durable commits)\n",
-                receive.c_str(), reporter.Describe(receive, "plain_durable_ratio").c_str());
+    std::printf(
+        "%s plain durable updates, eight connections over one: %s (this machine's scaling of durable commits)\n",
+        receive.c_str(), reporter.Describe(receive, "plain_durable_ratio").c_str());
     // Lower limit: the stations' receiving scales at least nine tenths as far as plain durable commits do on this
     // machine, in the same rounds: what the server's guard does per take costs no scaling of its own.
     reporter.PrintBound(receive + " ratio over the plain durable ratio", receive, "over_plain", 0.9, true);

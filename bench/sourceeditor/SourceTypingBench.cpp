@@ -6,7 +6,8 @@
 // SourceTypingLayout: what the editor does for the keystroke (the incremental layout, the change report, the
 // colouring and the painting of the band), the engine's insertion taken out of the time. SourceTypingKeystroke:
 // the whole keystroke through the editor, the engine's insertion and its undo step included. Each iteration types
-// into both scripts; the time is the larger script's and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
+// into both scripts; the time is the larger script's and "ratio" is the median of the iterations' ratios of its time
+// over the smaller one's.
 
 #include "BenchReport.h"
 #include "EngineObjects.h"

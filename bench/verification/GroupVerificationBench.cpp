@@ -67,8 +67,8 @@ public:
     for (const Qel::CPtr<IPage>& p : pages) {
       Qel::CPtr<IDocument> document = p->GetDocument();
       document->SetTemplate(definition.Get(), 0, 0);
-      CFieldReading reading{field, QString(perDocument, u'1'), FVT_Text, true, std::vector<int>(size_t(perDocument), 10),
-                            {}, {}, {}, {}};
+      CFieldReading reading{
+          field, QString(perDocument, u'1'), FVT_Text, true, std::vector<int>(size_t(perDocument), 10), {}, {}, {}, {}};
       for (int i = 0; i < perDocument; ++i) reading.rects.push_back(QRect(10 + 12 * i, 10, 10, 16));
       StorePageReading(p.Get(), {reading}, 60);
       MarkDocumentsRecognized({document});

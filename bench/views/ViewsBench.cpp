@@ -202,7 +202,8 @@ private:
 constexpr int kCommentColumn = 20;
 
 // Each iteration sorts a grid of 10,000 and one of 100,000 documents by their comments, turning the direction
-// round each time; the time is the larger grid's, and "ratio" is the median of the iterations' ratios of its time over the smaller one's.
+// round each time; the time is the larger grid's, and "ratio" is the median of the iterations' ratios of its time over
+// the smaller one's.
 void SortGrid(benchmark::State& state) {
   COpenGrid small(10000), large(100000);
   const int smallColumn = small.HeaderColumnOf(kCommentColumn), largeColumn = large.HeaderColumnOf(kCommentColumn);

@@ -226,8 +226,9 @@ public:
       // "valgrind --tool=callgrind --callgrind-out-file=/tmp/worker-%1.out".
       const QString wrap = qEnvironmentVariable("QV_WORKER_BENCH_WRAP");
       if (!wrap.isEmpty())
-        command = QProcess::splitCommand(QString(wrap).replace(QStringLiteral("%1"), QStringLiteral("bwork%1").arg(i))) +
-                  command;
+        command =
+            QProcess::splitCommand(QString(wrap).replace(QStringLiteral("%1"), QStringLiteral("bwork%1").arg(i))) +
+            command;
       process->start(command.first(), command.mid(1));
       m_processes.push_back(std::move(process));
     }
@@ -382,12 +383,14 @@ void PrintStatements() {
   for (int i = 0; i < rows.Rows(); ++i) {
     const double n = double(rows.Int(i, 0));
     calls += n;
-    std::printf("%8.2f calls %8.3f ms  %s\n", n / tasks, double(rows.Int(i, 1)) / 1000 / n, qPrintable(rows.Text(i, 2)));
+    std::printf("%8.2f calls %8.3f ms  %s\n", n / tasks, double(rows.Int(i, 1)) / 1000 / n,
+                qPrintable(rows.Text(i, 2)));
   }
   const qint64 all = Admin()
-                        .Exec("SELECT coalesce(sum(s.calls), 0)::bigint FROM pg_stat_statements s JOIN pg_roles r "
-                              "ON r.oid = s.userid WHERE r.rolname LIKE 'bwork%'")
-                        .Int(0, 0);
+                         .Exec(
+                             "SELECT coalesce(sum(s.calls), 0)::bigint FROM pg_stat_statements s JOIN pg_roles r "
+                             "ON r.oid = s.userid WHERE r.rolname LIKE 'bwork%'")
+                         .Int(0, 0);
   std::printf("%8.2f calls a task in these, %.2f in all\n", calls / tasks, double(all) / tasks);
 }
 
@@ -415,7 +418,8 @@ int main(int argc, char** argv) {
     inside.setProcessEnvironment(env);
     inside.setProcessChannelMode(QProcess::ForwardedChannels);
     QStringList args{QStringLiteral("-t")};
-    if (CountStatements()) args << QStringLiteral("-o") << QStringLiteral("shared_preload_libraries=pg_stat_statements");
+    if (CountStatements())
+      args << QStringLiteral("-o") << QStringLiteral("shared_preload_libraries=pg_stat_statements");
     args << QCoreApplication::applicationFilePath();
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     inside.start(tool, args);

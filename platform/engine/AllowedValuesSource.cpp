@@ -275,10 +275,14 @@ CAllowedValuesSourceDescription ParseAllowedValuesSource(const QString& text) {
     } else {
       const QString value = xml.readElementText(QXmlStreamReader::SkipChildElements);
       if (group == QLatin1String("DatabaseStorage")) {
-        if (name == QLatin1String("ConnectionString")) source.connectionString = value;
-        else if (name == QLatin1String("Schema")) source.schema = value;
-        else if (name == QLatin1String("Table")) source.table = value;
-        else if (name == QLatin1String("Field")) source.field = value;
+        if (name == QLatin1String("ConnectionString"))
+          source.connectionString = value;
+        else if (name == QLatin1String("Schema"))
+          source.schema = value;
+        else if (name == QLatin1String("Table"))
+          source.table = value;
+        else if (name == QLatin1String("Field"))
+          source.field = value;
       } else if (group == QLatin1String("FileStorage") && name == QLatin1String("File")) {
         source.file = value;
       }

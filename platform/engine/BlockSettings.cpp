@@ -55,14 +55,18 @@ std::optional<CFreeBlockData> FreeBlockDataOf(const QString& stored) {
     if (!o.contains(QLatin1String(key))) return;
     const QJsonValue v = o.value(QLatin1String(key));
     const double d = v.toDouble(-1e9);
-    if (!v.isDouble() || d != double(int(d)) || d < low || d > high) ok = false;
-    else value = int(d);
+    if (!v.isDouble() || d != double(int(d)) || d < low || d > high)
+      ok = false;
+    else
+      value = int(d);
   };
   auto text = [&](const char* key, QString& value) {
     if (!o.contains(QLatin1String(key))) return;
     const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isString() || v.toString().size() > MaxBlockText) ok = false;
-    else value = v.toString();
+    if (!v.isString() || v.toString().size() > MaxBlockText)
+      ok = false;
+    else
+      value = v.toString();
   };
   flag("first", data.firstOption);
   flag("check", data.textCheck);

@@ -63,8 +63,8 @@ public:
     m_tree = {};
     const QString text = source.Q();
     // A kept tree starts with its head; anything else names a file.
-    std::optional<QString> content = text.startsWith(ClassificationHead) ? std::optional<QString>(text)
-                                                                         : ReadSmallTextFile(text);
+    std::optional<QString> content =
+        text.startsWith(ClassificationHead) ? std::optional<QString>(text) : ReadSmallTextFile(text);
     if (!content) return false;
     std::optional<CClassificationTree> tree = ParseClassification(*content);
     if (!tree) return false;

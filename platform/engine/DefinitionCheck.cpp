@@ -21,8 +21,10 @@ bool IsDataFieldType(int type) {
   case TNT_Date:
   case TNT_Picture:
   case TNT_Checkmark:
-  case TNT_Barcode: return true;
-  default: return false;
+  case TNT_Barcode:
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -33,7 +35,8 @@ public:
 
   void Run() {
     Qel::CPtr<ITemplateNodes> sections = m_definition->GetTemplateNodes();
-    if (!sections || sections->GetCount() == 0) m_result.errors.Add(Qel::CMessage("ERR_EN_DEFINITION_WITHOUT_SECTIONS"));
+    if (!sections || sections->GetCount() == 0)
+      m_result.errors.Add(Qel::CMessage("ERR_EN_DEFINITION_WITHOUT_SECTIONS"));
     for (int i = 0; sections && i < sections->GetCount(); ++i) {
       Qel::CPtr<ITemplateNode> node = sections->GetAt(i);
       CheckSection(node.Get());
@@ -55,7 +58,8 @@ private:
     }
     for (int i = 0; i < pages->GetCount(); ++i)
       if (pages->GetAt(i)->GetImageFormat().IsEmpty()) {
-        m_result.warnings.Add(Qel::CMessage("MSG_EN_PAGE_TEMPLATE_WITHOUT_IMAGE", node->GetName(), QString::number(i + 1)));
+        m_result.warnings.Add(
+            Qel::CMessage("MSG_EN_PAGE_TEMPLATE_WITHOUT_IMAGE", node->GetName(), QString::number(i + 1)));
       }
   }
 
@@ -97,9 +101,9 @@ private:
     if (!m_installed) m_installed = CreateRecognitionLanguages({});
     for (uint16_t id : languages)
       if (!m_installed->IsSupported(id, 0))
-        m_result.warnings.Add(Qel::CMessage("MSG_EN_FIELD_LANGUAGE_NOT_INSTALLED", field->GetName(),
-                                            Linvo::Languages::IsValidId(id) ? Linvo::Languages::GetDisplayName(id)
-                                                                            : Qel::CUnicodeString::FromInt(id)));
+        m_result.warnings.Add(Qel::CMessage(
+            "MSG_EN_FIELD_LANGUAGE_NOT_INSTALLED", field->GetName(),
+            Linvo::Languages::IsValidId(id) ? Linvo::Languages::GetDisplayName(id) : Qel::CUnicodeString::FromInt(id)));
   }
 
   void CheckRules(IRuleDefs* rules) {

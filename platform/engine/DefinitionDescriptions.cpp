@@ -5,7 +5,6 @@
 
 namespace FormsController {
 
-
 void CSectionNode::TakeDescription(const QString& text, const QString& source) {
   CDefinition& definition = Live();
   CFlexibleDescription description = ParseFlexibleDescription(text, source);
@@ -35,7 +34,8 @@ void CDefinition::AddFlexibleDescription(CDefinitionChange& change, int64_t sect
   const CNodeRow& section = m_nodes.at(sectionId);
   const std::vector<int64_t> pages = Members({TCollection::Pages, sectionId});
   const auto sectionOf = [this](int64_t id) {
-    for (auto row = m_nodes.find(id); row != m_nodes.end() && row->second.parentId; row = m_nodes.find(row->second.parentId))
+    for (auto row = m_nodes.find(id); row != m_nodes.end() && row->second.parentId;
+         row = m_nodes.find(row->second.parentId))
       id = row->second.parentId;
     return id;
   };
@@ -174,8 +174,7 @@ Qel::CUnicodeString DefinitionNameOf(IDocumentTemplate* definition) { return Own
 
 void SetDefinitionSettings(IDocumentTemplate* definition, const CDefinitionSettings& settings) {
   CDefinition& own = OwnDefinition(definition);
-  if (!AreDefinitionSettingsValid(settings))
-    throw Qel::CError("ERR_EN_BAD_DEFINITION_SETTING", {own.GetName()});
+  if (!AreDefinitionSettingsValid(settings)) throw Qel::CError("ERR_EN_BAD_DEFINITION_SETTING", {own.GetName()});
   CDefinitionRow row = own.DefinitionRow();
   // The settings' text holds the definition's user languages too; they are written on their own.
   row.settings = KeepDefinitionUserLanguages(DefinitionSettingsToText(settings), row.settings);

@@ -245,7 +245,8 @@ public:
   }
   Qel::CUnicodeString GetText() const override { return Qel::CUnicodeString(Read().text); }
   void SetText(const Qel::CUnicodeString& text) override {
-    if (text.Q().size() > MaxBlockText) throw Qel::CError("ERR_EN_BLOCK_TEXT_TOO_LONG", {QString::number(MaxBlockText)});
+    if (text.Q().size() > MaxBlockText)
+      throw Qel::CError("ERR_EN_BLOCK_TEXT_TOO_LONG", {QString::number(MaxBlockText)});
     Edit([&](CFreeBlockData& d) { d.text = text.Q(); });
   }
   int GetLevel() const override { return Read().level; }
@@ -329,8 +330,8 @@ void SetPictureExportSettings(ITemplateNode* node, const CPictureExportSettings&
     Qel::GenerateInternalError();
   if (settings.resolution != 0 &&
       (settings.resolution < MinPictureExportResolution || settings.resolution > MaxPictureExportResolution))
-    throw Qel::CError("ERR_EN_RESOLUTION_OUT_OF_THE_RANGE", {QString::number(MinPictureExportResolution),
-                                                             QString::number(MaxPictureExportResolution)});
+    throw Qel::CError("ERR_EN_RESOLUTION_OUT_OF_THE_RANGE",
+                      {QString::number(MinPictureExportResolution), QString::number(MaxPictureExportResolution)});
   if (settings.fileNameTemplate.size() > MaxPictureFileNameTemplate)
     throw Qel::CError("ERR_EN_PICTURE_NAME_TOO_LONG", {QString::number(MaxPictureFileNameTemplate)});
   field.WriteStoredRecord(WithPictureExport(field.StoredRecord(), settings));
@@ -711,10 +712,14 @@ QString CheckmarkValueText(ITemplateNode* checkmark, bool checked) {
   const CFieldNode* field = CheckmarkFieldOf(checkmark);
   const CCheckmarkData data = field ? field->ReadCheckmarkData() : CCheckmarkData();
   switch (data.valueForm) {
-  case CVF_YesNo: return checked ? QStringLiteral("Yes") : QStringLiteral("No");
-  case CVF_TrueFalse: return checked ? QStringLiteral("True") : QStringLiteral("False");
-  case CVF_OwnTexts: return checked ? data.checkedText : data.uncheckedText;
-  default: return checked ? QStringLiteral("1") : QStringLiteral("0");
+  case CVF_YesNo:
+    return checked ? QStringLiteral("Yes") : QStringLiteral("No");
+  case CVF_TrueFalse:
+    return checked ? QStringLiteral("True") : QStringLiteral("False");
+  case CVF_OwnTexts:
+    return checked ? data.checkedText : data.uncheckedText;
+  default:
+    return checked ? QStringLiteral("1") : QStringLiteral("0");
   }
 }
 
@@ -731,6 +736,5 @@ ITableTemplateBlock* TableTemplateBlock(ITemplateBlock* block) {
   if (!block || block->GetBlockType() != TBT_Table) return nullptr;
   return dynamic_cast<CTemplateBlock*>(block);
 }
-
 
 }  // namespace FormsController

@@ -49,7 +49,6 @@
 namespace FormsController {
 namespace DefinitionModel {
 
-
 // Recognition languages are kept as text: the identifiers in hexadecimal, in order, separated by commas.
 constexpr int kMaxRecognitionLanguages = 32;
 // A field excluded from table matching: a flag above the section flags and the marking (bits 8 to 15).
@@ -827,7 +826,6 @@ public:
   }
 
 protected:
-
 private:
   template <class T>
   std::map<int64_t, T>& RowsOf();

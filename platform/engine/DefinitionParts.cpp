@@ -1041,7 +1041,6 @@ void CSectionFormKeeper::OnFormChanged() {
   m_definition->SaveSectionForm(m_sectionId);
 }
 
-
 }  // namespace DefinitionModel
 
 // ---- page template images
@@ -1192,6 +1191,5 @@ void SetTemplateNodeExcluded(ITemplateNode* node, bool excluded) {
   else
     Qel::GenerateInternalError();
 }
-
 
 }  // namespace FormsController

@@ -22,33 +22,43 @@ public:
   void Bool(const char* key, bool& value) {
     const QJsonValue v = m_o.value(QLatin1String(key));
     if (v.isUndefined()) return;
-    if (!v.isBool()) m_ok = false;
-    else value = v.toBool();
+    if (!v.isBool())
+      m_ok = false;
+    else
+      value = v.toBool();
   }
   void Int(const char* key, int& value, int min, int max) {
     const QJsonValue v = m_o.value(QLatin1String(key));
     if (v.isUndefined()) return;
     const double d = v.toDouble(-1e300);
-    if (!v.isDouble() || d != double(qint64(d)) || d < min || d > max) m_ok = false;
-    else value = int(d);
+    if (!v.isDouble() || d != double(qint64(d)) || d < min || d > max)
+      m_ok = false;
+    else
+      value = int(d);
   }
   void String(const char* key, QString& value, int maxLength) {
     const QJsonValue v = m_o.value(QLatin1String(key));
     if (v.isUndefined()) return;
-    if (!v.isString() || v.toString().size() > maxLength) m_ok = false;
-    else value = v.toString();
+    if (!v.isString() || v.toString().size() > maxLength)
+      m_ok = false;
+    else
+      value = v.toString();
   }
   void Object(const char* key, QJsonObject& value) {
     const QJsonValue v = m_o.value(QLatin1String(key));
     if (v.isUndefined()) return;
-    if (!v.isObject()) m_ok = false;
-    else value = v.toObject();
+    if (!v.isObject())
+      m_ok = false;
+    else
+      value = v.toObject();
   }
   void Array(const char* key, QJsonArray& value) {
     const QJsonValue v = m_o.value(QLatin1String(key));
     if (v.isUndefined()) return;
-    if (!v.isArray()) m_ok = false;
-    else value = v.toArray();
+    if (!v.isArray())
+      m_ok = false;
+    else
+      value = v.toArray();
   }
 
 private:

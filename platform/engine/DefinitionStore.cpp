@@ -78,10 +78,10 @@ struct CRowTable<CDefinitionRow> {
             NotNull(r.settings)};
   }
   static CDefinitionRow Read(const QSqlQuery& q) {
-    return {q.value(0).toLongLong(),  q.value(1).toInt(),       q.value(2).toInt(),       q.value(3).toInt(),
-            q.value(4).toInt() != 0,  q.value(5).toInt() != 0,  q.value(6).toInt(),      q.value(7).toString(),
-            q.value(8).toString(),    q.value(9).toString(),    q.value(10).toString(),   q.value(11).toString(),
-            q.value(12).toString(),   q.value(13).toString(),   q.value(14).toInt() != 0, q.value(15).toString()};
+    return {q.value(0).toLongLong(), q.value(1).toInt(),      q.value(2).toInt(),       q.value(3).toInt(),
+            q.value(4).toInt() != 0, q.value(5).toInt() != 0, q.value(6).toInt(),       q.value(7).toString(),
+            q.value(8).toString(),   q.value(9).toString(),   q.value(10).toString(),   q.value(11).toString(),
+            q.value(12).toString(),  q.value(13).toString(),  q.value(14).toInt() != 0, q.value(15).toString()};
   }
   template <class F>
   static void Keys(CDefinitionRow&, F&&) {}
@@ -120,11 +120,24 @@ struct CRowTable<CNodeRow> {
             r.pictureKind};
   }
   static CNodeRow Read(const QSqlQuery& q) {
-    CNodeRow r{q.value(0).toLongLong(), q.value(1).toLongLong(), ReadKey(q.value(2)),    q.value(3).toInt(),
-               q.value(4).toString(),   q.value(5).toInt(),      q.value(6).toInt(),     q.value(7).toInt(),
-               q.value(8).toInt(),      q.value(9).toInt(),      q.value(10).toString(), ReadKey(q.value(11)),
-               q.value(12).toInt(),     q.value(13).toInt(),     q.value(14).toInt(),    q.value(15).toInt(),
-               q.value(16).toString(),  q.value(17).toString(),
+    CNodeRow r{q.value(0).toLongLong(),
+               q.value(1).toLongLong(),
+               ReadKey(q.value(2)),
+               q.value(3).toInt(),
+               q.value(4).toString(),
+               q.value(5).toInt(),
+               q.value(6).toInt(),
+               q.value(7).toInt(),
+               q.value(8).toInt(),
+               q.value(9).toInt(),
+               q.value(10).toString(),
+               ReadKey(q.value(11)),
+               q.value(12).toInt(),
+               q.value(13).toInt(),
+               q.value(14).toInt(),
+               q.value(15).toInt(),
+               q.value(16).toString(),
+               q.value(17).toString(),
                {q.value(18).toString(), q.value(19).toInt(), q.value(20).toInt()},
                {q.value(21).toString(), q.value(22).toInt(), q.value(23).toInt()}};
     r.pictureKind = q.value(24).toInt();
@@ -132,11 +145,12 @@ struct CRowTable<CNodeRow> {
     // reaching the code that counts on it.
     const bool linked = r.linkedNodeId != 0;
     if (r.instanceIndex < -1 || linked != (r.instanceIndex >= 0) || r.linkedNodeId == r.id || r.checkmarkType < 0 ||
-        r.checkmarkType > 2 || !UnpackDataType(r.dataTypeParams, FVT_Text) || !TextRecognitionOf(r.dataTypeParams) || !FieldLanguageIn(r.dataTypeParams) ||
-        !FieldSettingsOf(r.dataTypeParams) || !PictureExportOf(r.dataTypeParams) || !BarcodeRecognitionOf(r.dataTypeParams) ||
-        !CheckmarkDataOf(r.dataTypeParams) || !ServiceSourceOf(r.dataTypeParams) ||
-        !IsStoredFontValid(r.font) || !IsStoredFontValid(r.captionFont) || r.pictureKind < PIK_Blank ||
-        r.pictureKind > PIK_Grey || r.title.size() > MaxFieldTitleLength)
+        r.checkmarkType > 2 || !UnpackDataType(r.dataTypeParams, FVT_Text) || !TextRecognitionOf(r.dataTypeParams) ||
+        !FieldLanguageIn(r.dataTypeParams) || !FieldSettingsOf(r.dataTypeParams) ||
+        !PictureExportOf(r.dataTypeParams) || !BarcodeRecognitionOf(r.dataTypeParams) ||
+        !CheckmarkDataOf(r.dataTypeParams) || !ServiceSourceOf(r.dataTypeParams) || !IsStoredFontValid(r.font) ||
+        !IsStoredFontValid(r.captionFont) || r.pictureKind < PIK_Blank || r.pictureKind > PIK_Grey ||
+        r.title.size() > MaxFieldTitleLength)
       throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {QString::number(r.id)});
     return r;
   }
@@ -152,15 +166,9 @@ struct CRowTable<CPageTemplateRow> {
   static constexpr const char* Columns =
       "definition_id, section_id, position, image_id, frame, width, height, repeat_limit, key_block_id";
   static QVariantList Values(const CPageTemplateRow& r) {
-    return {qlonglong(r.definitionId),
-            qlonglong(r.sectionId),
-            r.position,
-            Key(r.imageId),
-            r.frame,
-            r.size.width(),
-            r.size.height(),
-            r.repeatLimit,
-            Key(r.keyBlockId)};
+    return {
+        qlonglong(r.definitionId), qlonglong(r.sectionId), r.position,       Key(r.imageId), r.frame, r.size.width(),
+        r.size.height(),           r.repeatLimit,          Key(r.keyBlockId)};
   }
   static CPageTemplateRow Read(const QSqlQuery& q) {
     CPageTemplateRow r{q.value(0).toLongLong(),
@@ -773,9 +781,9 @@ void CDefinitionStore::Apply(CDefinitionChange& change) {
   std::map<int64_t, CStoredTemplateImage> stored;
   for (auto& [newKey, image] : change.copiedImages) {
     CheckImageToStore(image.data, image.sourceName);
-    const int64_t key = m_store.InsertReturningKey(
-        "INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)",
-        {Text(image.format), Text(image.sourceName), image.data});
+    const int64_t key =
+        m_store.InsertReturningKey("INSERT INTO qv_template_images (format, source_name, data) VALUES (?, ?, ?)",
+                                   {Text(image.format), Text(image.sourceName), image.data});
     keys[newKey] = key;
     stored[key] = std::move(image);
   }

@@ -28,7 +28,7 @@ struct CDefinitionRow {
   bool disabled = false;
   bool flagged = false;
   int formRootType = 2;
-  QString languages;  // recognition languages, see LanguagesToText
+  QString languages;     // recognition languages, see LanguagesToText
   QString pageAnalysis;  // page-analysis parameters, see PageAnalysisParamsToText; empty: the defaults
   // The script modules' texts and languages (empty language: the engine's default).
   QString rulesModule;
@@ -159,10 +159,10 @@ struct CFormControlRow {
   QRect rect;
   CFontRow font;
   CFontRow captionFont;
-  QString text;  // a static text's own text
+  QString text;             // a static text's own text
   bool customForm = false;  // a sub-form's
-  QString creator;  // a sub-form's
-  int32_t captionKey = 0;  // the key of the control's caption beside it; 0: none stored
+  QString creator;          // a sub-form's
+  int32_t captionKey = 0;   // the key of the control's caption beside it; 0: none stored
   bool operator==(const CFormControlRow&) const = default;
 };
 
@@ -339,8 +339,7 @@ private:
 // A copy of a definition of the store under the name and identity, after the others, in one transaction of the
 // store: its settings and every row it holds, with new keys. Its versions start again. Answers the copy's key.
 // (InstallUpdates.cpp, which copies definitions between projects the same way.)
-int64_t CopyDefinitionWithin(CSqlProjectStore& store, int64_t definition, const QString& name,
-                             const QString& identity);
+int64_t CopyDefinitionWithin(CSqlProjectStore& store, int64_t definition, const QString& name, const QString& identity);
 
 // Check-out of a definition, each in one transaction of the store (InstallUpdates.cpp). Checking out keeps the
 // definition as it stands (its state as published) in a snapshot and gives it a pending version; publishing makes

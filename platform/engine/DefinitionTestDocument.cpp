@@ -65,8 +65,7 @@ void CDefinitionTestDocument::Drop() {
   }
   try {
     m_hold.reset();
-  } catch (const Qel::CException&) {
-  }
+  } catch (const Qel::CException&) {}
 }
 
 void CDefinitionTestDocument::MakeEmpty(IDocumentTemplate* definition) {
@@ -131,12 +130,12 @@ void CDefinitionTestDocument::Prepare(IDocumentTemplate* definition, const std::
   try {
     // The pages come in as image files would; the images were decoded from the definition's own store.
     QTemporaryDir folder;
-    if (!folder.isValid()) throw Qel::CError("ERR_EN_TEST_DOCUMENT_NOT_READ", {Qel::CUnicodeString(folder.errorString())});
+    if (!folder.isValid())
+      throw Qel::CError("ERR_EN_TEST_DOCUMENT_NOT_READ", {Qel::CUnicodeString(folder.errorString())});
     Qel::CArray<Qel::CUnicodeString> files;
     for (size_t i = 0; i < images.size(); ++i) {
       const QString path = QDir(folder.path()).filePath(QStringLiteral("page%1.png").arg(i + 1));
-      if (!images[i].save(path, "PNG"))
-        throw Qel::CError("ERR_EN_TEST_DOCUMENT_NOT_READ", {Qel::CUnicodeString(path)});
+      if (!images[i].save(path, "PNG")) throw Qel::CError("ERR_EN_TEST_DOCUMENT_NOT_READ", {Qel::CUnicodeString(path)});
       files.Add(Qel::CUnicodeString(path));
     }
     Qel::CArray<Qel::CPtr<IPage>> added;

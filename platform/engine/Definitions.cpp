@@ -10,7 +10,6 @@
 
 namespace FormsController {
 
-
 bool IsValidTemplateNodeType(int type) { return type >= TNT_Text && type <= TNT_Barcode; }
 
 bool IsUnboundBlockType(int blockType) {
@@ -136,9 +135,7 @@ namespace {
 class CDefinitionScriptUnit : public IScriptUnit {
 public:
   CDefinitionScriptUnit(CDefinition* definition, bool rules) : m_definition(definition), m_rules(rules) {}
-  Qel::CUnicodeString GetName() const override {
-    return m_rules ? RulesScriptModuleName : ExportScriptModuleName;
-  }
+  Qel::CUnicodeString GetName() const override { return m_rules ? RulesScriptModuleName : ExportScriptModuleName; }
   Qel::CUnicodeString GetLanguage() const override {
     const QString& language = Language(m_definition->DefinitionRow());
     return language.isEmpty() ? QStringLiteral("JScript") : language;
@@ -651,7 +648,8 @@ void CDefinition::PrepareTestDocument(Qel::CArray<Qel::CUnicodeString>& errors,
   if (!IsUIThread()) Qel::GenerateInternalError();
   EnsureLoaded();
   if (!m_testDocument) m_testDocument = std::make_unique<CDefinitionTestDocument>(m_context.Get());
-  m_testDocument->Prepare(this, [this] { return m_generation; }, errors, warnings);
+  m_testDocument->Prepare(
+      this, [this] { return m_generation; }, errors, warnings);
 }
 
 void CDefinition::Detach() {
@@ -1185,9 +1183,7 @@ Qel::CPtr<IPageTemplates> CSectionNode::GetPageTemplates() {
   return Qel::CPtr<IPageTemplates>(Live().Collection<CPageTemplates>({TCollection::Pages, m_row.id}));
 }
 
-
 }  // namespace DefinitionModel
-
 
 Qel::CPtr<Qel::IObject> ResolveDefinitionPart(IDocumentTemplate* definition, const QString& project, int kind,
                                               int64_t id) {
@@ -1342,8 +1338,7 @@ Qel::CPtr<ISectionTemplate> ImportSectionFromFile(IDocumentTemplate* target, CSe
   // Counted before anything is read whole.
   for (const char* table : {CNodeRow::Table, CPageTemplateRow::Table, CBlockRow::Table, CFormItemRow::Table,
                             CRuleDefRow::Table, CTableSplitterRow::Table})
-    if (store.CountRows(table, definitionId) > limits.rows)
-      throw Qel::CError("ERR_EN_SECTION_SOURCE_TOO_BIG", {path});
+    if (store.CountRows(table, definitionId) > limits.rows) throw Qel::CError("ERR_EN_SECTION_SOURCE_TOO_BIG", {path});
   const CDefinitionContent content = store.LoadContent(definitionId);
   std::map<int64_t, CNodeRow> nodes;
   std::map<int64_t, CPageTemplateRow> pages;
@@ -1429,8 +1424,8 @@ void SetTextMarking(ITemplateNode* field, int marking) {
 
 int64_t CDefinition::CopySectionFrom(CDefinition& source, int64_t sectionId) {
   source.EnsureLoaded();
-  CSectionSource rows{source.m_nodes,     source.m_pages, source.m_blocks, source.m_formItems,
-                      source.m_rules,     source.m_splitters,
+  CSectionSource rows{source.m_nodes, source.m_pages, source.m_blocks, source.m_formItems, source.m_rules,
+                      source.m_splitters,
                       // Pages keep showing the same stored images: both definitions live in one project store.
                       [this, &source](int64_t image, CDefinitionChange&) {
                         m_imageFormats[image] = source.ImageFormat(image);
@@ -1572,6 +1567,5 @@ Qel::CPtr<ISectionTemplate> ImportSection(IDocumentTemplate* target, ISectionTem
   const int64_t id = definition->CopySectionFrom(*from, section->GetId());
   return Qel::CPtr<ISectionTemplate>(definition->Section(id));
 }
-
 
 }  // namespace FormsController

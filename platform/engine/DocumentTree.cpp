@@ -339,8 +339,12 @@ private:
   public:
     CRangeUndo(CText* text, int start, int end, QString removed, std::vector<CCharData> removedChars,
                std::vector<CVariantData> variants)
-        : m_text(text), m_start(start), m_end(end), m_removed(std::move(removed)),
-          m_removedChars(std::move(removedChars)), m_variants(std::move(variants)) {}
+        : m_text(text),
+          m_start(start),
+          m_end(end),
+          m_removed(std::move(removed)),
+          m_removedChars(std::move(removedChars)),
+          m_variants(std::move(variants)) {}
     void Execute() override {
       CTextData before = m_text->Data();
       before.text.replace(m_start, m_end - m_start, m_removed);
@@ -374,10 +378,9 @@ private:
     if (shift == 0 && QStringView(m_data.text).mid(start, end - start) == inserted &&
         std::equal(chars.begin(), chars.end(), removedBegin) && variants == m_data.variants)
       return;
-    Qel::CPtr<IUndoEvent> event(new CRangeUndo(this, start, start + int(inserted.size()),
-                                               m_data.text.mid(start, end - start),
-                                               std::vector<CCharData>(removedBegin, removedEnd),
-                                               std::move(m_data.variants)));
+    Qel::CPtr<IUndoEvent> event(
+        new CRangeUndo(this, start, start + int(inserted.size()), m_data.text.mid(start, end - start),
+                       std::vector<CCharData>(removedBegin, removedEnd), std::move(m_data.variants)));
     m_data.text.replace(start, end - start, inserted);
     m_gapLength += size_t(end - start);
     if (m_gapLength < chars.size()) {
@@ -904,8 +907,12 @@ private:
 class CInstanceUndo : public IUndoEvent {
 public:
   CInstanceUndo(CTreeNode* holder, int index, std::optional<CSubtreeRows> restore)
-      : m_holder(holder), m_tree(holder->Tree()), m_enclosing(holder->EnclosingInstance()),
-        m_templateId(holder->m_template->GetId()), m_index(index), m_restore(std::move(restore)) {}
+      : m_holder(holder),
+        m_tree(holder->Tree()),
+        m_enclosing(holder->EnclosingInstance()),
+        m_templateId(holder->m_template->GetId()),
+        m_index(index),
+        m_restore(std::move(restore)) {}
   void Execute() override {
     // The holder may lie in an instance that was deleted and put back since: its nodes are new then.
     CTreeNode* holder = m_holder->IsAlive() ? m_holder.Get() : m_tree->FindHolder(m_enclosing, m_templateId);
@@ -1168,7 +1175,8 @@ Qel::CArray<CFormatError> CNodeValue::GetFormatErrors() const {
   const QString key = CheckmarkGroupCountError(m_field.Get(), checked);
   if (key.isEmpty()) return errors;
   const Qel::CPtr<ICheckmarkGroupDataType> type = GetCheckmarkGroupDataType(m_field.Get());
-  errors.push_back({!(type && type->GetTreatErrorsAsWarnings()), Qel::CError(Qel::CUnicodeString(key)).GetMessageText()});
+  errors.push_back(
+      {!(type && type->GetTreatErrorsAsWarnings()), Qel::CError(Qel::CUnicodeString(key)).GetMessageText()});
   return errors;
 }
 
@@ -1306,7 +1314,8 @@ void CollectFieldNodesUnder(CTreeNode* node, const std::vector<std::pair<int64_t
   // As the interface walks it: a node that repeats (a holder) is taken by its instances, which are its children.
   if (node->m_role != TNodeRole::Holder && node->m_template) {
     const int64_t id = node->m_template->GetId();
-    for (auto it = std::lower_bound(entries.begin(), entries.end(), std::make_pair(id, std::numeric_limits<int>::min()));
+    for (auto it =
+             std::lower_bound(entries.begin(), entries.end(), std::make_pair(id, std::numeric_limits<int>::min()));
          it != entries.end() && it->first == id; ++it)
       found.push_back({node, node->m_template.Get(), nullptr, it->second});
   }

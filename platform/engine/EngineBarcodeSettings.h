@@ -45,7 +45,8 @@ inline constexpr uint32_t kSingleBarcodeTypes = 0x3FFFFF;
 // and bit 29.
 inline constexpr uint32_t kAutodetectBarcodeTypes = 0xDFF7F9F5;
 // The types this reader cannot read; a field looking only for these never finds a barcode.
-inline constexpr uint32_t kUnreadableBarcodeTypes = BCT_Industrial25 | BCT_IATA25 | BCT_Matrix25 | BCT_Postnet | BCT_Patch;
+inline constexpr uint32_t kUnreadableBarcodeTypes =
+    BCT_Industrial25 | BCT_IATA25 | BCT_Matrix25 | BCT_Postnet | BCT_Patch;
 
 // The rows of the type list: 0 automatic, 1 to 22 one type each, 23 a set of its own.
 inline constexpr int kBarcodeTypeRowCount = 24;

@@ -63,8 +63,7 @@ public:
 
 private:
   CSectionSourceFile();
-  friend Qel::CPtr<ISectionTemplate> ImportSectionFromFile(IDocumentTemplate*, CSectionSourceFile&, int64_t,
-                                                           int64_t);
+  friend Qel::CPtr<ISectionTemplate> ImportSectionFromFile(IDocumentTemplate*, CSectionSourceFile&, int64_t, int64_t);
   struct CData;
   std::unique_ptr<CData> m_data;
 };

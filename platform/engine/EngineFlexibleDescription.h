@@ -16,11 +16,11 @@ namespace FormsController {
 enum { SF_FlexibleDescription = 8 };
 
 struct CFlexibleDescriptionElement {
-  int line = 0;           // where the element stands in the text, for messages
+  int line = 0;  // where the element stands in the text, for messages
   int nodeType = TNT_Text;
   QString name;
-  int page = 0;           // 1 … the section's page count; 0: the field has no place given
-  QRect rect;             // in page-image pixels, with page
+  int page = 0;  // 1 … the section's page count; 0: the field has no place given
+  QRect rect;    // in page-image pixels, with page
 };
 
 struct CFlexibleDescription {

@@ -56,9 +56,7 @@ void RecordUndo(const CProjectContext& context, int64_t batchId, IUndoEvent* eve
   if (CUndoStack* stack = context.UndoStackOf(batchId)) stack->AddEvent(event);
 }
 
-int64_t BatchIdOf(const CDocument* document) {
-  return document && document->Batch() ? document->Batch()->GetId() : 0;
-}
+int64_t BatchIdOf(const CDocument* document) { return document && document->Batch() ? document->Batch()->GetId() : 0; }
 
 int64_t BatchIdOf(const CPage* page) { return page ? BatchIdOf(page->Document()) : 0; }
 
@@ -190,8 +188,7 @@ Qel::CPtr<IPersistentReference> CPage::GetReference() {
 
 QByteArray CPage::GetImageData() const {
   CheckAlive();
-  return m_context->Store().LoadImageData(m_row.imageId, qint64(GetImageAllocationLimitMB()) * 1024 * 1024,
-                                          m_row.name);
+  return m_context->Store().LoadImageData(m_row.imageId, qint64(GetImageAllocationLimitMB()) * 1024 * 1024, m_row.name);
 }
 
 QImage CPage::GetImage() const { return DecodeImage(GetImageData()); }

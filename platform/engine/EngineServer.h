@@ -172,9 +172,7 @@ public:
   // That one task, taken for this station as ReceiveTask takes one (a postponed one too, before its time); null when
   // it is not to be had: another station took it, it was finished, it waits for another user, or the user does not
   // work its stage.
-  virtual Qel::CPtr<IEnterpriseTask> TakeTask(IProject* /*workspace*/, int64_t /*taskId*/) {
-    return nullptr;
-  }
+  virtual Qel::CPtr<IEnterpriseTask> TakeTask(IProject* /*workspace*/, int64_t /*taskId*/) { return nullptr; }
   // A number that changes whenever a task of the project changes or a postponed task's time comes; the lists read
   // the server again when it does.
   virtual int64_t GetQueuesChangeMark(IProject* /*workspace*/) { return 0; }

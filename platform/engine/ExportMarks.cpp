@@ -12,7 +12,8 @@ void MarkDocumentsExported(IBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>
   std::vector<int64_t> ids;
   for (const auto& d : documents)
     if (d) ids.push_back(d->GetId());
-  const std::map<int64_t, QVariant> exported = own->Context()->Store().GetItemValues(TRegistrationOwner::Document, "is_exported", ids);
+  const std::map<int64_t, QVariant> exported =
+      own->Context()->Store().GetItemValues(TRegistrationOwner::Document, "is_exported", ids);
   for (const auto& d : documents) {
     auto* document = dynamic_cast<CDocument*>(d.Get());
     if (!document || document->IsDeleted() || document->Batch() != own) Qel::GenerateInternalError();

@@ -24,7 +24,6 @@ protected:
   Qel::CPtr<IFieldDataTypeStore> m_field;
 };
 
-
 CTextProcessingData& ProcessingIn(CFieldDataType& type, int kind) {
   switch (kind) {
   case FVT_Date:

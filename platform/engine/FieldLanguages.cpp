@@ -92,9 +92,9 @@ QJsonObject Pack(const CFieldLanguage& l) {
 // bound fails it.
 bool Unpack(const QJsonObject& o, CFieldLanguage& l, int depth) {
   if (depth > MaxFieldLanguageDepth) return false;
-  static const QStringList known = {"group", "name",     "description", "preset",     "hidden",         "content",
-                                    "members", "id",     "all",         "alphabet",   "expression",     "derived",
-                                    "dictionary", "userDictionary", "words", "sets"};
+  static const QStringList known = {
+      "group", "name",     "description", "preset",  "hidden",     "content",        "members", "id",
+      "all",   "alphabet", "expression",  "derived", "dictionary", "userDictionary", "words",   "sets"};
   for (auto it = o.begin(); it != o.end(); ++it)
     if (!known.contains(it.key())) return false;
   const auto flag = [&](const char* key, bool& out) {
@@ -373,8 +373,7 @@ QString KeepDefinitionUserLanguages(const QString& into, const QString& from) {
 
 std::vector<CFieldLanguage> GetDefinitionUserLanguages(IDocumentTemplate* definition) {
   if (!definition) return {};
-  const std::optional<std::vector<CFieldLanguage>> languages =
-      UserLanguagesIn(ReadDefinitionSettingsText(definition));
+  const std::optional<std::vector<CFieldLanguage>> languages = UserLanguagesIn(ReadDefinitionSettingsText(definition));
   if (!languages) throw Qel::CError("ERR_EN_DEFINITION_DAMAGED", {DefinitionNameOf(definition)});
   return *languages;
 }

@@ -373,7 +373,8 @@ QString PackDataType(const CFieldDataType& t) {
   QJsonObject currency;
   if (t.currency.min) currency["min"] = qint64(t.currency.min);
   if (t.currency.max) currency["max"] = qint64(t.currency.max);
-  if (t.currency.processing != d.currency.processing) currency["processing"] = PackTextProcessing(t.currency.processing);
+  if (t.currency.processing != d.currency.processing)
+    currency["processing"] = PackTextProcessing(t.currency.processing);
   if (!currency.isEmpty()) o["currency"] = currency;
   if (o.isEmpty()) return {};
   return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
@@ -540,7 +541,7 @@ QDate ShiftedBoundDate(QDate today, TRelativeDate bound, int sign) {
 }
 
 void CheckValueRange(const CFieldDataType& type, double value, double min, double max, const QString& minText,
-                const QString& maxText, CParsedValue& parsed) {
+                     const QString& maxText, CParsedValue& parsed) {
   // Equal bounds set no range.
   if (min == max) return;
   if (value < min) parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_VALUE_BELOW_MINIMUM", minText)));
@@ -549,8 +550,8 @@ void CheckValueRange(const CFieldDataType& type, double value, double min, doubl
 
 void CheckTextConstraints(const QString& text, const CFieldDataType& type, CParsedValue& parsed) {
   if (type.text.maxLength > 0 && text.size() > type.text.maxLength)
-    parsed.errors.push_back(DataTypeViolation(
-        type, FormatError2("ERR_EN_VALUE_TOO_LONG", QString::number(text.size()), QString::number(type.text.maxLength))));
+    parsed.errors.push_back(DataTypeViolation(type, FormatError2("ERR_EN_VALUE_TOO_LONG", QString::number(text.size()),
+                                                                 QString::number(type.text.maxLength))));
   if (!type.text.expression.isEmpty()) {
     const QRegularExpression expression(QRegularExpression::anchoredPattern(type.text.expression));
     // An expression that does not compile checks nothing: the definition's checks report it where it is edited.
@@ -570,8 +571,8 @@ void CheckTextConstraints(const QString& text, const CFieldDataType& type, CPars
   // A value is allowed by the field's own list or by its source. A source that cannot be read never makes a value
   // valid: it is a warning of its own, and the field's list still decides.
   QString unreadable;
-  const std::shared_ptr<const std::unordered_set<QString>> values = GetAllowedValuesOfSource(type.text.allowedSource,
-                                                                                            &unreadable);
+  const std::shared_ptr<const std::unordered_set<QString>> values =
+      GetAllowedValuesOfSource(type.text.allowedSource, &unreadable);
   if (!values) {
     parsed.errors.push_back(Error("ERR_EN_ALLOWED_VALUES_SOURCE_UNREADABLE", unreadable));
     parsed.errors.back().isError = false;
@@ -617,8 +618,10 @@ std::vector<int> SectionDigitsOfPicture(const QString& picture) {
     const QChar c = picture[i];
     qsizetype run = 1;
     while (i + run < picture.size() && picture[i + run] == c) ++run;
-    if (c == QLatin1Char('d') || c == QLatin1Char('M')) sections.push_back(run == 2 ? 2 : 0);
-    else if (c == QLatin1Char('y')) sections.push_back(0);
+    if (c == QLatin1Char('d') || c == QLatin1Char('M'))
+      sections.push_back(run == 2 ? 2 : 0);
+    else if (c == QLatin1Char('y'))
+      sections.push_back(0);
     i += run;
   }
   return sections;
@@ -727,7 +730,7 @@ CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const Q
     if (type.number.integer && decimals > 0 && parsed.hasFraction)
       parsed.errors.push_back(Error("ERR_EN_NOT_AN_INTEGER", trimmed));
     CheckValueRange(type, parsed.number, type.number.min, type.number.max, locale.toString(type.number.min),
-               locale.toString(type.number.max), parsed);
+                    locale.toString(type.number.max), parsed);
     break;
   }
   case FVT_Currency: {
@@ -748,8 +751,8 @@ CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const Q
     parsed.currency = std::llround(value * 10000.0);
     parsed.hasFraction = parsed.currency % 10000 != 0;
     CheckValueRange(type, double(parsed.currency), double(type.currency.min), double(type.currency.max),
-               locale.toCurrencyString(double(type.currency.min) / 10000.0),
-               locale.toCurrencyString(double(type.currency.max) / 10000.0), parsed);
+                    locale.toCurrencyString(double(type.currency.min) / 10000.0),
+                    locale.toCurrencyString(double(type.currency.max) / 10000.0), parsed);
     break;
   }
   case FVT_Date: {
@@ -774,8 +777,7 @@ CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const Q
       const QString& picture = pictures.pictures[p];
       if (picture.isEmpty()) continue;
       const size_t at = size_t(p);
-      if (at < pictures.mostDigits.size() && pictures.mostDigits[at] >= 0 && digits > pictures.mostDigits[at])
-        continue;
+      if (at < pictures.mostDigits.size() && pictures.mostDigits[at] >= 0 && digits > pictures.mostDigits[at]) continue;
       if (at < pictures.needsName.size() && pictures.needsName[at] && !hasLetter) continue;
       if (at < pictures.sectionDigits.size() && pictures.sectionDigits[at].size() == groups.size()) {
         const std::vector<int>& sections = pictures.sectionDigits[at];
@@ -797,9 +799,11 @@ CParsedValue ParseValue(const QString& text, const CFieldDataType& type, const Q
     const QDate last = type.date.max ? QDateTime::fromMSecsSinceEpoch(type.date.max).date() : QDate();
     if (first != last || !first.isValid()) {
       if (first.isValid() && date < first)
-        parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_DATE_TOO_EARLY", locale.toString(first, QLocale::ShortFormat))));
+        parsed.errors.push_back(
+            DataTypeViolation(type, Error("ERR_EN_DATE_TOO_EARLY", locale.toString(first, QLocale::ShortFormat))));
       if (last.isValid() && date > last)
-        parsed.errors.push_back(DataTypeViolation(type, Error("ERR_EN_DATE_TOO_LATE", locale.toString(last, QLocale::ShortFormat))));
+        parsed.errors.push_back(
+            DataTypeViolation(type, Error("ERR_EN_DATE_TOO_LATE", locale.toString(last, QLocale::ShortFormat))));
     }
     if (type.date.relativeMin.count) {
       const QDate earliest = ShiftedBoundDate(today, type.date.relativeMin, -1);

@@ -59,7 +59,8 @@ QString ReadFlexibleDescriptionFile(const QString& path) {
   const COpenedRegularFile opened = OpenRegularFileForReading(path);
   if (opened.notRegular) RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_NOT_A_FILE", path);
   if (opened.fd < 0)
-    RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_UNREADABLE", path, QString::fromLocal8Bit(strerror(opened.error)));
+    RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_UNREADABLE", path,
+                          QString::fromLocal8Bit(strerror(opened.error)));
   const int fd = opened.fd;
   QByteArray bytes;
   struct stat status {};
@@ -86,7 +87,8 @@ QString ReadFlexibleDescriptionFile(const QString& path) {
   ::close(fd);
   if (!regular) RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_NOT_A_FILE", path);
   if (tooBig) RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_TOO_BIG", path, QString::number(limit));
-  if (readError) RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_UNREADABLE", path, QString::fromLocal8Bit(strerror(readError)));
+  if (readError)
+    RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_UNREADABLE", path, QString::fromLocal8Bit(strerror(readError)));
 
   QString text;
   bool decoded = false;
@@ -172,9 +174,11 @@ CFlexibleDescription ParseFlexibleDescription(const QString& text, const QString
     QString line = lines[index];
     if (line.endsWith(u'\r')) line.chop(1);
     if (line.size() > limits.lineLength)
-      RefuseLine(source, number, Qel::CMessage("MSG_EN_FLEXIBLE_DESCRIPTION_LINE_TOO_LONG",
-                                               Qel::CUnicodeString::FromInt(limits.lineLength)));
-    if (HasLoneSurrogate(line)) RefuseLine(source, number, Qel::CMessage("MSG_EN_FLEXIBLE_DESCRIPTION_CONTROL_CHARACTER"));
+      RefuseLine(
+          source, number,
+          Qel::CMessage("MSG_EN_FLEXIBLE_DESCRIPTION_LINE_TOO_LONG", Qel::CUnicodeString::FromInt(limits.lineLength)));
+    if (HasLoneSurrogate(line))
+      RefuseLine(source, number, Qel::CMessage("MSG_EN_FLEXIBLE_DESCRIPTION_CONTROL_CHARACTER"));
     for (QChar c : line)
       if (c != u'\t' && (c.category() == QChar::Other_Control || c.isNonCharacter()))
         RefuseLine(source, number, Qel::CMessage("MSG_EN_FLEXIBLE_DESCRIPTION_CONTROL_CHARACTER"));
@@ -224,8 +228,9 @@ CFlexibleDescription ParseFlexibleDescription(const QString& text, const QString
         element.rect = QRect(values[1], values[2], values[3], values[4]);
       }
       if (int(description.elements.size()) == limits.elements)
-        RefuseLine(source, number, Qel::CMessage("MSG_EN_FLEXIBLE_DESCRIPTION_TOO_MANY",
-                                                 Qel::CUnicodeString::FromInt(limits.elements)));
+        RefuseLine(
+            source, number,
+            Qel::CMessage("MSG_EN_FLEXIBLE_DESCRIPTION_TOO_MANY", Qel::CUnicodeString::FromInt(limits.elements)));
       description.elements.push_back(element);
     } else {
       RefuseLine(source, number, Qel::CMessage("MSG_EN_FLEXIBLE_DESCRIPTION_KEYWORD", Qel::CUnicodeString(keyword)));

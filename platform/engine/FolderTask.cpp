@@ -89,8 +89,8 @@ std::vector<CFolderDocument> DocumentsOfFile(const QString& path, const CNewImag
   const QString name = QFileInfo(path).completeBaseName();
   if (options.isSeparator) return SeparatedDocuments(path, file, options);
   // A part of a long file may hold one page; it is still a page of many, named as such.
-  const bool split = options.documentPerPage &&
-                     (file.pages.size() > 1 || (file.pages.size() == 1 && file.pages.front().name != name));
+  const bool split =
+      options.documentPerPage && (file.pages.size() > 1 || (file.pages.size() == 1 && file.pages.front().name != name));
   if (options.rotation == IR_None && !split) return {{name, {file}, {}}};
   std::vector<CNewImageFile> pages;
   for (const CNewImageFile::CPageImage& page : file.pages)
@@ -229,8 +229,8 @@ private:
   bool IsImported(const QString& key) override { return Store().HotFolderFileCommitted(key); }
   int Import(const QString& path, const QString& key, const CFolderImportOptions& options) override {
     // A long PDF page is given up at once when the task is cancelled (the project closing waits for it).
-    const auto documents =
-        FolderDocuments(path, ReadImageFile(path, TPreviews::Now, {}, {}, {}, [this] { return IsCancelled(); }), options);
+    const auto documents = FolderDocuments(
+        path, ReadImageFile(path, TPreviews::Now, {}, {}, {}, [this] { return IsCancelled(); }), options);
     const std::vector<CNewDocument> created = Store().InsertHotFolderDocuments(m_batchId, documents, key);
     int pages = 0;
     for (const CNewDocument& document : created) pages += int(document.pages.size());

@@ -278,8 +278,9 @@ void CStaticTextControl::SetText(const Qel::CUnicodeString& text) {
 Qel::CPtr<IFormControl> CFormControl::GetCaption() {
   if (!m_parent) return nullptr;
   // Only a field's caption may sit under the field's key with bit 31; forms stored before links were kept use it.
-  const int32_t key =
-      m_captionKey ? m_captionKey : ((uint32_t(m_key) & FormKeyCaptionBit) ? 0 : int32_t(uint32_t(m_key) | FormKeyCaptionBit));
+  const int32_t key = m_captionKey
+                          ? m_captionKey
+                          : ((uint32_t(m_key) & FormKeyCaptionBit) ? 0 : int32_t(uint32_t(m_key) | FormKeyCaptionBit));
   if (!key) return nullptr;
   Qel::CPtr<IFormControl> caption = m_parent->FindByKey(key);
   return caption && caption->GetKind() == FCK_StaticText ? caption : nullptr;

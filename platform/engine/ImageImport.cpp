@@ -160,8 +160,9 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
   const int limitMB = GetImageAllocationLimitMB();
   if (file.size() > qint64(limitMB) * 1024 * 1024)
     throw Qel::CError("ERR_EN_IMAGE_FILE_TOO_LARGE",
-                      {path, Qel::CUnicodeString::FromInt(int(std::min<qint64>(file.size() / (1024 * 1024) + 1,
-                                                                                std::numeric_limits<int>::max()))),
+                      {path,
+                       Qel::CUnicodeString::FromInt(
+                           int(std::min<qint64>(file.size() / (1024 * 1024) + 1, std::numeric_limits<int>::max()))),
                        Qel::CUnicodeString::FromInt(limitMB)});
   CNewImageFile result;
   result.sourceName = name;
@@ -217,8 +218,8 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
   const int count = std::max(1, reader.imageCount());
   // Counted before any is decoded: a file of more pages than any file may give is refused whole.
   if (count > MaxImagePages)
-    throw Qel::CError("ERR_EN_IMAGE_TOO_MANY_PAGES", {path, Qel::CUnicodeString::FromInt(count),
-                                                      Qel::CUnicodeString::FromInt(MaxImagePages)});
+    throw Qel::CError("ERR_EN_IMAGE_TOO_MANY_PAGES",
+                      {path, Qel::CUnicodeString::FromInt(count), Qel::CUnicodeString::FromInt(MaxImagePages)});
   qint64 kept = 0;
   for (int frame = 0; frame < count; ++frame) {
     if (frame > 0 && !reader.jumpToImage(frame)) RaiseUnreadable(path, reader.errorString());

@@ -282,7 +282,8 @@ CFileReadAhead::CRead CFileReadAhead::TakeNext(const std::function<void(int perc
     };
     // One page may take long to draw: the one told is told again a few times a second meanwhile, so that it can
     // answer a cancel (and keep its window alive) before the page is done.
-    const bool changed = drawing ? m_changed.wait_for(guard, DrawingRetellInterval, ready) : (m_changed.wait(guard, ready), true);
+    const bool changed =
+        drawing ? m_changed.wait_for(guard, DrawingRetellInterval, ready) : (m_changed.wait(guard, ready), true);
     if (!m_parts[size_t(m_taken)].empty() || m_reads[size_t(m_taken)].has_value()) break;
     if (changed) told = m_drawn[size_t(m_taken)];
     guard.unlock();
@@ -419,7 +420,8 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
       if (read.error && !failure && read.error->Key() == "ERR_EN_PDF_PASSWORD_REQUIRED" && GetImageLoadingCallback()) {
         Qel::IObject* finished = nullptr;
         std::optional<Qel::CError> failed;
-        const TProtectedFile outcome = AddProtectedFile(batch, target, read.path, options, addedPages, finished, failed);
+        const TProtectedFile outcome =
+            AddProtectedFile(batch, target, read.path, options, addedPages, finished, failed);
         if (outcome != TProtectedFile::Failed) {
           if (outcome == TProtectedFile::Added && progress) {
             progress->SetItemProgress(batch, 100);

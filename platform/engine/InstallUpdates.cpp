@@ -132,8 +132,8 @@ public:
           row.erase("id");
           if (given && copied.kind != TKey::None) {
             const auto kind = given->find(copied.kind);
-            const auto back = kind == given->end() ? std::map<qlonglong, qlonglong>::const_iterator()
-                                                   : kind->second.find(oldKey);
+            const auto back =
+                kind == given->end() ? std::map<qlonglong, qlonglong>::const_iterator() : kind->second.find(oldKey);
             if (kind == given->end() || back == kind->second.end()) RaiseDamaged(m_source);
             row["id"] = back->second;
           }
@@ -409,9 +409,9 @@ void CheckOutDefinitionWithin(CSqlProjectStore& store, int64_t definition) {
   if (found.front().row.at("pending_version").toInt() != 0 && SnapshotOf(store, definition)) return;
   if (const std::optional<qlonglong> stale = SnapshotOf(store, definition)) DeleteSnapshot(store, installer, *stale);
   CRow row = found.front().row;
-  const qlonglong key = store.InsertReturningKey(
-      "INSERT INTO qv_named (list, name, identity, position) VALUES (?, ?, ?, 0)",
-      {SnapshotList, QString::number(definition), QStringLiteral("{}")});
+  const qlonglong key =
+      store.InsertReturningKey("INSERT INTO qv_named (list, name, identity, position) VALUES (?, ?, ?, 0)",
+                               {SnapshotList, QString::number(definition), QStringLiteral("{}")});
   row["id"] = key;
   QStringList columns, marks;
   QVariantList values;
@@ -517,7 +517,8 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
         sameName.erase(sameName.begin());
         installer.RemoveContent(key);
         // Its waiting version goes with it, and so does the state it was checked out from.
-        if (const std::optional<qlonglong> snapshot = SnapshotOf(target, key)) DeleteSnapshot(target, installer, *snapshot);
+        if (const std::optional<qlonglong> snapshot = SnapshotOf(target, key))
+          DeleteSnapshot(target, installer, *snapshot);
         // The replaced definition keeps its key, identity, name and mark, so that documents stay bound to it; its
         // edited version moves on so that documents bound to an older one can be told.
         row.erase("flagged");

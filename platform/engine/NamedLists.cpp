@@ -465,7 +465,9 @@ public:
   void SetWorkflowSettings(const TWorkflowSettings& settings) override {
     CBatchTypeSettings::SetWorkflow(TypeStore(), this->GetId(), settings);
   }
-  bool GetRecognitionFlag() const override { return CBatchTypeSettings::GetText(TypeStore(), this->GetId(), "recognition") != "0"; }
+  bool GetRecognitionFlag() const override {
+    return CBatchTypeSettings::GetText(TypeStore(), this->GetId(), "recognition") != "0";
+  }
   void SetRecognitionFlag(bool recognise) override {
     CBatchTypeSettings::SetText(TypeStore(), this->GetId(), "recognition", recognise ? "1" : "0");
   }
@@ -629,9 +631,9 @@ public:
     auto* entry = dynamic_cast<CBatchType*>(source);
     if (!entry || entry->List() != this) Qel::GenerateInternalError();
     const QString name = CopyName(entry->GetName().Q());
-    const CNamedRow row = m_context->Store().CopyBatchType(entry->Id(), name,
-                                                           QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                           BatchTypeKeyPrefix(entry->Id()), BatchTypeKeyPrefix);
+    const CNamedRow row =
+        m_context->Store().CopyBatchType(entry->Id(), name, QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                         BatchTypeKeyPrefix(entry->Id()), BatchTypeKeyPrefix);
     auto copy = Qel::MakeObject<CBatchType>(this, row);
     m_entries.push_back(copy);
     m_notifier.FireAdded(this, Qel::CPtr<IBatchType>(copy.Get()));
@@ -748,7 +750,9 @@ public:
   int64_t GetId() const override { return 0; }
   Qel::CPtr<IBatchTypeRegistrationParameters> GetRegistrationParameters() override { return {}; }
   IProjectStore& Store() const { return m_context->Store(); }
-  Qel::CPtr<IBatchTypeStages> GetStages() { return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(this, &m_keys, 0)); }
+  Qel::CPtr<IBatchTypeStages> GetStages() {
+    return Qel::CPtr<IBatchTypeStages>(new CBatchTypeStages(this, &m_keys, 0));
+  }
 
 protected:
   Qel::CPtr<CProjectContext> m_context;

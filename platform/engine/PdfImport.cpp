@@ -45,7 +45,8 @@ qint64 ReaderOwnBytes() {
 }  // namespace
 
 CImageLoadingCallbackScope::CImageLoadingCallbackScope(IImageLoadingCallback* callback)
-    : m_previous(currentLoadingCallback), m_link(std::make_shared<CImageLoadingLink>()),
+    : m_previous(currentLoadingCallback),
+      m_link(std::make_shared<CImageLoadingLink>()),
       m_previousLink(currentLoadingLink) {
   m_link->m_callback = callback;
   currentLoadingCallback = callback;
@@ -99,8 +100,8 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
   if (opened.passwordRequired) throw Qel::CError("ERR_EN_PDF_PASSWORD_REQUIRED", {path});
   const int count = opened.pageCount;
   if (count > MaxImagePages)
-    throw Qel::CError("ERR_EN_PDF_TOO_MANY_PAGES", {path, Qel::CUnicodeString::FromInt(count),
-                                                    Qel::CUnicodeString::FromInt(MaxImagePages)});
+    throw Qel::CError("ERR_EN_PDF_TOO_MANY_PAGES",
+                      {path, Qel::CUnicodeString::FromInt(count), Qel::CUnicodeString::FromInt(MaxImagePages)});
 
   const int dpi = PdfDefaultDpi;
   const QString baseName = QFileInfo(path).completeBaseName();
@@ -117,10 +118,9 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
                  height = PdfPages::PdfPixelsAlong(points.height(), dpi);
     if (!(width >= 1 && height >= 1)) RaisePdfDamaged(path);
     if (width * height * 4 > double(limitBytes))
-      throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE",
-                        {path, Qel::CUnicodeString::FromInt(int(std::min(width, 1e9))),
-                         Qel::CUnicodeString::FromInt(int(std::min(height, 1e9))),
-                         Qel::CUnicodeString::FromInt(limitMB)});
+      throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE", {path, Qel::CUnicodeString::FromInt(int(std::min(width, 1e9))),
+                                                   Qel::CUnicodeString::FromInt(int(std::min(height, 1e9))),
+                                                   Qel::CUnicodeString::FromInt(limitMB)});
     pixels[size_t(i)] = QSize(int(width), int(height));
     drawnBytes[size_t(i)] = qint64(width) * qint64(height) * 4;
     largest = std::max(largest, drawnBytes[size_t(i)]);
@@ -132,8 +132,7 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
   // the allocation limit, which so bounds the whole file. Files read side by side share the cores: a file takes the
   // drawers the others leave, and always one.
   static std::atomic<int> busyDrawers{0};
-  const int drawers =
-      std::clamp(QThread::idealThreadCount() - busyDrawers.load(), 1, std::max(1, std::min(count, 8)));
+  const int drawers = std::clamp(QThread::idealThreadCount() - busyDrawers.load(), 1, std::max(1, std::min(count, 8)));
   busyDrawers += drawers;
   struct CRelease {
     int count;
@@ -207,8 +206,7 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
     if (kept > limitBytes) RaisePagesTooLarge(path, limitMB);
     first += round;
     if (progress && !progress(first, count)) throw Qel::CError("ERR_EN_READING_STOPPED", {path});
-    if (part && first < count &&
-        (int(result.pages.size()) >= PdfPagesPerPart || kept - data.size() >= limitBytes / 4))
+    if (part && first < count && (int(result.pages.size()) >= PdfPagesPerPart || kept - data.size() >= limitBytes / 4))
       handOver();
   }
   if (part) result.data = std::move(result.pages.front().data);

@@ -66,8 +66,7 @@ QString PdfReaderProgram() {
 }
 
 int GetPdfPageTimeLimitSeconds() {
-  const Qel::CSetup<int> machine("Engine", "PdfPageTimeLimitSeconds", DefaultPdfPageTimeLimitSeconds,
-                                 Qel::STT_Machine);
+  const Qel::CSetup<int> machine("Engine", "PdfPageTimeLimitSeconds", DefaultPdfPageTimeLimitSeconds, Qel::STT_Machine);
   const Qel::CSetup<int> user("Engine", "PdfPageTimeLimitSeconds", machine.Get(), Qel::STT_User);
   const int seconds = user.Get();
   return seconds > 0 ? std::min(seconds, 24 * 3600) : DefaultPdfPageTimeLimitSeconds;
@@ -127,8 +126,7 @@ void CPdfReaderProcess::End() {
   if (m_pid <= 0) return;
   // The reader keeps nothing worth a farewell: it ends now, whatever it does.
   ::kill(m_pid, SIGKILL);
-  while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
   m_pid = -1;
 }
 
@@ -139,13 +137,14 @@ void CPdfReaderProcess::RaiseEnded(int page) {
     ::kill(m_pid, SIGKILL);
     int status = 0;
     pid_t reaped = 0;
-    while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {
-    }
+    while ((reaped = ::waitpid(m_pid, &status, 0)) < 0 && errno == EINTR) {}
     m_pid = -1;
     if (reaped > 0 && WIFEXITED(status))
       reason = QStringLiteral("exit code %1").arg(WEXITSTATUS(status));
     else if (reaped > 0 && WIFSIGNALED(status))
-      reason = QStringLiteral("signal %1, %2").arg(WTERMSIG(status)).arg(QString::fromLocal8Bit(::strsignal(WTERMSIG(status))));
+      reason = QStringLiteral("signal %1, %2")
+                   .arg(WTERMSIG(status))
+                   .arg(QString::fromLocal8Bit(::strsignal(WTERMSIG(status))));
   }
   End();
   if (reason.isEmpty()) reason = QStringLiteral("no answer");
@@ -306,8 +305,7 @@ QImage CPdfReaderProcess::Draw(int page, int dpi, QSize size) {
   QImage image(size, bytesPerPixel == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
   if (image.isNull()) Qel::ThrowMemoryException();
   const qint64 line = qint64(width) * bytesPerPixel;
-  for (int y = 0; y < image.height(); ++y)
-    Receive(reinterpret_cast<char*>(image.scanLine(y)), line, deadline, page);
+  for (int y = 0; y < image.height(); ++y) Receive(reinterpret_cast<char*>(image.scanLine(y)), line, deadline, page);
   return image;
 }
 

@@ -114,8 +114,8 @@ void StoreReading(IPage* page, const std::vector<CFieldReading>& fields, int unc
   CPage* own = LivePage(page);
   CDocument* document = own->Document();
   CheckWritableByCaller(document, document->GetName());
-  const int64_t stamp = document->Context()->Store().StorePageReading(document->GetId(), own->GetId(),
-                                                                      ValueRows(document, own, fields, uncertainBelow), uncertainBelow, analysis);
+  const int64_t stamp = document->Context()->Store().StorePageReading(
+      document->GetId(), own->GetId(), ValueRows(document, own, fields, uncertainBelow), uncertainBelow, analysis);
   own->ResultsStored(stamp);
   document->TreeValuesStored();
   document->Batch()->Documents()->NotifyChanged(document);

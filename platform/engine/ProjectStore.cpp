@@ -153,8 +153,8 @@ QString NormalizedSql(const QString& sql) { return sql.simplified(); }
 QStringList PragmaRows(const std::function<std::vector<QStringList>(const QString&)>& rows, const QString& pragma,
                        const QString& table, const std::vector<int>& columns) {
   QStringList out;
-  for (const QStringList& row : rows(QStringLiteral("PRAGMA %1(\"%2\")").arg(pragma, QString(table).replace('"', "\"\""))))
-  {
+  for (const QStringList& row :
+       rows(QStringLiteral("PRAGMA %1(\"%2\")").arg(pragma, QString(table).replace('"', "\"\"")))) {
     QStringList picked;
     for (int c : columns) picked << row.value(c);
     out << picked.join(QChar(0x1f));
@@ -178,7 +178,8 @@ namespace {
 // virtual table) would run its module's code to answer.
 CSchemaShape ReadSchemaShape(const std::function<std::vector<QStringList>(const QString&)>& rows,
                              const CSchemaShape* own) {
-  static const QRegularExpression plainTable(QStringLiteral("^CREATE TABLE "), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression plainTable(QStringLiteral("^CREATE TABLE "),
+                                             QRegularExpression::CaseInsensitiveOption);
   CSchemaShape shape;
   for (const QStringList& row : rows(QStringLiteral("SELECT type, name, sql FROM sqlite_master"))) {
     const QString sql = NormalizedSql(row.value(2));
@@ -237,7 +238,8 @@ CSchemaReview ReviewSchema(const CSchemaShape& file, const CSchemaShape& own, co
   return review;
 }
 
-std::vector<QStringList> QueryRows(QSqlDatabase& db, const QString& sql, const std::function<void(const QSqlError&)>& fail) {
+std::vector<QStringList> QueryRows(QSqlDatabase& db, const QString& sql,
+                                   const std::function<void(const QSqlError&)>& fail) {
   QSqlQuery q(db);
   if (!q.exec(sql)) fail(q.lastError());
   std::vector<QStringList> rows;
@@ -596,10 +598,9 @@ std::vector<CPageRow> CSqlProjectStore::InsertPages(int64_t documentId, int firs
                : 0;
     for (const CNewImageFile::CPageImage& page : file.pages) {
       const int64_t imageId =
-          page.data.isEmpty()
-              ? fileImageId
-              : InsertReturningKey("INSERT INTO qv_images (format, source_name, data) VALUES (?, ?, ?)",
-                                   {file.format, file.sourceName, page.data});
+          page.data.isEmpty() ? fileImageId
+                              : InsertReturningKey("INSERT INTO qv_images (format, source_name, data) VALUES (?, ?, ?)",
+                                                   {file.format, file.sourceName, page.data});
       const int64_t pageId = InsertReturningKey(
           "INSERT INTO qv_pages (document_id, position, name, image_id, frame, width, height, preview, source_label, "
           "change_stamp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1)",
@@ -701,10 +702,11 @@ QByteArray CSqlProjectStore::LoadImageBytes(const QString& table, int64_t id, qi
   // The database measures the image first and hands it over only within the bound: a row of the file may hold an
   // image far larger than any this program takes (another program's, or one kept under an older limit).
   const QString bytes = BlobLengthOf(QStringLiteral("data"));
-  QSqlQuery q = Exec(QStringLiteral("SELECT CASE WHEN %1 BETWEEN 0 AND CAST(? AS BIGINT) THEN data END, %1, source_name "
-                                    "FROM %2 WHERE id = ?")
-                         .arg(bytes, table),
-                     {qlonglong(maxBytes), qlonglong(id)});
+  QSqlQuery q =
+      Exec(QStringLiteral("SELECT CASE WHEN %1 BETWEEN 0 AND CAST(? AS BIGINT) THEN data END, %1, source_name "
+                          "FROM %2 WHERE id = ?")
+               .arg(bytes, table),
+           {qlonglong(maxBytes), qlonglong(id)});
   if (!q.next()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
   const qint64 stored = q.value(1).toLongLong();
   if (stored < 0) RaiseDamaged(m_location);
@@ -854,9 +856,10 @@ CNamedRow CSqlProjectStore::CopyBatchType(int64_t sourceId, const QString& name,
     Exec("DELETE FROM qv_meta WHERE key = ?", {copied});
     Exec("INSERT INTO qv_meta (key, value) VALUES (?, ?)", {copied, value});
   }
-  Exec("INSERT INTO qv_batch_type_params (batch_type_id, name, required, position) "
-       "SELECT ?, name, required, position FROM qv_batch_type_params WHERE batch_type_id = ?",
-       {qlonglong(row.id), qlonglong(sourceId)});
+  Exec(
+      "INSERT INTO qv_batch_type_params (batch_type_id, name, required, position) "
+      "SELECT ?, name, required, position FROM qv_batch_type_params WHERE batch_type_id = ?",
+      {qlonglong(row.id), qlonglong(sourceId)});
   t.Commit();
   return row;
 }
@@ -914,7 +917,6 @@ std::shared_ptr<CWriteTurns> WriteTurnsOf(const QString& path) {
 CSqliteProjectStore::CSqliteProjectStore(const QString& connectionName, const QString& path)
     : CSqlProjectStore(connectionName, path), m_turns(WriteTurnsOf(path)) {}
 
-
 namespace {
 
 class CSqliteDirectRow : public CSqlProjectStore::CDirectRow {
@@ -929,8 +931,6 @@ public:
 private:
   sqlite3_stmt* m_statement;
 };
-
-
 
 // Runs a prepared reading statement with its values; a failure raises the connection's own message. The statement
 // is reset afterwards, which ends its read of the database.
@@ -984,8 +984,8 @@ sqlite3* SqliteHandleOf(const QSqlDatabase& db) {
 class CSqliteReadConnection {
 public:
   CSqliteReadConnection(const QString& path, const std::function<void(const QSqlError&)>& raise) {
-    const int code = sqlite3_open_v2(path.toUtf8().constData(), &m_connection,
-                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int code =
+        sqlite3_open_v2(path.toUtf8().constData(), &m_connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
       const QString message = m_connection ? QString::fromUtf8(sqlite3_errmsg(m_connection)) : QString();
       sqlite3_close_v2(m_connection);
@@ -1085,7 +1085,7 @@ void CSqliteProjectStore::ReadRows(const QString& sql, const std::vector<int64_t
   if (!connection) return CSqlProjectStore::ReadRows(sql, values, row);
   const auto raise = [this](const QSqlError& error) { RaiseDatabaseError(error); };
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(PrepareSqlite(connection, sql.toUtf8(), 0, raise),
-                                                                   sqlite3_finalize);
+                                                                  sqlite3_finalize);
   RunSqliteRows(connection, statement.get(), values, row, raise);
 }
 
@@ -1322,7 +1322,8 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
 const CSchemaShape& CSqliteProjectStore::OwnSchemaShape() {
   // Made once, in memory, by the same steps that make a new project file.
   static const CSchemaShape shape = [] {
-    std::unique_ptr<CSqliteProjectStore> store(new CSqliteProjectStore(NewConnectionName(), QStringLiteral(":memory:")));
+    std::unique_ptr<CSqliteProjectStore> store(
+        new CSqliteProjectStore(NewConnectionName(), QStringLiteral(":memory:")));
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", store->m_connection);
     db.setDatabaseName(QStringLiteral(":memory:"));
     if (!db.open()) store->RaiseDatabaseError(db.lastError());
@@ -1366,8 +1367,8 @@ void CSqliteProjectStore::RemoveForeignObjects(const QString& path) {
       if (object.section(u' ', 0, 0) == QLatin1String(kind)) {
         QString name = object.section(u' ', 1);
         name = name.mid(1, name.size() - 2);
-        statements << QStringLiteral("DROP %1 IF EXISTS \"%2\"").arg(QString::fromLatin1(kind).toUpper(),
-                                                                        name.replace(u'"', QStringLiteral("\"\"")));
+        statements << QStringLiteral("DROP %1 IF EXISTS \"%2\"")
+                          .arg(QString::fromLatin1(kind).toUpper(), name.replace(u'"', QStringLiteral("\"\"")));
       }
   for (const QString& statement : statements) store->Exec(statement);
   t.Commit();

@@ -86,7 +86,9 @@ void ReplaceSymbols(CReadText& chars, const CTextReplacement& r) {
 
 // At most one character added, left out or put in place of another.
 bool OneEditApart(const QString& a, const QString& b, Qt::CaseSensitivity cs) {
-  const auto same = [cs](QChar x, QChar y) { return cs == Qt::CaseSensitive ? x == y : x.toCaseFolded() == y.toCaseFolded(); };
+  const auto same = [cs](QChar x, QChar y) {
+    return cs == Qt::CaseSensitive ? x == y : x.toCaseFolded() == y.toCaseFolded();
+  };
   const qsizetype n = a.size(), m = b.size();
   if (std::abs(n - m) > 1) return false;
   qsizetype i = 0;
@@ -240,7 +242,6 @@ void LettersAsDigits(CReadText& chars, int uncertainBelow) {
     MakeUncertain(c, uncertainBelow);
   }
 }
-
 
 // The fewest look-alikes the reader was not sure of (or could not tell by their word) read as the characters they
 // print like, so that the type accepts the text; each one a guess. Nothing changes when no such reading is accepted.

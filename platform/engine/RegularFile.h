@@ -6,7 +6,7 @@
 namespace FormsController {
 
 struct COpenedRegularFile {
-  int fd = -1;             // open, read-only, close-on-exec; the caller closes it
+  int fd = -1;              // open, read-only, close-on-exec; the caller closes it
   bool notRegular = false;  // a folder, a pipe, a device or a socket: not opened
   int error = 0;            // errno of a failed stat or open
 };

@@ -24,22 +24,27 @@ QString TimeText(const QDateTime& time, int kind, const QLocale& locale) {
 QString ParameterValue(const Qel::CPtr<IRegistrationParameters>& parameters, const QString& name) {
   if (!parameters || name.isEmpty()) return {};
   return parameters->Find(Qel::CUnicodeString(name)) < 0 ? QString()
-                                                          : parameters->GetValue(Qel::CUnicodeString(name)).Q();
+                                                         : parameters->GetValue(Qel::CUnicodeString(name)).Q();
 }
 
 // The text of a source now; empty when it knows nothing.
 QString SourceText(IDocument* document, int source, const QString& name, int kind, const QLocale& locale) {
   const Qel::CPtr<IBatch> batch = document->GetBatch();
   switch (source) {
-  case SS_BatchName: return batch ? batch->GetName().Q() : QString();
-  case SS_BatchProperty: return batch ? ParameterValue(batch->GetRegistrationParameters(), name) : QString();
-  case SS_BatchPageCount: return batch ? QString::number(batch->GetPageCount()) : QString();
-  case SS_BatchDocumentCount: return batch ? QString::number(batch->GetDocumentCount()) : QString();
+  case SS_BatchName:
+    return batch ? batch->GetName().Q() : QString();
+  case SS_BatchProperty:
+    return batch ? ParameterValue(batch->GetRegistrationParameters(), name) : QString();
+  case SS_BatchPageCount:
+    return batch ? QString::number(batch->GetPageCount()) : QString();
+  case SS_BatchDocumentCount:
+    return batch ? QString::number(batch->GetDocumentCount()) : QString();
   case SS_ImageSource: {
     const Qel::CPtr<IDocumentPages> pages = document->GetPages();
     return pages && pages->GetCount() ? pages->GetAt(0)->GetImageSourceName().Q() : QString();
   }
-  case SS_DocumentEditTime: return TimeText(document->GetAccessRecord(ARK_ModifiedBy).time, kind, locale);
+  case SS_DocumentEditTime:
+    return TimeText(document->GetAccessRecord(ARK_ModifiedBy).time, kind, locale);
   case SS_DocumentEditor: {
     const CAccessRecord record = document->GetAccessRecord(ARK_ModifiedBy);
     return record.station.IsEmpty() ? record.user.Q() : record.user.Q() + " (" + record.station.Q() + ")";
@@ -53,11 +58,16 @@ QString SourceText(IDocument* document, int source, const QString& name, int kin
     const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
     return definition ? definition->GetName().Q() : QString();
   }
-  case SS_UncertainCount: return QString::number(document->GetUncertainCharCount());
-  case SS_RecognizedCount: return QString::number(document->GetRecognizedCharCount());
-  case SS_DocumentNumber: return QString::number(document->GetIndex() + 1);
-  case SS_DocumentProperty: return ParameterValue(document->GetRegistrationParameters(), name);
-  default: return {};
+  case SS_UncertainCount:
+    return QString::number(document->GetUncertainCharCount());
+  case SS_RecognizedCount:
+    return QString::number(document->GetRecognizedCharCount());
+  case SS_DocumentNumber:
+    return QString::number(document->GetIndex() + 1);
+  case SS_DocumentProperty:
+    return ParameterValue(document->GetRegistrationParameters(), name);
+  default:
+    return {};
   }
 }
 

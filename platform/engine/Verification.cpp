@@ -479,7 +479,9 @@ public:
     m_value->fieldState = VS_Confirmed;
     m_value->formatErrorConfirmed = true;
   }
-  bool IsFormatErrorConfirmed() override { return m_value->formatErrorConfirmed && m_value->fieldState == VS_Confirmed; }
+  bool IsFormatErrorConfirmed() override {
+    return m_value->formatErrorConfirmed && m_value->fieldState == VS_Confirmed;
+  }
   Qel::CPtr<IPage> GetPage() override {
     const int page = FirstPage();
     if (page >= 0) return VerificationPageOf(m_value->document.Get(), page);
@@ -714,9 +716,8 @@ private:
       bool settled = false;
       CFieldValueRow row = value->Final(settled);
       if (!settled) {
-        const int left =
-            CharsLeftOf(row, VerificationTextOf(work.document.Get(), row, m_shared->rules.threshold), m_shared->rules,
-                        value->fieldRules);
+        const int left = CharsLeftOf(row, VerificationTextOf(work.document.Get(), row, m_shared->rules.threshold),
+                                     m_shared->rules, value->fieldRules);
         outcome.charsLeft += left;
         if (left) outcome.verified = false;
       }

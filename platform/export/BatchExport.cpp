@@ -497,9 +497,9 @@ CDocumentRowSource::CDocumentRowSource(const Qel::CArray<Qel::CPtr<FormsControll
                                        std::vector<CExportColumn> columns,
                                        const FormsController::IFileExportOptions& options) {
   const int format = options.GetFileFormat();
-  const bool perRow = options.GetFormatOption11() && (format == FormsController::DFF_Txt ||
-                                                      format == FormsController::DFF_Csv ||
-                                                      format == FormsController::DFF_Dbf);
+  const bool perRow =
+      options.GetFormatOption11() &&
+      (format == FormsController::DFF_Txt || format == FormsController::DFF_Csv || format == FormsController::DFF_Dbf);
   const bool typed =
       options.GetFormatOption27() && (format == FormsController::DFF_Xml || format == FormsController::DFF_Dbf);
   for (const CExportColumn& column : columns) m_columns << column.name;
@@ -612,8 +612,8 @@ struct CPictureFieldFile {
 // Each picture field that names its files is written as images of its own: the field's place on each page of each
 // document, cut from the page and saved in the field's format, colour and resolution, beside the data files. Their
 // names are known before anything is written.
-std::vector<CPictureFieldFile> PlanPictureFieldImages(FormsController::IBatch& batch,
-                                                      const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+std::vector<CPictureFieldFile> PlanPictureFieldImages(
+    FormsController::IBatch& batch, const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
   std::vector<CPictureFieldFile> files;
   CFileNameValues values = BatchValues(batch);
   for (const auto& document : documents) {
@@ -669,8 +669,9 @@ void WritePictureFieldImages(const std::vector<CPictureFieldFile>& files, const 
         const QRect area = region.intersected(pixels.rect());
         if (area.isEmpty()) continue;
         folders.Make(file.name);
-        set->Add({Image::CreateImage(pixels.copy(area), info->GetHorizontalResolution(), info->GetVerticalResolution())},
-                 root + QLatin1Char('/') + file.name + QLatin1Char('.') + extension);
+        set->Add(
+            {Image::CreateImage(pixels.copy(area), info->GetHorizontalResolution(), info->GetVerticalResolution())},
+            root + QLatin1Char('/') + file.name + QLatin1Char('.') + extension);
       }
     }
     for (const CStagedFile& staged : set->Staged()) taken.insert(staged.target);
@@ -707,12 +708,13 @@ QString RelativeFolder(const QString& relative) {
 // under the run's temporary name and synced; their identities are recorded; all are put in place together (with the
 // images of picture fields); the documents go into the ledger, are marked exported and are forgotten by the ledger
 // again. Whenever this stops, the next run into the folder finds every document in its files once or not at all.
-QStringList WriteDataFiles(const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
-                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given,
-                           std::vector<CExportColumn> columns, const QString& root,
-                           const std::function<std::vector<CDataFileEntry>(
-                               const Qel::CArray<Qel::CPtr<FormsController::IDocument>>&)>& entriesOf,
-                           bool pictures, Qel::CArray<Qel::CPtr<FormsController::IDocument>>* skipped) {
+QStringList WriteDataFiles(
+    const FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
+    const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given, std::vector<CExportColumn> columns,
+    const QString& root,
+    const std::function<std::vector<CDataFileEntry>(const Qel::CArray<Qel::CPtr<FormsController::IDocument>>&)>&
+        entriesOf,
+    bool pictures, Qel::CArray<Qel::CPtr<FormsController::IDocument>>* skipped) {
   CheckDocuments(batch, given);
   if (root.isEmpty() || !QFileInfo(root).isDir()) Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(root));
   const int format = options.GetFileFormat();
@@ -846,8 +848,7 @@ QStringList WriteDataFiles(const FormsController::IFileExportOptions& options, F
     // What the run recorded goes; what it could not remove now, the next run settles.
     try {
       ledger.DropRun(runId);
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
     throw;
   }
   folders.Keep();
@@ -993,8 +994,7 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   } catch (...) {
     try {
       ledger.DropRun(runId);
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
     throw;
   }
   ledger.DropRun(runId);
@@ -1044,8 +1044,8 @@ namespace {
 // The texts of several (field, format) at once, in one walk of the tree: each text with its entry's place
 // (entries: (field id, place), sorted), in tree order.
 void CollectFieldsTexts(FormsController::IDocumentNode* node, const std::vector<std::pair<int64_t, int>>& entries,
-                        const std::vector<std::pair<int64_t, QString>>& fields, FormsController::CTypedValueReader& reader,
-                        std::vector<std::pair<int, QString>>& texts) {
+                        const std::vector<std::pair<int64_t, QString>>& fields,
+                        FormsController::CTypedValueReader& reader, std::vector<std::pair<int, QString>>& texts) {
   const Qel::CPtr<FormsController::IDocumentNodes> instances = node->GetInstances();
   if (!instances)
     if (const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode()) {
@@ -1055,7 +1055,8 @@ void CollectFieldsTexts(FormsController::IDocumentNode* node, const std::vector<
         texts.emplace_back(it->second, FieldNodeText(node, field.Get(), fields[size_t(it->second)].second, reader));
     }
   const Qel::CPtr<FormsController::IDocumentNodes> list = instances ? instances : node->GetChildren();
-  for (int i = 0; list && i < list->GetCount(); ++i) CollectFieldsTexts(list->GetAt(i).Get(), entries, fields, reader, texts);
+  for (int i = 0; list && i < list->GetCount(); ++i)
+    CollectFieldsTexts(list->GetAt(i).Get(), entries, fields, reader, texts);
 }
 
 }  // namespace
@@ -1077,7 +1078,8 @@ namespace {
 // Each field's texts found under root, joined in tree order (trailing empty instances dropped); a field found
 // nowhere under it gets what missing gives for its index.
 template <typename Missing>
-QStringList FieldTextsUnder(FormsController::IDocumentNode* root, const std::vector<std::pair<int64_t, QString>>& fields,
+QStringList FieldTextsUnder(FormsController::IDocumentNode* root,
+                            const std::vector<std::pair<int64_t, QString>>& fields,
                             FormsController::CTypedValueReader& reader, const Missing& missing) {
   std::vector<std::pair<int64_t, int>> entries;
   entries.reserve(fields.size());

@@ -255,7 +255,8 @@ QByteArray XmlContent(const std::vector<CXmlDocument>& documents, const CEncoder
                                   ? QString()
                                   : QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n").arg(encoder.XmlName());
   QByteArray mark = encoder.ByteOrderMark();
-  if ((flags & XmlUtf8ByteOrderMark) && encoder.XmlName() == QLatin1String("UTF-8")) mark = QByteArray("\xEF\xBB\xBF", 3);
+  if ((flags & XmlUtf8ByteOrderMark) && encoder.XmlName() == QLatin1String("UTF-8"))
+    mark = QByteArray("\xEF\xBB\xBF", 3);
   return mark + encoder.Encode(declaration + text + QLatin1Char('\n'));
 }
 
@@ -287,7 +288,8 @@ std::optional<CDbfNumber> SplitDbfNumber(const QString& text) {
   const auto allDigits = [](const QByteArray& part) {
     return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  if (digits.isEmpty() || !allDigits(digits) || !allDigits(number.fraction) || (point >= 0 && number.fraction.isEmpty()))
+  if (digits.isEmpty() || !allDigits(digits) || !allDigits(number.fraction) ||
+      (point >= 0 && number.fraction.isEmpty()))
     return std::nullopt;
   return number;
 }
@@ -322,8 +324,8 @@ std::optional<QByteArray> DbfTypedCell(const CDbfField& field, const QString& te
 
 // The field type a new file gives a column of typed values: D, N or L when every value that is not empty is a
 // valid one of that kind, else C.
-CDbfField DbfTypedField(QByteArray name, const std::vector<std::vector<ECellKind>>& kinds,
-                        const QStringList& texts, size_t column) {
+CDbfField DbfTypedField(QByteArray name, const std::vector<std::vector<ECellKind>>& kinds, const QStringList& texts,
+                        size_t column) {
   CDbfField field{std::move(name), 1};
   ECellKind kind = ECellKind::Empty;
   for (size_t r = 0; r < kinds.size(); ++r) {
@@ -395,8 +397,8 @@ CDbfFile ReadDbf(const QString& path, const QByteArray& b) {
     const QByteArray name = b.mid(at, 11);
     const char type = b[at + 11];
     const int length = uchar(b[at + 16]), decimals = uchar(b[at + 17]);
-    file.fields.push_back({name.left(name.indexOf('\0') < 0 ? 11 : name.indexOf('\0')), length, type,
-                           type == 'N' ? decimals : 0});
+    file.fields.push_back(
+        {name.left(name.indexOf('\0') < 0 ? 11 : name.indexOf('\0')), length, type, type == 'N' ? decimals : 0});
     // Only the field types this writer can add values to; each within the bounds dBASE gives it.
     const bool known = (type == 'C' && length >= 1) || (type == 'D' && length == 8) || (type == 'L' && length == 1) ||
                        (type == 'N' && length >= 1 && length <= 20 && decimals <= DbfMaxDecimals &&
@@ -700,8 +702,7 @@ void CheckAppendedText(const QString& path, const QByteArray& content, const CEn
     const bool high = std::any_of(body.begin(), body.end(), [](char c) { return uchar(c) > 127; });
     encoded = !body.startsWith(utf8Mark) && !(high && IsValidUtf8(body));
   }
-  if (!encoded)
-    Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_ENCODING_DIFFERS").Param(path).Param(encoder.XmlName()));
+  if (!encoded) Qel::ThrowError(Qel::CError("MSG_EXP_APPEND_ENCODING_DIFFERS").Param(path).Param(encoder.XmlName()));
   QString line = header;
   while (line.endsWith(u'\n') || line.endsWith(u'\r')) line.chop(1);
   const QByteArray crlf = encoder.Encode(line + QStringLiteral("\r\n")), lf = encoder.Encode(line + u'\n');
@@ -773,10 +774,12 @@ QByteArray DataFileContent(const IFileExportOptions& options, const IExportRowSo
 }
 
 void WriteNewFile(const QString& path, const QByteArray& content) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) RaiseWriteFailed(path, errno);
   for (qsizetype at = 0; at < content.size();) {
-    const ssize_t written = ::write(fd, content.constData() + at, size_t(std::min<qsizetype>(content.size() - at, 1 << 20)));
+    const ssize_t written =
+        ::write(fd, content.constData() + at, size_t(std::min<qsizetype>(content.size() - at, 1 << 20)));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const int error = written < 0 ? errno : ENOSPC;

@@ -165,9 +165,10 @@ QSqlQuery Run(const CExportConnection& connection, const QString& statement, con
 QStringList Schemas(const CExportConnection& connection) {
   if (connection.IsSqlite()) return {QStringLiteral("main")};
   QStringList schemas;
-  QSqlQuery query = Run(connection, QStringLiteral("SELECT nspname FROM pg_catalog.pg_namespace "
-                                                   "WHERE nspname NOT LIKE 'pg\\_%' AND nspname <> 'information_schema' "
-                                                   "ORDER BY nspname"));
+  QSqlQuery query =
+      Run(connection, QStringLiteral("SELECT nspname FROM pg_catalog.pg_namespace "
+                                     "WHERE nspname NOT LIKE 'pg\\_%' AND nspname <> 'information_schema' "
+                                     "ORDER BY nspname"));
   while (query.next()) schemas << query.value(0).toString();
   return schemas;
 }
@@ -176,8 +177,9 @@ QStringList Schemas(const CExportConnection& connection) {
 std::pair<int, int> ColumnType(QString declared) {
   declared = declared.trimmed().toLower();
   int length = 0;
-  static const QRegularExpression sized(QStringLiteral("^(?:character varying|varchar|character|char|nvarchar|nchar)"
-                                                       "\\s*\\(\\s*(\\d+)\\s*\\)"));
+  static const QRegularExpression sized(
+      QStringLiteral("^(?:character varying|varchar|character|char|nvarchar|nchar)"
+                     "\\s*\\(\\s*(\\d+)\\s*\\)"));
   if (const auto m = sized.match(declared); m.hasMatch()) length = m.captured(1).toInt();
   const auto has = [&](const char* part) { return declared.contains(QLatin1String(part)); };
   if (has("int") || has("serial")) return {1, 0};
@@ -186,8 +188,7 @@ std::pair<int, int> ColumnType(QString declared) {
   if (has("time")) return {3, 0};
   if (has("blob") || has("bytea") || has("binary")) return {5, 0};
   if (has("bool")) return {7, 0};
-  if (has("numeric") || has("decimal") || has("real") || has("double") || has("float") || has("money"))
-    return {8, 0};
+  if (has("numeric") || has("decimal") || has("real") || has("double") || has("float") || has("money")) return {8, 0};
   return {0, length};
 }
 
@@ -220,37 +221,37 @@ std::vector<CTableColumn> TableColumns(const CExportConnection& connection, cons
   // own statements on a fresh connection. Type and length are worked out as those views do (a domain as its base
   // type, an array or a type of another schema by kind), and only what the user may see of the table is listed.
   // The names are bound and quoted by the server, so that the lookup takes them exactly as they are.
-  QSqlQuery query = Run(
-      connection,
-      QStringLiteral(
-          "SELECT a.attname, "
-          "CASE WHEN t.typtype = 'd' THEN "
-          "CASE WHEN bt.typelem <> 0 AND bt.typlen = -1 THEN 'ARRAY' "
-          "WHEN bt.typnamespace = 'pg_catalog'::regnamespace THEN format_type(t.typbasetype, NULL) "
-          "ELSE 'USER-DEFINED' END "
-          "ELSE CASE WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'ARRAY' "
-          "WHEN t.typnamespace = 'pg_catalog'::regnamespace THEN format_type(a.atttypid, NULL) "
-          "ELSE 'USER-DEFINED' END END, "
-          "CASE WHEN s.typmod = -1 THEN NULL WHEN s.typid IN (1042, 1043) THEN s.typmod - 4 "
-          "WHEN s.typid IN (1560, 1562) THEN s.typmod END, "
-          "c.relkind IN ('r', 'p') AND (pg_has_role(c.relowner, 'USAGE') "
-          "OR has_table_privilege(c.oid, 'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
-          "OR has_any_column_privilege(c.oid, 'INSERT, UPDATE, REFERENCES')) "
-          "AND EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'p' "
-          "AND a.attnum = ANY (k.conkey)) "
-          "FROM pg_catalog.pg_class c "
-          "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
-          "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
-          "LEFT JOIN pg_catalog.pg_type bt ON t.typtype = 'd' AND bt.oid = t.typbasetype "
-          "CROSS JOIN LATERAL (SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END AS typid, "
-          "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS typmod) s "
-          "WHERE c.oid = to_regclass(quote_ident(?) || '.' || quote_ident(?)) "
-          "AND c.relkind IN ('r', 'v', 'f', 'p') AND NOT pg_is_other_temp_schema(c.relnamespace) "
-          "AND a.attnum > 0 AND NOT a.attisdropped "
-          "AND (pg_has_role(c.relowner, 'USAGE') "
-          "OR has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES')) "
-          "ORDER BY a.attnum"),
-      {schema, table});
+  QSqlQuery query =
+      Run(connection,
+          QStringLiteral(
+              "SELECT a.attname, "
+              "CASE WHEN t.typtype = 'd' THEN "
+              "CASE WHEN bt.typelem <> 0 AND bt.typlen = -1 THEN 'ARRAY' "
+              "WHEN bt.typnamespace = 'pg_catalog'::regnamespace THEN format_type(t.typbasetype, NULL) "
+              "ELSE 'USER-DEFINED' END "
+              "ELSE CASE WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'ARRAY' "
+              "WHEN t.typnamespace = 'pg_catalog'::regnamespace THEN format_type(a.atttypid, NULL) "
+              "ELSE 'USER-DEFINED' END END, "
+              "CASE WHEN s.typmod = -1 THEN NULL WHEN s.typid IN (1042, 1043) THEN s.typmod - 4 "
+              "WHEN s.typid IN (1560, 1562) THEN s.typmod END, "
+              "c.relkind IN ('r', 'p') AND (pg_has_role(c.relowner, 'USAGE') "
+              "OR has_table_privilege(c.oid, 'INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+              "OR has_any_column_privilege(c.oid, 'INSERT, UPDATE, REFERENCES')) "
+              "AND EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k WHERE k.conrelid = c.oid AND k.contype = 'p' "
+              "AND a.attnum = ANY (k.conkey)) "
+              "FROM pg_catalog.pg_class c "
+              "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+              "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid "
+              "LEFT JOIN pg_catalog.pg_type bt ON t.typtype = 'd' AND bt.oid = t.typbasetype "
+              "CROSS JOIN LATERAL (SELECT CASE WHEN t.typtype = 'd' THEN t.typbasetype ELSE a.atttypid END AS typid, "
+              "CASE WHEN t.typtype = 'd' THEN t.typtypmod ELSE a.atttypmod END AS typmod) s "
+              "WHERE c.oid = to_regclass(quote_ident(?) || '.' || quote_ident(?)) "
+              "AND c.relkind IN ('r', 'v', 'f', 'p') AND NOT pg_is_other_temp_schema(c.relnamespace) "
+              "AND a.attnum > 0 AND NOT a.attisdropped "
+              "AND (pg_has_role(c.relowner, 'USAGE') "
+              "OR has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES')) "
+              "ORDER BY a.attnum"),
+          {schema, table});
   while (query.next()) {
     const auto [type, length] = ColumnType(query.value(1).toString());
     const int declared = query.value(2).isNull() ? length : query.value(2).toInt();
@@ -282,11 +283,10 @@ QString CheckedSchema(const CExportConnection& connection, const QString& stored
   // One of the schemas Schemas lists, by exact name: a system schema, or a name PostgreSQL would cut to another's,
   // is not one. Looked up by the server's own quoting of the bound name, which costs a fresh connection less than
   // reading the list.
-  bool there = PostgresName(schema) && !schema.startsWith(QLatin1String("pg_")) &&
-               schema != QLatin1String("information_schema");
+  bool there =
+      PostgresName(schema) && !schema.startsWith(QLatin1String("pg_")) && schema != QLatin1String("information_schema");
   if (there) {
-    QSqlQuery query =
-        Run(connection, QStringLiteral("SELECT to_regnamespace(quote_ident(?)) IS NOT NULL"), {schema});
+    QSqlQuery query = Run(connection, QStringLiteral("SELECT to_regnamespace(quote_ident(?)) IS NOT NULL"), {schema});
     there = query.next() && query.value(0).toBool();
   }
   if (!there) Fail("MSG_EXP_DB_SCHEMA_MISSING", {schema});
@@ -371,8 +371,9 @@ std::vector<CTablePlan> PlanTables(IDatabaseExportOptions& options, IDocumentTem
     plans.front().columns.push_back(std::move(images));
   }
   const auto holdsValues = [](const CTablePlan& plan) {
-    return std::any_of(plan.columns.begin(), plan.columns.end(),
-                       [](const CRowColumn& c) { return c.source == CRowColumn::Field || c.source == CRowColumn::Images; });
+    return std::any_of(plan.columns.begin(), plan.columns.end(), [](const CRowColumn& c) {
+      return c.source == CRowColumn::Field || c.source == CRowColumn::Images;
+    });
   };
   if (std::none_of(plans.begin(), plans.end(), holdsValues)) Qel::ThrowError(Qel::CError("MSG_EXP_NOTHING_MAPPED"));
   // A group's table without a field of its own is not written; one with fields gets its two key columns first.
@@ -512,8 +513,10 @@ bool IsSingleStatement(const QString& statement) {
       if (c == open) open = QChar();  // a doubled quote closes and opens again: same state after both
       continue;
     }
-    if (c == u'"' || c == u'\'') open = c;
-    else if (c == u';' || c == QChar(0)) return false;
+    if (c == u'"' || c == u'\'')
+      open = c;
+    else if (c == u';' || c == QChar(0))
+      return false;
   }
   return open.isNull();
 }
@@ -554,9 +557,9 @@ CPreparedDatabase PrepareExportDatabase(IDatabaseExportOptions& options, IDocume
   const QString schema = CheckedSchema(connection, options.GetSchema().Q());
   CPreparedDatabase prepared;
   prepared.table = ExportTableName(definition);
-  const std::vector<CTablePlan> plans =
-      PlanTables(options, definition, prepared.table,
-                 [&](const QString& table) { return TableColumns(connection, schema, table); });
+  const std::vector<CTablePlan> plans = PlanTables(options, definition, prepared.table, [&](const QString& table) {
+    return TableColumns(connection, schema, table);
+  });
   // Every table in one transaction: a failure leaves the database as it was.
   connection.Begin();
   MakeLedgerTable(connection, schema);
@@ -569,8 +572,8 @@ CPreparedDatabase PrepareExportDatabase(IDatabaseExportOptions& options, IDocume
         declared << connection.Quote(column.name) + u' ' + DeclaredType(connection, column) +
                         (column.source == CRowColumn::Key && plan.groupId == 0 ? QStringLiteral(" PRIMARY KEY")
                                                                                : QString());
-      Run(connection, QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") +
-                          declared.join(QStringLiteral(", ")) + u')');
+      Run(connection,
+          QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") + declared.join(QStringLiteral(", ")) + u')');
       if (plan.groupId == 0)
         prepared.createdTable = true;
       else
@@ -686,7 +689,8 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
     imageLedger = std::move(ledger);
     files = std::make_unique<CImageFileSet>(*images, EFA_AddSuffix, [&](const QString& target) {
       ++scratchNames;
-      return CScratchNames{RunTemporaryName(target, imageRun, scratchNames), RunKeptName(target, imageRun, scratchNames)};
+      return CScratchNames{RunTemporaryName(target, imageRun, scratchNames),
+                           RunKeptName(target, imageRun, scratchNames)};
     });
   }
   const auto namer = DocumentFileNamer(*images->GetFileNaming(), batch);
@@ -701,14 +705,15 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       Fail("MSG_EXP_DB_STATEMENT_FAILED", {query->lastError().text()});
     return query;
   };
-  const std::unique_ptr<QSqlQuery> findOwn = prepareStatement(
-      QStringLiteral("SELECT 1 FROM ") + ledger + QStringLiteral(" WHERE ") + connection.Quote(QStringLiteral("table_name")) +
-      QStringLiteral(" = ? AND ") + connection.Quote(QStringLiteral("project")) + QStringLiteral(" = ? AND ") +
-      connection.Quote(QStringLiteral("document")) + QStringLiteral(" = ?"));
+  const std::unique_ptr<QSqlQuery> findOwn =
+      prepareStatement(QStringLiteral("SELECT 1 FROM ") + ledger + QStringLiteral(" WHERE ") +
+                       connection.Quote(QStringLiteral("table_name")) + QStringLiteral(" = ? AND ") +
+                       connection.Quote(QStringLiteral("project")) + QStringLiteral(" = ? AND ") +
+                       connection.Quote(QStringLiteral("document")) + QStringLiteral(" = ?"));
   const std::unique_ptr<QSqlQuery> noteOwn = prepareStatement(
       QStringLiteral("INSERT INTO ") + ledger + QStringLiteral(" (") + connection.Quote(QStringLiteral("table_name")) +
-      QStringLiteral(", ") + connection.Quote(QStringLiteral("project")) + QStringLiteral(", ") + connection.Quote(QStringLiteral("document")) +
-      QStringLiteral(") VALUES (?, ?, ?)"));
+      QStringLiteral(", ") + connection.Quote(QStringLiteral("project")) + QStringLiteral(", ") +
+      connection.Quote(QStringLiteral("document")) + QStringLiteral(") VALUES (?, ?, ?)"));
   int written = 0;
   FormsController::CTypedValueReader reader;
   // A field's text as its column takes it: bound, never part of the statement. The document's name is read only for
@@ -749,10 +754,9 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       for (size_t t = 1; t < group.tables.size(); ++t)
         for (const CRowColumn& column : group.tables[t].columns)
           if (column.source == CRowColumn::ParentKey)
-            removeRows.push_back(prepare(QStringLiteral("DELETE FROM ") +
-                                         connection.TableName(schema, group.tables[t].name) +
-                                         QStringLiteral(" WHERE ") + connection.Quote(column.name) +
-                                         QStringLiteral(" = ?")));
+            removeRows.push_back(
+                prepare(QStringLiteral("DELETE FROM ") + connection.TableName(schema, group.tables[t].name) +
+                        QStringLiteral(" WHERE ") + connection.Quote(column.name) + QStringLiteral(" = ?")));
     }
     std::vector<std::unique_ptr<QSqlQuery>> inserts;
     std::vector<std::vector<std::pair<int64_t, QString>>> fieldColumns;
@@ -824,7 +828,8 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       // The definition's table: one row for the document.
       {
         QSqlQuery& insert = *inserts.front();
-        const QStringList texts = ExportedFieldTexts(*document, ahead[d % TreesAhead].Get(), fieldColumns.front(), reader);
+        const QStringList texts =
+            ExportedFieldTexts(*document, ahead[d % TreesAhead].Get(), fieldColumns.front(), reader);
         int field = 0;
         for (const CRowColumn& column : group.tables.front().columns) {
           switch (column.source) {

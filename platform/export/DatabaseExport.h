@@ -57,10 +57,10 @@ CPreparedDatabase PrepareExportDatabase(FormsController::IDatabaseExportOptions&
                                         FormsController::IDocumentTemplate* definition);
 
 // Writes one row per document of the batch into its definition's table (every document has a definition), all
-// in one transaction, and only after its commit marks the documents exported. Page images go into the table's image column, or (images saved
-// as files) into the image folder, whole before the commit. Any failure (a refused login, a missing table or
-// column, a value too long for its column, which names the document and the field) rolls everything back, leaves
-// no image file and marks nothing. Answers the rows written.
+// in one transaction, and only after its commit marks the documents exported. Page images go into the table's image
+// column, or (images saved as files) into the image folder, whole before the commit. Any failure (a refused login, a
+// missing table or column, a value too long for its column, which names the document and the field) rolls everything
+// back, leaves no image file and marks nothing. Answers the rows written.
 int ExportDocumentsToDatabase(FormsController::IDatabaseExportOptions& options, FormsController::IBatch& batch,
                               const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
 

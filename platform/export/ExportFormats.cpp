@@ -6,8 +6,8 @@
 namespace Export {
 
 const QStringList& DateFormatCodes() {
-  static const QStringList codes{"%c",  "%#c", "%x",  "%#x", "%X",  "%y",  "%Y",  "%#m", "%m",  "%b", "%B",
-                                 "%#d", "%d",  "%a",  "%A",  "%#U", "%#j", "%#H", "%#M", "%M",  "%#S", "%S"};
+  static const QStringList codes{"%c",  "%#c", "%x", "%#x", "%X",  "%y",  "%Y",  "%#m", "%m", "%b",  "%B",
+                                 "%#d", "%d",  "%a", "%A",  "%#U", "%#j", "%#H", "%#M", "%M", "%#S", "%S"};
   return codes;
 }
 
@@ -74,25 +74,60 @@ std::optional<QString> FormatDateValue(const QString& format, const QDateTime& v
     i += code.length - 1;
     const bool nz = code.noZeros;
     switch (code.letter.toLatin1()) {
-    case '%': out += QLatin1Char('%'); break;
-    case 'c': out += c.toString(value, nz ? QLocale::LongFormat : QLocale::ShortFormat); break;
-    case 'x': out += c.toString(d, nz ? QLocale::LongFormat : QLocale::ShortFormat); break;
-    case 'X': out += c.toString(t, QLocale::ShortFormat); break;
-    case 'y': out += Padded(d.year() % 100, false); break;
-    case 'Y': out += QString::number(d.year()); break;
-    case 'm': out += Padded(d.month(), nz); break;
-    case 'b': out += c.monthName(d.month(), QLocale::ShortFormat); break;
-    case 'B': out += c.monthName(d.month(), QLocale::LongFormat); break;
-    case 'd': out += Padded(d.day(), nz); break;
-    case 'a': out += c.dayName(d.dayOfWeek(), QLocale::ShortFormat); break;
-    case 'A': out += c.dayName(d.dayOfWeek(), QLocale::LongFormat); break;
+    case '%':
+      out += QLatin1Char('%');
+      break;
+    case 'c':
+      out += c.toString(value, nz ? QLocale::LongFormat : QLocale::ShortFormat);
+      break;
+    case 'x':
+      out += c.toString(d, nz ? QLocale::LongFormat : QLocale::ShortFormat);
+      break;
+    case 'X':
+      out += c.toString(t, QLocale::ShortFormat);
+      break;
+    case 'y':
+      out += Padded(d.year() % 100, false);
+      break;
+    case 'Y':
+      out += QString::number(d.year());
+      break;
+    case 'm':
+      out += Padded(d.month(), nz);
+      break;
+    case 'b':
+      out += c.monthName(d.month(), QLocale::ShortFormat);
+      break;
+    case 'B':
+      out += c.monthName(d.month(), QLocale::LongFormat);
+      break;
+    case 'd':
+      out += Padded(d.day(), nz);
+      break;
+    case 'a':
+      out += c.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+      break;
+    case 'A':
+      out += c.dayName(d.dayOfWeek(), QLocale::LongFormat);
+      break;
     // Weeks begin on Sunday; the days before the year's first Sunday are week 0.
-    case 'U': out += Padded((d.dayOfYear() + 6 - (d.dayOfWeek() % 7)) / 7, nz); break;
-    case 'j': out += Padded(d.dayOfYear(), nz, 3); break;
-    case 'H': out += Padded(t.hour(), nz); break;
-    case 'M': out += Padded(t.minute(), nz); break;
-    case 'S': out += Padded(t.second(), nz); break;
-    default: return std::nullopt;
+    case 'U':
+      out += Padded((d.dayOfYear() + 6 - (d.dayOfWeek() % 7)) / 7, nz);
+      break;
+    case 'j':
+      out += Padded(d.dayOfYear(), nz, 3);
+      break;
+    case 'H':
+      out += Padded(t.hour(), nz);
+      break;
+    case 'M':
+      out += Padded(t.minute(), nz);
+      break;
+    case 'S':
+      out += Padded(t.second(), nz);
+      break;
+    default:
+      return std::nullopt;
     }
   }
   return out;

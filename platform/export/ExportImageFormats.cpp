@@ -130,7 +130,8 @@ void WriteJpeg2000(const QImage& page, int quality, const QString& path) {
   for (OPJ_UINT32 y = 0; y < height; ++y) {
     const uchar* line = pixels.constScanLine(int(y));
     for (OPJ_UINT32 x = 0; x < width; ++x)
-      for (int c = 0; c < components; ++c) image->comps[c].data[y * width + x] = line[x * OPJ_UINT32(components) + OPJ_UINT32(c)];
+      for (int c = 0; c < components; ++c)
+        image->comps[c].data[y * width + x] = line[x * OPJ_UINT32(components) + OPJ_UINT32(c)];
   }
   opj_cparameters_t settings;
   opj_set_default_encoder_parameters(&settings);
@@ -144,7 +145,7 @@ void WriteJpeg2000(const QImage& page, int quality, const QString& path) {
          (width < (1u << (settings.numresolution - 1)) || height < (1u << (settings.numresolution - 1))))
     --settings.numresolution;
   std::unique_ptr<opj_codec_t, decltype(&opj_destroy_codec)> codec(opj_create_compress(OPJ_CODEC_JP2),
-                                                                     &opj_destroy_codec);
+                                                                   &opj_destroy_codec);
   if (!codec || !opj_setup_encoder(codec.get(), &settings, image.get())) fail();
   std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)> stream(
       opj_stream_create_default_file_stream(QFile::encodeName(path).constData(), OPJ_FALSE), &opj_stream_destroy);

@@ -56,8 +56,7 @@ public:
   }
   // UTF-8 as it stands (a ledger's own bytes).
   CStatement& BindText(QByteArrayView text) {
-    if (m_statement)
-      sqlite3_bind_text(m_statement, ++m_bound, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    if (m_statement) sqlite3_bind_text(m_statement, ++m_bound, text.data(), int(text.size()), SQLITE_TRANSIENT);
     return *this;
   }
   CStatement& Bind(qint64 number) {
@@ -74,8 +73,7 @@ public:
   }
   // Runs it to its end.
   bool Run() {
-    while (Next()) {
-    }
+    while (Next()) {}
     return IsValid() && !m_failed;
   }
   void Reset() {
@@ -196,7 +194,9 @@ QString RunTemporaryName(const QString& target, const QString& runId, int n) {
   return RunScratchName(target, runId, n, "part");
 }
 
-QString RunKeptName(const QString& target, const QString& runId, int n) { return RunScratchName(target, runId, n, "old"); }
+QString RunKeptName(const QString& target, const QString& runId, int n) {
+  return RunScratchName(target, runId, n, "old");
+}
 
 bool IsRunScratchName(const QString& fileName, const QString& runId) {
   if (!fileName.startsWith(u'.') || runId.isEmpty()) return false;
@@ -272,8 +272,7 @@ bool CExportLedger::Open(bool create) {
   const QByteArray name = QFile::encodeName(path);
   const bool there = ::lstat(name.constData(), &info) == 0;
   // Only a regular file of ours is opened: a link could lead anywhere, and another program's database is its own.
-  if (there && !S_ISREG(info.st_mode))
-    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  if (there && !S_ISREG(info.st_mode)) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
   // A log without its database is what a removal that stopped on the way left: it belongs to nothing.
   if (!there)
     for (const char* suffix : {"-wal", "-journal"}) RemoveScratch(path + QLatin1String(suffix));

@@ -25,8 +25,7 @@ int32_t ExchangeOptionsVersion(Qel::CArchive& archive, bool hasExtras) {
 }
 
 // A list of references as the naming options keep theirs; a stored count beyond max is no list of ours.
-void ExchangeReferences(Qel::CArchive& archive, Qel::CArray<Qel::CPtr<IPersistentReference>>& references,
-                        int32_t max) {
+void ExchangeReferences(Qel::CArchive& archive, Qel::CArray<Qel::CPtr<IPersistentReference>>& references, int32_t max) {
   int32_t count = references.GetSize();
   Exchange(archive, count);
   if (archive.IsStoring()) {
@@ -189,7 +188,8 @@ private:
 template <class I, int Kind>
 class CExportOptionsBase : public I {
 public:
-  CExportOptionsBase() : m_mappings(Qel::MakeObject<CFieldMappingList>()), m_properties(Qel::MakeObject<CExportProperties>()) {}
+  CExportOptionsBase()
+      : m_mappings(Qel::MakeObject<CFieldMappingList>()), m_properties(Qel::MakeObject<CExportProperties>()) {}
   int GetKind() const override { return Kind; }
   Qel::CUnicodeString GetName() const override { return m_name; }
   void SetName(const Qel::CUnicodeString& name) override { m_name = name; }
@@ -668,8 +668,10 @@ public:
     m_naming->Serialize(archive);
     m_images->Serialize(archive);
     ExchangeExtras(archive, version == 1 ? 1 : OptionsVersion);
-    if (version == ConnectionVersion) ExchangeConnection(archive);
-    else if (archive.IsLoading()) ClearConnection();
+    if (version == ConnectionVersion)
+      ExchangeConnection(archive);
+    else if (archive.IsLoading())
+      ClearConnection();
     if (archive.IsLoading()) {
       CheckLoadedCommon();
       if (m_proxyPort < 0 || m_proxyPort > 65535) m_proxyPort = 0;

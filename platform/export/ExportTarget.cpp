@@ -28,7 +28,8 @@ void CExportTarget::Serialize(Qel::CArchive& archive) {
 
 void RegisterExportTargetClass() {
   if (Qel::IsRegisteredClassName(ExportTargetClassName)) return;
-  Qel::RegisterCreateObjectFunction(ExportTargetClassName, [] { return static_cast<Qel::IObject*>(new CExportTarget); });
+  Qel::RegisterCreateObjectFunction(ExportTargetClassName,
+                                    [] { return static_cast<Qel::IObject*>(new CExportTarget); });
 }
 
 Qel::CPtr<CExportTarget> CreateExportTarget() {

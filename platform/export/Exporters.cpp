@@ -99,7 +99,8 @@ private:
 
 void RegisterExporterClasses() {
   if (!Qel::IsRegisteredClassName(FileExporterClassName))
-    Qel::RegisterCreateObjectFunction(FileExporterClassName, [] { return static_cast<Qel::IObject*>(new CFileExporter); });
+    Qel::RegisterCreateObjectFunction(FileExporterClassName,
+                                      [] { return static_cast<Qel::IObject*>(new CFileExporter); });
   if (!Qel::IsRegisteredClassName(DatabaseExporterClassName))
     Qel::RegisterCreateObjectFunction(DatabaseExporterClassName,
                                       [] { return static_cast<Qel::IObject*>(new CDatabaseExporter); });

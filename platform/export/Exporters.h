@@ -31,7 +31,8 @@ public:
   // File export options, or the web service's (whose mapping is a file's).
   virtual void SetOptions(FormsController::IExportOptions* options) = 0;
   // ExportBatchData over the options set (must be file export options), between Open and Close.
-  virtual void ExportData(FormsController::IBatch& batch, const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+  virtual void ExportData(FormsController::IBatch& batch,
+                          const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                           const std::vector<CExportColumn>& columns, const QString& folder) = 0;
   // ExportDocumentImages over the options set, between Open and Close.
   virtual void ExportImages(FormsController::IBatch& batch,

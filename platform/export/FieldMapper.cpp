@@ -19,10 +19,10 @@ const QString ForeignKeyColumnText = QStringLiteral("ParentID");
 // name may not begin with a digit, "-" or ".".
 QString XmlSafeName(const QString& name) {
   QString out;
-  for (const QChar c : name) out += c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') ||
-                                            c == QLatin1Char('.')
-                                        ? c
-                                        : QLatin1Char('_');
+  for (const QChar c : name)
+    out += c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')
+               ? c
+               : QLatin1Char('_');
   if (out.isEmpty() || !(out[0].isLetter() || out[0] == QLatin1Char('_'))) out.prepend(QLatin1Char('_'));
   return out;
 }
@@ -175,9 +175,12 @@ void CFieldMapper::PrepareFieldMappings() {
 
 QString CFieldMapper::MakeAutoName(IFieldMapping& entry, const QString& table, const QSet<QString>& used) const {
   QString base;
-  if (entry.GetKind() == FMK_PrimaryKey) base = PrimaryKeyColumnText;
-  else if (entry.GetKind() == FMK_ForeignKey) base = ForeignKeyColumnText;
-  else if (ITemplateNode* field = FieldOf(entry)) base = field->GetName().Q();
+  if (entry.GetKind() == FMK_PrimaryKey)
+    base = PrimaryKeyColumnText;
+  else if (entry.GetKind() == FMK_ForeignKey)
+    base = ForeignKeyColumnText;
+  else if (ITemplateNode* field = FieldOf(entry))
+    base = field->GetName().Q();
   base = RemoveNameMarkers(base).trimmed();
   if (base.isEmpty()) base = QStringLiteral("Field");
   if (m_xml) base = XmlSafeName(base);
@@ -188,8 +191,8 @@ QString CFieldMapper::MakeAutoName(IFieldMapping& entry, const QString& table, c
 
 void CFieldMapper::AutoMap(IFieldMapping& entry, bool createNew) {
   entry.SetExcluded(false);
-  entry.SetTarget(Qel::CUnicodeString(createNew ? RemoveNameMarkers(entry.GetTarget().Q()) + NewNameMarker
-                                                : AutoNameMarker));
+  entry.SetTarget(
+      Qel::CUnicodeString(createNew ? RemoveNameMarkers(entry.GetTarget().Q()) + NewNameMarker : AutoNameMarker));
   if (createNew && RemoveNameMarkers(entry.GetTarget().Q()).isEmpty())
     entry.SetTarget(Qel::CUnicodeString(AutoNameMarker));
 }
@@ -301,9 +304,9 @@ std::vector<CMappedTarget> CFieldMapper::RebuildTargets(const QString& rootTable
     if (!tableAbove) continue;
     const QString table = *tableAbove;
     target.table = table;
-    const bool tableIsNew = table != rootTable && std::any_of(targets.begin(), targets.end(), [&](const CMappedTarget& t) {
-      return t.group && t.isNew && t.table == table;
-    });
+    const bool tableIsNew = table != rootTable &&
+                            std::any_of(targets.begin(), targets.end(),
+                                        [&](const CMappedTarget& t) { return t.group && t.isNew && t.table == table; });
     const CSchemaTable* schemaTable = m_file ? nullptr : FindTable(schema, table);
     if (entry.IsExcluded()) continue;
     QString name = entry.GetTarget().Q();

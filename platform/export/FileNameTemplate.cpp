@@ -11,9 +11,9 @@ namespace Export {
 namespace {
 
 const char* const FileNameTagKeys[FNT_Count] = {
-    "MSG_EN_DEFAULT_PROJECT_TITLE",     "MSG_EN_DEFAULT_BATCH_TITLE",       "MSG_EN_DEFAULT_TEMPLATE_TITLE",
+    "MSG_EN_DEFAULT_PROJECT_TITLE",          "MSG_EN_DEFAULT_BATCH_TITLE",      "MSG_EN_DEFAULT_TEMPLATE_TITLE",
     "MSG_EN_DEFAULT_IMPORT_SUBFOLDER_VALUE", "MSG_EN_DEFAULT_SOURCEFILE_VALUE", "MSG_EN_DEFAULT_BARCODE_VALUE",
-    "MSG_EN_DEFAULT_BATCH_TYPE_VALUE",  "MSG_EN_DEFAULT_TIME_VALUE",        "MSG_EN_DEFAULT_INDEX_VALUE",
+    "MSG_EN_DEFAULT_BATCH_TYPE_VALUE",       "MSG_EN_DEFAULT_TIME_VALUE",       "MSG_EN_DEFAULT_INDEX_VALUE",
     "MSG_EN_DEFAULT_REG_PARAM_VALUE"};
 
 // "<Tag" + ":" : the start of a tag with an argument.
@@ -96,8 +96,8 @@ void ResolveIndexTag(const QString& tag, const CTemplateNodeArray& eligible, CTe
   fields.clear();
   unknown.clear();
   for (const QString& name : SplitIndexTag(tag)) {
-    const auto found = std::find_if(eligible.begin(), eligible.end(),
-                                    [&](const auto& field) { return field->GetName().Q() == name; });
+    const auto found =
+        std::find_if(eligible.begin(), eligible.end(), [&](const auto& field) { return field->GetName().Q() == name; });
     if (found == eligible.end())
       unknown << name;
     else
@@ -199,7 +199,8 @@ CFileNameProblem CheckFileNameTemplate(const QString& typed, bool allowSubfolder
       CTemplateNodeArray fields;
       QStringList unknown;
       ResolveIndexTag(tag, eligible, fields, unknown);
-      if (!unknown.isEmpty()) return {"MSG_SH_UNKNOWN_INDEX_FIELD", unknown.front().isNull() ? QStringLiteral("") : unknown.front()};
+      if (!unknown.isEmpty())
+        return {"MSG_SH_UNKNOWN_INDEX_FIELD", unknown.front().isNull() ? QStringLiteral("") : unknown.front()};
       if (fields.empty()) return {"MSG_SH_TAG_DOES_NOT_CONTAIN_INDEX_FIELDS", {}};
     }
     if (IsRegistrationParameterTag(tag) && GetRegistrationParameterName(tag).isEmpty())

@@ -102,8 +102,8 @@ QString Expand(const QString& text, const CFileNameValues& values, bool allowSub
       // The levels of the stored folder, each a safe name; "..", "." and empty levels name no folder, and an
       // absolute path is taken as relative. At most a few levels: a deep stored path cannot make a deep tree.
       QStringList levels;
-      for (const QString& level : values.importSubfolder.split(QRegularExpression(QStringLiteral("[/\\\\]")),
-                                                               Qt::SkipEmptyParts)) {
+      for (const QString& level :
+           values.importSubfolder.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts)) {
         const QString trimmed = level.trimmed();
         if (trimmed.isEmpty() || trimmed.count(QLatin1Char('.')) == trimmed.size()) continue;
         const QString safe = SafeName(trimmed);

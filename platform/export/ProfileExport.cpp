@@ -81,8 +81,7 @@ void ReportFromProfile(const QString& line) {
 }
 
 bool IsErroneousForExport(const IDocument& document) {
-  return !document.IsAssembled() || !document.IsRecognized() || document.HasRuleErrors() ||
-         document.HasFormatErrors();
+  return !document.IsAssembled() || !document.IsRecognized() || document.HasRuleErrors() || document.HasFormatErrors();
 }
 
 bool ProfileTakesDocument(const IExportOptions& profile, const IDocument& document) {
@@ -140,8 +139,10 @@ int RunFileProfile(IFileExportOptions& profile, IBatch& batch, const Qel::CArray
     // What goes on: the documents of the data file, and without one (no fields) those the images still take.
     taken.clear();
     for (const Qel::CPtr<IDocument>& document : documents) {
-      const bool written = std::any_of(defined.begin(), defined.end(), [&](const auto& d) { return d.Get() == document.Get(); });
-      const bool left = std::any_of(skipped.begin(), skipped.end(), [&](const auto& d) { return d.Get() == document.Get(); });
+      const bool written =
+          std::any_of(defined.begin(), defined.end(), [&](const auto& d) { return d.Get() == document.Get(); });
+      const bool left =
+          std::any_of(skipped.begin(), skipped.end(), [&](const auto& d) { return d.Get() == document.Get(); });
       if (written ? !left : profile.ExportsImages()) taken.Add(document);
     }
     exported = int(taken.GetSize());
@@ -230,7 +231,8 @@ CExportRunOutcome RunExportPlan(IBatch& batch, const CBatchSettingsPlan& plan, c
     outcome.complete = false;
   }
   for (const Qel::CPtr<IDocument>& document : plan.left) {
-    watcher.Failed(Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()}).GetMessageText().Q());
+    watcher.Failed(
+        Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {document->GetName()}).GetMessageText().Q());
     outcome.complete = false;
   }
   std::unordered_set<const IDocument*> exported;
@@ -251,7 +253,8 @@ CExportRunOutcome RunExportPlan(IBatch& batch, const CBatchSettingsPlan& plan, c
     }
     const TProfileRunner runner = FindProfileRunner(item.profile->GetKind());
     if (!runner) {
-      watcher.Failed(Qel::CError("MSG_SH_EXPORT_PROFILE_KIND_NOT_RUN", {Qel::CUnicodeString(name)}).GetMessageText().Q());
+      watcher.Failed(
+          Qel::CError("MSG_SH_EXPORT_PROFILE_KIND_NOT_RUN", {Qel::CUnicodeString(name)}).GetMessageText().Q());
       outcome.complete = false;
       continue;
     }
@@ -272,7 +275,8 @@ CExportRunOutcome RunExportPlan(IBatch& batch, const CBatchSettingsPlan& plan, c
         outcome.failedProfile = item.profile;
         outcome.failure = text;
       }
-      watcher.Failed(Qel::CMessage("MSG_SH_EXPORT_PROFILE_FAILED", Qel::CUnicodeString(name), Qel::CUnicodeString(text)).Q());
+      watcher.Failed(
+          Qel::CMessage("MSG_SH_EXPORT_PROFILE_FAILED", Qel::CUnicodeString(name), Qel::CUnicodeString(text)).Q());
       outcome.complete = false;
     }
   }

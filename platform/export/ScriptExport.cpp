@@ -39,8 +39,7 @@ bool CheckExportScript(const QString& language, const QString& text, QStringList
 }
 
 QStringList ExportDocumentsByScript(const IScriptExportOptions& options, IBatch& batch,
-                                    const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                                    IDocumentTemplate* definition) {
+                                    const Qel::CArray<Qel::CPtr<IDocument>>& documents, IDocumentTemplate* definition) {
   if (!definition) Qel::GenerateInternalError();
   PrepareDocumentsForExport(batch, documents);
   const QString language = options.GetScriptLanguage().Q();
@@ -54,11 +53,12 @@ QStringList ExportDocumentsByScript(const IScriptExportOptions& options, IBatch&
   const CScriptModule* withModule = nullptr;
   if (auto* host = dynamic_cast<IScriptHost*>(definition))
     if (const auto units = host->GetScriptUnits())
-      if (const auto unit = units->FindByName(ExportScriptModuleName); unit && !unit->GetText().Q().trimmed().isEmpty()) {
+      if (const auto unit = units->FindByName(ExportScriptModuleName);
+          unit && !unit->GetText().Q().trimmed().isEmpty()) {
         if (!IsEcmaScriptLanguage(unit->GetLanguage().Q()))
-          Qel::ThrowError(Qel::CError("MSG_EXP_SCRIPT_REFUSED",
-                                      {Qel::CError("ERR_EN_SCRIPT_LANGUAGE_NOT_CHECKED", {unit->GetLanguage()})
-                                           .GetMessageText()}));
+          Qel::ThrowError(
+              Qel::CError("MSG_EXP_SCRIPT_REFUSED",
+                          {Qel::CError("ERR_EN_SCRIPT_LANGUAGE_NOT_CHECKED", {unit->GetLanguage()}).GetMessageText()}));
         module = {QString::fromLatin1(ExportScriptModuleName), unit->GetText().Q()};
         withModule = &module;
       }
@@ -82,8 +82,8 @@ QStringList ExportDocumentsByScript(const IScriptExportOptions& options, IBatch&
     object.setProperty(QStringLiteral("Fields"), fields);
     outcome = engine.Call(function, {object}, ExportScriptTimeLimit(document.Get()), withModule);
     if (!outcome.ok) {
-      const QString reason = outcome.timedOut ? Qel::CError("MSG_EXP_SCRIPT_TIMED_OUT").GetMessageText().Q()
-                                              : outcome.message;
+      const QString reason =
+          outcome.timedOut ? Qel::CError("MSG_EXP_SCRIPT_TIMED_OUT").GetMessageText().Q() : outcome.message;
       Qel::ThrowError(Qel::CError("MSG_EXP_SCRIPT_FAILED", {document->GetName().Q(), reason}));
     }
     if (outcome.value.isBool() && !outcome.value.toBool())

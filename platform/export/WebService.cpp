@@ -52,7 +52,9 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-int DefaultPort(const QUrl& url) { return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); }
+int DefaultPort(const QUrl& url) {
+  return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
 
 Qel::CError WebError(const char* key, const QString& server, const QString& detail = {}) {
   Qel::CError error(key);
@@ -179,10 +181,13 @@ struct CWebServiceConnection::CData {
     if (status) *status = code;
     if (code >= 300 && code < 400) {
       const QUrl target = url.resolved(QUrl::fromEncoded(location));
-      Qel::ThrowError(WebError("MSG_EXP_WEB_REDIRECTED", Server(), target.host().isEmpty() ? target.toString() : target.host()));
+      Qel::ThrowError(
+          WebError("MSG_EXP_WEB_REDIRECTED", Server(), target.host().isEmpty() ? target.toString() : target.host()));
     }
-    if (code == 401 || code == 403) Qel::ThrowError(WebError("MSG_EXP_WEB_LOGIN_REFUSED", Server(), QString::number(code)));
-    if (code < 200 || code >= 300) Qel::ThrowError(WebError("MSG_EXP_WEB_SERVER_ERROR", Server(), QString::number(code)));
+    if (code == 401 || code == 403)
+      Qel::ThrowError(WebError("MSG_EXP_WEB_LOGIN_REFUSED", Server(), QString::number(code)));
+    if (code < 200 || code >= 300)
+      Qel::ThrowError(WebError("MSG_EXP_WEB_SERVER_ERROR", Server(), QString::number(code)));
     return answer;
   }
 
@@ -241,10 +246,9 @@ CWebServiceConnection::~CWebServiceConnection() {
 }
 
 void CWebServiceConnection::SetSettings(const CWebServiceSettings& settings) {
-  const bool sameServer = settings.serverUrl == m_data->settings.serverUrl &&
-                          settings.proxyServer == m_data->settings.proxyServer &&
-                          settings.proxyPort == m_data->settings.proxyPort &&
-                          settings.certificateFile == m_data->settings.certificateFile;
+  const bool sameServer =
+      settings.serverUrl == m_data->settings.serverUrl && settings.proxyServer == m_data->settings.proxyServer &&
+      settings.proxyPort == m_data->settings.proxyPort && settings.certificateFile == m_data->settings.certificateFile;
   m_data->settings = settings;
   m_data->base = QUrl(settings.serverUrl, QUrl::StrictMode);
   if (!m_data->base.path().isEmpty() && !m_data->base.path().startsWith(QLatin1Char('/'))) m_data->base = QUrl();
@@ -271,7 +275,8 @@ std::vector<CWebLibrary> CWebServiceConnection::LibrariesIn(const QByteArray& by
   std::vector<CWebLibrary> libraries;
   for (const QJsonValue& value : m_data->ListOf(answer, "libraries")) {
     const QJsonObject library = value.toObject();
-    libraries.push_back({m_data->TextOf(library, "id"), m_data->TextOf(library, "title"), m_data->UrlOf(library, "url")});
+    libraries.push_back(
+        {m_data->TextOf(library, "id"), m_data->TextOf(library, "title"), m_data->UrlOf(library, "url")});
   }
   m_data->hasContentTypes = answer.value(QLatin1String("contentTypes")).toBool(false);
   return libraries;
@@ -372,10 +377,9 @@ void CWebServiceConnection::Upload(const CWebUpload& upload) {
   const QJsonObject answer = m_data->RequestObject(m_data->Endpoint("upload", query), form.mime, &status);
   // Only the server's own account of what it stored counts: the file's digest and size and every value.
   const QByteArray digest = QCryptographicHash::hash(upload.content, QCryptographicHash::Sha256).toHex();
-  const bool confirmed =
-      status == 201 && answer.value(QLatin1String("sha256")).toString().toLatin1() == digest &&
-      answer.value(QLatin1String("size")).toInteger(-1) == upload.content.size() &&
-      answer.value(QLatin1String("values")).toObject() == values;
+  const bool confirmed = status == 201 && answer.value(QLatin1String("sha256")).toString().toLatin1() == digest &&
+                         answer.value(QLatin1String("size")).toInteger(-1) == upload.content.size() &&
+                         answer.value(QLatin1String("values")).toObject() == values;
   if (!confirmed) Qel::ThrowError(WebError("MSG_EXP_WEB_NOT_CONFIRMED", ServerName(), upload.fileName));
 }
 
@@ -485,9 +489,8 @@ int ExportDocumentsToWebService(FormsController::ISharePointExportOptions& optio
       call([&] { connection.Upload(upload); });
     } catch (const Qel::CException& error) {
       markConfirmed();
-      Qel::ThrowError(Qel::CError("MSG_EXP_WEB_DOCUMENT_FAILED")
-                          .Param(document->GetName())
-                          .Param(error.GetMessageText()));
+      Qel::ThrowError(
+          Qel::CError("MSG_EXP_WEB_DOCUMENT_FAILED").Param(document->GetName()).Param(error.GetMessageText()));
     }
     confirmed.Add(document);
     ++done;

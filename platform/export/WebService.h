@@ -108,8 +108,8 @@ private:
 // calling thread only; each call to the service goes through `serviceCall` when given (the interface runs it off
 // its thread and waits), else runs here.
 using TServiceCall = std::function<void(const std::function<void()>& call)>;
-int ExportDocumentsToWebService(FormsController::ISharePointExportOptions& options,
-                                CWebServiceConnection& connection, FormsController::IBatch& batch,
+int ExportDocumentsToWebService(FormsController::ISharePointExportOptions& options, CWebServiceConnection& connection,
+                                FormsController::IBatch& batch,
                                 const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
                                 const std::function<void(int done)>& progress = {},
                                 const TServiceCall& serviceCall = {});

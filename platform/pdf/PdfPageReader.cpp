@@ -35,9 +35,7 @@ TOpened CPdfPageReader::Open(QByteArray data, const QString& password) {
 
 int CPdfPageReader::PageCount() const { return m_document ? m_document->pageCount() : 0; }
 
-QSizeF CPdfPageReader::PagePoints(int page) const {
-  return m_document ? m_document->pagePointSize(page) : QSizeF();
-}
+QSizeF CPdfPageReader::PagePoints(int page) const { return m_document ? m_document->pagePointSize(page) : QSizeF(); }
 
 std::optional<CDrawnPage> CPdfPageReader::Draw(int page, int dpi) {
   if (!m_document || page < 0 || page >= m_document->pageCount()) return std::nullopt;

@@ -58,10 +58,17 @@ CBarcodeResult ReadBarcode(const QImage& page, const QRect& box, uint32_t types,
   int turn = 0;
   switch (direction) {
   case EBarcodeDirection::Any:
-  case EBarcodeDirection::LeftToRight: break;
-  case EBarcodeDirection::DownToTop: turn = 90; break;
-  case EBarcodeDirection::RightToLeft: turn = 180; break;
-  case EBarcodeDirection::TopToDown: turn = 270; break;
+  case EBarcodeDirection::LeftToRight:
+    break;
+  case EBarcodeDirection::DownToTop:
+    turn = 90;
+    break;
+  case EBarcodeDirection::RightToLeft:
+    turn = 180;
+    break;
+  case EBarcodeDirection::TopToDown:
+    turn = 270;
+    break;
   }
   QTransform toCut;
   QImage grey = cut;
@@ -73,7 +80,8 @@ CBarcodeResult ReadBarcode(const QImage& page, const QRect& box, uint32_t types,
   const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                               int(grey.bytesPerLine()));
   const ZXing::Result read = ZXing::ReadBarcode(
-      view, ZXing::DecodeHints().setFormats(formats).setTryHarder(true).setTryRotate(direction == EBarcodeDirection::Any));
+      view,
+      ZXing::DecodeHints().setFormats(formats).setTryHarder(true).setTryRotate(direction == EBarcodeDirection::Any));
   if (!read.isValid()) return result;
   for (const CFormatPair& f : kFormats)
     if (f.theirs == read.format()) result.type = f.ours;

@@ -86,11 +86,16 @@ void SetBarcodeRequest(ITemplateNode* field, CBlockRequest& request) {
 
 EBarcodeDirection ReaderBarcodeDirection(int stored) {
   switch (stored) {
-  case BO_LeftToRight: return EBarcodeDirection::LeftToRight;
-  case BO_DownToTop: return EBarcodeDirection::DownToTop;
-  case BO_RightToLeft: return EBarcodeDirection::RightToLeft;
-  case BO_TopToDown: return EBarcodeDirection::TopToDown;
-  default: return EBarcodeDirection::Any;
+  case BO_LeftToRight:
+    return EBarcodeDirection::LeftToRight;
+  case BO_DownToTop:
+    return EBarcodeDirection::DownToTop;
+  case BO_RightToLeft:
+    return EBarcodeDirection::RightToLeft;
+  case BO_TopToDown:
+    return EBarcodeDirection::TopToDown;
+  default:
+    return EBarcodeDirection::Any;
   }
 }
 

@@ -106,8 +106,7 @@ std::vector<CBlockResult> RecognizeBlocks(const QImage& page, const QTransform& 
     CBlockResult result;
     result.kind = block.kind;
     const bool upright = TurnAtFarCorner(placed, block.rect) < kHalfPixel;
-    result.pageRect =
-        upright ? UprightOnPage(placed, block.rect) : placed.mapRect(block.rect).toAlignedRect();
+    result.pageRect = upright ? UprightOnPage(placed, block.rect) : placed.mapRect(block.rect).toAlignedRect();
     switch (block.kind) {
     case EBlockKind::Text:
       recognizer.SetUserWords(block.userWords);

@@ -154,7 +154,7 @@ private:
     m_batch.Release();
   }
 
-  Qel::CPtr<IBatch> m_batch;  // UI thread only
+  Qel::CPtr<IBatch> m_batch;                  // UI thread only
   std::deque<std::function<void()>> m_turns;  // UI thread only
   bool m_inTurn = false;                      // UI thread only
   std::unique_ptr<CProcessingJob> m_job;

@@ -218,9 +218,7 @@ namespace {
 void EraseRuns(QImage& binary, int least, bool horizontal) {
   const int outer = horizontal ? binary.height() : binary.width();
   const int inner = horizontal ? binary.width() : binary.height();
-  const auto at = [&](int o, int i) -> uchar& {
-    return horizontal ? binary.scanLine(o)[i] : binary.scanLine(i)[o];
-  };
+  const auto at = [&](int o, int i) -> uchar& { return horizontal ? binary.scanLine(o)[i] : binary.scanLine(i)[o]; };
   std::vector<std::pair<int, int>> runs;
   for (int o = 0; o < outer; ++o)
     for (int i = 0; i < inner;) {
@@ -294,10 +292,17 @@ QImage AnchorTextImage(const QImage& image, const QRect& area, const FormsContro
   // Turned so that its lines run left to right, as Tesseract reads them.
   int degrees = 0;
   switch (reading.orientation) {
-  case FormLayout::TO_DownUp: degrees = 90; break;
-  case FormLayout::TO_UpDown: degrees = 270; break;
-  case FormLayout::TO_UpsideDown: degrees = 180; break;
-  default: break;
+  case FormLayout::TO_DownUp:
+    degrees = 90;
+    break;
+  case FormLayout::TO_UpDown:
+    degrees = 270;
+    break;
+  case FormLayout::TO_UpsideDown:
+    degrees = 180;
+    break;
+  default:
+    break;
   }
   if (degrees) block = GreyImage(block.transformed(QTransform().rotate(degrees)));
   const bool across = degrees == 90 || degrees == 270;
@@ -624,8 +629,7 @@ QString CTemplateImageAnalyzer::ReadBlockText(const QImage& image, const QRect& 
     // A set of only the types this reader cannot read finds nothing, as it would on a document.
     const uint32_t types = ReaderBarcodeTypes(reading.barcodeTypes);
     if (types == BT_None) return {};
-    const CBarcodeResult result =
-        ReadBarcode(image, within, types, ReaderBarcodeDirection(reading.barcodeOrientation));
+    const CBarcodeResult result = ReadBarcode(image, within, types, ReaderBarcodeDirection(reading.barcodeOrientation));
     return result.found ? result.value : QString();
   }
   const QImage block = AnchorTextImage(image, within, reading);
@@ -642,8 +646,8 @@ QString CTemplateImageAnalyzer::ReadBlockText(const QImage& image, const QRect& 
     QStringList lines;
     std::vector<CWord> line;
     for (const CWord& word : words) {
-      if (!line.empty() && std::abs(word.rect.center().y() - line.front().rect.center().y()) >
-                               line.front().rect.height() / 2) {
+      if (!line.empty() &&
+          std::abs(word.rect.center().y() - line.front().rect.center().y()) > line.front().rect.height() / 2) {
         lines << JoinWords(line);
         line.clear();
       }

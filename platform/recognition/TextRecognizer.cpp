@@ -511,8 +511,8 @@ void CTextRecognizer::Prepare(const std::vector<uint16_t>& languages) {
     values.emplace_back(wordsFile.constData());
   }
   const QByteArray folder = QFile::encodeName(m_options.tessdataFolder);
-  if (m_api->Init(folder.constData(), codes.toUtf8().constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
-                  &values, false) != 0)
+  if (m_api->Init(folder.constData(), codes.toUtf8().constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
+                  false) != 0)
     throw Qel::CError("ERR_RCG_LANGUAGE_NOT_LOADED", {codes, m_options.tessdataFolder});
   Silence(*m_api);
   m_loadedLanguages = codes;

@@ -70,7 +70,7 @@ struct CImportSettingsFolders {
 
 // The folder's address without its login (what messages may show), the login apart.
 struct CFtpFolder {
-  QString url;    // ends with "/", no user name or password
+  QString url;  // ends with "/", no user name or password
   QString user;
   QString password;
   bool plain = false;  // no TLS: the profile says so
@@ -159,7 +159,8 @@ QByteArray FtpRequest(const CFtpFolder& folder, const QString& url, bool listOnl
   curl_slist_free_all(quote);
   curl_easy_cleanup(curl);
   if (result != CURLE_OK)
-    Qel::ThrowError(Qel::CError("MSG_SCN_FTP_FAILED").Param(folder.url).Param(QString::fromUtf8(curl_easy_strerror(result))));
+    Qel::ThrowError(
+        Qel::CError("MSG_SCN_FTP_FAILED").Param(folder.url).Param(QString::fromUtf8(curl_easy_strerror(result))));
   return buffer.bytes;
 }
 
@@ -232,14 +233,16 @@ Qel::CPtr<IBackgroundTask> StartFtpImport(const CHotFolderSettings& settings, co
     for (const QByteArray& line : FtpRequest(ftp, ftp.url, true, {}, MaxFtpListing).split('\n')) {
       const QString name = QString::fromUtf8(line).trimmed();
       // A name with a path in it is no file of this folder.
-      if (!name.isEmpty() && !name.contains(u'/') && name != "." && name != ".." && QDir::match(settings.nameFilters, name))
+      if (!name.isEmpty() && !name.contains(u'/') && name != "." && name != ".." &&
+          QDir::match(settings.nameFilters, name))
         names << name;
     }
     names.sort();
     while (names.size() > settings.maxFiles) names.removeLast();
     if (names.size() < settings.minFiles) names.clear();
     const QString processed = settings.processedFolder.isEmpty() ? QStringLiteral("Done") : settings.processedFolder;
-    const QString exceptions = settings.exceptionsFolder.isEmpty() ? QStringLiteral("Errors") : settings.exceptionsFolder;
+    const QString exceptions =
+        settings.exceptionsFolder.isEmpty() ? QStringLiteral("Errors") : settings.exceptionsFolder;
     QTemporaryDir local;
     if (!local.isValid()) Qel::ThrowError(Qel::CError("MSG_SCN_FTP_FAILED").Param(ftp.url).Param(local.errorString()));
     int done = 0, imported = 0, failed = 0, pages = 0;
@@ -254,11 +257,11 @@ Qel::CPtr<IBackgroundTask> StartFtpImport(const CHotFolderSettings& settings, co
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
           Qel::ThrowError(Qel::CError("MSG_SCN_FTP_FAILED").Param(ftp.url).Param(file.errorString()));
         file.close();
-        const QString key = QStringLiteral("ftp:%1%2:%3:%4")
-                                .arg(ftp.url, name)
-                                .arg(bytes.size())
-                                .arg(QString::fromLatin1(
-                                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+        const QString key =
+            QStringLiteral("ftp:%1%2:%3:%4")
+                .arg(ftp.url, name)
+                .arg(bytes.size())
+                .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
         int added = 0;
         if (!task.IsImported(key)) added = task.Import(path, key, options);
         pages += added;
@@ -283,10 +286,9 @@ Qel::CPtr<IBackgroundTask> StartFtpImport(const CHotFolderSettings& settings, co
       ++done;
       task.SetCounts(done, int(names.size()) - done);
     }
-    task.AddMessage(BTM_Information,
-                    Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),
-                                                           Qel::CUnicodeString::FromInt(pages),
-                                                           Qel::CUnicodeString::FromInt(failed)}));
+    task.AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(imported),
+                                                                            Qel::CUnicodeString::FromInt(pages),
+                                                                            Qel::CUnicodeString::FromInt(failed)}));
     return failed == 0;
   };
   return StartFolderTask(&batch, std::move(body), batchMadeForTheRun);
@@ -307,7 +309,8 @@ struct CFolderRun {
 // Takes the settled files of the settings' folder into the task's batch: the first look only notes the files; each
 // further one takes those that stayed the same meanwhile. The run fills one batch: it starts with at least the
 // least number of files and takes at most the most.
-CFolderRun RunFolder(IFolderTaskContext& task, const CHotFolderSettings& settings, const CFolderImportOptions& options) {
+CFolderRun RunFolder(IFolderTaskContext& task, const CHotFolderSettings& settings,
+                     const CFolderImportOptions& options) {
   CTaskImporter importer(task, options);
   CHotFolderWatcher watcher(settings, importer);
   CFolderRun run;
@@ -346,10 +349,11 @@ CFolderRun RunFolder(IFolderTaskContext& task, const CHotFolderSettings& setting
     task.AddMessage(BTM_Warning,
                     Qel::CError("MSG_SCN_FILES_STILL_CHANGING", {Qel::CUnicodeString::FromInt(pass.waiting)}));
   if (pass.deferred > 0)
-    task.AddMessage(BTM_Information,
-                    Qel::CError(taken() == 0 ? "MSG_SCN_FILES_BELOW_BATCH_MINIMUM" : "MSG_SCN_FILES_LEFT_FOR_NEXT_BATCH",
-                                {Qel::CUnicodeString::FromInt(pass.deferred),
-                                 Qel::CUnicodeString::FromInt(taken() == 0 ? settings.minFiles : settings.maxFiles)}));
+    task.AddMessage(
+        BTM_Information,
+        Qel::CError(taken() == 0 ? "MSG_SCN_FILES_BELOW_BATCH_MINIMUM" : "MSG_SCN_FILES_LEFT_FOR_NEXT_BATCH",
+                    {Qel::CUnicodeString::FromInt(pass.deferred),
+                     Qel::CUnicodeString::FromInt(taken() == 0 ? settings.minFiles : settings.maxFiles)}));
   return run;
 }
 
@@ -574,8 +578,7 @@ Qel::CPtr<IBackgroundTask> StartProfileImport(IHotFolderProfile& profile, IBatch
   const int format = profile.GetDescriptionFormat();
   const QString extension = profile.GetDescriptionExtension().Q();
   if (IsFtpAddress(settings.folder)) {
-    if (byDescription)
-      Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FTP_BY_DESCRIPTION").Param(profile.GetName()));
+    if (byDescription) Qel::ThrowError(Qel::CError("MSG_SCN_PROFILE_FTP_BY_DESCRIPTION").Param(profile.GetName()));
     return StartFtpImport(settings, options, batch, batchMadeForTheRun);
   }
   if (!QFileInfo(settings.folder).isDir())

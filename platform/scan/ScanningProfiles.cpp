@@ -143,7 +143,6 @@ public:
       Qel::ThrowFileException(path, file.errorString());
   }
 
-
   // The profiles of a file's bytes; a file that is none of ours raises MSG_SCN_PROFILES_UNREADABLE naming it.
   static std::vector<Qel::CPtr<CScanningProfile>> Parse(CProfileStore* owner, const QByteArray& bytes,
                                                         const QString& path) {
@@ -162,10 +161,10 @@ public:
         // and which of two would be used is anybody's guess.
         const QString name = profile->Name().Q();
         if (name.trimmed().isEmpty() ||
-          std::any_of(profiles.begin(), profiles.end(), [&](const Qel::CPtr<CScanningProfile>& p) {
-            return p->Name().Q().compare(name, Qt::CaseInsensitive) == 0;
-          }))
-        Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
+            std::any_of(profiles.begin(), profiles.end(), [&](const Qel::CPtr<CScanningProfile>& p) {
+              return p->Name().Q().compare(name, Qt::CaseInsensitive) == 0;
+            }))
+          Qel::ThrowError(Qel::CError("MSG_SCN_PROFILES_UNREADABLE").Param(path));
         profiles.push_back(profile);
       }
     } catch (const Qel::CException&) {

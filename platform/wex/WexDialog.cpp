@@ -555,8 +555,7 @@ namespace {
 // "_default", which the help folder's alias table leads to the page that describes it.
 Qel::CUnicodeString HelpTopicOf(const CPropertyPage& page) {
   if (page.IsWindow())
-    if (const QString named = page.GetSafeHwnd()->property("wexHelpTopic").toString(); !named.isEmpty())
-      return named;
+    if (const QString named = page.GetSafeHwnd()->property("wexHelpTopic").toString(); !named.isEmpty()) return named;
   return page.GetTemplateKey() + "_default";
 }
 

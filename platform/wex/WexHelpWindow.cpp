@@ -50,9 +50,9 @@ QString PlainText(const QString& html) {
 }
 
 QString TitleOf(const QString& html, const QString& fallback) {
-  static const QRegularExpression title(QStringLiteral("<title>(.*?)</title>"),
-                                        QRegularExpression::CaseInsensitiveOption |
-                                            QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression title(
+      QStringLiteral("<title>(.*?)</title>"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   const QRegularExpressionMatch match = title.match(html);
   const QString text = match.hasMatch() ? PlainText(match.captured(1)).trimmed() : QString();
   return text.isEmpty() ? fallback : text;
@@ -166,9 +166,9 @@ void CHelpWindow::LoadFolder(const QString& folder) {
   }
   std::sort(m_pages.begin(), m_pages.end(), [](const CPage& a, const CPage& b) { return a.title < b.title; });
   // The contents: the links of the index page in their order.
-  static const QRegularExpression link(QStringLiteral("<li[^>]*>\\s*<a href=\"([^\"#?]+)\"[^>]*>(.*?)</a>"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression link(
+      QStringLiteral("<li[^>]*>\\s*<a href=\"([^\"#?]+)\"[^>]*>(.*?)</a>"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   auto matches = link.globalMatch(ReadPage(dir.filePath(QStringLiteral("index.html"))));
   while (matches.hasNext()) {
     const QRegularExpressionMatch match = matches.next();
@@ -243,7 +243,7 @@ bool CHelpWindow::ShowPage(const QUrl& page) {
   if (!QFileInfo(path).isFile()) return false;
   // The help folder: the nearest folder at or above the page's that has the index page.
   QDir folder = QFileInfo(path).absoluteDir();
-  for (QDir up = folder;; ) {
+  for (QDir up = folder;;) {
     if (QFileInfo(up.filePath(QStringLiteral("index.html"))).isFile()) {
       folder = up;
       break;

@@ -225,7 +225,8 @@ int CReBar::Layout(int width, bool apply) {
     }
     int x = indent;
     for (const CPlaced& p : row) {
-      p.band->rect = m_vertical ? Qel::CRect(y, x, y + p.height, x + p.width) : Qel::CRect(x, y, x + p.width, y + p.height);
+      p.band->rect =
+          m_vertical ? Qel::CRect(y, x, y + p.height, x + p.width) : Qel::CRect(x, y, x + p.width, y + p.height);
       x += p.width + gap;
     }
     // The last band of a row takes the rest of the row, as rebars give it.

@@ -27,8 +27,7 @@ void CScrollFrameWindow::OnAttach() {
     bar->hide();
     ConnectBar(bar);
   }
-  if (m_idleHandle < 0)
-    m_idleHandle = AddOwnIdleHandler([this] { OnIdleUpdate(); });
+  if (m_idleHandle < 0) m_idleHandle = AddOwnIdleHandler([this] { OnIdleUpdate(); });
   LayoutBars();
 }
 

@@ -44,9 +44,9 @@ public:
     const QMargins m = contentsMargins();
     const int spacing = layout() ? layout()->spacing() : 0;
     const QMargins lm = layout() ? layout()->contentsMargins() : QMargins();
-    length += (vertical ? m.top() + m.bottom() + lm.top() + lm.bottom() : m.left() + m.right() + lm.left() + lm.right()) +
-              spacing * std::max(0, count - 1) + style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this) * 2 +
-              4;
+    length +=
+        (vertical ? m.top() + m.bottom() + lm.top() + lm.bottom() : m.left() + m.right() + lm.left() + lm.right()) +
+        spacing * std::max(0, count - 1) + style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this) * 2 + 4;
     return vertical ? QSize(base.width(), std::max(length, 8)) : QSize(std::max(length, 8), base.height());
   }
 };

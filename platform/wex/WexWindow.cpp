@@ -614,8 +614,7 @@ bool CWindow::DispatchCharacters(const QString& text) {
   LRESULT result = 0;
   for (qsizetype i = 0; i < text.size() && IsWindow();) {
     // WM_CHAR carries UTF-16 units: a character outside the basic plane comes as its two surrogates in turn.
-    const qsizetype units =
-        text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
     const char32_t code = units == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
     // Control characters (Return, Tab, Backspace, Ctrl+letter) are the key's business, not typed text.
     if (QChar::isPrint(code))

@@ -586,9 +586,10 @@ bool CGeneralPage::Validate() {
   const Qel::CPtr<IBatchTypes> types = m_wizard.Project().GetBatchTypes();
   const QString key = CheckWizardName(*types, m_name->text(), m_wizard.GetBatchType().Get());
   if (key.isEmpty()) return true;
-  const QString text = key == "MSG_SH_BATCH_TYPE_NAME_OUT_OF_RANGE"
-                           ? Qel::CMessage(key.toLatin1().constData(), Qel::CUnicodeString::FromInt(MaxBatchTypeName)).Q()
-                           : Text(key.toLatin1().constData());
+  const QString text =
+      key == "MSG_SH_BATCH_TYPE_NAME_OUT_OF_RANGE"
+          ? Qel::CMessage(key.toLatin1().constData(), Qel::CUnicodeString::FromInt(MaxBatchTypeName)).Q()
+          : Text(key.toLatin1().constData());
   Refuse(this, text);
   m_name->setFocus();
   return false;
@@ -601,7 +602,8 @@ void CGeneralPage::Save() {
   std::vector<CParamRow> rows;
   for (int r = 0; r < m_params->topLevelItemCount(); ++r) {
     QTreeWidgetItem* item = m_params->topLevelItem(r);
-    rows.push_back({item->data(0, ParamKeyRole).toString(), item->text(0).trimmed(), item->checkState(1) == Qt::Checked});
+    rows.push_back(
+        {item->data(0, ParamKeyRole).toString(), item->text(0).trimmed(), item->checkState(1) == Qt::Checked});
   }
   m_wizard.Values().params = rows;
 }
@@ -932,7 +934,8 @@ void CSelectBatchTypeTemplateDlg::Refill() {
   const auto& used = m_owner.Wizard().Values().definitions;
   for (int i = 0; i < m_definitions->GetCount(); ++i) {
     const Qel::CPtr<IDocumentTemplate> definition = m_definitions->GetAt(i);
-    if (!definition || std::any_of(used.begin(), used.end(), [&](const auto& d) { return d.Get() == definition.Get(); }))
+    if (!definition ||
+        std::any_of(used.begin(), used.end(), [&](const auto& d) { return d.Get() == definition.Get(); }))
       continue;
     auto* item = new QListWidgetItem(definition->GetName().Q(), m_list);
     item->setData(Qt::UserRole, qlonglong(definition->GetId()));
@@ -944,7 +947,8 @@ void CSelectBatchTypeTemplateDlg::AddChosen() {
   std::vector<Qel::CPtr<IDocumentTemplate>> chosen;
   for (int r = 0; r < m_list->count(); ++r)
     if (m_list->item(r)->isSelected())
-      if (const Qel::CPtr<IDocumentTemplate> d = m_definitions->FindById(m_list->item(r)->data(Qt::UserRole).toLongLong()))
+      if (const Qel::CPtr<IDocumentTemplate> d =
+              m_definitions->FindById(m_list->item(r)->data(Qt::UserRole).toLongLong()))
         chosen.push_back(d);
   if (chosen.empty()) return;
   m_owner.AddDefinitions(chosen);
@@ -1022,9 +1026,8 @@ CExportPage::CExportPage(CBatchTypeWizard& wizard, QWidget* parent) : QWidget(pa
   connect(m_images, &QCheckBox::clicked, this, &CExportPage::OnExportImagesClicked);
   connect(m_imageSettings, &QPushButton::clicked, this, &CExportPage::OnEditImages);
   connect(m_post, &QCheckBox::toggled, m_postScript, &QWidget::setEnabled);
-  connect(m_postScript, &QPushButton::clicked, this, [this] {
-    EditScript(this, m_wizard.Values().postExportScript, "MSG_SH_POSTEXPORT_SCRIPT", SC_PostExport);
-  });
+  connect(m_postScript, &QPushButton::clicked, this,
+          [this] { EditScript(this, m_wizard.Values().postExportScript, "MSG_SH_POSTEXPORT_SCRIPT", SC_PostExport); });
 }
 
 CExportPage::~CExportPage() = default;

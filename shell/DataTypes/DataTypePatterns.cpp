@@ -38,8 +38,11 @@ QString BuildNumberPattern(bool integerOnly) {
   QString pattern = QStringLiteral("[+\\-]{-1}[\\s]{-}");
   // Digit groups of three after up to three leading digits, each group after one separator of its own.
   pattern += QStringLiteral("[0-9]{-3}(%0{-1}([0-9]{3})){-}").replace(QStringLiteral("%0"), QStringLiteral("[.,'\\s]"));
-  if (!integerOnly) pattern += QStringLiteral("(%0)").replace(QStringLiteral("%0"), QStringLiteral("[.,\\s\\-=]([0-9]{0-})")) + QStringLiteral("{-1}");
-  pattern += QStringLiteral("(%0)").replace(QStringLiteral("%0"), QStringLiteral("[\\s]{-}[%]")) + QStringLiteral("{-1}");
+  if (!integerOnly)
+    pattern += QStringLiteral("(%0)").replace(QStringLiteral("%0"), QStringLiteral("[.,\\s\\-=]([0-9]{0-})")) +
+               QStringLiteral("{-1}");
+  pattern +=
+      QStringLiteral("(%0)").replace(QStringLiteral("%0"), QStringLiteral("[\\s]{-}[%]")) + QStringLiteral("{-1}");
   return pattern;
 }
 
@@ -87,13 +90,20 @@ QString GetCurrencyLanguageName(uint16_t id) {
     const char* currency;
   };
   static const CRow rows[] = {
-      {"EnglishUnitedStates", "English_US_Currency_ByDigits"}, {"EnglishUnitedKingdom", "English_US_Currency_ByDigits"},
-      {"Bulgarian", "Bulgarian_Currency_ByDigits"},            {"Croatian", "Croatian_Currency_ByDigits"},
-      {"Czech", "Czech_Currency_ByDigits"},                    {"French", "French_Currency_ByDigits"},
-      {"GermanStandard", "German_Currency_ByDigits"},          {"Greek", "Greek_Currency_ByDigits"},
-      {"Hungarian", "Hungarian_Currency_ByDigits"},            {"Italian", "Italian_Currency_ByDigits"},
-      {"Polish", "Polish_Currency"},                           {"Russian", "Russian_Currency_ByDigits"},
-      {"Slovak", "Slovak_Currency_ByDigits"},                  {"Ukrainian", "Ukrainian_Currency_ByDigits"},
+      {"EnglishUnitedStates", "English_US_Currency_ByDigits"},
+      {"EnglishUnitedKingdom", "English_US_Currency_ByDigits"},
+      {"Bulgarian", "Bulgarian_Currency_ByDigits"},
+      {"Croatian", "Croatian_Currency_ByDigits"},
+      {"Czech", "Czech_Currency_ByDigits"},
+      {"French", "French_Currency_ByDigits"},
+      {"GermanStandard", "German_Currency_ByDigits"},
+      {"Greek", "Greek_Currency_ByDigits"},
+      {"Hungarian", "Hungarian_Currency_ByDigits"},
+      {"Italian", "Italian_Currency_ByDigits"},
+      {"Polish", "Polish_Currency"},
+      {"Russian", "Russian_Currency_ByDigits"},
+      {"Slovak", "Slovak_Currency_ByDigits"},
+      {"Ukrainian", "Ukrainian_Currency_ByDigits"},
   };
   // The ids are resolved once.
   static const std::vector<std::pair<uint16_t, QString>> table = [] {
@@ -108,7 +118,8 @@ QString GetCurrencyLanguageName(uint16_t id) {
 
 bool HasOwnCurrencyLanguage(uint16_t id) {
   const QString name = GetCurrencyLanguageName(id);
-  return name != QLatin1String("English_US_Currency_ByDigits") && name != QLatin1String("Neutral_Currency_International");
+  return name != QLatin1String("English_US_Currency_ByDigits") &&
+         name != QLatin1String("Neutral_Currency_International");
 }
 
 CFieldLanguage CreateCurrencyLanguage(uint16_t id) {
@@ -172,8 +183,9 @@ QString GetDatePicture(const TDateTimeFormat& f) {
   QString picture;
   if (f.flags & DTF_Weekday) picture += QStringLiteral("dddd ");
   const QString day = QStringLiteral("dd");
-  const QString month = (f.flags & DTF_MonthName) ? ((f.flags & DTF_FullMonthName) ? QStringLiteral("MMMM") : QStringLiteral("MMM"))
-                                                  : QStringLiteral("MM");
+  const QString month = (f.flags & DTF_MonthName)
+                            ? ((f.flags & DTF_FullMonthName) ? QStringLiteral("MMMM") : QStringLiteral("MMM"))
+                            : QStringLiteral("MM");
   const QString year = (f.flags & DTF_FourDigitYear) ? QStringLiteral("yyyy") : QStringLiteral("yy");
   const QString sep(QChar(f.dateSeparator));
   switch (f.order) {
@@ -285,17 +297,19 @@ QString BuildMonthNamePattern(QString full, QString afterDay, QString abbreviati
     if (prefix.size() > 1) head += Quoted(prefix.mid(1));
   }
   QString r = BuildThreeFormsPattern(full, afterDay, abbreviation);
-  if (abbreviation.isEmpty() && !prefix.isEmpty() && !r.isEmpty()) r = QStringLiteral("(") + r + QStringLiteral("{-1}") + QStringLiteral(")");
+  if (abbreviation.isEmpty() && !prefix.isEmpty() && !r.isEmpty())
+    r = QStringLiteral("(") + r + QStringLiteral("{-1}") + QStringLiteral(")");
   const QString lower = head + r;
   const QString upper = ((prefix.isEmpty() ? QString() : Quoted(prefix)) + r).toUpper();
-  return QStringLiteral("(") + lower + QStringLiteral(")") + QStringLiteral("|") + QStringLiteral("(") + upper + QStringLiteral(")");
+  return QStringLiteral("(") + lower + QStringLiteral(")") + QStringLiteral("|") + QStringLiteral("(") + upper +
+         QStringLiteral(")");
 }
 
 QString BuildMonthPart(uint16_t languageId, bool byName) {
   const QString numeric = QStringLiteral("(([0-1]{-1})[0-9])");
   if (!byName) return QStringLiteral("(") + numeric + QStringLiteral(")");
   const QLocale locale = Linvo::Languages::IsValidId(languageId) ? Linvo::Languages::GetLocale(languageId)
-                                                                  : QLocale(QLocale::English, QLocale::UnitedStates);
+                                                                 : QLocale(QLocale::English, QLocale::UnitedStates);
   QStringList full, abbreviations, afterDay;
   for (int month = 1; month <= 12; ++month) {
     const QString name = locale.standaloneMonthName(month, QLocale::LongFormat);
@@ -361,8 +375,9 @@ QString BuildDateTimePattern(const TDateTimeFormat& summary, uint16_t languageId
   const QString t = BuildTimePart(summary, body);
   if (!t.isEmpty()) d = d + QStringLiteral("[\\s]{1-}") + t;
   d = QStringLiteral("(") + d + QStringLiteral(")");
-  return QStringLiteral("(([\\\\])(|[\\u20])([\\\\]))|(([\\/])(|[\\u20])([\\/]))|(([\\.])(|[\\u20])([\\.]))|"
-                        "(([\\-])(|[\\u20])([\\-]))|(([\\:])(|[\\u20])([\\:]))") +
+  return QStringLiteral(
+             "(([\\\\])(|[\\u20])([\\\\]))|(([\\/])(|[\\u20])([\\/]))|(([\\.])(|[\\u20])([\\.]))|"
+             "(([\\-])(|[\\u20])([\\-]))|(([\\:])(|[\\u20])([\\:]))") +
          QStringLiteral("|") + d;
 }
 

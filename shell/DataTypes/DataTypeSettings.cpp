@@ -81,9 +81,7 @@ uint16_t EnglishUnitedStates() {
 }
 
 QString NumberText(double value) { return QString::number(value, 'g', 15); }
-QString NumberText(CCurrency value) {
-  return QLocale::c().toString(double(value.value) / 10000.0, 'f', 2);
-}
+QString NumberText(CCurrency value) { return QLocale::c().toString(double(value.value) / 10000.0, 'f', 2); }
 
 bool IsIntegerOnlyLanguage(const CFieldLanguage& language) {
   return !language.expression.contains(QStringLiteral("[.,\\s\\-=]"));
@@ -179,8 +177,7 @@ void CTextProcessingSettings::WriteToNode(ITemplateNode* node) const {
 }
 
 QString CTextProcessingSettings::GetDescription() const {
-  if (!trimDefined || !capitalizationDefined || !wordsDefined || !symbolsDefined || !applyOnceDefined ||
-      !scriptDefined)
+  if (!trimDefined || !capitalizationDefined || !wordsDefined || !symbolsDefined || !applyOnceDefined || !scriptDefined)
     return Several();
   QStringList parts;
   if (applyOnce) parts << Text("MSG_SH_AUTOCORRECT_APPLY_ONLY_ONCE");
@@ -202,11 +199,11 @@ QString CTextProcessingSettings::GetDescription() const {
 bool CTextConstraintsSettings::IsEqual(const CTextConstraintsSettings& o) const {
   return maxLength == o.maxLength && maxLengthDefined == o.maxLengthDefined &&
          usesAllowedValues == o.usesAllowedValues && constraintTypeDefined == o.constraintTypeDefined &&
-         expression == o.expression && expressionDefined == o.expressionDefined &&
-         expressionNote == o.expressionNote && expressionNoteDefined == o.expressionNoteDefined &&
-         allowedValues == o.allowedValues && allowedValuesDefined == o.allowedValuesDefined &&
-         warningsDefined == o.warningsDefined && warnings == o.warnings &&
-         source.compare(o.source, Qt::CaseInsensitive) == 0 && sourceDefined == o.sourceDefined;
+         expression == o.expression && expressionDefined == o.expressionDefined && expressionNote == o.expressionNote &&
+         expressionNoteDefined == o.expressionNoteDefined && allowedValues == o.allowedValues &&
+         allowedValuesDefined == o.allowedValuesDefined && warningsDefined == o.warningsDefined &&
+         warnings == o.warnings && source.compare(o.source, Qt::CaseInsensitive) == 0 &&
+         sourceDefined == o.sourceDefined;
 }
 
 void CTextConstraintsSettings::ReadFromNodes(const CNodes& nodes) {
@@ -269,8 +266,8 @@ void CTextConstraintsSettings::WriteToDataType(IFieldDataTypeParams* params) con
 }
 
 QString CTextConstraintsSettings::GetDescription() const {
-  if (!maxLengthDefined || !expressionDefined || !constraintTypeDefined || !warningsDefined ||
-      !expressionNoteDefined || !sourceDefined)
+  if (!maxLengthDefined || !expressionDefined || !constraintTypeDefined || !warningsDefined || !expressionNoteDefined ||
+      !sourceDefined)
     return Several();
   if (maxLength == 0 && expression.isEmpty() && allowedValues.empty() && source.isEmpty()) return {};
   QStringList parts;
@@ -524,11 +521,10 @@ const CFieldLanguage* FindPresetLanguage(const CLanguageList& languages, int con
 }
 
 QString GetContentTypeDescription(int contentType) {
-  static const char* const keys[] = {
-      "MSG_SH_GENERAL_TEXT_DESCRIPTION",         "MSG_SH_GENERAL_TEXTNUMBER_DESCRIPTION",
-      "MSG_SH_GENERAL_TEXTDATE_DESCRIPTION",     "MSG_SH_GENERAL_TEXTCURRENCY_DESCRIPTION",
-      "MSG_SH_GENERAL_NAME_DESCRIPTION",         "MSG_SH_GENERAL_ADDRESS_DESCRIPTION",
-      "MSG_SH_GENERAL_CODE_DESCRIPTION"};
+  static const char* const keys[] = {"MSG_SH_GENERAL_TEXT_DESCRIPTION",     "MSG_SH_GENERAL_TEXTNUMBER_DESCRIPTION",
+                                     "MSG_SH_GENERAL_TEXTDATE_DESCRIPTION", "MSG_SH_GENERAL_TEXTCURRENCY_DESCRIPTION",
+                                     "MSG_SH_GENERAL_NAME_DESCRIPTION",     "MSG_SH_GENERAL_ADDRESS_DESCRIPTION",
+                                     "MSG_SH_GENERAL_CODE_DESCRIPTION"};
   if (contentType < 0 || contentType > 6) Qel::GenerateInternalError();
   return Text(keys[contentType]);
 }
@@ -536,9 +532,8 @@ QString GetContentTypeDescription(int contentType) {
 QString GetCustomPresetDescription(const CFieldLanguage& language) {
   // The project's language of a locale is kept by its internal name ("EnglishUnitedStates"); people read the
   // locale's name, which is also all its description says.
-  const CFieldLanguage* project = language.group || language.languageId == 0
-                                      ? nullptr
-                                      : FindProjectLanguageById(language.languageId);
+  const CFieldLanguage* project =
+      language.group || language.languageId == 0 ? nullptr : FindProjectLanguageById(language.languageId);
   if (project && project->name == language.name && Linvo::Languages::IsValidId(language.languageId)) {
     const QString shown = Linvo::Languages::GetDisplayName(language.languageId).Q();
     QString text = Text("MSG_SH_CUSTOM_PRESET_NAME", shown);
@@ -928,8 +923,7 @@ void CDateTimeDataTypeSettings::SetShowsWeekday(bool on) {
   m_weekdayDefined = true;
 }
 void CDateTimeDataTypeSettings::SetShowsTime(bool on) {
-  m_summary.flags =
-      on ? (m_summary.flags | DTF_Hours | DTF_Minutes) : (m_summary.flags & ~(DTF_Hours | DTF_Minutes));
+  m_summary.flags = on ? (m_summary.flags | DTF_Hours | DTF_Minutes) : (m_summary.flags & ~(DTF_Hours | DTF_Minutes));
   m_timeDefined = true;
 }
 
@@ -981,10 +975,9 @@ bool CDateTimeDataTypeSettings::NeedsNewDateLanguage(ITemplateNode* node) const 
   if (!language || !language->fieldLanguage || language->group) return true;
   if (language->languageId != FieldLanguageId(node) || language->expression.isEmpty()) return true;
   const CFieldLanguage wanted = BuildDateLanguage(node);
-  return language->expression != wanted.expression || !std::is_permutation(language->alphabet.begin(),
-                                                                           language->alphabet.end(),
-                                                                           wanted.alphabet.begin(),
-                                                                           wanted.alphabet.end());
+  return language->expression != wanted.expression ||
+         !std::is_permutation(language->alphabet.begin(), language->alphabet.end(), wanted.alphabet.begin(),
+                              wanted.alphabet.end());
 }
 
 void CDateTimeDataTypeSettings::PrepareNode(ITemplateNode* node) {

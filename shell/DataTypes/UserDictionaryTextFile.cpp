@@ -12,16 +12,15 @@
 #include <algorithm>
 #include <memory>
 
-
 namespace DataTypes {
 
 namespace {
 
 // Besides blanks and control characters: the ASCII punctuation that separates words in a list, and the
 // typographic quotes, the bullet, the en and em dashes, the no-break space, the angle quotes and the micro sign.
-constexpr char16_t ExtraDelimiters[] = {u'!',    u'"',    u'(',    u')',    u'*',    u',',    u'.',    u'/',
-                                        u':',    u';',    u'<',    u'=',    u'>',    u'?',    u'[',    u']',
-                                        u'{',    u'}',    0x201E, 0x2039, 0x2018, 0x2019, 0x201C, 0x201D,
+constexpr char16_t ExtraDelimiters[] = {u'!',   u'"',   u'(',   u')',   u'*',   u',',   u'.',   u'/',
+                                        u':',   u';',   u'<',   u'=',   u'>',   u'?',   u'[',   u']',
+                                        u'{',   u'}',   0x201E, 0x2039, 0x2018, 0x2019, 0x201C, 0x201D,
                                         0x2022, 0x2013, 0x2014, 0x203A, 0x00A0, 0x00AB, 0x00B5, 0x00BB};
 
 // Which ASCII characters end a word, looked up rather than searched: a long file asks once per character.
@@ -81,9 +80,8 @@ QString CUserDictionaryTextFile::DecodeText(const QByteArray& bytes, unsigned co
 }
 
 void CUserDictionaryTextFile::Fail(const char* reasonKey) const {
-  Qel::ThrowError(Qel::CError("ERR_SH_WORD_FILE_UNREADABLE",
-                              {Qel::CUnicodeString(QDir::toNativeSeparators(m_fileName)),
-                               Qel::GetMessageText(reasonKey)}));
+  Qel::ThrowError(Qel::CError("ERR_SH_WORD_FILE_UNREADABLE", {Qel::CUnicodeString(QDir::toNativeSeparators(m_fileName)),
+                                                              Qel::GetMessageText(reasonKey)}));
 }
 
 QString CUserDictionaryTextFile::ReadText() const {
@@ -132,7 +130,8 @@ bool CUserDictionaryTextFile::ReadWords() {
   CWordSet read;
   // Each word is copied once, out of the file's text.
   ForEachWordOfText(text, [&](QStringView word) { read.Add(word.toString()); });
-  if (m_words->Count() == 0) *m_words = std::move(read);
+  if (m_words->Count() == 0)
+    *m_words = std::move(read);
   else
     for (const QString& word : read.Words()) m_words->Add(word);
   return true;

@@ -28,9 +28,12 @@ bool ErrorFrameSetting(Wex::UINT command) {
   const CDocumentEditorSettings* settings = CDocumentEditorSettings::Instance();
   if (!settings) return true;
   switch (command) {
-  case CErrorFrame::ID_LIST_ASSEMBLING_ERRORS: return settings->GetListFormatErrorsPair2();
-  case CErrorFrame::ID_LIST_RULE_ERRORS: return settings->GetListFormatErrors();
-  default: return settings->GetListFormatErrorsPair3();
+  case CErrorFrame::ID_LIST_ASSEMBLING_ERRORS:
+    return settings->GetListFormatErrorsPair2();
+  case CErrorFrame::ID_LIST_RULE_ERRORS:
+    return settings->GetListFormatErrors();
+  default:
+    return settings->GetListFormatErrorsPair3();
   }
 }
 
@@ -71,9 +74,10 @@ Wex::HWND CErrorFrame::CreateFrame(Wex::HWND parent, int childId) {
     button->setIcon(QPixmap::fromImage(CErrorView::FlagImage(errorFrameImages[i])));
     button->setText(QStringLiteral(" -"));
     const Wex::UINT command = errorFrameCommands[i];
-    button->setToolTip(Qel::GetMessageText(Qel::CUnicodeString("PROMPT_") + Qel::CUnicodeString(QString::number(command)))
-                           .Q()
-                           .section('\n', -1));
+    button->setToolTip(
+        Qel::GetMessageText(Qel::CUnicodeString("PROMPT_") + Qel::CUnicodeString(QString::number(command)))
+            .Q()
+            .section('\n', -1));
     QObject::connect(button, &QToolButton::clicked, button, [this, command] {
       if (IsWindow()) SendMessage(Wex::WM_COMMAND, command, 0);
     });
@@ -127,17 +131,25 @@ void CErrorFrame::OnUpdateFilter(Wex::CCmdUI* ui) {
   const int slot = ErrorFrameSlot(ui->m_nID);
   ui->Enable(true);
   ui->SetCheck(ErrorFrameSetting(ui->m_nID) ? 1 : 0);
-  ui->SetText(m_counts[slot] < 0 ? Qel::CUnicodeString(" -") : Qel::CUnicodeString(QStringLiteral(" %1").arg(m_counts[slot])));
+  ui->SetText(m_counts[slot] < 0 ? Qel::CUnicodeString(" -")
+                                 : Qel::CUnicodeString(QStringLiteral(" %1").arg(m_counts[slot])));
 }
 
 void CErrorFrame::OnFilter(Wex::UINT id) {
   CDocumentEditorSettings* settings = CDocumentEditorSettings::Instance();
   if (settings) {
     switch (id) {
-    case ID_LIST_ASSEMBLING_ERRORS: settings->SetListFormatErrorsPair2(!settings->GetListFormatErrorsPair2()); break;
-    case ID_LIST_RULE_ERRORS: settings->SetListFormatErrors(!settings->GetListFormatErrors()); break;
-    case ID_LIST_RULE_WARNINGS: settings->SetListFormatErrorsPair3(!settings->GetListFormatErrorsPair3()); break;
-    default: Qel::GenerateInternalError(errorFrameSource, __LINE__);
+    case ID_LIST_ASSEMBLING_ERRORS:
+      settings->SetListFormatErrorsPair2(!settings->GetListFormatErrorsPair2());
+      break;
+    case ID_LIST_RULE_ERRORS:
+      settings->SetListFormatErrors(!settings->GetListFormatErrors());
+      break;
+    case ID_LIST_RULE_WARNINGS:
+      settings->SetListFormatErrorsPair3(!settings->GetListFormatErrorsPair3());
+      break;
+    default:
+      Qel::GenerateInternalError(errorFrameSource, __LINE__);
     }
   }
   m_view.RebuildList();

@@ -177,7 +177,8 @@ int CErrorItem::Layout(const QFont& font, int width) {
 // ---------------------------------------------------------------------------------------------------- view
 
 WEX_MESSAGE_MAP(CErrorView, Wex::CScrollFrameWindow,
-                {Wex::MapMessage(Wex::WM_PAINT, &CErrorView::OnPaint), Wex::MapMessage(Wex::WM_SIZE, &CErrorView::OnSize),
+                {Wex::MapMessage(Wex::WM_PAINT, &CErrorView::OnPaint),
+                 Wex::MapMessage(Wex::WM_SIZE, &CErrorView::OnSize),
                  Wex::MapMessage(Wex::WM_MOUSEMOVE, &CErrorView::OnMouseMove),
                  Wex::MapMessage(Wex::WM_MOUSELEAVE, &CErrorView::OnMouseLeave),
                  Wex::MapMessage(Wex::WM_LBUTTONDOWN, &CErrorView::OnLButtonDown),
@@ -195,9 +196,9 @@ CErrorView::~CErrorView() {
 }
 
 bool CErrorView::Create(Wex::HWND parent) {
-  Wex::HWND window = Wex::CWindow::Create(parent, Qel::CRect(), {},
-                                          Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPSIBLINGS | Wex::WS_VSCROLL |
-                                              Wex::WS_HSCROLL);
+  Wex::HWND window =
+      Wex::CWindow::Create(parent, Qel::CRect(), {},
+                           Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPSIBLINGS | Wex::WS_VSCROLL | Wex::WS_HSCROLL);
   if (!window) return false;
   window->setMouseTracking(true);
   window->setFocusPolicy(Qt::ClickFocus);
@@ -495,8 +496,9 @@ void CErrorView::SelectItem(int index, bool navigate) {
     InvalidateItem(m_current);
     InvalidateItem(index);
     m_current = index;
-    if (form) form->HighlightNodes(index >= 0 ? m_items[size_t(index)]->LinkedNodes()
-                                              : Qel::CArray<Qel::CPtr<IDocumentNode>>());
+    if (form)
+      form->HighlightNodes(index >= 0 ? m_items[size_t(index)]->LinkedNodes()
+                                      : Qel::CArray<Qel::CPtr<IDocumentNode>>());
   }
   if (!navigate || index < 0) return;
   auto* node = dynamic_cast<IDocumentNode*>(m_items[size_t(index)]->Target().Get());
@@ -563,7 +565,8 @@ Wex::LRESULT CErrorView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
     if (!item.rect.intersects(visible)) continue;
     const bool current = i == m_current, hot = i == m_hot;
     painter->fillRect(item.rect, ErrorViewColor(current ? Wex::COLOR_HIGHLIGHT
-                                                        : hot ? Wex::COLOR_BTNFACE : Wex::COLOR_WINDOW));
+                                                : hot   ? Wex::COLOR_BTNFACE
+                                                        : Wex::COLOR_WINDOW));
     // Assembling and key-field entries, errors and rules that could not be checked are marked as errors.
     const bool error = item.kind != CErrorItem::RuleError || !item.error || item.error->IsError() || item.flag;
     const QImage flag = FlagImage(error);
@@ -645,12 +648,23 @@ Wex::LRESULT CErrorView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, b
   if (m_items.empty()) return 0;
   const int last = int(m_items.size()) - 1;
   switch (int(wParam)) {
-  case Wex::VK_ESCAPE: SelectItem(-1, true); break;
-  case Wex::VK_HOME: SelectItem(0, true); break;
-  case Wex::VK_END: SelectItem(last, true); break;
-  case Wex::VK_UP: SelectItem(m_current <= 0 ? 0 : m_current - 1, true); break;
-  case Wex::VK_DOWN: SelectItem(m_current < 0 ? 0 : std::min(last, m_current + 1), true); break;
-  default: break;
+  case Wex::VK_ESCAPE:
+    SelectItem(-1, true);
+    break;
+  case Wex::VK_HOME:
+    SelectItem(0, true);
+    break;
+  case Wex::VK_END:
+    SelectItem(last, true);
+    break;
+  case Wex::VK_UP:
+    SelectItem(m_current <= 0 ? 0 : m_current - 1, true);
+    break;
+  case Wex::VK_DOWN:
+    SelectItem(m_current < 0 ? 0 : std::min(last, m_current + 1), true);
+    break;
+  default:
+    break;
   }
   return 0;
 }

@@ -90,10 +90,9 @@ CFormView::~CFormView() {
 
 Wex::HWND CFormView::Create(Wex::HWND parent, IDocument* document) {
   m_pendingDocument = document;
-  Wex::HWND window = CScaledView::Create(parent, Qel::CRect(), {},
-                                         Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN | Wex::WS_VSCROLL |
-                                             Wex::WS_HSCROLL,
-                                         0, 0);
+  Wex::HWND window = CScaledView::Create(
+      parent, Qel::CRect(), {},
+      Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN | Wex::WS_VSCROLL | Wex::WS_HSCROLL, 0, 0);
   if (window) {
     window->setObjectName(QStringLiteral("FormView"));
     // The pointer resting on a field, no button down, must reach the view: the hot control and the field's tip
@@ -314,8 +313,8 @@ void CFormView::RecalcLayout(CControl* changed) {
   // view not yet sized shows its first page right); the rest is measured as the view scrolls towards it.
   const int clientHeight = GetClientRect().Height();
   const int64_t horizon = int64_t(GetScrollPosition().y) + std::max(2 * clientHeight, kFormViewMinimumHorizon);
-  m_layoutHorizon = int(std::clamp<int64_t>(std::max<int64_t>(horizon, m_horizonFloor), 0,
-                                            std::numeric_limits<int>::max()));
+  m_layoutHorizon =
+      int(std::clamp<int64_t>(std::max<int64_t>(horizon, m_horizonFloor), 0, std::numeric_limits<int>::max()));
   m_root->RecalcLayout(changed);
   m_laidOutTo = m_layoutHorizon;
   m_root->ResetScrollPosition();
@@ -342,9 +341,9 @@ void CFormView::ExtendLayoutToControl(CControl* control) {
     for (CControl* above = control->GetParent(); above && above != m_root.get(); above = above->GetParent())
       bottom += above->GetRect().top;
     if (bottom <= m_laidOutTo) return;
-    m_horizonFloor = attempt < 3 ? int(std::min<int64_t>(bottom + kFormViewMinimumHorizon,
-                                                          std::numeric_limits<int>::max()))
-                                 : std::numeric_limits<int>::max();
+    m_horizonFloor = attempt < 3
+                         ? int(std::min<int64_t>(bottom + kFormViewMinimumHorizon, std::numeric_limits<int>::max()))
+                         : std::numeric_limits<int>::max();
     RecalcLayout(nullptr);
     Invalidate();
   }

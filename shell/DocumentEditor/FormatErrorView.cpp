@@ -50,8 +50,8 @@ Wex::HWND CFormatErrorView::Create(Wex::HWND parent, int childId, bool scrollabl
   m_scrollable = scrollable;
   Wex::DWORD style = Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPSIBLINGS;
   if (scrollable) style |= Wex::WS_VSCROLL | Wex::WS_HSCROLL;
-  Wex::HWND window = Wex::CWindow::Create(parent, Qel::CRect(), {}, style, scrollable ? Wex::WS_EX_CLIENTEDGE : 0,
-                                          Wex::UINT(childId));
+  Wex::HWND window =
+      Wex::CWindow::Create(parent, Qel::CRect(), {}, style, scrollable ? Wex::WS_EX_CLIENTEDGE : 0, Wex::UINT(childId));
   if (!window) return nullptr;
   window->setObjectName(QStringLiteral("FormatErrorView"));
   if (scrollable) {
@@ -106,10 +106,10 @@ void CFormatErrorView::LayOut() {
   m_textRect = QRect(QPoint(m_text.IsEmpty() ? 2 : imageRoom, 2), QPoint(client.Width() - 3, client.Height() - 3));
   if (!m_scrollable) return;
   const QString text = GetDisplayedText();
-  const QRect measured = QFontMetrics(DrawingFont())
-                             .boundingRect(QRect(m_textRect.left(), m_textRect.top(), std::max(1, m_textRect.width()),
-                                                 1 << 20),
-                                           Qt::TextWordWrap, text);
+  const QRect measured =
+      QFontMetrics(DrawingFont())
+          .boundingRect(QRect(m_textRect.left(), m_textRect.top(), std::max(1, m_textRect.width()), 1 << 20),
+                        Qt::TextWordWrap, text);
   m_textRect.setSize(measured.size());
   SetScrollSize(text.isEmpty() ? Qel::CSize(0, 0) : Qel::CSize(measured.width() + imageRoom, measured.height() + 4));
 }
@@ -125,7 +125,8 @@ Wex::LRESULT CFormatErrorView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool
   QPainter* painter = dc.GetPainter();
   if (!painter) return 0;
   const QRect client = GetSafeHwnd()->rect();
-  painter->fillRect(client, m_text.IsEmpty() ? Wex::ToQColor(Wex::GetSysColor(Wex::COLOR_BTNFACE)) : QColor(255, 255, 225));
+  painter->fillRect(client,
+                    m_text.IsEmpty() ? Wex::ToQColor(Wex::GetSysColor(Wex::COLOR_BTNFACE)) : QColor(255, 255, 225));
   if (m_textRect.isEmpty()) return 0;
   const QPoint scroll = m_scrollable ? QPoint(GetScrollPosition().x, GetScrollPosition().y) : QPoint();
   painter->setFont(DrawingFont());

@@ -91,7 +91,7 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_free) {
       constexpr std::size_t kSlots = 512;
-      auto* block = static_cast<std::byte*>(::operator new(kSlots * kSlot));
+      auto* block = static_cast<std::byte*>(::operator new(kSlots* kSlot));
       for (std::size_t i = kSlots; i-- > 0;) Push(block + i * kSlot);
     }
     CFree* slot = m_free;
@@ -102,8 +102,8 @@ public:
     std::lock_guard<std::mutex> lock(m_mutex);
     Push(slot);
   }
-  static constexpr std::size_t kSlot = (sizeof(CFormatRow) + alignof(std::max_align_t) - 1) /
-                                       alignof(std::max_align_t) * alignof(std::max_align_t);
+  static constexpr std::size_t kSlot =
+      (sizeof(CFormatRow) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
 private:
   struct CFree {

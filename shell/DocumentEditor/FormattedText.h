@@ -27,7 +27,6 @@ class CDC;
 class CFont;
 }  // namespace Wex
 
-
 // The host of a formatted text: its fonts, colours, repainting and what it does after a change.
 class IFormattedTextSite {
 public:

@@ -40,8 +40,10 @@ bool SkipRuleWarningAfterFieldModification() {
 // ---- the root
 
 CMainFormControl::CMainFormControl(CControlEnvironment* environment, IDocument* document, CFormView* view)
-    : CFieldControl(environment, document ? document->GetRootNode().Get() : nullptr, nullptr), m_view(view),
-      m_document(document), m_scrollPosition(kMainFormUnreadScroll) {
+    : CFieldControl(environment, document ? document->GetRootNode().Get() : nullptr, nullptr),
+      m_view(view),
+      m_document(document),
+      m_scrollPosition(kMainFormUnreadScroll) {
   if (!view) Qel::GenerateInternalError();
   m_lock = std::make_unique<CSyncPotentialWriter>(document, 1);
   IDocumentNodes* sections = GetChildCollection();

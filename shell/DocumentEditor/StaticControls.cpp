@@ -63,8 +63,13 @@ public:
     m_sizes.emplace(key, size);
   }
   static QString KeyOf(const Qel::CUnicodeString& text, const CFontDescription& font, const Qel::rational& scale) {
-    return QStringLiteral("%1/%2/%3/%4/%5|").arg(font.faceName.Q()).arg(font.size).arg(font.style).arg(
-               scale.Numerator()).arg(scale.Denominator()) + text.Q();
+    return QStringLiteral("%1/%2/%3/%4/%5|")
+               .arg(font.faceName.Q())
+               .arg(font.size)
+               .arg(font.style)
+               .arg(scale.Numerator())
+               .arg(scale.Denominator()) +
+           text.Q();
   }
 
 private:
@@ -85,7 +90,8 @@ CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocume
     m_text = node->GetName();
 }
 
-CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocumentNode* node, IFormControl* layoutControl)
+CStaticTextControl::CStaticTextControl(CControlEnvironment* environment, IDocumentNode* node,
+                                       IFormControl* layoutControl)
     : CControl(environment), m_node(node), m_layoutControl(layoutControl) {
   if (auto* label = dynamic_cast<IStaticTextControl*>(layoutControl)) m_text = label->GetText();
   if (!node || !m_text.IsEmpty()) return;

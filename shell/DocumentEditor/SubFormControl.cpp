@@ -268,8 +268,7 @@ Qel::CRect SubFormDesignRect(const CControl* control) {
 Qel::CRect SubFormUnion(const Qel::CRect& a, const Qel::CRect& b) {
   if (a.IsRectEmpty()) return b;
   if (b.IsRectEmpty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 }  // namespace

@@ -278,8 +278,7 @@ Wex::LRESULT CTableControlHeader::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, b
     Qel::CRect measure = area;
     dc.DrawText(caption, &measure, Wex::DT_CALCRECT | Wex::DT_NOPREFIX | Wex::DT_SINGLELINE);
     area.left += std::max(int(area.Width() - measure.Width()) / 2, Wex::GetSystemMetrics(Wex::SM_CXEDGE));
-    if (area.left < area.right)
-      dc.DrawText(caption, &area, Wex::DT_NOPREFIX | Wex::DT_SINGLELINE | Wex::DT_VCENTER);
+    if (area.left < area.right) dc.DrawText(caption, &area, Wex::DT_NOPREFIX | Wex::DT_SINGLELINE | Wex::DT_VCENTER);
     x += width + 1;
   }
   Wex::DeleteObject(black);

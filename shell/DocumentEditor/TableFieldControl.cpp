@@ -47,8 +47,8 @@ void CTableFieldControl::PlaceHeader() {
   Wex::CWindow* window = FindWindow();
   if (!window || !window->IsWindow() || !GetParent()) return;
   if (!m_header->IsWindow()) {
-    m_header->Create(window->GetSafeHwnd(), Qel::CRect(), {},
-                     Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN, 0, 0);
+    m_header->Create(window->GetSafeHwnd(), Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN, 0,
+                     0);
     m_header->GetSafeHwnd()->setObjectName(QStringLiteral("TableControlHeader"));
   }
   if (m_header->AreColumnsDirty()) m_header->UpdateColumnWidths();

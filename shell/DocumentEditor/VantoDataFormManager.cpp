@@ -287,8 +287,8 @@ CVantoDataFormManager::TInsertionSide CVantoDataFormManager::GetNearestSide(cons
   struct CFraction {
     int64_t n, d;
   };
-  const CFraction f[4] = {{std::abs(x - v.left), w}, {std::abs(x - v.right), w}, {std::abs(y - v.top), h},
-                          {std::abs(y - v.bottom), h}};
+  const CFraction f[4] = {
+      {std::abs(x - v.left), w}, {std::abs(x - v.right), w}, {std::abs(y - v.top), h}, {std::abs(y - v.bottom), h}};
   auto notLarger = [&](int i) {
     for (int j = 0; j < 4; ++j)
       if (f[i].n * f[j].d > f[j].n * f[i].d) return false;

@@ -134,8 +134,7 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                  Wex::MapCommand(ID_OPEN_BATCH_NEW_INSTANCE, &CMainFrame::OnOpenBatchInNewInstance),
                  Wex::MapCommand(ID_OPEN_SERVER_PROJECT, &CMainFrame::OnOpenServerProject),
                  Wex::MapUpdateUI(ID_OPEN_SERVER_PROJECT, &CMainFrame::OnUpdateOpenServerProject),
-                 Wex::MapCommand(ID_ABOUT, &CMainFrame::OnAbout),
-                 Wex::MapCommand(ID_FEEDBACK, &CMainFrame::OnFeedback),
+                 Wex::MapCommand(ID_ABOUT, &CMainFrame::OnAbout), Wex::MapCommand(ID_FEEDBACK, &CMainFrame::OnFeedback),
                  Wex::MapCommand(ID_WEB_SITE, &CMainFrame::OnWebSite),
                  Wex::MapCommandRange(ID_HELP_SUPPORT, ID_HELP_BUY, &CMainFrame::OnHelpTopic),
                  Wex::MapUpdateUI(ID_ABOUT, &CMainFrame::OnUpdateAlwaysEnabled),
@@ -167,7 +166,8 @@ WEX_MESSAGE_MAP(CMainFrame, CFrameWindowEx,
                      auto* self = dynamic_cast<CMainFrame*>(&target);
                      Wex::CCmdUI* ui = call.ui;
                      if (!self || !ui || (self->m_project && self->m_project->IsOpen())) return false;
-                     if (ui->GetElementKind() == Wex::CMDUI_Other && !dynamic_cast<Wex::CActionCmdUI*>(ui)) return false;
+                     if (ui->GetElementKind() == Wex::CMDUI_Other && !dynamic_cast<Wex::CActionCmdUI*>(ui))
+                       return false;
                      if (self->HasCommandHandler(ui->m_nID)) return false;
                      ui->Enable(false);
                      if (IsShellCommandHidden(ui->m_nID))
@@ -540,9 +540,9 @@ void CMainFrame::OnNewProject() {
   QString proposed = QDir(start).filePath(Qel::GetMessageText("MSG_SH_DEFAULT_NEW_PROJECT_NAME").Q());
   QString folder, name;
   for (;;) {
-    const QString chosen = Wex::GetSaveFileName(
-        GetSafeHwnd(), Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q(), proposed,
-        Qel::GetMessageText("MSG_SH_PROJECT_TYPE").Q() + QStringLiteral(" (*)"));
+    const QString chosen =
+        Wex::GetSaveFileName(GetSafeHwnd(), Qel::GetMessageText("MSG_SH_NEW_PROJECT_CAPTION").Q(), proposed,
+                             Qel::GetMessageText("MSG_SH_PROJECT_TYPE").Q() + QStringLiteral(" (*)"));
     if (chosen.isEmpty()) return;
     // The name is the new project's folder: it is checked, never made and removed again to find out.
     SplitNewProjectPath(chosen, folder, name);

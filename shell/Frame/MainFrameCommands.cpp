@@ -40,9 +40,7 @@ void CMainFrame::OnAbout() {
   wait.reset();
 }
 
-void CMainFrame::OnFeedback() {
-  OpenWebPage(QUrl(BuildFeedbackUrl("QV main window").Q()));
-}
+void CMainFrame::OnFeedback() { OpenWebPage(QUrl(BuildFeedbackUrl("QV main window").Q())); }
 
 void CMainFrame::OnWebSite() {
   OpenWebPage(QUrl(GetMakerWebAddress(Qel::FindLanguageIndex(Qel::GetCurrentLanguageCode())).Q()));

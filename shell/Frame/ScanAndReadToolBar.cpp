@@ -53,10 +53,9 @@ void AppendScanReadCells(QImage& row, const QImage& strip, const QSize& cell) {
 
 const std::vector<CScanAndReadToolBar::CGroupRow>& CScanAndReadToolBar::GroupTable() {
   static const std::vector<CGroupRow> table = {
-      {0, 40030, true}, {0, 40222, true},  {0, 0, false},     {0, 40045, false}, {0, 0, false},
-      {0, 40737, true}, {1, 40039, true},  {1, 0, false},     {1, 40080, false}, {1, 40058, false},
-      {2, 40484, true}, {2, 0, false},     {2, 40034, false}, {3, 40057, true},  {3, 0, false},
-      {3, 40105, false}, {3, 41114, false}, {3, 40673, false}};
+      {0, 40030, true},  {0, 40222, true}, {0, 0, false},     {0, 40045, false}, {0, 0, false},     {0, 40737, true},
+      {1, 40039, true},  {1, 0, false},    {1, 40080, false}, {1, 40058, false}, {2, 40484, true},  {2, 0, false},
+      {2, 40034, false}, {3, 40057, true}, {3, 0, false},     {3, 40105, false}, {3, 41114, false}, {3, 40673, false}};
   return table;
 }
 
@@ -125,7 +124,8 @@ int CScanAndReadToolBar::GetCommandImage(int command, bool enabled) const {
   auto it = std::find(m_commands.begin(), m_commands.end(), command);
   if (it == m_commands.end()) {
     const int group = GetGroupOf(command);
-    it = std::find_if(m_commands.begin(), m_commands.end(), [&](int c) { return group != -1 && GetGroupOf(c) == group; });
+    it = std::find_if(m_commands.begin(), m_commands.end(),
+                      [&](int c) { return group != -1 && GetGroupOf(c) == group; });
   }
   if (it == m_commands.end()) Qel::GenerateInternalError(scanReadSource, __LINE__);
   const int position = int(it - m_commands.begin());
@@ -195,13 +195,13 @@ void CScanAndReadToolBar::UpdateGroupButtons() {
       m_texts[size_t(group)] = label;
       resized = true;
     }
-    action->setToolTip(command == ID_RECENT_PROFILE_FIRST ? m_profileName
+    action->setToolTip(command == ID_RECENT_PROFILE_FIRST  ? m_profileName
                        : Res::CommandPromptExists(command) ? Res::GetCommandToolTip(command).Q()
                                                            : QString());
     if (image != m_images[size_t(group)] && m_buttonSize.isValid() &&
         (image + 1) * m_buttonSize.width() <= m_strip.width()) {
-      const QPixmap cell = QPixmap::fromImage(m_strip.copy(image * m_buttonSize.width(), 0, m_buttonSize.width(),
-                                                           m_buttonSize.height()));
+      const QPixmap cell = QPixmap::fromImage(
+          m_strip.copy(image * m_buttonSize.width(), 0, m_buttonSize.width(), m_buttonSize.height()));
       QIcon icon(cell);
       // The button is shown with the disabled image itself; Qt would grey it again.
       icon.addPixmap(cell, QIcon::Disabled);
@@ -235,8 +235,7 @@ bool CScanAndReadToolBar::ReadRecentProfiles(QStringList& names) {
   for (int i = 0; i < hotFolders->GetCount(); ++i) {
     try {
       hotFolderNames << hotFolders->GetAt(i)->GetName().Q();
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
   }
   const QStringList pruned = PruneRecentProfiles(names, scanningNames, hotFolderNames);
   if (pruned.size() != names.size()) {

@@ -48,11 +48,14 @@ void Refuse(QWidget* control, const char* key) {
 }
 
 const char* const DescriptionFormats[4][2] = {
-    {"MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_EMPTY", "MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_EMPTY_EXTENSION"},
-    {"MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_XML", "MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_XML_EXTENSION"},
+    {"MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_EMPTY",
+     "MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_EMPTY_EXTENSION"},
+    {"MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_XML",
+     "MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_XML_EXTENSION"},
     {"MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_CAPTIVA",
      "MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_CAPTIVA_EXTENSION"},
-    {"MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_KODAK", "MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_KODAK_EXTENSION"},
+    {"MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_KODAK",
+     "MSG_SH_BATCH_CREATION_DESCRIPTION_FILE_FORMAT_KODAK_EXTENSION"},
 };
 
 }  // namespace
@@ -98,8 +101,8 @@ CBatchCreationSettingsSeveralFilesDialog::CBatchCreationSettingsSeveralFilesDial
   setWindowTitle(Qel::CMessage("MSG_SH_BATCH_CREATION_SEVERAL_CAPTION").Q());
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
-  m_range = new QLineEdit(FormatImagesPerBatchRange(m_profile->GetMinImagesPerBatch(), m_profile->GetMaxImagesPerBatch()),
-                          this);
+  m_range = new QLineEdit(
+      FormatImagesPerBatchRange(m_profile->GetMinImagesPerBatch(), m_profile->GetMaxImagesPerBatch()), this);
   m_range->setObjectName("imagesPerBatch");
   form->addRow(Qel::CMessage("MSG_SH_BATCH_CREATION_IMAGES_PER_BATCH").Q(), m_range);
   layout->addLayout(form);
@@ -123,8 +126,7 @@ CBatchCreationByDescriptionDialog::CBatchCreationByDescriptionDialog(QWidget* pa
                                                                      bool subfolders)
     : QDialog(parent), m_profile(profile), m_subfolders(subfolders) {
   if (!m_profile) Qel::GenerateInternalError();
-  setObjectName(subfolders ? "BATCH_CREATION_SETTINGS_FROM_SUBFOLDER"
-                           : "BATCH_CREATION_SETTINGS_ACCORDING_FILE");
+  setObjectName(subfolders ? "BATCH_CREATION_SETTINGS_FROM_SUBFOLDER" : "BATCH_CREATION_SETTINGS_ACCORDING_FILE");
   setWindowTitle(Qel::CMessage(subfolders ? "MSG_SH_BATCH_CREATION_SUBFOLDER_CAPTION"
                                           : "MSG_SH_BATCH_CREATION_DESCRIPTION_CAPTION")
                      .Q());
@@ -152,7 +154,8 @@ CBatchCreationByDescriptionDialog::CBatchCreationByDescriptionDialog(QWidget* pa
             [this](int index) { m_extension->setText(GetDescriptionFormatDefaultExtension(index)); });
   } else {
     m_extension->setText(QStringLiteral("*"));
-    if (byDescription && format == HDF_Subfolders) m_extension->setText(m_profile->GetDescriptionExtension().Q().trimmed());
+    if (byDescription && format == HDF_Subfolders)
+      m_extension->setText(m_profile->GetDescriptionExtension().Q().trimmed());
     form->addRow(Qel::CMessage("MSG_SH_BATCH_CREATION_SUBFOLDER_MASK").Q(), m_extension);
   }
   layout->addLayout(form);

@@ -125,8 +125,13 @@ private:
 };
 
 // The batch-creation modes in the order of their list (the stored mode values).
-enum THotFolderBatchMode { HBM_EveryFile = 0, HBM_SeveralFiles = 1, HBM_DescriptionFiles = 2, HBM_AllFiles = 3,
-                           HBM_Subfolders = 4 };
+enum THotFolderBatchMode {
+  HBM_EveryFile = 0,
+  HBM_SeveralFiles = 1,
+  HBM_DescriptionFiles = 2,
+  HBM_AllFiles = 3,
+  HBM_Subfolders = 4
+};
 // The mode a profile's stored values stand for.
 int HotFolderBatchMode(FormsController::IHotFolderProfile& profile);
 

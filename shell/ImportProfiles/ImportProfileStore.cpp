@@ -169,8 +169,7 @@ void InstallFtpPasswordResolver() {
     if (!key.startsWith(QLatin1String("ftp://"))) return std::nullopt;
     try {
       if (const auto password = CKeyring::ReadPassword(Qel::CUnicodeString(key))) return password->Q();
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
     return std::nullopt;
   });
 }

@@ -157,8 +157,8 @@ CImportProfileWizard::CImportProfileWizard(IProject* project, int stationType, I
   connect(m_scannerRadio, &QRadioButton::toggled, this, update);
   connect(m_folder, &QLineEdit::textChanged, this, update);
   connect(m_browse, &QPushButton::clicked, this, [this] {
-    const QString chosen =
-        CBrowseForFolderDialog::Browse(this, Qel::CMessage("MSG_SH_BROWSE_FOR_HOT_FOLDER_PROMPT").Q(), m_folder->text());
+    const QString chosen = CBrowseForFolderDialog::Browse(
+        this, Qel::CMessage("MSG_SH_BROWSE_FOR_HOT_FOLDER_PROMPT").Q(), m_folder->text());
     if (!chosen.isEmpty()) m_folder->setText(chosen);
   });
   connect(m_ftp, &QPushButton::clicked, this, [this] {
@@ -175,8 +175,7 @@ CImportProfileWizard::~CImportProfileWizard() {
   if (!m_finished && m_profile) {
     try {
       DiscardProfile();
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
   }
 }
 
@@ -253,8 +252,9 @@ void CImportProfileWizard::SaveSource() {
   }
   if (m_scannerRadio->isChecked()) {
     const ScanManager::CScanSourceRecord record = m_sourceList[m_sources->currentData().toInt()];
-    const QString name =
-        keptName.isEmpty() ? MakeDefaultProfileName(true, record.name.Q(), QString(), m_scanning, m_hotFolders) : keptName;
+    const QString name = keptName.isEmpty()
+                             ? MakeDefaultProfileName(true, record.name.Q(), QString(), m_scanning, m_hotFolders)
+                             : keptName;
     CreateScanningProfile(name, record);
   } else {
     const QString name =
@@ -265,7 +265,8 @@ void CImportProfileWizard::SaveSource() {
 
 void CImportProfileWizard::CreateScanningProfile(const QString& name, const ScanManager::CScanSourceRecord& source) {
   if (m_profile || !m_scanning) Qel::GenerateInternalError();
-  const Qel::CPtr<IScanningProfile> profile = m_scanning->AddProfile(Qel::CUnicodeString(name), source.name, source.type);
+  const Qel::CPtr<IScanningProfile> profile =
+      m_scanning->AddProfile(Qel::CUnicodeString(name), source.name, source.type);
   m_profile = ProfilePtr(profile.Get());
   if (const Qel::CPtr<IBatchType> type = m_project->GetProjectProperties()->GetDefaultBatchType()) {
     profile->SetImageLoadingOptions(type->GetImageLoadingOptions());

@@ -39,9 +39,9 @@ class CImportProfileWizard : public QDialog {
 public:
   enum TStep { Source = 0, ScannerOptions, HotFolderOptionsStep, Preprocessing, PostProcessing, Name };
 
-  CImportProfileWizard(FormsController::IProject* project, int stationType, FormsController::IScanningProfiles* scanning,
-                       FormsController::IHotFolderProfiles* hotFolders, QWidget* parent = nullptr,
-                       bool scanningOnly = false);
+  CImportProfileWizard(FormsController::IProject* project, int stationType,
+                       FormsController::IScanningProfiles* scanning, FormsController::IHotFolderProfiles* hotFolders,
+                       QWidget* parent = nullptr, bool scanningOnly = false);
   ~CImportProfileWizard() override;
 
   // The profile made so far (after Finish: the new profile).

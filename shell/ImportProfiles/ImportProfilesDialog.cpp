@@ -400,7 +400,8 @@ CImportProfilesDialog::CImportProfilesDialog(CImportProfilesContext context, boo
     if (IsSetUpStation()) OnEditProfile();
   });
   // Delete follows the Delete button's rule (OnDeleteProfiles checks the station).
-  if (management) connect(m_list, &CImportProfilesListControl::deleteRequested, this, &CImportProfilesDialog::OnDeleteProfiles);
+  if (management)
+    connect(m_list, &CImportProfilesListControl::deleteRequested, this, &CImportProfilesDialog::OnDeleteProfiles);
   connect(m_list, &CImportProfilesListControl::renameRequested, this, &CImportProfilesDialog::OnRenameProfile);
   connect(m_list, &QTreeWidget::itemSelectionChanged, this, &CImportProfilesDialog::UpdateControls);
 
@@ -612,7 +613,8 @@ std::vector<std::pair<QString, int>> TaskLogRows(IBackgroundTask& task) {
     QString text = message->GetText().Q();
     text.replace(u'\r', u' ');
     text.replace(u'\n', u' ');
-    rows.emplace_back(text.left(259), type == BTM_Error ? int(CLogDialog::IMAGE_ERROR) : int(CLogDialog::IMAGE_WARNING));
+    rows.emplace_back(text.left(259),
+                      type == BTM_Error ? int(CLogDialog::IMAGE_ERROR) : int(CLogDialog::IMAGE_WARNING));
   }
   return rows;
 }

@@ -11,7 +11,6 @@
 #include "QelMessage.h"
 #include "WexApp.h"
 
-
 using namespace FormsController;
 using namespace Wex;
 
@@ -49,9 +48,8 @@ Qel::CPtr<ILanguage> LanguageObjectOf(const CFieldLanguage& stored, IRecognition
 
 void RegisterAnchorTextRecognitionPage() {
   if (!Qel::IsRegisteredClassName(AnchorTextPageName))
-    Qel::RegisterCreateObjectFunction(AnchorTextPageName, [] {
-      return static_cast<Qel::IObject*>(new CTemplateAnchorTextBlockRecognitionPage);
-    });
+    Qel::RegisterCreateObjectFunction(
+        AnchorTextPageName, [] { return static_cast<Qel::IObject*>(new CTemplateAnchorTextBlockRecognitionPage); });
 }
 
 using CAnchorPage = CTemplateAnchorTextBlockRecognitionPage;
@@ -146,9 +144,7 @@ void CTemplateAnchorTextBlockRecognitionPage::DoDataExchange(CDataExchange& dx) 
   if (dx.IsLoading()) ShowLanguageName();
 }
 
-bool CTemplateAnchorTextBlockRecognitionPage::IsGroupTextTypeEmpty() const {
-  return m_textType.IsGroupEmpty(Params());
-}
+bool CTemplateAnchorTextBlockRecognitionPage::IsGroupTextTypeEmpty() const { return m_textType.IsGroupEmpty(Params()); }
 
 void CTemplateAnchorTextBlockRecognitionPage::DoUpdateUI() {
   CSettingsItemPage<ITemplateBlock>::DoUpdateUI();

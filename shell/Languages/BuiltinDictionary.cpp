@@ -51,11 +51,12 @@ void ShowBuiltinDictionary(QWidget* parent, Linvo::TLanguageId id) {
   QStringList words;
   QString reason = QStringLiteral("not installed");
   if (path.isEmpty() || !ReadBuiltinDictionaryWords(path, words, reason)) {
-    Qel::MessageBoxW(Qel::CMessage("MSG_SH_BUILTIN_DICTIONARY_UNREADABLE", path.isEmpty() ? Linvo::Languages::GetDisplayName(id).Q() : path, reason),
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_BUILTIN_DICTIONARY_UNREADABLE",
+                                   path.isEmpty() ? Linvo::Languages::GetDisplayName(id).Q() : path, reason),
                      Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, parent ? parent->window() : nullptr);
     return;
   }
-  CBuiltinDictionaryDialog dialog(parent, Qel::CMessage("MSG_SH_BUILTIN_DICTIONARY_CAPTION",
-                                                        Linvo::Languages::GetDisplayName(id)).Q(), words);
+  CBuiltinDictionaryDialog dialog(
+      parent, Qel::CMessage("MSG_SH_BUILTIN_DICTIONARY_CAPTION", Linvo::Languages::GetDisplayName(id)).Q(), words);
   dialog.exec();
 }

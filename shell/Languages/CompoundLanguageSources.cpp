@@ -131,8 +131,7 @@ void CLanguagePropertiesSourceTypesPage::Fill() {
 
 void CLanguagePropertiesSourceTypesPage::DoUpdateUI() {
   if (QWidget* w = GetDlgItem(IDC_EDIT_SOURCES)) w->setEnabled(!m_sheet->IsReadOnly() && !m_sources.empty());
-  if (QWidget* w = GetDlgItem(IDC_PROPERTIES))
-    w->setEnabled(m_list.IsWindow() && m_list.GetSelectedCount() == 1);
+  if (QWidget* w = GetDlgItem(IDC_PROPERTIES)) w->setEnabled(m_list.IsWindow() && m_list.GetSelectedCount() == 1);
 }
 
 void CLanguagePropertiesSourceTypesPage::SetSources(const CLanguageSources& sources) {

@@ -15,8 +15,14 @@ using CLanguageSources = Qel::CArray<Qel::CPtr<FormsController::ILanguage>>;
 class CGroupLanguagesSelectDlg : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_ADD = 1017, IDC_TREE = 1396, IDC_REMOVE = 1397, IDC_LIST = 1398, IDC_REGIONS = 1190,
-                     IDC_CHOOSE_REGIONS = 40076 };
+  enum : Wex::UINT {
+    IDC_ADD = 1017,
+    IDC_TREE = 1396,
+    IDC_REMOVE = 1397,
+    IDC_LIST = 1398,
+    IDC_REGIONS = 1190,
+    IDC_CHOOSE_REGIONS = 40076
+  };
   // sources: the caller's, changed in place on OK.
   CGroupLanguagesSelectDlg(Wex::HWND parent, FormsController::IRecognitionLanguages* predefined,
                            FormsController::IDefinitionUserLanguages* userLanguages, CLanguageSources* sources);

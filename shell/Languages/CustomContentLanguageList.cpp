@@ -19,7 +19,8 @@ public:
   void SelectLanguageNamed(const QString& name, bool single) override {
     ILanguage* found = nullptr;
     for (int row = 0; row < m_list.GetItemCount() && !found; ++row)
-      if (ILanguage* language = m_list.GetLanguageAt(row); language && language->GetName().Q() == name) found = language;
+      if (ILanguage* language = m_list.GetLanguageAt(row); language && language->GetName().Q() == name)
+        found = language;
     if (single && !found && !name.isEmpty()) {
       // A language the list does not show (another locale's, or one gone): no row stands for it.
       m_list.SetItemState(-1, 0, Wex::LVIS_SELECTED);

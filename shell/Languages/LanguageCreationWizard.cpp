@@ -63,7 +63,8 @@ bool CLanguagePropertyPage::OnKillActive() {
 }
 
 void CLanguagePropertyPage::DoUpdateUI() {
-  if (auto* wizard = dynamic_cast<CLanguageCreationWizard*>(GetParentSheet()); wizard && wizard->GetActivePage() == this)
+  if (auto* wizard = dynamic_cast<CLanguageCreationWizard*>(GetParentSheet());
+      wizard && wizard->GetActivePage() == this)
     wizard->UpdateNext();
 }
 
@@ -260,7 +261,8 @@ void CLanguageCreationSourcesPage::OnTreeProperties() {
 
 void CLanguageCreationSourcesPage::OnListProperties() {
   // Nothing to show without one selected source.
-  if (m_list.GetSelectedCount() == 1) m_list.RunPropertiesDialog(m_list.GetLanguageAt(m_list.GetNextItem(-1, LVNI_SELECTED)), true);
+  if (m_list.GetSelectedCount() == 1)
+    m_list.RunPropertiesDialog(m_list.GetLanguageAt(m_list.GetNextItem(-1, LVNI_SELECTED)), true);
 }
 
 bool CLanguageCreationSourcesPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -331,8 +333,9 @@ void CLanguageCreationDictionariesPage::OnBuiltinClicked() {
 
 void CLanguageCreationDictionariesPage::DoUpdateUI() {
   const bool user = IsDlgButtonChecked(IDC_USE_USER) == 1;
-  EnableItem(this, IDC_OPEN_BUILTIN, IsDlgButtonChecked(IDC_USE_BUILTIN) == 1 && Wizard().HasCopy() &&
-                                         !FindBuiltinDictionaryFile(Wizard().Copy().languageId).isEmpty());
+  EnableItem(this, IDC_OPEN_BUILTIN,
+             IsDlgButtonChecked(IDC_USE_BUILTIN) == 1 && Wizard().HasCopy() &&
+                 !FindBuiltinDictionaryFile(Wizard().Copy().languageId).isEmpty());
   EnableItem(this, IDC_USER_LIST, user);
   auto* list = qobject_cast<QListWidget*>(GetDlgItem(IDC_USER_LIST));
   EnableItem(this, IDC_OPEN_USER, user && list && list->selectedItems().size() == 1);
@@ -563,9 +566,9 @@ CLanguageCreationWizard::CLanguageCreationWizard(HWND parent, IRecognitionLangua
   m_dictionaries = std::make_unique<CLanguageCreationDictionariesPage>(this);
   m_general = std::make_unique<CLanguageCreationGeneralPage>(this);
   m_regExpr = std::make_unique<CLanguageCreationRegExprPage>(this);
-  for (CPropertyPage* page : std::initializer_list<CPropertyPage*>{m_locales.get(), m_sourcesPage.get(),
-                                                                   m_dictionaries.get(), m_regExpr.get(),
-                                                                   m_alphabet.get(), m_general.get()})
+  for (CPropertyPage* page :
+       std::initializer_list<CPropertyPage*>{m_locales.get(), m_sourcesPage.get(), m_dictionaries.get(),
+                                             m_regExpr.get(), m_alphabet.get(), m_general.get()})
     AddPage(page);
 }
 
@@ -669,8 +672,8 @@ QWidget* CLanguageCreationWizard::CreateDialogWidget(QWidget* parent) {
   headerRow->addWidget(header, 1);
   m_headerImage = new QLabel(dialog);
   m_headerImage->setObjectName(QStringLiteral("headerImage"));
-  m_headerImage->setPixmap(QPixmap::fromImage(
-      Res::GetResourceLibrary().LoadBitmap("IDB_PM_LANGUAGE_CREATION_WIZARD_BITMAP")));
+  m_headerImage->setPixmap(
+      QPixmap::fromImage(Res::GetResourceLibrary().LoadBitmap("IDB_PM_LANGUAGE_CREATION_WIZARD_BITMAP")));
   headerRow->addWidget(m_headerImage, 0, Qt::AlignRight | Qt::AlignVCenter);
   layout->insertLayout(0, headerRow);
   QPushButton* ok = nullptr;

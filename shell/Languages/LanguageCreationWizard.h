@@ -60,8 +60,16 @@ private:
 class CLanguageCreationLocalesPage : public CLanguagePropertyPage {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_DICTIONARIES = 2006, IDC_NEW = 2016, IDC_FROM_EXISTING = 2017, IDC_EXPRESSION = 2018,
-                     IDC_ALPHABET = 2019, IDC_LOCALE = 2022, IDC_REGIONS = 1190, IDC_CHOOSE_REGIONS = 40076 };
+  enum : Wex::UINT {
+    IDC_DICTIONARIES = 2006,
+    IDC_NEW = 2016,
+    IDC_FROM_EXISTING = 2017,
+    IDC_EXPRESSION = 2018,
+    IDC_ALPHABET = 2019,
+    IDC_LOCALE = 2022,
+    IDC_REGIONS = 1190,
+    IDC_CHOOSE_REGIONS = 40076
+  };
   explicit CLanguageCreationLocalesPage(CLanguageCreationWizard* wizard);
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
@@ -90,8 +98,14 @@ private:
 class CLanguageCreationSourcesPage : public CLanguagePropertyPage {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_ADD = 1017, IDC_TREE = 1396, IDC_REMOVE = 1397, IDC_LIST = 1398, IDC_TREE_PROPERTIES = 1305,
-                     IDC_LIST_PROPERTIES = 40077 };
+  enum : Wex::UINT {
+    IDC_ADD = 1017,
+    IDC_TREE = 1396,
+    IDC_REMOVE = 1397,
+    IDC_LIST = 1398,
+    IDC_TREE_PROPERTIES = 1305,
+    IDC_LIST_PROPERTIES = 40077
+  };
   explicit CLanguageCreationSourcesPage(CLanguageCreationWizard* wizard);
   bool OnInitDialog() override;
   void DoUpdateUI() override;
@@ -117,8 +131,13 @@ private:
 class CLanguageCreationDictionariesPage : public CLanguagePropertyPage {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_USE_USER = 1319, IDC_USER_LIST = 1353, IDC_USE_BUILTIN = 1382, IDC_OPEN_BUILTIN = 1383,
-                     IDC_OPEN_USER = 1384 };
+  enum : Wex::UINT {
+    IDC_USE_USER = 1319,
+    IDC_USER_LIST = 1353,
+    IDC_USE_BUILTIN = 1382,
+    IDC_OPEN_BUILTIN = 1383,
+    IDC_OPEN_USER = 1384
+  };
   explicit CLanguageCreationDictionariesPage(CLanguageCreationWizard* wizard);
   bool OnInitDialog() override;
   void DoUpdateUI() override;

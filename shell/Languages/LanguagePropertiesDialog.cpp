@@ -40,7 +40,9 @@ void CLettersRichEdit::Attach(UINT id, CWindow* parent) {
   if (!parent || !SubclassDlgItem(id, parent)) Qel::GenerateInternalError();
 }
 
-void CLettersRichEdit::NormalizeLetters() { SetUnicodeText(Qel::CUnicodeString(NormalizedLetters(GetUnicodeText().Q()))); }
+void CLettersRichEdit::NormalizeLetters() {
+  SetUnicodeText(Qel::CUnicodeString(NormalizedLetters(GetUnicodeText().Q())));
+}
 
 void CLettersRichEdit::SetLettersReadOnly(bool readOnly) {
   m_readOnly = readOnly;
@@ -196,10 +198,9 @@ CLanguagePropertiesGeneralPage::CLanguagePropertiesGeneralPage(CLanguageProperti
   const CFieldLanguage& value = sheet->Copy();
   m_name = value.name;
   m_description = value.description;
-  static constexpr const char* kTypes[] = {"MSG_SH_NATURAL_LANGUAGE", "MSG_SH_NUMBER_DATA_TYPE",
-                                           "MSG_SH_TIME_DATA_TYPE",   "MSG_SH_CURRENCY_DATA_TYPE",
-                                           "MSG_SH_NAME_DATA_TYPE",   "MSG_SH_ADDRESS_DATA_TYPE",
-                                           "MSG_SH_CODE_DATA_TYPE"};
+  static constexpr const char* kTypes[] = {
+      "MSG_SH_NATURAL_LANGUAGE", "MSG_SH_NUMBER_DATA_TYPE",  "MSG_SH_TIME_DATA_TYPE", "MSG_SH_CURRENCY_DATA_TYPE",
+      "MSG_SH_NAME_DATA_TYPE",   "MSG_SH_ADDRESS_DATA_TYPE", "MSG_SH_CODE_DATA_TYPE"};
   if (!IsPredefinedLanguage(sheet->GetLanguage()))
     m_type = Qel::GetMessageText("MSG_SH_CUSTOM_LANGUAGE");
   else if (value.contentType >= 0 && value.contentType < 7)
@@ -298,7 +299,8 @@ bool CLanguagePropertiesAlphabetPage::OnKillActive() {
 void CLanguagePropertiesAlphabetPage::DoDataExchange(CDataExchange& dx) {
   if (!dx.IsSaving() || m_sheet->IsReadOnly()) return;
   TakeLetters();
-  if (GetCharSet(m_sheet->Copy(), 0).isEmpty()) dx.Fail(IDC_LETTERS, Qel::GetMessageText("MSG_SH_ENTER_LETTERS_ALPHABET"));
+  if (GetCharSet(m_sheet->Copy(), 0).isEmpty())
+    dx.Fail(IDC_LETTERS, Qel::GetMessageText("MSG_SH_ENTER_LETTERS_ALPHABET"));
 }
 
 // ---- Dictionaries page
@@ -414,7 +416,9 @@ void CLanguagePropertiesDictionariesPage::DoDataExchange(CDataExchange& dx) {
       copy.words.push_back(word);
     }
     // The letters of the user words belong to the alphabet, each once.
-    SetCharSet(copy, 0, NormalizedLetters(GetCharSet(copy, 0) + QStringList(copy.words.begin(), copy.words.end()).join(QString())));
+    SetCharSet(
+        copy, 0,
+        NormalizedLetters(GetCharSet(copy, 0) + QStringList(copy.words.begin(), copy.words.end()).join(QString())));
   }
   copy.expression = useExpression ? expression.Q().trimmed() : QString();
 }
@@ -424,8 +428,8 @@ void CLanguagePropertiesDictionariesPage::DoDataExchange(CDataExchange& dx) {
 CLanguagePropertiesDialog::CLanguagePropertiesDialog(HWND parent, IRecognitionLanguages* predefined,
                                                      IDefinitionUserLanguages* userLanguages, ILanguage* language,
                                                      bool readOnly)
-    : CPropertySheet(Qel::CMessage("MSG_SH_LANGUAGE_PROPERTIES_CAPTION",
-                                   language ? language->GetName() : Qel::CUnicodeString())),
+    : CPropertySheet(
+          Qel::CMessage("MSG_SH_LANGUAGE_PROPERTIES_CAPTION", language ? language->GetName() : Qel::CUnicodeString())),
       m_parent(parent),
       m_language(language),
       m_predefined(predefined),

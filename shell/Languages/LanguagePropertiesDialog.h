@@ -35,8 +35,13 @@ private:
 class CSimpleLanguageAdvancedPropDlg : public Wex::CDialog {
 public:
   // Edits, their sets: prohibited 7, ignorable 3, separators 4, prefixes 1, suffixes 2.
-  enum : Wex::UINT { IDC_PROHIBITED = 1108, IDC_IGNORABLE = 1060, IDC_SEPARATORS = 1066, IDC_PREFIXES = 1019,
-                     IDC_SUFFIXES = 1013 };
+  enum : Wex::UINT {
+    IDC_PROHIBITED = 1108,
+    IDC_IGNORABLE = 1060,
+    IDC_SEPARATORS = 1066,
+    IDC_PREFIXES = 1019,
+    IDC_SUFFIXES = 1013
+  };
   CSimpleLanguageAdvancedPropDlg(Wex::HWND parent, FormsController::CFieldLanguage& edited, bool readOnly);
   int DoModal() { return CDialog::DoModal(m_parent); }
   Wex::HWND Create() { return CDialog::Create(m_parent); }
@@ -90,8 +95,13 @@ class CLanguagePropertiesSourceTypesPage;
 
 class CLanguagePropertiesGeneralPage : public Wex::CPropertyPage {
 public:
-  enum : Wex::UINT { IDC_NAME = 1358, IDC_TYPE = 1359, IDC_DESCRIPTION = 1360, IDC_LOCALE = 2023,
-                     IDC_LOCALE_LABEL = 2024 };
+  enum : Wex::UINT {
+    IDC_NAME = 1358,
+    IDC_TYPE = 1359,
+    IDC_DESCRIPTION = 1360,
+    IDC_LOCALE = 2023,
+    IDC_LOCALE_LABEL = 2024
+  };
   explicit CLanguagePropertiesGeneralPage(CLanguagePropertiesDialog* sheet);
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;

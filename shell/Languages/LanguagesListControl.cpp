@@ -27,9 +27,7 @@ constexpr const char* kPlaceholderKey = "MSG_SH_MULTIPLE_SELECTION";
 // The icon's room before a name.
 constexpr int kIconWidth = 16;
 
-FormsController::ILanguage* LanguageOfData(LPARAM data) {
-  return reinterpret_cast<FormsController::ILanguage*>(data);
-}
+FormsController::ILanguage* LanguageOfData(LPARAM data) { return reinterpret_cast<FormsController::ILanguage*>(data); }
 
 }  // namespace
 
@@ -73,15 +71,16 @@ void CLanguagesListControl::Attach(UINT id, CWindow* parent) {
   if (!parent) Qel::GenerateInternalError();
   QWidget* standIn = parent->GetDlgItem(id);
   if (!standIn) Qel::GenerateInternalError();
-  CreateInPlaceOfStandIn(*this, standIn, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT |
-                                             LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED);
+  CreateInPlaceOfStandIn(*this, standIn,
+                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER |
+                             LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED);
   m_tipWnd = std::make_unique<CTreeTipWnd>(GetSafeHwnd());
   while (GetColumnCount() > 0) DeleteColumn(0);
   InsertColumn(0, Qel::CUnicodeString(), LVCFMT_LEFT, std::max(GetClientRect().Width(), 100));
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   const Qel::CSize cell = GetSmallBitmapSize();
-  if (CImageList* images = CImageListHolder::LoadImageList("IDB_PM_LANGUAGE_DB32", "IDB_PM_LANGUAGE_DB32_MASK", 32,
-                                                           cell.cx, cell.cy))
+  if (CImageList* images =
+          CImageListHolder::LoadImageList("IDB_PM_LANGUAGE_DB32", "IDB_PM_LANGUAGE_DB32_MASK", 32, cell.cx, cell.cy))
     SetImageList(images, LVSIL_SMALL);
 }
 
@@ -233,8 +232,8 @@ QString CLanguagesListControl::CheckRename(FormsController::ILanguage* language,
   if (name.isEmpty() || name == language->GetName().Q()) return {};
   const bool own = name.compare(language->GetName().Q(), Qt::CaseInsensitive) == 0;
   if (!own && (FormsController::IsPredefinedLanguageName(name) || m_userLanguages->HasLanguageNamed(name))) {
-    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_EXISTING_LANGUAGE_NAME"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION,
-                     {}, GetTopLevelParent());
+    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_EXISTING_LANGUAGE_NAME"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
+                     GetTopLevelParent());
     return {};
   }
   return name;

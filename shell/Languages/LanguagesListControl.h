@@ -11,8 +11,16 @@
 class CTreeTipWnd;
 
 // 0 manual; 1 currency, 2 name, 3 address, 4 code, 5 natural language, 6 time, 7 number.
-enum TLanguageListKind : int { LLK_Manual = 0, LLK_Currency, LLK_Name, LLK_Address, LLK_Code, LLK_Natural, LLK_Time,
-                               LLK_Number };
+enum TLanguageListKind : int {
+  LLK_Manual = 0,
+  LLK_Currency,
+  LLK_Name,
+  LLK_Address,
+  LLK_Code,
+  LLK_Natural,
+  LLK_Time,
+  LLK_Number
+};
 
 // The category a filled list of the kind shows; an internal error for the manual list or an unknown kind.
 FormsController::TLanguageCategory LanguageCategoryOfListKind(int kind);

@@ -52,7 +52,8 @@ int CBatchProcessMessageHandler::ShowMessageWithIcon(QWidget* owner, const Qel::
 
 CBatchProcess::CBatchProcess(const Qel::CUnicodeString& progressTemplate, const Qel::CUnicodeString& caption,
                              const Qel::CUnicodeString& text, bool disableCancel, bool)
-    : m_progressTemplate(progressTemplate), m_fileExists(std::make_unique<CFileExistsQuestion>()),
+    : m_progressTemplate(progressTemplate),
+      m_fileExists(std::make_unique<CFileExistsQuestion>()),
       m_handlerSwitch(&m_messageHandler, false, false) {
   if (Current()) Qel::GenerateInternalError();
   Current() = this;

@@ -194,9 +194,9 @@ bool CEnterServerAddressDialog::TestConnection() {
     return true;
   }
   // The server's own text says why; a login the server refused is named as such (without one, the text says so).
-  const Qel::CUnicodeString reason = status == 401 && withLogin
-                                         ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_TEST_CONNECTION_REFUSED", response))
-                                         : response;
+  const Qel::CUnicodeString reason =
+      status == 401 && withLogin ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_TEST_CONNECTION_REFUSED", response))
+                                 : response;
   Qel::MessageBoxW(reason, Qel::MB_OK | Qel::MB_ICONERROR);
   return false;
 }

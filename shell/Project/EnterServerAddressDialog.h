@@ -27,8 +27,14 @@ constexpr int kServerLoginMaxLength = 200;
 class CEnterServerAddressDialog : public QDialog {
   Q_OBJECT
 public:
-  enum : int { IDC_ADDRESS = 2094, IDC_TEST = 1681, IDC_NO_LOGIN = 2307, IDC_WITH_LOGIN = 2309, IDC_USER = 2312,
-               IDC_PASSWORD = 2313 };
+  enum : int {
+    IDC_ADDRESS = 2094,
+    IDC_TEST = 1681,
+    IDC_NO_LOGIN = 2307,
+    IDC_WITH_LOGIN = 2309,
+    IDC_USER = 2312,
+    IDC_PASSWORD = 2313
+  };
 
   // withLogin: the verifier station's form, with the login kept for the server.
   CEnterServerAddressDialog(QWidget* parent, const Qel::CUnicodeString& caption, bool withLogin);

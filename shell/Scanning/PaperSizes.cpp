@@ -167,9 +167,7 @@ bool ParsePaperLength(const QString& text, int unit, int& thousandths, QChar dec
   return true;
 }
 
-int LocaleMeasureUnit() {
-  return QLocale().measurementSystem() == QLocale::MetricSystem ? MU_Millimetres : MU_Inches;
-}
+int LocaleMeasureUnit() { return QLocale().measurementSystem() == QLocale::MetricSystem ? MU_Millimetres : MU_Inches; }
 
 CSpecialEdit* MakeNumberEdit(QLineEdit* standIn, const QString& allowed) {
   if (!standIn) Qel::GenerateInternalError();
@@ -432,10 +430,14 @@ namespace PaperSizesLocal {
 // The icon of a balloon: none, information, warning, error.
 QIcon BalloonIcon(const QWidget* widget, int icon) {
   switch (icon) {
-  case CBallonEdit::TI_Info: return widget->style()->standardIcon(QStyle::SP_MessageBoxInformation);
-  case CBallonEdit::TI_Warning: return widget->style()->standardIcon(QStyle::SP_MessageBoxWarning);
-  case CBallonEdit::TI_Error: return widget->style()->standardIcon(QStyle::SP_MessageBoxCritical);
-  default: return QIcon();
+  case CBallonEdit::TI_Info:
+    return widget->style()->standardIcon(QStyle::SP_MessageBoxInformation);
+  case CBallonEdit::TI_Warning:
+    return widget->style()->standardIcon(QStyle::SP_MessageBoxWarning);
+  case CBallonEdit::TI_Error:
+    return widget->style()->standardIcon(QStyle::SP_MessageBoxCritical);
+  default:
+    return QIcon();
   }
 }
 
@@ -504,8 +506,9 @@ void CBallonEdit::ShowBalloon(const QString& title, const QString& text, int ico
   const QIcon shown = BalloonIcon(this, icon);
   iconLabel->setVisible(!shown.isNull());
   if (!shown.isNull()) iconLabel->setPixmap(shown.pixmap(16, 16));
-  textLabel->setText(title.isEmpty() ? text.toHtmlEscaped()
-                                     : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped()));
+  textLabel->setText(title.isEmpty()
+                         ? text.toHtmlEscaped()
+                         : QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped()));
   m_balloon->adjustSize();
   m_balloon->move(mapToGlobal(rect().bottomLeft()));
   m_balloon->show();
@@ -735,7 +738,8 @@ void CCustomComboBoxExt::DrawItem(QPainter& painter, const QRect& rect, int row,
   painter.setFont(font);
   painter.setPen(text);
   const QFontMetrics metrics(font);
-  painter.drawText(QRect(inner.left(), top, inner.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+  painter.drawText(QRect(inner.left(), top, inner.width(), metrics.height()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                    metrics.elidedText(shown, Qt::ElideRight, inner.width()));
   if (focused && row >= 0 && view()->isVisible()) {
     QStyleOptionFocusRect option;

@@ -26,27 +26,38 @@ Qel::CUnicodeString ScanDialogText(const char* key) { return Qel::GetMessageText
 
 const char* ColorModeKey(int code) {
   switch (code) {
-  case SCM_BlackWhite: return "MSG_SH_SCAN_DIALOG_BLACK_WHITE";
-  case SCM_Gray: return "MSG_SH_SCAN_DIALOG_GRAYSCALE";
-  case SCM_Color: return "MSG_SH_SCAN_DIALOG_COLOR";
-  case SCM_Default: return "MSG_SH_SCAN_DIALOG_DEFAULT";
+  case SCM_BlackWhite:
+    return "MSG_SH_SCAN_DIALOG_BLACK_WHITE";
+  case SCM_Gray:
+    return "MSG_SH_SCAN_DIALOG_GRAYSCALE";
+  case SCM_Color:
+    return "MSG_SH_SCAN_DIALOG_COLOR";
+  case SCM_Default:
+    return "MSG_SH_SCAN_DIALOG_DEFAULT";
   }
   return nullptr;
 }
 const char* BrightnessModeKey(int code) {
   switch (code) {
-  case SBM_Default: return "MSG_SH_SCAN_DIALOG_DEFAULT";
-  case SBM_Automatic: return "MSG_SH_SCAN_DIALOG_AUTOMATIC_SCANNER";
-  case SBM_Manual: return "MSG_SH_SCAN_DIALOG_MANUAL_BRIGHTNESS";
+  case SBM_Default:
+    return "MSG_SH_SCAN_DIALOG_DEFAULT";
+  case SBM_Automatic:
+    return "MSG_SH_SCAN_DIALOG_AUTOMATIC_SCANNER";
+  case SBM_Manual:
+    return "MSG_SH_SCAN_DIALOG_MANUAL_BRIGHTNESS";
   }
   return nullptr;
 }
 const char* CompressionKey(int code) {
   switch (code) {
-  case SCC_None: return "MSG_SH_SCAN_DIALOG_NOCOMPRESSION";
-  case SCC_Group3: return "MSG_SH_SCAN_DIALOG_GROUP3";
-  case SCC_Group4: return "MSG_SH_SCAN_DIALOG_GROUP4";
-  case SCC_Jpeg: return "MSG_SH_SCAN_DIALOG_JPEG";
+  case SCC_None:
+    return "MSG_SH_SCAN_DIALOG_NOCOMPRESSION";
+  case SCC_Group3:
+    return "MSG_SH_SCAN_DIALOG_GROUP3";
+  case SCC_Group4:
+    return "MSG_SH_SCAN_DIALOG_GROUP4";
+  case SCC_Jpeg:
+    return "MSG_SH_SCAN_DIALOG_JPEG";
   }
   return nullptr;
 }
@@ -94,16 +105,14 @@ WEX_MESSAGE_MAP(CScanDialog, Wex::CDialog,
                 {Wex::MapMessage(Wex::WM_CLOSE, &CScanDialog::OnCloseMessage),
                  Wex::MapCommand(CScanDialog::ID_FOCUS_CHANGE, &CScanDialog::OnFocusChange)})
 
-CScanDialog::CScanDialog(const Qel::CUnicodeString& sourceName, int type, const Qel::CPtr<IScanSourceSettings>& settings,
-                         bool settingsOnly)
+CScanDialog::CScanDialog(const Qel::CUnicodeString& sourceName, int type,
+                         const Qel::CPtr<IScanSourceSettings>& settings, bool settingsOnly)
     : CDialog("IDD_SH_SCAN_DIALOG"), m_settingsOnly(settingsOnly) {
   m_wrapper = std::make_unique<CScanWrapper>(sourceName, type, settings, this);
 }
 
 namespace ScanDialogLocal {
-Qel::CUnicodeString ProfileSource(const FormsController::IScanningProfile& profile) {
-  return profile.GetSourceName();
-}
+Qel::CUnicodeString ProfileSource(const FormsController::IScanningProfile& profile) { return profile.GetSourceName(); }
 }  // namespace ScanDialogLocal
 using namespace ScanDialogLocal;
 
@@ -281,7 +290,8 @@ void CScanDialog::DoDataExchange(Wex::CDataExchange& dx) {
     SelectComboData(m_compression, settings.GetCompression());
     const auto brightness = settings.GetBrightnessSettings();
     int mode = brightness->GetMode();
-    if (m_brightnessMode->count() == 1 && m_brightnessMode->findData(mode) < 0) mode = m_brightnessMode->itemData(0).toInt();
+    if (m_brightnessMode->count() == 1 && m_brightnessMode->findData(mode) < 0)
+      mode = m_brightnessMode->itemData(0).toInt();
     m_brightnessMode->setCurrentIndex(m_brightnessMode->findData(mode));
     m_brightness->setValue(std::clamp(brightness->GetValue(), -1000, 1000));
     // The preview's selection.
@@ -294,7 +304,8 @@ void CScanDialog::DoDataExchange(Wex::CDataExchange& dx) {
     m_preview->SetSelection(margins);
   } else if (dx.IsSaving()) {
     settings.SetResolution(std::max(0, SelectedComboData(m_resolution, 0)));
-    settings.SetColorMode(std::clamp(SelectedComboData(m_colorMode, SCM_Default), int(SCM_BlackWhite), int(SCM_Default)));
+    settings.SetColorMode(
+        std::clamp(SelectedComboData(m_colorMode, SCM_Default), int(SCM_BlackWhite), int(SCM_Default)));
     if (m_compression->currentIndex() >= 0) settings.SetCompression(m_compression->currentData().toInt());
     const auto brightness = settings.GetBrightnessSettings();
     if (m_brightnessMode->currentIndex() >= 0) brightness->SetMode(m_brightnessMode->currentData().toInt());

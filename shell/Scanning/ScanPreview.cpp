@@ -188,7 +188,9 @@ void MakeShownImage(const QImage& image, const QSize& size, QImage& shown) {
     for (int x = 0; x < dw; ++x) {
       const int left = columnStart[static_cast<size_t>(x)], right = columnStart[static_cast<size_t>(x) + 1];
       const quint64 scale = reciprocal[static_cast<size_t>((right - left) * (bottom - top))];
-      const auto mean = [scale](quint64 total) { return int(std::min<quint64>(255, (total * scale + (1u << 23)) >> 24)); };
+      const auto mean = [scale](quint64 total) {
+        return int(std::min<quint64>(255, (total * scale + (1u << 23)) >> 24));
+      };
       if (grey) {
         quint64 total = 0;
         for (int sx = left; sx < right; ++sx) total += sum[sx];
@@ -317,7 +319,9 @@ CPreview::THit CPreview::HitTest(const QPoint& p) const {
   if (m_image.isNull() || m_imageRect.isEmpty()) return H_None;
   const QRect s = m_selection.PixelRect();
   const int l = s.left(), t = s.top(), r = s.left() + s.width(), b = s.top() + s.height();
-  const auto in = [&](int x0, int y0, int x1, int y1) { return p.x() >= x0 && p.x() < x1 && p.y() >= y0 && p.y() < y1; };
+  const auto in = [&](int x0, int y0, int x1, int y1) {
+    return p.x() >= x0 && p.x() < x1 && p.y() >= y0 && p.y() < y1;
+  };
   if (in(l, t + Handle, l + Handle, b - Handle)) return H_Left;
   if (in(r - Handle, t + Handle, r, b - Handle)) return H_Right;
   if (in(l + Handle, t, r - Handle, t + Handle)) return H_Top;
@@ -374,16 +378,40 @@ void CPreview::mousePressEvent(QMouseEvent* event) {
   const int l = s.left(), t = s.top(), r = s.left() + s.width(), b = s.top() + s.height();
   int gx = 0, gy = 0;
   switch (m_hit) {
-  case H_TopLeft: gx = l; gy = t; break;
-  case H_Top: gy = t; break;
-  case H_TopRight: gx = r; gy = t; break;
-  case H_Left: gx = l; break;
-  case H_Inside: gx = l; gy = t; break;
-  case H_Right: gx = r; break;
-  case H_BottomLeft: gx = l; gy = b; break;
-  case H_Bottom: gy = b; break;
-  case H_BottomRight: gx = r; gy = b; break;
-  default: break;
+  case H_TopLeft:
+    gx = l;
+    gy = t;
+    break;
+  case H_Top:
+    gy = t;
+    break;
+  case H_TopRight:
+    gx = r;
+    gy = t;
+    break;
+  case H_Left:
+    gx = l;
+    break;
+  case H_Inside:
+    gx = l;
+    gy = t;
+    break;
+  case H_Right:
+    gx = r;
+    break;
+  case H_BottomLeft:
+    gx = l;
+    gy = b;
+    break;
+  case H_Bottom:
+    gy = b;
+    break;
+  case H_BottomRight:
+    gx = r;
+    gy = b;
+    break;
+  default:
+    break;
   }
   const bool grabsX = m_hit != H_Top && m_hit != H_Bottom;
   const bool grabsY = m_hit != H_Left && m_hit != H_Right;
@@ -398,14 +426,34 @@ void CPreview::DragTo(const QPoint& point) {
       b = m_working.top() + m_working.height();
   m_dragKind = DK_Resized;
   switch (m_hit) {
-  case H_TopLeft: l = p.x(); t = p.y(); break;
-  case H_Top: t = p.y(); break;
-  case H_TopRight: r = p.x(); t = p.y(); break;
-  case H_Left: l = p.x(); break;
-  case H_Right: r = p.x(); break;
-  case H_BottomLeft: l = p.x(); b = p.y(); break;
-  case H_Bottom: b = p.y(); break;
-  case H_BottomRight: r = p.x(); b = p.y(); break;
+  case H_TopLeft:
+    l = p.x();
+    t = p.y();
+    break;
+  case H_Top:
+    t = p.y();
+    break;
+  case H_TopRight:
+    r = p.x();
+    t = p.y();
+    break;
+  case H_Left:
+    l = p.x();
+    break;
+  case H_Right:
+    r = p.x();
+    break;
+  case H_BottomLeft:
+    l = p.x();
+    b = p.y();
+    break;
+  case H_Bottom:
+    b = p.y();
+    break;
+  case H_BottomRight:
+    r = p.x();
+    b = p.y();
+    break;
   case H_Inside:
     l = p.x();
     t = p.y();
@@ -413,7 +461,8 @@ void CPreview::DragTo(const QPoint& point) {
     b = t + s.height();
     m_dragKind = DK_Moved;
     break;
-  default: return;
+  default:
+    return;
   }
   const int il = m_imageRect.left(), it = m_imageRect.top(), ir = il + m_imageRect.width(),
             ib = it + m_imageRect.height();
@@ -491,11 +540,21 @@ void CPreview::keyPressEvent(QKeyEvent* event) {
   const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
   QPoint by;
   switch (event->key()) {
-  case Qt::Key_Left: by = QPoint(-step, 0); break;
-  case Qt::Key_Right: by = QPoint(step, 0); break;
-  case Qt::Key_Up: by = QPoint(0, -step); break;
-  case Qt::Key_Down: by = QPoint(0, step); break;
-  default: QWidget::keyPressEvent(event); return;
+  case Qt::Key_Left:
+    by = QPoint(-step, 0);
+    break;
+  case Qt::Key_Right:
+    by = QPoint(step, 0);
+    break;
+  case Qt::Key_Up:
+    by = QPoint(0, -step);
+    break;
+  case Qt::Key_Down:
+    by = QPoint(0, step);
+    break;
+  default:
+    QWidget::keyPressEvent(event);
+    return;
   }
   if (m_image.isNull() || m_imageRect.isEmpty() || m_dragging) return;
   QRect r = m_selection.PixelRect().translated(by);
@@ -543,7 +602,8 @@ void CPreview::paintEvent(QPaintEvent*) {
   painter.setPen(QColor(0, 0, 200));
   painter.drawRect(s.adjusted(0, 0, -1, -1));
   const int l = s.left(), t = s.top(), r = s.left() + s.width(), b = s.top() + s.height();
-  for (const QPoint corner : {QPoint(l, t), QPoint(r - Handle, t), QPoint(l, b - Handle), QPoint(r - Handle, b - Handle)})
+  for (const QPoint corner :
+       {QPoint(l, t), QPoint(r - Handle, t), QPoint(l, b - Handle), QPoint(r - Handle, b - Handle)})
     painter.fillRect(QRect(corner, QSize(Handle, Handle)), QColor(0, 0, 200));
   if (m_dragging && !m_working.isNull()) {
     QPen pen(Qt::black);

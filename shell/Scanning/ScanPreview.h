@@ -39,9 +39,9 @@ CDoubleRect MarginsFromArea(const Qel::CRect& area, const Qel::CSize& whole);
 Qel::CRect AreaFromMargins(const CDoubleRect& margins, const Qel::CSize& whole);
 
 // The page as the preview draws it: the image scaled to size in Format_RGB32 (which the painter copies as it is),
-// written into shown (its memory used again when it fits). Shrinking averages the source pixels each shown pixel covers, on
-// the calling thread (Qt's own scaling hands large images to its thread pool and waits for it); growing takes Qt's
-// smooth scaling. A null image or an empty size gives a null image.
+// written into shown (its memory used again when it fits). Shrinking averages the source pixels each shown pixel
+// covers, on the calling thread (Qt's own scaling hands large images to its thread pool and waits for it); growing
+// takes Qt's smooth scaling. A null image or an empty size gives a null image.
 void MakeShownImage(const QImage& image, const QSize& size, QImage& shown);
 // The same made by more than one thread, where the page allows (a grey page drawn at more than half its size):
 // PrepareShownRows readies shown (its memory used again when it fits) and answers whether it does; then each thread
@@ -63,8 +63,18 @@ QString PreviewFilePath(const Qel::CUnicodeString& sourceName, int type);
 class CPreview : public QWidget {
 public:
   // Parts of the selection the mouse can grab.
-  enum THit { H_None = -1, H_TopLeft = 0, H_Top, H_TopRight, H_Left, H_Inside, H_Right, H_BottomLeft, H_Bottom,
-              H_BottomRight };
+  enum THit {
+    H_None = -1,
+    H_TopLeft = 0,
+    H_Top,
+    H_TopRight,
+    H_Left,
+    H_Inside,
+    H_Right,
+    H_BottomLeft,
+    H_Bottom,
+    H_BottomRight
+  };
   enum TDragKind { DK_None = 0, DK_Moved = 1, DK_Resized = 2 };
   enum { Border = 20, Handle = 4 };
 

@@ -46,7 +46,7 @@ Qel::CPtr<IScanSourceSettings> DuplicateScanSourceSettings(const IScanSourceSett
 }
 
 Qel::CPtr<IScanSourceSettings> MakePreviewSettings(const IScanSourceSettings& settings,
-                                                  const IScanSourceCapabilities& caps) {
+                                                   const IScanSourceCapabilities& caps) {
   const Qel::CPtr<IScanSourceSettings> c = DuplicateScanSourceSettings(settings);
   c->GetPageSettings()->SetPauseMode(0);
   c->GetPageSettings()->SetDuplex(false);

@@ -25,7 +25,8 @@ void WaitForPreviewFiles();
 // Values that are not ascending, a target below 1 or a tolerance outside 0..1 are internal errors.
 int FindNearestValue(const Qel::CArray<int>& values, int target, double tolerance);
 bool IsSortedAscending(const Qel::CArray<int>& values);
-Qel::CPtr<ScanManager::IScanSourceSettings> DuplicateScanSourceSettings(const ScanManager::IScanSourceSettings& settings);
+Qel::CPtr<ScanManager::IScanSourceSettings> DuplicateScanSourceSettings(
+    const ScanManager::IScanSourceSettings& settings);
 // The settings of a preview: no pause, no duplex, the whole area, the resolution nearest 75 dpi (else the
 // smallest); colour, compression, brightness and feeder mode as they are (the scan manager previews from the
 // flatbed where there is one, and never takes more than one page).

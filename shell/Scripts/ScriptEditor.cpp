@@ -69,8 +69,7 @@ bool CScriptEditor::OnInitDialog() {
   if (!placeholder) Qel::GenerateInternalError();
   m_texts.assign(m_holders.size(), nullptr);
   m_editor = std::make_unique<CSourceEditor>();
-  if (!m_editor->Create(GetSafeHwnd(), Qel::CRect(placeholder->geometry())))
-    Qel::GenerateInternalError();
+  if (!m_editor->Create(GetSafeHwnd(), Qel::CRect(placeholder->geometry()))) Qel::GenerateInternalError();
   QWidget* editor = m_editor->GetSafeHwnd();
   // The editor takes the placeholder's place in the layout, and its control id.
   if (QLayout* layout = GetSafeHwnd()->layout()) {
@@ -272,11 +271,11 @@ void CScriptEditor::DoUpdateUI() {
     SetDlgItemText(IDC_COLUMN_PANE, QString());
     return;
   }
-  SetDlgItemText(IDC_LINE_PANE, Qel::CError("MSG_RUL_STATUSBAR_LINE", {QString::number(m_editor->GetCaretLine())})
-                                    .GetMessageText());
-  SetDlgItemText(IDC_COLUMN_PANE,
-                 Qel::CError("MSG_RUL_STATUSBAR_COLUMN", {QString::number(m_editor->GetCaretColumn())})
-                     .GetMessageText());
+  SetDlgItemText(IDC_LINE_PANE,
+                 Qel::CError("MSG_RUL_STATUSBAR_LINE", {QString::number(m_editor->GetCaretLine())}).GetMessageText());
+  SetDlgItemText(
+      IDC_COLUMN_PANE,
+      Qel::CError("MSG_RUL_STATUSBAR_COLUMN", {QString::number(m_editor->GetCaretColumn())}).GetMessageText());
 }
 
 void CScriptEditor::ShowRuleTestingView() {
@@ -317,8 +316,8 @@ void CScriptEditor::RunRuleTest() {
   QStringList lines{Qel::CError("MSG_RUL_RULE_TEST_DOCUMENT", {m_testing->document->GetName()}).GetMessageText().Q()};
   try {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const CRuleTestResult result =
-        TestRuleScript(m_testing->document.Get(), m_testing->rule.Get(), script.GetLanguage().Q(), script.GetText().Q());
+    const CRuleTestResult result = TestRuleScript(m_testing->document.Get(), m_testing->rule.Get(),
+                                                  script.GetLanguage().Q(), script.GetText().Q());
     QApplication::restoreOverrideCursor();
     for (const QString& error : result.errors)
       lines << Qel::CError("MSG_RUL_RULE_TEST_ERROR", {error}).GetMessageText().Q();
@@ -359,10 +358,10 @@ bool EditRuleScript(HWND parent, IRuleDef* rule, IDocument* testDocument) {
   CScriptHolders holders;
   if (Qel::CPtr<IDocumentTemplate> definition = rule->GetDocumentTemplate())
     AddDefinitionScriptHolders(definition.Get(), rule, holders);
-  holders.insert(holders.begin(),
-                 std::make_unique<CScriptHolder>(
-                     script.Get(), Qel::CError("MSG_RUL_RULE_SCRIPT", {rule->GetName()}).GetMessageText(), SC_Rule,
-                     false));
+  holders.insert(
+      holders.begin(),
+      std::make_unique<CScriptHolder>(
+          script.Get(), Qel::CError("MSG_RUL_RULE_SCRIPT", {rule->GetName()}).GetMessageText(), SC_Rule, false));
   const CRuleTestingContext testing{Qel::CPtr<IRuleDef>(rule), Qel::CPtr<IDocument>(testDocument)};
   CScriptEditor editor(holders, testDocument ? &testing : nullptr);
   editor.DoModal(parent);

@@ -8,7 +8,10 @@ using namespace FormsController;
 
 CCommonScriptHolder::CCommonScriptHolder(Qel::CUnicodeString caption, Qel::CUnicodeString text,
                                          Qel::CUnicodeString language, TScriptContext context, bool readOnly)
-    : m_caption(std::move(caption)), m_text(std::move(text)), m_language(std::move(language)), m_context(context),
+    : m_caption(std::move(caption)),
+      m_text(std::move(text)),
+      m_language(std::move(language)),
+      m_context(context),
       m_readOnly(readOnly) {}
 
 void CCommonScriptHolder::SetText(const Qel::CUnicodeString& text) {
@@ -66,8 +69,7 @@ bool CConstScriptHolder::Check(Qel::CArray<Qel::CUnicodeString>& errors, Qel::CA
 
 // ---- a script object
 
-CScriptHolder::CScriptHolder(IScript* script, const Qel::CUnicodeString& caption, TScriptContext context,
-                             bool readOnly)
+CScriptHolder::CScriptHolder(IScript* script, const Qel::CUnicodeString& caption, TScriptContext context, bool readOnly)
     : CCommonScriptHolder(caption, script ? script->GetText() : Qel::CUnicodeString(), ScriptLanguageOf(script),
                           context, readOnly),
       m_script(script) {}

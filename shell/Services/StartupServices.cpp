@@ -211,9 +211,9 @@ Qel::CUnicodeString BuildFeedbackUrl(const Qel::CUnicodeString& tag) {
       Qel::CSetup<Qel::CUnicodeString>("Shell\\Options", "FeedbackUrl", Qel::GetMessageText("MSG_SH_FEEDBACK_URL"))
           .Get();
   // One pass: a percent sign a value brings along is never read as a placeholder.
-  const QString filled = address.Q().arg(encode(Qel::GetCurrentLanguageCode()),
-                                         encode(Qel::CVerInfo::GetProductVersion()), encode(installed), QString(),
-                                         encode(tag));
+  const QString filled =
+      address.Q().arg(encode(Qel::GetCurrentLanguageCode()), encode(Qel::CVerInfo::GetProductVersion()),
+                      encode(installed), QString(), encode(tag));
   // A parameter this installation has no value for (no build recorded, no edition) is left out rather than sent
   // empty. The values are encoded, so a '&' or '=' here is always the address's own.
   const qsizetype mark = filled.indexOf(u'?');

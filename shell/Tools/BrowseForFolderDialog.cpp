@@ -145,7 +145,8 @@ void CBrowseForFolderDialog::OnNewFolder() {
 void CBrowseForFolderDialog::DoUpdateUI() {
   const bool folder = !GetSelectedFolder().isEmpty();
   if (Wex::HWND ok = GetDlgItem(Qel::IDOK)) ok->setEnabled(folder);
-  if (Wex::HWND make = GetDlgItem(IDC_NEW_FOLDER)) make->setEnabled(folder && QFileInfo(GetSelectedFolder()).isWritable());
+  if (Wex::HWND make = GetDlgItem(IDC_NEW_FOLDER))
+    make->setEnabled(folder && QFileInfo(GetSelectedFolder()).isWritable());
 }
 
 void CBrowseForFolderDialog::OnOK() {

@@ -10,7 +10,6 @@
 #include "WexWindow.h"
 #include "WexGdi.h"
 
-
 // Distance between a form control's frame and its text, on both sides.
 Qel::CSize GetFieldTextMargin();
 // Size of the selection grips of a layout control.

@@ -46,7 +46,8 @@ void CPageImageSaver::AddImage(const QByteArray& data, const Qel::CUnicodeString
   const Qel::CUnicodeString file = reserved + "." + format;
   try {
     QFile out(file.Q());
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size()) Qel::ThrowFileException(file, out.errorString());
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
+      Qel::ThrowFileException(file, out.errorString());
     out.close();
     m_wrapper->AddImageFiles(Qel::CArray<Qel::CUnicodeString>{file}, 0);
   } catch (...) {

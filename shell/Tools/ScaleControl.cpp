@@ -33,8 +33,9 @@ Wex::HWND CScaleControlCtrl::Create(Wex::HWND parent) {
   auto* bar = static_cast<QToolBar*>(hwnd);
   bar->setIconSize(kImageSize.Q());
   // The row is only as high as a scroll bar: without the tool bar's own margins the button and its text fit in it.
-  bar->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; margin: 0px; spacing: 0px; }"
-                                    "QToolButton { padding: 0px 2px; margin: 0px; }"));
+  bar->setStyleSheet(
+      QStringLiteral("QToolBar { border: 0px; padding: 0px; margin: 0px; spacing: 0px; }"
+                     "QToolButton { padding: 0px 2px; margin: 0px; }"));
   if (QLayout* layout = bar->layout()) layout->setContentsMargins(0, 0, 0, 0);
 
   m_images.Create(kImageSize.cx, kImageSize.cy, Wex::ILC_COLOR32 | Wex::ILC_MASK, 0, 1);

@@ -76,10 +76,13 @@ TInputPendingProvider SetInputPendingProvider(TInputPendingProvider provider) {
 int ContextImageColorType(const QImage& image) {
   switch (image.format()) {
   case QImage::Format_Mono:
-  case QImage::Format_MonoLSB: return 0;
+  case QImage::Format_MonoLSB:
+    return 0;
   case QImage::Format_Grayscale8:
-  case QImage::Format_Grayscale16: return 1;
-  default: return 2;
+  case QImage::Format_Grayscale16:
+    return 1;
+  default:
+    return 2;
   }
 }
 
@@ -106,7 +109,8 @@ QImage CreateBitmapFromImage(const QImage& image) {
     bitmap = QImage(width, height, QImage::Format_RGB888);
     source = image.convertToFormat(QImage::Format_RGB888);
     break;
-  default: Qel::GenerateInternalError("Verification\\ContextImageBitmap", __LINE__);
+  default:
+    Qel::GenerateInternalError("Verification\\ContextImageBitmap", __LINE__);
   }
   if (bitmap.isNull()) return {};
   bitmap.setDotsPerMeterX(image.dotsPerMeterX());

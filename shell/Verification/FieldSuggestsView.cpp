@@ -30,7 +30,8 @@ public:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() != Qt::NoModifier) return false;
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() != Qt::NoModifier)
+      return false;
     event->accept();
     return true;
   }
@@ -79,8 +80,8 @@ void CFieldSuggestsView::RecalcLayout() {
   CFieldVerificationView* view = View();
   const Qel::rational scale = view ? view->GetScreenDeviceScale() : Qel::rational(1);
   m_font = QFont(settings.SymbolsFontName.Q());
-  m_font.setPixelSize(std::max(1, int(std::lround(settings.SymbolsFontSize * double(scale.Numerator()) /
-                                                  double(scale.Denominator())))));
+  m_font.setPixelSize(std::max(
+      1, int(std::lround(settings.SymbolsFontSize * double(scale.Numerator()) / double(scale.Denominator())))));
   m_rowHeight = QFontMetrics(m_font).height() + 4;
   if (IsWindow()) Invalidate(false);
 }
@@ -136,13 +137,15 @@ Wex::LRESULT CFieldSuggestsView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bo
       const QRect rect(2, row * m_rowHeight - m_scrollY, client.width() - 2, m_rowHeight);
       if (!rect.intersects(client)) continue;
       if (row == m_selected)
-        painter.fillRect(rect, focused ? SuggestsColor(VerificationSettings().FieldsSelCharBackColor) : QColor(0xE1, 0xE1, 0xE1));
+        painter.fillRect(
+            rect, focused ? SuggestsColor(VerificationSettings().FieldsSelCharBackColor) : QColor(0xE1, 0xE1, 0xE1));
       QFont font = m_font;
       font.setUnderline(row == m_hot);
       painter.setFont(font);
       painter.setPen(row == m_hot && row != m_selected ? SuggestsColor(0x963200)
-                                                         : SuggestsColor(VerificationSettings().FieldsTextColor));
-      painter.drawText(rect.adjusted(2, 2, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, GetRowText(row));
+                                                       : SuggestsColor(VerificationSettings().FieldsTextColor));
+      painter.drawText(rect.adjusted(2, 2, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                       GetRowText(row));
       if (row == m_selected && focused) {
         painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
@@ -191,12 +194,23 @@ Wex::LRESULT CFieldSuggestsView::OnLButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPAR
 Wex::LRESULT CFieldSuggestsView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM, bool& handled) {
   const int count = GetCount();
   switch (int(wParam)) {
-  case Wex::VK_RETURN: Apply(m_selected); break;
-  case Wex::VK_END: if (count > 0) Select(count - 1); break;
-  case Wex::VK_HOME: if (count > 0) Select(0); break;
-  case Wex::VK_UP: if (count > 0) Select(m_selected <= 0 ? 0 : m_selected - 1); break;
-  case Wex::VK_DOWN: if (count > 0) Select(m_selected < 0 ? 0 : std::min(m_selected + 1, count - 1)); break;
-  default: handled = false;
+  case Wex::VK_RETURN:
+    Apply(m_selected);
+    break;
+  case Wex::VK_END:
+    if (count > 0) Select(count - 1);
+    break;
+  case Wex::VK_HOME:
+    if (count > 0) Select(0);
+    break;
+  case Wex::VK_UP:
+    if (count > 0) Select(m_selected <= 0 ? 0 : m_selected - 1);
+    break;
+  case Wex::VK_DOWN:
+    if (count > 0) Select(m_selected < 0 ? 0 : std::min(m_selected + 1, count - 1));
+    break;
+  default:
+    handled = false;
   }
   return 0;
 }

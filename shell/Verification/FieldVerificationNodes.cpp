@@ -24,7 +24,9 @@ namespace {
 
 const char* const nodesSource = "Verification\\FieldVerificationNodes";
 
-QColor NodeColor(uint32_t colorRef) { return QColor(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF)); }
+QColor NodeColor(uint32_t colorRef) {
+  return QColor(int(colorRef & 0xFF), int((colorRef >> 8) & 0xFF), int((colorRef >> 16) & 0xFF));
+}
 
 constexpr int nodeImageSize = 16;
 
@@ -65,9 +67,7 @@ CContextVerificationObjectNode::~CContextVerificationObjectNode() {
 
 Qel::CPtr<IText> CContextVerificationObjectNode::OwnText() const { return m_ownText; }
 
-void CContextVerificationObjectNode::SetText(IText* text) {
-  m_text = text ? Qel::CPtr<IText>(text) : m_ownText;
-}
+void CContextVerificationObjectNode::SetText(IText* text) { m_text = text ? Qel::CPtr<IText>(text) : m_ownText; }
 
 int CContextVerificationObjectNode::GetDisplayState() const {
   if (m_view->GetCurrentNode() == this && m_view->GetFieldWindow() && m_view->GetFieldWindow()->HasChanges())
@@ -115,8 +115,9 @@ void CContextVerificationObjectNode::Draw(QPainter& painter, int width) const {
       painter.drawLine(box.adjusted(3, 3, -3, -3).topRight(), box.adjusted(3, 3, -3, -3).bottomLeft());
     } else {
       painter.setPen(QPen(QColor(0, 150, 0), 2));
-      painter.drawPolyline(QPolygon({QPoint(box.left() + 3, box.center().y()), QPoint(box.center().x() - 1, box.bottom() - 3),
-                                     QPoint(box.right() - 2, box.top() + 3)}));
+      painter.drawPolyline(
+          QPolygon({QPoint(box.left() + 3, box.center().y()), QPoint(box.center().x() - 1, box.bottom() - 3),
+                    QPoint(box.right() - 2, box.top() + 3)}));
     }
     painter.restore();
   }
@@ -207,7 +208,8 @@ void CChangeVerifyStateUndoEvent::Execute() {
   // No view shows the object any more: its state comes back all the same, with the event of the way back.
   if (m_object->GetVerifyState() == m_stateBefore) return;
   if (m_stack)
-    m_stack->AddEvent(Qel::CPtr<IUndoEvent>(new CChangeVerifyStateUndoEvent(nullptr, m_object.Get(), m_stack.Get())).Get());
+    m_stack->AddEvent(
+        Qel::CPtr<IUndoEvent>(new CChangeVerifyStateUndoEvent(nullptr, m_object.Get(), m_stack.Get())).Get());
   m_object->SetVerifyState(m_stateBefore);
 }
 
@@ -314,10 +316,12 @@ Wex::LRESULT CFieldErrorsView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool
     const int textWidth = std::max(1, client.Width() - textLeft);
     int y = 0;
     for (const CItem& item : m_items) {
-      const QRect textRect = metrics.boundingRect(QRect(textLeft, y, textWidth, 100000), Qt::TextWordWrap, item.message);
+      const QRect textRect =
+          metrics.boundingRect(QRect(textLeft, y, textWidth, 100000), Qt::TextWordWrap, item.message);
       const int rowHeight = std::max(nodeImageSize, textRect.height());
       const int image = (item.kind == REK_ScriptFailed ? 1 : 0) + (item.messageOnly ? 4 : 0);
-      if (!flags.isNull()) painter.drawImage(QPoint(0, y), flags.copy(image * nodeImageSize, 0, nodeImageSize, nodeImageSize));
+      if (!flags.isNull())
+        painter.drawImage(QPoint(0, y), flags.copy(image * nodeImageSize, 0, nodeImageSize, nodeImageSize));
       painter.drawText(QRect(textLeft, y, textWidth, rowHeight), Qt::TextWordWrap, item.message);
       y += rowHeight;
     }

@@ -97,7 +97,8 @@ bool CFieldVerificationView::Create(CVerificationFrame* frame) {
     return false;
   }
   m_customActionButton = std::make_unique<Wex::CButton>();
-  m_customActionButton->Create(GetSafeHwnd(), Qel::CRect(), "...", Wex::WS_CHILD | Wex::WS_VISIBLE, 0, ID_CUSTOM_ACTION);
+  m_customActionButton->Create(GetSafeHwnd(), Qel::CRect(), "...", Wex::WS_CHILD | Wex::WS_VISIBLE, 0,
+                               ID_CUSTOM_ACTION);
   return true;
 }
 
@@ -250,7 +251,8 @@ void CFieldVerificationView::RecreateFonts() {
   const Qel::rational scale = IsWindow() ? GetScreenDeviceScale() : Qel::rational(1);
   auto make = [&](const Qel::CUnicodeString& name, int size) {
     QFont font(name.Q());
-    font.setPixelSize(std::max(1, int(std::lround(double(size) * double(scale.Numerator()) / double(scale.Denominator())))));
+    font.setPixelSize(
+        std::max(1, int(std::lround(double(size) * double(scale.Numerator()) / double(scale.Denominator())))));
     return font;
   };
   m_symbolsFont = make(settings.SymbolsFontName, settings.SymbolsFontSize);
@@ -298,8 +300,8 @@ void CFieldVerificationView::RecalcLayout() {
   }
   client.right -= button.width();
   if (m_customActionButton && m_customActionButton->IsWindow()) {
-    m_customActionButton->MoveWindow(Qel::CRect(client.right, client.top, client.right + button.width(),
-                                                client.top + button.height()));
+    m_customActionButton->MoveWindow(
+        Qel::CRect(client.right, client.top, client.right + button.width(), client.top + button.height()));
     m_customActionButton->ShowWindow(button.width() > 0 ? Wex::SW_SHOW : Wex::SW_HIDE);
   }
   client.DeflateRect(margin, margin);
@@ -317,7 +319,8 @@ void CFieldVerificationView::RecalcLayout() {
   m_fieldWindow->Invalidate(true);
   if (m_errorsView) {
     const int top = client.top + height + margin;
-    m_errorsView->MoveWindow(top < client.bottom ? Qel::CRect(client.left, top, client.right, client.bottom) : Qel::CRect());
+    m_errorsView->MoveWindow(top < client.bottom ? Qel::CRect(client.left, top, client.right, client.bottom)
+                                                 : Qel::CRect());
     m_errorsView->Invalidate(false);
   }
   Invalidate(false);
@@ -351,7 +354,7 @@ Wex::LRESULT CFieldVerificationView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM
 }
 
 Wex::LRESULT CFieldVerificationView::OnSizeView(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam,
-                                                 bool& handled) {
+                                                bool& handled) {
   CScaledView::OnSize(message, wParam, lParam, handled);
   handled = true;
   RecalcLayout();
@@ -359,7 +362,7 @@ Wex::LRESULT CFieldVerificationView::OnSizeView(Wex::UINT message, Wex::WPARAM w
 }
 
 Wex::LRESULT CFieldVerificationView::OnDestroyView(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam,
-                                                    bool& handled) {
+                                                   bool& handled) {
   DestroyFieldWindow();
   ClearNodes();
   CScaledView::OnDestroy(message, wParam, lParam, handled);

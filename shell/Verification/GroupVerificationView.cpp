@@ -26,14 +26,20 @@ namespace {
 
 const char* const groupViewSource = "Verification\\GroupVerificationView";
 
-int StateOfPageCommand(Wex::UINT id) { return id == CGroupVerificationView::ID_CONFIRM_PAGE ? FormsController::VS_Confirmed : FormsController::VS_Rejected; }
+int StateOfPageCommand(Wex::UINT id) {
+  return id == CGroupVerificationView::ID_CONFIRM_PAGE ? FormsController::VS_Confirmed : FormsController::VS_Rejected;
+}
 
 int StateOfStateCommand(Wex::UINT id) {
   switch (id) {
-  case CGroupVerificationView::ID_SET_CONFIRMED: return FormsController::VS_Confirmed;
-  case CGroupVerificationView::ID_SET_REJECTED: return FormsController::VS_Rejected;
-  case CGroupVerificationView::ID_SET_INITIAL: return FormsController::VS_Initial;
-  default: return FormsController::VS_Deleted;
+  case CGroupVerificationView::ID_SET_CONFIRMED:
+    return FormsController::VS_Confirmed;
+  case CGroupVerificationView::ID_SET_REJECTED:
+    return FormsController::VS_Rejected;
+  case CGroupVerificationView::ID_SET_INITIAL:
+    return FormsController::VS_Initial;
+  default:
+    return FormsController::VS_Deleted;
   }
 }
 
@@ -115,8 +121,7 @@ IVerificationGroup* CGroupVerificationView::Group() const {
 
 IGroupVerificationObject* CGroupVerificationView::ObjectAt(int index) const {
   IVerificationGroup* group = Group();
-  if (!group || index < 0 || index >= group->GetObjectCount())
-    Qel::GenerateInternalError(groupViewSource, __LINE__);
+  if (!group || index < 0 || index >= group->GetObjectCount()) Qel::GenerateInternalError(groupViewSource, __LINE__);
   auto* object = dynamic_cast<IGroupVerificationObject*>(group->GetObject(index));
   if (!object) Qel::GenerateInternalError(groupViewSource, __LINE__);
   return object;
@@ -136,8 +141,7 @@ bool CGroupVerificationView::AddCell(int index, bool atFront) {
   const Qel::CSize candidate(std::max(m_cellSize.cx, cell->GetRect().Width()),
                              std::max(m_cellSize.cy, cell->GetRect().Height()));
   const Qel::CRect client = GetClientRect();
-  const int capacity =
-      std::max(1, (client.Height() / (candidate.cy + 1)) * (client.Width() / (candidate.cx + 1)));
+  const int capacity = std::max(1, (client.Height() / (candidate.cy + 1)) * (client.Width() / (candidate.cx + 1)));
   if (int(m_cells.size()) >= capacity) return false;
   if (atFront)
     m_cells.insert(m_cells.begin(), std::move(cell));
@@ -199,8 +203,10 @@ void CGroupVerificationView::LoadCurrentGroup() {
 void CGroupVerificationView::RebuildPage() {
   if (!Group() || !IsWindow()) return;
   const CObjects selected = SelectedObjects();
-  IVerificationObject* anchor = m_anchor >= 0 && m_anchor < GetCellCount() ? m_cells[size_t(m_anchor)]->GetObject() : nullptr;
-  IVerificationObject* focused = m_focus >= 0 && m_focus < GetCellCount() ? m_cells[size_t(m_focus)]->GetObject() : nullptr;
+  IVerificationObject* anchor =
+      m_anchor >= 0 && m_anchor < GetCellCount() ? m_cells[size_t(m_anchor)]->GetObject() : nullptr;
+  IVerificationObject* focused =
+      m_focus >= 0 && m_focus < GetCellCount() ? m_cells[size_t(m_focus)]->GetObject() : nullptr;
   // The objects stay alive while the group is held; the cells only point at them.
   m_cells.clear();
   m_cellSize = Qel::CSize();
@@ -230,8 +236,10 @@ void CGroupVerificationView::ShowPageFrom(int index) {
   RebuildPage();
   FocusCell(0);
   SelectOnly(0);
-  if (m_pageStart == 0) m_pagingForward = true;
-  else if (m_pageStart + GetCellCount() == group->GetObjectCount()) m_pagingForward = false;
+  if (m_pageStart == 0)
+    m_pagingForward = true;
+  else if (m_pageStart + GetCellCount() == group->GetObjectCount())
+    m_pagingForward = false;
 }
 
 void CGroupVerificationView::OnNextPage() {
@@ -432,7 +440,8 @@ void CGroupVerificationView::OnPageState(Wex::UINT id) {
     const CObjects selection = SelectedObjects();
     CSelectionUndoStep step(stack, GetTopLevelParent(), selection);
     for (auto& cell : m_cells) {
-      if (cell->GetObject()->GetVerifyState() != FormsController::VS_Initial && state != FormsController::VS_Initial) continue;
+      if (cell->GetObject()->GetVerifyState() != FormsController::VS_Initial && state != FormsController::VS_Initial)
+        continue;
       cell->GetObject()->SetVerifyState(state);
       cell->Invalidate();
     }
@@ -519,8 +528,7 @@ Wex::LRESULT CGroupVerificationView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM
   return 0;
 }
 
-Wex::LRESULT CGroupVerificationView::OnSize(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam,
-                                            bool& handled) {
+Wex::LRESULT CGroupVerificationView::OnSize(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled) {
   CScaledView::OnSize(message, wParam, lParam, handled);
   handled = true;
   RebuildPage();
@@ -547,12 +555,24 @@ Wex::LRESULT CGroupVerificationView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, We
   const int f = m_focus;
   int target = -1;
   switch (int(wParam)) {
-  case Wex::VK_UP: if (f >= columns) target = f - columns; break;
-  case Wex::VK_DOWN: if (f < count - columns) target = f + columns; break;
-  case Wex::VK_LEFT: if (f > 0) target = f - 1; break;
-  case Wex::VK_RIGHT: if (f < count - 1) target = f + 1; break;
-  case Wex::VK_HOME: target = ctrl ? 0 : f - f % columns; break;
-  case Wex::VK_END: target = ctrl ? count - 1 : std::min(count - 1, f - f % columns + columns - 1); break;
+  case Wex::VK_UP:
+    if (f >= columns) target = f - columns;
+    break;
+  case Wex::VK_DOWN:
+    if (f < count - columns) target = f + columns;
+    break;
+  case Wex::VK_LEFT:
+    if (f > 0) target = f - 1;
+    break;
+  case Wex::VK_RIGHT:
+    if (f < count - 1) target = f + 1;
+    break;
+  case Wex::VK_HOME:
+    target = ctrl ? 0 : f - f % columns;
+    break;
+  case Wex::VK_END:
+    target = ctrl ? count - 1 : std::min(count - 1, f - f % columns + columns - 1);
+    break;
   default:
     handled = false;
     return 0;

@@ -54,7 +54,9 @@ public:
   int GetColumnCount() const;
   bool IsPagingForward() const { return m_pagingForward; }
   // The magnifier of the focused cell, when the command runs; tests close it through this.
-  class CContextPopupFrame* GetOpenMagnifier() const { return m_magnifier; }
+  class CContextPopupFrame* GetOpenMagnifier() const {
+    return m_magnifier;
+  }
 
   void OnIdleUpdate() override;
   bool PreTranslateMessage(Wex::MSG* msg) override;

@@ -45,31 +45,30 @@ bool IsCuttingTypedCharacter(unsigned c) { return c >= 32 && !(c >= 127 && c <= 
 
 }  // namespace
 
-WEX_MESSAGE_MAP(
-    CTextCuttingControl, Wex::CScrollFrameWindow,
-    {Wex::MapMessage(Wex::WM_PAINT, &CTextCuttingControl::OnPaint),
-     Wex::MapMessage(Wex::WM_SIZE, &CTextCuttingControl::OnSize),
-     Wex::MapMessage(Wex::WM_SETFOCUS, &CTextCuttingControl::OnFocus),
-     Wex::MapMessage(Wex::WM_KILLFOCUS, &CTextCuttingControl::OnFocus),
-     Wex::MapMessage(Wex::WM_KEYDOWN, &CTextCuttingControl::OnKeyDown),
-     Wex::MapMessage(Wex::WM_CHAR, &CTextCuttingControl::OnChar),
-     Wex::MapMessage(Wex::WM_LBUTTONDOWN, &CTextCuttingControl::OnLButtonDown),
-     Wex::MapMessage(Wex::WM_RBUTTONDOWN, &CTextCuttingControl::OnRButtonDown),
-     Wex::MapMessage(Wex::WM_MOUSEMOVE, &CTextCuttingControl::OnMouseMove),
-     Wex::MapCommand(CTextCuttingControl::ID_EDIT_CUT, &CTextCuttingControl::OnCut),
-     Wex::MapUpdateUI(CTextCuttingControl::ID_EDIT_CUT, &CTextCuttingControl::OnUpdateHasSelection),
-     Wex::MapCommand(CTextCuttingControl::ID_EDIT_COPY, &CTextCuttingControl::OnCopy),
-     Wex::MapUpdateUI(CTextCuttingControl::ID_EDIT_COPY, &CTextCuttingControl::OnUpdateHasSelection),
-     Wex::MapCommand(CTextCuttingControl::ID_EDIT_PASTE, &CTextCuttingControl::OnPaste),
-     Wex::MapCommand(CTextCuttingControl::ID_EDIT_CLEAR, &CTextCuttingControl::OnClear),
-     Wex::MapCommand(CTextCuttingControl::ID_EDIT_SELECT_ALL, &CTextCuttingControl::OnSelectAll),
-     Wex::MapCommand(CTextCuttingControl::ID_DELETE_ALL, &CTextCuttingControl::OnDeleteAll),
-     Wex::MapCommand(CTextCuttingControl::ID_TOGGLE_INSERT, &CTextCuttingControl::OnToggleInsert),
-     Wex::MapCommand(CTextCuttingControl::ID_LINE_BREAK, &CTextCuttingControl::OnLineBreak),
-     Wex::MapCommand(CTextCuttingControl::ID_MAGNIFIER, &CTextCuttingControl::OnMagnifier),
-     Wex::MapUpdateUI(CTextCuttingControl::ID_MAGNIFIER, &CTextCuttingControl::OnUpdateMagnifier),
-     Wex::MapCommand(CTextCuttingControl::ID_JOIN, &CTextCuttingControl::OnJoin),
-     Wex::MapUpdateUI(CTextCuttingControl::ID_JOIN, &CTextCuttingControl::OnUpdateJoin)})
+WEX_MESSAGE_MAP(CTextCuttingControl, Wex::CScrollFrameWindow,
+                {Wex::MapMessage(Wex::WM_PAINT, &CTextCuttingControl::OnPaint),
+                 Wex::MapMessage(Wex::WM_SIZE, &CTextCuttingControl::OnSize),
+                 Wex::MapMessage(Wex::WM_SETFOCUS, &CTextCuttingControl::OnFocus),
+                 Wex::MapMessage(Wex::WM_KILLFOCUS, &CTextCuttingControl::OnFocus),
+                 Wex::MapMessage(Wex::WM_KEYDOWN, &CTextCuttingControl::OnKeyDown),
+                 Wex::MapMessage(Wex::WM_CHAR, &CTextCuttingControl::OnChar),
+                 Wex::MapMessage(Wex::WM_LBUTTONDOWN, &CTextCuttingControl::OnLButtonDown),
+                 Wex::MapMessage(Wex::WM_RBUTTONDOWN, &CTextCuttingControl::OnRButtonDown),
+                 Wex::MapMessage(Wex::WM_MOUSEMOVE, &CTextCuttingControl::OnMouseMove),
+                 Wex::MapCommand(CTextCuttingControl::ID_EDIT_CUT, &CTextCuttingControl::OnCut),
+                 Wex::MapUpdateUI(CTextCuttingControl::ID_EDIT_CUT, &CTextCuttingControl::OnUpdateHasSelection),
+                 Wex::MapCommand(CTextCuttingControl::ID_EDIT_COPY, &CTextCuttingControl::OnCopy),
+                 Wex::MapUpdateUI(CTextCuttingControl::ID_EDIT_COPY, &CTextCuttingControl::OnUpdateHasSelection),
+                 Wex::MapCommand(CTextCuttingControl::ID_EDIT_PASTE, &CTextCuttingControl::OnPaste),
+                 Wex::MapCommand(CTextCuttingControl::ID_EDIT_CLEAR, &CTextCuttingControl::OnClear),
+                 Wex::MapCommand(CTextCuttingControl::ID_EDIT_SELECT_ALL, &CTextCuttingControl::OnSelectAll),
+                 Wex::MapCommand(CTextCuttingControl::ID_DELETE_ALL, &CTextCuttingControl::OnDeleteAll),
+                 Wex::MapCommand(CTextCuttingControl::ID_TOGGLE_INSERT, &CTextCuttingControl::OnToggleInsert),
+                 Wex::MapCommand(CTextCuttingControl::ID_LINE_BREAK, &CTextCuttingControl::OnLineBreak),
+                 Wex::MapCommand(CTextCuttingControl::ID_MAGNIFIER, &CTextCuttingControl::OnMagnifier),
+                 Wex::MapUpdateUI(CTextCuttingControl::ID_MAGNIFIER, &CTextCuttingControl::OnUpdateMagnifier),
+                 Wex::MapCommand(CTextCuttingControl::ID_JOIN, &CTextCuttingControl::OnJoin),
+                 Wex::MapUpdateUI(CTextCuttingControl::ID_JOIN, &CTextCuttingControl::OnUpdateJoin)})
 
 CTextCuttingControl::CTextCuttingControl(CFieldVerificationView* view, IContextVerificationObject* object)
     : m_view(view), m_object(object) {
@@ -91,14 +90,19 @@ QString CTextCuttingControl::DescribeCharacter(const QString& chars) {
   if (chars.isEmpty()) return Qel::GetMessageText("MSG_SH_FIELD_TERMINATOR_CHAR").Q();
   const bool single = chars.size() == 1 || (chars.size() == 2 && chars.at(0).isHighSurrogate());
   if (!single) return Qel::CMessage("MSG_SH_CHARACTER_CASE_UNDEFINED", Qel::CUnicodeString(chars)).Q();
-  const char32_t c = chars.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(chars.at(0), chars.at(1)) : chars.at(0).unicode();
+  const char32_t c =
+      chars.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(chars.at(0), chars.at(1)) : chars.at(0).unicode();
   if (QChar::category(c) == QChar::Number_DecimalDigit)
     return Qel::CMessage("MSG_SH_CHARACTER_DIGIT", Qel::CUnicodeString(chars)).Q();
   switch (QChar::category(c)) {
-  case QChar::Letter_Lowercase: return Qel::CMessage("MSG_SH_CHARACTER_CASE_SMALL", Qel::CUnicodeString(chars)).Q();
-  case QChar::Letter_Uppercase: return Qel::CMessage("MSG_SH_CHARACTER_CASE_CAPITAL", Qel::CUnicodeString(chars)).Q();
-  case QChar::Letter_Titlecase: return Qel::CMessage("MSG_SH_CHARACTER_CASE_TITLE", Qel::CUnicodeString(chars)).Q();
-  default: break;
+  case QChar::Letter_Lowercase:
+    return Qel::CMessage("MSG_SH_CHARACTER_CASE_SMALL", Qel::CUnicodeString(chars)).Q();
+  case QChar::Letter_Uppercase:
+    return Qel::CMessage("MSG_SH_CHARACTER_CASE_CAPITAL", Qel::CUnicodeString(chars)).Q();
+  case QChar::Letter_Titlecase:
+    return Qel::CMessage("MSG_SH_CHARACTER_CASE_TITLE", Qel::CUnicodeString(chars)).Q();
+  default:
+    break;
   }
   if (c == 10 || c == 0x2028) return Qel::GetMessageText("MSG_SH_CHARACTER_LINE_BREAK").Q();
   if (c == 32) return Qel::GetMessageText("MSG_SH_CHARACTER_SPACE").Q();
@@ -192,7 +196,8 @@ void CTextCuttingControl::BuildCells() {
       if (i == position) cell.imageGroup = params->GetImageGroup();
       const Qel::CRect rect = params->GetRect();
       if (params->GetImageGroup() != cell.imageGroup || rect.IsRectNull()) continue;
-      cell.imageRect = cell.imageRect.united(QRect(rect.left, rect.top, rect.Width(), rect.Height()).translated(-m_region.topLeft()));
+      cell.imageRect = cell.imageRect.united(
+          QRect(rect.left, rect.top, rect.Width(), rect.Height()).translated(-m_region.topLeft()));
     }
     m_cellByPosition[position] = int(m_cells.size());
     m_cells.push_back(cell);
@@ -263,7 +268,8 @@ void CTextCuttingControl::MeasureCell(CCharCell& cell, const QString& chars) con
   if (!cell.imageRect.isEmpty() && VerificationSettings().ShowSymbolImagesCutting) {
     // The cut-outs at twice the view's zoom: a character of a page is small.
     const double s2 = 2 * CutScale();
-    const int width = int(std::ceil(cell.imageRect.width() * s2)), height = int(std::ceil(cell.imageRect.height() * s2));
+    const int width = int(std::ceil(cell.imageRect.width() * s2)),
+              height = int(std::ceil(cell.imageRect.height() * s2));
     cell.size.setWidth(std::max(cell.size.width(), width + 6));
     cell.size.rheight() += height + 12;
   }
@@ -493,7 +499,8 @@ QRect CTextCuttingControl::UnionImageRect(int start, int end) const {
   if (first < 0) return {};
   const int group = m_cells[size_t(first)].imageGroup;
   QRect result;
-  for (int i = first; i < int(m_cells.size()) && m_cells[size_t(i)].position >= 0 && m_cells[size_t(i)].position < end; ++i)
+  for (int i = first; i < int(m_cells.size()) && m_cells[size_t(i)].position >= 0 && m_cells[size_t(i)].position < end;
+       ++i)
     if (m_cells[size_t(i)].imageGroup == group) result = result.united(m_cells[size_t(i)].imageRect);
   return result.isNull() ? QRect() : result.translated(m_region.topLeft());
 }
@@ -801,15 +808,15 @@ Wex::LRESULT CTextCuttingControl::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, b
       } else if (cell.isLineBreak) {
         if (settings.ShowSpecialSymbols) {
           // A return arrow: down the right side, then left to a filled head.
-          const QRect r = textRow.adjusted(textRow.width() / 4, textRow.height() / 4, -textRow.width() / 4,
-                                           -textRow.height() / 4);
+          const QRect r =
+              textRow.adjusted(textRow.width() / 4, textRow.height() / 4, -textRow.width() / 4, -textRow.height() / 4);
           const int s = 2 * std::min(r.width(), r.height()) / 3;
           painter.setPen(Qt::black);
           painter.setBrush(Qt::black);
           painter.drawLine(r.topRight(), r.bottomRight());
           painter.drawLine(r.bottomRight(), QPoint(r.left() + s, r.bottom()));
-          painter.drawPolygon(QPolygon({QPoint(r.left() + s, r.bottom() + s / 2), QPoint(r.left() + s, r.bottom() - s / 2),
-                                        r.bottomLeft()}));
+          painter.drawPolygon(QPolygon(
+              {QPoint(r.left() + s, r.bottom() + s / 2), QPoint(r.left() + s, r.bottom() - s / 2), r.bottomLeft()}));
           painter.setBrush(Qt::NoBrush);
         }
       } else {
@@ -817,7 +824,8 @@ Wex::LRESULT CTextCuttingControl::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, b
         painter.setPen(cell.uncertain ? CuttingColor(UncertainMarkColor()) : CuttingColor(settings.FieldsTextColor));
         const bool space = text == QStringLiteral(" ");
         if (!(space && !settings.ShowSpecialSymbols))
-          painter.drawText(textRow, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, space ? QString(QChar(0x00B0)) : text);
+          painter.drawText(textRow, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
+                           space ? QString(QChar(0x00B0)) : text);
       }
       if (current) {
         painter.setPen(Qt::black);
@@ -892,15 +900,22 @@ Wex::LRESULT CTextCuttingControl::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::
     }
     break;
   }
-  case Wex::VK_HOME: SetCaret(ctrl ? 0 : m_rowStarts[size_t(rowOf(m_caret))], shift); break;
+  case Wex::VK_HOME:
+    SetCaret(ctrl ? 0 : m_rowStarts[size_t(rowOf(m_caret))], shift);
+    break;
   case Wex::VK_END: {
     const int row = rowOf(m_caret);
     SetCaret(ctrl || row + 1 >= int(m_rowStarts.size()) ? length : GetPrevStop(m_rowStarts[size_t(row + 1)]), shift);
     break;
   }
-  case Wex::VK_BACK: DeleteBackward(); break;
-  case Wex::VK_DELETE: DeleteForward(); break;
-  default: handled = false;
+  case Wex::VK_BACK:
+    DeleteBackward();
+    break;
+  case Wex::VK_DELETE:
+    DeleteForward();
+    break;
+  default:
+    handled = false;
   }
   return 0;
 }

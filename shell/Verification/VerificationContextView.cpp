@@ -150,7 +150,8 @@ void CVerificationContextView::RecalcLayout() {
   const QRect client = IsWindow() ? GetClientRect().Q() : QRect();
   const QRect region = ContextRect(m_object->GetRegionRect());
   if (m_shrinkToFit && region.width() > 0 && region.height() > 0 && !client.isEmpty()) {
-    const double fit = std::min(double(client.width() - 32) / region.width(), double(client.height() - 32) / region.height());
+    const double fit =
+        std::min(double(client.width() - 32) / region.width(), double(client.height() - 32) / region.height());
     m_zoom = std::max(std::min(fit, m_baseScale * pointScale), 0.1);
   } else {
     m_zoom = m_baseScale * pointScale;
@@ -171,7 +172,8 @@ QPoint CVerificationContextView::CentringOffset() const {
 }
 
 QPoint CVerificationContextView::PageToClient(const QPoint& page) const {
-  return QPoint(int(std::lround(page.x() * m_zoom)), int(std::lround(page.y() * m_zoom))) - (m_scroll - CentringOffset());
+  return QPoint(int(std::lround(page.x() * m_zoom)), int(std::lround(page.y() * m_zoom))) -
+         (m_scroll - CentringOffset());
 }
 
 QRect CVerificationContextView::ToClient(const QRect& page) const {
@@ -245,7 +247,8 @@ void CVerificationContextView::EnsureObjectVisible() {
     ScrollToObject(target, region);
     break;
   }
-  default: return;
+  default:
+    return;
   }
   StoreCentre();
   m_needsPositioning = false;
@@ -359,8 +362,9 @@ Wex::LRESULT CVerificationContextView::OnMouseWheel(Wex::UINT, Wex::WPARAM wPara
   const int delta = int(short(Wex::HIWORD(wParam)));
   const unsigned keys = Wex::LOWORD(wParam);
   if (keys & Wex::MK_CONTROL) {
-    if (m_frame) m_frame->OnCmdMsg(delta > 0 ? CVerificationFrame::ID_ZOOM_IN : CVerificationFrame::ID_ZOOM_OUT,
-                                   Wex::CN_COMMAND, nullptr);
+    if (m_frame)
+      m_frame->OnCmdMsg(delta > 0 ? CVerificationFrame::ID_ZOOM_IN : CVerificationFrame::ID_ZOOM_OUT, Wex::CN_COMMAND,
+                        nullptr);
     return 0;
   }
   const QRect client = GetClientRect().Q();

@@ -18,23 +18,22 @@
 
 using namespace FormsController;
 
-WEX_MESSAGE_MAP(CVerificationDialog, CFrameWindowEx,
-                {Wex::MapMessage(Wex::WM_DESTROY, &CVerificationDialog::OnDestroy),
-                 Wex::MapMessage(Wex::WM_SIZE, &CVerificationDialog::OnSize),
-                 Wex::MapCommand(CVerificationDialog::ID_HELP, &CVerificationDialog::OnHelp),
-                 Wex::MapUpdateUI(CVerificationDialog::ID_HELP, &CVerificationDialog::OnUpdateHelp),
-                 Wex::MapCommand(CVerificationDialog::ID_TOGGLE_ACTION_BAR, &CVerificationDialog::OnToggleActionBar),
-                 Wex::MapUpdateUI(CVerificationDialog::ID_TOGGLE_ACTION_BAR,
-                                  &CVerificationDialog::OnUpdateToggleActionBar),
-                 Wex::MapCommand(CVerificationDialog::ID_TOGGLE_STATUS_BAR, &CVerificationDialog::OnToggleStatusBar),
-                 Wex::MapUpdateUI(CVerificationDialog::ID_TOGGLE_STATUS_BAR,
-                                  &CVerificationDialog::OnUpdateToggleStatusBar),
-                 Wex::MapCommand(CVerificationDialog::ID_TOGGLE_HEADING, &CVerificationDialog::OnToggleHeading),
-                 Wex::MapUpdateUI(CVerificationDialog::ID_TOGGLE_HEADING, &CVerificationDialog::OnUpdateToggleHeading),
-                 Wex::MapCommand(CVerificationDialog::ID_ABOUT, &CVerificationDialog::OnAbout),
-                 Wex::MapCommand(CVerificationDialog::ID_CLOSE, &CVerificationDialog::OnCloseCommand),
-                 Wex::MapCommand(CFrameWindowEx::ID_FULL_SCREEN, &CFrameWindowEx::ToggleFullScreen),
-                 Wex::MapUpdateUI(CFrameWindowEx::ID_FULL_SCREEN, &CFrameWindowEx::OnUpdateFullScreen)})
+WEX_MESSAGE_MAP(
+    CVerificationDialog, CFrameWindowEx,
+    {Wex::MapMessage(Wex::WM_DESTROY, &CVerificationDialog::OnDestroy),
+     Wex::MapMessage(Wex::WM_SIZE, &CVerificationDialog::OnSize),
+     Wex::MapCommand(CVerificationDialog::ID_HELP, &CVerificationDialog::OnHelp),
+     Wex::MapUpdateUI(CVerificationDialog::ID_HELP, &CVerificationDialog::OnUpdateHelp),
+     Wex::MapCommand(CVerificationDialog::ID_TOGGLE_ACTION_BAR, &CVerificationDialog::OnToggleActionBar),
+     Wex::MapUpdateUI(CVerificationDialog::ID_TOGGLE_ACTION_BAR, &CVerificationDialog::OnUpdateToggleActionBar),
+     Wex::MapCommand(CVerificationDialog::ID_TOGGLE_STATUS_BAR, &CVerificationDialog::OnToggleStatusBar),
+     Wex::MapUpdateUI(CVerificationDialog::ID_TOGGLE_STATUS_BAR, &CVerificationDialog::OnUpdateToggleStatusBar),
+     Wex::MapCommand(CVerificationDialog::ID_TOGGLE_HEADING, &CVerificationDialog::OnToggleHeading),
+     Wex::MapUpdateUI(CVerificationDialog::ID_TOGGLE_HEADING, &CVerificationDialog::OnUpdateToggleHeading),
+     Wex::MapCommand(CVerificationDialog::ID_ABOUT, &CVerificationDialog::OnAbout),
+     Wex::MapCommand(CVerificationDialog::ID_CLOSE, &CVerificationDialog::OnCloseCommand),
+     Wex::MapCommand(CFrameWindowEx::ID_FULL_SCREEN, &CFrameWindowEx::ToggleFullScreen),
+     Wex::MapUpdateUI(CFrameWindowEx::ID_FULL_SCREEN, &CFrameWindowEx::OnUpdateFullScreen)})
 
 CVerificationDialog::CVerificationDialog(IEngineVerificationSession* session)
     : m_session(std::make_unique<CVerificationSession>(session, this)) {}
@@ -48,9 +47,12 @@ Qel::CRect* CVerificationDialog::GetFullScreenRestoreRect() { return &Verificati
 
 Qel::CUnicodeString CVerificationDialog::GetHelpTopic() const {
   switch (GetVerificationGroupKind(m_session->GetCurrentGroup())) {
-  case VGK_Group: return "Operator_work/Group_verification";
-  case VGK_Field: return "Operator_work/Field_verification";
-  default: return "Operator_work/Operator_verification";
+  case VGK_Group:
+    return "Operator_work/Group_verification";
+  case VGK_Field:
+    return "Operator_work/Field_verification";
+  default:
+    return "Operator_work/Operator_verification";
   }
 }
 
@@ -92,8 +94,7 @@ CVerificationDialog::TRunResult CVerificationDialog::Run(Wex::HWND parent) {
   std::vector<Qel::CUnicodeString> problems, notes;
   m_session->GetEngineSession()->GetMessages(problems, notes);
   if (problems.empty() && notes.empty()) {
-    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_NOTHING_TO_VERIFY"), Qel::MB_OK | Qel::MB_ICONINFORMATION, {},
-                     parent);
+    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_NOTHING_TO_VERIFY"), Qel::MB_OK | Qel::MB_ICONINFORMATION, {}, parent);
   } else if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SHOW_VERIFY_LOG_PROMPT"),
                               Qel::MB_YESNO | Qel::MB_ICONINFORMATION, {}, parent) == Qel::IDYES) {
     ShowVerificationLog(problems, notes, parent);
@@ -107,7 +108,8 @@ namespace {
 // nothing, and the user was just told there is something to see.
 class CVerificationLogDialog : public CLogDialog {
 public:
-  CVerificationLogDialog(const std::vector<Qel::CUnicodeString>& problems, const std::vector<Qel::CUnicodeString>& notes)
+  CVerificationLogDialog(const std::vector<Qel::CUnicodeString>& problems,
+                         const std::vector<Qel::CUnicodeString>& notes)
       : CLogDialog("IDD_SH_VIEW_LOG"), m_problems(problems), m_notes(notes) {}
 
   bool OnInitDialog() override {
@@ -127,8 +129,8 @@ private:
 
 }  // namespace
 
-void ShowVerificationLog(const std::vector<Qel::CUnicodeString>& problems, const std::vector<Qel::CUnicodeString>& notes,
-                         Wex::HWND parent) {
+void ShowVerificationLog(const std::vector<Qel::CUnicodeString>& problems,
+                         const std::vector<Qel::CUnicodeString>& notes, Wex::HWND parent) {
   CVerificationLogDialog dialog(problems, notes);
   dialog.DoModal(parent);
 }
@@ -147,8 +149,10 @@ void VerifyAndSave(FormsController::IEngineVerificationSession* session, Wex::HW
 }
 
 bool CVerificationDialog::Create(Wex::HWND parent) {
-  if (!Wex::CWindow::Create(parent, Qel::CRect(),
-                            {}, Wex::WS_OVERLAPPED | Wex::WS_CAPTION | Wex::WS_SYSMENU | Wex::WS_THICKFRAME | Wex::WS_MINIMIZEBOX | Wex::WS_MAXIMIZEBOX | Wex::WS_CLIPCHILDREN, Wex::WS_EX_WINDOWEDGE))
+  if (!Wex::CWindow::Create(parent, Qel::CRect(), {},
+                            Wex::WS_OVERLAPPED | Wex::WS_CAPTION | Wex::WS_SYSMENU | Wex::WS_THICKFRAME |
+                                Wex::WS_MINIMIZEBOX | Wex::WS_MAXIMIZEBOX | Wex::WS_CLIPCHILDREN,
+                            Wex::WS_EX_WINDOWEDGE))
     return false;
   QWidget* widget = GetSafeHwnd();
   widget->setWindowFlag(Qt::Window, true);

@@ -95,8 +95,8 @@ private:
 
 // Shows the messages of a run that found nothing to verify in the program's log window, modal over the parent:
 // the problems as errors, the notes as plain lines.
-void ShowVerificationLog(const std::vector<Qel::CUnicodeString>& problems, const std::vector<Qel::CUnicodeString>& notes,
-                         Wex::HWND parent);
+void ShowVerificationLog(const std::vector<Qel::CUnicodeString>& problems,
+                         const std::vector<Qel::CUnicodeString>& notes, Wex::HWND parent);
 
 // Runs the verification window over the session, then saves what the window left unsaved: letting the session go
 // would save it as well, but could tell no one of a failure, which is shown here.

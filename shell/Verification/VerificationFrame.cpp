@@ -48,10 +48,14 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CVerificationFrame::ID_CONTEXT_BELOW, &CVerificationFrame::OnUpdateContextPlace),
      Wex::MapCommandRange(CVerificationFrame::ID_ZOOM_FIRST, CVerificationFrame::ID_ZOOM_LAST,
                           &CVerificationFrame::OnZoom),
-     Wex::MapCommandRange(CVerificationFrame::ID_ZOOM_400, CVerificationFrame::ID_ZOOM_400, &CVerificationFrame::OnZoom),
-     Wex::MapUpdateUI(40546, &CVerificationFrame::OnUpdateZoom), Wex::MapUpdateUI(40547, &CVerificationFrame::OnUpdateZoom),
-     Wex::MapUpdateUI(40548, &CVerificationFrame::OnUpdateZoom), Wex::MapUpdateUI(40549, &CVerificationFrame::OnUpdateZoom),
-     Wex::MapUpdateUI(40550, &CVerificationFrame::OnUpdateZoom), Wex::MapUpdateUI(40551, &CVerificationFrame::OnUpdateZoom),
+     Wex::MapCommandRange(CVerificationFrame::ID_ZOOM_400, CVerificationFrame::ID_ZOOM_400,
+                          &CVerificationFrame::OnZoom),
+     Wex::MapUpdateUI(40546, &CVerificationFrame::OnUpdateZoom),
+     Wex::MapUpdateUI(40547, &CVerificationFrame::OnUpdateZoom),
+     Wex::MapUpdateUI(40548, &CVerificationFrame::OnUpdateZoom),
+     Wex::MapUpdateUI(40549, &CVerificationFrame::OnUpdateZoom),
+     Wex::MapUpdateUI(40550, &CVerificationFrame::OnUpdateZoom),
+     Wex::MapUpdateUI(40551, &CVerificationFrame::OnUpdateZoom),
      Wex::MapUpdateUI(40864, &CVerificationFrame::OnUpdateZoom),
      Wex::MapCommandRange(CVerificationFrame::ID_ZOOM_IN, CVerificationFrame::ID_ZOOM_OUT,
                           &CVerificationFrame::OnZoomStep),
@@ -86,28 +90,31 @@ Wex::LRESULT CVerificationFrame::OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, 
 bool& CVerificationFrame::ShowContextSetting() {
   CVerificationShellSettings& settings = VerificationSettings();
   return GetVerificationGroupKind(m_session->GetCurrentGroup()) == VGK_Group ? settings.ShowContextViewGroup
-                                                                              : settings.ShowContextViewField;
+                                                                             : settings.ShowContextViewField;
 }
 
 bool CVerificationFrame::WantsView(int viewId) {
   const TVerificationGroupKind kind = GetVerificationGroupKind(m_session->GetCurrentGroup());
   switch (viewId) {
-  case VIEW_GROUP: return kind == VGK_Group;
-  case VIEW_FIELD: return kind == VGK_Field;
-  case VIEW_CONTEXT: return ShowContextSetting();
+  case VIEW_GROUP:
+    return kind == VGK_Group;
+  case VIEW_FIELD:
+    return kind == VGK_Field;
+  case VIEW_CONTEXT:
+    return ShowContextSetting();
   case VIEW_NEXT_FIELDS:
-  case VIEW_PREVIOUS_FIELDS: return kind == VGK_Field && VerificationSettings().ShowNeighbourFields;
+  case VIEW_PREVIOUS_FIELDS:
+    return kind == VGK_Field && VerificationSettings().ShowNeighbourFields;
   case VIEW_SUGGESTIONS: {
     CFieldVerificationView* view = kind == VGK_Field ? GetFieldView() : nullptr;
     return view && view->HasSuggestions();
   }
-  default: return true;
+  default:
+    return true;
   }
 }
 
-bool CVerificationFrame::CanShowView(int viewId) {
-  return WantsView(viewId);
-}
+bool CVerificationFrame::CanShowView(int viewId) { return WantsView(viewId); }
 
 Wex::HWND CVerificationFrame::CreateView(int viewId) {
   Wex::CWindow* made = nullptr;
@@ -161,7 +168,8 @@ Wex::HWND CVerificationFrame::CreateView(int viewId) {
     made = view;
     break;
   }
-  default: Qel::GenerateInternalError(frameSource, __LINE__);
+  default:
+    Qel::GenerateInternalError(frameSource, __LINE__);
   }
   made->SetDlgCtrlID(Wex::UINT(viewId));
   return made->GetSafeHwnd();
@@ -193,7 +201,8 @@ void CVerificationFrame::OnSwitchSuggestionsFocus() {
   CFieldSuggestsView* suggestions = GetSuggestionsView();
   if (!suggestions || !suggestions->IsWindow()) return;
   QWidget* focus = QApplication::focusWidget();
-  const bool inSuggestions = focus && (focus == suggestions->GetSafeHwnd() || suggestions->GetSafeHwnd()->isAncestorOf(focus));
+  const bool inSuggestions =
+      focus && (focus == suggestions->GetSafeHwnd() || suggestions->GetSafeHwnd()->isAncestorOf(focus));
   if (!inSuggestions) {
     suggestions->SetFocus();
     return;
@@ -224,7 +233,8 @@ void CVerificationFrame::FocusCurrentView() {
       view->LoadCurrentGroup();
     }
     break;
-  default: Qel::GenerateInternalError(frameSource, __LINE__);
+  default:
+    Qel::GenerateInternalError(frameSource, __LINE__);
   }
 }
 
@@ -277,7 +287,8 @@ void CVerificationFrame::ShowVerificationObject(const Qel::CArray<Qel::CPtr<Qel:
     if (CFieldVerificationView* view = GetFieldView(); view && objects.GetSize() == 1 && view->FindNode(object))
       view->SelectObject(objects);
     break;
-  default: Qel::GenerateInternalError(frameSource, __LINE__);
+  default:
+    Qel::GenerateInternalError(frameSource, __LINE__);
   }
 }
 
@@ -437,8 +448,8 @@ void CVerificationFrame::OnUpdateDocumentPane(Wex::CCmdUI* ui) {
 }
 
 void CVerificationFrame::OnUpdateFieldPane(Wex::CCmdUI* ui) {
-  ui->SetText(m_contextObject ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_VERIFICATION_FIELD_NAME",
-                                                                  m_contextObject->GetFieldName()))
+  ui->SetText(m_contextObject ? Qel::CUnicodeString(
+                                    Qel::CMessage("MSG_SH_VERIFICATION_FIELD_NAME", m_contextObject->GetFieldName()))
                               : Qel::CUnicodeString());
 }
 
@@ -451,7 +462,7 @@ void CVerificationFrame::OnUpdateProgressPane(Wex::CCmdUI* ui) {
     return;
   }
   IEngineVerificationSession* engine = m_session->GetEngineSession();
-  ui->SetText(engine ? Qel::CUnicodeString(Qel::CMessage("MSG_SH_VERIFICATION_PROGRESS",
-                                                         QString::number(engine->GetProgress())))
+  ui->SetText(engine ? Qel::CUnicodeString(
+                           Qel::CMessage("MSG_SH_VERIFICATION_PROGRESS", QString::number(engine->GetProgress())))
                      : Qel::CUnicodeString());
 }

@@ -45,8 +45,7 @@ void CVerificationHeading::SetText(const Qel::CUnicodeString& text) {
 
 Qel::CUnicodeString CVerificationHeading::GetDisplayText() const {
   if (m_text.IsEmpty()) return {};
-  if (m_mode == 0)
-    return " " + Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD").Q() + "  \"" + m_text.Q() + "\"";
+  if (m_mode == 0) return " " + Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD").Q() + "  \"" + m_text.Q() + "\"";
   return " " + Qel::GetMessageText("MSG_SH_RECOGNIZED_AS").Q() + " " + m_text.Q();
 }
 

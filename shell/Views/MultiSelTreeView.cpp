@@ -119,8 +119,7 @@ void CMultiSelTreeView::OnAttach() {
               LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS | LVS_OWNERDRAWFIXED | LVS_NOCOLUMNHEADER);
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   InsertColumn(0, Qel::CUnicodeString());
-  if (m_idleHandle < 0)
-    m_idleHandle = AddOwnIdleHandler([this] { OnIdleUpdate(); });
+  if (m_idleHandle < 0) m_idleHandle = AddOwnIdleHandler([this] { OnIdleUpdate(); });
 }
 
 LRESULT CMultiSelTreeView::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {

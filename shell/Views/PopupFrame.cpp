@@ -100,7 +100,8 @@ void CPopupFrame::RunModal(bool flag) {
     if (QWidget* grabber = QWidget::mouseGrabber(); grabber && !IsInside(grabber)) ReleaseCapture();
     GetSafeHwnd()->show();
     GetSafeHwnd()->activateWindow();
-    if (CWindow* area = GetWorkAreaWindow(); area && area->IsWindow()) area->GetSafeHwnd()->setFocus(Qt::PopupFocusReason);
+    if (CWindow* area = GetWorkAreaWindow(); area && area->IsWindow())
+      area->GetSafeHwnd()->setFocus(Qt::PopupFocusReason);
   }
   RunModalLoop(GetSafeHwnd(), flag ? 15u : 14u);
   if (IsWindow()) DestroyWindow();

@@ -30,7 +30,8 @@ CRuleDefsItem::CRuleDefsItem(ITemplateNode* node, bool withSubfolders)
 }
 
 CRuleDefsItem::CRuleDefsItem(IDocumentTemplate* definition)
-    : CObjectItem(definition ? definition->GetRuleDefs().Get() : nullptr), m_definition(definition),
+    : CObjectItem(definition ? definition->GetRuleDefs().Get() : nullptr),
+      m_definition(definition),
       m_withSubfolders(false) {
   if (!definition) Qel::GenerateInternalError();
   m_rules = definition->GetRuleDefs();

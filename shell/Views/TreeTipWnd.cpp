@@ -14,10 +14,9 @@ WEX_MESSAGE_MAP(CTreeTipWnd, CFrameWindow,
 CTreeTipWnd::CTreeTipWnd(HWND owner) : m_owner(owner) {
   Create(owner, Qel::CRect(0, 0, 1, 1), {}, WS_POPUP | WS_DISABLED);
   ModifyStyleEx(GetExStyle(), 0);
-  m_appState = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, GetSafeHwnd(),
-                               [this](Qt::ApplicationState state) {
-    SendMessage(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0);
-  });
+  m_appState = QObject::connect(
+      qApp, &QGuiApplication::applicationStateChanged, GetSafeHwnd(),
+      [this](Qt::ApplicationState state) { SendMessage(WM_ACTIVATEAPP, state == Qt::ApplicationActive ? 1 : 0); });
 }
 
 CTreeTipWnd::~CTreeTipWnd() {

@@ -54,10 +54,9 @@ int ScaleImageLength(int length, const Qel::rational& scale, const Qel::rational
 }
 
 Qel::CRect CVerificationObjectControl::ScaledRect(const Qel::CRect& rect) const {
-  return Qel::CRect(ScaleImageLength(rect.left, m_scale, m_xResolution),
-                    ScaleImageLength(rect.top, m_scale, m_yResolution),
-                    ScaleImageLength(rect.right, m_scale, m_xResolution),
-                    ScaleImageLength(rect.bottom, m_scale, m_yResolution));
+  return Qel::CRect(
+      ScaleImageLength(rect.left, m_scale, m_xResolution), ScaleImageLength(rect.top, m_scale, m_yResolution),
+      ScaleImageLength(rect.right, m_scale, m_xResolution), ScaleImageLength(rect.bottom, m_scale, m_yResolution));
 }
 
 void CVerificationObjectControl::Layout(IGroupVerificationObject* object, Wex::CWindow* owner,

@@ -13,8 +13,7 @@ namespace QvTest {
 
 class CModalAnswer {
 public:
-  CModalAnswer(QString key, std::function<void(QWidget*)> answer)
-      : m_key(std::move(key)), m_answer(std::move(answer)) {
+  CModalAnswer(QString key, std::function<void(QWidget*)> answer) : m_key(std::move(key)), m_answer(std::move(answer)) {
     m_poll.setInterval(5);
     QObject::connect(&m_poll, &QTimer::timeout, [this] {
       QWidget* modal = Wex::CModalState::GetCurrentModalWindow();

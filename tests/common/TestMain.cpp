@@ -42,9 +42,9 @@ class CInputStateReset : public testing::EmptyTestEventListener {
     for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
       if (buttons & button) QTest::mouseRelease(&probe, button, Qt::NoModifier, QPoint(1, 1));
     const std::pair<Qt::KeyboardModifier, Qt::Key> keys[] = {{Qt::ShiftModifier, Qt::Key_Shift},
-                                                              {Qt::ControlModifier, Qt::Key_Control},
-                                                              {Qt::AltModifier, Qt::Key_Alt},
-                                                              {Qt::MetaModifier, Qt::Key_Meta}};
+                                                             {Qt::ControlModifier, Qt::Key_Control},
+                                                             {Qt::AltModifier, Qt::Key_Alt},
+                                                             {Qt::MetaModifier, Qt::Key_Meta}};
     for (const auto& [modifier, key] : keys)
       if (modifiers & modifier) QTest::keyRelease(&probe, key, Qt::NoModifier);
   }

@@ -147,9 +147,7 @@ public:
     QFile file(m_store + QStringLiteral("/%1.bin").arg(n));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
-  int StoredCount() const {
-    return int(QDir(m_store).entryList({QStringLiteral("*.json")}, QDir::Files).size());
-  }
+  int StoredCount() const { return int(QDir(m_store).entryList({QStringLiteral("*.json")}, QDir::Files).size()); }
 
 private:
   // Waits for the server's first line, once.

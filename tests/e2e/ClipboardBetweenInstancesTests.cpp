@@ -87,7 +87,8 @@ TEST(ClipboardInstanceChild, CutDocuments) {
   if (project.isEmpty()) GTEST_SKIP() << "run by ClipboardBetweenInstances";
   CClipInstance instance(project, 0);
   const Qel::CPtr<IBatchDocuments> documents = instance.workspace->GetBatches()->GetAt(0)->GetDocuments();
-  instance.Select({Qel::CPtr<Qel::IObject>(documents->GetAt(1).Get()), Qel::CPtr<Qel::IObject>(documents->GetAt(2).Get())});
+  instance.Select(
+      {Qel::CPtr<Qel::IObject>(documents->GetAt(1).Get()), Qel::CPtr<Qel::IObject>(documents->GetAt(2).Get())});
   instance.frame->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_EDIT_CUT);
   SayToParent("cut\n");
   QEventLoop loop;

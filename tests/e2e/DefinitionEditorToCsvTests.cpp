@@ -1,8 +1,8 @@
 // A definition made as its designer makes it, only through the program's own windows: Tools ▸ Document Definitions
 // ▸ New runs the definition wizard, which names it, takes a printed delivery note from an image file and finds its
-// boxes, and opens the editor; the fields are renamed in the definition tree, the definition is checked, saved and tried on a
-// test batch of one filled note, and the editor is closed. A work batch of filled notes is then recognised and
-// exported, and the data file holds what was written on them.
+// boxes, and opens the editor; the fields are renamed in the definition tree, the definition is checked, saved and
+// tried on a test batch of one filled note, and the editor is closed. A work batch of filled notes is then recognised
+// and exported, and the data file holds what was written on them.
 
 #include "AppTestSupport.h"
 #include "E2eSupport.h"
@@ -188,8 +188,8 @@ TEST(EndToEnd, ADefinitionMadeInTheEditorFromAFormImageIsTestedAndReadsAWorkBatc
     {
       CDefEdAnswers answers({{DefEdIs<CTemplateListDlg>,
                               [](QWidget* modal) {
-                                DefEdPostClick(qobject_cast<CTemplateListDlg*>(modal)->CommandButton(
-                                    CTemplateListDlg::ID_NEW));
+                                DefEdPostClick(
+                                    qobject_cast<CTemplateListDlg*>(modal)->CommandButton(CTemplateListDlg::ID_NEW));
                               }},
                              {DefEdIs<CDocumentTemplateWizard>,
                               [](QWidget* modal) {
@@ -383,8 +383,7 @@ TEST(EndToEnd, ADefinitionMadeInTheEditorFromAFormImageIsTestedAndReadsAWorkBatc
     for (size_t k = 0; k < form.checkboxes.size(); ++k) {
       ASSERT_TRUE(column.count(form.checkboxes[k].label)) << form.checkboxes[k].label.toStdString();
       if (filling.checks[k] != QvTest::ECheckDrawing::LightTick) {
-        EXPECT_EQ(row[column[form.checkboxes[k].label]],
-                  filling.checks[k] == QvTest::ECheckDrawing::Empty ? "0" : "1")
+        EXPECT_EQ(row[column[form.checkboxes[k].label]], filling.checks[k] == QvTest::ECheckDrawing::Empty ? "0" : "1")
             << form.checkboxes[k].label.toStdString();
       }
     }

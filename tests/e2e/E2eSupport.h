@@ -67,7 +67,6 @@ inline std::vector<QStringList> ReadCsv(const QString& path) {
   return rows;
 }
 
-
 // Export Batch runs the batch's own settings: the project's own batch type writes each batch to a CSV file named
 // after it in the project's Export folder, as a new project's user sets it up.
 inline void ExportBatchesToCsv(FormsController::IProject& project) {

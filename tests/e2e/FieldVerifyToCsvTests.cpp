@@ -87,7 +87,8 @@ TEST(EndToEnd, AFieldBreakingARuleIsRetypedInFieldVerificationAndTheDataFileHold
     ASSERT_NE(explorer, nullptr);
     CBatchSuperGridView* grid = explorer->GetGridView();
     ASSERT_NE(grid, nullptr);
-    CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), claim.Get(), true);
+    CObjectItem* item =
+        CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), claim.Get(), true);
     ASSERT_NE(item, nullptr);
     grid->SelectItems({item});
     explorer->SetActiveView(grid->GetSafeHwnd());
@@ -107,7 +108,9 @@ TEST(EndToEnd, AFieldBreakingARuleIsRetypedInFieldVerificationAndTheDataFileHold
       QWidget* field = view->GetFieldWindow()->GetSafeHwnd();
       // The operator types at once: the keys must reach the field the window opened on, not another pane.
       EXPECT_TRUE(QvTest::WaitUntil([&] { return QApplication::focusWidget() == field; }, 5000))
-          << "focus is on " << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->metaObject()->className()) : "nothing");
+          << "focus is on "
+          << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->metaObject()->className())
+                                          : "nothing");
       QTest::keyClick(field, Qt::Key_Right);
       QTest::keyClick(field, Qt::Key_Right);
       QTest::keyClick(field, Qt::Key_0);

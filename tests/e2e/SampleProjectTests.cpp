@@ -53,8 +53,7 @@ TEST(EndToEnd, TheSampleProjectOpensAsACopyAndItsInvoicesAreRecognizedAndExporte
   const QString sample = samples + "/Invoices/Invoices.qvproj";
   ASSERT_TRUE(QFileInfo(sample).isFile()) << sample.toStdString();
   const QByteArray installed = Digest(QFileInfo(sample).path());
-  const QString copies =
-      Qel::FileSystem::GetSpecialFolder(Qel::FileSystem::SF_Documents).Q() + "Quorvant Samples";
+  const QString copies = Qel::FileSystem::GetSpecialFolder(Qel::FileSystem::SF_Documents).Q() + "Quorvant Samples";
   QDir(copies).removeRecursively();
 
   QString startFolder, opened, exportFolder, batchName;

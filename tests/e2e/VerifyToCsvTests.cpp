@@ -135,9 +135,7 @@ TEST(EndToEnd, ASmudgedNoteIsVerifiedByKeyboardAndTheDataFileHoldsTheCorrections
       ASSERT_NE(dialog, nullptr) << "the verification window is the modal window";
       QPointer<QWidget> window = dialog->GetSafeHwnd();
       QApplication::setActiveWindow(window);
-      auto view = [&]() -> CGroupVerificationView* {
-        return window ? dialog->GetFrame()->GetGroupView() : nullptr;
-      };
+      auto view = [&]() -> CGroupVerificationView* { return window ? dialog->GetFrame()->GetGroupView() : nullptr; };
       for (QChar typed : {QChar(u'Z'), QChar(u'K')}) {
         ASSERT_NE(view(), nullptr);
         IGroupVerificationObject* object = view()->GetCell(0).GetObject();
@@ -164,7 +162,8 @@ TEST(EndToEnd, ASmudgedNoteIsVerifiedByKeyboardAndTheDataFileHoldsTheCorrections
         fieldsLeft = true;
         IVerificationGroup* group = dialog->GetSession()->GetCurrentGroup();
         ASSERT_EQ(GetVerificationGroupKind(group), VGK_Field);
-        for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
+        for (int i = 0; i < group->GetObjectCount(); ++i)
+          group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
         dialog->GetSession()->GoToNeighbourGroup(true);
         ++pressed;
         QCoreApplication::processEvents();

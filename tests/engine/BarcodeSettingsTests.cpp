@@ -36,7 +36,8 @@ struct CBarcodeFixture : CProjectFixture {
     page->GetBlocks()->CreateField(TNT_Barcode, {Qel::CRect(20, 20, 300, 60)}, "Code");
     page->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(20, 80, 300, 100)}, "Name");
     page->GetBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(300, 250, 320, 270)}, "Paid");
-    const Qel::CPtr<ITemplateBlock> size = page->GetBlocks()->CreateField(TNT_CheckmarkGroup, {Qel::CRect(200, 120, 390, 240)}, "Size");
+    const Qel::CPtr<ITemplateBlock> size =
+        page->GetBlocks()->CreateField(TNT_CheckmarkGroup, {Qel::CRect(200, 120, 390, 240)}, "Size");
     size->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(210, 130, 230, 150)}, "Small");
     size->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(210, 160, 230, 180)}, "Large");
     definition->GetUndoStack()->Clear();
@@ -91,12 +92,34 @@ TEST(BarcodeTypes, TheListFindsItsRowsTheAutomaticSetAndThePairsThatCannotBeTold
   const struct {
     uint32_t types;
     int index;
-  } rows[] = {{0xDFF7F9F5, 0}, {0x100, 1},     {0x200, 2},     {0x1, 3},       {0x80000, 4}, {0x2, 5},
-              {0x8000, 6},     {0x20, 7},      {0x40, 8},      {0x10, 9},      {0x2000, 10}, {0x4, 11},
-              {0x8, 12},       {0x80, 13},     {0x20000, 14},  {0x400, 15},    {0x800, 16},  {0x1000, 17},
-              {0x4000, 18},    {0x10000, 19},  {0x40000, 20},  {0x100000, 21}, {0x200000, 22},
+  } rows[] = {{0xDFF7F9F5, 0},
+              {0x100, 1},
+              {0x200, 2},
+              {0x1, 3},
+              {0x80000, 4},
+              {0x2, 5},
+              {0x8000, 6},
+              {0x20, 7},
+              {0x40, 8},
+              {0x10, 9},
+              {0x2000, 10},
+              {0x4, 11},
+              {0x8, 12},
+              {0x80, 13},
+              {0x20000, 14},
+              {0x400, 15},
+              {0x800, 16},
+              {0x1000, 17},
+              {0x4000, 18},
+              {0x10000, 19},
+              {0x40000, 20},
+              {0x100000, 21},
+              {0x200000, 22},
               // sets of their own
-              {0x21, 23},      {0x37F9F5, 23}, {0, 23},        {0xFFFFFFFF, 23}};
+              {0x21, 23},
+              {0x37F9F5, 23},
+              {0, 23},
+              {0xFFFFFFFF, 23}};
   for (const auto& row : rows) {
     EXPECT_EQ(FindBarcodeTypeIndex(row.types), row.index) << std::hex << row.types;
     if (row.index < kCustomBarcodeTypeIndex) {
@@ -257,7 +280,9 @@ TEST(CheckmarkValues, AGroupGivesTheExportNameOfItsOneMarkAndItsCountIsChecked) 
   const struct {
     int min, max, checked;
     const char* error;
-  } counts[] = {{0, 1, 0, ""}, {1, 1, 0, "ERR_EN_CHECKMARKS_TOO_FEW"}, {0, 1, 2, "ERR_EN_CHECKMARKS_TOO_MANY"},
+  } counts[] = {{0, 1, 0, ""},
+                {1, 1, 0, "ERR_EN_CHECKMARKS_TOO_FEW"},
+                {0, 1, 2, "ERR_EN_CHECKMARKS_TOO_MANY"},
                 {1, INT_MAX, 2, ""}};
   for (const auto& c : counts) {
     group->SetMinCount(c.min);
@@ -295,8 +320,11 @@ TEST(ServiceFields, AServiceFieldHoldsItsSourcesValueAndAReadFieldIsLeftAlone) {
   const struct {
     int source;
     QString expected;
-  } sources[] = {{SS_BatchDocumentCount, "1"}, {SS_DefinitionName, "Parcel"}, {SS_DocumentNumber, "1"},
-                 {SS_DocumentProperty, "ACME"}, {SS_BatchProperty, ""}};
+  } sources[] = {{SS_BatchDocumentCount, "1"},
+                 {SS_DefinitionName, "Parcel"},
+                 {SS_DocumentNumber, "1"},
+                 {SS_DocumentProperty, "ACME"},
+                 {SS_BatchProperty, ""}};
   document->GetRegistrationParameters()->SetValue("Customer", "ACME");
   for (const auto& s : sources) {
     source->SetServiceSource(s.source);

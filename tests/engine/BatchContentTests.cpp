@@ -387,10 +387,11 @@ TEST(EnginePageReading, APageReadAgainKeepsEachFieldsSecondReadingOnce) {
   for (const CCase& c : cases) {
     const auto rows = [&](int field) {
       return raw
-          .Value(QStringLiteral("SELECT coalesce(group_concat(v.text || ':' || v.valid, ','), '') FROM qv_field_values v "
-                                "JOIN qv_documents d ON d.id = v.document_id WHERE d.name = '%1' AND v.field_id = %2")
-                     .arg(QLatin1String(c.document))
-                     .arg(field))
+          .Value(
+              QStringLiteral("SELECT coalesce(group_concat(v.text || ':' || v.valid, ','), '') FROM qv_field_values v "
+                             "JOIN qv_documents d ON d.id = v.document_id WHERE d.name = '%1' AND v.field_id = %2")
+                  .arg(QLatin1String(c.document))
+                  .arg(field))
           .toString();
     };
     EXPECT_EQ(rows(1), QLatin1String(c.stored)) << c.document;

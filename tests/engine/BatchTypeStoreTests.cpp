@@ -128,9 +128,10 @@ TEST(BatchTypeStore, ACommitThatTheFileRefusesHalfWayLeavesNothingAndALockEndedW
   const QString path = fixture.workspace->GetPath().Q();
   const Qel::CPtr<IBatchType> type = fixture.workspace->GetBatchTypes()->AddNew("Claims");
   // The last value written refuses: the name and every value before it must go with it.
-  ExecOnEngineConnection(path, QStringLiteral("CREATE TEMP TRIGGER refuse_stage BEFORE INSERT ON main.qv_meta WHEN "
-                                              "NEW.key = 'batch_type_%1_stage_1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                                   .arg(type->GetId()));
+  ExecOnEngineConnection(path,
+                         QStringLiteral("CREATE TEMP TRIGGER refuse_stage BEFORE INSERT ON main.qv_meta WHEN "
+                                        "NEW.key = 'batch_type_%1_stage_1' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                             .arg(type->GetId()));
   {
     CSyncWriter writer(type.Get(), 1);
     Edit(*type);
@@ -182,10 +183,11 @@ TEST(BatchTypeStore, CopiesAreNamedApartAndDeletingATypeKeepsTheSettingsOfTypesW
   for (const auto& type : more) EXPECT_EQ(type->GetDescription().Q(), QStringLiteral("of %1").arg(type->GetId()));
   EXPECT_EQ(copy->GetDescription(), "first");
   const QString path = fixture.workspace->GetPath().Q();
-  EXPECT_EQ(Beside(path, QStringLiteral("SELECT COUNT(*) FROM qv_meta WHERE key LIKE 'batch_type_%1\\_%' ESCAPE '\\'")
-                             .arg(firstId))
-                .toInt(),
-            0);
+  EXPECT_EQ(
+      Beside(path,
+             QStringLiteral("SELECT COUNT(*) FROM qv_meta WHERE key LIKE 'batch_type_%1\\_%' ESCAPE '\\'").arg(firstId))
+          .toInt(),
+      0);
   EXPECT_EQ(Beside(path, QStringLiteral("SELECT batch_type_id FROM qv_batches WHERE id = %1").arg(batch->GetId()))
                 .toLongLong(),
             0);

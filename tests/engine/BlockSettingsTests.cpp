@@ -42,9 +42,8 @@ struct CBlockSettingsFixture : CProjectFixture {
     workspace->CloseProject();
     workspace->OpenProject(path);
     definition = workspace->GetDocumentDefinitions()->GetAt(0);
-    page = dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get())
-               ->GetPageTemplates()
-               ->GetAt(0);
+    page =
+        dynamic_cast<ISectionTemplate*>(definition->GetTemplateNodes()->GetAt(0).Get())->GetPageTemplates()->GetAt(0);
   }
   void ExecSql(const QString& sql) {
     const QString path = workspace->GetPath();
@@ -225,8 +224,9 @@ TEST(BlockSettings, AnAnchorTextsReadingSettingsAreKeptWithTheBlock) {
   pre->SetPreprocessOption1(true);
   pre->SetPreprocessOption2(true);
   p->SetImageProcessingParams(pre.Get());
-  const QString set = "type 9 set 136 pattern 'patterns/digits.pat' apart 1 lines 1 case 2 orientation 1 amount 7 "
-                      "specks 1 rules 1";
+  const QString set =
+      "type 9 set 136 pattern 'patterns/digits.pat' apart 1 lines 1 case 2 orientation 1 amount 7 "
+      "specks 1 rules 1";
   EXPECT_EQ(describe(p.Get()), set);
   EXPECT_EQ(f.Settings(2)->GetText().Q(), "Invoice") << "the block's other settings stay";
 

@@ -164,49 +164,76 @@ TEST(FieldDataTypes, ConstraintsGiveErrorsOrWarningsAsTheDataTypeSays) {
   const QDate today = QDate::currentDate();
   const QString tooOld = QLocale(QLocale::German).toString(today.addYears(-2), "dd.MM.yyyy");
   const std::vector<CCase> cases = {
-      {"text longer than allowed", FVT_Text, [](auto* p) { p->GetTextValueDef()->SetMaxLength(3); }, "ABCD",
-       {"E:4"}},
-      {"text not matching, with the note", FVT_Text,
+      {"text longer than allowed", FVT_Text, [](auto* p) { p->GetTextValueDef()->SetMaxLength(3); }, "ABCD", {"E:4"}},
+      {"text not matching, with the note",
+       FVT_Text,
        [](auto* p) {
          p->GetTextValueDef()->SetRegularExpression("[A-Z]{2}[0-9]+");
          p->GetTextValueDef()->SetRegularExpressionNote("Two capitals, then digits");
        },
-       "AB1x", {"E:Two capitals, then digits"}},
-      {"the expression must match the whole text", FVT_Text,
-       [](auto* p) { p->GetTextValueDef()->SetRegularExpression("[0-9]+"); }, "12a", {"E:12a"}},
-      {"a value from the list", FVT_Text, [](auto* p) { p->GetTextValueDef()->SetAllowedValues({"red", "green"}); },
-       "green", {}},
-      {"a value not in the list, as a warning", FVT_Text,
+       "AB1x",
+       {"E:Two capitals, then digits"}},
+      {"the expression must match the whole text",
+       FVT_Text,
+       [](auto* p) { p->GetTextValueDef()->SetRegularExpression("[0-9]+"); },
+       "12a",
+       {"E:12a"}},
+      {"a value from the list",
+       FVT_Text,
+       [](auto* p) {
+         p->GetTextValueDef()->SetAllowedValues({"red", "green"});
+       },
+       "green",
+       {}},
+      {"a value not in the list, as a warning",
+       FVT_Text,
        [](auto* p) {
          p->GetTextValueDef()->SetAllowedValues({"red", "green"});
          p->SetTreatErrorsAsWarnings(true);
        },
-       "blue", {"W:blue"}},
-      {"an integer field with a fraction", FVT_Number, [](auto* p) { p->GetNumericValueDef()->SetIsInteger(true); },
-       "12,5", {"E:12,5"}},
-      {"an integer field with a whole number", FVT_Number,
-       [](auto* p) { p->GetNumericValueDef()->SetIsInteger(true); }, "1.200", {}},
-      {"below the range", FVT_Number,
+       "blue",
+       {"W:blue"}},
+      {"an integer field with a fraction",
+       FVT_Number,
+       [](auto* p) { p->GetNumericValueDef()->SetIsInteger(true); },
+       "12,5",
+       {"E:12,5"}},
+      {"an integer field with a whole number",
+       FVT_Number,
+       [](auto* p) { p->GetNumericValueDef()->SetIsInteger(true); },
+       "1.200",
+       {}},
+      {"below the range",
+       FVT_Number,
        [](auto* p) {
          p->GetNumericValueDef()->SetMin(10);
          p->GetNumericValueDef()->SetMax(20);
        },
-       "9,5", {"E:10"}},
-      {"equal bounds set no range", FVT_Number,
+       "9,5",
+       {"E:10"}},
+      {"equal bounds set no range",
+       FVT_Number,
        [](auto* p) {
          p->GetNumericValueDef()->SetMin(5);
          p->GetNumericValueDef()->SetMax(5);
        },
-       "9", {}},
-      {"above the range, as a warning", FVT_Number,
+       "9",
+       {}},
+      {"above the range, as a warning",
+       FVT_Number,
        [](auto* p) {
          p->GetNumericValueDef()->SetMax(20);
          p->SetTreatErrorsAsWarnings(true);
        },
-       "21", {"W:20"}},
-      {"an amount over the maximum", FVT_Currency, [](auto* p) { p->GetCurrencyValueDef()->SetMax({1000000}); },
-       "100,01", {"E:100"}},
-      {"a date in the field's own format", FVT_Date,
+       "21",
+       {"W:20"}},
+      {"an amount over the maximum",
+       FVT_Currency,
+       [](auto* p) { p->GetCurrencyValueDef()->SetMax({1000000}); },
+       "100,01",
+       {"E:100"}},
+      {"a date in the field's own format",
+       FVT_Date,
        [](auto* p) {
          TDateTimeFormat iso;
          iso.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
@@ -214,8 +241,10 @@ TEST(FieldDataTypes, ConstraintsGiveErrorsOrWarningsAsTheDataTypeSays) {
          iso.dateSeparator = u'-';
          p->GetDateTimeValueDef()->SetFormats({iso});
        },
-       "2026-02-28", {}},
-      {"a date not in the field's own format", FVT_Date,
+       "2026-02-28",
+       {}},
+      {"a date not in the field's own format",
+       FVT_Date,
        [](auto* p) {
          TDateTimeFormat iso;
          iso.flags = DTF_Year | DTF_Month | DTF_Day | DTF_FourDigitYear;
@@ -223,20 +252,30 @@ TEST(FieldDataTypes, ConstraintsGiveErrorsOrWarningsAsTheDataTypeSays) {
          iso.dateSeparator = u'-';
          p->GetDateTimeValueDef()->SetFormats({iso});
        },
-       "28.02.2026", {"E:28.02.2026"}},
-      {"a date before the absolute minimum", FVT_Date,
+       "28.02.2026",
+       {"E:28.02.2026"}},
+      {"a date before the absolute minimum",
+       FVT_Date,
        [](auto* p) {
          p->GetDateTimeValueDef()->SetMinDate(Qel::CTime::FromQDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0))));
        },
-       "31.12.2025", {"E:01.01.26"}},
-      {"a date older than the relative minimum", FVT_Date,
-       [](auto* p) { p->GetDateTimeValueDef()->SetRelativeMin({0, 1}); }, tooOld, {"E:"}},
-      {"a date within the relative range", FVT_Date,
+       "31.12.2025",
+       {"E:01.01.26"}},
+      {"a date older than the relative minimum",
+       FVT_Date,
+       [](auto* p) {
+         p->GetDateTimeValueDef()->SetRelativeMin({0, 1});
+       },
+       tooOld,
+       {"E:"}},
+      {"a date within the relative range",
+       FVT_Date,
        [](auto* p) {
          p->GetDateTimeValueDef()->SetRelativeMin({0, 1});
          p->GetDateTimeValueDef()->SetRelativeMax({2, 1});
        },
-       QLocale(QLocale::German).toString(today, "dd.MM.yyyy"), {}},
+       QLocale(QLocale::German).toString(today, "dd.MM.yyyy"),
+       {}},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -428,10 +467,10 @@ TEST(FieldDataTypes, ReadingsAreNormalisedAsTheTypeSaysAndWhatItRefusesOrAdmitsE
       {"symbols at the start", symbols(SSM_Start), " |!2|4| ", "", " 112|4| ", true, "00000000"},
       {"symbols at the end", symbols(SSM_End), "|2|4!|", "", "|2|411", true, "000000"},
       {"symbols at the start and the end", symbols(SSM_StartAndEnd), "|2|4|", "", "12|41", true, "00000"},
-      {"words of the dialog's defaults: the whole field, exact, any case", words("acme ltd", "ACME Ltd",
-          WR_WholeField | WR_IgnoreCase), " Acme LTD", "", " ACME Ltd", true, "000000000"},
-      {"a whole field that is more than the text", words("acme", "ACME", WR_WholeField | WR_IgnoreCase), "acme ltd",
-       "", "acme ltd", true, "00000000"},
+      {"words of the dialog's defaults: the whole field, exact, any case",
+       words("acme ltd", "ACME Ltd", WR_WholeField | WR_IgnoreCase), " Acme LTD", "", " ACME Ltd", true, "000000000"},
+      {"a whole field that is more than the text", words("acme", "ACME", WR_WholeField | WR_IgnoreCase), "acme ltd", "",
+       "acme ltd", true, "00000000"},
       {"a word matched with its case", words("ltd", "Ltd", 0), "ACME LTD ltd", "", "ACME LTD Ltd", true,
        "000000000000"},
       {"a similar word", words("Received", "Received", WR_Similar), "Recieved Recived Receivd", "",
@@ -467,7 +506,8 @@ TEST(FieldDataTypes, ReadingsAreNormalisedAsTheTypeSaysAndWhatItRefusesOrAdmitsE
     EXPECT_EQ(keptRaw, c.value != c.read);
   }
   // A character keeps its place on the page when spaces go.
-  CFieldReading code{1, "A 1", FVT_Text, true, {95, 100, 95}, {0, 0, 0}, {QRect(0, 0, 9, 9), {}, QRect(30, 0, 9, 9)}, {}, {}};
+  CFieldReading code{1,  "A 1", FVT_Text, true, {95, 100, 95}, {0, 0, 0}, {QRect(0, 0, 9, 9), {}, QRect(30, 0, 9, 9)},
+                     {}, {}};
   ApplyDataTypeToReading(code, text("A1"), QLocale::c(), 60);
   ASSERT_EQ(code.text, "A1");
   EXPECT_EQ(code.rects[1], QRect(30, 0, 9, 9));
@@ -483,7 +523,8 @@ TEST(FieldDataTypes, StoredUncertainCountIsOfTheFlaggedCharacters) {
   Qel::CPtr<IDocument> document = pages[0]->GetDocument();
   document->SetTemplate(f.definition.Get(), 0, 0);
   // A look-alike flagged at a confidence over the threshold, one under it, and the rest certain.
-  CFieldReading reading{f.field, "B0 5S", FVT_Text, true, {95, 95, 100, 40, 95}, {0, CF_Uncertain, 0, 0, 0}, {}, {}, {}};
+  CFieldReading reading{f.field, "B0 5S", FVT_Text, true, {95, 95, 100, 40, 95}, {0, CF_Uncertain, 0, 0, 0},
+                        {},      {},      {}};
   StorePageReading(pages[0].Get(), {reading}, 60);
   const int64_t id = document->GetId();
   const auto flagged = [&] {

@@ -303,7 +303,8 @@ TEST(DocumentTree, ARunsWalkFindsTheFieldNodesTheInterfaceShowsInTreeOrder) {
   const std::function<void(IDocumentNode*)> listFields = [&](IDocumentNode* node) {
     const Qel::CPtr<IDocumentNodes> instances = node->GetInstances();
     if (const Qel::CPtr<ITemplateNode> field = node->GetTemplateNode(); field && !instances) {
-      const bool listed = std::any_of(entries.begin(), entries.end(), [&](auto& e) { return e.first == field->GetId(); });
+      const bool listed =
+          std::any_of(entries.begin(), entries.end(), [&](auto& e) { return e.first == field->GetId(); });
       if (!listed) entries.emplace_back(field->GetId(), int(entries.size()));
     }
     const Qel::CPtr<IDocumentNodes> list = instances ? instances : node->GetChildren();
@@ -639,9 +640,9 @@ TEST(DocumentTree, AFreeTextKeepsEachCharactersRecordWhereverItIsEdited) {
     int end;
     const char* text;
   };
-  const CEdit edits[] = {{true, 10, 0, "klmnop"}, {true, 0, 0, "AB"}, {true, 7, 0, "xyz"},   {false, 3, 5, ""},
-                         {false, 8, 12, ""},      {true, 8, 0, "Q"},  {true, 1, 0, "mid"},   {false, 0, 1, ""},
-                         {true, 15, 0, "tail"},   {false, 2, 9, ""}, {true, 2, 0, "again"}};
+  const CEdit edits[] = {{true, 10, 0, "klmnop"}, {true, 0, 0, "AB"}, {true, 7, 0, "xyz"},  {false, 3, 5, ""},
+                         {false, 8, 12, ""},      {true, 8, 0, "Q"},  {true, 1, 0, "mid"},  {false, 0, 1, ""},
+                         {true, 15, 0, "tail"},   {false, 2, 9, ""},  {true, 2, 0, "again"}};
   for (const CEdit& e : edits) {
     if (e.insert)
       insert(e.at, QString::fromLatin1(e.text));

@@ -55,7 +55,8 @@ sqlite3* EngineConnection(const QString& path) {
     QSqlDatabase db = QSqlDatabase::database(name, false);
     if (!db.isOpen() || (db.databaseName() != path && db.databaseName() != uri)) continue;
     const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") == 0) connections.push_back(*static_cast<sqlite3* const*>(handle.data()));
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+      connections.push_back(*static_cast<sqlite3* const*>(handle.data()));
   }
   EXPECT_EQ(connections.size(), 1u) << "the engine's connection to " << path.toStdString();
   return connections.size() == 1 ? connections.front() : nullptr;

@@ -157,9 +157,8 @@ TEST(FieldSettings, PreprocessingAndHighlightLiveWithTheReadingAndNoWriteLosesAn
   EXPECT_EQ(f.Reading("Item")->GetCellCount(), 7);
 
   // An instance answers its field's.
-  Qel::CPtr<ITemplateBlock> second =
-      BlockInstances(f.Field("Lines")->GetBlocks()[0]->GetChildBlocks().Get())
-          ->CreateInstance(f.Field("Item").Get(), {Qel::CRect(20, 60, 200, 80)});
+  Qel::CPtr<ITemplateBlock> second = BlockInstances(f.Field("Lines")->GetBlocks()[0]->GetChildBlocks().Get())
+                                         ->CreateInstance(f.Field("Item").Get(), {Qel::CRect(20, 60, 200, 80)});
   GetTemplateNodeSettings(second->GetField().Get())->SetVerify(true);
   EXPECT_TRUE(f.Settings("Item")->GetVerify());
 }

@@ -170,7 +170,8 @@ TEST(FlexibleDescriptionText, OnlyRegularTextFilesWithinTheLimitAreRead) {
       {FlexWrite(folder, "latin1.mld", "flexible-layout 1\nfield text \xC4rger\n"),
        "ERR_EN_FLEXIBLE_DESCRIPTION_NOT_TEXT"},
       {FlexWrite(folder, "odd.txt", utf16le + "x"), "ERR_EN_FLEXIBLE_DESCRIPTION_NOT_TEXT"},
-      {FlexWrite(folder, "half.txt", QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6)), "ERR_EN_FLEXIBLE_DESCRIPTION_NOT_TEXT"},
+      {FlexWrite(folder, "half.txt", QByteArray("\xFF\xFE\x00\xD8\x41\x00", 6)),
+       "ERR_EN_FLEXIBLE_DESCRIPTION_NOT_TEXT"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.path.toStdString());
@@ -197,18 +198,15 @@ TEST(FlexibleDescriptionApply, TwoSectionsInOneStepKeepingTheUsersFields) {
   EXPECT_FALSE(definition->GetUndoStack()->CanUndo());
 
   ApplyFlexibleDescriptions({front, back});
-  const QStringList applied{"Front [described]",
-                            "  Note:0 p1(5,5,45,15)",
-                            "  Amount:0 p1(10,20,100,30)",
-                            "  Paid in full:4 p2(40,50,12,12)",
-                            "  Signed:2",
-                            "Back [described]",
-                            "  Total:1 p1(1,2,3,4)"};
+  const QStringList applied{
+      "Front [described]", "  Note:0 p1(5,5,45,15)", "  Amount:0 p1(10,20,100,30)", "  Paid in full:4 p2(40,50,12,12)",
+      "  Signed:2",        "Back [described]",       "  Total:1 p1(1,2,3,4)"};
   EXPECT_EQ(FlexDump(definition.Get()), applied);
 
   // A newer description moves a field it named before and leaves the user's field alone.
-  front->LoadFlexibleDescriptionText("flexible-layout 1\nfield text Amount page 2 at 1 1 9 9\n"
-                                     "field text amount2\nfield date Signed page 1 at 7 7 7 7\n");
+  front->LoadFlexibleDescriptionText(
+      "flexible-layout 1\nfield text Amount page 2 at 1 1 9 9\n"
+      "field text amount2\nfield date Signed page 1 at 7 7 7 7\n");
   front->ApplyFlexibleDescription();
   QStringList again = applied;
   again[2] = "  Amount:0 p1(10,20,100,30) p2(1,1,9,9)";

@@ -1,6 +1,6 @@
 // What a data form keeps beyond rectangles and fonts: a label's own text, the marks of a form the designer made (on a
-// section's form and on a sub-form inside it) and a field's link to its caption. Kept through reopening, one undo step each, and added to a file of
-// the step before without losing its controls.
+// section's form and on a sub-form inside it) and a field's link to its caption. Kept through reopening, one undo step
+// each, and added to a file of the step before without losing its controls.
 
 #include "EngineDefinitions.h"
 #include "EngineForms.h"
@@ -140,9 +140,8 @@ TEST(FormControlText, AFieldsCaptionLinkIsKeptAndAFormStoredWithoutLinksUsesTheC
   EXPECT_EQ(field->GetCaption(), label);
   // A label of another collection, or the control itself, cannot be its caption.
   Qel::CPtr<IFormControl> inner = controls->FindByKey(f.kGroup)->GetChildControls()->FindByKey(f.kInner);
-  Qel::CPtr<IFormControl> innerLabel =
-      controls->FindByKey(f.kGroup)->GetChildControls()->AddControl(FCK_StaticText, {},
-                                                                  int32_t(uint32_t(f.kInner) | FormKeyCaptionBit));
+  Qel::CPtr<IFormControl> innerLabel = controls->FindByKey(f.kGroup)->GetChildControls()->AddControl(
+      FCK_StaticText, {}, int32_t(uint32_t(f.kInner) | FormKeyCaptionBit));
   EXPECT_THROW(field->SetCaption(dynamic_cast<IStaticTextControl*>(innerLabel.Get())), Qel::CInternalError);
   EXPECT_THROW(label->SetCaption(dynamic_cast<IStaticTextControl*>(label.Get())), Qel::CInternalError);
   EXPECT_EQ(inner->GetCaption(), innerLabel);

@@ -435,8 +435,8 @@ QString HandMadePdf(const QString& path, const std::vector<QByteArray>& objects)
   const qsizetype xref = pdf.size();
   pdf += "xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n";
   for (qsizetype at : offsets) pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
-  pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size()) + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  pdf += "trailer\n<< /Size " + QByteArray::number(qsizetype(offsets.size()) + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
   QFile file(path);
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(pdf);
@@ -581,8 +581,8 @@ TEST(EngineImport, ALongPdfIsStoredAPartAtATimeAndACancelKeepsThePartsStored) {
   Qel::CPtr<IBackgroundTask> whole = background->StartAddImageFiles({pdf, after}, nullptr, 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return whole->GetState() >= BTS_Done; }, 120000));
   EXPECT_EQ(whole->GetState(), BTS_Done);
-  EXPECT_EQ(MessageKeys(whole.Get()), QStringList({"MSG_EN_FILE_IMPORTED", "MSG_EN_FILE_IMPORTED",
-                                                   "MSG_EN_IMPORT_FINISHED"}));
+  EXPECT_EQ(MessageKeys(whole.Get()),
+            QStringList({"MSG_EN_FILE_IMPORTED", "MSG_EN_FILE_IMPORTED", "MSG_EN_IMPORT_FINISHED"}));
   ASSERT_EQ(background->GetDocuments()->GetCount(), 2);
   expectPagesInOrder(background->GetDocuments()->GetAt(0).Get(), pages);
 
@@ -668,14 +668,16 @@ TEST(EngineImport, APdfRefusedSaysWhy) {
   } cases[] = {
       {WriteBytes(folder, "cut.pdf", whole.left(whole.size() / 3)), "ERR_EN_PDF_DAMAGED", {"cut.pdf", "damaged"}},
       {WriteBytes(folder, "head.pdf", "%PDF-1.7\n%%EOF\n"), "ERR_EN_PDF_DAMAGED", {"head.pdf", "damaged"}},
-      {ManyPagesPdf(folder + "/long.pdf", MaxImagePages + 1), "ERR_EN_PDF_TOO_MANY_PAGES",
+      {ManyPagesPdf(folder + "/long.pdf", MaxImagePages + 1),
+       "ERR_EN_PDF_TOO_MANY_PAGES",
        {"long.pdf", QString::number(MaxImagePages + 1), QString::number(MaxImagePages)}},
   };
   for (const auto& c : cases) {
     QString key;
     const QString text = ErrorText([&] { ReadImageFile(c.path); }, &key);
     EXPECT_EQ(key, c.key) << c.path.toStdString() << ": " << text.toStdString();
-    for (const QString& part : c.said) EXPECT_TRUE(text.contains(part)) << text.toStdString() << " / " << part.toStdString();
+    for (const QString& part : c.said)
+      EXPECT_TRUE(text.contains(part)) << text.toStdString() << " / " << part.toStdString();
   }
   // The hand-written file itself is read when it keeps to the limit.
   EXPECT_EQ(ReadImageFile(ManyPagesPdf(folder + "/three.pdf", 3)).pages.size(), 3u);
@@ -703,8 +705,8 @@ QString DrawingOperatorBomb(const QString& path, int operators) {
   const QByteArray stream = qCompress(content, 9).mid(4);
   return HandMadePdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-                            "<< /Length " + QByteArray::number(stream.size()) +
-                                " /Filter /FlateDecode >>\nstream\n" + stream + "\nendstream"});
+                            "<< /Length " + QByteArray::number(stream.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                                stream + "\nendstream"});
 }
 
 // The PDF reader processes this process started and has not ended.
@@ -944,7 +946,8 @@ TEST(EngineImport, AMultiPageFilePastThePageBoundIsRefusedWhateverItsFormat) {
   // A GIF of one-pixel frames: a global palette of two colours and each frame's image data.
   QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
   for (int i = 0; i < pages; ++i)
-    gif += QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 23);
+    gif +=
+        QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 23);
   gif += ';';
   const QString animated = WriteBytes(folder, "frames.gif", gif);
   CProjectFixture f;

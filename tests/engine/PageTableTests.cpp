@@ -293,9 +293,8 @@ TEST_F(PageTables, AFileMadeBeforeTablesWereKeptIsUpgradedAndKeepsItsRegions) {
     ASSERT_TRUE(q.exec("DROP TABLE qv_template_splitters"));
     ASSERT_TRUE(q.exec("DROP TABLE qv_document_nodes"));
     // The steps after it are taken back too.
-    for (const char* column :
-         {"linked_node_id", "instance_index", "checkmark_type", "checkmark_second", "checkmark_third",
-          "data_type_params"})
+    for (const char* column : {"linked_node_id", "instance_index", "checkmark_type", "checkmark_second",
+                               "checkmark_third", "data_type_params"})
       ASSERT_TRUE(q.exec(QString("ALTER TABLE qv_template_nodes DROP COLUMN %1").arg(column)));
     ASSERT_TRUE(q.exec("UPDATE qv_meta SET value = '11' WHERE key = 'schema_version'"));
     db.close();

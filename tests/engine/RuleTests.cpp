@@ -291,8 +291,9 @@ TEST(RuleScripts, ACustomActionSetsAFieldAsOneUndoStep) {
 namespace {
 
 // A custom action of the field with the given (alias, field, writable) entries and script.
-Qel::CPtr<ICustomActionDef> RuleTestMakeAction(ITemplateNode* field, std::vector<std::tuple<QString, ITemplateNode*, bool>> entries,
-                                       const QString& script, const QString& language = "JScript") {
+Qel::CPtr<ICustomActionDef> RuleTestMakeAction(ITemplateNode* field,
+                                               std::vector<std::tuple<QString, ITemplateNode*, bool>> entries,
+                                               const QString& script, const QString& language = "JScript") {
   Qel::CPtr<ICustomActionDef> action = Qel::CreateObject<ICustomActionDef>("Pellomar7Controller.CustomAction");
   action->SetField(field);
   for (const auto& [alias, node, writable] : entries) action->GetFields()->AddField(alias, node)->SetWritable(writable);
@@ -309,8 +310,9 @@ QStringList RuleTestActionEntries(ITemplateNode* field) {
   if (!action) return {"none"};
   for (int i = 0; i < action->GetFields()->GetCount(); ++i) {
     const Qel::CPtr<ICustomActionField> e = action->GetFields()->GetAt(i);
-    lines << QString("%1=%2%3%4").arg(e->GetAlias().Q(), e->GetFieldName().Q(), e->IsWritable() ? " w" : "",
-                                      e->GetField() ? "" : " gone");
+    lines << QString("%1=%2%3%4")
+                 .arg(e->GetAlias().Q(), e->GetFieldName().Q(), e->IsWritable() ? " w" : "",
+                      e->GetField() ? "" : " gone");
   }
   return lines;
 }
@@ -327,9 +329,11 @@ TEST(RuleScripts, ACustomActionWritesThroughItsWritableAliasesOnly) {
   Qel::CPtr<ITemplateNode> field = total->GetTemplateNode();
   Qel::CPtr<ITemplateNodes> nodes = f.definition->GetTemplateNodes();
   Qel::CPtr<ITemplateNode> net = nodes->FindById(f.ids.at("Net")), tax = nodes->FindById(f.ids.at("Tax"));
-  SetCustomActionDef(field.Get(), RuleTestMakeAction(field.Get(), {{"net", net.Get(), false}, {"tax", tax.Get(), false},
-                                                          {"sum", field.Get(), true}},
-                                             "sum.Text = net.Value + tax.Value;").Get());
+  SetCustomActionDef(
+      field.Get(), RuleTestMakeAction(
+                       field.Get(), {{"net", net.Get(), false}, {"tax", tax.Get(), false}, {"sum", field.Get(), true}},
+                       "sum.Text = net.Value + tax.Value;")
+                       .Get());
   Qel::CPtr<ICustomActionResult> result = f.document->RunCustomAction(total.Get(), GetCustomAction(field.Get()));
   ASSERT_TRUE(result->IsSuccess()) << result->GetErrorText().Q().toStdString();
   EXPECT_EQ(total->GetValue()->GetText().Q(), "119");
@@ -345,9 +349,11 @@ TEST(RuleScripts, ACustomActionWritesThroughItsWritableAliasesOnly) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
-    SetCustomActionDef(field.Get(), RuleTestMakeAction(field.Get(), {{"net", net.Get(), false}, {"tax", tax.Get(), false},
-                                                            {"sum", field.Get(), true}},
-                                               c.script).Get());
+    SetCustomActionDef(
+        field.Get(),
+        RuleTestMakeAction(field.Get(),
+                           {{"net", net.Get(), false}, {"tax", tax.Get(), false}, {"sum", field.Get(), true}}, c.script)
+            .Get());
     result = f.document->RunCustomAction(total.Get(), GetCustomAction(field.Get()));
     EXPECT_FALSE(result->IsSuccess());
     EXPECT_TRUE(result->GetErrorText().Q().contains(c.named)) << result->GetErrorText().Q().toStdString();
@@ -356,7 +362,8 @@ TEST(RuleScripts, ACustomActionWritesThroughItsWritableAliasesOnly) {
   }
 
   // Kept in another language: stored unchanged, refused by name when run.
-  SetCustomActionDef(field.Get(), RuleTestMakeAction(field.Get(), {{"sum", field.Get(), true}}, "sum.Text = 1", "VBScript").Get());
+  SetCustomActionDef(field.Get(),
+                     RuleTestMakeAction(field.Get(), {{"sum", field.Get(), true}}, "sum.Text = 1", "VBScript").Get());
   result = f.document->RunCustomAction(total.Get(), GetCustomAction(field.Get()));
   EXPECT_FALSE(result->IsSuccess());
   EXPECT_TRUE(result->GetErrorText().Q().contains("VBScript")) << result->GetErrorText().Q().toStdString();
@@ -374,8 +381,11 @@ TEST(RuleScripts, ActionAliasesAreCheckedAndEntriesFollowTheDefinition) {
   Qel::CPtr<ITemplateNode> total = nodes->FindById(f.ids.at("Total"));
   Qel::CPtr<ITemplateNode> customer = nodes->FindById(f.ids.at("Customer"));
   Qel::CPtr<ITemplateNode> code = nodes->FindById(f.ids.at("Code"));
-  SetCustomActionDef(total.Get(), RuleTestMakeAction(total.Get(), {{"Total", total.Get(), true}, {"c", customer.Get(), false},
-                                                          {"code_1", code.Get(), false}}, "").Get());
+  SetCustomActionDef(
+      total.Get(),
+      RuleTestMakeAction(
+          total.Get(), {{"Total", total.Get(), true}, {"c", customer.Get(), false}, {"code_1", code.Get(), false}}, "")
+          .Get());
   const QStringList stored{"Total=Total w", "c=Customer", "code_1=Code"};
   EXPECT_EQ(RuleTestActionEntries(total.Get()), stored);
 
@@ -384,8 +394,9 @@ TEST(RuleScripts, ActionAliasesAreCheckedAndEntriesFollowTheDefinition) {
     SCOPED_TRACE(alias.toStdString());
     EXPECT_EQ(IsValidCustomActionAlias(alias), alias == "c");
     try {
-      SetCustomActionDef(total.Get(), RuleTestMakeAction(total.Get(), {{"c", customer.Get(), false}, {alias, code.Get(), false}},
-                                                 "").Get());
+      SetCustomActionDef(
+          total.Get(),
+          RuleTestMakeAction(total.Get(), {{"c", customer.Get(), false}, {alias, code.Get(), false}}, "").Get());
       ADD_FAILURE() << "stored";
     } catch (const Qel::CError& e) {
       EXPECT_EQ(e.Key(), "ERR_EN_ACTION_ALIAS_INVALID");
@@ -751,8 +762,7 @@ TEST(RuleChecks, DocumentsWithoutADefinitionAmongThoseTheThreadsReadKeepTheirErr
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(i);
     // Kept, though without its definition the document has no field to show it on.
-    EXPECT_EQ(CRulesFixture::Errors(documents[size_t(i)].Get()),
-              defined(i) ? QStringList{} : QStringList{"E:-:Who?"});
+    EXPECT_EQ(CRulesFixture::Errors(documents[size_t(i)].Get()), defined(i) ? QStringList{} : QStringList{"E:-:Who?"});
     EXPECT_EQ(documents[size_t(i)]->HasRuleErrors(), !defined(i));
   }
 }
@@ -788,11 +798,10 @@ TEST(RuleErrors, ReferencesStoredInAnotherSpellingNameTheSameFields) {
   decimals.replace(QRegularExpression("(\\d+)"), "\\1.0");
   // Past any list a rule reads, even in the engine's own form, a stored list names nothing.
   QString oversized = written.chopped(1);
-  while (oversized.size() <= 64 * 1024) oversized += "," + written.mid(1, written.indexOf(']') );
+  while (oversized.size() <= 64 * 1024) oversized += "," + written.mid(1, written.indexOf(']'));
   oversized += "]";
   const QStringList all{"Total", "Net", "Tax"};
-  const std::pair<QString, QStringList> cases[] = {
-      {written, all}, {spaced, all}, {decimals, all}, {oversized, {}}};
+  const std::pair<QString, QStringList> cases[] = {{written, all}, {spaced, all}, {decimals, all}, {oversized, {}}};
   for (const auto& [spelling, expected] : cases) {
     SCOPED_TRACE(spelling.left(80).toStdString());
     {
@@ -856,7 +865,6 @@ TEST(RuleScripts, ARuleUnderTestRunsTheEditedScriptAndStoresNothing) {
   }
 }
 
-
 // What a script reads of a document: the fields listed by name, and each instance with its text as stored (quotes,
 // back slashes, control characters and braces included), its value by the field's data type, and its marks.
 TEST(RuleScripts, AScriptReadsEachKindOfValueAsStored) {
@@ -871,25 +879,26 @@ TEST(RuleScripts, AScriptReadsEachKindOfValueAsStored) {
       "['Customer', 'Net', 'Tax', 'Due', 'Paid', 'Price'].forEach(function (name) {\n"
       "  var f = Document.Field(name), i = f.Instances[0];\n"
       "  out.push([name, f.Count, Object.keys(i).join('/'), JSON.stringify(i.Text),\n"
-      "            i.Value instanceof Date ? 'date' + i.Value.toISOString().slice(4) : JSON.stringify(i.Value), i.Valid, i.IsEmpty,\n"
+      "            i.Value instanceof Date ? 'date' + i.Value.toISOString().slice(4) : JSON.stringify(i.Value), "
+      "i.Valid, i.IsEmpty,\n"
       "            typeof i.FieldId, i.InstanceId, Object.isFrozen(i), Object.isFrozen(f.Instances)].join(' '));\n"
       "});\n"
       "Rule.Warn(out.join('\\n'));";
   f.AddRule("Reads", RuleTypeScript, s);
   f.document->CheckRules();
-  EXPECT_EQ(CRulesFixture::Errors(f.document.Get()).join("|").toStdString(),
-            std::string(
-                "W:-:Code,Country,Customer,Due,Net,Paid,Price,Tax,Total\n"
-                "12.5 12.5\n"
-                "Customer 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value "
-                "\"A \\\"quoted\\\" \\\\ name\\twith\\nlines, {2} and \u2713\" "
-                "\"A \\\"quoted\\\" \\\\ name\\twith\\nlines, {2} and \u2713\" true false number 0 true true\n"
-                "Net 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"12.5\" 12.5 true false number 0 true true\n"
-                "Tax 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"abc\" null false false number 0 true true\n"
-                "Due 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"31.12.25\" date-12-31T00:00:00.000Z true false "
-                "number 0 true true\n"
-                "Paid 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"\" null true true number 0 true true\n"
-                "Price 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"\" null true true number 0 true true"));
+  EXPECT_EQ(
+      CRulesFixture::Errors(f.document.Get()).join("|").toStdString(),
+      std::string("W:-:Code,Country,Customer,Due,Net,Paid,Price,Tax,Total\n"
+                  "12.5 12.5\n"
+                  "Customer 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value "
+                  "\"A \\\"quoted\\\" \\\\ name\\twith\\nlines, {2} and \u2713\" "
+                  "\"A \\\"quoted\\\" \\\\ name\\twith\\nlines, {2} and \u2713\" true false number 0 true true\n"
+                  "Net 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"12.5\" 12.5 true false number 0 true true\n"
+                  "Tax 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"abc\" null false false number 0 true true\n"
+                  "Due 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"31.12.25\" date-12-31T00:00:00.000Z true false "
+                  "number 0 true true\n"
+                  "Paid 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"\" null true true number 0 true true\n"
+                  "Price 1 FieldId/InstanceId/IsEmpty/Text/Valid/Value \"\" null true true number 0 true true"));
 }
 
 class CRuleRunRecorder : public IBatchProcessCallback {
@@ -981,7 +990,8 @@ TEST(RuleChecks, ACancelledBatchCheckKeepsWhatItStoredAndAFullOneReportsEachDocu
     EXPECT_TRUE(batch->CheckRules(documents, &full));
     EXPECT_EQ(full.finished, names);
     QStringList groups;
-    for (int from = 0; from < count; from += 128) groups << QString("%1 %2 %3").arg(names[from]).arg(from).arg(count - from);
+    for (int from = 0; from < count; from += 128)
+      groups << QString("%1 %2 %3").arg(names[from]).arg(from).arg(count - from);
     EXPECT_EQ(full.started, groups);
     for (int i = 0; i < count; ++i) ASSERT_TRUE(documents[size_t(i)]->HasRuleErrors()) << i;
   }

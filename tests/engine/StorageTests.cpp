@@ -310,7 +310,8 @@ TEST(EngineStorage, ASideReaderReadsCommittedRowsBesideTheWriterAndIsNotOfferedI
   bool refused = false;
   std::thread([&] {
     try {
-      reader->ReadRows("SELECT nothing FROM no_such_table WHERE ? = 1", {1}, [](const CSqlProjectStore::CDirectRow&) {});
+      reader->ReadRows("SELECT nothing FROM no_such_table WHERE ? = 1", {1},
+                       [](const CSqlProjectStore::CDirectRow&) {});
     } catch (const Qel::CError& e) {
       refused = e.GetMessageText().Q().contains("Side.qvproj");
     }
@@ -367,9 +368,9 @@ std::pair<QString, QString> ErrorOf(const std::function<void()>& call) {
 QString TwoDocumentProject(CProjectFixture& f) {
   const QString images = QvTest::NewTempDir();
   Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("Monday");
-  batch->AddImageFiles({WriteImage(images, "letter.png", MakeImage(30, 20, 1)),
-                        WriteImage(images, "invoice.png", MakeImage(30, 20, 2))},
-                       nullptr, nullptr, nullptr, 0);
+  batch->AddImageFiles(
+      {WriteImage(images, "letter.png", MakeImage(30, 20, 1)), WriteImage(images, "invoice.png", MakeImage(30, 20, 2))},
+      nullptr, nullptr, nullptr, 0);
   batch->GetDocuments()->GetAt(0)->SetName("Letter");
   batch->GetDocuments()->GetAt(1)->SetName("Second letter");
   f.workspace->CloseProject();
@@ -417,19 +418,28 @@ TEST(EngineStorage, ObjectsOfAnotherProgramAreRefusedNeverRunAndRemovedOnlyWhenA
   } cases[] = {
       {"trigger",
        {"CREATE TRIGGER qv_wipe AFTER INSERT ON qv_pages BEGIN UPDATE qv_images SET data = x'00'; END"},
-       "ERR_EN_PROJECT_FOREIGN_OBJECTS", "trigger \"qv_wipe\""},
-      {"view", {"CREATE VIEW qv_summary AS SELECT name, randomblob(100) AS noise FROM qv_pages"},
-       "ERR_EN_PROJECT_FOREIGN_OBJECTS", "view \"qv_summary\""},
-      {"index on an expression", {"CREATE INDEX qv_pages_noise ON qv_pages (lower(name))"},
-       "ERR_EN_PROJECT_FOREIGN_OBJECTS", "index \"qv_pages_noise\""},
-      {"table", {"CREATE TABLE notes (text TEXT)", "INSERT INTO notes VALUES ('kept by another program')"},
-       "ERR_EN_PROJECT_FOREIGN_OBJECTS", "table \"notes\""},
+       "ERR_EN_PROJECT_FOREIGN_OBJECTS",
+       "trigger \"qv_wipe\""},
+      {"view",
+       {"CREATE VIEW qv_summary AS SELECT name, randomblob(100) AS noise FROM qv_pages"},
+       "ERR_EN_PROJECT_FOREIGN_OBJECTS",
+       "view \"qv_summary\""},
+      {"index on an expression",
+       {"CREATE INDEX qv_pages_noise ON qv_pages (lower(name))"},
+       "ERR_EN_PROJECT_FOREIGN_OBJECTS",
+       "index \"qv_pages_noise\""},
+      {"table",
+       {"CREATE TABLE notes (text TEXT)", "INSERT INTO notes VALUES ('kept by another program')"},
+       "ERR_EN_PROJECT_FOREIGN_OBJECTS",
+       "table \"notes\""},
       {"the program's index made otherwise",
        {"DROP INDEX qv_pages_image", "CREATE INDEX qv_pages_image ON qv_pages (lower(name))"},
-       "ERR_EN_PROJECT_SCHEMA_CHANGED", "index \"qv_pages_image\""},
+       "ERR_EN_PROJECT_SCHEMA_CHANGED",
+       "index \"qv_pages_image\""},
       {"the program's table with a column more",
        {"ALTER TABLE qv_pages ADD COLUMN noise BLOB GENERATED ALWAYS AS (zeroblob(width * 1000000)) VIRTUAL"},
-       "ERR_EN_PROJECT_SCHEMA_CHANGED", "table \"qv_pages\""},
+       "ERR_EN_PROJECT_SCHEMA_CHANGED",
+       "table \"qv_pages\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -466,8 +476,9 @@ TEST(EngineStorage, ObjectsOfAnotherProgramAreRefusedNeverRunAndRemovedOnlyWhenA
       continue;
     }
     EXPECT_EQ(removed.first, "");
-    EXPECT_EQ(ValueInFile(path, "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
-                                "('qv_wipe', 'qv_summary', 'qv_pages_noise', 'notes')")
+    EXPECT_EQ(ValueInFile(path,
+                          "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                          "('qv_wipe', 'qv_summary', 'qv_pages_noise', 'notes')")
                   .toInt(),
               0);
     f.workspace->OpenProject(path);
@@ -491,8 +502,8 @@ TEST(EngineStorage, ATriggerAddedWhileTheProjectIsOpenNeverRunsWithItsWrites) {
   f.workspace->OpenProject(path);
   ExecOnFile(path, {"CREATE TRIGGER qv_wipe AFTER INSERT ON qv_pages BEGIN UPDATE qv_images SET data = x'00'; END"});
   Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->GetAt(0);
-  batch->AddImageFiles({WriteImage(QvTest::NewTempDir(), "third.png", MakeImage(30, 20, 3))}, nullptr, nullptr,
-                       nullptr, 0);
+  batch->AddImageFiles({WriteImage(QvTest::NewTempDir(), "third.png", MakeImage(30, 20, 3))}, nullptr, nullptr, nullptr,
+                       0);
   EXPECT_EQ(ValueInFile(path, "SELECT COUNT(*) FROM qv_images WHERE length(data) = 1").toInt(), 0);
   ASSERT_EQ(batch->GetDocuments()->GetCount(), 3);
   EXPECT_EQ(batch->GetDocuments()->GetAt(0)->GetPages()->GetAt(0)->GetImage().convertToFormat(QImage::Format_RGB32),

@@ -46,16 +46,38 @@ TEST(WordFileText, TakesWellFormedTextInEachEncodingAndRefusesBrokenUtf16AndNul)
     QByteArray bytes;
     std::vector<QString> values;  // empty: refused
   } cases[] = {
-      {"UTF-8", "Stra\xc3\x9f" "e\nAbend\n", {QString::fromUtf8("Straße"), "Abend"}},
-      {"UTF-8 with its mark", "\xef\xbb\xbfStra\xc3\x9f" "e\n", {QString::fromUtf8("Straße")}},
-      {"UTF-16LE", QByteArray("\xff\xfe" "a\0b\0\n\0c\0", 10), {"ab", "c"}},
+      {"UTF-8",
+       "Stra\xc3\x9f"
+       "e\nAbend\n",
+       {QString::fromUtf8("Straße"), "Abend"}},
+      {"UTF-8 with its mark",
+       "\xef\xbb\xbfStra\xc3\x9f"
+       "e\n",
+       {QString::fromUtf8("Straße")}},
+      {"UTF-16LE",
+       QByteArray("\xff\xfe"
+                  "a\0b\0\n\0c\0",
+                  10),
+       {"ab", "c"}},
       {"UTF-16BE", QByteArray("\xfe\xff\0a\0b\0\n\0c", 10), {"ab", "c"}},
       {"UTF-16LE, a pair", QByteArray("\xff\xfe\x3d\xd8\x00\xde", 6), {QString::fromUtf8("\xf0\x9f\x98\x80")}},
       {"8-bit, the system's code page", "M\xfcller\n", {eightBit}},
-      {"UTF-16LE, a lone high surrogate", QByteArray("\xff\xfe" "a\0\x3d\xd8\n\0", 8), {}},
-      {"UTF-16LE, a lone low surrogate", QByteArray("\xff\xfe" "a\0\x00\xde", 6), {}},
+      {"UTF-16LE, a lone high surrogate",
+       QByteArray("\xff\xfe"
+                  "a\0\x3d\xd8\n\0",
+                  8),
+       {}},
+      {"UTF-16LE, a lone low surrogate",
+       QByteArray("\xff\xfe"
+                  "a\0\x00\xde",
+                  6),
+       {}},
       {"UTF-16LE, a reversed pair", QByteArray("\xff\xfe\x00\xde\x3d\xd8", 6), {}},
-      {"UTF-16LE, an odd length", QByteArray("\xff\xfe" "a\0b", 5), {}},
+      {"UTF-16LE, an odd length",
+       QByteArray("\xff\xfe"
+                  "a\0b",
+                  5),
+       {}},
       {"UTF-16BE, a lone surrogate at the end", QByteArray("\xfe\xff\0a\xd8\x3d", 6), {}},
       {"a NUL", QByteArray("ab\0cd\n", 6), {}},
   };

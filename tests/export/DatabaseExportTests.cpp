@@ -39,8 +39,7 @@ struct CDatabaseFixture {
     workspace->CreateProject(QvTest::NewTempDir(), "Database", 0);
     definition = workspace->GetDocumentDefinitions()->AddNew(definitionName);
     const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
-    const Qel::CPtr<ITemplateNode> head =
-        sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    const Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
     for (const char* fieldName : {"Name", "Amount", "City", "Note"})
       fields.push_back(head->GetChildNodes()->CreateNode(TNT_Text, fieldName));
     batch = workspace->GetBatches()->AddNew("Monday");
@@ -141,7 +140,8 @@ public:
     EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
     while (q.next()) {
       QStringList row;
-      for (int i = 0; i < q.record().count(); ++i) row << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+      for (int i = 0; i < q.record().count(); ++i)
+        row << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
       rows.push_back(row);
     }
     return rows;
@@ -253,7 +253,8 @@ struct CGroupTablesFixture : CDatabaseFixture {
       for (int r = 1; r <= (i + 1) % 3; ++r) {
         const Qel::CPtr<IDocumentNodes> cells = rows->InsertNew(-1)->GetChildren();
         cells->GetAt(0)->GetValue()->GetTextObject()->SetText(
-            Qel::CUnicodeString(QStringLiteral("A%1-%2 'x'); DROP TABLE \"Lines\"; --").arg(i + 1).arg(r)), CF_Typed, 0);
+            Qel::CUnicodeString(QStringLiteral("A%1-%2 'x'); DROP TABLE \"Lines\"; --").arg(i + 1).arg(r)), CF_Typed,
+            0);
         cells->GetAt(1)->GetValue()->GetTextObject()->SetText(Qel::CUnicodeString(QStringLiteral("%1.5").arg(r)),
                                                               CF_Typed, 0);
       }
@@ -428,9 +429,10 @@ void ExportHostileNames(const QString& driver, const QString& connection, const 
   EXPECT_EQ(look.Rows("SELECT kept FROM " + prefix + "victim"), (std::vector<QStringList>{{"still here"}}));
   const QString table = prefix + Quoted(definition);
   EXPECT_EQ(look.ColumnNames(schema, definition), (QStringList{"RecordID"} + names));
-  EXPECT_EQ(look.Rows("SELECT " + Quoted(names[0]) + ", " + Quoted(names[2]) + " FROM " + table + " ORDER BY " +
-                      Quoted("RecordID")),
-            (std::vector<QStringList>{{"Name 1", "O'Hara \"1\"; DROP TABLE x"}, {"Name 2", "O'Hara \"2\"; DROP TABLE x"}}));
+  EXPECT_EQ(
+      look.Rows("SELECT " + Quoted(names[0]) + ", " + Quoted(names[2]) + " FROM " + table + " ORDER BY " +
+                Quoted("RecordID")),
+      (std::vector<QStringList>{{"Name 1", "O'Hara \"1\"; DROP TABLE x"}, {"Name 2", "O'Hara \"2\"; DROP TABLE x"}}));
   // A control character in a name hides what it is: refused by name before anything is written.
   f.fields[3]->SetName(Qel::CUnicodeString(QStringLiteral("Note\n); DROP TABLE victim; --")));
   const QString refused = ErrorText([&] { Export::PrepareExportDatabase(*options, f.definition.Get()); });
@@ -499,7 +501,8 @@ void KillBetweenRowsAndMarks(const QString& driver, const QString& connection, c
     QSqlQuery begin(lock);
     ASSERT_TRUE(begin.exec("BEGIN IMMEDIATE")) << begin.lastError().text().toStdString();
     child.write("go\n");
-    ASSERT_TRUE(QvTest::WaitUntil([&] { return rowCount() == 3; }, 60000)) << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return rowCount() == 3; }, 60000))
+        << child.readAllStandardError().toStdString();
     child.kill();
     ASSERT_TRUE(child.waitForFinished(30000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the export ended before it was killed";
@@ -551,10 +554,10 @@ TEST(DatabaseExport, DocumentsOfTwoProjectsNumberedAlikeAreNeverTakenForEachOthe
 
   const QString refused = ExportTest::ErrorText(
       [&] { Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *second.batch, other); });
-  EXPECT_EQ(refused, Qel::CError("MSG_EXP_DB_KEY_HELD_BY_ANOTHER",
-                                 {"Doc 1", "Invoice", QString::number(other[0]->GetId())})
-                         .GetMessageText()
-                         .Q());
+  EXPECT_EQ(refused,
+            Qel::CError("MSG_EXP_DB_KEY_HELD_BY_ANOTHER", {"Doc 1", "Invoice", QString::number(other[0]->GetId())})
+                .GetMessageText()
+                .Q());
   {
     CLook look("QSQLITE", file);
     EXPECT_EQ(look.Rows("SELECT \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""),
@@ -566,9 +569,8 @@ TEST(DatabaseExport, DocumentsOfTwoProjectsNumberedAlikeAreNeverTakenForEachOthe
 
   const auto fourth = first.AddDocuments(1);
   ASSERT_EQ(fourth[0]->GetId(), 4);
-  EXPECT_EQ(ExportTest::ErrorText([&] {
-              Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *first.batch, fourth);
-            }),
+  EXPECT_EQ(ExportTest::ErrorText(
+                [&] { Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *first.batch, fourth); }),
             Qel::CError("MSG_EXP_DB_KEY_HELD_BY_ANOTHER", {"Doc 1", "Invoice", "4"}).GetMessageText().Q());
   // The first project's own documents, exported again on purpose, are its own: their rows are replaced.
   own[1]->SetFieldValue(first.fields[0]->GetId(), "Name 2 again", FVT_Text, true, {});
@@ -596,8 +598,9 @@ TEST(DatabaseExport, ADatabaseThatRefusesARowRollsBackEveryRowAndMarksNothing) {
   Export::PrepareExportDatabase(*options, f.definition.Get());
   CLook look("QSQLITE", file);
   // The database itself refuses document 57's row after 56 went in.
-  look.Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN NEW.\"Name\" = 'Name 57' "
-            "BEGIN SELECT RAISE(ABORT, 'refused by the database'); END");
+  look.Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN NEW.\"Name\" = 'Name 57' "
+      "BEGIN SELECT RAISE(ABORT, 'refused by the database'); END");
   const auto documents = f.AddDocuments(60);
   const QString failure = ErrorText([&] { Export::ExportDocumentsToDatabase(*options, *f.batch, documents); });
   EXPECT_TRUE(failure.contains("Doc 57") && failure.contains("refused by the database")) << failure.toStdString();
@@ -721,14 +724,16 @@ TEST(DatabaseExport, PageImagesGoIntoTheTableOrWholeIntoTheFolderOnlyWithTheirRo
   asFiles->GetImageOptions()->SetPageGrouping(EPG_FilePerPage);
   asFiles->GetImageOptions()->SetFolder(Qel::CUnicodeString(images));
   look.Exec("DELETE FROM \"Invoice\"");
-  look.Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN (SELECT count(*) FROM \"Invoice\") = 1 "
-            "BEGIN SELECT RAISE(ABORT, 'second row refused'); END");
+  look.Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN (SELECT count(*) FROM \"Invoice\") = 1 "
+      "BEGIN SELECT RAISE(ABORT, 'second row refused'); END");
   EXPECT_FALSE(ErrorText([&] { Export::ExportDocumentsToDatabase(*asFiles, *f.batch, documents); }).isEmpty());
   EXPECT_TRUE(QDir(images).entryList(QDir::Files | QDir::Hidden).isEmpty());
   EXPECT_TRUE(look.Rows("SELECT * FROM \"Invoice\"").empty());
   look.Exec("DROP TRIGGER refuse");
   EXPECT_EQ(Export::ExportDocumentsToDatabase(*asFiles, *f.batch, documents), 2);
-  EXPECT_EQ(QDir(images).entryList(QDir::Files).size(), 2) << QDir(images).entryList(QDir::Files).join(", ").toStdString();
+  EXPECT_EQ(QDir(images).entryList(QDir::Files).size(), 2)
+      << QDir(images).entryList(QDir::Files).join(", ").toStdString();
 }
 
 TEST(ScriptExport, AScriptThatFailsItsCheckRunsNothingAndOneThatRunsIsAllOrNothing) {
@@ -823,14 +828,16 @@ TEST(DatabaseExportPostgres, InAThrowAwayCluster) {
 // The throw-away cluster's database as an export names it (no password: see CClusterPassword).
 QString InsideClusterTarget(const QString& database) {
   return QStringLiteral("Provider=QPSQL;Host=%1;Port=%2;Database=%3;User ID=%4")
-      .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", "5432"), database, qEnvironmentVariable("PGUSER"));
+      .arg(qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT", "5432"), database,
+           qEnvironmentVariable("PGUSER"));
 }
 
 // While it lives, a connection string's password key resolves to the cluster's password (also after a failed
 // assertion leaves the test early).
 struct CClusterPassword {
   CClusterPassword() {
-    SetAllowedValuesPasswordResolver([](const QString&) -> std::optional<QString> { return qEnvironmentVariable("PGPASSWORD"); });
+    SetAllowedValuesPasswordResolver(
+        [](const QString&) -> std::optional<QString> { return qEnvironmentVariable("PGPASSWORD"); });
   }
   ~CClusterPassword() { SetAllowedValuesPasswordResolver({}); }
 };
@@ -915,16 +922,18 @@ TEST(DatabaseExportInsidePostgres, TableColumnsAnswerAsTheStandardViewsDo) {
     look.Exec("CREATE DOMAIN \"Odd.Schema\".short_code AS VARCHAR(5)");
     look.Exec("CREATE DOMAIN \"Odd.Schema\".counts AS INTEGER[]");
     look.Exec("CREATE TYPE \"Odd.Schema\".mood AS ENUM ('good', 'bad')");
-    look.Exec("CREATE TABLE \"Odd.Schema\".\"Mixed.Case\" (\"Key A\" BIGINT, \"key b\" VARCHAR(12), "
-              "\"Code\" \"Odd.Schema\".short_code, \"Numbers\" INTEGER[], \"Tally\" \"Odd.Schema\".counts, "
-              "\"Mood\" \"Odd.Schema\".mood, \"When\" TIMESTAMP(3), \"Day\" DATE, \"At\" TIME, \"Sum\" NUMERIC(10,2), "
-              "\"Flag\" BOOLEAN, \"Bytes\" BYTEA, \"Letter\" CHAR(3), \"Unique\" TEXT UNIQUE, \"Gone\" TEXT, "
-              "PRIMARY KEY (\"Key A\", \"key b\"))");
+    look.Exec(
+        "CREATE TABLE \"Odd.Schema\".\"Mixed.Case\" (\"Key A\" BIGINT, \"key b\" VARCHAR(12), "
+        "\"Code\" \"Odd.Schema\".short_code, \"Numbers\" INTEGER[], \"Tally\" \"Odd.Schema\".counts, "
+        "\"Mood\" \"Odd.Schema\".mood, \"When\" TIMESTAMP(3), \"Day\" DATE, \"At\" TIME, \"Sum\" NUMERIC(10,2), "
+        "\"Flag\" BOOLEAN, \"Bytes\" BYTEA, \"Letter\" CHAR(3), \"Unique\" TEXT UNIQUE, \"Gone\" TEXT, "
+        "PRIMARY KEY (\"Key A\", \"key b\"))");
     look.Exec("ALTER TABLE \"Odd.Schema\".\"Mixed.Case\" DROP COLUMN \"Gone\"");
     // Another table's key is its own: a foreign key named as that key makes no key here.
     look.Exec("CREATE TABLE \"Odd.Schema\".\"Other\" (\"Id\" INTEGER PRIMARY KEY)");
-    look.Exec("ALTER TABLE \"Odd.Schema\".\"Mixed.Case\" ADD COLUMN \"Ref\" INTEGER CONSTRAINT \"Other_pkey\" "
-              "REFERENCES \"Odd.Schema\".\"Other\"");
+    look.Exec(
+        "ALTER TABLE \"Odd.Schema\".\"Mixed.Case\" ADD COLUMN \"Ref\" INTEGER CONSTRAINT \"Other_pkey\" "
+        "REFERENCES \"Odd.Schema\".\"Other\"");
     look.Exec("CREATE TABLE public.\"Mixed.Case\" (\"Elsewhere\" TEXT)");
   }
   const Export::CSchema tables = Export::ReadExportTables(target, "Odd.Schema");
@@ -936,10 +945,10 @@ TEST(DatabaseExportInsidePostgres, TableColumnsAnswerAsTheStandardViewsDo) {
     int type;
     int keyKind;
   };
-  const std::vector<CColumn> expected{
-      {"Key A", 1, 2}, {"key b", 0, 2}, {"Code", 0, 1}, {"Numbers", 0, 1}, {"Tally", 0, 1}, {"Mood", 0, 1},
-      {"When", 4, 1},  {"Day", 2, 1},   {"At", 3, 1},   {"Sum", 8, 1},     {"Flag", 7, 1},  {"Bytes", 5, 1},
-      {"Letter", 0, 1}, {"Unique", 0, 1}, {"Ref", 1, 1}};
+  const std::vector<CColumn> expected{{"Key A", 1, 2},  {"key b", 0, 2},  {"Code", 0, 1}, {"Numbers", 0, 1},
+                                      {"Tally", 0, 1},  {"Mood", 0, 1},   {"When", 4, 1}, {"Day", 2, 1},
+                                      {"At", 3, 1},     {"Sum", 8, 1},    {"Flag", 7, 1}, {"Bytes", 5, 1},
+                                      {"Letter", 0, 1}, {"Unique", 0, 1}, {"Ref", 1, 1}};
   ASSERT_EQ(tables[0].columns.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(tables[0].columns[i].name, QString::fromUtf8(expected[i].name)) << i;

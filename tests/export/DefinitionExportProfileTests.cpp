@@ -132,8 +132,7 @@ TEST(DefinitionExportProfiles, TravelWithTheDefinitionThroughADefinitionFile) {
   ImportDefinitionsFromFile(*other.workspace->GetDocumentDefinitions(), DFK_DefinitionFile, file, 0);
   Qel::CPtr<IDocumentTemplate> copied = other.workspace->GetDocumentDefinitions()->GetAt(0);
   EXPECT_EQ(ProfileNames(copied.Get()), QStringList{"Ledger"});
-  EXPECT_EQ(Qel::CheckedCast<IFileExportOptions>(copied->GetExportProfiles()->GetAt(0))->GetFolder().Q(),
-            "/exports/7");
+  EXPECT_EQ(Qel::CheckedCast<IFileExportOptions>(copied->GetExportProfiles()->GetAt(0))->GetFolder().Q(), "/exports/7");
   EXPECT_TRUE(copied->GetExportFlag());
 }
 

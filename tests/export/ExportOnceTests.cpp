@@ -61,11 +61,12 @@ struct CWatchedCall {
   const char* name;
 };
 const CWatchedCall kWatchedCalls[] = {
-    {SYS_write, "write"},       {SYS_pwrite64, "pwrite"},         {SYS_writev, "writev"},   {SYS_pwritev, "pwritev"},
-    {SYS_pwritev2, "pwritev2"}, {SYS_ftruncate, "ftruncate"},     {SYS_fsync, "fsync"},     {SYS_fdatasync, "fdatasync"},
-    {SYS_fallocate, "fallocate"}, {SYS_rename, "rename"},         {SYS_renameat, "renameat"}, {SYS_renameat2, "renameat2"},
-    {SYS_link, "link"},         {SYS_linkat, "linkat"},           {SYS_unlink, "unlink"},   {SYS_unlinkat, "unlinkat"},
-    {SYS_truncate, "truncate"}, {SYS_copy_file_range, "copy_file_range"},
+    {SYS_write, "write"},       {SYS_pwrite64, "pwrite"},     {SYS_writev, "writev"},
+    {SYS_pwritev, "pwritev"},   {SYS_pwritev2, "pwritev2"},   {SYS_ftruncate, "ftruncate"},
+    {SYS_fsync, "fsync"},       {SYS_fdatasync, "fdatasync"}, {SYS_fallocate, "fallocate"},
+    {SYS_rename, "rename"},     {SYS_renameat, "renameat"},   {SYS_renameat2, "renameat2"},
+    {SYS_link, "link"},         {SYS_linkat, "linkat"},       {SYS_unlink, "unlink"},
+    {SYS_unlinkat, "unlinkat"}, {SYS_truncate, "truncate"},   {SYS_copy_file_range, "copy_file_range"},
 };
 
 // A text of the stopped thread's memory (a path), at most a page of it.
@@ -229,8 +230,7 @@ std::optional<CTraceResult> TraceChild(const QString& filter, const QStringList&
           ::kill(pid, SIGKILL);
           result.killed = true;
           // Reaps every thread; the process itself last.
-          while (::waitpid(-pid, &status, __WALL) > 0) {
-          }
+          while (::waitpid(-pid, &status, __WALL) > 0) {}
           break;
         }
       }
@@ -260,7 +260,8 @@ struct CKillProject {
     const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
     const Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
     std::vector<int64_t> fields;
-    for (const char* name : {"Name", "Amount", "Note"}) fields.push_back(head->GetChildNodes()->CreateNode(TNT_Text, name)->GetId());
+    for (const char* name : {"Name", "Amount", "Note"})
+      fields.push_back(head->GetChildNodes()->CreateNode(TNT_Text, name)->GetId());
     const Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
     for (const QString& name : Names()) {
       const Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(name);
@@ -284,7 +285,7 @@ struct CTargetKind {
   const char* file;
 };
 const CTargetKind kTargets[] = {
-    {"csv", DFF_Csv, "data.csv"}, {"dbf", DFF_Dbf, "data.dbf"}, {"txt", DFF_Txt, "data.txt"},
+    {"csv", DFF_Csv, "data.csv"}, {"dbf", DFF_Dbf, "data.dbf"},    {"txt", DFF_Txt, "data.txt"},
     {"xml", DFF_Xml, "data.xml"}, {"sqlite", -1, "target.sqlite"},
 };
 
@@ -367,7 +368,8 @@ QStringList TargetNames(const CTargetKind& kind, const QString& folder) {
     // A header line, then a line a document; the first cell is its name.
     const QString separator = FileOptions(kind.format)->GetCellSeparator().Q();
     const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    for (int i = 1; i < lines.size(); ++i) names << lines[i].section(separator.isEmpty() ? QStringLiteral(",") : separator, 0, 0);
+    for (int i = 1; i < lines.size(); ++i)
+      names << lines[i].section(separator.isEmpty() ? QStringLiteral(",") : separator, 0, 0);
     break;
   }
   }
@@ -563,28 +565,28 @@ TEST_P(ExportKills, AtEachWriteAndRenameOfTheRunTheNextExportWritesEveryDocument
   std::vector<std::pair<QString, CState>> states;
   std::map<QByteArray, int> seen;
   QStringList names;
-  const auto traced = TraceChild(
-      "ExportChild.DISABLED_ExportsTheUnmarkedDocuments",
-      {QStringLiteral("QV_EXPORT_KILL_CHILD=%1|%2|%3").arg(kind.name, ProjectFile(run), run.folder)},
-      {run.folder, run.project},
-      [&](int number, const QString& call) {
-        names << call;
-        const QByteArray digest = Digest(run.folder) + Digest(run.project);
-        if (!seen.emplace(digest, number).second) return false;
-        const QString at = root + QStringLiteral("/at-%1").arg(number);
-        CState state{at + QStringLiteral("/project"), at + QStringLiteral("/target")};
-        CopyFolder(run.project, state.project);
-        CopyFolder(run.folder, state.folder);
-        states.emplace_back(QStringLiteral("before call %1: %2").arg(number).arg(call), state);
-        return false;
-      });
+  const auto traced =
+      TraceChild("ExportChild.DISABLED_ExportsTheUnmarkedDocuments",
+                 {QStringLiteral("QV_EXPORT_KILL_CHILD=%1|%2|%3").arg(kind.name, ProjectFile(run), run.folder)},
+                 {run.folder, run.project}, [&](int number, const QString& call) {
+                   names << call;
+                   const QByteArray digest = Digest(run.folder) + Digest(run.project);
+                   if (!seen.emplace(digest, number).second) return false;
+                   const QString at = root + QStringLiteral("/at-%1").arg(number);
+                   CState state{at + QStringLiteral("/project"), at + QStringLiteral("/target")};
+                   CopyFolder(run.project, state.project);
+                   CopyFolder(run.folder, state.folder);
+                   states.emplace_back(QStringLiteral("before call %1: %2").arg(number).arg(call), state);
+                   return false;
+                 });
   if (!traced) GTEST_SKIP() << "this system does not let a test trace its child (ptrace, seccomp)";
   ASSERT_TRUE(traced->exited) << "the run did not end by itself";
   ASSERT_EQ(traced->exitCode, 0);
   // The run wrote its file (or rows), renamed it in place and kept its record: far more calls than that.
   EXPECT_GE(traced->calls, 6) << names.join('\n').toStdString();
   if (qEnvironmentVariableIsSet("QV_TEST_SHOW_CALLS")) std::fprintf(stderr, "%s\n", qPrintable(names.join('\n')));
-  EXPECT_TRUE(names.filter(QRegularExpression("^(rename|renameat|renameat2) target/")).size() >= (kind.format < 0 ? 0 : 1))
+  EXPECT_TRUE(names.filter(QRegularExpression("^(rename|renameat|renameat2) target/")).size() >=
+              (kind.format < 0 ? 0 : 1))
       << names.join('\n').toStdString();
   ExpectExportedOnceAfter(kind, run, QStringLiteral("the run that ended"));
 
@@ -606,10 +608,10 @@ TEST_P(ExportKills, AtEachWriteAndRenameOfTheRunTheNextExportWritesEveryDocument
     const CState killed{at + QStringLiteral("/project"), at + QStringLiteral("/target")};
     CopyFolder(pristine.project, killed.project);
     CopyFolder(pristine.folder, killed.folder);
-    const auto result = TraceChild(
-        "ExportChild.DISABLED_ExportsTheUnmarkedDocuments",
-        {QStringLiteral("QV_EXPORT_KILL_CHILD=%1|%2|%3").arg(kind.name, ProjectFile(killed), killed.folder)},
-        {killed.folder, killed.project}, [&](int number, const QString&) { return number == i + 1; });
+    const auto result =
+        TraceChild("ExportChild.DISABLED_ExportsTheUnmarkedDocuments",
+                   {QStringLiteral("QV_EXPORT_KILL_CHILD=%1|%2|%3").arg(kind.name, ProjectFile(killed), killed.folder)},
+                   {killed.folder, killed.project}, [&](int number, const QString&) { return number == i + 1; });
     ASSERT_TRUE(result && result->killed) << names[i].toStdString();
     ExpectExportedOnceAfter(kind, killed, QStringLiteral("killed at call %1: %2").arg(i + 1).arg(names[i]));
   }

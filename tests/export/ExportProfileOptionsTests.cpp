@@ -114,7 +114,8 @@ TEST(FileNameTemplateCheck, EveryFaultHasItsMessageAndEveryFileStaysInsideTheFol
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.text);
-    const Export::CFileNameProblem problem = Export::CheckFileNameTemplate(c.text, c.subfolders, c.webService, eligible);
+    const Export::CFileNameProblem problem =
+        Export::CheckFileNameTemplate(c.text, c.subfolders, c.webService, eligible);
     EXPECT_EQ(problem.key.toStdString(), c.key);
     if (c.parameter) {
       EXPECT_FALSE(problem.parameter.isNull());
@@ -142,7 +143,8 @@ TEST(FileNameTemplateCheck, IndexTagsResolveBuildAndExpandByTheirFields) {
   EXPECT_TRUE(Export::IsFileNamingTag("<Registration parameter>"));
 
   // The references of the fields in order of appearance, repeated ones included and unknown names skipped.
-  const auto references = Export::CollectTemplateIndexFields("<Index:Total;Gone>_<Batch>_<Index:Number;Total>", eligible);
+  const auto references =
+      Export::CollectTemplateIndexFields("<Index:Total;Gone>_<Batch>_<Index:Number;Total>", eligible);
   ASSERT_EQ(references.GetSize(), 3);
   const auto resolve = [&](IPersistentReference& reference) {
     return Qel::QueryInterface<ITemplateNode>(reference.ResolveIn(p.definition.Get()));

@@ -55,7 +55,6 @@ inline QString ErrorText(const std::function<void()>& action) {
   return {};
 }
 
-
 // What a child process of an export test works on: the project at `path` opened anew, its first batch and that
 // batch's documents.
 struct CChildBatch {

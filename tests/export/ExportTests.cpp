@@ -1,5 +1,6 @@
 // Exporting to files: data files in each format and encoding, page images in each image format, a batch of a project
-// file exported with its documents marked, file name templates; pages added to a file there are in ImageAppendTests.cpp.
+// file exported with its documents marked, file name templates; pages added to a file there are in
+// ImageAppendTests.cpp.
 
 #include "BatchExport.h"
 #include "DataWriters.h"
@@ -474,7 +475,7 @@ QImage ReadBackPcx(const QString& path, int& xDpi, int& yDpi) {
 // Decoded by OpenJPEG: one grey or three colour components of 8 bits.
 QImage ReadBackJpeg2000(const QString& path) {
   std::unique_ptr<opj_codec_t, decltype(&opj_destroy_codec)> codec(opj_create_decompress(OPJ_CODEC_JP2),
-                                                                     &opj_destroy_codec);
+                                                                   &opj_destroy_codec);
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)> stream(
@@ -501,7 +502,8 @@ double MeanDifference(const QImage& a, const QImage& b) {
   const int channels = a.format() == QImage::Format_RGB888 ? 3 : 1;
   double sum = 0;
   for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width() * channels; ++x) sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
+    for (int x = 0; x < a.width() * channels; ++x)
+      sum += std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x]));
   return sum / (double(a.width()) * a.height() * channels);
 }
 
@@ -526,9 +528,8 @@ TEST(ImageExport, PcxAndJpeg2000PagesReadBackAsTheyWereWritten) {
     double tolerance;  // mean difference allowed; 0: every pixel as written
   };
   const std::vector<CCase> cases = {
-      {EIF_Pcx, mono, 0, 0},     {EIF_Pcx, grey, 0, 0},        {EIF_Pcx, colour, 0, 0},
-      {EIF_J2k, mono, 0, 0},     {EIF_J2k, grey, 100, 0},      {EIF_J2k, colour, 0, 0},
-      {EIF_J2k, colour, 90, 8},
+      {EIF_Pcx, mono, 0, 0},   {EIF_Pcx, grey, 0, 0},   {EIF_Pcx, colour, 0, 0},  {EIF_J2k, mono, 0, 0},
+      {EIF_J2k, grey, 100, 0}, {EIF_J2k, colour, 0, 0}, {EIF_J2k, colour, 90, 8},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.format << " image format " << c.page.format() << " quality "
@@ -546,7 +547,7 @@ TEST(ImageExport, PcxAndJpeg2000PagesReadBackAsTheyWereWritten) {
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(Entries(folder), QStringList{"doc_0001." + ext}) << "no half-written file is left";
     const QImage expected = c.page.format() == QImage::Format_RGB32 ? c.page.convertToFormat(QImage::Format_RGB888)
-                                                                     : c.page.convertToFormat(QImage::Format_Grayscale8);
+                                                                    : c.page.convertToFormat(QImage::Format_Grayscale8);
     QImage read;
     if (c.format == EIF_Pcx) {
       int xDpi = 0, yDpi = 0;
@@ -759,12 +760,14 @@ TEST(BatchExport, AGroupExportsItsCheckedMarksNameAndAServiceFieldItsSource) {
   const QString file = QvTest::NewTempDir() + "/page.png";
   ASSERT_TRUE(image.save(file));
   const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(file)->GetBlocks();
-  const Qel::CPtr<ITemplateBlock> size = blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(200, 20, 390, 200)}, "Size");
+  const Qel::CPtr<ITemplateBlock> size =
+      blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(200, 20, 390, 200)}, "Size");
   const Qel::CPtr<ITemplateNode> small =
       size->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(210, 30, 230, 50)}, "Small")->GetField();
   const Qel::CPtr<ITemplateNode> large =
       size->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(210, 60, 230, 80)}, "Large")->GetField();
-  const Qel::CPtr<ITemplateNode> paid = blocks->CreateField(TNT_Checkmark, {Qel::CRect(20, 20, 40, 40)}, "Paid")->GetField();
+  const Qel::CPtr<ITemplateNode> paid =
+      blocks->CreateField(TNT_Checkmark, {Qel::CRect(20, 20, 40, 40)}, "Paid")->GetField();
   GetCheckmarkDataType(small.Get())->SetExportName("S");
   GetCheckmarkDataType(large.Get())->SetExportName("L");
   GetCheckmarkGroupDataType(size->GetField().Get())->SetEmptyText("none");
@@ -1014,13 +1017,17 @@ TEST(DataExport, AnAppendToAFileThatDoesNotMatchIsRefusedAndLeavesItAsItWas) {
       {"csv-utf8-under-utf16", DFF_Csv, -1, [] { return QByteArray("Name,Amount,Note\r\nOne,1,a\r\n"); }, "UTF-16"},
       {"txt-utf8-under-ansi", DFF_Txt, EET_Ansi,
        [] { return QByteArray("Name\tAmount\tNote\r\nK\xC3\xB6ln\t1\ta\r\n"); }, "windows-1252"},
-      {"csv-fewer-columns", DFF_Csv, EET_Unicode, [] { return QByteArray("Name,Amount\r\nOne,1\r\n"); }, "other fields"},
-      {"txt-other-header", DFF_Txt, EET_Unicode,
-       [] { return QByteArray("Name\tTotal\tNote\r\nOne\t1\ta\r\n"); }, "other fields"},
+      {"csv-fewer-columns", DFF_Csv, EET_Unicode, [] { return QByteArray("Name,Amount\r\nOne,1\r\n"); },
+       "other fields"},
+      {"txt-other-header", DFF_Txt, EET_Unicode, [] { return QByteArray("Name\tTotal\tNote\r\nOne\t1\ta\r\n"); },
+       "other fields"},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = QvTest::NewTempDir() + "/there." + (c.format == DFF_Dbf ? "dbf" : c.format == DFF_Txt ? "txt" : "csv");
+    const QString path = QvTest::NewTempDir() + "/there." +
+                         (c.format == DFF_Dbf   ? "dbf"
+                          : c.format == DFF_Txt ? "txt"
+                                                : "csv");
     const QByteArray before = c.content();
     {
       QFile file(path);
@@ -1257,8 +1264,8 @@ TEST(FileNameTemplates, TagsBecomeSafeNamesAndBadTemplatesAreRefused) {
 // Where a document's pages were imported from is a stored text: whatever it holds, the hot-folder layout's template
 // makes folders of safe names below the export folder, never a way out of it.
 TEST(FileNameTemplates, TheImportSubfolderGivesSafeLevelsBelowTheExportFolder) {
-  const QString layout = Export::FileNameTag(Export::FNT_ImportSubfolder) + "\\" +
-                         Export::FileNameTag(Export::FNT_SourceFile);
+  const QString layout =
+      Export::FileNameTag(Export::FNT_ImportSubfolder) + "\\" + Export::FileNameTag(Export::FNT_SourceFile);
   const struct {
     QString stored;
     QString name;

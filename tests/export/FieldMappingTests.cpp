@@ -34,8 +34,7 @@ struct CMappingFixture {
     workspace->CreateProject(QvTest::NewTempDir(), "Mapping", 0);
     definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
     const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
-    const Qel::CPtr<ITemplateNode> head =
-        sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
+    const Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
     const Qel::CPtr<ITemplateNodes> fields = head->GetChildNodes();
     const auto add = [&](const char* fieldName, int dataType) {
       const Qel::CPtr<ITemplateNode> node = fields->CreateNode(TNT_Text, fieldName);
@@ -94,18 +93,13 @@ QString StoredTargets(IExportOptions& options) {
 TEST(FieldMapper, TargetsAreRebuiltAgainstASchemaAndForFiles) {
   CMappingFixture f;
   // A database table: a key column found by what its name holds, a text column, a number column, a date column.
-  const Export::CSchema schema{{"Invoices",
-                                0,
-                                {{"InvoiceRecordID", 6, 2},
-                                 {"Name", 0, 0},
-                                 {"Amount", 1, 0},
-                                 {"Due", 2, 0},
-                                 {"Note", 0, 0}}}};
+  const Export::CSchema schema{
+      {"Invoices", 0, {{"InvoiceRecordID", 6, 2}, {"Name", 0, 0}, {"Amount", 1, 0}, {"Due", 2, 0}, {"Note", 0, 0}}}};
   struct CCase {
     const char* what;
-    int kind;  // options kind
+    int kind;                                         // options kind
     std::vector<std::pair<QString, QString>> stored;  // field name → stored target
-    QStringList expected;                              // stored targets after the rebuild, in list order
+    QStringList expected;                             // stored targets after the rebuild, in list order
   } cases[] = {
       {"file: plain names become new columns, automatic ones are named by the field",
        EK_File,
@@ -131,8 +125,8 @@ TEST(FieldMapper, TargetsAreRebuiltAgainstASchemaAndForFiles) {
         c.kind == EK_File ? Qel::CPtr<IExportOptions>(CreateFileExportOptions())
                           : Qel::CreateObject<IExportOptions>("Pellomar7Controller.DatabaseExportOptions");
     for (const auto& [field, target] : c.stored)
-      CMappingFixture::Map(*options, f.definition->GetTemplateNodes()->FindByName(Qel::CUnicodeString(field)),
-                           target, "%d.%m.%Y");
+      CMappingFixture::Map(*options, f.definition->GetTemplateNodes()->FindByName(Qel::CUnicodeString(field)), target,
+                           "%d.%m.%Y");
     Export::CFieldMapper mapper(f.definition.Get(), *options);
     mapper.PrepareFieldMappings();
     const auto targets = mapper.RebuildTargets("Invoices", schema);
@@ -160,7 +154,8 @@ TEST(FieldMapper, PreparingKeepsTheUsersOrderDropsFieldsGoneAndAddsNewOnesAutoma
   CMappingFixture::Map(*options, f.note, "Remark");
   CMappingFixture::Map(*options, f.due, "When", "%Y", true);
   // A field deleted since, and a field given twice.
-  const Qel::CPtr<ITemplateNode> gone = f.definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Gone");
+  const Qel::CPtr<ITemplateNode> gone =
+      f.definition->GetTemplateNodes()->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Gone");
   CMappingFixture::Map(*options, gone, "Gone");
   CMappingFixture::Map(*options, f.note, "Again");
   f.definition->GetTemplateNodes()->DeleteNodes({gone});
@@ -372,7 +367,6 @@ TEST(MappedExport, ACsvReadsBackColumnByColumnInTheMappingsOrderNamesAndFormats)
   EXPECT_THROW(Export::MappedColumns(*none, f.definition.Get()), Qel::CException);
 }
 
-
 // An export reads each field's data type and language once for the run: two date fields of one definition in
 // other languages and formats are each read in their own, and a change of the definition between two runs is what
 // the second run writes.
@@ -401,9 +395,9 @@ TEST(MappedExport, EachFieldIsReadInItsOwnTypeAndLanguageAndAChangedDefinitionCo
   Qel::CArray<Qel::CPtr<IDocument>> documents;
   for (int i = 0; i < f.batch->GetDocuments()->GetCount(); ++i) documents.Add(f.batch->GetDocuments()->GetAt(i));
   const auto run = [&] {
-    const QString file = Export::ExportDocumentData(*options, *f.batch, documents,
-                                                    Export::MappedColumns(*options, f.definition.Get()),
-                                                    QvTest::NewTempDir() + "/out.csv");
+    const QString file =
+        Export::ExportDocumentData(*options, *f.batch, documents, Export::MappedColumns(*options, f.definition.Get()),
+                                   QvTest::NewTempDir() + "/out.csv");
     QFile read(file);
     EXPECT_TRUE(read.open(QIODevice::ReadOnly));
     return QString::fromUtf8(read.readAll()).split("\r\n", Qt::SkipEmptyParts);
@@ -422,13 +416,35 @@ TEST(MappedExport, EachFieldIsReadInItsOwnTypeAndLanguageAndAChangedDefinitionCo
 // text has is not tried, and that leaves every answer as trying it gives.
 TEST(TypedValueReading, SkippingPicturesTooShortForTheTextReadsEveryDateAsTryingThemAll) {
   const CFieldDataType type = CFieldDataType::Defaults(FVT_Date);
-  const QStringList texts{"1.3.2026", "01.03.26", "1.3.26", "1/3/2026", "12/31/99", "12/31/1999", "2026-03-01",
-                          "31.12.2026 10:00", "1.3.20261", "010326", "01032026", "3 mars 2026", "1. März 2026",
-                          "Sonntag, 1. März 2026", "Sunday, March 1, 2026", "2026/3/1", "26/3/1", "1-3-2026",
-                          "", " 7.7.2027 ", "99.99.9999", "0.0.0", "01.03.20261", "12/31/19999", "001.03.2026",
-                          "01.003.2026", "2026-003-01"};
-  for (const uint16_t language : {uint16_t(0x0407), uint16_t(0x0409), uint16_t(0x040C), uint16_t(0x0411),
-                                  uint16_t(0x0809)}) {
+  const QStringList texts{"1.3.2026",
+                          "01.03.26",
+                          "1.3.26",
+                          "1/3/2026",
+                          "12/31/99",
+                          "12/31/1999",
+                          "2026-03-01",
+                          "31.12.2026 10:00",
+                          "1.3.20261",
+                          "010326",
+                          "01032026",
+                          "3 mars 2026",
+                          "1. März 2026",
+                          "Sonntag, 1. März 2026",
+                          "Sunday, March 1, 2026",
+                          "2026/3/1",
+                          "26/3/1",
+                          "1-3-2026",
+                          "",
+                          " 7.7.2027 ",
+                          "99.99.9999",
+                          "0.0.0",
+                          "01.03.20261",
+                          "12/31/19999",
+                          "001.03.2026",
+                          "01.003.2026",
+                          "2026-003-01"};
+  for (const uint16_t language :
+       {uint16_t(0x0407), uint16_t(0x0409), uint16_t(0x040C), uint16_t(0x0411), uint16_t(0x0809)}) {
     const QLocale locale = Linvo::Languages::GetLocale(language);
     const CDatePictures pictures = DatePicturesOf(type, locale);
     for (const QString& text : texts) {
@@ -441,7 +457,8 @@ TEST(TypedValueReading, SkippingPicturesTooShortForTheTextReadsEveryDateAsTrying
       if (text.trimmed().isEmpty()) expected = {};
       const CParsedValue parsed = ParseValue(text, type, locale, QDate::currentDate(), &pictures);
       EXPECT_EQ(parsed.date, expected) << locale.name().toStdString() << " " << text.toStdString();
-      EXPECT_EQ(ParseValue(text, type, locale).date, expected) << locale.name().toStdString() << " " << text.toStdString();
+      EXPECT_EQ(ParseValue(text, type, locale).date, expected)
+          << locale.name().toStdString() << " " << text.toStdString();
     }
   }
 }
@@ -458,8 +475,11 @@ TEST(MappedExport, XmlFlagsLeaveOutEmptyFieldsIndentationAndTheDeclarationAndAdd
   struct CCase {
     int flags;
     bool bom, declaration, indented, empties;
-  } cases[] = {{0, false, true, true, true}, {1, false, true, true, false}, {2 | 4, false, false, false, true},
-               {8, true, true, true, true}, {1 | 2 | 4 | 8, true, false, false, false}};
+  } cases[] = {{0, false, true, true, true},
+               {1, false, true, true, false},
+               {2 | 4, false, false, false, true},
+               {8, true, true, true, true},
+               {1 | 2 | 4 | 8, true, false, false, false}};
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.flags);
     const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
@@ -485,7 +505,6 @@ TEST(MappedExport, XmlFlagsLeaveOutEmptyFieldsIndentationAndTheDeclarationAndAdd
   }
 }
 
-
 // What an export with the batch's settings runs: a definition's enabled profiles, each over the documents its
 // allowed documents take (these documents are not recognised: erroneous); a definition without profiles takes the
 // type's data settings; documents of no definition the type's unrecognised-documents settings, and none when
@@ -506,8 +525,8 @@ TEST(ProfileExportPlan, EachDefinitionsEnabledProfilesTakeWhatTheyAllowAndTheTyp
     options->SetEnabled(enabled);
     return options;
   };
-  for (const auto& p : {profile("correct", 0, true), profile("erroneous", 1, true), profile("both", 2, true),
-                        profile("off", 2, false)})
+  for (const auto& p :
+       {profile("correct", 0, true), profile("erroneous", 1, true), profile("both", 2, true), profile("off", 2, false)})
     f.definition->GetExportProfiles()->Insert(-1, p.Get());
   const Qel::CPtr<IFileExportOptions> typeData = profile("type data", 2, true);
   const Qel::CPtr<IFileExportOptions> unrecognised = profile("unrecognised", 2, true);

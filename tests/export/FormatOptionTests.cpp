@@ -64,9 +64,10 @@ struct CFormatFixture {
                                    const QStringList& noteRows = {}) {
     const Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(QStringLiteral("Doc"));
     document->SetTemplate(definition.Get(), 0, 0);
-    const std::pair<Qel::CPtr<ITemplateNode>, std::pair<QString, int>> values[] = {
-        {name, {nameText, FVT_Text}}, {due, {dueText, FVT_Date}}, {amount, {amountText, FVT_Number}},
-        {paid, {paidText, FVT_Text}}};
+    const std::pair<Qel::CPtr<ITemplateNode>, std::pair<QString, int>> values[] = {{name, {nameText, FVT_Text}},
+                                                                                   {due, {dueText, FVT_Date}},
+                                                                                   {amount, {amountText, FVT_Number}},
+                                                                                   {paid, {paidText, FVT_Text}}};
     for (const auto& [field, value] : values)
       if (!value.first.isNull()) document->SetFieldValue(field->GetId(), value.first, value.second, true, {});
     const auto fill = [&](const char* table, const std::vector<QStringList>& rows) {
@@ -168,7 +169,8 @@ CDbf ReadDbf(const QString& path) {
   const auto u16 = [&](int at) { return int(uchar(b[at])) | (int(uchar(b[at + 1])) << 8); };
   const int count = u16(4) | (u16(6) << 16), headerSize = u16(8), recordSize = u16(10);
   for (int at = 32; at + 32 <= b.size() && b[at] != 0x0D; at += 32)
-    dbf.fields.push_back({QString::fromLatin1(b.mid(at, 11).constData()), b[at + 11], uchar(b[at + 16]), uchar(b[at + 17])});
+    dbf.fields.push_back(
+        {QString::fromLatin1(b.mid(at, 11).constData()), b[at + 11], uchar(b[at + 16]), uchar(b[at + 17])});
   int sum = 1;
   for (const CDbfField& f : dbf.fields) sum += f.length;
   EXPECT_EQ(recordSize, sum);
@@ -268,10 +270,8 @@ TEST(FormatOptions, ValuesInTheFilesOwnTypesReadBackFromXmlAndDbf) {
     const QString path = QvTest::NewTempDir() + "/out.dbf";
     Export::ExportDocumentData(*FormatOptions(DFF_Dbf, false, true), *f.batch, f.Documents(), f.Columns(false), path);
     CDbf dbf = ReadDbf(path);
-    EXPECT_EQ(dbf.fields, (std::vector<CDbfField>{{"NAME", 'C', 5, 0},
-                                                  {"DUE", 'C', 10, 0},
-                                                  {"AMOUNT", 'N', 6, 1},
-                                                  {"PAID", 'L', 1, 0}}));
+    EXPECT_EQ(dbf.fields, (std::vector<CDbfField>{
+                              {"NAME", 'C', 5, 0}, {"DUE", 'C', 10, 0}, {"AMOUNT", 'N', 6, 1}, {"PAID", 'L', 1, 0}}));
     EXPECT_EQ(dbf.raw, (std::vector<QStringList>{{"Smith", "2026-03-01", "1234.5", "T"},
                                                  {"Jones", "99.99.9999", "  -7.0", "F"},
                                                  {"     ", "          ", "      ", "?"}}));
@@ -281,8 +281,8 @@ TEST(FormatOptions, ValuesInTheFilesOwnTypesReadBackFromXmlAndDbf) {
     dbf = ReadDbf(path);
     ASSERT_EQ(dbf.fields.size(), 4u);
     EXPECT_EQ(dbf.fields[1], (CDbfField{"DUE", 'D', 8, 0}));
-    EXPECT_EQ(dbf.raw, (std::vector<QStringList>{{"Smith", "20260301", "1234.5", "T"},
-                                                 {"     ", "        ", "      ", "?"}}));
+    EXPECT_EQ(dbf.raw,
+              (std::vector<QStringList>{{"Smith", "20260301", "1234.5", "T"}, {"     ", "        ", "      ", "?"}}));
     Export::ExportDocumentData(*FormatOptions(DFF_Dbf, false, false), *f.batch, f.Documents({0}), f.Columns(false),
                                path);
     dbf = ReadDbf(path);
@@ -329,7 +329,8 @@ TEST(FormatOptions, AddingToATypedDbfKeepsItsTypesAndRefusesAValueThatDoesNotFit
   Export::ExportDocumentData(*options, *f.batch, f.Documents({4}), f.Columns(false), path);
   const CDbf dbf = ReadDbf(path);
   EXPECT_EQ(dbf.fields, fields);
-  EXPECT_EQ(dbf.raw, (std::vector<QStringList>{{"Smith", "20260301", "1234.5", "T"}, {"Roe  ", "20260304", " -99.5", "?"}}));
+  EXPECT_EQ(dbf.raw,
+            (std::vector<QStringList>{{"Smith", "20260301", "1234.5", "T"}, {"Roe  ", "20260304", " -99.5", "?"}}));
 
   // A file there with a memo field, or a number field whose decimals do not fit its length, is not added to.
   for (const auto& [at, byte] : std::vector<std::pair<int, char>>{{32 + 11, 'M'}, {32 + 2 * 32 + 17, char(9)}}) {

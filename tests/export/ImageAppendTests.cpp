@@ -1,5 +1,6 @@
 // Pages added to the end of a TIFF or PDF file there: the file keeps its pages as they were and gets the new ones after
-// them, a file that cannot take more pages is refused by name and kept, and another writer's change is not written over.
+// them, a file that cannot take more pages is refused by name and kept, and another writer's change is not written
+// over.
 
 #include "DataWriters.h"
 #include "ExportOptions.h"

@@ -203,8 +203,8 @@ TEST_F(SearchablePdf, TheAreaDecidesWhichPagesCarryTextAndAPageOfNoFormIsReadInT
     painter.setPen(Qt::black);
     painter.drawText(QPoint(200, 400), "Parcel handed over at the depot");
   }
-  batch->AddImageFiles({Qel::CUnicodeString(QvTest::SavePng(folder, "letter.png", letter))}, nullptr, nullptr,
-                       nullptr, 0);
+  batch->AddImageFiles({Qel::CUnicodeString(QvTest::SavePng(folder, "letter.png", letter))}, nullptr, nullptr, nullptr,
+                       0);
   ASSERT_EQ(batch->GetDocuments()->GetCount(), 4);
   auto options = Qel::CreateObject<IFileExportOptions>("Pellomar7Controller.FileExportOptions");
   const auto images = options->GetImageOptions();
@@ -218,8 +218,8 @@ TEST_F(SearchablePdf, TheAreaDecidesWhichPagesCarryTextAndAPageOfNoFormIsReadInT
     int area;
     bool formText, letterText;
   };
-  for (const CCase& c : {CCase{ESA_Everywhere, true, true}, CCase{ESA_FormsOnly, true, false},
-                         CCase{ESA_AnnexesOnly, false, true}}) {
+  for (const CCase& c :
+       {CCase{ESA_Everywhere, true, true}, CCase{ESA_FormsOnly, true, false}, CCase{ESA_AnnexesOnly, false, true}}) {
     SCOPED_TRACE(c.area);
     images->SetSearchArea(c.area);
     const QString target = QvTest::NewTempDir();
@@ -304,8 +304,8 @@ TEST_F(SearchablePdf, RedactedFieldsAreBlackInEveryImageAndAbsentFromTheText) {
     int colourMode;
     int compression;
   };
-  for (const CCase& c : {CCase{EIF_Tif, 1, 0}, CCase{EIF_Tif, ECM_BlackWhite, ExportTiffBlackWhite},
-                         CCase{EIF_Png, 2, 4}}) {
+  for (const CCase& c :
+       {CCase{EIF_Tif, 1, 0}, CCase{EIF_Tif, ECM_BlackWhite, ExportTiffBlackWhite}, CCase{EIF_Png, 2, 4}}) {
     SCOPED_TRACE(c.format * 10 + c.colourMode);
     images->SetFormat(c.format);
     images->SetColourMode(c.colourMode);

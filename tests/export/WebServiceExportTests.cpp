@@ -208,8 +208,7 @@ TEST(WebService, WhatIsNotTrustedOrLeadsElsewhereIsRefusedNamingTheServerWithNoC
   };
   const auto libraries = [](Export::CWebServiceConnection& c) { c.GetLibraries(); };
   const std::vector<CCase> cases = {
-      {"a certificate nobody trusts",
-       [&] { return Settings(untrusted); }, libraries, "MSG_EXP_WEB_UNTRUSTED", host,
+      {"a certificate nobody trusts", [&] { return Settings(untrusted); }, libraries, "MSG_EXP_WEB_UNTRUSTED", host,
        [&] { return int(untrusted.RequestPaths().size()); }},
       {"the system's store alone does not trust the test certificate",
        [&] {
@@ -228,13 +227,15 @@ TEST(WebService, WhatIsNotTrustedOrLeadsElsewhereIsRefusedNamingTheServerWithNoC
          server.Set("redirect", "-");
          return int(elsewhere.RequestPaths().size());
        }},
-      {"plain http", [&] {
+      {"plain http",
+       [&] {
          auto s = Settings(server);
          s.serverUrl = "http://127.0.0.1:" + QString::number(server.Port());
          return s;
        },
        libraries, "MSG_EXP_WEB_NOT_HTTPS", host, [&] { return 0; }},
-      {"a wrong password", [&] {
+      {"a wrong password",
+       [&] {
          auto s = Settings(server);
          s.password = "guess";
          return s;
@@ -243,16 +244,19 @@ TEST(WebService, WhatIsNotTrustedOrLeadsElsewhereIsRefusedNamingTheServerWithNoC
       {"a folder address on another host", [&] { return Settings(server); },
        [](Export::CWebServiceConnection& c) { c.GetItems("https://elsewhere.invalid/sites/Documents"); },
        "MSG_EXP_WEB_FOREIGN_ADDRESS", "elsewhere.invalid", [&] { return 0; }},
-      {"an item on another host in the server's answer", [&] {
+      {"an item on another host in the server's answer",
+       [&] {
          server.Set("foreign_item", "1");
          return Settings(server);
        },
        [&](Export::CWebServiceConnection& c) { c.GetItems(server.Url() + "/sites/Documents"); },
-       "MSG_EXP_WEB_FOREIGN_ADDRESS", "elsewhere.invalid", [&] {
+       "MSG_EXP_WEB_FOREIGN_ADDRESS", "elsewhere.invalid",
+       [&] {
          server.Set("foreign_item", "0");
          return 0;
        }},
-      {"a server that is gone", [&] {
+      {"a server that is gone",
+       [&] {
          auto s = Settings(server);
          s.serverUrl = "https://127.0.0.1:1";
          return s;

@@ -312,13 +312,17 @@ TEST_F(DebianPackages, TheVersionGrowsWithTheHistory) {
   EXPECT_EQ(Field(s_server, "Version"), version);
   const QString dpkg = Tool("dpkg");
   ASSERT_FALSE(dpkg.isEmpty());
-  const CRun newer = RunTool(dpkg, {QStringLiteral("--compare-versions"), version, QStringLiteral("gt"),
-                                    QStringLiteral("9.0.2.2335")}, 60000);
+  const CRun newer = RunTool(
+      dpkg, {QStringLiteral("--compare-versions"), version, QStringLiteral("gt"), QStringLiteral("9.0.2.2335")}, 60000);
   const QString git = Tool("git");
-  const CRun shallow = RunTool(git, {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("rev-parse"),
-                                     QStringLiteral("--is-shallow-repository")}, 60000);
-  const CRun count = RunTool(git, {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("rev-list"),
-                                   QStringLiteral("--count"), QStringLiteral("HEAD")}, 60000);
+  const CRun shallow = RunTool(git,
+                               {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("rev-parse"),
+                                QStringLiteral("--is-shallow-repository")},
+                               60000);
+  const CRun count = RunTool(git,
+                             {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("rev-list"),
+                              QStringLiteral("--count"), QStringLiteral("HEAD")},
+                             60000);
   if (git.isEmpty() || shallow.exitCode != 0 || shallow.output.trimmed() != u"false" ||
       !qEnvironmentVariableIsEmpty("QV_BUILD_NUMBER")) {
     RecordProperty("history", "not counted: the build number is not checked");
@@ -342,7 +346,8 @@ TEST_F(DebianPackages, TheVersionGrowsWithTheHistory) {
                              {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$0\" | head -1"),
                               log + QStringLiteral("/usr/share/doc/quorvant-server/changelog.gz")},
                              60000);
-  EXPECT_TRUE(entry.output.startsWith(QStringLiteral("quorvant-server (%1) ").arg(version))) << entry.output.toStdString();
+  EXPECT_TRUE(entry.output.startsWith(QStringLiteral("quorvant-server (%1) ").arg(version)))
+      << entry.output.toStdString();
 }
 
 // Packing the same build again gives the same bytes: every file of the packages carries the commit's time, not the
@@ -360,8 +365,10 @@ TEST_F(DebianPackages, OneBuildPacksToTheSameBytesAgain) {
         << QFileInfo(first).fileName().toStdString() << " differs when packed again";
   }
   // Both packs ran at once, maybe within the same second: every file's time must be the commit's, not the clock's.
-  const CRun committed = RunTool(Tool("git"), {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("log"),
-                                               QStringLiteral("-1"), QStringLiteral("--format=%ct")}, 60000);
+  const CRun committed = RunTool(Tool("git"),
+                                 {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("log"),
+                                  QStringLiteral("-1"), QStringLiteral("--format=%ct")},
+                                 60000);
   if (committed.exitCode != 0 || !qEnvironmentVariableIsEmpty("SOURCE_DATE_EPOCH")) return;
   const QString time = QDateTime::fromSecsSinceEpoch(committed.output.trimmed().toLongLong(), QTimeZone::utc())
                            .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -371,7 +378,8 @@ TEST_F(DebianPackages, OneBuildPacksToTheSameBytesAgain) {
     const CRun listed = RunTool(Tool("dpkg-deb"), {QStringLiteral("--contents"), package}, 60000, utc);
     const QStringList entries = listed.output.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(entries.isEmpty());
-    for (const QString& entry : entries) EXPECT_TRUE(entry.contains(time)) << time.toStdString() << ": " << entry.toStdString();
+    for (const QString& entry : entries)
+      EXPECT_TRUE(entry.contains(time)) << time.toStdString() << ": " << entry.toStdString();
   }
 }
 
@@ -382,20 +390,26 @@ TEST_F(DebianPackages, TheProgramsAreHardened) {
   if (readelf.isEmpty()) GTEST_SKIP() << "readelf (binutils) is not installed";
   const QString root = Unpacked();
   QStringList programs;
-  for (const QString& folder : {QStringLiteral("/usr/bin"), QStringLiteral("/usr/lib"), QStringLiteral("/usr/libexec")}) {
+  for (const QString& folder :
+       {QStringLiteral("/usr/bin"), QStringLiteral("/usr/lib"), QStringLiteral("/usr/libexec")}) {
     QDirIterator it(root + folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       QFile file(it.next());
-      if (file.open(QIODevice::ReadOnly) && file.read(4) == "\x7f" "ELF") programs << file.fileName();
+      if (file.open(QIODevice::ReadOnly) && file.read(4) ==
+                                                "\x7f"
+                                                "ELF")
+        programs << file.fileName();
     }
   }
   ASSERT_GE(programs.size(), 2) << programs.join(u' ').toStdString();
   for (const QString& program : programs) {
     SCOPED_TRACE(program.toStdString());
-    const CRun header = RunTool(readelf, {QStringLiteral("-W"), QStringLiteral("-h"), QStringLiteral("-l"),
-                                          QStringLiteral("-d"), program}, 60000);
+    const CRun header = RunTool(
+        readelf, {QStringLiteral("-W"), QStringLiteral("-h"), QStringLiteral("-l"), QStringLiteral("-d"), program},
+        60000);
     ASSERT_EQ(header.exitCode, 0) << header.output.toStdString();
-    EXPECT_TRUE(header.output.contains(QRegularExpression(QStringLiteral("Type:\\s+DYN")))) << "not position-independent";
+    EXPECT_TRUE(header.output.contains(QRegularExpression(QStringLiteral("Type:\\s+DYN"))))
+        << "not position-independent";
     EXPECT_TRUE(header.output.contains(QStringLiteral("GNU_RELRO"))) << "no read-only relocations";
     EXPECT_TRUE(header.output.contains(QRegularExpression(QStringLiteral("\\(FLAGS_1\\).*\\bNOW\\b.*\\bPIE\\b"))))
         << "not bound at start: " << header.output.toStdString();
@@ -460,8 +474,10 @@ TEST_F(DebianPackages, ThePreviousBuildIsUpgradedWithItsSettingsKept) {
                    300000);
   };
   const auto installed = [&]() {
-    return RunTool(Tool("dpkg-query"), {QStringLiteral("--admindir=") + admin, QStringLiteral("--showformat=${Version}"),
-                                        QStringLiteral("--show"), QStringLiteral("quorvant")}, 60000)
+    return RunTool(Tool("dpkg-query"),
+                   {QStringLiteral("--admindir=") + admin, QStringLiteral("--showformat=${Version}"),
+                    QStringLiteral("--show"), QStringLiteral("quorvant")},
+                   60000)
         .output.trimmed();
   };
   const CRun first = install(old);
@@ -529,7 +545,8 @@ TEST_F(DebianPackages, TheCopyrightFileCreditsEveryDrawingOfTheIconTheme) {
     for (const QString& pattern : patterns.split(u' ', Qt::SkipEmptyParts)) {
       if (pattern == u"*") continue;
       QString expression = QRegularExpression::escape(pattern);
-      expression.replace(QStringLiteral("\\*"), QStringLiteral(".*")).replace(QStringLiteral("\\?"), QStringLiteral("."));
+      expression.replace(QStringLiteral("\\*"), QStringLiteral(".*"))
+          .replace(QStringLiteral("\\?"), QStringLiteral("."));
       credited << QRegularExpression(QRegularExpression::anchoredPattern(expression));
     }
   }
@@ -662,9 +679,13 @@ TEST_F(DebianPackages, TheUnpackedWorkerTellsWhyInItsOwnWordsAndNeverPrintsAPass
     QStringList said;
   };
   const Case cases[] = {
-      {{address}, false, {QStringLiteral("starts: ") + address, QStringLiteral("cannot be reached: no server answers")}},
+      {{address},
+       false,
+       {QStringLiteral("starts: ") + address, QStringLiteral("cannot be reached: no server answers")}},
       {{QStringLiteral("postgresql://wendy:%1@%2").arg(secret, server)}, true, {QStringLiteral("password")}},
-      {{QStringLiteral("postgresql://wendy:%1@%2/Claims 2026").arg(secret, server)}, true, {QStringLiteral("password")}},
+      {{QStringLiteral("postgresql://wendy:%1@%2/Claims 2026").arg(secret, server)},
+       true,
+       {QStringLiteral("password")}},
       // Written wrongly: no address, and the password still goes unsaid.
       {{QStringLiteral("postgresql://wendy:%1@").arg(secret)}, true, {}},
       {{QStringLiteral("postgresql://wendy:%1/x@%2").arg(secret, server)}, true, {QStringLiteral("no server address")}},
@@ -672,9 +693,9 @@ TEST_F(DebianPackages, TheUnpackedWorkerTellsWhyInItsOwnWordsAndNeverPrintsAPass
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(u' ').toStdString());
-    const CRun worker = RunTool(root + QStringLiteral("/usr/bin/quorvant-worker"),
-                                QStringList{QStringLiteral("--user"), QStringLiteral("wendy")} + c.arguments, 120000,
-                                env);
+    const CRun worker =
+        RunTool(root + QStringLiteral("/usr/bin/quorvant-worker"),
+                QStringList{QStringLiteral("--user"), QStringLiteral("wendy")} + c.arguments, 120000, env);
     ASSERT_TRUE(worker.finished) << worker.output.toStdString();
     EXPECT_NE(worker.exitCode, 0) << worker.output.toStdString();
     EXPECT_EQ(worker.exitCode == 2, c.refused) << worker.output.toStdString();
@@ -693,10 +714,12 @@ TEST_F(DebianPackages, TheUnpackedWorkerTellsWhyInItsOwnWordsAndNeverPrintsAPass
 // user logs in with the password given, which only the verifier the worker program made reached the server.
 TEST_F(DebianPackages, TheServerCommandMakesAServerAndAUserWithoutPython) {
   const QString root = Unpacked();
-  QString bindir = RunTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("pg_config --bindir")},
-                           60000).output.trimmed();
+  QString bindir =
+      RunTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("pg_config --bindir")}, 60000)
+          .output.trimmed();
   if (!QFileInfo(bindir + QStringLiteral("/initdb")).isExecutable()) {
-    const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList versions =
+        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     bindir = versions.isEmpty() ? QString() : QStringLiteral("/usr/lib/postgresql/%1/bin").arg(versions.last());
   }
   if (!QFileInfo(bindir + QStringLiteral("/initdb")).isExecutable()) GTEST_SKIP() << "PostgreSQL is not installed";
@@ -715,20 +738,21 @@ TEST_F(DebianPackages, TheServerCommandMakesAServerAndAUserWithoutPython) {
                                       QFileDevice::ExeOther));
   }
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("PATH"), stubs + u':' + root + QStringLiteral("/usr/bin:") + env.value(QStringLiteral("PATH")));
+  env.insert(QStringLiteral("PATH"),
+             stubs + u':' + root + QStringLiteral("/usr/bin:") + env.value(QStringLiteral("PATH")));
   const auto run = [&](const QStringList& arguments, const QByteArray& input) {
     return RunTool(command, arguments, 120000, env, input);
   };
   const QString dir = QvTest::NewTempDir(QStringLiteral("server")) + QStringLiteral("/qv-server");
   const int port = QvTest::FreePort();
-  const CRun init = run({QStringLiteral("init"), dir, QStringLiteral("--port"), QString::number(port)},
-                        "admin-password-1\n");
+  const CRun init =
+      run({QStringLiteral("init"), dir, QStringLiteral("--port"), QString::number(port)}, "admin-password-1\n");
   const auto stop = qScopeGuard([&] { run({QStringLiteral("stop"), dir}, {}); });
   ASSERT_TRUE(init.finished && init.exitCode == 0) << init.output.toStdString();
   EXPECT_TRUE(init.output.contains(QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(port)))
       << init.output.toStdString();
-  const CRun user = run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")},
-                        "wendys-password\n");
+  const CRun user =
+      run({QStringLiteral("user"), dir, QStringLiteral("wendy"), QStringLiteral("qv_worker")}, "wendys-password\n");
   ASSERT_TRUE(user.finished && user.exitCode == 0) << user.output.toStdString();
   EXPECT_FALSE(QFileInfo::exists(called)) << "python3 was called";
 

@@ -42,7 +42,8 @@ TEST(TestShard, EachTestRunsInOneShareAndItsChildrenRunWhole) {
     env.insert(QStringLiteral("QV_TEST_SHARD_CHILD"), QStringLiteral("1"));
     env.insert(QStringLiteral("GTEST_TOTAL_SHARDS"), QStringLiteral("2"));
     env.insert(QStringLiteral("GTEST_SHARD_INDEX"), QString::number(index));
-    env.insert(QStringLiteral("GTEST_OUTPUT"), QStringLiteral("xml:%1/qel_tests-%2-of-2.xml").arg(results).arg(index + 1));
+    env.insert(QStringLiteral("GTEST_OUTPUT"),
+               QStringLiteral("xml:%1/qel_tests-%2-of-2.xml").arg(results).arg(index + 1));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestShardChild.*")});

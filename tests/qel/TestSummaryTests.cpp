@@ -208,14 +208,26 @@ TEST(TestSummary, ATestRunInAChildCountsOnceUnderTheTestThatFailed) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"a failure in the child", "TestSummaryChild.Passes:TestSummaryChild.Fails:TestSummaryChild.Skips", false, false,
+      {"a failure in the child",
+       "TestSummaryChild.Passes:TestSummaryChild.Fails:TestSummaryChild.Skips",
+       false,
+       false,
        {"  failed: TestSummaryChild.Fails (", "  skipped: TestSummaryChild.Skips (",
         "tests: 1 passed, 1 failed, 1 skipped, 0 disabled"}},
-      {"every test of the child passed", "TestSummaryChild.Passes", false, false,
+      {"every test of the child passed",
+       "TestSummaryChild.Passes",
+       false,
+       false,
        {"tests: 1 passed, 0 failed, 0 skipped, 0 disabled"}},
-      {"a fault of the running test's own", "TestSummaryChild.Passes", true, false,
+      {"a fault of the running test's own",
+       "TestSummaryChild.Passes",
+       true,
+       false,
        {"  failed: TestSummaryRunnerChild.RunsTestsInAChild (", "tests: 1 passed, 1 failed, 0 skipped, 0 disabled"}},
-      {"a child that left no results", "TestSummaryChild.Passes:TestSummaryRunnerChild.EndsBeforeItsResults", false, true,
+      {"a child that left no results",
+       "TestSummaryChild.Passes:TestSummaryRunnerChild.EndsBeforeItsResults",
+       false,
+       true,
        {"  failed: TestSummaryRunnerChild.RunsTestsInAChild (", "tests: 0 passed, 1 failed, 0 skipped, 0 disabled"}},
   };
   for (const Case& c : cases) {

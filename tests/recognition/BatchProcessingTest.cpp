@@ -341,7 +341,8 @@ QString RecognitionError(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecog
 // data installed would read German here): TESSDATA_PREFIX names a folder of its own.
 class CEnglishOnlyRecognitionData {
 public:
-  CEnglishOnlyRecognitionData() : m_previous(qgetenv("TESSDATA_PREFIX")), m_had(qEnvironmentVariableIsSet("TESSDATA_PREFIX")) {
+  CEnglishOnlyRecognitionData()
+      : m_previous(qgetenv("TESSDATA_PREFIX")), m_had(qEnvironmentVariableIsSet("TESSDATA_PREFIX")) {
     const QString installed = FormsController::FindTessdataFolder().Q();
     EXPECT_TRUE(QFile::copy(installed + "/eng.traineddata", folder + "/eng.traineddata")) << installed.toStdString();
     qputenv("TESSDATA_PREFIX", QFile::encodeName(folder));
@@ -670,10 +671,11 @@ TEST_F(BatchProcessing, ReadValuesTakeTheirFieldsDataTypeAndTheUncertainCountMat
   filling.values[3] = QStringLiteral("QV - 58213");
   filling.values[5] = QStringLiteral("15000 .00");
   Qel::CArray<Qel::CPtr<IPage>> pages;
-  batch->AddImageFiles({QvTest::SavePng(folder, "spaced.png",
-                                        QvTest::DrawPage(QvTest::DeliveryNote(), &filling, {300, {}, 0})
-                                            .convertToFormat(QImage::Format_Grayscale8))},
-                       &pages, nullptr, nullptr, 0);
+  batch->AddImageFiles(
+      {QvTest::SavePng(
+          folder, "spaced.png",
+          QvTest::DrawPage(QvTest::DeliveryNote(), &filling, {300, {}, 0}).convertToFormat(QImage::Format_Grayscale8))},
+      &pages, nullptr, nullptr, 0);
   const std::vector<Qel::CPtr<IBatchItem>> spaced{Qel::CPtr<IBatchItem>(pages[0]->GetDocument().Get())};
   AnalyzeItems(spaced, pool, fingerprints, nullptr);
   RecognizeItems(spaced, pool, fingerprints, nullptr);

@@ -60,8 +60,8 @@ protected:
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     workspace->CreateProject(folder, "Trials", 0);
     definition = workspace->GetDocumentDefinitions()->AddNew("Two forms");
-    first = QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), folder, "Note", QvTest::DeliveryNote(),
-                                nullptr);
+    first =
+        QvTest::AddFormPage(QvTest::FirstSection(definition.Get()), folder, "Note", QvTest::DeliveryNote(), nullptr);
     Qel::CPtr<ITemplateNode> node = definition->GetTemplateNodes()->CreateNode(TNT_Section, "Claim");
     auto* claim = dynamic_cast<ISectionTemplate*>(node.Get());
     ASSERT_NE(claim, nullptr);
@@ -163,10 +163,8 @@ TEST_F(DefinitionTestDocument, WhatKeepsItFromBeingMadeIsReportedAndItStaysUnpro
        },
        "ERR_EN_DEFINITION_WITHOUT_SECTIONS"},
       {"a section without page template",
-       [](IDocumentTemplate* d) { d->GetTemplateNodes()->CreateNode(TNT_Section, "Empty"); },
-       nullptr},
-      {"no recognition", [](IDocumentTemplate*) { SetBatchProcessor(nullptr); },
-       "ERR_EN_TEST_DOCUMENT_NO_RECOGNITION"},
+       [](IDocumentTemplate* d) { d->GetTemplateNodes()->CreateNode(TNT_Section, "Empty"); }, nullptr},
+      {"no recognition", [](IDocumentTemplate*) { SetBatchProcessor(nullptr); }, "ERR_EN_TEST_DOCUMENT_NO_RECOGNITION"},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -529,7 +529,8 @@ TEST(BarcodeReader, AnAnchorBarcodeIsReadWithItsOwnTypesAndDirection) {
   ISectionTemplate* section = QvTest::FirstSection(definition.Get());
   Qel::CPtr<IPageTemplate> page = section->GetPageTemplates()->AddNew(QvTest::SavePng(folder, "page.png", image));
   Qel::CPtr<ITemplateBlock> anchor =
-      BlockCreation(page->GetBlocks().Get())->CreateBlock(TBT_AnchorBarcode, {Qel::CRect(across.adjusted(-20, -20, 20, 20))});
+      BlockCreation(page->GetBlocks().Get())
+          ->CreateBlock(TBT_AnchorBarcode, {Qel::CRect(across.adjusted(-20, -20, 20, 20))});
   Qel::CPtr<IBarcodeRecognitionParams> params = GetBlockBarcodeRecognitionParams(anchor.Get());
   ASSERT_TRUE(params);
   const auto read = [&]() -> QString {
@@ -595,8 +596,7 @@ TEST(TextRecognizer, AnAnchorTextIsReadWithItsOwnReadingSettings) {
        },
        nullptr, "Invoice"},
       {"index digits", "No 15", 0, false,
-       [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) { p.SetTextType(TT_Index); }, "No 15",
-       "15"},
+       [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) { p.SetTextType(TT_Index); }, "No 15", "15"},
       {"digits among several types", "No 15", 0, false,
        [](ITextRecognitionParams& p, FormLayout::IImageProcessingParams&) {
          p.SetTextType(TT_Several);

@@ -174,8 +174,7 @@ TEST_F(FormRecognition, AnUnmovedPageReadsAsTheRecogniserAloneReadsIt) {
   EXPECT_GT(turned.pageRect.height(), customer.height() + 10);
   const CBlockResult past = RecognizeBlocks(page, turnedAbout(middle, 0.15), {blocks[0]}, *recognizer).front();
   EXPECT_GT(past.pageRect.height(), customer.height());
-  const CBlockResult away =
-      RecognizeBlocks(page, QTransform::fromTranslate(0, 3), {blocks[0]}, *recognizer).front();
+  const CBlockResult away = RecognizeBlocks(page, QTransform::fromTranslate(0, 3), {blocks[0]}, *recognizer).front();
   EXPECT_EQ(away.pageRect, customer.translated(0, 3));
 }
 

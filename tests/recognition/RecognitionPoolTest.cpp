@@ -18,9 +18,7 @@ using namespace Recognition;
 
 namespace {
 
-QStringList ThreadIds() {
-  return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-}
+QStringList ThreadIds() { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
 
 // Threads of the process now that were not there before: threads of earlier tests that end meanwhile (an idle
 // pool's) do not hide the new ones.

@@ -97,20 +97,23 @@ TEST(Texts, EveryKeyHasItsEnglishTextOnce) {
 // manual pages and README carry none of the British spellings below (a mnemonic's '&' aside).
 TEST(Texts, SpeakOneEnglishTheAmericanOne) {
   static const char* const british[] = {
-      "colour",    "colours",     "coloured",    "grey",        "greyed",       "greyscale",   "analyse",
-      "analysed",  "analysing",   "licence",     "licences",    "recognise",    "recognised",  "recognises",
-      "recognising", "centre",    "centred",     "cancelled",   "cancelling",   "minimise",    "maximise",
-      "neighbour", "neighbours",  "neighbouring", "capitalisation", "authorised", "unauthorised", "optimised",
-      "binarise",  "binarises",   "normalise",   "normalised",  "initialise",   "organise",    "behaviour",
-      "catalogue", "labelled",    "labelling",   "favour",      "honour",       "customise",   "synchronise",
-      "dialogue",  "whilst",      "artefact",    "relabelled",  "millimetre",   "millimetres", "unrecognised",
+      "colour",      "colours",    "coloured",     "grey",           "greyed",     "greyscale",    "analyse",
+      "analysed",    "analysing",  "licence",      "licences",       "recognise",  "recognised",   "recognises",
+      "recognising", "centre",     "centred",      "cancelled",      "cancelling", "minimise",     "maximise",
+      "neighbour",   "neighbours", "neighbouring", "capitalisation", "authorised", "unauthorised", "optimised",
+      "binarise",    "binarises",  "normalise",    "normalised",     "initialise", "organise",     "behaviour",
+      "catalogue",   "labelled",   "labelling",    "favour",         "honour",     "customise",    "synchronise",
+      "dialogue",    "whilst",     "artefact",     "relabelled",     "millimetre", "millimetres",  "unrecognised",
       "capitalised"};
   QSet<QString> words;
   for (const char* word : british) words.insert(QString::fromLatin1(word));
   QStringList files;
-  for (const auto& [folder, pattern] : std::vector<std::pair<QString, QString>>{
-           {"res/texts", "*.ts"}, {"res/dialogs", "*.ui"}, {"help", "*.html"}, {"dist", "*.desktop"},
-           {"dist", "*.xml.in"}, {"dist/man", "*.1"}}) {
+  for (const auto& [folder, pattern] : std::vector<std::pair<QString, QString>>{{"res/texts", "*.ts"},
+                                                                                {"res/dialogs", "*.ui"},
+                                                                                {"help", "*.html"},
+                                                                                {"dist", "*.desktop"},
+                                                                                {"dist", "*.xml.in"},
+                                                                                {"dist/man", "*.1"}}) {
     QDirIterator it(kSourceDir + '/' + folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) files << it.next();
   }
@@ -144,14 +147,22 @@ TEST(Texts, NoCountOfOneMeetsAPlural) {
       "tables|cores|folders|entries|languages|rules|queues|blocks|instances|copies|scanners|marks|warnings|"
       "groups|templates|steps|parts|letters|numbers|messages)\\b"));
   // The program's own bounds: none of them is one.
-  static const QSet<QString> bounds{"ERR_EN_TOO_MANY_EXPORT_PROFILES", "ERR_EN_TOO_MANY_DECIMALS",
-                                    "ERR_EN_SETTING_TOO_LONG", "ERR_EN_PDF_TOO_MANY_PAGES",
-                                    "ERR_EN_TITLE_TOO_LONG", "ERR_EN_BLOCK_TEXT_TOO_LONG",
-                                    "ERR_EN_CHECKMARK_TEXT_TOO_LONG", "ERR_EN_SERVICE_SOURCE_NAME_TOO_LONG",
-                                    "ERR_EN_NOTE_TOO_LONG", "ERR_EN_FONT_FACE_TOO_LONG",
-                                    "ERR_EN_PICTURE_NAME_TOO_LONG", "MSG_EN_FLEXIBLE_DESCRIPTION_LINE_TOO_LONG",
-                                    "MSG_EN_FLEXIBLE_DESCRIPTION_TOO_MANY", "MSG_SH_BATCH_TYPE_NAME_OUT_OF_RANGE",
-                                    "MSG_SH_LOGIN_STRING_EXCEED", "MSG_SH_PASSWORD_STRING_EXCEED",
+  static const QSet<QString> bounds{"ERR_EN_TOO_MANY_EXPORT_PROFILES",
+                                    "ERR_EN_TOO_MANY_DECIMALS",
+                                    "ERR_EN_SETTING_TOO_LONG",
+                                    "ERR_EN_PDF_TOO_MANY_PAGES",
+                                    "ERR_EN_TITLE_TOO_LONG",
+                                    "ERR_EN_BLOCK_TEXT_TOO_LONG",
+                                    "ERR_EN_CHECKMARK_TEXT_TOO_LONG",
+                                    "ERR_EN_SERVICE_SOURCE_NAME_TOO_LONG",
+                                    "ERR_EN_NOTE_TOO_LONG",
+                                    "ERR_EN_FONT_FACE_TOO_LONG",
+                                    "ERR_EN_PICTURE_NAME_TOO_LONG",
+                                    "MSG_EN_FLEXIBLE_DESCRIPTION_LINE_TOO_LONG",
+                                    "MSG_EN_FLEXIBLE_DESCRIPTION_TOO_MANY",
+                                    "MSG_SH_BATCH_TYPE_NAME_OUT_OF_RANGE",
+                                    "MSG_SH_LOGIN_STRING_EXCEED",
+                                    "MSG_SH_PASSWORD_STRING_EXCEED",
                                     "MSG_EN_NAME_LENGTH_OUT_OF_RANGE"};
   // Texts the program takes only for more than one (a range, or a count beside the text of its own for one).
   static const std::map<QString, QString> forOne{
@@ -377,8 +388,8 @@ TEST_F(BuiltLibrary, EveryTemplateTextIsAProgramText) {
       if (!xml.isStartElement()) continue;
       const auto attributes = xml.attributes();
       if (xml.name() == QLatin1String("widget")) {
-        widgets.push_back({attributes.value(QLatin1String("name")).toString(),
-                           attributes.value(QLatin1String("class")).toString()});
+        widgets.push_back(
+            {attributes.value(QLatin1String("name")).toString(), attributes.value(QLatin1String("class")).toString()});
       } else if (xml.name() == QLatin1String("property")) {
         property = attributes.value(QLatin1String("name")).toString();
         if (property == QLatin1String("buddy") && !widgets.empty()) widgets.back().buddy = true;

@@ -248,8 +248,8 @@ TEST(ProfileImport, AnFtpFolderIsImportedThroughItsLoginWhichNoMessageShows) {
   }
   const int port = QvTest::FreePort();
   QProcess server;
-  server.start("/usr/bin/python3", {"-E", "-s", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port), "-w", "-d",
-                                    served, "-u", "anna", "-P", "s3cret"});
+  server.start("/usr/bin/python3", {"-E", "-s", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port), "-w",
+                                    "-d", served, "-u", "anna", "-P", "s3cret"});
   if (!server.waitForStarted(10000)) GTEST_SKIP() << "no pyftpdlib";
   // The server says when it listens.
   QByteArray said;
@@ -261,8 +261,7 @@ TEST(ProfileImport, AnFtpFolderIsImportedThroughItsLoginWhichNoMessageShows) {
       20000))
       << said.toStdString();
   CProjectWithProfiles p;
-  const auto profile =
-      p.Profiles()->AddProfile("Remote", QStringLiteral("ftp://anna:s3cret@127.0.0.1:%1/").arg(port));
+  const auto profile = p.Profiles()->AddProfile("Remote", QStringLiteral("ftp://anna:s3cret@127.0.0.1:%1/").arg(port));
   profile->SetFileMask("*.png");
   // This server offers no TLS: the profile says plain FTP.
   SetHotFolderPlainFtp(*profile, true);
@@ -313,8 +312,8 @@ public:
         "sys.stderr.write('LISTENING\\n'); sys.stderr.flush()\n"
         "server.serve_forever()\n");
     m_process.start("/usr/bin/python3", {"-c", script, folder, QString::number(port)});
-    m_started = m_process.waitForStarted(10000) &&
-                QvTest::WaitUntil([&] { return Said().contains("LISTENING"); }, 20000);
+    m_started =
+        m_process.waitForStarted(10000) && QvTest::WaitUntil([&] { return Said().contains("LISTENING"); }, 20000);
   }
   ~CPlainFtpServer() {
     m_process.kill();
@@ -498,16 +497,66 @@ struct CCreationCase {
 TEST(ProfileImport, TheBatchesEachCreationModeMakes) {
   const char* xml = "<?xml version=\"1.0\"?><batch><image file=\"c.png\"/><image file=\"a.png\"/></batch>";
   const std::vector<CCreationCase> cases = {
-      {"a batch per file", 1, 1, false, 0, "", {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}}, {1, 1, 1, 0}, {"Done"}, {"a.png", "b.png", "c.png"}},
-      {"all files", 1, INT_MAX, false, 0, "", {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}}, {3, 0}, {"Done"}, {"a.png", "b.png", "c.png"}},
-      {"image ranges 2-2", 2, 2, false, 0, "", {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}}, {2, 0}, {"c.png", "Done"}, {"a.png", "b.png"}},
-      {"subfolders", 1, INT_MAX, true, HDF_Subfolders, "s*",
+      {"a batch per file",
+       1,
+       1,
+       false,
+       0,
+       "",
+       {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}},
+       {1, 1, 1, 0},
+       {"Done"},
+       {"a.png", "b.png", "c.png"}},
+      {"all files",
+       1,
+       INT_MAX,
+       false,
+       0,
+       "",
+       {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}},
+       {3, 0},
+       {"Done"},
+       {"a.png", "b.png", "c.png"}},
+      {"image ranges 2-2",
+       2,
+       2,
+       false,
+       0,
+       "",
+       {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}},
+       {2, 0},
+       {"c.png", "Done"},
+       {"a.png", "b.png"}},
+      {"subfolders",
+       1,
+       INT_MAX,
+       true,
+       HDF_Subfolders,
+       "s*",
        {{"s1/a.png", ""}, {"s1/b.png", ""}, {"s2/c.png", ""}, {"other/d.png", ""}, {"top.png", ""}},
-       {2, 1, 0}, {"top.png", "Done", "other"}, {"s1", "s2"}},
-      {"empty description", 1, INT_MAX, true, HDF_Empty, "go",
-       {{"a.png", ""}, {"b.png", ""}, {"ready.go", ""}}, {2, 0}, {"Done"}, {"a.png", "b.png", "ready.go"}},
-      {"XML description", 1, INT_MAX, true, HDF_Xml, "*.xml",
-       {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}, {"first.xml", xml}}, {2, 0}, {"b.png", "Done"}, {"a.png", "c.png", "first.xml"}},
+       {2, 1, 0},
+       {"top.png", "Done", "other"},
+       {"s1", "s2"}},
+      {"empty description",
+       1,
+       INT_MAX,
+       true,
+       HDF_Empty,
+       "go",
+       {{"a.png", ""}, {"b.png", ""}, {"ready.go", ""}},
+       {2, 0},
+       {"Done"},
+       {"a.png", "b.png", "ready.go"}},
+      {"XML description",
+       1,
+       INT_MAX,
+       true,
+       HDF_Xml,
+       "*.xml",
+       {{"a.png", ""}, {"b.png", ""}, {"c.png", ""}, {"first.xml", xml}},
+       {2, 0},
+       {"b.png", "Done"},
+       {"a.png", "c.png", "first.xml"}},
   };
   for (const CCreationCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -933,8 +982,8 @@ TEST(ProfileImport, DocumentsKeepTheBarcodeThatSeparatedThemAndExportsAreNamedBy
   options->SetFolder(folder);
   Export::ExportBatchData(*options, *p.Batch(), documents, {{"Name", 1}});
   EXPECT_EQ(Tree(folder),
-            (QStringList{"Incoming/Export_.csv", "Incoming/Export_INV-1 (2).csv",
-                         "Incoming/Export_INV-1.csv", "Incoming/Export_INV_2 (2).csv", "Incoming/Export_INV_2.csv"}))
+            (QStringList{"Incoming/Export_.csv", "Incoming/Export_INV-1 (2).csv", "Incoming/Export_INV-1.csv",
+                         "Incoming/Export_INV_2 (2).csv", "Incoming/Export_INV_2.csv"}))
       << "the data files alone: the ledger of a run that ended forgets the documents it marked and goes";
   // Page images with the same naming, documents of one barcode in one file.
   const QString images = QvTest::NewTempDir();

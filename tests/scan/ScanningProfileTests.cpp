@@ -223,8 +223,9 @@ TEST(ScanningProfiles, AFileWithTwoProfilesOfOneNameOrANamelessOneIsRefused) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QV_PROFILES_SETTINGS", folder + "/settings.ini");
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=ScanningProfilesChild.DISABLED_RefusesAForeignFile"});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=ScanningProfilesChild.DISABLED_RefusesAForeignFile"});
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 7) << child.readAllStandardOutput().toStdString();
     QFile file(folder + "/scanning-profiles.dat");

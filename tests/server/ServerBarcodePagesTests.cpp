@@ -108,7 +108,8 @@ TEST_F(ServerInsideBarcodePages, WhatAStationAppliesIsReadByAnother) {
     auto* section = dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get());
     const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(file)->GetBlocks();
     blocks->CreateField(TNT_Barcode, {Qel::CRect(10, 20, 150, 40)}, "Code");
-    const Qel::CPtr<ITemplateBlock> size = blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(200, 20, 390, 200)}, "Size");
+    const Qel::CPtr<ITemplateBlock> size =
+        blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(200, 20, 390, 200)}, "Size");
     size->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(210, 30, 230, 50)}, "Small");
     size->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(210, 60, 230, 80)}, "Large");
     GetCheckmarkDataType(form->GetTemplateNodes()->FindByName("Small").Get())->SetExportName("S");
@@ -119,10 +120,11 @@ TEST_F(ServerInsideBarcodePages, WhatAStationAppliesIsReadByAnother) {
   }
   const QString address =
       local
-          ->UploadToServer(BarcodePagesStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                   .arg(qEnvironmentVariableIntValue("PGPORT")))
-                               .Get(),
-                           "Codes")
+          ->UploadToServer(
+              BarcodePagesStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Codes")
           .Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address), "types dff7f9f5 direction 15 marks Small=S,Large=L source 1")

@@ -129,10 +129,11 @@ TEST_F(ServerInsideBlockPages, TheAnchorTextAStationReadsAndAppliesIsReadByAnoth
   }
   const QString address =
       local
-          ->UploadToServer(BlockPagesStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                 .arg(qEnvironmentVariableIntValue("PGPORT")))
-                               .Get(),
-                           "Blocks")
+          ->UploadToServer(
+              BlockPagesStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Blocks")
           .Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT' language 'Forms English' case 2 lines 0 amount -1")

@@ -63,8 +63,8 @@ protected:
     }
     monday->AddImageFiles({files[0], files[1], files[2]}, nullptr, nullptr, nullptr, 0);
     const Qel::CPtr<IDocument> first = monday->GetDocuments()->GetAt(0);
-    monday->GetDocuments()->MergeDocuments(
-        {first, monday->GetDocuments()->GetAt(1), monday->GetDocuments()->GetAt(2)}, nullptr);
+    monday->GetDocuments()->MergeDocuments({first, monday->GetDocuments()->GetAt(1), monday->GetDocuments()->GetAt(2)},
+                                           nullptr);
     monday->AddImageFiles({files[3], files[4]}, nullptr, nullptr, nullptr, 0);
     auto connection =
         Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
@@ -153,7 +153,8 @@ TEST_F(ServerInsideClipboard, CutDocumentsMoveToAnotherBatchAndCutPagesMoveOntoA
     EXPECT_EQ(Widths(big.Get()), (std::vector<int>{300, 302, 301}));
 
     // Merge the two documents left.
-    source.Select({ServerClipObject(first->GetDocuments()->GetAt(0)), ServerClipObject(first->GetDocuments()->GetAt(1))});
+    source.Select(
+        {ServerClipObject(first->GetDocuments()->GetAt(0)), ServerClipObject(first->GetDocuments()->GetAt(1))});
     source.Command(CBatchExplorerFrame::ID_MERGE_DOCUMENTS);
     ASSERT_EQ(first->GetDocuments()->GetCount(), 1);
     EXPECT_EQ(Widths(first->GetDocuments()->GetAt(0).Get()), (std::vector<int>{300, 302, 301, 303}));

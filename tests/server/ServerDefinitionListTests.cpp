@@ -157,12 +157,14 @@ TEST_F(ServerInsideDefinitionList, WhatTheListChangesIsWhatAnotherStationReads) 
   EXPECT_THROW(CSectionTemplateWizard::CreateSectionWithImages(claim.Get(), "Back", {good, folder + "/none.png"}),
                Qel::CException);
   EXPECT_EQ(claim->GetTemplateNodes()->GetCount(), sectionsBefore);
-  const Qel::CPtr<ISectionTemplate> made = CSectionTemplateWizard::CreateSectionWithImages(claim.Get(), "Front", {good});
+  const Qel::CPtr<ISectionTemplate> made =
+      CSectionTemplateWizard::CreateSectionWithImages(claim.Get(), "Front", {good});
   ASSERT_TRUE(made);
 
   Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   reader->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
-  EXPECT_EQ(ServerDefNames(reader->GetDocumentDefinitions().Get()), (QStringList{"Invoice2024", "Claim (off)", "Order"}));
+  EXPECT_EQ(ServerDefNames(reader->GetDocumentDefinitions().Get()),
+            (QStringList{"Invoice2024", "Claim (off)", "Order"}));
   const Qel::CPtr<ITemplateNodes> readSections = reader->GetDocumentDefinitions()->GetAt(1)->GetTemplateNodes();
   EXPECT_EQ(readSections->GetCount(), sectionsBefore + 1);
   EXPECT_FALSE(readSections->FindByName("Back"));
@@ -233,7 +235,8 @@ TEST_F(ServerInsideDefinitionList, ACopyAndANewOrderMadeInTheListAreWhatAnotherS
   image.fill(Qt::white);
   const QString page = QDir(folder).filePath("page.png");
   ASSERT_TRUE(image.save(page));
-  const Qel::CPtr<ISectionTemplate> front = CSectionTemplateWizard::CreateSectionWithImages(claim.Get(), "Front", {page});
+  const Qel::CPtr<ISectionTemplate> front =
+      CSectionTemplateWizard::CreateSectionWithImages(claim.Get(), "Front", {page});
   ASSERT_TRUE(front);
   front->GetFields()->CreateNode(TNT_Text, "Total");
   claim->GetRegistrationParameterDefs()->Add("Client");
@@ -276,7 +279,6 @@ TEST_F(ServerInsideDefinitionList, ACopyAndANewOrderMadeInTheListAreWhatAnotherS
   reader->CloseProject();
   station->CloseProject();
 }
-
 
 // The rows' context menu, as a right click opens it, choosing the command's item.
 void ChooseFromServerDefListMenu(CTemplateListCtrl* list, Wex::UINT command) {
@@ -390,6 +392,5 @@ TEST_F(ServerInsideDefinitionList, PublishAndDiscardWaitForASecondStationsHoldAn
   second->CloseProject();
   station->CloseProject();
 }
-
 
 }  // namespace QV_FILE_NS

@@ -97,8 +97,7 @@ TEST_F(ServerInsideDefinitionLocks, ADefinitionTheSecondStationHoldsIsNotCommitt
   local->GetDocumentDefinitions()->AddNew("Invoice");
   local->GetDocumentDefinitions()->AddNew("Letter");
   const QString address =
-      local->UploadToServer(QvServerTest::StationAs(LockServer(), "lena", "lena-pass").Get(), "Locked definitions")
-          .Q();
+      local->UploadToServer(QvServerTest::StationAs(LockServer(), "lena", "lena-pass").Get(), "Locked definitions").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> first = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -111,8 +110,7 @@ TEST_F(ServerInsideDefinitionLocks, ADefinitionTheSecondStationHoldsIsNotCommitt
   ASSERT_TRUE(invoice && letter && letterThere);
 
   // The second station's own General page over the letter holds it, on the server.
-  auto held = std::make_unique<CSettingsDialog>(Objects({letterThere.Get()}), false,
-                                                letterThere->GetUndoStack().Get());
+  auto held = std::make_unique<CSettingsDialog>(Objects({letterThere.Get()}), false, letterThere->GetUndoStack().Get());
   ASSERT_TRUE(held->Create(&host));
   ASSERT_TRUE(GeneralPage(*held));
   EXPECT_TRUE(letterThere->IsLockedByCaller());
@@ -151,10 +149,10 @@ TEST_F(ServerInsideDefinitionLocks, ADefinitionTheSecondStationHoldsIsNotCommitt
     const QString projectId = lock.Text(0, 0), objectId = lock.Text(0, 1), ticket = lock.Text(0, 2);
     Server::CPgConnection direct;
     QString message;
-    ASSERT_EQ(direct.Connect(Server::CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
-                                              QStringLiteral("qvserver"), QStringLiteral("lena"),
-                                              QStringLiteral("lena-pass")},
-                             message),
+    ASSERT_EQ(direct.Connect(
+                  Server::CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                                   QStringLiteral("qvserver"), QStringLiteral("lena"), QStringLiteral("lena-pass")},
+                  message),
               Server::TPgConnectResult::Connected)
         << message.toStdString();
     const QString own = direct.Exec("SELECT ticket_id FROM public.qv_acquire_ticket(5, 0)").Text(0, 0);
@@ -166,10 +164,13 @@ TEST_F(ServerInsideDefinitionLocks, ADefinitionTheSecondStationHoldsIsNotCommitt
     const CCase cases[] = {
         {"move it to one's own ticket", "UPDATE public.qv_locks SET ticket_id = $1", {own}},
         {"delete it", "DELETE FROM public.qv_locks", {}},
-        {"take a second one", "INSERT INTO public.qv_locks (project_id, kind, object_id, ticket_id) "
-                              "VALUES ($1, 'T', $2, $3)", {projectId, QString::number(invoice->GetId()), own}},
+        {"take a second one",
+         "INSERT INTO public.qv_locks (project_id, kind, object_id, ticket_id) "
+         "VALUES ($1, 'T', $2, $3)",
+         {projectId, QString::number(invoice->GetId()), own}},
         {"take it under the holder's ticket",
-         "SELECT public.qv_lock_object($1, $2, 'T', $3, 'here')", {ticket, projectId, objectId}},
+         "SELECT public.qv_lock_object($1, $2, 'T', $3, 'here')",
+         {ticket, projectId, objectId}},
     };
     for (const CCase& c : cases) {
       bool refused = false;
@@ -182,10 +183,11 @@ TEST_F(ServerInsideDefinitionLocks, ADefinitionTheSecondStationHoldsIsNotCommitt
     }
     // Letting go of another's lock lets go of nothing, and one's own ticket gets the holder's name back.
     direct.Exec("SELECT public.qv_unlock_object($1, $2, 'T', $3)", {ticket, projectId, objectId});
-    EXPECT_EQ(direct.Exec("SELECT public.qv_lock_object($1, $2, 'T', $3, 'here')", {own, projectId, objectId})
-                  .Text(0, 0),
-              QStringLiteral("lorenz@") + QSysInfo::machineHostName());
-    EXPECT_EQ(Admin().Exec("SELECT ticket_id FROM public.qv_locks WHERE kind = 'T' AND object_id = $1", {objectId})
+    EXPECT_EQ(
+        direct.Exec("SELECT public.qv_lock_object($1, $2, 'T', $3, 'here')", {own, projectId, objectId}).Text(0, 0),
+        QStringLiteral("lorenz@") + QSysInfo::machineHostName());
+    EXPECT_EQ(Admin()
+                  .Exec("SELECT ticket_id FROM public.qv_locks WHERE kind = 'T' AND object_id = $1", {objectId})
                   .Text(0, 0),
               ticket);
     direct.Exec("SELECT public.qv_release_ticket($1)", {own});

@@ -75,10 +75,12 @@ TEST_F(ServerInsideDefinitionPages, PageImagesFieldMovesAndAnalysisParametersRea
     blocks->CreateField(TNT_Group, {Qel::CRect(0, 0, 150, 100)}, "G");
   }
   const QString address =
-      local->UploadToServer(DefPageStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                               .arg(qEnvironmentVariableIntValue("PGPORT")))
-                                .Get(),
-                            "Pages")
+      local
+          ->UploadToServer(
+              DefPageStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Pages")
           .Q();
   local->CloseProject();
 

@@ -71,10 +71,12 @@ TEST_F(ServerInsideDefinitionTree, DeletingWithTheRuleWarningAndCheckingReachThe
     SetRuleSettings(rule.Get(), settings);
   }
   const QString address =
-      local->UploadToServer(DefTreeStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                               .arg(qEnvironmentVariableIntValue("PGPORT")))
-                                .Get(),
-                            "Tree")
+      local
+          ->UploadToServer(
+              DefTreeStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Tree")
           .Q();
   local->CloseProject();
 
@@ -87,19 +89,19 @@ TEST_F(ServerInsideDefinitionTree, DeletingWithTheRuleWarningAndCheckingReachThe
   EXPECT_EQ(result.warnings[0], Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", "N"));
 
   {
-  // The tree goes before its project closes, as the editor's window does.
-  CDocumentTemplateRootItem root(form.Get());
-  root.Expand();
-  Qel::CArray<CTreeItem*> sections;
-  root.GetChildren(sections);
-  ASSERT_EQ(sections.GetSize(), 1);
-  sections[0]->Expand();
-  Qel::CArray<CTreeItem*> fields;
-  sections[0]->GetChildren(fields);
-  ASSERT_EQ(fields.GetSize(), 2);
-  messages.Handler().PushAnswer(Qel::IDYES);
-  fields[0]->Delete({fields[0]});
-  EXPECT_EQ(messages.Records().size(), 1u);
+    // The tree goes before its project closes, as the editor's window does.
+    CDocumentTemplateRootItem root(form.Get());
+    root.Expand();
+    Qel::CArray<CTreeItem*> sections;
+    root.GetChildren(sections);
+    ASSERT_EQ(sections.GetSize(), 1);
+    sections[0]->Expand();
+    Qel::CArray<CTreeItem*> fields;
+    sections[0]->GetChildren(fields);
+    ASSERT_EQ(fields.GetSize(), 2);
+    messages.Handler().PushAnswer(Qel::IDYES);
+    fields[0]->Delete({fields[0]});
+    EXPECT_EQ(messages.Records().size(), 1u);
   }
 
   Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

@@ -90,7 +90,8 @@ TEST_F(ServerInsideEditorTestBatch, TheChosenServerTestBatchTakesTheEditorsWorkA
     QObject::connect(&answer, &QTimer::timeout, [&] {
       auto* dialog = qobject_cast<CChooseTestBatchDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
-      for (int i = 0; i < dialog->GetList()->topLevelItemCount(); ++i) listed << dialog->GetList()->topLevelItem(i)->text(0);
+      for (int i = 0; i < dialog->GetList()->topLevelItemCount(); ++i)
+        listed << dialog->GetList()->topLevelItem(i)->text(0);
       dialog->SetCurrentRow(1);
       dialog->accept();
     });

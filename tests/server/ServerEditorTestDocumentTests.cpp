@@ -67,11 +67,10 @@ protected:
   }
   // Definition test batches of the project on the server.
   static int TestDocRows(const QString& project) {
-    const QByteArray sql = QStringLiteral("SELECT count(*) FROM qv_project_%1.qv_batches WHERE is_test = 2")
-                               .arg(QvServerTest::Admin()
-                                        .Exec("SELECT id FROM qv_projects WHERE name = $1", {project})
-                                        .Int(0, 0))
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral("SELECT count(*) FROM qv_project_%1.qv_batches WHERE is_test = 2")
+            .arg(QvServerTest::Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {project}).Int(0, 0))
+            .toUtf8();
     return int(QvServerTest::Admin().Exec(sql.constData(), {}).Int(0, 0));
   }
   std::unique_ptr<CShellSettings> settings;
@@ -89,7 +88,8 @@ TEST_F(ServerInsideEditorTestDocument, EachStationTriesTheDefinitionOnItsOwnDocu
     Qel::CPtr<IDocumentTemplate> note = local->GetDocumentDefinitions()->AddNew("Note");
     QvTest::AddFormPage(QvTest::FirstSection(note.Get()), folder, "Note", QvTest::DeliveryNote(), nullptr);
   }
-  const QString server = QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+  const QString server =
+      QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
   const QString address = local->UploadToServer(TestDocStation(server, "tdoc_one").Get(), "TestDocuments").Q();
   local->CloseProject();
 
@@ -147,7 +147,8 @@ TEST_F(ServerInsideEditorTestDocument, CtrlZTakesBackTheTestDocumentsEditAloneAn
     Qel::CPtr<IDocumentTemplate> note = local->GetDocumentDefinitions()->AddNew("Note");
     QvTest::AddFormPage(QvTest::FirstSection(note.Get()), folder, "Note", QvTest::DeliveryNote(), nullptr);
   }
-  const QString server = QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+  const QString server =
+      QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
   const QString address = local->UploadToServer(TestDocStation(server, "tdoc_one").Get(), "TestDocumentUndo").Q();
   local->CloseProject();
 

@@ -183,8 +183,9 @@ protected:
     for (int i = 0; i < r.Rows(); ++i) {
       QStringList batches;
       for (const QString& id : r.Text(i, 4).split(u',', Qt::SkipEmptyParts))
-        batches << (id.toLongLong() == monday->GetId() ? "Monday" : id.toLongLong() == tuesday->GetId() ? "Tuesday"
-                                                                                                       : id);
+        batches << (id.toLongLong() == monday->GetId()    ? "Monday"
+                    : id.toLongLong() == tuesday->GetId() ? "Tuesday"
+                                                          : id);
       rows << QStringLiteral("%1 %2 %3 [%4] %5")
                   .arg(TaskName(r.Int(i, 0)), r.Text(i, 1), r.Text(i, 2), batches.join(u','), r.Text(i, 3))
                   .trimmed();
@@ -241,7 +242,8 @@ TEST_F(ServerInsideExceptionTasks, ExceptionTasksAreListedJoinedCommentedAndDele
   validator->SetExceptionTaskComment(nullptr, wrong, "Date smeared");
   EXPECT_EQ(Comments(validator->GetExceptionTasks(nullptr)), QStringList({"Torn page", "Date smeared"}));
   validator->DeleteExceptionTask(nullptr, wrong);
-  EXPECT_EQ(Tasks(), QStringList({"torn 1000 waiting [Monday,Tuesday] Torn page", "verification 400 waiting [Monday]"}));
+  EXPECT_EQ(Tasks(),
+            QStringList({"torn 1000 waiting [Monday,Tuesday] Torn page", "verification 400 waiting [Monday]"}));
   EXPECT_EQ(Document(one.Get()), "1000 torn");
 
   // A task a station holds is not listed, and like a deleted task or one of another stage it is not changed.

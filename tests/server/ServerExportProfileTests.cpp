@@ -92,10 +92,12 @@ TEST_F(ServerInsideExportProfiles, WhatTheSheetWritesReachesAnotherStationAndSoD
     invoice->GetExportProfiles()->Insert(-1, ledger.Get());
   }
   const QString address =
-      local->UploadToServer(ExportProfileStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                     .arg(qEnvironmentVariableIntValue("PGPORT")))
-                                .Get(),
-                            "Exports")
+      local
+          ->UploadToServer(
+              ExportProfileStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Exports")
           .Q();
   local->CloseProject();
 
@@ -108,8 +110,8 @@ TEST_F(ServerInsideExportProfiles, WhatTheSheetWritesReachesAnotherStationAndSoD
     ASSERT_TRUE(sheet.Create(nullptr));
     CDocumentTemplateExportSettingsPage& page = sheet.GetPage();
     EXPECT_TRUE(page.IsServerProject());
-    EXPECT_FALSE(page.GetDlgItem(CDocumentTemplateExportSettingsPage::IDC_EXPORT_FLAG)->isVisibleTo(
-        page.GetSafeHwnd()));
+    EXPECT_FALSE(
+        page.GetDlgItem(CDocumentTemplateExportSettingsPage::IDC_EXPORT_FLAG)->isVisibleTo(page.GetSafeHwnd()));
     auto archive = ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_ImageFile);
     archive->SetName("Archive");
     page.GetProfiles().emplace_back(archive.Get());
@@ -152,7 +154,8 @@ TEST_F(ServerInsideExportProfiles, AWebServiceExportMarksOnTheServerWhatTheServi
     web->SetName("Library");
     web->SetServerUrl(Qel::CUnicodeString(service.Url()));
     web->SetUserName(Qel::CUnicodeString(service.Options().user));
-    ConnectionOptions(*web).SetCertificateFile(Qel::CUnicodeString(QvTest::CWebServiceTestServer::TrustedCertificate()));
+    ConnectionOptions(*web).SetCertificateFile(
+        Qel::CUnicodeString(QvTest::CWebServiceTestServer::TrustedCertificate()));
     ConnectionOptions(*web).SetLibrary("lib-docs");
     web->SetFolder(Qel::CUnicodeString(service.Url() + "/sites/Documents/Reports"));
     web->GetImageOptions()->SetFormat(EIF_Tif);
@@ -177,10 +180,12 @@ TEST_F(ServerInsideExportProfiles, AWebServiceExportMarksOnTheServerWhatTheServi
     }
   }
   const QString address =
-      local->UploadToServer(ExportProfileStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                     .arg(qEnvironmentVariableIntValue("PGPORT")))
-                                .Get(),
-                            "Uploads")
+      local
+          ->UploadToServer(
+              ExportProfileStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Uploads")
           .Q();
   local->CloseProject();
 
@@ -197,8 +202,9 @@ TEST_F(ServerInsideExportProfiles, AWebServiceExportMarksOnTheServerWhatTheServi
     connection.SetSettings(settings);
     QString failure;
     try {
-      Export::ExportDocumentsToWebService(*profile, connection, *batch, documents, {},
-                                          [](const std::function<void()>& call) { ExportSettings::ServiceCall(nullptr, call); });
+      Export::ExportDocumentsToWebService(
+          *profile, connection, *batch, documents, {},
+          [](const std::function<void()>& call) { ExportSettings::ServiceCall(nullptr, call); });
     } catch (const Qel::CError& error) {
       failure = error.Key().Q() + "|" + error.GetMessageText().Q();
     }
@@ -255,10 +261,12 @@ TEST_F(ServerInsideExportProfiles, ImportedPagesKeepTheirFolderForEveryStationAn
     invoice->GetExportProfiles()->Insert(-1, ledger.Get());
   }
   const QString address =
-      local->UploadToServer(ExportProfileStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                     .arg(qEnvironmentVariableIntValue("PGPORT")))
-                                .Get(),
-                            "Folders")
+      local
+          ->UploadToServer(
+              ExportProfileStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Folders")
           .Q();
   local->CloseProject();
 
@@ -271,8 +279,9 @@ TEST_F(ServerInsideExportProfiles, ImportedPagesKeepTheirFolderForEveryStationAn
   }
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   station->OpenServerProject(ExportProfileStation(address).Get());
-  station->GetBatches()->AddNew("Incoming")->AddImageFiles({chosen + "/North/c.png", chosen + "/South/d.png"}, nullptr,
-                                                          nullptr, nullptr, 0);
+  station->GetBatches()
+      ->AddNew("Incoming")
+      ->AddImageFiles({chosen + "/North/c.png", chosen + "/South/d.png"}, nullptr, nullptr, nullptr, 0);
 
   Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   reader->OpenServerProject(ExportProfileStation(address).Get());
@@ -327,10 +336,12 @@ TEST_F(ServerInsideExportProfiles, WhatTheWizardsFormatPageSetsReachesAnotherSta
     head->GetChildNodes()->CreateNode(TNT_Text, "Title");
   }
   const QString address =
-      local->UploadToServer(ExportProfileStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                     .arg(qEnvironmentVariableIntValue("PGPORT")))
-                                .Get(),
-                            "Formats")
+      local
+          ->UploadToServer(
+              ExportProfileStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Formats")
           .Q();
   local->CloseProject();
 
@@ -418,10 +429,12 @@ TEST_F(ServerInsideExportProfiles, AGroupsTableIsWrittenFromAServerProjectsDocum
     }
   }
   const QString address =
-      local->UploadToServer(ExportProfileStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                     .arg(qEnvironmentVariableIntValue("PGPORT")))
-                                .Get(),
-                            "Rows")
+      local
+          ->UploadToServer(
+              ExportProfileStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Rows")
           .Q();
   local->CloseProject();
 
@@ -465,7 +478,8 @@ TEST_F(ServerInsideExportProfiles, AGroupsTableIsWrittenFromAServerProjectsDocum
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec("SELECT \"ParentID\", \"RecordID\", \"Article\" FROM \"Lines\" ORDER BY 1, 2"));
     QStringList lines;
-    while (q.next()) lines << QStringLiteral("%1/%2/%3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
+    while (q.next())
+      lines << QStringLiteral("%1/%2/%3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
     const QString first = QString::number(documents[0]->GetId()), second = QString::number(documents[1]->GetId());
     EXPECT_EQ(lines, (QStringList{first + "/1/Article 0.0", second + "/1/Article 1.0", second + "/2/Article 1.1"}));
     EXPECT_TRUE(documents[0]->IsExported() && documents[1]->IsExported());

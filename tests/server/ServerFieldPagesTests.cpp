@@ -59,13 +59,14 @@ protected:
     const Qel::CPtr<ITemplateNode> field =
         reader->GetDocumentDefinitions()->GetAt(0)->GetTemplateNodes()->FindByName(name);
     const Qel::CPtr<ITemplateNodeSettings> s = GetTemplateNodeSettings(field.Get());
-    const QString line = QString("'%1' '%2' verify %3 '%4' amount %5 usage %6")
-                             .arg(field->GetTitle().Q())
-                             .arg(s->GetNote().Q())
-                             .arg(int(s->GetVerify()))
-                             .arg(s->GetGroupVerificationCharset().Q())
-                             .arg(GetTextRecognitionParams(field.Get())->GetImageProcessingParams()->GetPreprocessAmount())
-                             .arg(s->GetUsageCode());
+    const QString line =
+        QString("'%1' '%2' verify %3 '%4' amount %5 usage %6")
+            .arg(field->GetTitle().Q())
+            .arg(s->GetNote().Q())
+            .arg(int(s->GetVerify()))
+            .arg(s->GetGroupVerificationCharset().Q())
+            .arg(GetTextRecognitionParams(field.Get())->GetImageProcessingParams()->GetPreprocessAmount())
+            .arg(s->GetUsageCode());
     reader->CloseProject();
     return line;
   }
@@ -102,10 +103,11 @@ TEST_F(ServerInsideFieldPages, WhatAStationAppliesOnTheFieldPagesIsReadByAnother
   }
   const QString address =
       local
-          ->UploadToServer(FieldPagesStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                 .arg(qEnvironmentVariableIntValue("PGPORT")))
-                               .Get(),
-                           "Fields")
+          ->UploadToServer(
+              FieldPagesStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Fields")
           .Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address, "Town"), "'' 'kept' verify 1 '0123456789' amount 0 usage 0")

@@ -100,15 +100,19 @@ TEST_F(ServerInsideFlexibleDescriptions, TwoSectionsGoInOneChangeAndABadSecondFi
       sections->CreateNode(TNT_Section, name);
       FlexSrvSection(definition.Get(), sections->GetCount() - 1)->GetPageTemplates()->AddNew(image);
     }
-    FlexSrvSection(definition.Get(), 0)->GetPageTemplates()->GetAt(0)->GetBlocks()->CreateField(
-        TNT_Text, {Qel::CRect(5, 5, 50, 20)}, "Note");
+    FlexSrvSection(definition.Get(), 0)
+        ->GetPageTemplates()
+        ->GetAt(0)
+        ->GetBlocks()
+        ->CreateField(TNT_Text, {Qel::CRect(5, 5, 50, 20)}, "Note");
   }
   const QString address =
       local
-          ->UploadToServer(FlexSrvStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                              .arg(qEnvironmentVariableIntValue("PGPORT")))
-                               .Get(),
-                           "Flexible")
+          ->UploadToServer(
+              FlexSrvStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Flexible")
           .Q();
   local->CloseProject();
 

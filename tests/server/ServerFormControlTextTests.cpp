@@ -67,10 +67,12 @@ TEST_F(ServerInsideFormText, AFreeTextAndTheConvertedFormsMarksReachAnotherStati
     sections->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Name")->SetTitle("Claimant");
   }
   const QString address =
-      local->UploadToServer(FormTextStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                .arg(qEnvironmentVariableIntValue("PGPORT")))
-                                .Get(),
-                            "Forms")
+      local
+          ->UploadToServer(
+              FormTextStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Forms")
           .Q();
   local->CloseProject();
 

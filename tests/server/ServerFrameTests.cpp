@@ -38,10 +38,10 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
-using QvServerTest::Admin;
 using QvServerFrameTest::Enabled;
 using QvServerFrameTest::ServerInsideFrame;
 using QvServerFrameTest::ServerInsideMainWindow;
+using QvServerTest::Admin;
 
 namespace {
 

@@ -15,13 +15,13 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
-using QvServerTest::Admin;
 using QvServerGuardTest::Direct;
 using QvServerGuardTest::ErrorKeyOf;
 using QvServerGuardTest::InProject;
 using QvServerGuardTest::ServerInsideGuard;
 using QvServerGuardTest::SqlStateOf;
 using QvServerGuardTest::Station;
+using QvServerTest::Admin;
 using Server::CPgConnection;
 using Server::CPgFailure;
 

@@ -14,7 +14,6 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
-using QvServerTest::Admin;
 using QvServerGuardTest::Direct;
 using QvServerGuardTest::ErrorKeyOf;
 using QvServerGuardTest::InProject;
@@ -22,6 +21,7 @@ using QvServerGuardTest::Server;
 using QvServerGuardTest::ServerInsideGuard;
 using QvServerGuardTest::SqlStateOf;
 using QvServerGuardTest::Station;
+using QvServerTest::Admin;
 using Server::CPgConnection;
 
 namespace {

@@ -14,7 +14,6 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
-using QvServerTest::Admin;
 using QvServerGuardTest::ClientTypeOf;
 using QvServerGuardTest::Direct;
 using QvServerGuardTest::ErrorKeyOf;
@@ -22,6 +21,7 @@ using QvServerGuardTest::ReachesARow;
 using QvServerGuardTest::Server;
 using QvServerGuardTest::ServerInsideGuard;
 using QvServerGuardTest::Station;
+using QvServerTest::Admin;
 using Server::CPgConnection;
 using Server::CPgFailure;
 
@@ -819,16 +819,18 @@ TEST_F(ServerInsideGuard, AWorkerTakesOnlyAutomaticStagesAndWritesOnlyUnderItsTa
   const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
   const auto [monday, document] = MondayAndItsDocument(project);
   Admin().Exec("DELETE FROM qv_queues WHERE project_id = $1", {p});
-  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 1), ($1, 400, 2), ($1, 800, 3), "
-               "($1, 1000, 4)",
-               {p});
+  Admin().Exec(
+      "INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 1), ($1, 400, 2), ($1, 800, 3), "
+      "($1, 1000, 4)",
+      {p});
   // Another batch with a document of its own, in no task of the worker.
   const QString other =
       Admin()
-          .Exec(QStringLiteral("INSERT INTO %1.qv_batches (name, is_test, position) VALUES ('Other', 0, 3) RETURNING id")
-                    .arg(schema)
-                    .toUtf8()
-                    .constData())
+          .Exec(
+              QStringLiteral("INSERT INTO %1.qv_batches (name, is_test, position) VALUES ('Other', 0, 3) RETURNING id")
+                  .arg(schema)
+                  .toUtf8()
+                  .constData())
           .Text(0, 0);
   Admin().Exec(QStringLiteral("INSERT INTO %1.qv_documents (batch_id, position, name) VALUES ($1, 0, 'O')")
                    .arg(schema)
@@ -836,11 +838,13 @@ TEST_F(ServerInsideGuard, AWorkerTakesOnlyAutomaticStagesAndWritesOnlyUnderItsTa
                    .constData(),
                {other});
   const auto taskAt = [&](int stage, const QString& batch) {
-    const QString task = Admin()
-                             .Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) VALUES ($1, $2, ARRAY[$3::bigint]) "
-                                   "RETURNING id",
-                                   {p, QString::number(stage), batch})
-                             .Text(0, 0);
+    const QString task =
+        Admin()
+            .Exec(
+                "INSERT INTO qv_tasks (project_id, stage, batch_ids) VALUES ($1, $2, ARRAY[$3::bigint]) "
+                "RETURNING id",
+                {p, QString::number(stage), batch})
+            .Text(0, 0);
     // As the server's own functions put documents in a task, round the rule that keeps logins from it.
     Admin().Exec("BEGIN");
     Admin().Exec("SET LOCAL session_replication_role = replica");
@@ -864,8 +868,7 @@ TEST_F(ServerInsideGuard, AWorkerTakesOnlyAutomaticStagesAndWritesOnlyUnderItsTa
   EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL"), 0);
   // A recognition task over Monday is.
   const QString recognition = taskAt(200, monday);
-  EXPECT_EQ(worker->Exec("SELECT task_id FROM qv_receive_task($1, $2, -1, '{}')", {ticket, p}).Text(0, 0),
-            recognition);
+  EXPECT_EQ(worker->Exec("SELECT task_id FROM qv_receive_task($1, $2, -1, '{}')", {ticket, p}).Text(0, 0), recognition);
 
   const auto s = [&](const char* text) {
     return QString::fromLatin1(text)
@@ -906,8 +909,8 @@ TEST_F(ServerInsideGuard, AWorkerTakesOnlyAutomaticStagesAndWritesOnlyUnderItsTa
        s("INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
          "SELECT id, 1, 'forged', 0, 1, '' FROM $S.qv_documents WHERE batch_id = $O"),
        false},
-      {"another batch's document marked exported",
-       s("UPDATE $S.qv_documents SET is_exported = 1 WHERE batch_id = $O"), false},
+      {"another batch's document marked exported", s("UPDATE $S.qv_documents SET is_exported = 1 WHERE batch_id = $O"),
+       false},
       // What no automatic stage writes, even in its task's batch.
       {"its task's document marked verified", s("UPDATE $S.qv_documents SET is_verified = 1 WHERE batch_id = $X"),
        false},
@@ -946,7 +949,8 @@ TEST_F(ServerInsideGuard, AWorkerTakesOnlyAutomaticStagesAndWritesOnlyUnderItsTa
   }
   // What it may read for its work, and not the project's secrets.
   EXPECT_GT(worker->Exec(s("SELECT count(*) FROM $S.qv_named").toUtf8().constData()).Int(0, 0), 0);
-  EXPECT_EQ(worker->Exec(s("SELECT count(*) FROM $S.qv_meta WHERE key = 'password'").toUtf8().constData()).Int(0, 0), 0);
+  EXPECT_EQ(worker->Exec(s("SELECT count(*) FROM $S.qv_meta WHERE key = 'password'").toUtf8().constData()).Int(0, 0),
+            0);
 
   // Its task goes on: to the exceptions with the reason, or, completed with its documents, to the next stage of the
   // workflow, whoever works that.

@@ -53,8 +53,8 @@ QString StartServer();
 namespace QV_FILE_NS {
 
 using namespace FormsController;
-using QvServerTest::Admin;
 using QvServerFrameTest::ServerInsideTaskExplorer;
+using QvServerTest::Admin;
 
 namespace {
 

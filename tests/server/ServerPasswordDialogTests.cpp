@@ -74,8 +74,8 @@ private:
     s.serverText = text->text();
     // As shown: the label is as high as its wrapped text needs at its width.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    s.wholeText = text->isVisible() && text->height() >= text->heightForWidth(text->width()) &&
-                  text->geometry().top() >= 0;
+    s.wholeText =
+        text->isVisible() && text->height() >= text->heightForWidth(text->width()) && text->geometry().top() >= 0;
     auto* user = dialog->findChild<QLineEdit*>("userEdit");
     auto* password = dialog->findChild<QLineEdit*>("passwordEdit");
     s.userName = user->text();

@@ -239,7 +239,8 @@ TEST_F(ServerInsidePropertyPages, ParametersAddedWithTheAddDialogAreWhatAnotherS
     ASSERT_TRUE(sheet.SetActivePage(2));
     auto* page = static_cast<CBatchRegistrationParametersPage*>(sheet.GetSettingsPage(2));
     QStringList offered;
-    add(page, CBatchRegistrationParametersPage::IDC_ADD, page->GetGrid(), "IDD_SH_ADD_REG_PARAM_WITH_COMBO",
+    add(
+        page, CBatchRegistrationParametersPage::IDC_ADD, page->GetGrid(), "IDD_SH_ADD_REG_PARAM_WITH_COMBO",
         [&](CAddRegParamDlg* dialog) {
           auto* names = qobject_cast<QComboBox*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_OFFERED_NAMES));
           for (int i = 0; names && i < names->count(); ++i) offered << names->itemText(i);
@@ -263,7 +264,8 @@ TEST_F(ServerInsidePropertyPages, ParametersAddedWithTheAddDialogAreWhatAnotherS
     ASSERT_TRUE(sheet.SetActivePage(2));
     auto* page = dynamic_cast<CDocumentRegistrationParametersPage*>(sheet.GetSettingsPage(2));
     ASSERT_TRUE(page);
-    add(page, CDocumentRegistrationParametersPage::IDC_ADD, page->GetGrid(), "IDD_SH_ADD_REG_PARAM",
+    add(
+        page, CDocumentRegistrationParametersPage::IDC_ADD, page->GetGrid(), "IDD_SH_ADD_REG_PARAM",
         [&](CAddRegParamDlg* dialog) {
           auto* name = qobject_cast<QLineEdit*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_NAME));
           ASSERT_TRUE(name);

@@ -189,12 +189,12 @@ protected:
   }
   // Each task's id, whether a station holds it and whether it is finished.
   QString TaskState(int64_t id) {
-    auto r = Admin().Exec(
-        "SELECT stage, ticket_id IS NOT NULL, finished_at IS NOT NULL FROM qv_tasks WHERE id = $1::bigint",
-        {QString::number(id)});
+    auto r =
+        Admin().Exec("SELECT stage, ticket_id IS NOT NULL, finished_at IS NOT NULL FROM qv_tasks WHERE id = $1::bigint",
+                     {QString::number(id)});
     if (r.Rows() != 1) return QStringLiteral("gone");
-    return QStringLiteral("%1 %2%3")
-        .arg(r.Text(0, 0), r.Text(0, 1) == u"t" ? "held" : "waiting", r.Text(0, 2) == u"t" ? " done" : "");
+    return QStringLiteral("%1 %2%3").arg(r.Text(0, 0), r.Text(0, 1) == u"t" ? "held" : "waiting",
+                                         r.Text(0, 2) == u"t" ? " done" : "");
   }
   // Starts the validator station as the user with the project open, and runs body in its queues work area.
   bool Run(const char* user, const std::function<void(CMainFrame&, CQueuesExplorerFrame&)>& body) {
@@ -240,9 +240,10 @@ TEST_F(ServerInsideQueues, TheQueuesShowTheServersCountsAndFollowWhatOtherStatio
     // The tasks a station can take at the stage, as the server's rows have them.
     const auto waiting = [&](Wex::LPARAM stage) {
       return Admin()
-          .Exec("SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 "
-                "AND ($2::integer = -1 OR t.stage = $2::integer) AND t.ticket_id IS NULL AND t.finished_at IS NULL",
-                {name, QString::number(stage)})
+          .Exec(
+              "SELECT count(*) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 "
+              "AND ($2::integer = -1 OR t.stage = $2::integer) AND t.ticket_id IS NULL AND t.finished_at IS NULL",
+              {name, QString::number(stage)})
           .Text(0, 0);
     };
     const auto expectRows = [&](const std::vector<Row>& rows) {
@@ -385,8 +386,8 @@ TEST_F(ServerInsideQueues, TheWorkflowSetOnTheSetUpStationsPageIsTheServersAndWh
     EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_SERVER_NOT_PERMITTED"));
   }
   const Qel::CPtr<IServerTaskManager> setup = QueuesConnection(address, "queues_setup")->GetTaskManager();
-  for (const std::vector<int32_t>& wrong : std::vector<std::vector<int32_t>>{
-           {}, {200, 800}, {200, 200, 1000}, {250, 1000}, {200, 800, 1000, 150}}) {
+  for (const std::vector<int32_t>& wrong :
+       std::vector<std::vector<int32_t>>{{}, {200, 800}, {200, 200, 1000}, {250, 1000}, {200, 800, 1000, 150}}) {
     SCOPED_TRACE(wrong.size());
     EXPECT_THROW(setup->SetWorkflow(nullptr, wrong), Qel::CError);
   }
@@ -434,10 +435,11 @@ TEST_F(ServerInsideQueues, AStagesTaskListKeepsItsNextTaskRowFirstTakesTheChosen
     EXPECT_EQ(main.GetQueueStage(), 500);
     CTasksListView* tasks = queue->GetTasksView();
     ASSERT_TRUE(tasks);
-    EXPECT_EQ(tasks->GetWindowText().Q(), Qel::GetMessageText("MSG_SH_STAGE_CAPTION").Q().arg(GetQueueStageName(500).Q()));
+    EXPECT_EQ(tasks->GetWindowText().Q(),
+              Qel::GetMessageText("MSG_SH_STAGE_CAPTION").Q().arg(GetQueueStageName(500).Q()));
     ASSERT_EQ(tasks->GetItemCount(), 3);
-    const QString next = Qel::GetMessageText("MSG_SH_AUTOTASK").Q() + " (" +
-                         CTasksListView::FormatQueueCounts(0, 0, 2).Q() + ")";
+    const QString next =
+        Qel::GetMessageText("MSG_SH_AUTOTASK").Q() + " (" + CTasksListView::FormatQueueCounts(0, 0, 2).Q() + ")";
     EXPECT_EQ(QueuesCell(tasks, -1, CTasksListView::COL_COMMENT), next);
     EXPECT_EQ(tasks->GetItemData(1), a) << "the higher priority first";
     EXPECT_EQ(QueuesCell(tasks, a, CTasksListView::COL_PRIORITY), GetTaskPriorityName(3).Q());
@@ -552,7 +554,8 @@ TEST_F(ServerInsideQueues, TasksTheUserPostponedShowBelowTheQueuesAndComeBackAtT
                  {QString::number(b)});
     ASSERT_TRUE(QvTest::WaitUntil([&] { return postponed->GetItemCount() == 1; }, 10000));
     EXPECT_EQ(postponed->GetItemData(0), a);
-    EXPECT_TRUE(QvTest::WaitUntil([&] { return QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS) == "1"; }, 10000))
+    EXPECT_TRUE(
+        QvTest::WaitUntil([&] { return QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS) == "1"; }, 10000))
         << QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS).toStdString();
 
     // Task a is taken up before its time from the list.
@@ -568,12 +571,14 @@ TEST_F(ServerInsideQueues, TasksTheUserPostponedShowBelowTheQueuesAndComeBackAtT
 
 TEST_F(ServerInsideQueues, ATaskWithNothingOfThisProjectGoesBackAtOnceAndTheUserIsTold) {
   // A task whose batches this project does not have.
-  Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT id, 600, '{987654}' FROM qv_projects "
-               "WHERE name = $1",
-               {name});
+  Admin().Exec(
+      "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT id, 600, '{987654}' FROM qv_projects "
+      "WHERE name = $1",
+      {name});
   const int64_t empty =
-      Admin().Exec("SELECT max(t.id) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1",
-                   {name}).Int(0, 0);
+      Admin()
+          .Exec("SELECT max(t.id) FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1", {name})
+          .Int(0, 0);
   Qel::CScriptedMessageHandler messages;
   Qel::CMessageHandlerSwitcher use(&messages);
   EXPECT_TRUE(Run("queues_sara", [&](CMainFrame& main, CQueuesExplorerFrame& frame) {

@@ -216,8 +216,9 @@ TEST_F(ServerInsideRuleTesting, ARuleOfTheWholeDefinitionIsCheckedTestedAndChang
   Qel::CPtr<IRuleDef> whole = definition->GetRuleDefs()->Add("Whole", RuleTypeScript);
   CRuleSettings settings;
   settings.fields = QStringList{"Net", "Total"};
-  settings.script = "if (Document.Field('Net').Value > Document.Field('Total').Value) Rule.Fail('whole over');\n"
-                    "return true;";
+  settings.script =
+      "if (Document.Field('Net').Value > Document.Field('Total').Value) Rule.Fail('whole over');\n"
+      "return true;";
   SetRuleSettings(whole.Get(), settings);
   EXPECT_FALSE(whole->GetOwnerNode());
   ASSERT_TRUE(whole->GetDocumentTemplate());

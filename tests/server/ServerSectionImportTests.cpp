@@ -52,9 +52,9 @@ QStringList SecImportSections(IDocumentTemplate* definition) {
     QStringList parts{section->GetName().Q()};
     for (int f = 0; f < section->GetFields()->GetCount(); ++f) parts << section->GetFields()->GetAt(f)->GetName().Q();
     for (int p = 0; p < section->GetPageTemplates()->GetCount(); ++p)
-      parts << QString(QCryptographicHash::hash(section->GetPageTemplates()->GetAt(p)->GetImageData(),
-                                                QCryptographicHash::Sha1)
-                                   .toHex());
+      parts << QString(
+          QCryptographicHash::hash(section->GetPageTemplates()->GetAt(p)->GetImageData(), QCryptographicHash::Sha1)
+              .toHex());
     out << parts.join(' ');
   }
   return out;
@@ -110,10 +110,11 @@ TEST_F(ServerInsideSectionImport, SectionsOfTheProjectAndOfAFileReachAnotherStat
   SecImportDefinition(local.Get(), "Order", 90);
   const QString address =
       local
-          ->UploadToServer(SecImportStation(QStringLiteral("postgresql://localhost:%1/qvserver")
-                                                .arg(qEnvironmentVariableIntValue("PGPORT")))
-                               .Get(),
-                           "Sections")
+          ->UploadToServer(
+              SecImportStation(
+                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
+                  .Get(),
+              "Sections")
           .Q();
   local->CloseProject();
 

@@ -105,8 +105,9 @@ protected:
       GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
     RegisterEngineClasses();
     static bool users = [] {
-      Admin().ExecScript("CREATE ROLE sven LOGIN PASSWORD 'sven-pass' IN ROLE qv_setup, qv_operator;"
-                         "CREATE ROLE olive LOGIN PASSWORD 'olive-pass' IN ROLE qv_operator;");
+      Admin().ExecScript(
+          "CREATE ROLE sven LOGIN PASSWORD 'sven-pass' IN ROLE qv_setup, qv_operator;"
+          "CREATE ROLE olive LOGIN PASSWORD 'olive-pass' IN ROLE qv_operator;");
       return true;
     }();
     (void)users;
@@ -450,9 +451,10 @@ TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTh
   // it: an exported batch's task is done, not handed to the senior correctors.
   Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 800, 9 FROM qv_projects WHERE name = $1",
                {name});
-  Admin().Exec("UPDATE qv_queues q SET position = 10 FROM qv_projects p WHERE p.id = q.project_id AND p.name = $1 "
-               "AND q.stage = 1000",
-               {name});
+  Admin().Exec(
+      "UPDATE qv_queues q SET position = 10 FROM qv_projects p WHERE p.id = q.project_id AND p.name = $1 "
+      "AND q.stage = 1000",
+      {name});
   const QString folder = QvTest::NewTempDir();
   const auto exportTasks = [&](IProjectBatches* batches) {
     QStringList rows;
@@ -617,7 +619,11 @@ TEST_F(ServerInsideSendToStage, TheBatchListShowsTheSharesAnotherStationChangedW
       return QStringList{row->GetShownText(Documents).Q(), row->GetShownText(Read).Q(),
                          row->GetShownText(Verified).Q()};
     };
-    ASSERT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"4", "0%", "0%"}; }, 10000))
+    ASSERT_TRUE(QvTest::WaitUntil(
+        [&] {
+          return shown() == QStringList{"4", "0%", "0%"};
+        },
+        10000))
         << shown().join(" | ").toStdString();
 
     // The operator's own station, its own connection and store.
@@ -630,10 +636,14 @@ TEST_F(ServerInsideSendToStage, TheBatchListShowsTheSharesAnotherStationChangedW
     operatorStation->OpenServerProject(connection.Get());
     const Qel::CPtr<IBatch> theirs = operatorStation->GetBatches()->FindBatchById(monday->GetId());
     ASSERT_TRUE(theirs);
-    MarkDocumentsRecognized({theirs->GetDocuments()->GetAt(0), theirs->GetDocuments()->GetAt(1),
-                             theirs->GetDocuments()->GetAt(2)});
+    MarkDocumentsRecognized(
+        {theirs->GetDocuments()->GetAt(0), theirs->GetDocuments()->GetAt(1), theirs->GetDocuments()->GetAt(2)});
     operatorStation->CloseProject();
-    EXPECT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"4", "75% (3)", "0%"}; }, 10000))
+    EXPECT_TRUE(QvTest::WaitUntil(
+        [&] {
+          return shown() == QStringList{"4", "75% (3)", "0%"};
+        },
+        10000))
         << shown().join(" | ").toStdString();
 
     const QString schema = QStringLiteral("qv_project_%1")
@@ -642,7 +652,11 @@ TEST_F(ServerInsideSendToStage, TheBatchListShowsTheSharesAnotherStationChangedW
                      .arg(schema)
                      .toUtf8()
                      .constData());
-    EXPECT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"4", "75% (3)", "25% (1)"}; }, 10000))
+    EXPECT_TRUE(QvTest::WaitUntil(
+        [&] {
+          return shown() == QStringList{"4", "75% (3)", "25% (1)"};
+        },
+        10000))
         << shown().join(" | ").toStdString();
   });
   CSuperGridView::SetCountsPollInterval(3000);

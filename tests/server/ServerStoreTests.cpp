@@ -62,7 +62,7 @@ namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
 QString StopServer();
 QString StartServer();
-}
+}  // namespace QvServerTest
 
 namespace QV_FILE_NS {
 
@@ -435,7 +435,8 @@ TEST_P(ServerInsideStores, EveryUndoneChangeOfContentGivesBackExactlyTheRowsItTo
   d1->SetFieldValue(reading, "4\u00e90", FVT_Number, true, {0, 55, 100});
   d1->GetRegistrationParameters()->SetValue("Reference", "");
   d1->GetRegistrationParameters()->SetValue("Sender", QStringLiteral("Ann \u2603"));
-  const Qel::CPtr<IDocumentNodes> items = d1->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(3)->GetInstances();
+  const Qel::CPtr<IDocumentNodes> items =
+      d1->GetRootNode()->GetChildren()->GetAt(0)->GetChildren()->GetAt(3)->GetInstances();
   ASSERT_TRUE(items);
   items->InsertNew(-1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("", 0, 0);
   items->InsertNew(-1)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("Bolt", 0, 0);
@@ -451,13 +452,18 @@ TEST_P(ServerInsideStores, EveryUndoneChangeOfContentGivesBackExactlyTheRowsItTo
     std::function<void()> make;
   } changes[] = {
       {"delete", [&] { documents()->DeleteDocuments({document(0)}); }},
-      {"cut and paste", [&] { workspace->GetBatches()->GetAt(1)->TransferDocuments({document(0)}, true, nullptr, nullptr); }},
-      {"merge", [&] { documents()->MergeDocuments({document(1), document(0)}, nullptr); }},
+      {"cut and paste",
+       [&] { workspace->GetBatches()->GetAt(1)->TransferDocuments({document(0)}, true, nullptr, nullptr); }},
+      {"merge",
+       [&] {
+         documents()->MergeDocuments({document(1), document(0)}, nullptr);
+       }},
       {"split", [&] { documents()->SplitDocuments({document(0)}, nullptr); }},
       {"move", [&] { documents()->MoveTo(document(0).Get(), 2); }},
       {"page turned", [&] { ASSERT_TRUE(Inbox()->TransformPageImages(PIT_RotateClockwise, {pageOf(0, 1)}, nullptr)); }},
       {"page deleted", [&] { document(0)->DeletePages({pageOf(0, 0)}); }},
-      {"field edited", [&] { itemsOf(0)->GetAt(0)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("Nut", 0, 0); }},
+      {"field edited",
+       [&] { itemsOf(0)->GetAt(0)->GetChildren()->GetAt(0)->GetValue()->GetTextObject()->SetText("Nut", 0, 0); }},
       {"row deleted", [&] { itemsOf(0)->DeleteAt(0); }},
   };
   const QStringList before = ContentRows(GetParam(), path, name);
@@ -509,8 +515,7 @@ TEST_P(ServerInsideStores, APagesRegistrationIsKeptWithTheImageItWasFoundOn) {
   Qel::CPtr<ITemplateNode> node = nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section, "Page");
   auto* section = dynamic_cast<ISectionTemplate*>(node.Get());
   ASSERT_TRUE(section);
-  Qel::CPtr<IPageTemplate> pageTemplate =
-      section->GetPageTemplates()->AddNew(QDir(folder).filePath("template.png"));
+  Qel::CPtr<IPageTemplate> pageTemplate = section->GetPageTemplates()->AddNew(QDir(folder).filePath("template.png"));
   Inbox()->AddImageFiles({QDir(folder).filePath("page.png")}, nullptr, nullptr, nullptr, 0);
   auto page = [&] { return Inbox()->GetDocuments()->GetAt(0)->GetPages()->GetAt(0); };
   const QByteArray registration("placed at 3,4");
@@ -593,10 +598,10 @@ TEST_P(ServerInsideStores, AHotFolderImportsWhileTheStationWaitsForTheServerWith
   if (GetParam() == TStore::Server) {
     holder = std::make_unique<Server::CPgConnection>();
     QString message;
-    ASSERT_EQ(holder->Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
-                               QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"),
-                               qEnvironmentVariable("PGPASSWORD")},
-                              message),
+    ASSERT_EQ(holder->Connect(
+                  {QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), QStringLiteral("qvserver"),
+                   qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")},
+                  message),
               Server::TPgConnectResult::Connected)
         << message.toStdString();
     holder->Exec("BEGIN");
@@ -675,8 +680,8 @@ TEST_P(ServerInsideStores, AnOpenProjectsHotFolderMakesABatchPerSubfolder) {
   DropImage(staging + "/s2", "c.png", 3);
   DropImage(staging + "/other", "d.png", 4);
   for (const char* sub : {"s1", "s2", "other"}) ASSERT_TRUE(QDir().rename(staging + "/" + sub, inbox + "/" + sub));
-  EXPECT_TRUE(QvTest::WaitUntil(
-      [&] { return !QFileInfo::exists(inbox + "/s1") && !QFileInfo::exists(inbox + "/s2"); }, 20000));
+  EXPECT_TRUE(
+      QvTest::WaitUntil([&] { return !QFileInfo::exists(inbox + "/s1") && !QFileInfo::exists(inbox + "/s2"); }, 20000));
   EXPECT_TRUE(QvTest::WaitUntil([&] { return MadeBatches(opened) == std::vector<int>{1, 2}; }, 20000));
   EXPECT_EQ(QDir(inbox + "/Taken/s1").entryList(QDir::Files, QDir::Name), (QStringList{"a.png", "b.png"}));
   // A subfolder the mask leaves out is no batch.
@@ -817,12 +822,12 @@ TEST_P(ServerInsideStores, StoredSettingsAreReadWithinTheirBounds) {
           .arg(xs(4 * 1024 * 1024)),
       QStringLiteral("INSERT INTO qv_meta (key, value) VALUES ('first_text', 'Dear ' || %1)").arg(xs(2 * 1024)),
       QStringLiteral("INSERT INTO qv_meta (key, value) VALUES ('password', 'pbkdf2-sha256$2000000000$00ff$00ff')"),
-      QStringLiteral("UPDATE qv_named SET identity = '{\"1\":{\"1\":\"' || %1 || '\"}}' WHERE list = 3").arg(
-          xs(65 * 1024 * 1024))};
+      QStringLiteral("UPDATE qv_named SET identity = '{\"1\":{\"1\":\"' || %1 || '\"}}' WHERE list = 3")
+          .arg(xs(65 * 1024 * 1024))};
   if (GetParam() == TStore::Server) {
-    Admin().ExecScript(
-        QStringLiteral("BEGIN; SET LOCAL search_path TO %1; %2; COMMIT;").arg(ProjectSchema(name), statements.join("; "))
-            .toUtf8());
+    Admin().ExecScript(QStringLiteral("BEGIN; SET LOCAL search_path TO %1; %2; COMMIT;")
+                           .arg(ProjectSchema(name), statements.join("; "))
+                           .toUtf8());
   } else {
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stored-settings");
@@ -862,9 +867,10 @@ TEST_P(ServerInsideStores, TheUncertainCountIsOfTheFlaggedCharacters) {
   ASSERT_EQ(pages.GetSize(), 1);
   pages[0]->GetDocument()->SetTemplate(definition.Get(), 0, 0);
   // A look-alike flagged at a high confidence, one character under the threshold, the others certain.
-  StorePageReading(pages[0].Get(), {CFieldReading{code, "B0 5S", FVT_Text, true, {95, 95, 100, 40, 95},
-                                                  {0, CF_Uncertain, 0, 0, 0}, {}, {}, {}}},
-                   60);
+  StorePageReading(
+      pages[0].Get(),
+      {CFieldReading{code, "B0 5S", FVT_Text, true, {95, 95, 100, 40, 95}, {0, CF_Uncertain, 0, 0, 0}, {}, {}, {}}},
+      60);
   EXPECT_EQ(Inbox()->GetDocuments()->GetAt(0)->GetUncertainCharCount(), 2);
   Reopen();
   Qel::CPtr<IDocument> document = Inbox()->GetDocuments()->GetAt(0);
@@ -960,7 +966,8 @@ TEST_P(ServerInsideStores, VerificationDataKeepAPackageWhoseSaveFailsAndSaveWhat
                                   {95, 90, 20},
                                   {},
                                   {QRect(2, 10, 8, 12), QRect(12, 10, 8, 12), QRect(22, 10, 8, 12)},
-                                  {}, {}}},
+                                  {},
+                                  {}}},
                    60);
   MarkDocumentsRecognized({claim});
 
@@ -1370,9 +1377,10 @@ TEST_F(ServerInsideProjectWait, AfterAGivenUpReceiveAndAGivenUpWriteTheStationIs
   // Batch assembly: a stage the set-up user works.
   Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 300, 1 FROM qv_projects WHERE name = $1",
                {name});
-  Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT p.id, 300, '{}' FROM qv_projects p "
-               "WHERE p.name = $1",
-               {name});
+  Admin().Exec(
+      "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT p.id, 300, '{}' FROM qv_projects p "
+      "WHERE p.name = $1",
+      {name});
   CServerWaitInputWindow window;
   {
     CBackends backends("store_setup");

@@ -83,9 +83,9 @@ Qel::CPtr<IServerConnection> TaskCompletionConnection(const QString& address, co
 }
 
 // A project whose batch Monday holds eight one-page documents, with queues at batch assembling, verification,
-// validation, batch validation, export confirmation and the exceptions, in that order. Users: a set-up user who puts the work
-// there, a validator, a senior corrector and a verifier, each of whom assembles batches too, and a verifier who only
-// verifies.
+// validation, batch validation, export confirmation and the exceptions, in that order. Users: a set-up user who puts
+// the work there, a validator, a senior corrector and a verifier, each of whom assembles batches too, and a verifier
+// who only verifies.
 class ServerInsideTaskCompletion : public testing::Test {
 protected:
   void SetUp() override {
@@ -163,8 +163,9 @@ protected:
     int charsToVerify = 0;
   };
   void SetDocumentState(IDocument* document, const CDocumentState& state) {
-    const QByteArray sql = QStringLiteral("UPDATE qv_project_%1.qv_documents SET is_analyzed = $1, rule_errors = $2, "
-                                         "verify_chars = $3, assembly_errors = $4 WHERE id = $5")
+    const QByteArray sql = QStringLiteral(
+                               "UPDATE qv_project_%1.qv_documents SET is_analyzed = $1, rule_errors = $2, "
+                               "verify_chars = $3, assembly_errors = $4 WHERE id = $5")
                                .arg(projectId)
                                .toUtf8();
     Admin().Exec(sql.constData(),
@@ -180,8 +181,8 @@ protected:
         "SELECT stage, ticket_id IS NOT NULL, finished_at IS NOT NULL FROM qv_tasks WHERE project_id = $1 ORDER BY id",
         {QString::number(projectId)});
     for (int i = 0; i < r.Rows(); i++)
-      rows << QStringLiteral("%1 %2%3")
-                  .arg(r.Text(i, 0), r.Text(i, 1) == u"t" ? "held" : "waiting", r.Text(i, 2) == u"t" ? " done" : "");
+      rows << QStringLiteral("%1 %2%3").arg(r.Text(i, 0), r.Text(i, 1) == u"t" ? "held" : "waiting",
+                                            r.Text(i, 2) == u"t" ? " done" : "");
     return rows;
   }
 
@@ -246,20 +247,31 @@ TEST_F(ServerInsideTaskCompletion, TheCompletionCheckAsksByTheStageAndWhatTheTas
   const CDocumentState clean, waiting{false}, rule{true, false, true}, chars{true, false, false, 3},
       unassembled{true, true}, everything{true, true, true, 2}, waitingUnassembled{false, true};
   const QString ruleOnly = TaskCompletionErrors({"MSG_TASK_HAS_RULE_ERROR"});
-  const QString all =
-      TaskCompletionErrors({"MSG_TASK_HAS_ASSEMBLING_ERROR", "MSG_TASK_HAS_RULE_ERROR", "MSG_TASK_HAS_NEED_VERIFICATION_CHARS"});
+  const QString all = TaskCompletionErrors(
+      {"MSG_TASK_HAS_ASSEMBLING_ERROR", "MSG_TASK_HAS_RULE_ERROR", "MSG_TASK_HAS_NEED_VERIFICATION_CHARS"});
   const Case cases[] = {
-      {"nothing left (analysed without a definition: processed): no question", 500, clean, clean, false, {}, {},
-       true},
+      {"nothing left (analysed without a definition: processed): no question", 500, clean, clean, false, {}, {}, true},
       {"unprocessed, the user stays", 500, waiting, clean, false, {Qel::IDNO}, {unprocessed}, false},
       {"unprocessed, the user goes on", 500, clean, waiting, false, {Qel::IDYES}, {unprocessed}, true},
       {"only rule errors: no separator", 500, rule, clean, false, {Qel::IDNO}, {ruleOnly}, true},
       {"every kind, in order; Cancel stays", 500, unassembled, everything, false, {Qel::IDCANCEL}, {all}, false},
-      {"kinds spread over two documents", 500, CDocumentState{true, true}, chars, false, {Qel::IDNO},
-       {TaskCompletionErrors({"MSG_TASK_HAS_ASSEMBLING_ERROR", "MSG_TASK_HAS_NEED_VERIFICATION_CHARS"})}, true},
+      {"kinds spread over two documents",
+       500,
+       CDocumentState{true, true},
+       chars,
+       false,
+       {Qel::IDNO},
+       {TaskCompletionErrors({"MSG_TASK_HAS_ASSEMBLING_ERROR", "MSG_TASK_HAS_NEED_VERIFICATION_CHARS"})},
+       true},
       {"a document set aside is left to its exception task", 500, clean, everything, true, {}, {}, true},
-      {"assembling: unprocessed, then the assembling question", 300, waitingUnassembled, clean, false,
-       {Qel::IDYES, Qel::IDNO}, {unprocessed, assembling}, true},
+      {"assembling: unprocessed, then the assembling question",
+       300,
+       waitingUnassembled,
+       clean,
+       false,
+       {Qel::IDYES, Qel::IDNO},
+       {unprocessed, assembling},
+       true},
       {"assembling: rule errors and characters do not count", 300, rule, chars, false, {}, {}, true},
       {"batch validation asks nothing", 600, waiting, everything, false, {}, {}, true},
       {"the exceptions ask nothing", 1000, waiting, everything, false, {}, {}, true},
@@ -615,9 +627,10 @@ protected:
   }
   // Each document's stage and its task's stage (none: 0), in the batch's order.
   QStringList DocumentStages(qint64 batchId) {
-    const QByteArray sql = QStringLiteral("SELECT d.stage, coalesce(t.stage, 0), t.finished_at IS NOT NULL "
-                                          "FROM qv_project_%1.qv_documents d LEFT JOIN qv_tasks t ON t.id = d.task_id "
-                                          "WHERE d.batch_id = $1 ORDER BY d.position, d.id")
+    const QByteArray sql = QStringLiteral(
+                               "SELECT d.stage, coalesce(t.stage, 0), t.finished_at IS NOT NULL "
+                               "FROM qv_project_%1.qv_documents d LEFT JOIN qv_tasks t ON t.id = d.task_id "
+                               "WHERE d.batch_id = $1 ORDER BY d.position, d.id")
                                .arg(projectId)
                                .toUtf8();
     QStringList rows;
@@ -629,8 +642,8 @@ protected:
 };
 
 // Add Images with three files on the set-up station, from the project explorer and again from the batch's
-// explorer, recognised after adding: every document is recognised, and once verified each waits for export. The verifier's task over them then has nothing to ask and goes on with its
-// documents to the next queue.
+// explorer, recognised after adding: every document is recognised, and once verified each waits for export. The
+// verifier's task over them then has nothing to ask and goes on with its documents to the next queue.
 TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirTaskGoesOnWithThem) {
   E2eTest::CChosenFiles chosen;
   chosen.files = NoteFiles();
@@ -674,8 +687,8 @@ TEST_F(ServerInsideRecognitionRun, ThreeFilesAddedAreRecognisedVerifiedAndTheirT
     ASSERT_NE(grid, nullptr);
     Qel::CArray<CTreeItem*> items;
     for (int i = 0; i < 4; ++i) {
-      CObjectItem* item =
-          CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), documents->GetAt(i).Get(), true);
+      CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()),
+                                                        documents->GetAt(i).Get(), true);
       ASSERT_NE(item, nullptr);
       items.Add(item);
     }
@@ -738,13 +751,15 @@ TEST_F(ServerInsideRecognitionRun, PagesArrivingWhileAStoreWaitsForTheServerAreS
 
   Server::CPgConnection holder;
   QString message;
-  ASSERT_EQ(holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), QStringLiteral("qvserver"),
-                            qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")},
-                           message),
-            Server::TPgConnectResult::Connected)
+  ASSERT_EQ(
+      holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), QStringLiteral("qvserver"),
+                      qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")},
+                     message),
+      Server::TPgConnectResult::Connected)
       << message.toStdString();
   holder.Exec("BEGIN");
-  holder.Exec(QStringLiteral("LOCK TABLE qv_project_%1.qv_pages IN EXCLUSIVE MODE").arg(projectId).toUtf8().constData());
+  holder.Exec(
+      QStringLiteral("LOCK TABLE qv_project_%1.qv_pages IN EXCLUSIVE MODE").arg(projectId).toUtf8().constData());
   // The task's calls come to the UI thread as queued calls to the application: the fingerprints, each page, the
   // end. The first page's store waits for the table; once every other call has come meanwhile, the table goes free.
   struct CCalls : QObject {
@@ -764,8 +779,7 @@ TEST_F(ServerInsideRecognitionRun, PagesArrivingWhileAStoreWaitsForTheServerAreS
   // What the import left queued goes first: only the task's calls are counted.
   QCoreApplication::processEvents();
   QCoreApplication::instance()->installEventFilter(&calls);
-  const Qel::CPtr<IBackgroundTask> task =
-      batch->StartRecognitionTask({Qel::CPtr<IBatchItem>(batch.Get())}, 2, 0, 0);
+  const Qel::CPtr<IBackgroundTask> task = batch->StartRecognitionTask({Qel::CPtr<IBatchItem>(batch.Get())}, 2, 0, 0);
   ASSERT_TRUE(task);
   EXPECT_TRUE(QTest::qWaitFor([&] { return task->GetState() >= BTS_Done; }, 180000));
   QCoreApplication::instance()->removeEventFilter(&calls);
@@ -773,8 +787,7 @@ TEST_F(ServerInsideRecognitionRun, PagesArrivingWhileAStoreWaitsForTheServerAreS
   EXPECT_TRUE(released) << "the calls came while the table was held";
   Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
   task->GetMessages(messages, 0, -1);
-  for (const auto& m : messages)
-    EXPECT_NE(m->GetType(), BTM_Error) << m->GetText().Q().toStdString();
+  for (const auto& m : messages) EXPECT_NE(m->GetType(), BTM_Error) << m->GetText().Q().toStdString();
   EXPECT_EQ(task->GetState(), BTS_Done);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -886,8 +899,8 @@ TEST_F(ServerInsideTaskCompletion, ABatchSentAgainToTheStageOfItsWaitingTaskStay
   EXPECT_EQ(Tasks(), QStringList{"1000 waiting"});
   const int64_t first = documents[0]->GetTaskId();
   manager->SendBatchToStage(monday.Get(), kStageExceptions);
-  const Qel::CPtr<IEnterpriseTask> again =
-      manager->CreateTask(setup.Get(), kStageExceptions, documents, Qel::CUnicodeString("again"), nullptr, -1, 0, 0, -1);
+  const Qel::CPtr<IEnterpriseTask> again = manager->CreateTask(setup.Get(), kStageExceptions, documents,
+                                                               Qel::CUnicodeString("again"), nullptr, -1, 0, 0, -1);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->GetId(), first);
   EXPECT_EQ(Tasks(), QStringList{"1000 waiting"});
@@ -952,7 +965,8 @@ TEST_F(ServerInsideTaskCompletionFlow, EveryTaskExplorerCommandIsReachedByKeyOrM
     const auto fromContextMenu = [&](Qel::IObject* object, Wex::UINT command) {
       if (!focusGrid()) return false;
       CObjectItem* root = CObjectItem::FromTreeItem(grid()->GetRootItem());
-      CObjectItem* item = root && root->GetObject() == object ? root : CObjectItem::FindItemByObject(root, object, true);
+      CObjectItem* item =
+          root && root->GetObject() == object ? root : CObjectItem::FindItemByObject(root, object, true);
       if (!item) return false;
       const int row = grid()->FindItemRow(item);
       QWidget* viewport = static_cast<QAbstractScrollArea*>(grid()->GetSafeHwnd())->viewport();
@@ -999,18 +1013,24 @@ TEST_F(ServerInsideTaskCompletionFlow, EveryTaskExplorerCommandIsReachedByKeyOrM
       std::function<bool()> done;
     };
     const KeyCase keys[] = {
-        {"next document", Qt::Key_PageDown, Qt::ControlModifier, [&] { return explorer->GetOpenDocument() == second.Get(); }},
-        {"previous document", Qt::Key_PageUp, Qt::ControlModifier, [&] { return explorer->GetOpenDocument() == first.Get(); }},
-        {"next unverified place", Qt::Key_Down, Qt::AltModifier, [&] { return explorer->GetOpenDocument() == claim.Get(); }},
-        {"back to the first", Qt::Key_PageUp, Qt::ControlModifier, [&] { return explorer->GetOpenDocument() == second.Get(); }},
+        {"next document", Qt::Key_PageDown, Qt::ControlModifier,
+         [&] { return explorer->GetOpenDocument() == second.Get(); }},
+        {"previous document", Qt::Key_PageUp, Qt::ControlModifier,
+         [&] { return explorer->GetOpenDocument() == first.Get(); }},
+        {"next unverified place", Qt::Key_Down, Qt::AltModifier,
+         [&] { return explorer->GetOpenDocument() == claim.Get(); }},
+        {"back to the first", Qt::Key_PageUp, Qt::ControlModifier,
+         [&] { return explorer->GetOpenDocument() == second.Get(); }},
         {"previous unverified place (round the end)", Qt::Key_Up, Qt::AltModifier,
          [&] { return explorer->GetOpenDocument() == claim.Get(); }},
-        {"next rule error (round the end)", Qt::Key_F8, Qt::NoModifier, [&] { return explorer->GetOpenDocument() == second.Get(); }},
+        {"next rule error (round the end)", Qt::Key_F8, Qt::NoModifier,
+         [&] { return explorer->GetOpenDocument() == second.Get(); }},
         {"previous rule error (the only one)", Qt::Key_F8, Qt::ShiftModifier,
          [&] { return explorer->GetOpenDocument() == second.Get(); }},
         // The claim's unsure character is an error of the document too.
         {"next document error", Qt::Key_F9, Qt::NoModifier, [&] { return explorer->GetOpenDocument() == claim.Get(); }},
-        {"previous document error", Qt::Key_F9, Qt::ShiftModifier, [&] { return explorer->GetOpenDocument() == second.Get(); }},
+        {"previous document error", Qt::Key_F9, Qt::ShiftModifier,
+         [&] { return explorer->GetOpenDocument() == second.Get(); }},
     };
     for (const KeyCase& c : keys) {
       SCOPED_TRACE(c.name);
@@ -1069,8 +1089,9 @@ TEST(ServerTaskFlowCluster, AReceivedTaskIsVerifiedCompletedAndExportedInAThrowA
   if (TaskCompletionInside()) GTEST_SKIP() << "already inside the cluster";
   int exitCode = 0;
   QString out;
-  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("ServerInsideTaskCompletionFlow.AVerifierStation*"),
-                                     600000, &exitCode, &out))
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"),
+                                     QStringLiteral("ServerInsideTaskCompletionFlow.AVerifierStation*"), 600000,
+                                     &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 1 test"))) << out.toStdString();

@@ -46,9 +46,9 @@
 namespace QV_FILE_NS {
 
 using namespace FormsController;
-using QvServerTest::Admin;
 using QvServerFrameTest::Enabled;
 using QvServerFrameTest::ServerInsideTaskExplorer;
+using QvServerTest::Admin;
 
 namespace {
 
@@ -125,7 +125,8 @@ TEST_F(ServerInsideTaskExplorer, AReceivedTaskOpensInTheTaskExplorerWhichWalksOn
       explorer->GetSelectedObjects(groups);
       for (const auto& group : groups)
         for (const Qel::CPtr<Qel::IObject>& object : *group) {
-          if (auto* page = dynamic_cast<IPage*>(object.Get()); page && page->GetDocument().Get() == document) return true;
+          if (auto* page = dynamic_cast<IPage*>(object.Get()); page && page->GetDocument().Get() == document)
+            return true;
           if (dynamic_cast<IDocument*>(object.Get()) == document) return true;
         }
       return false;
@@ -224,8 +225,8 @@ TEST_F(ServerInsideTaskExplorer, TheCaptionAndTheTitleNameWhatIsShownWithoutWait
       EXPECT_TRUE(LetTheIdlePassRun());
       ASSERT_TRUE(explorer->GetOpenDocument());
       const QString name = explorer->GetOpenDocument()->GetName().Q();
-      EXPECT_TRUE(caption().startsWith(name)) << move << ": " << caption().toStdString() << " for "
-                                              << name.toStdString();
+      EXPECT_TRUE(caption().startsWith(name))
+          << move << ": " << caption().toStdString() << " for " << name.toStdString();
     }
     QvTest::CModalAnswer answer({}, [&](QWidget* dialog) {
       for (QWidget* child : dialog->findChildren<QWidget*>())
@@ -366,11 +367,9 @@ TEST_F(ServerInsideTaskExplorer, DocumentsSentToAStageWithoutAQueueEndTheirTaskA
   // Document 1 belongs to no task; document 2 is set aside and goes to its own exception task.
   CreateTask(300, {0, 2});
   const auto documents = [&] {
-    const QString project =
-        Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Text(0, 0);
-    const QByteArray sql = QStringLiteral("SELECT stage, task_id <> 0 FROM qv_project_%1.qv_documents ORDER BY id")
-                               .arg(project)
-                               .toUtf8();
+    const QString project = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Text(0, 0);
+    const QByteArray sql =
+        QStringLiteral("SELECT stage, task_id <> 0 FROM qv_project_%1.qv_documents ORDER BY id").arg(project).toUtf8();
     QStringList rows;
     auto r = Admin().Exec(sql.constData(), {});
     for (int i = 0; i < r.Rows(); ++i) rows << r.Text(i, 0) + (r.Text(i, 1) == u"t" ? " in a task" : "");
@@ -479,8 +478,7 @@ TEST_F(ServerInsideTaskExplorer, AValidatorPostponesWithACommentAndIsToldThatSet
     answer = TaskHandOverAnswerSendDialog("Stamp missing", &caption, &initial);
     frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_ON);
     EXPECT_EQ(caption, Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION").Q());
-    EXPECT_EQ(initial,
-              Qel::CMessage("MSG_SH_PREVIOUS_COMMENT", Qel::CUnicodeString("Back after lunch")).Q());
+    EXPECT_EQ(initial, Qel::CMessage("MSG_SH_PREVIOUS_COMMENT", Qel::CUnicodeString("Back after lunch")).Q());
     ASSERT_EQ(messages.Records().size(), 1u);
     EXPECT_EQ(messages.Records()[0].text, Qel::GetMessageText("MSG_SH_PENDING_EXCEPTIONS_GO_WITH_TASK"));
     EXPECT_EQ(Tasks(), (QStringList{"1000 waiting Stamp missing", "1000 waiting"}));
@@ -538,11 +536,20 @@ TEST_F(ServerInsideTaskExplorer, EveryCommandFollowsItsRuleByTheSelection) {
     const auto select = [&](int selection) {
       thumbnails->ClearSelection();
       switch (selection) {
-      case Document: thumbnails->SelectObjects({first}, {}); break;
-      case Page: thumbnails->SelectObjects({}, {page}); break;
-      case TwoDocuments: thumbnails->SelectObjects({first, last}, {}); break;
-      case OtherTasks: thumbnails->SelectObjects({other}, {}); break;
-      default: break;
+      case Document:
+        thumbnails->SelectObjects({first}, {});
+        break;
+      case Page:
+        thumbnails->SelectObjects({}, {page});
+        break;
+      case TwoDocuments:
+        thumbnails->SelectObjects({first, last}, {});
+        break;
+      case OtherTasks:
+        thumbnails->SelectObjects({other}, {});
+        break;
+      default:
+        break;
       }
     };
     struct Rule {
@@ -669,9 +676,9 @@ TEST_F(ServerInsideTaskExplorer, TheGridShowsTheTaskTableKeepsOtherTasksOutAndTh
       Wex::UINT command;
       const char* finished;
     };
-    for (const Walk& w : {Walk{CBatchExplorerFrame::ID_NEXT_UNVERIFIED, "MSG_SH_TASK_DOCUMENT_UNCERTAIN_SEARCH_FINISHED"},
-                          Walk{CBatchExplorerFrame::ID_PREVIOUS_RULE_ERROR,
-                               "MSG_SH_TASK_DOCUMENT_RULE_ERROR_SEARCH_FINISHED"}}) {
+    for (const Walk& w :
+         {Walk{CBatchExplorerFrame::ID_NEXT_UNVERIFIED, "MSG_SH_TASK_DOCUMENT_UNCERTAIN_SEARCH_FINISHED"},
+          Walk{CBatchExplorerFrame::ID_PREVIOUS_RULE_ERROR, "MSG_SH_TASK_DOCUMENT_RULE_ERROR_SEARCH_FINISHED"}}) {
       SCOPED_TRACE(w.finished);
       messages.Clear();
       explorer->SendMessage(Wex::WM_COMMAND, w.command);

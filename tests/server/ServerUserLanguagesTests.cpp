@@ -57,8 +57,7 @@ protected:
     QStringList lines;
     for (const CFieldLanguage& l : GetDefinitionUserLanguages(form.Get()))
       lines << l.name + QLatin1Char(':') + QStringList(l.words.begin(), l.words.end()).join(QLatin1Char(','));
-    if (const std::optional<CFieldLanguage> own =
-            GetFieldLanguage(form->GetTemplateNodes()->FindByName("Part").Get()))
+    if (const std::optional<CFieldLanguage> own = GetFieldLanguage(form->GetTemplateNodes()->FindByName("Part").Get()))
       lines << QStringLiteral("Part reads ") + own->name;
     reader->CloseProject();
     return lines.join(QLatin1Char(' '));
@@ -126,7 +125,6 @@ TEST_F(ServerInsideUserLanguages, WhatOneStationMakesAndChangesIsWhatAnotherStat
   station->CloseProject();
 }
 
-
 TEST_F(ServerInsideUserLanguages, TheCreationWizardMakesTheLanguageInTheServersDefinitionAndCancelLeavesNone) {
   const QString folder = QvTest::NewTempDir();
   Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -187,12 +185,11 @@ TEST_F(ServerInsideUserLanguages, FurtherSetsWrittenInTheWindowsChangeTheCharact
   local->CloseProject();
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   station->OpenServerProject(LanguageStation(address).Get());
-  Qel::CPtr<IDefinitionUserLanguages> languages =
-      OpenUserLanguages(station->GetDocumentDefinitions()->GetAt(0).Get());
+  Qel::CPtr<IDefinitionUserLanguages> languages = OpenUserLanguages(station->GetDocumentDefinitions()->GetAt(0).Get());
   QString shown;
   {
-    CLanguagePropertiesDialog sheet(nullptr, GetPredefinedLanguages().Get(), languages.Get(),
-                                    languages->GetAt(0).Get(), false);
+    CLanguagePropertiesDialog sheet(nullptr, GetPredefinedLanguages().Get(), languages.Get(), languages->GetAt(0).Get(),
+                                    false);
     ASSERT_TRUE(sheet.Create());
     CSimpleLanguageAdvancedPropDlg further(sheet.GetSafeHwnd(), sheet.Copy(), false);
     ASSERT_TRUE(further.Create());

@@ -300,9 +300,10 @@ protected:
   // receive of a queue takes the task back. The tests keep tickets long, so that no live worker's ticket runs out
   // while it reads a page on a loaded machine.
   void ExpireTicketOf(qint64 task) {
-    Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' "
-                 "WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)",
-                 {QString::number(task)});
+    Admin().Exec(
+        "UPDATE qv_tickets SET expires = now() - interval '1 second' "
+        "WHERE id = (SELECT ticket_id FROM qv_tasks WHERE id = $1)",
+        {QString::number(task)});
   }
 
   qint64 Count(const QString& sql, const QStringList& params = {}) {
@@ -529,8 +530,9 @@ TEST_F(WorkerFlowInside, AProfilePublishedWhileAWorkerRunsIsTheOneItExportsWithN
       Admin()
           .Exec("SELECT comment FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(projectId)})
           .Text(0, 0);
-  const QString notTaken = QStringLiteral("Document \"%1\" was not exported: no export settings of its definition or of "
-                                          "the batch type take it");
+  const QString notTaken = QStringLiteral(
+      "Document \"%1\" was not exported: no export settings of its definition or of "
+      "the batch type take it");
   EXPECT_EQ(reason, notTaken.arg("before1") + QStringLiteral("; ") + notTaken.arg("before2"));
 
   PublishProfiles([&](IExportProfiles& profiles) { profiles.Insert(-1, NotesProfile().Get()); });
@@ -608,11 +610,11 @@ TEST_F(WorkerFlowInside, AWorkerKeepsItsTicketLiveWhileAPageTakesLongAndComplete
   SendNewBatch("Slow", {QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, QPointF(1.0, 1.0), 0.0})});
   Server::CPgConnection holder;
   QString message;
-  ASSERT_EQ(holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
-                            QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"),
-                            qEnvironmentVariable("PGPASSWORD")},
-                           message),
-            Server::TPgConnectResult::Connected)
+  ASSERT_EQ(
+      holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), QStringLiteral("qvserver"),
+                      qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD")},
+                     message),
+      Server::TPgConnectResult::Connected)
       << message.toStdString();
   holder.Exec("BEGIN");
   holder.Exec(
@@ -630,13 +632,13 @@ TEST_F(WorkerFlowInside, AWorkerKeepsItsTicketLiveWhileAPageTakesLongAndComplete
                                            "AND stage = 200 AND ticket_id IS NOT NULL")
                                 .arg(projectId));
   ASSERT_GT(task, 0);
-  const QString ticket = QString::number(
-      Count(QStringLiteral("SELECT ticket_id FROM qv_tasks WHERE id = $1"), {QString::number(task)}));
+  const QString ticket =
+      QString::number(Count(QStringLiteral("SELECT ticket_id FROM qv_tasks WHERE id = $1"), {QString::number(task)}));
   Admin().Exec("UPDATE qv_tickets SET expires = now() + interval '10 seconds' WHERE id = $1", {ticket});
   // Renewed to the ticket's whole life (600 seconds) while the store still waits, or run out.
-  const QString left =
-      QStringLiteral("SELECT coalesce(extract(epoch FROM max(expires) - now())::bigint, -1) FROM qv_tickets "
-                     "WHERE id = $1");
+  const QString left = QStringLiteral(
+      "SELECT coalesce(extract(epoch FROM max(expires) - now())::bigint, -1) FROM qv_tickets "
+      "WHERE id = $1");
   QvTest::WaitUntil([&] { return Count(left, {ticket}) > 60 || Count(left, {ticket}) < 0; }, 60000);
   const qint64 secondsLeft = Count(left, {ticket});
   holder.Exec("ROLLBACK");

@@ -219,8 +219,8 @@ QStringList MenuKeyMismatches(QMenuBar* bar, Wex::CFrameWindow& frame,
         return key[0].keyboardModifiers() == shown[0].keyboardModifiers() &&
                Wex::VirtualKeyFromQt(key[0].key()) == Wex::VirtualKeyFromQt(shown[0].key());
       };
-      const bool bad = tab < 0 ? !keys.isEmpty()
-                               : shown.count() != 1 || std::none_of(keys.begin(), keys.end(), sameKey);
+      const bool bad =
+          tab < 0 ? !keys.isEmpty() : shown.count() != 1 || std::none_of(keys.begin(), keys.end(), sameKey);
       if (bad)
         found << QString("%1 (%2): shows \"%3\", keys [%4]").arg(name).arg(command).arg(shownText, names.join(", "));
     }

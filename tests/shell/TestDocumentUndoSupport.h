@@ -31,8 +31,9 @@ inline Qel::CPtr<FormsController::IDocumentNode> FieldNode(FormsController::IDoc
 }
 
 // editor: open on definition, in editing; field and other: two text fields of the definition's form.
-inline void UndoStaysWithTheTestDocument(FormsController::IProject* project, FormsController::IDocumentTemplate* definition,
-                                         CDocumentTemplateFrame* editor, const QString& field, const QString& other) {
+inline void UndoStaysWithTheTestDocument(FormsController::IProject* project,
+                                         FormsController::IDocumentTemplate* definition, CDocumentTemplateFrame* editor,
+                                         const QString& field, const QString& other) {
   using namespace FormsController;
   // The project's step and the definition's, made before the test.
   const Qel::CPtr<IBatch> batch = project->GetBatches()->AddNew("Inbox");

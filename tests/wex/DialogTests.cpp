@@ -138,11 +138,13 @@ TEST(WexDialog, TheKeyboardGoesBackToTheOwnersControlWhenADialogOrABoxCloses) {
       CWexMessageHandler boxes;
       Qel::CMessageHandlerSwitcher use(&boxes);
       QTimer::singleShot(0, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(QMessageBox::Ok)->click();
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+          box->button(QMessageBox::Ok)->click();
       });
       Qel::MessageBoxW("Done.", Qel::MB_OK, {}, &owner);
     }
-    EXPECT_TRUE(QvTest::WaitUntil([&] { return QApplication::activeWindow() == &owner; }, 10000)) << "the owner is active";
+    EXPECT_TRUE(QvTest::WaitUntil([&] { return QApplication::activeWindow() == &owner; }, 10000))
+        << "the owner is active";
     EXPECT_EQ(QApplication::focusWidget(), typing) << "and its control has the keyboard";
   }
 }
@@ -404,7 +406,6 @@ TEST(WexPropertySheet, ReturnPressesTheSheetsOwnDefaultButtonAndTheIdlePassReach
   }
   EXPECT_TRUE(boxes.Records().empty());
 }
-
 
 // The sheet's Help shows the active page's topic (the one its window names, else its template's) through the current
 // help object; a topic without a page is told to the user; a wizard has no Help.

@@ -99,7 +99,8 @@ TEST(WexKeyCharacters, TypedThroughTheTestKeyboardAndAKeyTheWindowTakesTypesNoth
   QTest::keyClick(widget, 'Q', Qt::ShiftModifier);
   QTest::keyClick(widget, Qt::Key_Backspace);
   EXPECT_EQ(s.window.chars, QStringLiteral("#@x7Q"));
-  EXPECT_EQ(s.window.keys, (std::vector<WPARAM>{'X', '7', VK_SHIFT, 'Q', VK_BACK})) << "the test keyboard presses Shift on its own first";
+  EXPECT_EQ(s.window.keys, (std::vector<WPARAM>{'X', '7', VK_SHIFT, 'Q', VK_BACK}))
+      << "the test keyboard presses Shift on its own first";
   // A window whose WM_KEYDOWN takes the key gets no character for it; a key it cannot take still types.
   s.window.takeKeys = true;
   QTest::keyClick(widget, 'y');

@@ -133,8 +133,8 @@ TEST(WexReBar, AnUprightBarIsAsNarrowAsItsButtons) {
   Wex::CToolBar bars[2];
   const char* keys[] = {"IDR_PM_TB_MAIN_STANDARD_24", "IDR_PM_TB_PROJECT_VIEW_24"};
   for (int i = 0; i < 2; i++) {
-    ASSERT_TRUE(bars[i].CreateFromResource(rebar.GetSafeHwnd(), keys[i],
-                                           Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::CCS_VERT));
+    ASSERT_TRUE(
+        bars[i].CreateFromResource(rebar.GetSafeHwnd(), keys[i], Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::CCS_VERT));
     rebar.AddBand(&bars[i], Wex::UINT(10 + i), i == 0 ? Wex::UINT(Wex::RBBS_BREAK) : Wex::UINT(0));
   }
   for (Wex::CToolBar& bar : bars) {

@@ -21,7 +21,9 @@ public:
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.CustomActionField"; }
   Qel::CUnicodeString GetAlias() const override { return m_alias; }
   Qel::CPtr<ITemplateNode> GetField() const override { return m_field; }
-  Qel::CUnicodeString GetFieldName() const override { return m_field ? m_field->GetName() : Qel::CUnicodeString(m_name); }
+  Qel::CUnicodeString GetFieldName() const override {
+    return m_field ? m_field->GetName() : Qel::CUnicodeString(m_name);
+  }
   bool IsWritable() const override { return m_writable; }
   void SetWritable(bool writable) override { m_writable = writable; }
 
@@ -84,11 +86,12 @@ Qel::CPtr<IRuleDef> CustomActionRuleOf(ITemplateNode* field) {
 bool IsValidCustomActionAlias(const QString& alias) {
   static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*$"));
   static const std::set<QString> reserved = {
-      "Document", "Field", "arguments", "await", "break", "case", "catch", "class", "const", "continue", "debugger",
-      "default", "delete", "do", "else", "enum", "eval", "export", "extends", "false", "finally", "for", "function",
-      "if", "implements", "import", "in", "instanceof", "interface", "let", "new", "null", "package", "private",
-      "protected", "public", "return", "static", "super", "switch", "this", "throw", "true", "try", "typeof",
-      "undefined", "var", "void", "while", "with", "yield"};
+      "Document",   "Field",     "arguments", "await",  "break",    "case",    "catch",      "class",     "const",
+      "continue",   "debugger",  "default",   "delete", "do",       "else",    "enum",       "eval",      "export",
+      "extends",    "false",     "finally",   "for",    "function", "if",      "implements", "import",    "in",
+      "instanceof", "interface", "let",       "new",    "null",     "package", "private",    "protected", "public",
+      "return",     "static",    "super",     "switch", "this",     "throw",   "true",       "try",       "typeof",
+      "undefined",  "var",       "void",      "while",  "with",     "yield"};
   return alias.size() <= 255 && identifier.match(alias).hasMatch() && !reserved.count(alias);
 }
 

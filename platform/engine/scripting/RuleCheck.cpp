@@ -379,8 +379,9 @@ std::map<int64_t, int64_t> RuleDefinitionKeys(const std::vector<CDocument*>& doc
     }
     const QString sql =
         QStringLiteral("SELECT id, template_id FROM qv_documents WHERE id IN (%1)").arg(marks.join(", "));
-    RuleStore(documents[from]->Context()->Store())
-        .ReadRows(sql, ids, [&](const CSqlProjectStore::CDirectRow& r) { keys[r.Integer(0)] = r.Integer(1); });
+    RuleStore(documents[from]->Context()->Store()).ReadRows(sql, ids, [&](const CSqlProjectStore::CDirectRow& r) {
+      keys[r.Integer(0)] = r.Integer(1);
+    });
   }
   return keys;
 }
@@ -576,19 +577,27 @@ private:
 // (Help) whenever it has nothing to read or store: a pool thread more would only share its core with it.
 //
 // With side readers, every thread reads the items it takes itself through a reader of its own, and all are ready
-// from the start: the caller then only stores, and every worker is a thread of its own. The threads take many items at a time while many are
-// left and fewer towards the end (a query each time, whose own cost is then small, and the threads still end
-// together). They may also start before the items have their plans: they read, and check once Planned is called,
-// so that what the caller prepares (the definitions' plans) costs the run no time of its own.
+// from the start: the caller then only stores, and every worker is a thread of its own. The threads take many items at
+// a time while many are left and fewer towards the end (a query each time, whose own cost is then small, and the
+// threads still end together). They may also start before the items have their plans: they read, and check once Planned
+// is called, so that what the caller prepares (the definitions' plans) costs the run no time of its own.
 using CRuleSideReaders = std::function<std::unique_ptr<CSqlProjectStore::CSideReader>()>;
 class CRuleEvaluation {
 public:
   CRuleEvaluation(CRuleWork& work, size_t from, size_t to, int workers, std::atomic<int>& done,
                   const std::atomic<bool>& cancel, size_t ready, bool callerHelps, CRuleSideReaders sideReaders = {},
                   bool planned = true)
-      : m_work(work), m_done(done), m_cancel(cancel), m_from(from), m_to(to), m_next(from),
-        m_sideReaders(std::move(sideReaders)), m_ready(m_sideReaders ? to : ready), m_planned(planned),
-        m_checked(to - from, 0), m_checkedTo(from) {
+      : m_work(work),
+        m_done(done),
+        m_cancel(cancel),
+        m_from(from),
+        m_to(to),
+        m_next(from),
+        m_sideReaders(std::move(sideReaders)),
+        m_ready(m_sideReaders ? to : ready),
+        m_planned(planned),
+        m_checked(to - from, 0),
+        m_checkedTo(from) {
     workers = std::max(1, std::min<int>(workers, int(to - from)));
     m_threads = size_t(workers);
     // Beside threads that read for themselves the caller does not check: each of them keeps to a core, and a caller
@@ -668,8 +677,7 @@ private:
     try {
       for (;;) {
         size_t i = m_next;
-        while (i < m_to && !m_next.compare_exchange_weak(i, i + BlockAt(i))) {
-        }
+        while (i < m_to && !m_next.compare_exchange_weak(i, i + BlockAt(i))) {}
         if (i >= m_to) break;
         {
           std::unique_lock guard(m_mutex);
@@ -701,8 +709,10 @@ private:
   void Check(size_t i) {
     CRuleWork::CItem& item = m_work.items[i];
     // A document without a definition keeps what it had.
-    if (!item.plan) item.unchanged = true;
-    else item.found = EvaluateRules(*item.plan, item.values);
+    if (!item.plan)
+      item.unchanged = true;
+    else
+      item.found = EvaluateRules(*item.plan, item.values);
     if (item.plan && item.stored && item.stored->size() == item.found.size()) {
       for (size_t e = 0; e < item.stored->size(); ++e) (*item.stored)[e].references = RuleRefsOf(item.storedRefs[e]);
       item.unchanged = *item.stored == item.found;
@@ -1043,10 +1053,10 @@ Qel::CPtr<ICustomActionResult> CDocument::RunCustomAction(IDocumentNode* node, c
       if (!writable.count(fieldId)) {
         auto known = plan.fields.find(fieldId);
         return Qel::CPtr<ICustomActionResult>(new CCustomActionResult(
-            false, Qel::CError("ERR_EN_ACTION_FIELD_READ_ONLY",
-                               {known == plan.fields.end() ? QString() : known->second.name})
-                       .GetMessageText()
-                       .Q()));
+            false,
+            Qel::CError("ERR_EN_ACTION_FIELD_READ_ONLY", {known == plan.fields.end() ? QString() : known->second.name})
+                .GetMessageText()
+                .Q()));
       }
   // Each value goes in through the tree, as a user's edit would: one transaction and one undo step each.
   const Qel::CPtr<IDocumentNode> root = GetRootNode();

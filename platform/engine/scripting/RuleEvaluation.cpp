@@ -361,8 +361,8 @@ public:
     // The engine keeps one document object and one set of rule objects, and each document and rule only hands it
     // new data: a check makes no functions or objects of its own beyond the values the scripts ask for, which is
     // most of what the engine's memory would otherwise do.
-    QJSValue document = RuleScriptState(engine).property(QStringLiteral("load")).call(
-        {m_plan.scriptKeys, json, sets, writable});
+    QJSValue document =
+        RuleScriptState(engine).property(QStringLiteral("load")).call({m_plan.scriptKeys, json, sets, writable});
     m_sets = sets;
     if (!writable) m_document = document;
     return document;

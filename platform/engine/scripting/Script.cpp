@@ -27,8 +27,7 @@ public:
     QString message;
     const auto [line, column] = CScriptEngine::ForThisThread().LocateSyntaxError(m_text.Q(), &message);
     if (line == 0) return true;
-    errors.Add(Qel::CError("ERR_EN_SCRIPT_SYNTAX",
-                           {QString::number(line), QString::number(column), message})
+    errors.Add(Qel::CError("ERR_EN_SCRIPT_SYNTAX", {QString::number(line), QString::number(column), message})
                    .GetMessageText());
     texts.Add(QStringLiteral("%1:%2").arg(line).arg(column));
     return false;

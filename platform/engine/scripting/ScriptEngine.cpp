@@ -283,15 +283,14 @@ CScriptEngine::CScriptEngine() : m_engine(std::make_unique<QJSEngine>()) {
   // empty again and a collection finds them all but free. A long text kept alive raises the limit for texts the
   // same way. The engine then collects into memory it keeps, a few times a thousand documents; it costs about five
   // megabytes an engine, one engine a thread that checks.
-  m_ballast = m_engine->evaluate(QStringLiteral(
-      "(function () {\n"
-      "  var all = new Array(%1), kept = [];\n"
-      "  for (var i = 0; i < %1; ++i) all[i] = {};\n"
-      "  for (var i = 0; i < %1; i += %2) kept.push(all[i]);\n"
-      "  all = null;\n"
-      "  var text = 'x'.repeat(%3);\n"
-      "  return function () { return kept.length + text.length; };\n"
-      "})()")
+  m_ballast = m_engine->evaluate(QStringLiteral("(function () {\n"
+                                                "  var all = new Array(%1), kept = [];\n"
+                                                "  for (var i = 0; i < %1; ++i) all[i] = {};\n"
+                                                "  for (var i = 0; i < %1; i += %2) kept.push(all[i]);\n"
+                                                "  all = null;\n"
+                                                "  var text = 'x'.repeat(%3);\n"
+                                                "  return function () { return kept.length + text.length; };\n"
+                                                "})()")
                                      .arg(ScriptEngineBallastObjects)
                                      .arg(ScriptEngineBallastEvery)
                                      .arg(ScriptEngineBallastChars));

@@ -288,17 +288,19 @@ public:
 
   bool RenewTicket(CServerTicket& ticket) override {
     try {
-      Run([&] {
-        try {
-          ticket.ExpiryTick =
-              ExpiryTick(m_pg.Exec("SELECT public.qv_renew_ticket($1)", {QString::number(ticket.Id)}).Int(0, 0));
-        } catch (const CPgFailure& failure) {
-          if (failure.SqlState != kTicketGone) throw;
-          // The tasks the ticket held went back to their queues: the station holds them no more.
-          if (ticket.Id == m_ticketId) TicketGone();
-          throw Qel::CError("ERR_EN_TICKET_EXPIRED");
-        }
-      }, true);
+      Run(
+          [&] {
+            try {
+              ticket.ExpiryTick =
+                  ExpiryTick(m_pg.Exec("SELECT public.qv_renew_ticket($1)", {QString::number(ticket.Id)}).Int(0, 0));
+            } catch (const CPgFailure& failure) {
+              if (failure.SqlState != kTicketGone) throw;
+              // The tasks the ticket held went back to their queues: the station holds them no more.
+              if (ticket.Id == m_ticketId) TicketGone();
+              throw Qel::CError("ERR_EN_TICKET_EXPIRED");
+            }
+          },
+          true);
       return true;
     } catch (const Qel::CError& e) {
       m_lastError = e.GetMessageText();
@@ -556,40 +558,44 @@ CServerTaskManager::CServerTaskManager(CServerConnection* connection) : m_connec
 std::vector<Qel::CPtr<IEnterpriseQueue>> CServerTaskManager::GetQueues(IProject*) {
   std::vector<Qel::CPtr<IEnterpriseQueue>> queues;
   // A reading: asked again on a new connection when the old one was found cut.
-  m_connection->Run([&] {
-    queues.clear();
-    CPgConnection& pg = m_connection->Pg();
-    m_connection->DropExpiredTickets();
-    // One row of kept counts per queue, and index lookups for what depends on the clock or the user: however many
-    // tasks wait, the lists cost the same. Every piece of work waits in a task here (a batch or documents put at a
-    // stage become a task there, and nothing hands out documents outside one), so no documents or batches wait
-    // besides the tasks: counting those of the tasks again would make one task look like several. The highest
-    // priority is that of the tasks a station can take now.
-    CPgResult r = pg.Exec(
-        "SELECT q.stage, coalesce(c.open_tasks, 0) - p.n, coalesce(c.held_tasks, 0), p.n, 0, 0, "
-        "coalesce(m.priority, 0), a.n, public.qv_caller_in(public.qv_stage_roles(q.stage)) "
-        "FROM public.qv_queues q LEFT JOIN public.qv_queue_counts c ON c.project_id = q.project_id AND c.stage = "
-        "q.stage "
-        "CROSS JOIN LATERAL (SELECT count(*) AS n FROM public.qv_tasks t WHERE t.project_id = q.project_id "
-        "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.postponed_until IS NOT NULL "
-        "AND t.postponed_until > now()) p "
-        "LEFT JOIN LATERAL (SELECT t.priority FROM public.qv_tasks t WHERE t.project_id = q.project_id AND t.stage = "
-        "q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL "
-        "AND (t.postponed_until IS NULL OR t.postponed_until <= now()) ORDER BY t.priority DESC, t.id LIMIT 1) m ON true "
-        "CROSS JOIN LATERAL (SELECT count(*) AS n FROM public.qv_tasks t WHERE t.project_id = q.project_id "
-        "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.assigned_user IS NOT NULL "
-        "AND t.assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user)) a "
-        "WHERE q.project_id = $1 ORDER BY q.position, q.stage",
-        {QString::number(m_connection->ProjectId())});
-    const auto count = [&](int row, int column) {
-      return int32_t(std::clamp<int64_t>(r.Int(row, column), 0, std::numeric_limits<int32_t>::max()));
-    };
-    for (int row = 0; row < r.Rows(); ++row)
-      queues.emplace_back(new CEnterpriseQueue(int32_t(r.Int(row, 0)),
-                                               {count(row, 1), count(row, 2), count(row, 3), count(row, 4),
-                                                count(row, 5), int32_t(r.Int(row, 6)), count(row, 7)},
-                                               r.Text(row, 8) == u"t"));
-  }, true);
+  m_connection->Run(
+      [&] {
+        queues.clear();
+        CPgConnection& pg = m_connection->Pg();
+        m_connection->DropExpiredTickets();
+        // One row of kept counts per queue, and index lookups for what depends on the clock or the user: however many
+        // tasks wait, the lists cost the same. Every piece of work waits in a task here (a batch or documents put at a
+        // stage become a task there, and nothing hands out documents outside one), so no documents or batches wait
+        // besides the tasks: counting those of the tasks again would make one task look like several. The highest
+        // priority is that of the tasks a station can take now.
+        CPgResult r = pg.Exec(
+            "SELECT q.stage, coalesce(c.open_tasks, 0) - p.n, coalesce(c.held_tasks, 0), p.n, 0, 0, "
+            "coalesce(m.priority, 0), a.n, public.qv_caller_in(public.qv_stage_roles(q.stage)) "
+            "FROM public.qv_queues q LEFT JOIN public.qv_queue_counts c ON c.project_id = q.project_id AND c.stage = "
+            "q.stage "
+            "CROSS JOIN LATERAL (SELECT count(*) AS n FROM public.qv_tasks t WHERE t.project_id = q.project_id "
+            "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.postponed_until IS NOT NULL "
+            "AND t.postponed_until > now()) p "
+            "LEFT JOIN LATERAL (SELECT t.priority FROM public.qv_tasks t WHERE t.project_id = q.project_id AND t.stage "
+            "= "
+            "q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL "
+            "AND (t.postponed_until IS NULL OR t.postponed_until <= now()) ORDER BY t.priority DESC, t.id LIMIT 1) m "
+            "ON true "
+            "CROSS JOIN LATERAL (SELECT count(*) AS n FROM public.qv_tasks t WHERE t.project_id = q.project_id "
+            "AND t.stage = q.stage AND t.ticket_id IS NULL AND t.finished_at IS NULL AND t.assigned_user IS NOT NULL "
+            "AND t.assigned_user = (SELECT oid FROM pg_roles WHERE rolname = session_user)) a "
+            "WHERE q.project_id = $1 ORDER BY q.position, q.stage",
+            {QString::number(m_connection->ProjectId())});
+        const auto count = [&](int row, int column) {
+          return int32_t(std::clamp<int64_t>(r.Int(row, column), 0, std::numeric_limits<int32_t>::max()));
+        };
+        for (int row = 0; row < r.Rows(); ++row)
+          queues.emplace_back(new CEnterpriseQueue(int32_t(r.Int(row, 0)),
+                                                   {count(row, 1), count(row, 2), count(row, 3), count(row, 4),
+                                                    count(row, 5), int32_t(r.Int(row, 6)), count(row, 7)},
+                                                   r.Text(row, 8) == u"t"));
+      },
+      true);
   return queues;
 }
 
@@ -613,33 +619,35 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::TakeTask(IProject* workspace, int
 Qel::CPtr<IEnterpriseTask> CServerTaskManager::Take(IProject* workspace, const char* sql,
                                                     const std::function<QStringList()>& params) {
   Qel::CPtr<IEnterpriseTask> task;
-  m_connection->Run([&] {
-    CPgConnection& pg = m_connection->Pg();
-    const QString project = QString::number(m_connection->ProjectId());
-    // One statement, one transaction on the server: expired tickets are swept, the ticket renewed and the task
-    // marked taken together, and two stations never get one task.
-    const auto take = [&] { return pg.Exec(sql, QStringList{m_connection->Ticket(true), project} + params()); };
-    CPgResult r = [&] {
-      try {
-        return take();
-      } catch (const CPgFailure& failure) {
-        if (failure.SqlState != kTicketGone) throw;
-      }
-      // The ticket expired while the station was idle: it goes on under a new one.
-      m_connection->TicketGone();
-      return take();
-    }();
-    if (r.Rows() != 1) return;
-    std::vector<int64_t> batchIds;
-    batchIds = Server::TaskBatchIds(r.Text(0, 2));
-    m_connection->HeldTasks().insert(r.Int(0, 0));
-    m_connection->TakenUnder()[r.Int(0, 0)] = m_connection->TicketId();
-    m_connection->Link()->TaskTaken();
-    task = Qel::CPtr<IEnterpriseTask>(
-        new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace, r.Text(0, 3)));
-    // Asked again on a new connection when the old one was found cut: a take whose answer was lost is handed out
-    // again to the ticket that holds it, so asking twice never takes two tasks.
-  }, true);
+  m_connection->Run(
+      [&] {
+        CPgConnection& pg = m_connection->Pg();
+        const QString project = QString::number(m_connection->ProjectId());
+        // One statement, one transaction on the server: expired tickets are swept, the ticket renewed and the task
+        // marked taken together, and two stations never get one task.
+        const auto take = [&] { return pg.Exec(sql, QStringList{m_connection->Ticket(true), project} + params()); };
+        CPgResult r = [&] {
+          try {
+            return take();
+          } catch (const CPgFailure& failure) {
+            if (failure.SqlState != kTicketGone) throw;
+          }
+          // The ticket expired while the station was idle: it goes on under a new one.
+          m_connection->TicketGone();
+          return take();
+        }();
+        if (r.Rows() != 1) return;
+        std::vector<int64_t> batchIds;
+        batchIds = Server::TaskBatchIds(r.Text(0, 2));
+        m_connection->HeldTasks().insert(r.Int(0, 0));
+        m_connection->TakenUnder()[r.Int(0, 0)] = m_connection->TicketId();
+        m_connection->Link()->TaskTaken();
+        task = Qel::CPtr<IEnterpriseTask>(
+            new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace, r.Text(0, 3)));
+        // Asked again on a new connection when the old one was found cut: a take whose answer was lost is handed out
+        // again to the ticket that holds it, so asking twice never takes two tasks.
+      },
+      true);
   // A task is worked with the definitions as published now, not as the station or worker read them when it opened
   // the project: a definition published since then is read again before the task's documents are.
   if (task && workspace) {
@@ -755,8 +763,8 @@ void CServerTaskManager::SetWorkflow(IProject*, const std::vector<int32_t>& stag
       bool stage = false, count = false;
       const int code = detail.value(0).toInt(&stage);
       const qlonglong open = detail.value(1).toLongLong(&count);
-      throw Qel::CError("ERR_EN_WORKFLOW_STAGE_HAS_TASKS", {QString::number(stage ? code : 0),
-                                                            QString::number(count ? open : 0)});
+      throw Qel::CError("ERR_EN_WORKFLOW_STAGE_HAS_TASKS",
+                        {QString::number(stage ? code : 0), QString::number(count ? open : 0)});
     }
   });
 }
@@ -887,17 +895,17 @@ std::optional<CServerTaskManager::CWaitingTask> CServerTaskManager::TaskHoldingA
   std::vector<int64_t> ids;
   for (const auto& [id, batch] : documents) ids.push_back(id);
   // The schema's name is made from the project's key, never from its name.
-  const QByteArray sql =
-      QStringLiteral("SELECT t.id, array_to_string(t.batch_ids, ','), t.comment, "
-                     "(SELECT count(*) FROM qv_project_%1.qv_documents d WHERE d.task_id = t.id), "
-                     "(SELECT count(*) FROM qv_project_%1.qv_documents d WHERE d.id = ANY($3::bigint[]) "
-                     "AND d.task_id = t.id AND d.stage = t.stage) "
-                     "FROM public.qv_tasks t WHERE t.project_id = $1::bigint AND t.stage = $2::integer "
-                     "AND t.finished_at IS NULL AND t.ticket_id IS NULL "
-                     "AND t.id = (SELECT d.task_id FROM qv_project_%1.qv_documents d "
-                     "WHERE d.id = ANY($3::bigint[]) LIMIT 1)")
-          .arg(m_connection->ProjectId())
-          .toUtf8();
+  const QByteArray sql = QStringLiteral(
+                             "SELECT t.id, array_to_string(t.batch_ids, ','), t.comment, "
+                             "(SELECT count(*) FROM qv_project_%1.qv_documents d WHERE d.task_id = t.id), "
+                             "(SELECT count(*) FROM qv_project_%1.qv_documents d WHERE d.id = ANY($3::bigint[]) "
+                             "AND d.task_id = t.id AND d.stage = t.stage) "
+                             "FROM public.qv_tasks t WHERE t.project_id = $1::bigint AND t.stage = $2::integer "
+                             "AND t.finished_at IS NULL AND t.ticket_id IS NULL "
+                             "AND t.id = (SELECT d.task_id FROM qv_project_%1.qv_documents d "
+                             "WHERE d.id = ANY($3::bigint[]) LIMIT 1)")
+                             .arg(m_connection->ProjectId())
+                             .toUtf8();
   CPgResult r = m_connection->Pg().Exec(
       sql.constData(), {QString::number(m_connection->ProjectId()), QString::number(stage), IdList(ids)});
   if (r.Rows() != 1 || r.Int(0, 3) != int64_t(ids.size()) || r.Int(0, 4) != int64_t(ids.size())) return std::nullopt;

@@ -131,8 +131,7 @@ bool IsLostConnectionText(const QString& libraryText) {
 }
 
 QString ServerRefusalText(const QString& libraryText) {
-  static const QRegularExpression severity(
-      QStringLiteral("^(?:ERROR|FATAL|PANIC|WARNING):\\s+(?:[0-9A-Z]{5}:\\s+)?"));
+  static const QRegularExpression severity(QStringLiteral("^(?:ERROR|FATAL|PANIC|WARNING):\\s+(?:[0-9A-Z]{5}:\\s+)?"));
   QString first = libraryText.trimmed().section(u'\n', 0, 0).trimmed();
   first.remove(severity);
   // A driver that adds its own code after the server's text ("… (42501)") says nothing a person needs.

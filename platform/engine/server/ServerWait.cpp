@@ -185,7 +185,8 @@ CServerWait::~CServerWait() {
   if (std::exchange(state.refused, false))
     if (const Qel::CPtr<IUICallback> callback = GetRegisteredUICallback()) callback->RepaintWindows();
   if (!state.deferred.empty())
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { RunDeferredCalls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { RunDeferredCalls(); }, Qt::QueuedConnection);
   std::unique_ptr<CServerWaitFilter> filter(std::exchange(state.filter, nullptr));
   for (const QPointer<QObject>& window : filter->closed)
     if (window) (new CServerWaitDeferredClose(window.data()))->deleteLater();

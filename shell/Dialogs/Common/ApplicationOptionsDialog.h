@@ -19,13 +19,23 @@ class CProjectOptionsWizard : public QDialog {
   Q_OBJECT
 public:
   enum : int {
-    IDC_LOG_ERRORS = 1822, IDC_LOG_WARNINGS = 1835, IDC_LOG_INFO = 1836, IDC_LEAVE_ON_ERRORS = 1823,
-    IDC_LEAVE_ON_WARNINGS = 1837, IDC_LEAVE_ON_INFO = 1838,
-    IDC_COLOR_LIST = 2837, IDC_COLOR_BUTTON = 2838,
-    IDC_RECOGNIZE_AFTER_ADDING = 1902, IDC_RECOGNIZE_IN_BACKGROUND = 1903, IDC_SKIP_ERRONEOUS_EXPORT = 1955,
+    IDC_LOG_ERRORS = 1822,
+    IDC_LOG_WARNINGS = 1835,
+    IDC_LOG_INFO = 1836,
+    IDC_LEAVE_ON_ERRORS = 1823,
+    IDC_LEAVE_ON_WARNINGS = 1837,
+    IDC_LEAVE_ON_INFO = 1838,
+    IDC_COLOR_LIST = 2837,
+    IDC_COLOR_BUTTON = 2838,
+    IDC_RECOGNIZE_AFTER_ADDING = 1902,
+    IDC_RECOGNIZE_IN_BACKGROUND = 1903,
+    IDC_SKIP_ERRONEOUS_EXPORT = 1955,
     IDC_DISABLE_SCRIPT_DEBUGGING = 1953,
-    IDC_SHOW_STARTUP = 1906, IDC_SHOW_UNPUBLISH = 1907, IDC_SHOW_ERRONEOUS_EXPORT = 1908,
-    IDC_PROMPT_SAVE_CHANGES = 2126, IDC_AUTO_TASK_CONFIRMATION = 2284,
+    IDC_SHOW_STARTUP = 1906,
+    IDC_SHOW_UNPUBLISH = 1907,
+    IDC_SHOW_ERRONEOUS_EXPORT = 1908,
+    IDC_PROMPT_SAVE_CHANGES = 2126,
+    IDC_AUTO_TASK_CONFIRMATION = 2284,
   };
   enum TPage { PageProcessWindow, PageFormat, PageDocumentProcessing, PageDialogs };
 
@@ -52,8 +62,8 @@ private:
   };
   struct CBoundBox {
     QCheckBox* box;
-    bool* viewSetting;         // a field of the shell settings, written on OK
-    const char* section;       // else a setting of its own, written on OK
+    bool* viewSetting;    // a field of the shell settings, written on OK
+    const char* section;  // else a setting of its own, written on OK
     const char* name;
     bool defaultValue;
   };

@@ -14,8 +14,12 @@
 #include <algorithm>
 
 CSymbolsWnd::CSymbolsWnd(QSize size, const QString* characters, bool editable, QWidget* parent)
-    : QWidget(parent), m_characters(characters), m_columns(std::max(1, size.width())),
-      m_rows(std::max(1, size.height())), m_editable(editable), m_selection(characters ? int(characters->size()) : 0) {
+    : QWidget(parent),
+      m_characters(characters),
+      m_columns(std::max(1, size.width())),
+      m_rows(std::max(1, size.height())),
+      m_editable(editable),
+      m_selection(characters ? int(characters->size()) : 0) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
@@ -26,14 +30,29 @@ CSymbolsWnd::CSymbolsWnd(QSize size, const QString* characters, bool editable, Q
     // The bar's own position is set by ScrollBy, so that each move repaints and tells the owner once.
     const int position = m_scrollBar->sliderPosition();
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: ScrollBy(1); break;
-    case QAbstractSlider::SliderSingleStepSub: ScrollBy(-1); break;
-    case QAbstractSlider::SliderPageStepAdd: ScrollBy(m_rows); break;
-    case QAbstractSlider::SliderPageStepSub: ScrollBy(-m_rows); break;
-    case QAbstractSlider::SliderToMinimum: ScrollBy(-m_firstRow); break;
-    case QAbstractSlider::SliderToMaximum: ScrollBy(m_totalRows); break;
-    case QAbstractSlider::SliderMove: ScrollBy(position - m_firstRow); break;
-    default: return;
+    case QAbstractSlider::SliderSingleStepAdd:
+      ScrollBy(1);
+      break;
+    case QAbstractSlider::SliderSingleStepSub:
+      ScrollBy(-1);
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      ScrollBy(m_rows);
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      ScrollBy(-m_rows);
+      break;
+    case QAbstractSlider::SliderToMinimum:
+      ScrollBy(-m_firstRow);
+      break;
+    case QAbstractSlider::SliderToMaximum:
+      ScrollBy(m_totalRows);
+      break;
+    case QAbstractSlider::SliderMove:
+      ScrollBy(position - m_firstRow);
+      break;
+    default:
+      return;
     }
     m_scrollBar->setSliderPosition(m_firstRow);
   });
@@ -216,14 +235,30 @@ void CSymbolsWnd::keyPressEvent(QKeyEvent* event) {
         Beep();
     }
     break;
-  case Qt::Key_PageUp: MoveCursor(m_cursorRow - m_rows * n, m_cursorColumn, false); break;
-  case Qt::Key_PageDown: MoveCursor(m_cursorRow + m_rows * n, m_cursorColumn, false); break;
-  case Qt::Key_End: MoveCursor(std::max(m_rows, m_totalRows) - 1, m_columns - 1, false); break;
-  case Qt::Key_Home: MoveCursor(0, 0, false); break;
-  case Qt::Key_Left: MoveCursor(m_cursorRow, m_cursorColumn - n, false); break;
-  case Qt::Key_Right: MoveCursor(m_cursorRow, m_cursorColumn + n, false); break;
-  case Qt::Key_Up: MoveCursor(m_cursorRow - n, m_cursorColumn, false); break;
-  case Qt::Key_Down: MoveCursor(m_cursorRow + n, m_cursorColumn, false); break;
+  case Qt::Key_PageUp:
+    MoveCursor(m_cursorRow - m_rows * n, m_cursorColumn, false);
+    break;
+  case Qt::Key_PageDown:
+    MoveCursor(m_cursorRow + m_rows * n, m_cursorColumn, false);
+    break;
+  case Qt::Key_End:
+    MoveCursor(std::max(m_rows, m_totalRows) - 1, m_columns - 1, false);
+    break;
+  case Qt::Key_Home:
+    MoveCursor(0, 0, false);
+    break;
+  case Qt::Key_Left:
+    MoveCursor(m_cursorRow, m_cursorColumn - n, false);
+    break;
+  case Qt::Key_Right:
+    MoveCursor(m_cursorRow, m_cursorColumn + n, false);
+    break;
+  case Qt::Key_Up:
+    MoveCursor(m_cursorRow - n, m_cursorColumn, false);
+    break;
+  case Qt::Key_Down:
+    MoveCursor(m_cursorRow + n, m_cursorColumn, false);
+    break;
   case Qt::Key_Insert:
     if (current >= 0 && m_editable && !m_selection.testBit(current))
       ToggleChar(current);

@@ -78,9 +78,9 @@ void CCurCharWnd::paintEvent(QPaintEvent*) {
   const int textHeight = QFontMetrics(m_font).height();
   const QRect inside = client.adjusted(1, 1, -1, -1);
   painter.setClipRect(inside);
-  painter.drawText(QRect(inside.left(), inside.top() + (inside.height() - textHeight - 1) / 2, inside.width(),
-                         textHeight),
-                   Qt::AlignHCenter | Qt::AlignTop, QString(m_dialog->GetCurrentChar()));
+  painter.drawText(
+      QRect(inside.left(), inside.top() + (inside.height() - textHeight - 1) / 2, inside.width(), textHeight),
+      Qt::AlignHCenter | Qt::AlignTop, QString(m_dialog->GetCurrentChar()));
 }
 
 // ---------------------------------------------------------------------------------------------- dialog
@@ -236,8 +236,8 @@ void CSymbolsDlg::OnCurrentCharChanged(QChar ch) {
   if (ch == m_current) return;
   m_current = ch;
   if (m_preview) m_preview->update();
-  SetDlgItemText(IDC_CODE, ch.unicode() == 0 ? QString()
-                                             : QStringLiteral("%1").arg(ch.unicode(), 4, 16, QChar(u'0')).toUpper());
+  SetDlgItemText(IDC_CODE,
+                 ch.unicode() == 0 ? QString() : QStringLiteral("%1").arg(ch.unicode(), 4, 16, QChar(u'0')).toUpper());
 }
 
 void CSymbolsDlg::OnScriptChosen() {

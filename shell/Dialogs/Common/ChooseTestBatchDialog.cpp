@@ -70,7 +70,8 @@ CChooseTestBatchDialog::CChooseTestBatchDialog(IProject* project, const Qel::CUn
   m_project = project;
   m_new = buttons->addButton(Qel::GetMessageText("MSG_SH_NEW_TEST_BATCH_BUTTON").Q(), QDialogButtonBox::ActionRole);
   m_new->setObjectName("newTestBatch");
-  m_delete = buttons->addButton(Qel::GetMessageText("MSG_SH_DELETE_TEST_BATCH_BUTTON").Q(), QDialogButtonBox::ActionRole);
+  m_delete =
+      buttons->addButton(Qel::GetMessageText("MSG_SH_DELETE_TEST_BATCH_BUTTON").Q(), QDialogButtonBox::ActionRole);
   m_delete->setObjectName("deleteTestBatch");
   connect(m_new, &QPushButton::clicked, this, &CChooseTestBatchDialog::OnNewBatch);
   connect(m_delete, &QPushButton::clicked, this, &CChooseTestBatchDialog::DeleteSelected);
@@ -236,8 +237,8 @@ void CChooseTestBatchDialog::accept() {
   // The batches may have changed while the dialog was open: the chosen one must still be there.
   const Qel::CPtr<IBatch> batch = index < m_batches->GetCount() ? m_batches->GetAt(index) : nullptr;
   if (!batch || batch->GetName().Q() != item->text(NameColumn)) {
-    Qel::MessageBoxW(Qel::CMessage("MSG_SH_TEST_BATCH_DELETED", item->text(NameColumn)), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
-                     this);
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_TEST_BATCH_DELETED", item->text(NameColumn)),
+                     Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
     return;
   }
   m_batch = batch;
@@ -256,7 +257,7 @@ Qel::CPtr<IDocument> FindDefinitionTestDocument(IDocumentTemplate* definition) {
   const int count = batches->GetCount();
   const qint64 rememberedId = Qel::CSetup<qint64>(CChooseTestBatchDialog::SettingsSection(project),
                                                   CChooseTestBatchDialog::SettingsName(definition->GetIdentity()), -1)
-                                 .Get();
+                                  .Get();
   int remembered = -1;
   for (int i = 0; i < count && remembered < 0; ++i)
     if (const Qel::CPtr<IBatch> batch = batches->GetAt(i); batch && batch->GetId() == rememberedId) remembered = i;
@@ -295,9 +296,8 @@ CNewTestBatchDialog::CNewTestBatchDialog(IProject* project, const QStringList& e
               TestBatchKeyPart(project->GetIdentifier().Q());
   const int remembered = Qel::CSetup<int>(m_section, "LastSelectedBatchTypeId", 0).Get();
   m_chosenType = remembered > 0 && m_types->FindById(remembered) ? remembered : 0;
-  m_name = new QLineEdit(MakeDefaultTestBatchName(Qel::GetMessageText("MSG_SH_DEFAULT_TEST_BATCH_NAME_PREFIX").Q(),
-                                                  m_existing),
-                         this);
+  m_name = new QLineEdit(
+      MakeDefaultTestBatchName(Qel::GetMessageText("MSG_SH_DEFAULT_TEST_BATCH_NAME_PREFIX").Q(), m_existing), this);
   m_name->setObjectName("name");
   m_description = new QLineEdit(this);
   m_description->setObjectName("description");
@@ -344,9 +344,9 @@ void CNewTestBatchDialog::accept() {
     m_name->setFocus();
     return;
   }
-  m_chosenName = typed.isEmpty()
-                     ? MakeDefaultTestBatchName(Qel::GetMessageText("MSG_SH_DEFAULT_TEST_BATCH_NAME_PREFIX").Q(), m_existing)
-                     : typed;
+  m_chosenName = typed.isEmpty() ? MakeDefaultTestBatchName(
+                                       Qel::GetMessageText("MSG_SH_DEFAULT_TEST_BATCH_NAME_PREFIX").Q(), m_existing)
+                                 : typed;
   m_chosenDescription = m_description->text().trimmed();
   const qlonglong id = m_type->currentData().toLongLong();
   m_chosenType = id > 0 && m_types->FindById(id) ? id : 0;

@@ -72,9 +72,8 @@ QStringList SampleEntries(const QString& folder) {
     entries << QDir(folder).relativeFilePath(path);
   }
   // A folder is made before what it holds.
-  std::stable_sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
-    return a.count(u'/') < b.count(u'/');
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const QString& a, const QString& b) { return a.count(u'/') < b.count(u'/'); });
   return entries;
 }
 
@@ -84,8 +83,8 @@ QString CopySampleProject(const QString& projectFile) {
   const QFileInfo file(projectFile);
   const QString source = file.absolutePath();
   const QString name = QFileInfo(source).fileName();
-  const QString documents =
-      QDir(Qel::FileSystem::GetSpecialFolder(Qel::FileSystem::SF_Documents, true).Q()).filePath(QStringLiteral("Quorvant Samples"));
+  const QString documents = QDir(Qel::FileSystem::GetSpecialFolder(Qel::FileSystem::SF_Documents, true).Q())
+                                .filePath(QStringLiteral("Quorvant Samples"));
   if (!QDir().mkpath(documents)) throw Qel::CFileException(documents, "the folder cannot be made");
   QString target = QDir(documents).filePath(name);
   for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
@@ -160,7 +159,8 @@ Qel::CUnicodeString CheckNewProjectFolder(const QString& folder) {
   if (folder.isEmpty() || info.fileName().isEmpty() || !Qel::FileSystem::CheckName(info.fileName()))
     return Qel::CMessage("ERR_SH_NEW_PROJECT_BAD_NAME", info.fileName());
   const QFileInfo parent(info.path());
-  if (!parent.isDir() || !parent.isWritable()) return Qel::CMessage("ERR_SH_NEW_PROJECT_FOLDER_NOT_WRITABLE", parent.filePath());
+  if (!parent.isDir() || !parent.isWritable())
+    return Qel::CMessage("ERR_SH_NEW_PROJECT_FOLDER_NOT_WRITABLE", parent.filePath());
   if (info.exists() || info.isSymLink()) {
     // Only a plain empty folder may take the project: nothing of the user's is mixed with it or replaced.
     if (!info.isDir() || info.isSymLink() ||

@@ -145,7 +145,8 @@ void CProcessDialog::WidenFor(int columnWidth) {
   if (screen && window->isVisible()) {
     const QRect area = screen->availableGeometry();
     const int frameWidth = window->frameGeometry().width();
-    const int left = std::clamp(centre - frameWidth / 2, area.left(), std::max(area.left(), area.right() + 1 - frameWidth));
+    const int left =
+        std::clamp(centre - frameWidth / 2, area.left(), std::max(area.left(), area.right() + 1 - frameWidth));
     window->move(left, window->pos().y());
   }
   // The least sizes stay those of the template: the room given to a long line is the user's to take back.

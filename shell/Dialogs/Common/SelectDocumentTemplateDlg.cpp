@@ -5,8 +5,8 @@
 using namespace FormsController;
 using namespace Wex;
 
-CSelectDocumentTemplateDlg::CSelectDocumentTemplateDlg(IDocumentTemplatesDB* database, int64_t templateKey,
-                                                       HWND parent, bool onlyWithVersion,
+CSelectDocumentTemplateDlg::CSelectDocumentTemplateDlg(IDocumentTemplatesDB* database, int64_t templateKey, HWND parent,
+                                                       bool onlyWithVersion,
                                                        std::optional<Qel::CArray<Qel::CPtr<IDocumentTemplate>>> own)
     : CDialog("IDD_SH_SELECT_DOCUMENT_TEMPLATE"),
       m_database(database),

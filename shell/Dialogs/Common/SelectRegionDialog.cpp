@@ -53,7 +53,9 @@ QListWidgetItem* NewLocaleItem(Linvo::TLanguageId id, const QString& text) {
   return item;
 }
 
-Linvo::TLanguageId IdOfItem(const QListWidgetItem* item) { return Linvo::TLanguageId(item->data(Qt::UserRole).toInt()); }
+Linvo::TLanguageId IdOfItem(const QListWidgetItem* item) {
+  return Linvo::TLanguageId(item->data(Qt::UserRole).toInt());
+}
 
 }  // namespace
 
@@ -81,8 +83,12 @@ void CSelectedLocalesListBox::paintEvent(QPaintEvent* event) {
 CSelectRegionDialog::CSelectRegionDialog(QWidget* parent,
                                          const Qel::CPtr<FormsController::IRecognitionLanguages>& languages,
                                          CRegionSet* set, bool emptyAllowed, bool engineCheck, bool setValid)
-    : QDialog(parent), m_languages(languages), m_set(set), m_emptyAllowed(emptyAllowed),
-      m_engineCheck(engineCheck), m_setValid(setValid) {
+    : QDialog(parent),
+      m_languages(languages),
+      m_set(set),
+      m_emptyAllowed(emptyAllowed),
+      m_engineCheck(engineCheck),
+      m_setValid(setValid) {
   if (!set) Qel::GenerateInternalError();
   setObjectName(QStringLiteral("selectRegionDialog"));
   setWindowTitle(Qel::CMessage("MSG_SH_REGIONS_CAPTION").Q());

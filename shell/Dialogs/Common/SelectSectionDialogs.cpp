@@ -109,7 +109,8 @@ CImportSectionDlg::CImportSectionDlg(IDocumentTemplatesDB* definitions, int64_t 
   Fill([&](IDocumentTemplate* definition) { return definition->GetId() != excludedDefinition; }, -1);
   // Sections of other projects come from their files (or from exported definitions).
   if (auto* buttons = findChild<QDialogButtonBox*>()) {
-    m_fileButton = buttons->addButton(Qel::CMessage("MSG_SH_IMPORT_SECTION_FROM_FILE").Q(), QDialogButtonBox::ActionRole);
+    m_fileButton =
+        buttons->addButton(Qel::CMessage("MSG_SH_IMPORT_SECTION_FROM_FILE").Q(), QDialogButtonBox::ActionRole);
     m_fileButton->setObjectName("sectionFromFile");
     connect(m_fileButton, &QPushButton::clicked, this, &CImportSectionDlg::ChooseSourceFile);
   }
@@ -118,8 +119,7 @@ CImportSectionDlg::CImportSectionDlg(IDocumentTemplatesDB* definitions, int64_t 
 CImportSectionDlg::~CImportSectionDlg() = default;
 
 void CImportSectionDlg::ChooseSourceFile() {
-  const QString filter =
-      Qel::CMessage("MSG_SH_IMPORT_SECTION_FILE_FILTER").Q() + QStringLiteral(" (*.qvproj *.qvdot)");
+  const QString filter = Qel::CMessage("MSG_SH_IMPORT_SECTION_FILE_FILTER").Q() + QStringLiteral(" (*.qvproj *.qvdot)");
   const QString path = Wex::GetOpenFileName(this, Qel::CMessage("MSG_SH_IMPORT_SECTION_CAPTION").Q(), {}, filter);
   if (!path.isEmpty()) ShowSourceFile(path);
 }
@@ -153,7 +153,8 @@ bool CImportSectionDlg::ShowSourceFile(const QString& path) {
     }
   }
   m_file = std::move(file);
-  setWindowTitle(Qel::CMessage("MSG_SH_IMPORT_SECTION_FILE_CAPTION", Qel::CUnicodeString(QFileInfo(path).fileName())).Q());
+  setWindowTitle(
+      Qel::CMessage("MSG_SH_IMPORT_SECTION_FILE_CAPTION", Qel::CUnicodeString(QFileInfo(path).fileName())).Q());
   SortAndSelect(nullptr);
   return true;
 }

@@ -50,10 +50,10 @@ Qel::CUnicodeString CTextTypeSetting::FormatTextTypesDescription() const {
 
 const std::vector<CSelectTextTypesDlg::CTextType>& CSelectTextTypesDlg::TextTypes() {
   static const std::vector<CTextType> types{
-      {1, "MSG_SH_TEXT_TYPE_NORMAL", 1269},       {4, "MSG_SH_TEXT_TYPE_MATRIX", 1274},
-      {2, "MSG_SH_TEXT_TYPE_TYPEWRITER", 1275},   {8, "MSG_SH_TEXT_TYPE_INDEX", 1280},
-      {32, "MSG_SH_TEXT_TYPE_OCR_A", 1749},       {64, "MSG_SH_TEXT_TYPE_OCR_B", 1750},
-      {128, "MSG_SH_TEXT_TYPE_MICR_E13B", 1751},  {256, "MSG_SH_TEXT_TYPE_MICR_CMC7", 1752},
+      {1, "MSG_SH_TEXT_TYPE_NORMAL", 1269},      {4, "MSG_SH_TEXT_TYPE_MATRIX", 1274},
+      {2, "MSG_SH_TEXT_TYPE_TYPEWRITER", 1275},  {8, "MSG_SH_TEXT_TYPE_INDEX", 1280},
+      {32, "MSG_SH_TEXT_TYPE_OCR_A", 1749},      {64, "MSG_SH_TEXT_TYPE_OCR_B", 1750},
+      {128, "MSG_SH_TEXT_TYPE_MICR_E13B", 1751}, {256, "MSG_SH_TEXT_TYPE_MICR_CMC7", 1752},
       {16, "MSG_SH_TEXT_TYPE_HANDPRINT", 1276},
   };
   return types;
@@ -81,11 +81,12 @@ CSelectTextTypesDlg::CSelectTextTypesDlg(QWidget* parent, CTextTypeSetting* sett
   m_usePattern = new QCheckBox(Qel::CMessage("MSG_SH_USE_USER_PATTERN").Q(), this);
   m_usePattern->setTristate(!setting->useUserPatternDefined);
   m_usePattern->setCheckState(!setting->useUserPatternDefined ? Qt::PartiallyChecked
-                              : setting->useUserPattern        ? Qt::Checked
-                                                               : Qt::Unchecked);
+                              : setting->useUserPattern       ? Qt::Checked
+                                                              : Qt::Unchecked);
   layout->addWidget(m_usePattern);
   auto* pathRow = new QHBoxLayout;
-  m_path = new QLineEdit(setting->userPatternFileDefined ? setting->userPatternFile.Q() : MultipleSelectionText(), this);
+  m_path =
+      new QLineEdit(setting->userPatternFileDefined ? setting->userPatternFile.Q() : MultipleSelectionText(), this);
   m_browse = new QPushButton(QStringLiteral("..."), this);
   pathRow->addWidget(m_path, 1);
   pathRow->addWidget(m_browse);

@@ -53,8 +53,7 @@ void CSourceConnectionDialog::DoDataExchange(Wex::CDataExchange& dx) {
     CConnectionString connection;
     try {
       if (!m_connection.isEmpty()) connection = CConnectionString(Qel::CUnicodeString(m_connection));
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
     QString provider = connection.Get(CConnectionString::Provider).Q().toUpper();
     if (provider.isEmpty()) provider = QStringLiteral("QSQLITE");
     QComboBox* driver = ConnectionCombo(this, IDC_DRIVER);
@@ -92,8 +91,10 @@ void CSourceConnectionDialog::DoDataExchange(Wex::CDataExchange& dx) {
   connection.Set("Database", Qel::CUnicodeString(database));
   if (provider == QLatin1String("QPSQL")) {
     connection.Set("Host", Qel::CUnicodeString(GetDlgItemText(IDC_HOST).Q().trimmed()));
-    if (port.isEmpty()) connection.Remove("Port");
-    else connection.Set("Port", Qel::CUnicodeString(port));
+    if (port.isEmpty())
+      connection.Remove("Port");
+    else
+      connection.Set("Port", Qel::CUnicodeString(port));
     connection.Set("User ID", Qel::CUnicodeString(GetDlgItemText(IDC_USER).Q().trimmed()));
     const Qel::CUnicodeString password = GetDlgItemText(IDC_PASSWORD);
     if (!password.IsEmpty()) connection.Set(CConnectionString::Password, password);

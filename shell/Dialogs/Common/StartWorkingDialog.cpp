@@ -69,7 +69,8 @@ void CStartWorkingDlg::FillProjectList() {
   if (!list) Qel::GenerateInternalError();
   list->clear();
   list->setColumnCount(2);
-  list->setHeaderLabels({Qel::GetMessageText("MSG_SH_PROJECT_NAME").Q(), Qel::GetMessageText("MSG_SH_PROJECT_PATH").Q()});
+  list->setHeaderLabels(
+      {Qel::GetMessageText("MSG_SH_PROJECT_NAME").Q(), Qel::GetMessageText("MSG_SH_PROJECT_PATH").Q()});
   // Before the dialog is laid out the list has no width of its own yet: the template's least width stands in.
   const int width = std::max(list->viewport()->width(), list->minimumWidth() - 2 * list->frameWidth());
   list->header()->resizeSection(0, width / 3);
@@ -115,9 +116,15 @@ void CStartWorkingDlg::OnOK() {
 
 void CStartWorkingDlg::OnChoice(UINT id) {
   switch (id) {
-  case IDC_NEW_PROJECT: m_choice = SC_NewProject; break;
-  case IDC_OPEN_PROJECT_FILE: m_choice = SC_ProjectFile; break;
-  case IDC_OPEN_SERVER_PROJECT: m_choice = SC_ServerProject; break;
+  case IDC_NEW_PROJECT:
+    m_choice = SC_NewProject;
+    break;
+  case IDC_OPEN_PROJECT_FILE:
+    m_choice = SC_ProjectFile;
+    break;
+  case IDC_OPEN_SERVER_PROJECT:
+    m_choice = SC_ServerProject;
+    break;
   default:
     // Reported, and the dialog still ends.
     CDialog::OnOK();

@@ -21,9 +21,8 @@ void SetDefaultIncrement(int increment) {
 
 void FillFontNameCombo(QComboBox* combo) {
   QStringList names = QFontDatabase::families();
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-  });
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
   // A family the system offers under several scripts or foundries is listed once.
   for (qsizetype i = names.size() - 1; i > 0; --i)
     if (names[i] == names[i - 1]) names.removeAt(i);
@@ -75,9 +74,7 @@ CVerificationObjectPreview::CVerificationObjectPreview() : m_image(192, 192, QIm
   painter.drawLine(20, 120, 172, 120);
 }
 
-Qel::CPtr<FormsController::IDocument> CVerificationObjectPreview::GetDocument() {
-  Qel::GenerateInternalError();
-}
+Qel::CPtr<FormsController::IDocument> CVerificationObjectPreview::GetDocument() { Qel::GenerateInternalError(); }
 int64_t CVerificationObjectPreview::GetFieldId() { Qel::GenerateInternalError(); }
 Qel::CUnicodeString CVerificationObjectPreview::GetFieldName() { Qel::GenerateInternalError(); }
 Qel::CUnicodeString CVerificationObjectPreview::GetText() { Qel::GenerateInternalError(); }
@@ -130,7 +127,8 @@ void CPreviewControl::paintEvent(QPaintEvent*) {
 WEX_MESSAGE_MAP(CVerificationViewOptionsPage, CPropertyPage, {})
 
 CVerificationViewOptionsPage::CVerificationViewOptionsPage()
-    : CPropertyPage("IDD_SH_VERIFICATION_VIEW_OPTIONS"), m_initialIncrement(GetDefaultIncrement()),
+    : CPropertyPage("IDD_SH_VERIFICATION_VIEW_OPTIONS"),
+      m_initialIncrement(GetDefaultIncrement()),
       m_initialContrast(VerificationSettings().SurroundingAreaContrast) {}
 
 bool CVerificationViewOptionsPage::OnInitDialog() {

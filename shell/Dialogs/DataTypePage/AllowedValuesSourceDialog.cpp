@@ -38,8 +38,7 @@ CAllowedValuesSourceDialog::CAllowedValuesSourceDialog(Wex::HWND parent, const C
   m_type = CStorageSettings::ST_File;
   try {
     m_type = settings.GetStorageType();
-  } catch (const Qel::CError&) {
-  }
+  } catch (const Qel::CError&) {}
   m_connection = settings.GetConnectionString().Q();
   m_schema = settings.GetSchema().Q();
   m_table = settings.GetTable().Q();
@@ -268,7 +267,8 @@ bool CAllowedValuesSourceDialog::WriteTo(CStorageSettings& settings) const {
     settings.SetSchema(Qel::CUnicodeString(m_schema));
     settings.SetTable(Qel::CUnicodeString(m_table));
     settings.SetField(Qel::CUnicodeString(m_field));
-    if (!kept) Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SOURCE_PASSWORD_NOT_KEPT"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+    if (!kept)
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SOURCE_PASSWORD_NOT_KEPT"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
     return kept;
   }
   settings.SetFile(Qel::CUnicodeString(m_file));

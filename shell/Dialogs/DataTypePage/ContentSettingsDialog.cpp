@@ -169,8 +169,8 @@ void CMultiLanguageControlDialog::OnChooseRegions() {
     if (next.IsEmpty() && !chosen.isEmpty())
       for (Linvo::TLanguageId id : chosen) next.Add(id);
     if (m_fieldCount > 1 && settings.GetKind() != DT_Text &&
-        Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_VALUE_TYPE_WILL_BE_CHANGED"), Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION,
-                         {}, GetSafeHwnd()->window()) != Qel::IDOK) {
+        Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_VALUE_TYPE_WILL_BE_CHANGED"),
+                         Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()->window()) != Qel::IDOK) {
       settings.SetLocales(before);
       return;
     }
@@ -194,8 +194,10 @@ CNumberFormatConstraintsDialog::CNumberFormatConstraintsDialog(CContentSettingsD
 bool CNumberFormatConstraintsDialog::OnInitDialog() {
   ConnectClick(this, IDC_INTEGER, [this] {
     const bool on = IsDlgButtonChecked(IDC_INTEGER) == 1;
-    if (m_number) m_number->SetInteger(on);
-    else m_text->SetIntegerOnly(on);
+    if (m_number)
+      m_number->SetInteger(on);
+    else
+      m_text->SetIntegerOnly(on);
     m_parent->UpdateDescription();
   });
   return CDialog::OnInitDialog();
@@ -206,8 +208,10 @@ void CNumberFormatConstraintsDialog::DoDataExchange(Wex::CDataExchange& dx) {
   bool defined = m_number ? m_number->IsIntegerDefined() : m_text->IsIntegerOnlyDefined();
   ExchangeMultiCheck(dx, IDC_INTEGER, value, defined);
   if (dx.IsSaving() && defined) {
-    if (m_number) m_number->SetInteger(value);
-    else m_text->SetIntegerOnly(value);
+    if (m_number)
+      m_number->SetInteger(value);
+    else
+      m_text->SetIntegerOnly(value);
   }
 }
 
@@ -558,7 +562,8 @@ Qel::CPtr<FormsController::ITemplateNode> CCustomDataTypeDialog::FindFieldUsingL
 void CCustomDataTypeDialog::OnDelete() {
   if (!m_list || !m_list->IsSelectedLanguageEditable()) return;
   // A field that reads the language would be left with one its definition no longer has: refused, naming it.
-  if (const Qel::CPtr<FormsController::ITemplateNode> user = FindFieldUsingLanguage(m_list->GetSelectedLanguageName())) {
+  if (const Qel::CPtr<FormsController::ITemplateNode> user =
+          FindFieldUsingLanguage(m_list->GetSelectedLanguageName())) {
     Qel::MessageBoxW(Qel::CMessage("MSG_SH_DELETE_USED_LANGUAGE", m_list->GetSelectedLanguageName(), user->GetName()),
                      Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, GetSafeHwnd()->window());
     return;
@@ -657,7 +662,9 @@ void CContentSettingsDialog::DoUpdateUI() {
   if (QWidget* combo = GetDlgItem(IDC_CONTENT_CHOICE)) combo->setEnabled(Settings().AreLocalesDefined());
 }
 
-void CContentSettingsDialog::UpdateDescription() { SetDlgItemText(IDC_DESCRIPTION, Settings().GetGeneralDescription()); }
+void CContentSettingsDialog::UpdateDescription() {
+  SetDlgItemText(IDC_DESCRIPTION, Settings().GetGeneralDescription());
+}
 
 void CContentSettingsDialog::SetCancelCaptionToClose() {
   if (!IsWindow()) Qel::GenerateInternalError();
@@ -702,12 +709,16 @@ void CContentSettingsDialog::RebuildContentPane() {
       SetPane(IDC_CONTENT_PANE, std::make_unique<CCustomDataTypeDialog>(this, language, 6, &settings));
     break;
   case DT_Number:
-    if (general) SetPane(IDC_CONTENT_PANE, std::make_unique<CEmptyContentDialog>());
-    else SetPane(IDC_CONTENT_PANE, std::make_unique<CCustomDataTypeDialog>(this, language, 7, &settings));
+    if (general)
+      SetPane(IDC_CONTENT_PANE, std::make_unique<CEmptyContentDialog>());
+    else
+      SetPane(IDC_CONTENT_PANE, std::make_unique<CCustomDataTypeDialog>(this, language, 7, &settings));
     break;
   case DT_Currency:
-    if (general) SetPane(IDC_CONTENT_PANE, std::make_unique<CEmptyContentDialog>());
-    else SetPane(IDC_CONTENT_PANE, std::make_unique<CCustomDataTypeDialog>(this, language, 1, &settings));
+    if (general)
+      SetPane(IDC_CONTENT_PANE, std::make_unique<CEmptyContentDialog>());
+    else
+      SetPane(IDC_CONTENT_PANE, std::make_unique<CCustomDataTypeDialog>(this, language, 1, &settings));
     break;
   default:
     Qel::GenerateInternalError();
@@ -729,8 +740,8 @@ void CContentSettingsDialog::OnContentChoiceChanged() {
   }
   if (choice == Choice_Custom && settings.GetLocales().Count() > 1) {
     // A preset reads one language: the others would be dropped.
-    if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_LOCALES_SET_WILL_BE_CHANGED"), Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION,
-                         {}, GetSafeHwnd()) != Qel::IDOK) {
+    if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_LOCALES_SET_WILL_BE_CHANGED"),
+                         Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) != Qel::IDOK) {
       const QSignalBlocker quiet(combo);
       combo->setCurrentIndex(combo->findData(QVariant::fromValue<qlonglong>(m_choice == Choice_Custom ? 1 : 0)));
       return;

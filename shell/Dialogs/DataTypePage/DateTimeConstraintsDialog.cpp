@@ -73,9 +73,7 @@ void CDateTimeMultiselectControl::LeaveMultipleSelection() {
   m_edit->setCurrentSectionIndex(0);
 }
 
-bool CDateTimeMultiselectControl::IsShowingMultipleSelection() const {
-  return m_edit && m_edit->text() == Several();
-}
+bool CDateTimeMultiselectControl::IsShowingMultipleSelection() const { return m_edit && m_edit->text() == Several(); }
 
 Qel::CTime NormalizeToDate(Qel::CTime time) {
   if (time.IsZero()) return time;
@@ -98,15 +96,18 @@ void ExchangeMultiDateTime(Wex::CDataExchange& dx, CDateTimeMultiselectControl& 
   const Wex::UINT id = Wex::UINT(edit->property("ctrlId").toInt());
   switch (dx.GetMode()) {
   case Wex::CDataExchange::Load:
-    if (!defined) control.ShowMultipleSelection();
-    else if (!value.IsZero()) edit->setDate(value.ToQDateTime().date());
+    if (!defined)
+      control.ShowMultipleSelection();
+    else if (!value.IsZero())
+      edit->setDate(value.ToQDateTime().date());
     return;
   case Wex::CDataExchange::Validate:
     if (control.IsShowingMultipleSelection()) {
       if (defined) dx.Fail(id, Qel::GetMessageText("MSG_WEX_INVALID_VALUE"));
       return;
     }
-    if (!edit->date().isValid() || edit->date() == SeveralDate) dx.Fail(id, Qel::GetMessageText("MSG_SH_DATETIME_EMPTY"));
+    if (!edit->date().isValid() || edit->date() == SeveralDate)
+      dx.Fail(id, Qel::GetMessageText("MSG_SH_DATETIME_EMPTY"));
     return;
   case Wex::CDataExchange::Save:
     if (control.IsShowingMultipleSelection()) return;
@@ -121,7 +122,10 @@ void ExchangeMultiDateTime(Wex::CDataExchange& dx, CDateTimeMultiselectControl& 
 
 CDateTimeConstraintsDialog::CDateTimeConstraintsDialog(Wex::HWND parent, CDateTimeConstraints* constraints,
                                                        CNodes fields)
-    : CDialog("IDD_SH_DATETIME_CONSTRAINTS"), m_parent(parent), m_constraints(constraints), m_fields(std::move(fields)) {
+    : CDialog("IDD_SH_DATETIME_CONSTRAINTS"),
+      m_parent(parent),
+      m_constraints(constraints),
+      m_fields(std::move(fields)) {
   if (!m_constraints) Qel::GenerateInternalError();
 }
 
@@ -179,10 +183,10 @@ void CDateTimeConstraintsDialog::ValidateAbsolute(Wex::CDataExchange& dx) {
   ExchangeMultiDateTime(dx, m_max, max, maxDefined);
   const bool minDecided = !m_min.IsShowingMultipleSelection();
   const bool maxDecided = !m_max.IsShowingMultipleSelection();
-  const Qel::CTime pickedMin = minDecided ? Qel::CTime::FromQDateTime(QDateTime(m_min.Edit()->date(), QTime(0, 0)))
-                                          : Qel::CTime();
-  const Qel::CTime pickedMax = maxDecided ? Qel::CTime::FromQDateTime(QDateTime(m_max.Edit()->date(), QTime(0, 0)))
-                                          : Qel::CTime();
+  const Qel::CTime pickedMin =
+      minDecided ? Qel::CTime::FromQDateTime(QDateTime(m_min.Edit()->date(), QTime(0, 0))) : Qel::CTime();
+  const Qel::CTime pickedMax =
+      maxDecided ? Qel::CTime::FromQDateTime(QDateTime(m_max.Edit()->date(), QTime(0, 0))) : Qel::CTime();
   for (const Qel::CPtr<ITemplateNode>& field : m_fields) {
     Qel::CTime ownMin, ownMax;
     const Qel::CPtr<IFieldDataTypeParams> params = field->GetDataTypeParams();
@@ -235,10 +239,12 @@ void CDateTimeConstraintsDialog::DoDataExchange(Wex::CDataExchange& dx) {
     ExchangeMultiCheck(dx, IDC_ENABLED, c.enabled, c.enabledDefined);
     ExchangeMultiCheck(dx, IDC_WARNINGS, c.warnings, c.warningsDefined);
     ExchangeMultiRadioBool(dx, IDC_ABSOLUTE, IDC_RELATIVE, c.absolute, c.absoluteDefined);
-    DDX_MultipleSelectionInt(dx, IDC_MIN_COUNT, c.relativeMin.count, c.relativeMinCountDefined, 0, MaxRelativeDateCount);
+    DDX_MultipleSelectionInt(dx, IDC_MIN_COUNT, c.relativeMin.count, c.relativeMinCountDefined, 0,
+                             MaxRelativeDateCount);
     std::intptr_t unit = c.relativeMin.unit;
     ExchangeMultiListData(dx, IDC_MIN_UNIT, unit, c.relativeMinUnitDefined);
-    DDX_MultipleSelectionInt(dx, IDC_MAX_COUNT, c.relativeMax.count, c.relativeMaxCountDefined, 0, MaxRelativeDateCount);
+    DDX_MultipleSelectionInt(dx, IDC_MAX_COUNT, c.relativeMax.count, c.relativeMaxCountDefined, 0,
+                             MaxRelativeDateCount);
     unit = c.relativeMax.unit;
     ExchangeMultiListData(dx, IDC_MAX_UNIT, unit, c.relativeMaxUnitDefined);
     DoUpdateUI();
@@ -249,8 +255,10 @@ void CDateTimeConstraintsDialog::DoDataExchange(Wex::CDataExchange& dx) {
     if (enabledState != 1) return;
     bool absolute = c.absolute, absoluteDefined = c.absoluteDefined;
     ExchangeMultiRadioBool(dx, IDC_ABSOLUTE, IDC_RELATIVE, absolute, absoluteDefined);
-    if (IsDlgButtonChecked(IDC_ABSOLUTE) == 1) ValidateAbsolute(dx);
-    else if (IsDlgButtonChecked(IDC_RELATIVE) == 1) ValidateRelative(dx);
+    if (IsDlgButtonChecked(IDC_ABSOLUTE) == 1)
+      ValidateAbsolute(dx);
+    else if (IsDlgButtonChecked(IDC_RELATIVE) == 1)
+      ValidateRelative(dx);
     return;
   }
   ExchangeMultiCheck(dx, IDC_ENABLED, c.enabled, c.enabledDefined);
@@ -269,11 +277,13 @@ void CDateTimeConstraintsDialog::DoDataExchange(Wex::CDataExchange& dx) {
     c.minDate = NormalizeToDate(c.minDate);
     c.maxDate = NormalizeToDate(c.maxDate);
   } else {
-    DDX_MultipleSelectionInt(dx, IDC_MIN_COUNT, c.relativeMin.count, c.relativeMinCountDefined, 0, MaxRelativeDateCount);
+    DDX_MultipleSelectionInt(dx, IDC_MIN_COUNT, c.relativeMin.count, c.relativeMinCountDefined, 0,
+                             MaxRelativeDateCount);
     std::intptr_t unit = c.relativeMin.unit;
     ExchangeMultiListData(dx, IDC_MIN_UNIT, unit, c.relativeMinUnitDefined);
     c.relativeMin.unit = int32_t(unit);
-    DDX_MultipleSelectionInt(dx, IDC_MAX_COUNT, c.relativeMax.count, c.relativeMaxCountDefined, 0, MaxRelativeDateCount);
+    DDX_MultipleSelectionInt(dx, IDC_MAX_COUNT, c.relativeMax.count, c.relativeMaxCountDefined, 0,
+                             MaxRelativeDateCount);
     unit = c.relativeMax.unit;
     ExchangeMultiListData(dx, IDC_MAX_UNIT, unit, c.relativeMaxUnitDefined);
     c.relativeMax.unit = int32_t(unit);

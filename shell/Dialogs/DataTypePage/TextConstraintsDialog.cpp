@@ -95,8 +95,7 @@ public:
         if (word.row != None) visit(word);
       return;
     }
-    std::sort(m_collected.begin(), m_collected.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(m_collected.begin(), m_collected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [ordinal, word] : m_collected) visit(word);
   }
 
@@ -132,8 +131,7 @@ public:
       return {};
     }
     const QString& value = Value(index.row());
-    if (role == Qt::DisplayRole)
-      return value.isEmpty() ? Qel::GetMessageText("MSG_SH_EMPTY_ALLOWED_VALUE").Q() : value;
+    if (role == Qt::DisplayRole) return value.isEmpty() ? Qel::GetMessageText("MSG_SH_EMPTY_ALLOWED_VALUE").Q() : value;
     if (role == EmptyValueRole) return value.isEmpty();
     return {};
   }
@@ -344,8 +342,10 @@ bool CAllowedValueDialog::OnInitDialog() {
     if (!SelectedRows().empty()) OnDelete();
   });
   const std::pair<Wex::UINT, void (CAllowedValueDialog::*)()> buttons[] = {
-      {IDC_ADD, &CAllowedValueDialog::OnAdd},       {IDC_EDIT, &CAllowedValueDialog::OnEdit},
-      {IDC_DELETE, &CAllowedValueDialog::OnDelete}, {IDC_IMPORT, &CAllowedValueDialog::OnImport},
+      {IDC_ADD, &CAllowedValueDialog::OnAdd},
+      {IDC_EDIT, &CAllowedValueDialog::OnEdit},
+      {IDC_DELETE, &CAllowedValueDialog::OnDelete},
+      {IDC_IMPORT, &CAllowedValueDialog::OnImport},
       {IDC_SOURCE, &CAllowedValueDialog::OnSource}};
   for (const auto& [id, handler] : buttons)
     if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id)))
@@ -382,15 +382,14 @@ void CAllowedValueDialog::ShowSourceDescription() {
   int type = -1;
   try {
     type = CStorageSettings{Qel::CUnicodeString(m_source)}.GetStorageType();
-  } catch (const Qel::CError&) {
-  }
+  } catch (const Qel::CError&) {}
   if (type != CStorageSettings::ST_File && type != CStorageSettings::ST_Database) {
     SetDlgItemText(IDC_SOURCE_DESCRIPTION, QString());
     return;
   }
-  SetDlgItemText(IDC_SOURCE_DESCRIPTION, Qel::GetMessageText(type == CStorageSettings::ST_File
-                                                                 ? "MSG_SH_ALLOWED_VALUES_SOURCE_IS_FILE"
-                                                                 : "MSG_SH_ALLOWED_VALUES_SOURCE_IS_DATABASE"));
+  SetDlgItemText(IDC_SOURCE_DESCRIPTION,
+                 Qel::GetMessageText(type == CStorageSettings::ST_File ? "MSG_SH_ALLOWED_VALUES_SOURCE_IS_FILE"
+                                                                       : "MSG_SH_ALLOWED_VALUES_SOURCE_IS_DATABASE"));
 }
 
 void CAllowedValueDialog::DoDataExchange(Wex::CDataExchange& dx) {
@@ -565,7 +564,8 @@ bool CAllowedValueDialog::ImportFile(const QString& path) {
 
 void CAllowedValueDialog::OnImport() {
   Wex::CFileDialog dialog(true, "txt", {}, Wex::OFN_FILEMUSTEXIST | Wex::OFN_HIDEREADONLY,
-                          Qel::GetMessageText("MSG_SH_IMPORT_ALLOWED_VALUES_TEXT") + "|*.txt;*.dic||", GetSafeHwnd()->window());
+                          Qel::GetMessageText("MSG_SH_IMPORT_ALLOWED_VALUES_TEXT") + "|*.txt;*.dic||",
+                          GetSafeHwnd()->window());
   if (dialog.DoModal() != Qel::IDOK) return;
   ImportFile(dialog.GetPathName().Q());
 }
@@ -628,8 +628,7 @@ void CAddAllowedValueDialog::OnAddAndContinue() {
     Wex::CDataExchange dx(this, Wex::CDataExchange::Validate);
     try {
       dx.Fail(IDC_VALUE, Qel::GetMessageText("MSG_SH_ALLOWED_VALUE_ALREADY_EXISTS"));
-    } catch (const Wex::CDataExchangeFailure&) {
-    }
+    } catch (const Wex::CDataExchangeFailure&) {}
     return;
   }
   m_parent->AddNewValue(text);
@@ -702,8 +701,10 @@ void CTextConstraintsDialog::DoUpdateUI() {
   const int type = SelectedType();
   bool constraint = length;
   if (type == Type_Expression && m_expression && m_expression->IsWindow())
-    constraint = constraint || !m_expression->GetDlgItemText(CRegExpPropertiesDialog::IDC_EXPRESSION).Q().trimmed().isEmpty();
-  if (type == Type_AllowedValues && m_allowed && m_allowed->IsWindow()) constraint = constraint || m_allowed->GetItemCount() > 0;
+    constraint =
+        constraint || !m_expression->GetDlgItemText(CRegExpPropertiesDialog::IDC_EXPRESSION).Q().trimmed().isEmpty();
+  if (type == Type_AllowedValues && m_allowed && m_allowed->IsWindow())
+    constraint = constraint || m_allowed->GetItemCount() > 0;
   const bool noneDefined = !c.maxLengthDefined && !c.allowedValuesDefined && !c.expressionDefined;
   enable(IDC_WARNINGS, constraint || noneDefined);
   enable(IDC_TYPE, c.constraintTypeDefined || type != Type_Several);
@@ -724,8 +725,8 @@ void CTextConstraintsDialog::DoDataExchange(Wex::CDataExchange& dx) {
       type->setCurrentIndex(type->findData(QVariant::fromValue<qlonglong>(Type_Several)));
     } else {
       if (several >= 0) type->removeItem(several);
-      type->setCurrentIndex(type->findData(QVariant::fromValue<qlonglong>(c.usesAllowedValues ? Type_AllowedValues
-                                                                                                : Type_Expression)));
+      type->setCurrentIndex(
+          type->findData(QVariant::fromValue<qlonglong>(c.usesAllowedValues ? Type_AllowedValues : Type_Expression)));
     }
   }
 }

@@ -69,8 +69,7 @@ void RegisterTextFieldDataTypePage() {
       CConnectionString connection{Qel::CUnicodeString(text)};
       CKeyring::ResolvePassword(connection, {});
       if (connection.HasPassword()) return connection.GetPassword().Q();
-    } catch (const Qel::CException&) {
-    }
+    } catch (const Qel::CException&) {}
     return std::nullopt;
   });
   if (!Qel::IsRegisteredClassName(DataTypePageName))
@@ -78,16 +77,14 @@ void RegisterTextFieldDataTypePage() {
                                       [] { return static_cast<Qel::IObject*>(new CTextFieldDataTypePage); });
 }
 
-WEX_MESSAGE_MAP(CTextFieldDataTypePage, CSettingsItemPage<ITemplateNode>,
-                {MapControl(LBN_SELCHANGE, CTextFieldDataTypePage::IDC_CONTENT_KIND,
-                            &CTextFieldDataTypePage::OnContentKindChanged),
-                 MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_PROCESS_AS_TEXT,
-                            &CTextFieldDataTypePage::OnProcessAsTextClicked),
-                 MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_CONTENT_SETTINGS,
-                            &CTextFieldDataTypePage::OnContentSettings),
-                 MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_CONSTRAINTS, &CTextFieldDataTypePage::OnConstraints),
-                 MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_PROCESSING,
-                            &CTextFieldDataTypePage::OnTextProcessing)})
+WEX_MESSAGE_MAP(
+    CTextFieldDataTypePage, CSettingsItemPage<ITemplateNode>,
+    {MapControl(LBN_SELCHANGE, CTextFieldDataTypePage::IDC_CONTENT_KIND, &CTextFieldDataTypePage::OnContentKindChanged),
+     MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_PROCESS_AS_TEXT,
+                &CTextFieldDataTypePage::OnProcessAsTextClicked),
+     MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_CONTENT_SETTINGS, &CTextFieldDataTypePage::OnContentSettings),
+     MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_CONSTRAINTS, &CTextFieldDataTypePage::OnConstraints),
+     MapControl(BN_CLICKED, CTextFieldDataTypePage::IDC_PROCESSING, &CTextFieldDataTypePage::OnTextProcessing)})
 
 CTextFieldDataTypePage::CTextFieldDataTypePage()
     : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEXT_TEMPLATE_DATA_TYPE_PAGE") {}
@@ -136,8 +133,8 @@ int CTextFieldDataTypePage::KindOfLanguageType(int languageType) {
 }
 
 int CTextFieldDataTypePage::LanguageTypeOfKind(int kind) {
-  static const int types[] = {LCT_Text, LCT_Number, LCT_Date, LCT_Name, LCT_Address, LCT_Special, LCT_Currency,
-                              LCT_Text};
+  static const int types[] = {LCT_Text,    LCT_Number,  LCT_Date,     LCT_Name,
+                              LCT_Address, LCT_Special, LCT_Currency, LCT_Text};
   if (kind < 0 || kind > TCK_Mixed) Qel::GenerateInternalError();
   return types[kind];
 }

@@ -57,8 +57,7 @@ void Refuse(Wex::CDialog* dialog, Wex::UINT id, const Qel::CUnicodeString& text)
   Wex::CDataExchange dx(dialog, Wex::CDataExchange::Validate);
   try {
     dx.Fail(id, text);
-  } catch (const Wex::CDataExchangeFailure&) {
-  }
+  } catch (const Wex::CDataExchangeFailure&) {}
 }
 
 }  // namespace
@@ -83,13 +82,16 @@ QString CTextReplacementDialog::OptionText(int option, int bit) {
   switch (bit) {
   case OptionFuzzy:
     return Qel::GetMessageText((option & OptionFuzzy) ? "MSG_SH_FUZZY_MATCH_REPLACEMENT"
-                                                      : "MSG_SH_EXACT_MATCH_REPLACEMENT").Q();
+                                                      : "MSG_SH_EXACT_MATCH_REPLACEMENT")
+        .Q();
   case OptionWholeField:
     return Qel::GetMessageText((option & OptionWholeField) ? "MSG_SH_WHOLE_FIELD_MATCH_REPLACEMENT"
-                                                           : "MSG_SH_WORD_MATCH_REPLACEMENT").Q();
+                                                           : "MSG_SH_WORD_MATCH_REPLACEMENT")
+        .Q();
   case OptionIgnoreCase:
     return Qel::GetMessageText((option & OptionIgnoreCase) ? "MSG_SH_IGNORE_CASE_REPLACEMENT"
-                                                           : "MSG_SH_MATCH_CASE_REPLACEMENT").Q();
+                                                           : "MSG_SH_MATCH_CASE_REPLACEMENT")
+        .Q();
   default:
     return {};
   }
@@ -213,8 +215,8 @@ bool CTextReplacementDialog::OnAdd() {
     Refuse(this, control, Qel::GetMessageText(key));
     return false;
   }
-  const auto same = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [&](const CTextReplacement& e) { return e.find.Q() == find; });
+  const auto same =
+      std::find_if(m_entries.begin(), m_entries.end(), [&](const CTextReplacement& e) { return e.find.Q() == find; });
   if (same != m_entries.end()) {
     m_inputs.remove(find);
     m_entries.erase(same);
@@ -245,15 +247,15 @@ void CTextReplacementDialog::OnDelete() {
   if (selected.isEmpty()) return;
   const int row = tree->indexOfTopLevelItem(selected.front());
   const QString find = selected.front()->data(0, Qt::UserRole).toString();
-  const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                               [&](const CTextReplacement& e) { return e.find.Q() == find; });
+  const auto it =
+      std::find_if(m_entries.begin(), m_entries.end(), [&](const CTextReplacement& e) { return e.find.Q() == find; });
   if (it == m_entries.end()) return;
   const QString put = it->put.Q();
   m_entries.erase(it);
   m_inputs.remove(find);
   m_collected.erase(std::remove(m_collected.begin(), m_collected.end(), find), m_collected.end());
-  const bool stillPut = std::any_of(m_entries.begin(), m_entries.end(),
-                                    [&](const CTextReplacement& e) { return e.put.Q() == put; });
+  const bool stillPut =
+      std::any_of(m_entries.begin(), m_entries.end(), [&](const CTextReplacement& e) { return e.put.Q() == put; });
   if (!stillPut) {
     m_outputs.remove(put);
     QComboBox* combo = Combo(this, IDC_PUT);
@@ -263,7 +265,8 @@ void CTextReplacementDialog::OnDelete() {
   }
   m_modified = true;
   FillList();
-  if (tree->topLevelItemCount() > 0) tree->setCurrentItem(tree->topLevelItem(std::min(row, tree->topLevelItemCount() - 1)));
+  if (tree->topLevelItemCount() > 0)
+    tree->setCurrentItem(tree->topLevelItem(std::min(row, tree->topLevelItemCount() - 1)));
   DoUpdateUI();
 }
 
@@ -271,9 +274,10 @@ void CTextReplacementDialog::OnOK() {
   const QString find = GetDlgItemText(IDC_FIND).Q();
   if (!find.isEmpty() && !CheckTyped(find, Combo(this, IDC_PUT)->currentText()).second) {
     // A typed entry that differs from the one it would replace is taken as if Add had been pressed.
-    const auto same = std::find_if(m_entries.begin(), m_entries.end(),
-                                   [&](const CTextReplacement& e) { return e.find.Q() == find; });
-    if (same == m_entries.end() || same->put.Q() != Combo(this, IDC_PUT)->currentText() || same->option != TypedOption())
+    const auto same =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const CTextReplacement& e) { return e.find.Q() == find; });
+    if (same == m_entries.end() || same->put.Q() != Combo(this, IDC_PUT)->currentText() ||
+        same->option != TypedOption())
       OnAdd();
   }
   CDialog::OnOK();
@@ -398,7 +402,8 @@ void CTextSymbolSubstitutionDialog::DoUpdateUI() {
     return;
   }
   const int existing = FindByInput(input);
-  add->setText(Qel::GetMessageText(existing >= 0 ? "MSG_SH_SYMBOL_SUBSTITUTION_MODIFY" : "MSG_SH_SYMBOL_SUBSTITUTION_ADD").Q());
+  add->setText(
+      Qel::GetMessageText(existing >= 0 ? "MSG_SH_SYMBOL_SUBSTITUTION_MODIFY" : "MSG_SH_SYMBOL_SUBSTITUTION_ADD").Q());
   const QString output = Combo(this, IDC_OUTPUT)->currentText();
   const int mode = Combo(this, IDC_MODE)->currentData().toInt();
   add->setEnabled(existing < 0 || m_entries[size_t(existing)].put.Q() != output ||
@@ -468,8 +473,8 @@ void CTextSymbolSubstitutionDialog::OnDelete() {
   const CTextReplacement entry = m_entries[size_t(index)];
   for (QChar c : entry.find.Q()) m_characters.remove(c);
   m_entries.erase(m_entries.begin() + index);
-  const bool stillUsed = std::any_of(m_entries.begin(), m_entries.end(),
-                                     [&](const CTextReplacement& e) { return e.put == entry.put; });
+  const bool stillUsed =
+      std::any_of(m_entries.begin(), m_entries.end(), [&](const CTextReplacement& e) { return e.put == entry.put; });
   if (!stillUsed) {
     m_outputs.remove(entry.put.Q());
     QComboBox* combo = Combo(this, IDC_OUTPUT);
@@ -478,7 +483,8 @@ void CTextSymbolSubstitutionDialog::OnDelete() {
   }
   m_modified = true;
   FillList();
-  if (tree->topLevelItemCount() > 0) tree->setCurrentItem(tree->topLevelItem(std::min(row, tree->topLevelItemCount() - 1)));
+  if (tree->topLevelItemCount() > 0)
+    tree->setCurrentItem(tree->topLevelItem(std::min(row, tree->topLevelItemCount() - 1)));
   DoUpdateUI();
 }
 
@@ -502,7 +508,8 @@ bool CTextProcessingDialog::OnInitDialog() {
   QComboBox* capitalization = Combo(this, IDC_CAPITALIZATION);
   const char* keys[] = {"MSG_SH_TEXT_CAPITALIZATION_NONE", "MSG_SH_TEXT_CAPITALIZATION_UPPER",
                         "MSG_SH_TEXT_CAPITALIZATION_LOWER", "MSG_SH_TEXT_CAPITALIZATION_FIRST_UPPER"};
-  for (int i = 0; i < 4; ++i) capitalization->addItem(Qel::GetMessageText(keys[i]).Q(), QVariant::fromValue<qlonglong>(i));
+  for (int i = 0; i < 4; ++i)
+    capitalization->addItem(Qel::GetMessageText(keys[i]).Q(), QVariant::fromValue<qlonglong>(i));
   const std::pair<Wex::UINT, void (CTextProcessingDialog::*)()> buttons[] = {
       {IDC_WORDS, &CTextProcessingDialog::OnWords},
       {IDC_SYMBOLS, &CTextProcessingDialog::OnSymbols},
@@ -519,7 +526,8 @@ void CTextProcessingDialog::ShowSummaries() {
     if (!defined) return Several();
     return empty ? QString() : Qel::GetMessageText(key).Q();
   };
-  SetDlgItemText(IDC_WORDS_SUMMARY, summary(m_copy.wordsDefined, m_copy.words.empty(), "MSG_SH_TEXT_PROCESSING_WORD_AUTOREPLACE"));
+  SetDlgItemText(IDC_WORDS_SUMMARY,
+                 summary(m_copy.wordsDefined, m_copy.words.empty(), "MSG_SH_TEXT_PROCESSING_WORD_AUTOREPLACE"));
   SetDlgItemText(IDC_SYMBOLS_SUMMARY,
                  summary(m_copy.symbolsDefined, m_copy.symbols.empty(), "MSG_SH_TEXT_PROCESSING_SYMBOL_AUTOREPLACE"));
 }
@@ -556,9 +564,11 @@ void CTextProcessingDialog::OnScript() {
       return;
     m_copy.scriptDefined = true;
   }
-  const Qel::CPtr<FormsController::IScript> script = Qel::CreateObject<FormsController::IScript>("ScriptingSupport.Script");
+  const Qel::CPtr<FormsController::IScript> script =
+      Qel::CreateObject<FormsController::IScript>("ScriptingSupport.Script");
   if (!script) Qel::GenerateInternalError();
-  script->SetLanguage(Qel::CUnicodeString(m_copy.scriptLanguage.isEmpty() ? QStringLiteral("JScript") : m_copy.scriptLanguage));
+  script->SetLanguage(
+      Qel::CUnicodeString(m_copy.scriptLanguage.isEmpty() ? QStringLiteral("JScript") : m_copy.scriptLanguage));
   script->SetText(Qel::CUnicodeString(m_copy.scriptText));
   CScriptHolders holders;
   holders.push_back(std::make_unique<CScriptHolder>(script.Get(), Qel::GetMessageText("MSG_SH_AUTOCORRECT_SCRIPT_NAME"),

@@ -133,7 +133,9 @@ bool IsValidDocumentTemplateName(const Qel::CUnicodeString& name) {
   return HasNoneOf(name, QStringLiteral("\\|/?\"[]:;*<>"));
 }
 
-bool IsValidSectionTemplateName(const Qel::CUnicodeString& name) { return HasNoneOf(name, QStringLiteral("\\|/?\"[]:;*")); }
+bool IsValidSectionTemplateName(const Qel::CUnicodeString& name) {
+  return HasNoneOf(name, QStringLiteral("\\|/?\"[]:;*"));
+}
 
 bool IsDocumentTemplateNameUnique(IDocumentTemplate* definition, const Qel::CUnicodeString& name) {
   if (!definition) Qel::GenerateInternalError();
@@ -253,9 +255,8 @@ void CLayoutTemplatePage::UpdateKindIcon() {
   m_kindUniform = true;
   for (const auto& section : sections)
     if (section->HasFlexibleDescription() != m_flexible) m_kindUniform = false;
-  const QIcon icon = Res::GetResourceLibrary().LoadIcon(m_kindUniform && m_flexible
-                                                            ? "IDI_PM_PROPERTY_PAGE_FLEXIBLE_TEMPLATE"
-                                                            : "IDI_PM_PROPERTY_PAGE_FIXED_TEMPLATE");
+  const QIcon icon = Res::GetResourceLibrary().LoadIcon(
+      m_kindUniform && m_flexible ? "IDI_PM_PROPERTY_PAGE_FLEXIBLE_TEMPLATE" : "IDI_PM_PROPERTY_PAGE_FIXED_TEMPLATE");
   if (IsWindow()) ShowIcon(*this, IDC_ICON, icon);
 }
 
@@ -311,8 +312,8 @@ void CLayoutTemplatePage::DoDataExchange(CDataExchange& dx) {
     if (minText != SeveralText()) minText.Value(minimum);
     if (maxText != SeveralText()) maxText.Value(maximum);
     if (minimum > maximum)
-      dx.Fail(IDC_MINIMUM,
-              Qel::CMessage("MSG_SH_MINIUM_VALUE_IS_MORE_THAN_MAXIMUM_IN_PAGE", Qel::CUnicodeString(section->GetName())));
+      dx.Fail(IDC_MINIMUM, Qel::CMessage("MSG_SH_MINIUM_VALUE_IS_MORE_THAN_MAXIMUM_IN_PAGE",
+                                         Qel::CUnicodeString(section->GetName())));
   }
 }
 
@@ -478,8 +479,8 @@ void CMorlaneTemplatePage::OnLoad() {
 void CMorlaneTemplatePage::OnUnload() {
   if (IsReadOnly() || !m_uniform || !m_hasDescription) return;
   // Unloading writes at once; the user confirms it first.
-  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_UNLOAD_FLEXIBLE_DESCRIPTION_ASK"), Qel::MB_YESNO | Qel::MB_ICONQUESTION) !=
-      Qel::IDYES)
+  if (Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_UNLOAD_FLEXIBLE_DESCRIPTION_ASK"),
+                       Qel::MB_YESNO | Qel::MB_ICONQUESTION) != Qel::IDYES)
     return;
   const auto& nodes = GetEditedObjects();
   const Qel::CPtr<IDocumentTemplate> definition = nodes[0]->GetDocumentTemplate();

@@ -133,7 +133,8 @@ void CDocumentTemplateFormPage::DoDataExchange(CDataExchange& dx) {
   const UINT faces[] = {IDC_FACE_1, IDC_FACE_2}, sizes[] = {IDC_SIZE_1, IDC_SIZE_2};
   for (int f = 0; f < 2; ++f) {
     Qel::CUnicodeString face = m_fonts[f].face;
-    if (dx.IsLoading() && m_fonts[f].faceDefined) EnsureFace(qobject_cast<QComboBox*>(GetDlgItem(faces[f])), m_fonts[f].face);
+    if (dx.IsLoading() && m_fonts[f].faceDefined)
+      EnsureFace(qobject_cast<QComboBox*>(GetDlgItem(faces[f])), m_fonts[f].face);
     ExchangeMultiListText(dx, faces[f], face, m_fonts[f].faceDefined);
     m_fonts[f].face = face.Q();
     DDX_MultipleSelectionIntWithUnit(dx, sizes[f], m_fonts[f].size, m_fonts[f].sizeDefined, 1, 72, kPoints);

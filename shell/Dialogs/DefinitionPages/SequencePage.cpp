@@ -103,7 +103,8 @@ void CTemplateSequenceList::AddRow(int row, const QString& name, int minimum, in
   SetCell(row, COL_NAME, name);
   item(row, COL_NAME)->setData(Qt::UserRole, group);
   const QString icon = group == AnnexGroup ? "IDI_PM_SEQUENCE_ANNEX"
-                                           : flexible ? "IDI_PM_SEQUENCE_FLEXIBLE_SECTION" : "IDI_PM_SEQUENCE_SECTION";
+                       : flexible          ? "IDI_PM_SEQUENCE_FLEXIBLE_SECTION"
+                                           : "IDI_PM_SEQUENCE_SECTION";
   item(row, COL_NAME)->setIcon(Res::GetResourceLibrary().LoadIcon(icon));
   SetCell(row, COL_MIN, QString::number(minimum));
   SetCell(row, COL_MAX, QString::number(maximum));
@@ -209,9 +210,8 @@ void CTemplateSequenceList::BeginEdit(int row, int column) {
     below = viewport()->mapToGlobal(cell.topLeft()) - QPoint(0, height);
   m_keyList->setGeometry(QRect(below, QSize(std::max(cell.width(), 60), height)));
   m_keyList->installEventFilter(this);
-  connect(m_keyList, &QListWidget::itemEntered, m_keyList, [list = m_keyList](QListWidgetItem* hovered) {
-    list->setCurrentItem(hovered);
-  });
+  connect(m_keyList, &QListWidget::itemEntered, m_keyList,
+          [list = m_keyList](QListWidgetItem* hovered) { list->setCurrentItem(hovered); });
   connect(m_keyList, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { EndEdit(false); });
   m_keyList->show();
   m_keyList->setFocus();
@@ -437,7 +437,8 @@ bool CTemplateSequenceList::eventFilter(QObject* watched, QEvent* event) {
         this,
         [this] {
           QWidget* focus = QApplication::focusWidget();
-          if ((m_countEdit && focus == m_countEdit) || (m_keyList && (focus == m_keyList || m_keyList->isAncestorOf(focus))))
+          if ((m_countEdit && focus == m_countEdit) ||
+              (m_keyList && (focus == m_keyList || m_keyList->isAncestorOf(focus))))
             return;
           EndEdit(false);
         },
@@ -448,18 +449,18 @@ bool CTemplateSequenceList::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------------------------------------- the page
 
-WEX_MESSAGE_MAP(CDocumentTemplatePageSequencePage, CSettingsItemPage<IDocumentTemplate>,
-                {MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_UP, &CDocumentTemplatePageSequencePage::OnUp),
-                 MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_DOWN,
-                            &CDocumentTemplatePageSequencePage::OnDown),
-                 MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_ANNEX_ROW,
-                            &CDocumentTemplatePageSequencePage::OnAnnexRow),
-                 MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_ANY_ORDER,
-                            &CDocumentTemplatePageSequencePage::OnAnyOrder),
-                 MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_ANNEX_FLAG,
-                            &CDocumentTemplatePageSequencePage::OnAnnexFlag),
-                 MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_KEY_FIELDS,
-                            &CDocumentTemplatePageSequencePage::OnKeyFields)})
+WEX_MESSAGE_MAP(
+    CDocumentTemplatePageSequencePage, CSettingsItemPage<IDocumentTemplate>,
+    {MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_UP, &CDocumentTemplatePageSequencePage::OnUp),
+     MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_DOWN, &CDocumentTemplatePageSequencePage::OnDown),
+     MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_ANNEX_ROW,
+                &CDocumentTemplatePageSequencePage::OnAnnexRow),
+     MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_ANY_ORDER,
+                &CDocumentTemplatePageSequencePage::OnAnyOrder),
+     MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_ANNEX_FLAG,
+                &CDocumentTemplatePageSequencePage::OnAnnexFlag),
+     MapControl(BN_CLICKED, CDocumentTemplatePageSequencePage::IDC_KEY_FIELDS,
+                &CDocumentTemplatePageSequencePage::OnKeyFields)})
 
 CDocumentTemplatePageSequencePage::CDocumentTemplatePageSequencePage()
     : CSettingsItemPage<IDocumentTemplate>("IDD_SH_PROP_DOCUMENT_TEMPLATE_PAGE_SEQUENCE") {}
@@ -485,7 +486,9 @@ bool CDocumentTemplatePageSequencePage::OnInitDialog() {
   delete placeholder->parentWidget()->layout()->replaceWidget(placeholder, m_list);
   placeholder->hide();
   m_list->onModified = [this] { SetModified(true); };
-  m_list->onMessage = [](const Qel::CUnicodeString& text) { Qel::MessageBoxW(text, Qel::MB_OK | Qel::MB_ICONEXCLAMATION); };
+  m_list->onMessage = [](const Qel::CUnicodeString& text) {
+    Qel::MessageBoxW(text, Qel::MB_OK | Qel::MB_ICONEXCLAMATION);
+  };
   if (HWND box = GetDlgItem(IDC_KEY_FIELDS)) box->setToolTip(Qel::GetMessageText("MSG_SH_CHECK_KEY_FIELDS_TIP").Q());
   const bool result = CSettingsItemPage<IDocumentTemplate>::OnInitDialog();
   LoadSequence();

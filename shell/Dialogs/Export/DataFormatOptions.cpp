@@ -44,13 +44,13 @@ struct CCodePage {
   const char* name;
 };
 const CCodePage codePages[] = {
-    {437, EET_Oem, "IBM437"},          {850, EET_Oem, "IBM850"},          {852, EET_Oem, "IBM852"},
-    {855, EET_Oem, "IBM855"},          {857, EET_Oem, "IBM857"},          {860, EET_Oem, "IBM860"},
-    {861, EET_Oem, "IBM861"},          {863, EET_Oem, "IBM863"},          {865, EET_Oem, "IBM865"},
-    {866, EET_Oem, "IBM866"},          {869, EET_Oem, "IBM869"},          {874, EET_Ansi, "windows-874"},
-    {1250, EET_Ansi, "windows-1250"},  {1251, EET_Ansi, "windows-1251"},  {1252, EET_Ansi, "windows-1252"},
-    {1253, EET_Ansi, "windows-1253"},  {1254, EET_Ansi, "windows-1254"},  {1255, EET_Ansi, "windows-1255"},
-    {1256, EET_Ansi, "windows-1256"},  {1257, EET_Ansi, "windows-1257"},  {1258, EET_Ansi, "windows-1258"},
+    {437, EET_Oem, "IBM437"},         {850, EET_Oem, "IBM850"},         {852, EET_Oem, "IBM852"},
+    {855, EET_Oem, "IBM855"},         {857, EET_Oem, "IBM857"},         {860, EET_Oem, "IBM860"},
+    {861, EET_Oem, "IBM861"},         {863, EET_Oem, "IBM863"},         {865, EET_Oem, "IBM865"},
+    {866, EET_Oem, "IBM866"},         {869, EET_Oem, "IBM869"},         {874, EET_Ansi, "windows-874"},
+    {1250, EET_Ansi, "windows-1250"}, {1251, EET_Ansi, "windows-1251"}, {1252, EET_Ansi, "windows-1252"},
+    {1253, EET_Ansi, "windows-1253"}, {1254, EET_Ansi, "windows-1254"}, {1255, EET_Ansi, "windows-1255"},
+    {1256, EET_Ansi, "windows-1256"}, {1257, EET_Ansi, "windows-1257"}, {1258, EET_Ansi, "windows-1258"},
 };
 
 const char* const formatCaptions[] = {"MSG_SH_EXPORT_TXT", "MSG_SH_EXPORT_CSV", "MSG_SH_EXPORT_DBF",
@@ -128,7 +128,9 @@ using namespace ExportSettings;
 // ---- CDateFormatStringDlg
 
 CDateFormatStringDlg::CDateFormatStringDlg(Wex::HWND parent, const QString& format)
-    : Wex::CDialog("IDD_SH_DATE_FORMAT_STRING"), m_parent(parent), m_parts(Export::SplitDateFormat(format)),
+    : Wex::CDialog("IDD_SH_DATE_FORMAT_STRING"),
+      m_parent(parent),
+      m_parts(Export::SplitDateFormat(format)),
       m_format(format) {}
 
 bool CDateFormatStringDlg::OnInitDialog() {
@@ -272,8 +274,8 @@ QTreeWidgetItem* ExportSettings::CMappingGroupRows::ParentOf(ITemplateNode* fiel
   for (size_t level = same; level < chain.size(); ++level) {
     auto* group = new QTreeWidgetItem(parent);
     group->setText(m_column, chain[level]->GetName().Q());
-    group->setIcon(m_column, MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32",
-                                               CFieldMappingDlg::NodeImage(chain[level].Get())));
+    group->setIcon(m_column,
+                   MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32", CFieldMappingDlg::NodeImage(chain[level].Get())));
     group->setData(m_column, m_role, -1);
     group->setData(m_column, GroupIdRole, QVariant::fromValue<qlonglong>(chain[level]->GetId()));
     if (added) added(group);
@@ -316,12 +318,23 @@ int CFieldMappingDlg::TargetImage(const Export::CMappedTarget& target, bool auto
   if (automaticOrNew) return 8;
   if (target.Exported()) {
     switch (target.columnType) {
-    case 2: case 3: case 4: return 0;
-    case 0: case 9: return 1;
-    case 1: case 6: case 8: return 2;
-    case 5: return 3;
-    case 7: return 5;
-    default: return 8;
+    case 2:
+    case 3:
+    case 4:
+      return 0;
+    case 0:
+    case 9:
+      return 1;
+    case 1:
+    case 6:
+    case 8:
+      return 2;
+    case 5:
+      return 3;
+    case 7:
+      return 5;
+    default:
+      return 8;
     }
   }
   return 8;
@@ -330,15 +343,27 @@ int CFieldMappingDlg::TargetImage(const Export::CMappedTarget& target, bool auto
 int CFieldMappingDlg::NodeImage(const ITemplateNode* node) {
   if (!node) return 7;
   switch (node->GetNodeType()) {
-  case TNT_Text: case TNT_Number: case TNT_Date: case TNT_Barcode: return 5;
-  case TNT_Picture: return 12;
-  case TNT_Checkmark: return 8;
-  case TNT_CheckmarkGroup: return 4;
-  case TNT_Group: return 3;
-  case TNT_Section: return 0;
-  case TNT_Table: return 7;
-  case TNT_Document: return 16;
-  default: return 3;
+  case TNT_Text:
+  case TNT_Number:
+  case TNT_Date:
+  case TNT_Barcode:
+    return 5;
+  case TNT_Picture:
+    return 12;
+  case TNT_Checkmark:
+    return 8;
+  case TNT_CheckmarkGroup:
+    return 4;
+  case TNT_Group:
+    return 3;
+  case TNT_Section:
+    return 0;
+  case TNT_Table:
+    return 7;
+  case TNT_Document:
+    return 16;
+  default:
+    return 3;
   }
 }
 
@@ -368,7 +393,7 @@ bool CFieldMappingDlg::OnInitDialog() {
   QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] { UpdateControls(); });
   if (Wex::HWND format = GetDlgItem(IDC_FORMAT)) format->setVisible(m_formatShown);
   SetDlgItemText(IDC_CAPTION, Qel::CMessage(m_mapper->IsFileExport() ? "MSG_SH_MAPPING_DIALOG_CAPTION_FILE"
-                                                                      : "MSG_SH_MAPPING_DIALOG_CAPTION_DATABASE"));
+                                                                     : "MSG_SH_MAPPING_DIALOG_CAPTION_DATABASE"));
   Rebuild();
   return Wex::CDialog::OnInitDialog();
 }
@@ -397,10 +422,14 @@ int CFieldMappingDlg::FormatKind(int row) const {
   ITemplateNode* field = m_mapper->FieldOf(*entry);
   if (!field) return 0;
   switch (field->GetDataType()) {
-  case FVT_Date: return 1;
-  case FVT_Number: return 2;
-  case FVT_Currency: return 10;
-  default: return 0;
+  case FVT_Date:
+    return 1;
+  case FVT_Number:
+    return 2;
+  case FVT_Currency:
+    return 10;
+  default:
+    return 0;
   }
 }
 
@@ -439,8 +468,8 @@ void CFieldMappingDlg::Rebuild() {
     }
     const Export::CMappedTarget* target = index >= 0 ? &m_targets[size_t(index)] : nullptr;
     const int state = above == 2 || (target && !target->inherits && target->table.isEmpty()) ? 2
-                      : target && !target->inherits                                            ? 1
-                                                                                               : 0;
+                      : target && !target->inherits                                          ? 1
+                                                                                             : 0;
     row->setData(ColumnField, kGroupStateRole, state);
     row->setText(ColumnTarget, GroupTargetText(id));
     row->setIcon(ColumnTarget, MappingStripImage("IDB_PM_EXPORT_DATA_TYPES",
@@ -459,15 +488,18 @@ void CFieldMappingDlg::Rebuild() {
     item->setText(ColumnField, field               ? field->GetName().Q()
                                : kind == FMK_Field ? Qel::GetMessageText("MSG_SH_EXPORT_PAGE_IMAGES_FIELD").Q()
                                                    : Qel::GetMessageText("MSG_SH_PRIMARY_KEY_FIELD").Q());
-    item->setIcon(ColumnField, field ? MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32", NodeImage(field))
-                                     : MappingStripImage("IDB_PM_EXPORT_SERVICE_FIELDS", kind == FMK_ForeignKey ? 1 : 0));
+    item->setIcon(ColumnField, field
+                                   ? MappingStripImage("IDB_PM_TEMPLATE_NODES_TREE_32", NodeImage(field))
+                                   : MappingStripImage("IDB_PM_EXPORT_SERVICE_FIELDS", kind == FMK_ForeignKey ? 1 : 0));
     const Export::CMappedTarget& target = m_targets[size_t(i)];
     // The new-name marker's text is left out of the cell; the automatic one shows.
     QString shown = target.isNew && target.Exported() ? target.column : MappingTargetText(target);
     item->setText(ColumnTarget, shown);
     item->setData(ColumnTarget, kMappingTargetRole, MappingTargetText(target));
-    item->setIcon(ColumnTarget, MappingStripImage("IDB_PM_EXPORT_DATA_TYPES", TargetImage(target, target.automatic || target.isNew)));
-    if (!target.Exported()) item->setForeground(ColumnTarget, tree->palette().brush(QPalette::Disabled, QPalette::Text));
+    item->setIcon(ColumnTarget,
+                  MappingStripImage("IDB_PM_EXPORT_DATA_TYPES", TargetImage(target, target.automatic || target.isNew)));
+    if (!target.Exported())
+      item->setForeground(ColumnTarget, tree->palette().brush(QPalette::Disabled, QPalette::Text));
     if (m_formatShown) item->setText(ColumnFormat, entry->GetFormat().Q());
   }
   tree->expandAll();
@@ -510,7 +542,8 @@ std::vector<CFieldMappingDlg::CCandidate> CFieldMappingDlg::Candidates(int row) 
       const int image = column.keyKind == 2 || column.keyKind == 4
                             ? 7
                             : TargetImage({{}, column.name, false, false, column.type}, false);
-      if (offered && (ignoreUse || !used.contains(column.name))) candidates.push_back({column.name, column.name, image});
+      if (offered && (ignoreUse || !used.contains(column.name)))
+        candidates.push_back({column.name, column.name, image});
     }
   return candidates;
 }
@@ -534,7 +567,9 @@ bool CFieldMappingDlg::BeginEdit(int row) {
   // The typed text: nothing for a field not exported, the automatic name as the list shows it (Enter alone changes
   // nothing), else the column's name without its marker.
   OpenEditor(item, Candidates(row), MappingTargetText(current),
-             !current.Exported() ? QString() : current.automatic ? MappingTargetText(current) : current.column);
+             !current.Exported() ? QString()
+             : current.automatic ? MappingTargetText(current)
+                                 : current.column);
   return true;
 }
 
@@ -586,8 +621,9 @@ const QString kGroupInTableAbove = QStringLiteral("\x01above");
 const QString kGroupAutomatic = QStringLiteral("\x01auto");
 
 // The table of a group's fields as the last rebuild left it: its own, the one above it, or none (not exported).
-std::optional<QString> GroupTableOf(const Export::CFieldMapper& mapper, const std::vector<Export::CMappedTarget>& targets,
-                                    ITemplateNode* group, const QString& rootTable) {
+std::optional<QString> GroupTableOf(const Export::CFieldMapper& mapper,
+                                    const std::vector<Export::CMappedTarget>& targets, ITemplateNode* group,
+                                    const QString& rootTable) {
   for (Qel::CPtr<ITemplateNode> node(group); node; node = node->GetParent()) {
     const int index = mapper.FindGroupEntry(node->GetId());
     if (index < 0 || targets[size_t(index)].inherits) continue;
@@ -907,7 +943,8 @@ void CFieldMappingDlg::OnEditFormat() {
     format = own;
   }
   const int kind = FormatKind(rows.front());
-  if (format.isEmpty()) format = QString::fromLatin1(kind == 1 ? Export::DefaultDateExportFormat : Export::DefaultNumberExportFormat);
+  if (format.isEmpty())
+    format = QString::fromLatin1(kind == 1 ? Export::DefaultDateExportFormat : Export::DefaultNumberExportFormat);
   QString result;
   if (kind == 1) {
     CDateFormatStringDlg dialog(GetSafeHwnd(), format);
@@ -933,8 +970,8 @@ void CFieldMappingDlg::DoUpdateUI() {
   enable(IDC_AUTO, !rows.empty());
   enable(IDC_EXCLUDE, !rows.empty());
   enable(IDC_UP, oneField && rows.front() > 0 && list->GetAt(rows.front() - 1)->GetKind() == FMK_Field);
-  enable(IDC_DOWN, oneField && rows.front() + 1 < list->GetCount() &&
-                      list->GetAt(rows.front() + 1)->GetKind() == FMK_Field);
+  enable(IDC_DOWN,
+         oneField && rows.front() + 1 < list->GetCount() && list->GetAt(rows.front() + 1)->GetKind() == FMK_Field);
   enable(IDC_FORMAT, CanEditFormat());
 }
 
@@ -963,7 +1000,9 @@ WEX_MESSAGE_MAP(CExportDataFormatOptions, Wex::CDialog,
 
 CExportDataFormatOptions::CExportDataFormatOptions(Wex::HWND parent, IFileExportOptions* options,
                                                    IDocumentTemplate* definition)
-    : Wex::CDialog("IDD_SH_EXPORT_DATA_FORMAT_OPTIONS"), m_parent(parent), m_options(options),
+    : Wex::CDialog("IDD_SH_EXPORT_DATA_FORMAT_OPTIONS"),
+      m_parent(parent),
+      m_options(options),
       m_definition(definition) {
   if (!options) Qel::GenerateInternalError();
 }
@@ -974,7 +1013,8 @@ bool CExportDataFormatOptions::OnInitDialog() {
   // that an export refuses it.
   QComboBox* format = Combo(*this, IDC_FORMAT);
   for (int f : {DFF_Xml, DFF_Csv, DFF_Txt, DFF_Dbf}) format->addItem(Qel::GetMessageText(formatCaptions[f]).Q(), f);
-  if (m_options->GetFileFormat() == DFF_Xls) format->insertItem(0, Qel::GetMessageText(formatCaptions[DFF_Xls]).Q(), int(DFF_Xls));
+  if (m_options->GetFileFormat() == DFF_Xls)
+    format->insertItem(0, Qel::GetMessageText(formatCaptions[DFF_Xls]).Q(), int(DFF_Xls));
   QComboBox* separator = Combo(*this, IDC_SEPARATOR);
   separator->setEditable(true);
   separator->addItem(Qel::GetMessageText("MSG_SH_TAB").Q(), QStringLiteral("\t"));
@@ -996,7 +1036,8 @@ void CExportDataFormatOptions::FillEncodings(int format) {
   const QSignalBlocker quiet(list);
   list->clear();
   const int excel = SelectedExcelFormat() >= 0 ? SelectedExcelFormat() : m_options->GetExcelFormat();
-  for (int row : EncodingRowsOfFormat(format, excel)) list->addItem(Qel::GetMessageText(GetEncodingRow(row).caption).Q(), row);
+  for (int row : EncodingRowsOfFormat(format, excel))
+    list->addItem(Qel::GetMessageText(GetEncodingRow(row).caption).Q(), row);
 }
 
 void CExportDataFormatOptions::FillCodePages() {
@@ -1084,10 +1125,9 @@ void CExportDataFormatOptions::SaveFormatProperties(int format) {
     if (row >= 0 || cellSeparator.size() == 1) m_options->SetCellSeparator(Qel::CUnicodeString(cellSeparator));
   }
   if (format == DFF_Xml)
-    m_options->SetXmlFlags((IsDlgButtonChecked(IDC_XML_EMPTY) ? 1 : 0) |
-                           (IsDlgButtonChecked(IDC_XML_ONE_LINE) ? 2 : 0) |
-                           (IsDlgButtonChecked(IDC_XML_NO_DECLARATION) ? 4 : 0) |
-                           (IsDlgButtonChecked(IDC_XML_BOM) ? 8 : 0));
+    m_options->SetXmlFlags(
+        (IsDlgButtonChecked(IDC_XML_EMPTY) ? 1 : 0) | (IsDlgButtonChecked(IDC_XML_ONE_LINE) ? 2 : 0) |
+        (IsDlgButtonChecked(IDC_XML_NO_DECLARATION) ? 4 : 0) | (IsDlgButtonChecked(IDC_XML_BOM) ? 8 : 0));
   if (format == DFF_Xls && SelectedExcelFormat() >= 0) m_options->SetExcelFormat(SelectedExcelFormat());
   // Each box only for the formats that show it: the other option keeps what it has.
   if (format != DFF_Xml) m_options->SetFormatOption11(IsDlgButtonChecked(IDC_PER_ROW) == 1);

@@ -67,7 +67,13 @@ std::vector<std::pair<int, QString>> CodePagesOfType(int encodingType);
 // time. After OK GetFormat holds what was built.
 class CDateFormatStringDlg : public Wex::CDialog {
 public:
-  enum : Wex::UINT { IDC_ORDER = 2365, IDC_YEAR = 2366, IDC_DATE_SEPARATOR = 2367, IDC_TIME = 2295, IDC_TIME_SEPARATOR = 2368 };
+  enum : Wex::UINT {
+    IDC_ORDER = 2365,
+    IDC_YEAR = 2366,
+    IDC_DATE_SEPARATOR = 2367,
+    IDC_TIME = 2295,
+    IDC_TIME_SEPARATOR = 2368
+  };
   CDateFormatStringDlg(Wex::HWND parent, const QString& format);
   int DoModal() { return Wex::CDialog::DoModal(m_parent); }
   QString GetFormat() const { return m_format; }

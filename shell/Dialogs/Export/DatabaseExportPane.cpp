@@ -91,8 +91,7 @@ void CDatabaseConnectionPart::Exchange(Wex::CDataExchange& dx) {
     m_owner.SetDlgItemText(IDC_CONNECTION, ShownConnectionString(m_connection));
     SelectStoredSchema(false);
   } else if (dx.IsValidating()) {
-    if (m_connection.isEmpty())
-      dx.Fail(IDC_CONNECTION, Qel::GetMessageText("MSG_SH_CONNECTION_STRING_EMPTY"));
+    if (m_connection.isEmpty()) dx.Fail(IDC_CONNECTION, Qel::GetMessageText("MSG_SH_CONNECTION_STRING_EMPTY"));
   } else if (dx.IsSaving()) {
     StoreConnection();
   }
@@ -138,7 +137,8 @@ void CDatabaseConnectionPart::FillSchemaList(bool showErrors) {
   try {
     const Wex::CWaitCursor wait(Qel::GetMessageText("MSG_SH_CONNECTING_TO_DB"));
     // What was last stored, not what the edit shows.
-    combo->addItems(Export::WithDatabaseExporter(*m_options, [](Export::IDatabaseExporter& db) { return db.GetSchemas(); }));
+    combo->addItems(
+        Export::WithDatabaseExporter(*m_options, [](Export::IDatabaseExporter& db) { return db.GetSchemas(); }));
   } catch (const Qel::CException& e) {
     if (showErrors) ShowWarning(e);
   }
@@ -153,8 +153,8 @@ void CDatabaseConnectionPart::OnBuild() {
   QString connection = dialog.GetConnectionString();
   try {
     if (!KeepConnectionPassword(connection))
-      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SOURCE_PASSWORD_NOT_KEPT"), Qel::MB_OK | Qel::MB_ICONINFORMATION,
-                       {}, m_owner.GetSafeHwnd());
+      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SOURCE_PASSWORD_NOT_KEPT"), Qel::MB_OK | Qel::MB_ICONINFORMATION, {},
+                       m_owner.GetSafeHwnd());
   } catch (const Qel::CException& e) {
     ShowWarning(e);
     return;
@@ -176,8 +176,8 @@ void CDatabaseConnectionPart::OnTest() {
     ShowWarning(e);
     return;
   }
-  Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DB_CONNECTION_TEST_SUCCEEDED"), Qel::MB_OK | Qel::MB_ICONINFORMATION,
-                   {}, m_owner.GetSafeHwnd());
+  Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_DB_CONNECTION_TEST_SUCCEEDED"), Qel::MB_OK | Qel::MB_ICONINFORMATION, {},
+                   m_owner.GetSafeHwnd());
 }
 
 void CDatabaseConnectionPart::OnMapping() {
@@ -247,14 +247,16 @@ WEX_MESSAGE_MAP(
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_TEST, &CDatabaseExportOptionsDialog::OnTest),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_MAPPING, &CDatabaseExportOptionsDialog::OnMapping),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_PREPARE, &CDatabaseExportOptionsDialog::OnPrepare),
-     Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_BROWSE, &CDatabaseExportOptionsDialog::OnBrowse),
+     Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_BROWSE,
+                     &CDatabaseExportOptionsDialog::OnBrowse),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_IMAGE_FORMAT,
                      &CDatabaseExportOptionsDialog::OnImageFormat),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_REDACT_FIELDS,
                      &CDatabaseExportOptionsDialog::OnRedactFields),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_IMAGE_NAMING,
                      &CDatabaseExportOptionsDialog::OnImageFileNaming),
-     Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_CORRECT, &CDatabaseExportOptionsDialog::OnCorrect),
+     Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_CORRECT,
+                     &CDatabaseExportOptionsDialog::OnCorrect),
      Wex::MapControl(Wex::BN_CLICKED, CDatabaseExportOptionsDialog::IDC_ERRONEOUS,
                      &CDatabaseExportOptionsDialog::OnErroneous)})
 
@@ -315,7 +317,7 @@ void CDatabaseExportOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
     if (toFolder) {
       images->SetFolder(Qel::CUnicodeString(GetDlgItemText(IDC_FOLDER).Q()));
       images->SetPageGrouping(ExportSettings::IsMultiPageImageFormat(images->GetFormat()) ? EPG_FilePerDocument
-                                                                                           : EPG_FilePerPage);
+                                                                                          : EPG_FilePerPage);
     } else {
       images->SetFolder({});
       images->SetPageGrouping(EPG_Database);

@@ -39,8 +39,9 @@ const CExportTypeImages& ExportTypeImages() {
   static const CExportTypeImages images = [] {
     CExportTypeImages loaded;
     try {
-      loaded.normal = Res::GetResourceLibrary().LoadBitmap("IDB_PM_EXPORT_PROFILES").convertToFormat(
-          QImage::Format_ARGB32_Premultiplied);
+      loaded.normal = Res::GetResourceLibrary()
+                          .LoadBitmap("IDB_PM_EXPORT_PROFILES")
+                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     } catch (const Qel::CError&) {
       return loaded;
     }
@@ -72,8 +73,6 @@ Qel::CPtr<IExportOptions> CopyOfProfile(IExportOptions& profile) {
   return Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(profile));
 }
 
-
-
 // The project a definition belongs to is on a server when its path is a server's.
 bool IsDefinitionOnServer(IDocumentTemplate* definition) {
   auto* definitions = dynamic_cast<IDocumentTemplatesDB*>(definition->GetDatabase().Get());
@@ -95,9 +94,9 @@ void CExportOptionsListCtrl::Init(UINT id, CPropertyPage* page) {
   m_page = page;
   QWidget* standIn = page->GetDlgItem(id);
   if (!standIn) Qel::GenerateInternalError();
-  CreateInPlaceOfStandIn(*this, standIn,
-                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_EDITLABELS |
-                             LVS_SHOWSELALWAYS);
+  CreateInPlaceOfStandIn(
+      *this, standIn,
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_EDITLABELS | LVS_SHOWSELALWAYS);
   ModifyStyle(LVS_SINGLESEL, 0);
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
   while (GetColumnCount() > 0) DeleteColumn(0);
@@ -189,11 +188,11 @@ void CExportOptionsListCtrl::DrawItem(DRAWITEMSTRUCT* draw) {
     const IExportOptions& profile = *m_profiles[size_t(row)];
     const bool selected = draw->itemState & ODS_SELECTED, focused = GetSafeHwnd()->hasFocus();
     const bool enabled = GetSafeHwnd()->isEnabled();
-    const COLORREF back = !enabled                 ? GetSysColor(COLOR_BTNFACE)
-                          : !selected              ? GetSysColor(COLOR_WINDOW)
-                          : focused                ? GetSysColor(COLOR_HIGHLIGHT)
-                                                   : GetSysColor(COLOR_BTNFACE);
-    const COLORREF text = !profile.IsEnabled()    ? GetSysColor(COLOR_GRAYTEXT)
+    const COLORREF back = !enabled    ? GetSysColor(COLOR_BTNFACE)
+                          : !selected ? GetSysColor(COLOR_WINDOW)
+                          : focused   ? GetSysColor(COLOR_HIGHLIGHT)
+                                      : GetSysColor(COLOR_BTNFACE);
+    const COLORREF text = !profile.IsEnabled()  ? GetSysColor(COLOR_GRAYTEXT)
                           : selected && focused ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                                 : GetSysColor(COLOR_WINDOWTEXT);
     dc.FillSolidRect(draw->rcItem, back);
@@ -285,7 +284,8 @@ LRESULT CExportOptionsListCtrl::OnProfileNotify(UINT, WPARAM, LPARAM lParam, boo
   switch (header->code) {
   case LVN_BEGINLABELEDIT: {
     auto* info = reinterpret_cast<NMLVDISPINFO*>(header);
-    if (info->iItem >= 0 && info->iItem < int(m_profiles.size()) && m_profiles[size_t(info->iItem)]->GetName().IsEmpty())
+    if (info->iItem >= 0 && info->iItem < int(m_profiles.size()) &&
+        m_profiles[size_t(info->iItem)]->GetName().IsEmpty())
       if (auto* edit = qobject_cast<QLineEdit*>(GetEditControl()))
         edit->setText(Qel::GetMessageText("MSG_SH_PRIMARY_EXPORT_PROFILE_NAME").Q());
     return 0;

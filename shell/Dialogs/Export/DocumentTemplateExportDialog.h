@@ -10,9 +10,6 @@
 #include "Views/ContainerPage.h"
 #include "WexListCtrl.h"
 
-
-
-
 // The profile list of an export page: shows and changes the owner's profile array in place.
 class CExportOptionsListCtrl : public Wex::CListCtrl {
   WEX_DECLARE_MESSAGE_MAP()

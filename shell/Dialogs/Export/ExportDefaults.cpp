@@ -75,8 +75,8 @@ const char* GetExportSettingsSection(int type) {
 }
 
 Qel::CUnicodeString GetDataFileFormatName(int format) {
-  static const char* const keys[] = {"MSG_SH_EXPORT_TXT",    "MSG_SH_EXPORT_CSV", "MSG_SH_EXPORT_DBF",
-                                     "MSG_SH_EXPORT_XML",    "MSG_SH_EXPORT_XLS", "MSG_SH_EXPORT_RMAKET",
+  static const char* const keys[] = {"MSG_SH_EXPORT_TXT", "MSG_SH_EXPORT_CSV", "MSG_SH_EXPORT_DBF",
+                                     "MSG_SH_EXPORT_XML", "MSG_SH_EXPORT_XLS", "MSG_SH_EXPORT_RMAKET",
                                      "MSG_SH_EXPORT_PDF"};
   if (format < 0 || format >= int(std::size(keys))) Qel::GenerateInternalError();
   return Qel::GetMessageText(keys[format]);

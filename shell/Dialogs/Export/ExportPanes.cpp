@@ -39,8 +39,8 @@ public:
   CUnavailableExportPane(int type, IExportOptions& options, const CExportPaneContext& context)
       : CExportOptionsPane("IDD_SH_EXPORT_PANE_NOT_AVAILABLE", &options, context), m_type(type) {}
   bool OnInitDialog() override {
-    SetDlgItemText(1001, Qel::CMessage("MSG_SH_EXPORT_PANE_NOT_AVAILABLE",
-                                       ExportSettings::GetExportDestinationTypeName(m_type)));
+    SetDlgItemText(
+        1001, Qel::CMessage("MSG_SH_EXPORT_PANE_NOT_AVAILABLE", ExportSettings::GetExportDestinationTypeName(m_type)));
     return CExportOptionsPane::OnInitDialog();
   }
 
@@ -101,8 +101,9 @@ Qel::CPtr<IExportOptions> MakeFreshExportOptions(int type, const CExportPaneCont
     return fresh;
   }
   // Script options belong to a definition's script module: only their pane's registration makes them.
-  if (type == ExportSettings::ET_Script) Qel::ThrowError(Qel::CError("MSG_SH_EXPORT_PANE_NOT_AVAILABLE",
-                                                                     {ExportSettings::GetExportDestinationTypeName(type)}));
+  if (type == ExportSettings::ET_Script)
+    Qel::ThrowError(
+        Qel::CError("MSG_SH_EXPORT_PANE_NOT_AVAILABLE", {ExportSettings::GetExportDestinationTypeName(type)}));
   return ExportSettings::CreateDefaultExportOptionsOfType(type);
 }
 

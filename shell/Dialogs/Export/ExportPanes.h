@@ -13,9 +13,9 @@
 
 // The context the dialog is opened in (TExportSettingsMode).
 enum TExportSettingsMode {
-  ESM_DefinitionProfile = 0,   // one profile of a document definition
-  ESM_TypeSettings = 1,        // the export settings of the project or of a batch type, with a choice of type
-  ESM_BatchExport = 2,         // the export of a batch from an explorer (also the quick export's Settings)
+  ESM_DefinitionProfile = 0,      // one profile of a document definition
+  ESM_TypeSettings = 1,           // the export settings of the project or of a batch type, with a choice of type
+  ESM_BatchExport = 2,            // the export of a batch from an explorer (also the quick export's Settings)
   ESM_UnrecognizedDocuments = 3,  // the export of unrecognised documents (project and batch-type settings)
 };
 
@@ -50,8 +50,8 @@ private:
 };
 
 // Makes the pane object over the options (no window yet).
-using TExportPaneFactory = std::function<std::unique_ptr<CExportOptionsPane>(
-    FormsController::IExportOptions& options, const CExportPaneContext& context)>;
+using TExportPaneFactory = std::function<std::unique_ptr<CExportOptionsPane>(FormsController::IExportOptions& options,
+                                                                             const CExportPaneContext& context)>;
 // Fresh options of the type, for a dialog whose working copy is of another type.
 using TExportFreshOptions =
     std::function<Qel::CPtr<FormsController::IExportOptions>(const CExportPaneContext& context)>;

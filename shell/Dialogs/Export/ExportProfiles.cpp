@@ -287,9 +287,7 @@ bool CExportSettingsDialog::ChangeLayout(int kind) {
   return file && file->ChangeLayout(kind);
 }
 
-bool CExportSettingsDialog::ValidateData() {
-  return m_pane && m_pane->ValidateData() && Wex::CDialog::ValidateData();
-}
+bool CExportSettingsDialog::ValidateData() { return m_pane && m_pane->ValidateData() && Wex::CDialog::ValidateData(); }
 
 void CExportSettingsDialog::OnOK() {
   if (!ValidateData() || !m_pane->SaveData() || !Wex::CDialog::SaveData()) return;
@@ -345,7 +343,8 @@ void CExportSettingsDialog::OnSaveAsDefinitionSettings() {
       CheckOutDefinition(*m_definitionSource, definition.Get());
     }
     // The copy: what the pane holds now, named uniquely among the definition's profiles.
-    const Qel::CPtr<IExportOptions> copy = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*m_pane->GetOptions()));
+    const Qel::CPtr<IExportOptions> copy =
+        Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*m_pane->GetOptions()));
     if (auto* file = dynamic_cast<IFileExportOptions*>(copy.Get()); file && file->GetFileGrouping() == 0)
       file->SetFileGrouping(2);
     CExportProfileArray profiles;
@@ -395,7 +394,8 @@ bool CDocumentTemplateExportToFileDialog::OnInitDialog() {
                                           "MSG_SH_EXPORT_DOCUMENTS_ALL"};
   const int filter = std::clamp(m_options->GetDocumentFilter(), 0, 2);
   SetDlgItemText(1005, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_DOCUMENTS", Qel::GetMessageText(documents[filter])));
-  SetDlgItemText(1006, Qel::GetMessageText(m_options->GetRedactedFields().IsEmpty() ? "MSG_SH_DONT_REDACT_SENSITIVE_DATA"
-                                                                                     : "MSG_SH_REDACT_SENSITIVE_DATA"));
+  SetDlgItemText(1006,
+                 Qel::GetMessageText(m_options->GetRedactedFields().IsEmpty() ? "MSG_SH_DONT_REDACT_SENSITIVE_DATA"
+                                                                              : "MSG_SH_REDACT_SENSITIVE_DATA"));
   return CNestedDialog::OnInitDialog();
 }

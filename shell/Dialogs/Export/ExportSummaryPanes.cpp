@@ -77,7 +77,8 @@ bool CDocumentTemplateExportToDBDialog::OnInitDialog() {
     SetDlgItemText(1005, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME",
                                        naming.Q().trimmed().isEmpty()
                                            ? Qel::GetMessageText("MSG_SH_EXPORT_SUMMARY_DOCUMENT_NAME")
-                                           : Qel::CUnicodeString(ExportSettings::ShownFileNameTemplate(naming.Q()) + QLatin1Char('.') +
+                                           : Qel::CUnicodeString(ExportSettings::ShownFileNameTemplate(naming.Q()) +
+                                                                 QLatin1Char('.') +
                                                                  saving->GetFileExtension(saving->GetFormat()).Q())));
   }
   SetDlgItemText(1006, ExportSettings::ExportSummaryDocumentsText(m_options->GetAllowedDocuments()));

@@ -97,11 +97,11 @@ void RegisterExportTypes() {
   });
 
   // File, database and script profiles run by the export layer's own runners; the web service's may ask its user.
-  Export::RegisterProfileRunner(EK_WebService, [](IExportOptions& profile, IBatch& batch,
-                                                  const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                                                  IDocumentTemplate*, const QString&) {
-    // The calls run off the UI thread; the window the export was started from stays busy meanwhile.
-    return RunWebServiceExport(QApplication::activeWindow(), OptionsOf<ISharePointExportOptions>(profile), batch,
-                               documents);
-  });
+  Export::RegisterProfileRunner(
+      EK_WebService, [](IExportOptions& profile, IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
+                        IDocumentTemplate*, const QString&) {
+        // The calls run off the UI thread; the window the export was started from stays busy meanwhile.
+        return RunWebServiceExport(QApplication::activeWindow(), OptionsOf<ISharePointExportOptions>(profile), batch,
+                                   documents);
+      });
 }

@@ -134,7 +134,13 @@ Qel::CPtr<IScriptExportOptions> CreateScriptExportOptions() {
 class CExportSettingsGeneralPage : public CExportWizardPage {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_TYPE = 2230, IDC_CRITICAL = 2126, IDC_IMAGES = 1460, IDC_CORRECT = 2214, IDC_ERRONEOUS = 2215 };
+  enum : Wex::UINT {
+    IDC_TYPE = 2230,
+    IDC_CRITICAL = 2126,
+    IDC_IMAGES = 1460,
+    IDC_CORRECT = 2214,
+    IDC_ERRONEOUS = 2215
+  };
   explicit CExportSettingsGeneralPage(CExportSettingsWizard& wizard)
       : CExportWizardPage("IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "MSG_SH_EXPORT_WIZARD_GENERAL_PAGE_TITLE"),
         m_wizard(wizard) {}
@@ -174,7 +180,8 @@ public:
       current.SetCritical(IsDlgButtonChecked(IDC_CRITICAL) == 1);
       const bool images = IsDlgButtonChecked(IDC_IMAGES) == 1;
       if (type == ET_DataFile) Qel::CheckedCast<IFileExportOptions>(m_wizard.GetOptions())->SetExportsImages(images);
-      if (type == ET_Database) Qel::CheckedCast<IDatabaseExportOptions>(m_wizard.GetOptions())->SetExportsImages(images);
+      if (type == ET_Database)
+        Qel::CheckedCast<IDatabaseExportOptions>(m_wizard.GetOptions())->SetExportsImages(images);
       const bool correct = IsDlgButtonChecked(IDC_CORRECT) == 1, erroneous = IsDlgButtonChecked(IDC_ERRONEOUS) == 1;
       current.SetAllowedDocuments(correct && erroneous ? 2 : correct ? 0 : 1);
       // The image pages follow what was just written.
@@ -230,7 +237,8 @@ public:
     Qel::CUnicodeString name = options->GetName();
     dx.NotEmptyText(IDC_NAME, name);
     // The name as typed, trimmed, against every profile's (an unnamed one's is the primary profile's name).
-    if (dx.IsValidating() && IsExportProfileNameUsed(m_profiles, Qel::CUnicodeString(GetDlgItemText(IDC_NAME).Q().trimmed())))
+    if (dx.IsValidating() &&
+        IsExportProfileNameUsed(m_profiles, Qel::CUnicodeString(GetDlgItemText(IDC_NAME).Q().trimmed())))
       dx.Fail(IDC_NAME, Qel::GetMessageText("MSG_SH_EXPORT_PROFILE_NAME_ALREADY_EXIST"));
     if (dx.IsSaving()) options->SetName(Qel::CUnicodeString(name.Q().trimmed()));
   }
@@ -469,7 +477,8 @@ public:
 };
 
 WEX_MESSAGE_MAP(CExportDestinationPage, Wex::CPropertyPage,
-                {Wex::MapControl(Wex::CBN_SELCHANGE, CFileLayoutWizardPage::IDC_LAYOUT, &CExportDestinationPage::OnLayout)})
+                {Wex::MapControl(Wex::CBN_SELCHANGE, CFileLayoutWizardPage::IDC_LAYOUT,
+                                 &CExportDestinationPage::OnLayout)})
 
 // The data format dialog's controls on the format page (format, encoding, code page, the format's own settings and
 // the field mapping), acting on the wizard's options themselves rather than on a copy.
@@ -548,10 +557,12 @@ public:
       const QString naming = m_images->GetFileNaming()->GetTemplate().Q();
       CheckDlgButton(IDC_TEMPLATE_NAMES, naming.isEmpty() ? 0 : 1);
       CheckDlgButton(IDC_DEFAULT_NAMES, naming.isEmpty() ? 1 : 0);
-      SetDlgItemText(IDC_TEMPLATE, naming.isEmpty() ? Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q() : naming);
+      SetDlgItemText(IDC_TEMPLATE,
+                     naming.isEmpty() ? Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q() : naming);
       CheckDlgButton(IDC_REDACT, options->GetRedactedFields().IsEmpty() ? 0 : 1);
     } else if (dx.IsValidating()) {
-      if (IsDlgButtonChecked(IDC_IN_FOLDER) == 1) ValidateFolder(dx, IDC_FOLDER, GetDlgItemText(IDC_FOLDER).Q().trimmed());
+      if (IsDlgButtonChecked(IDC_IN_FOLDER) == 1)
+        ValidateFolder(dx, IDC_FOLDER, GetDlgItemText(IDC_FOLDER).Q().trimmed());
       if (IsDlgButtonChecked(IDC_TEMPLATE_NAMES) == 1) {
         const QString typed = GetDlgItemText(IDC_TEMPLATE).Q();
         if (typed.trimmed().isEmpty()) dx.Fail(IDC_TEMPLATE, Qel::GetMessageText("MSG_SH_FILE_PREFIX_EMPTY"));
@@ -562,8 +573,9 @@ public:
         if (!problem.IsEmpty()) dx.Fail(IDC_TEMPLATE, problem.Text());
       }
     } else if (dx.IsSaving()) {
-      m_images->SetFolder(IsDlgButtonChecked(IDC_IN_FOLDER) == 1 ? Qel::CUnicodeString(GetDlgItemText(IDC_FOLDER).Q().trimmed())
-                                                                 : Qel::CUnicodeString());
+      m_images->SetFolder(IsDlgButtonChecked(IDC_IN_FOLDER) == 1
+                              ? Qel::CUnicodeString(GetDlgItemText(IDC_FOLDER).Q().trimmed())
+                              : Qel::CUnicodeString());
       const Qel::CPtr<IFileNamingOptions> naming = m_images->GetFileNaming();
       if (IsDlgButtonChecked(IDC_TEMPLATE_NAMES) == 1) {
         naming->SetTemplate(GetDlgItemText(IDC_TEMPLATE));
@@ -738,12 +750,13 @@ private:
   CDatabaseConnectionPart m_part;
 };
 
-WEX_MESSAGE_MAP(CExportDBConnectionPage, Wex::CPropertyPage,
-                {Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_BUILD, &CExportDBConnectionPage::OnBuild),
-                 Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_REFRESH, &CExportDBConnectionPage::OnRefresh),
-                 Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_TEST, &CExportDBConnectionPage::OnTest),
-                 Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_MAPPING, &CExportDBConnectionPage::OnMapping),
-                 Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_PREPARE, &CExportDBConnectionPage::OnPrepare)})
+WEX_MESSAGE_MAP(
+    CExportDBConnectionPage, Wex::CPropertyPage,
+    {Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_BUILD, &CExportDBConnectionPage::OnBuild),
+     Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_REFRESH, &CExportDBConnectionPage::OnRefresh),
+     Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_TEST, &CExportDBConnectionPage::OnTest),
+     Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_MAPPING, &CExportDBConnectionPage::OnMapping),
+     Wex::MapControl(Wex::BN_CLICKED, CDatabaseConnectionPart::IDC_PREPARE, &CExportDBConnectionPage::OnPrepare)})
 
 class CImageDatabaseExportPage : public CExportWizardPage {
   WEX_DECLARE_MESSAGE_MAP()
@@ -797,7 +810,7 @@ public:
         m_images->SetFileGrouping(IsDlgButtonChecked(IDC_GROUPING) == 1);
         if (IsDlgButtonChecked(IDC_REDACT) != 1) options->SetRedactedFields({});
       }
-      m_images->SetPageGrouping(!toFolder                                      ? EPG_Database
+      m_images->SetPageGrouping(!toFolder                                       ? EPG_Database
                                 : IsMultiPageImageFormat(m_images->GetFormat()) ? EPG_FilePerDocument
                                                                                 : EPG_FilePerPage);
     }
@@ -822,7 +835,8 @@ private:
 };
 
 WEX_MESSAGE_MAP(CImageDatabaseExportPage, Wex::CPropertyPage,
-                {Wex::MapControl(Wex::BN_CLICKED, CImageDatabaseExportPage::IDC_BROWSE, &CImageDatabaseExportPage::OnBrowse),
+                {Wex::MapControl(Wex::BN_CLICKED, CImageDatabaseExportPage::IDC_BROWSE,
+                                 &CImageDatabaseExportPage::OnBrowse),
                  Wex::MapControl(Wex::BN_CLICKED, CImageDatabaseExportPage::IDC_REDACT_FIELDS,
                                  &CImageDatabaseExportPage::OnRedactFields)})
 
@@ -862,8 +876,8 @@ CExportSettingsWizard::CExportSettingsWizard(const CExportProfileArray& profiles
   AddPage(m_general.get());
   int type = copyFrom ? GetExportTypeIndex(*copyFrom) : ET_DataFile;
   // A copy of a kind whose pages this station lacks, or of a script without its definition, starts afresh.
-  const bool copyable = copyFrom && (type != ET_WebService || HasExportWizardPages(type)) &&
-                        (type != ET_Script || definition);
+  const bool copyable =
+      copyFrom && (type != ET_WebService || HasExportWizardPages(type)) && (type != ET_Script || definition);
   if (copyable) {
     m_options = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*copyFrom));
     // The copy starts without the file layout the original's settings dialog kept.
@@ -913,8 +927,8 @@ void CExportSettingsWizard::SetExportType(int type) {
       break;
     }
     case ET_Script:
-      m_typePages.push_back(std::make_unique<CExportScriptPage>(
-          Qel::CheckedCast<IScriptExportOptions>(m_options).Get(), m_scriptUnit.Get(), definition));
+      m_typePages.push_back(std::make_unique<CExportScriptPage>(Qel::CheckedCast<IScriptExportOptions>(m_options).Get(),
+                                                                m_scriptUnit.Get(), definition));
       break;
     case ET_WebService: {
       const auto it = PageFactories().find(type);
@@ -939,9 +953,12 @@ void CExportSettingsWizard::SetExportType(int type) {
   } else if (auto* web = dynamic_cast<ISharePointExportOptions*>(m_options.Get())) {
     images = web->GetImageOptions();
   }
-  if (!dataImages) m_imagesPage.reset();
-  else if (!m_imagesPage) m_imagesPage = std::make_unique<CImageExportPageForDataExport>(images.Get(), definition);
-  if (!images) m_formatPage.reset();
+  if (!dataImages)
+    m_imagesPage.reset();
+  else if (!m_imagesPage)
+    m_imagesPage = std::make_unique<CImageExportPageForDataExport>(images.Get(), definition);
+  if (!images)
+    m_formatPage.reset();
   else if (!m_formatPage)
     m_formatPage = std::make_unique<CImageFormatExportPage>(images.Get(), type == ET_WebService,
                                                             dynamic_cast<IFileExportOptions*>(m_options.Get()));

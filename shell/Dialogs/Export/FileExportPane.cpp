@@ -187,9 +187,8 @@ bool CFileExportOptionsDialog::ChangeLayout(int kind) {
   if (kind == old) return true;
   const bool toTemplate = ExportSettings::IsSwitchToTemplateLayout(old, kind);
   bool changed = false;
-  if (toTemplate ||
-      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TARGET_CHANGE_TYPE_CONFIRM"), Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION,
-                       {}, GetSafeHwnd()) == Qel::IDOK)
+  if (toTemplate || Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TARGET_CHANGE_TYPE_CONFIRM"),
+                                     Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) == Qel::IDOK)
     changed = SetLayout(kind, !toTemplate);
   QComboBox* layouts = PaneCombo(*this, IDC_LAYOUT);
   const QSignalBlocker quiet(layouts);
@@ -294,9 +293,9 @@ void CFileExportOptionsDialog::OnFormatSettings() {
 
 void CFileExportOptionsDialog::ShowRedaction() {
   if (GetDlgItem(IDC_REDACTION_TEXT))
-    SetDlgItemText(IDC_REDACTION_TEXT, Qel::GetMessageText(m_file->GetRedactedFields().IsEmpty()
-                                                               ? "MSG_SH_DONT_REDACT_SENSITIVE_DATA"
-                                                               : "MSG_SH_REDACT_SENSITIVE_DATA"));
+    SetDlgItemText(IDC_REDACTION_TEXT,
+                   Qel::GetMessageText(m_file->GetRedactedFields().IsEmpty() ? "MSG_SH_DONT_REDACT_SENSITIVE_DATA"
+                                                                             : "MSG_SH_REDACT_SENSITIVE_DATA"));
 }
 
 void CFileExportOptionsDialog::OnDocumentsClicked() {

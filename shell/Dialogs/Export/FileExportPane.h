@@ -71,9 +71,7 @@ private:
   // Replaces the layout's child dialog; without defaults the present one is saved first (false when it refuses).
   bool SetLayout(int kind, bool useDefaults);
   void RefreshFormatInformation();
-  Wex::UINT LayoutPlaceholderId() const {
-    return m_imagePane ? IDC_IMAGE_LAYOUT_PLACEHOLDER : IDC_LAYOUT_PLACEHOLDER;
-  }
+  Wex::UINT LayoutPlaceholderId() const { return m_imagePane ? IDC_IMAGE_LAYOUT_PLACEHOLDER : IDC_LAYOUT_PLACEHOLDER; }
   void OnDocumentsClicked();
   void ShowRedaction();
 

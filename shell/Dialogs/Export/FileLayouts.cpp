@@ -112,8 +112,7 @@ void CFileLayoutDialog::BrowseFile(Wex::UINT editId, bool rebuildName) {
   // The file may be new: the export makes it.
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-  if (!m_extension.isEmpty())
-    dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(m_formatName, m_extension));
+  if (!m_extension.isEmpty()) dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(m_formatName, m_extension));
   if (!text.isEmpty()) dialog.selectFile(Qel::FileSystem::GetNameExt(text).Q());
   Wex::SizeFileDialog(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

@@ -114,8 +114,13 @@ private:
 class CDataExportUsingTemplateDialog : public ExportSettings::CFileLayoutDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_FOLDER = 2318, IDC_TEMPLATE = 2319, IDC_OPTIONS = 2320, IDC_EXISTING_FILE = 2321,
-                     IDC_BROWSE = 1451 };
+  enum : Wex::UINT {
+    IDC_FOLDER = 2318,
+    IDC_TEMPLATE = 2319,
+    IDC_OPTIONS = 2320,
+    IDC_EXISTING_FILE = 2321,
+    IDC_BROWSE = 1451
+  };
   // target: the host's own export target, shared (the naming dialog's view is kept in it); definition: the one
   // whose fields index tags may name, none for all of the project's.
   CDataExportUsingTemplateDialog(FormsController::IFileExportOptions* options, FormsController::CExportTarget* target,

@@ -16,7 +16,9 @@ using namespace Export;
 
 namespace ExportSettings {
 
-QString ShownFileNameTemplate(const QString& stored) { return QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/')); }
+QString ShownFileNameTemplate(const QString& stored) {
+  return QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
 
 namespace {
 
@@ -111,12 +113,11 @@ WEX_MESSAGE_MAP(CSimpleFileNamingOptionsDialog, CFileNamingViewDialog,
                                  &CSimpleFileNamingOptionsDialog::OnChooseIndexFields)})
 
 CSimpleFileNamingOptionsDialog::CSimpleFileNamingOptionsDialog(IFileNamingOptions* naming, bool forData,
-                                                               bool fromDefaults,
-                                                               const CNamingDefinitions& definitions,
+                                                               bool fromDefaults, const CNamingDefinitions& definitions,
                                                                bool forWebService)
-    : CFileNamingViewDialog(forData ? "IDD_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG"
-                                    : "IDD_SH_SIMPLE_FILE_NAMING_OPTIONS_FOR_IMAGE_DIALOG",
-                            naming, forData, definitions, forWebService),
+    : CFileNamingViewDialog(
+          forData ? "IDD_SH_SIMPLE_FILE_NAMING_OPTIONS_DIALOG" : "IDD_SH_SIMPLE_FILE_NAMING_OPTIONS_FOR_IMAGE_DIALOG",
+          naming, forData, definitions, forWebService),
       m_fromDefaults(fromDefaults) {}
 
 bool CSimpleFileNamingOptionsDialog::OnInitDialog() {
@@ -166,8 +167,8 @@ void CSimpleFileNamingOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
         if (typed.contains(c))
           dx.Fail(IDC_PREFIX_TEXT, Qel::CMessage("MSG_SH_FILE_PREFIX_INVALID", Qel::CUnicodeString(forbidden)));
       // Every file stays inside the export folder.
-      const CFileNameProblem problem = CheckFileNameTemplate(typed.trimmed().isEmpty() ? QStringLiteral("x") : typed,
-                                                             true, m_forWebService, {});
+      const CFileNameProblem problem =
+          CheckFileNameTemplate(typed.trimmed().isEmpty() ? QStringLiteral("x") : typed, true, m_forWebService, {});
       if (problem.key == QLatin1String("MSG_SH_TEMPLATE_OUTSIDE_EXPORT_FOLDER"))
         dx.Fail(IDC_PREFIX_TEXT, problem.Text());
     }
@@ -237,8 +238,7 @@ WEX_MESSAGE_MAP(CAdvancedFileNamingOptionsDialog, CFileNamingViewDialog,
 CAdvancedFileNamingOptionsDialog::CAdvancedFileNamingOptionsDialog(IFileNamingOptions* naming, bool forData,
                                                                    const CNamingDefinitions& definitions,
                                                                    bool forWebService)
-    : CFileNamingViewDialog("IDD_SH_ADVANCED_FILE_NAMING_OPTIONS_DIALOG", naming, forData, definitions,
-                            forWebService),
+    : CFileNamingViewDialog("IDD_SH_ADVANCED_FILE_NAMING_OPTIONS_DIALOG", naming, forData, definitions, forWebService),
       m_eligible(CollectIndexFields(definitions)) {}
 
 void CAdvancedFileNamingOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
@@ -305,8 +305,7 @@ void CAdvancedFileNamingOptionsDialog::InsertTag(const QString& tag) {
 
 WEX_MESSAGE_MAP(CAddFileNamingTagDialog, Wex::CDialog, {})
 
-CAddFileNamingTagDialog::CAddFileNamingTagDialog(Wex::HWND parent, bool forData,
-                                                 const CNamingDefinitions& definitions)
+CAddFileNamingTagDialog::CAddFileNamingTagDialog(Wex::HWND parent, bool forData, const CNamingDefinitions& definitions)
     : Wex::CDialog(forData ? "IDD_SH_ADD_FILE_NAMING_TAG" : "IDD_SH_ADD_IMAGE_FILE_NAMING_TAG"),
       m_parent(parent),
       m_forData(forData),
@@ -403,8 +402,8 @@ bool CFileNamingOptionsDialog::CreateView(int view, bool fromDefaults) {
     created = std::make_unique<CSimpleFileNamingOptionsDialog>(m_naming.Get(), m_forData, fromDefaults, m_definitions,
                                                                m_forWebService);
   else if (view == ENV_Advanced)
-    created = std::make_unique<CAdvancedFileNamingOptionsDialog>(m_naming.Get(), m_forData, m_definitions,
-                                                                 m_forWebService);
+    created =
+        std::make_unique<CAdvancedFileNamingOptionsDialog>(m_naming.Get(), m_forData, m_definitions, m_forWebService);
   else
     Qel::GenerateInternalError();
   created->CreateChild(GetSafeHwnd());

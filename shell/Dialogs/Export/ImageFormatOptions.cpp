@@ -172,8 +172,8 @@ void CExportImageFormatOptionsDialog::ShowLanguages() {
   for (const QString& name : m_languages) {
     const Linvo::TLanguageId id = LanguageIdOfEngineName(name);
     names << (name == QLatin1String("English") ? Qel::GetMessageText("MSG_SH_LANUAGE_ENGLISH").Q()
-              : id                              ? Linvo::Languages::GetDisplayName(id).Q()
-                                                : name);
+              : id                             ? Linvo::Languages::GetDisplayName(id).Q()
+                                               : name);
   }
   SetDlgItemText(IDC_LANGUAGES_TEXT, names.isEmpty() ? Qel::GetMessageText("MSG_SH_TEMPLATE_DEFAULT_LANGUAGE").Q()
                                                      : names.join(QStringLiteral(", ")));
@@ -189,7 +189,8 @@ void CExportImageFormatOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
     if (FormatCombo(*this, IDC_QUALITY)->count() > 0) {
       const int compression = m_options->GetCompression();
       int quality = compression == 5 ? 100 : m_options->GetQuality();
-      if (GetImageFormatRow(row).format == EIF_Tif && (compression == ExportTiffLossless || compression == ExportTiffBlackWhite))
+      if (GetImageFormatRow(row).format == EIF_Tif &&
+          (compression == ExportTiffLossless || compression == ExportTiffBlackWhite))
         quality = 100;
       else if (quality != 30 && quality != 60 && quality != 90 && quality != 100)
         quality = 60;
@@ -254,7 +255,8 @@ void CExportImageFormatOptionsDialog::DoUpdateUI() {
   if (row == IFR_PdfA) CheckDlgButton(IDC_SEARCHABLE, 1);
   EnableControl(*this, IDC_SEARCHABLE, row == IFR_Pdf);
   const bool text = (row == IFR_Pdf || row == IFR_PdfA) && IsDlgButtonChecked(IDC_SEARCHABLE);
-  for (Wex::UINT id : {IDC_LANGUAGES, IDC_LANGUAGES_TEXT, IDC_LANGUAGES_LABEL, IDC_AREA_LABEL, IDC_AREA}) EnableControl(*this, id, text);
+  for (Wex::UINT id : {IDC_LANGUAGES, IDC_LANGUAGES_TEXT, IDC_LANGUAGES_LABEL, IDC_AREA_LABEL, IDC_AREA})
+    EnableControl(*this, id, text);
 }
 
 void CExportImageFormatOptionsDialog::OnOK() {
@@ -311,8 +313,8 @@ QString RedactionFullName(ITemplateNode& node) {
 
 }  // namespace
 
-CSelectFieldToRedactionDialog::CSelectFieldToRedactionDialog(
-    Wex::HWND parent, IDocumentTemplate* definition, Qel::CArray<Qel::CPtr<IPersistentReference>>& fields)
+CSelectFieldToRedactionDialog::CSelectFieldToRedactionDialog(Wex::HWND parent, IDocumentTemplate* definition,
+                                                             Qel::CArray<Qel::CPtr<IPersistentReference>>& fields)
     : Wex::CDialog("IDD_SH_SELECT_FIELDS_TO_REDACTION"), m_parent(parent), m_definition(definition), m_fields(fields) {
   if (!definition) Qel::GenerateInternalError();
 }
@@ -375,8 +377,7 @@ void CSelectFieldToRedactionDialog::DoUpdateUI() {
 }
 
 void CSelectFieldToRedactionDialog::OnAdd() {
-  if (QTreeWidgetItem* current = RedactionTree(*this)->currentItem())
-    AddToList(current->data(0, Qt::UserRole).toInt());
+  if (QTreeWidgetItem* current = RedactionTree(*this)->currentItem()) AddToList(current->data(0, Qt::UserRole).toInt());
 }
 
 void CSelectFieldToRedactionDialog::OnAddAll() {

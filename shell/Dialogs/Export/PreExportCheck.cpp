@@ -8,11 +8,10 @@
 
 using namespace FormsController;
 
-WEX_MESSAGE_MAP(CErroneousDocumentExportDialog, Wex::CDialog,
-                {Wex::MapControl(Wex::BN_CLICKED, CErroneousDocumentExportDialog::IDC_YES,
-                                 &CErroneousDocumentExportDialog::OnYes),
-                 Wex::MapControl(Wex::BN_CLICKED, CErroneousDocumentExportDialog::IDC_NO,
-                                 &CErroneousDocumentExportDialog::OnNo)})
+WEX_MESSAGE_MAP(
+    CErroneousDocumentExportDialog, Wex::CDialog,
+    {Wex::MapControl(Wex::BN_CLICKED, CErroneousDocumentExportDialog::IDC_YES, &CErroneousDocumentExportDialog::OnYes),
+     Wex::MapControl(Wex::BN_CLICKED, CErroneousDocumentExportDialog::IDC_NO, &CErroneousDocumentExportDialog::OnNo)})
 
 CErroneousDocumentExportDialog::CErroneousDocumentExportDialog(Wex::HWND parent)
     : Wex::CDialog("IDD_SH_ERROR_DOCUMENTS_EXPORT_DIALOG"), m_parent(parent) {}

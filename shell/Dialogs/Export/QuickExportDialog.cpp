@@ -88,7 +88,8 @@ CFileExportDestinationDialog::CFileExportDestinationDialog(Wex::HWND parent, IFi
 CFileExportDestinationDialog::~CFileExportDestinationDialog() = default;
 
 bool CFileExportDestinationDialog::OnInitDialog() {
-  SetWindowText(Qel::GetMessageText(m_images ? "MSG_SH_EXPORT_TYPE_CAPTION_IMAGE_FILE" : "MSG_SH_EXPORT_TYPE_CAPTION_FILE"));
+  SetWindowText(
+      Qel::GetMessageText(m_images ? "MSG_SH_EXPORT_TYPE_CAPTION_IMAGE_FILE" : "MSG_SH_EXPORT_TYPE_CAPTION_FILE"));
   SetDlgItemText(IDC_FOLDER_LABEL, Qel::GetMessageText("MSG_SH_EXPORT_DESTINATION"));
   SetDlgItemText(IDC_TYPE_LABEL, Qel::GetMessageText("MSG_SH_EXPORT_TYPE"));
   SetDlgItemText(IDC_NAME_LABEL, Qel::GetMessageText("MSG_SH_EXPORT_PREFIX"));
@@ -244,9 +245,10 @@ void CFileExportDestinationDialog::OnSettings() {
   // The same object stays in use: the settings are copied into it.
   Qel::CopyObject(*m_options, *settings.GetOptions());
   LoadData();
-  SetDlgItemText(IDC_FOLDER, QDir::toNativeSeparators(QDir::isRelativePath(m_options->GetFolder().Q()) && !m_projectFolder.isEmpty()
-                                                          ? QDir::cleanPath(QDir(m_projectFolder).filePath(m_options->GetFolder().Q()))
-                                                          : m_options->GetFolder().Q()));
+  SetDlgItemText(IDC_FOLDER, QDir::toNativeSeparators(
+                                 QDir::isRelativePath(m_options->GetFolder().Q()) && !m_projectFolder.isEmpty()
+                                     ? QDir::cleanPath(QDir(m_projectFolder).filePath(m_options->GetFolder().Q()))
+                                     : m_options->GetFolder().Q()));
 }
 
 void CFileExportDestinationDialog::OnBrowse() {

@@ -120,17 +120,17 @@ void CScriptExportPart::OnEdit() {
   StoreLanguage();
   if (!m_unit) Qel::GenerateInternalError();
   CScriptHolders holders;
-  holders.push_back(std::make_unique<CScriptHolder>(m_script.Get(), Qel::GetMessageText("MSG_RUL_EXPORT_SCRIPT"),
-                                                    SC_Export, false));
-  holders.push_back(std::make_unique<CScriptUnitHolder>(m_unit.Get(), Qel::GetMessageText("MSG_RUL_EXPORT_SCRIPT_MODULE"),
-                                                        SC_ExportModule, false));
+  holders.push_back(
+      std::make_unique<CScriptHolder>(m_script.Get(), Qel::GetMessageText("MSG_RUL_EXPORT_SCRIPT"), SC_Export, false));
+  holders.push_back(std::make_unique<CScriptUnitHolder>(
+      m_unit.Get(), Qel::GetMessageText("MSG_RUL_EXPORT_SCRIPT_MODULE"), SC_ExportModule, false));
   // The rules module is shown for reference: a copy, so that nothing the editor does reaches it.
   if (auto* host = dynamic_cast<IScriptHost*>(m_definition))
     if (const auto units = host->GetScriptUnits())
       if (const auto rules = units->FindByName(RulesScriptModuleName)) {
         const auto copy = CopyOfExportScript(*rules);
-        holders.push_back(std::make_unique<CScriptUnitHolder>(copy.Get(), Qel::GetMessageText("MSG_RUL_RULE_SCRIPT_MODULE"),
-                                                              SC_RulesModule, true));
+        holders.push_back(std::make_unique<CScriptUnitHolder>(
+            copy.Get(), Qel::GetMessageText("MSG_RUL_RULE_SCRIPT_MODULE"), SC_RulesModule, true));
       }
   // The definition's rule scripts come after these, read only (the call fills an array of its own).
   CScriptHolders others;
@@ -147,14 +147,14 @@ void CScriptExportPart::OnEdit() {
 
 using namespace ExportSettings;
 
-WEX_MESSAGE_MAP(CScriptExportOptionsDialog, Wex::CDialog,
-                {Wex::MapControl(Wex::BN_CLICKED, CScriptExportPart::IDC_JSCRIPT, &CScriptExportOptionsDialog::OnLanguage),
-                 Wex::MapControl(Wex::BN_CLICKED, CScriptExportPart::IDC_VBSCRIPT, &CScriptExportOptionsDialog::OnLanguage),
-                 Wex::MapControl(Wex::BN_CLICKED, CScriptExportPart::IDC_EDIT, &CScriptExportOptionsDialog::OnEdit),
-                 Wex::MapControl(Wex::BN_CLICKED, CScriptExportOptionsDialog::IDC_CORRECT,
-                                 &CScriptExportOptionsDialog::OnCorrect),
-                 Wex::MapControl(Wex::BN_CLICKED, CScriptExportOptionsDialog::IDC_ERRONEOUS,
-                                 &CScriptExportOptionsDialog::OnErroneous)})
+WEX_MESSAGE_MAP(
+    CScriptExportOptionsDialog, Wex::CDialog,
+    {Wex::MapControl(Wex::BN_CLICKED, CScriptExportPart::IDC_JSCRIPT, &CScriptExportOptionsDialog::OnLanguage),
+     Wex::MapControl(Wex::BN_CLICKED, CScriptExportPart::IDC_VBSCRIPT, &CScriptExportOptionsDialog::OnLanguage),
+     Wex::MapControl(Wex::BN_CLICKED, CScriptExportPart::IDC_EDIT, &CScriptExportOptionsDialog::OnEdit),
+     Wex::MapControl(Wex::BN_CLICKED, CScriptExportOptionsDialog::IDC_CORRECT, &CScriptExportOptionsDialog::OnCorrect),
+     Wex::MapControl(Wex::BN_CLICKED, CScriptExportOptionsDialog::IDC_ERRONEOUS,
+                     &CScriptExportOptionsDialog::OnErroneous)})
 
 CScriptExportOptionsDialog::CScriptExportOptionsDialog(IScriptExportOptions* options, IDocumentTemplate* definition,
                                                        IScriptUnit* exportUnit)

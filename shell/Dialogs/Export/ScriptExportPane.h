@@ -52,8 +52,8 @@ class CScriptExportOptionsDialog : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT { IDC_CORRECT = 2214, IDC_ERRONEOUS = 2215 };
-  CScriptExportOptionsDialog(FormsController::IScriptExportOptions* options, FormsController::IDocumentTemplate* definition,
-                             FormsController::IScriptUnit* exportUnit);
+  CScriptExportOptionsDialog(FormsController::IScriptExportOptions* options,
+                             FormsController::IDocumentTemplate* definition, FormsController::IScriptUnit* exportUnit);
   ~CScriptExportOptionsDialog() override;
   // Creates the pane from its template as a child window of the parent (the export settings dialog's place).
   Wex::HWND Create(Wex::HWND parent);

@@ -18,7 +18,8 @@ void CSharePointBrowseControl::Attach(Wex::UINT id, Wex::CDialog& parent) {
   if (!m_tree) Qel::GenerateInternalError();
   m_tree->setHeaderHidden(true);
   m_tree->setColumnCount(1);
-  QObject::connect(m_tree, &QTreeWidget::itemExpanded, m_tree, [this](QTreeWidgetItem* item) { OnItemExpanding(item); });
+  QObject::connect(m_tree, &QTreeWidget::itemExpanded, m_tree,
+                   [this](QTreeWidgetItem* item) { OnItemExpanding(item); });
 }
 
 QTreeWidgetItem* CSharePointBrowseControl::InsertNode(QTreeWidgetItem* parent, const QString& text,

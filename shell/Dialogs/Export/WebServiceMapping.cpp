@@ -52,7 +52,8 @@ private:
 };
 
 WEX_MESSAGE_MAP(CFieldsMappingDialog, Wex::CDialog,
-                {Wex::MapControl(Wex::BN_CLICKED, CFieldsMappingDialog::IDC_SHOW_ALL, &CFieldsMappingDialog::OnShowAll)})
+                {Wex::MapControl(Wex::BN_CLICKED, CFieldsMappingDialog::IDC_SHOW_ALL,
+                                 &CFieldsMappingDialog::OnShowAll)})
 
 CFieldsMappingDialog::CFieldsMappingDialog(Wex::HWND parent, IDocumentTemplate* definition,
                                            const Export::CSchemaTable& table, IExportOptions* options)
@@ -92,9 +93,12 @@ int CFieldsMappingDialog::TargetImage(const Export::CSchemaTable* table, const E
   }
   if (!table || table->name.isEmpty()) return 8;
   switch (table->kind) {
-  case 0: return 4;
-  case 1: return 6;
-  default: return 8;
+  case 0:
+    return 4;
+  case 1:
+    return 6;
+  default:
+    return 8;
   }
 }
 

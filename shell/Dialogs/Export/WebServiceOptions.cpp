@@ -98,8 +98,9 @@ int RunWebServiceExport(Wex::HWND window, ISharePointExportOptions& options, IBa
   connection.SetSettings(ServiceSettingsWithPassword(options));
   int done = 0;
   // The engine stays on the interface thread; only the calls to the service run off it.
-  done = Export::ExportDocumentsToWebService(options, connection, batch, documents, {},
-                                             [window](const std::function<void()>& call) { ServiceCall(window, call); });
+  done =
+      Export::ExportDocumentsToWebService(options, connection, batch, documents, {},
+                                          [window](const std::function<void()>& call) { ServiceCall(window, call); });
   return done;
 }
 
@@ -543,7 +544,8 @@ void CSharePointExportOptionsDialog::OnFileNaming() {
   CFileNamingOptionsDialog dialog(GetSafeHwnd(), naming.Get(), true, *m_exportTarget, m_definition.Get(), true);
   if (dialog.DoModal() != Qel::IDOK) return;
   Qel::CopyObject(*m_exportTarget, dialog.GetTarget());
-  ConnectionOptions(*m_options).SetFileNaming(Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*dialog.GetNaming())));
+  ConnectionOptions(*m_options)
+      .SetFileNaming(Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*dialog.GetNaming())));
 }
 
 void CSharePointExportOptionsDialog::OnImageFormat() {
@@ -578,12 +580,14 @@ CDocumentTemplateExportToSharePointDialog::CDocumentTemplateExportToSharePointDi
 
 bool CDocumentTemplateExportToSharePointDialog::OnInitDialog() {
   SetDlgItemText(1001, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_SERVER", m_options->GetServerUrl()));
-  SetDlgItemText(1002, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_LIBRARY", ConnectionOptions(*m_options).GetLibrary(), ConnectionOptions(*m_options).GetContentType()));
+  SetDlgItemText(1002, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_LIBRARY", ConnectionOptions(*m_options).GetLibrary(),
+                                     ConnectionOptions(*m_options).GetContentType()));
   SetDlgItemText(1003, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_SERVICE_FOLDER", m_options->GetFolder()));
   const Qel::CUnicodeString naming = m_options->GetFileNaming()->GetTemplate();
-  SetDlgItemText(1004, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME",
-                                     naming.IsEmpty() ? Qel::GetMessageText("MSG_SH_EXPORT_SUMMARY_DEFAULT_NAME")
-                                                     : Qel::CUnicodeString(ExportSettings::ShownFileNameTemplate(naming.Q()))));
+  SetDlgItemText(
+      1004, Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME",
+                          naming.IsEmpty() ? Qel::GetMessageText("MSG_SH_EXPORT_SUMMARY_DEFAULT_NAME")
+                                           : Qel::CUnicodeString(ExportSettings::ShownFileNameTemplate(naming.Q()))));
   for (Wex::UINT id : {1005u, 1006u})
     if (Wex::HWND line = GetDlgItem(id)) line->hide();
   return CNestedDialog::OnInitDialog();

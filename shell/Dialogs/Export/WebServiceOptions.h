@@ -45,9 +45,18 @@ int RunWebServiceExport(Wex::HWND window, FormsController::ISharePointExportOpti
 class CWebServiceTarget {
 public:
   enum : Wex::UINT {
-    IDC_SERVER_URL = 1114, IDC_CONNECT = 2073, IDC_STATUS = 2075, IDC_ADVANCED = 1974, IDC_LIBRARY = 2071,
-    IDC_LIBRARY_LABEL = 2077, IDC_CONTENT_TYPE = 2044, IDC_CONTENT_TYPE_LABEL = 2079, IDC_FOLDER = 2056,
-    IDC_FOLDER_LABEL = 2078, IDC_BROWSE = 1451, IDC_MAPPING = 1977
+    IDC_SERVER_URL = 1114,
+    IDC_CONNECT = 2073,
+    IDC_STATUS = 2075,
+    IDC_ADVANCED = 1974,
+    IDC_LIBRARY = 2071,
+    IDC_LIBRARY_LABEL = 2077,
+    IDC_CONTENT_TYPE = 2044,
+    IDC_CONTENT_TYPE_LABEL = 2079,
+    IDC_FOLDER = 2056,
+    IDC_FOLDER_LABEL = 2078,
+    IDC_BROWSE = 1451,
+    IDC_MAPPING = 1977
   };
   CWebServiceTarget(Wex::CDialog& host, FormsController::ISharePointExportOptions* options,
                     FormsController::IDocumentTemplate* definition);
@@ -102,9 +111,19 @@ class CSharePointAdvancedDialog : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
-    IDC_USE_CREDENTIALS = 1983, IDC_CURRENT_USER = 1989, IDC_USER = 1071, IDC_PASSWORD = 1985, IDC_USER_LABEL = 1996,
-    IDC_PASSWORD_LABEL = 1997, IDC_USE_PROXY = 1986, IDC_PROXY_HOST = 1987, IDC_PROXY_PORT = 1988,
-    IDC_PROXY_HOST_LABEL = 1998, IDC_PROXY_PORT_LABEL = 1999, IDC_CERTIFICATE = 2391, IDC_CERTIFICATE_BROWSE = 2392,
+    IDC_USE_CREDENTIALS = 1983,
+    IDC_CURRENT_USER = 1989,
+    IDC_USER = 1071,
+    IDC_PASSWORD = 1985,
+    IDC_USER_LABEL = 1996,
+    IDC_PASSWORD_LABEL = 1997,
+    IDC_USE_PROXY = 1986,
+    IDC_PROXY_HOST = 1987,
+    IDC_PROXY_PORT = 1988,
+    IDC_PROXY_HOST_LABEL = 1998,
+    IDC_PROXY_PORT_LABEL = 1999,
+    IDC_CERTIFICATE = 2391,
+    IDC_CERTIFICATE_BROWSE = 2392,
     IDC_CERTIFICATE_SCOPE = 2393
   };
   CSharePointAdvancedDialog(const Export::CWebServiceSettings& settings, Wex::HWND parent);
@@ -131,8 +150,12 @@ class CSharePointExportOptionsDialog : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
   enum : Wex::UINT {
-    IDC_CORRECT_DOCUMENTS = 2214, IDC_ERRONEOUS_DOCUMENTS = 2215, IDC_REDACT = 2222, IDC_REDACT_FIELDS = 2223,
-    IDC_FILE_NAMING = 2220, IDC_IMAGE_FORMAT = 2218
+    IDC_CORRECT_DOCUMENTS = 2214,
+    IDC_ERRONEOUS_DOCUMENTS = 2215,
+    IDC_REDACT = 2222,
+    IDC_REDACT_FIELDS = 2223,
+    IDC_FILE_NAMING = 2220,
+    IDC_IMAGE_FORMAT = 2218
   };
   CSharePointExportOptionsDialog(Wex::HWND parent, FormsController::ISharePointExportOptions* options,
                                  FormsController::IDocumentTemplate* definition);

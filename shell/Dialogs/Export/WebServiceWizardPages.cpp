@@ -8,14 +8,14 @@
 using namespace FormsController;
 using ExportSettings::CWebServiceTarget;
 
-WEX_MESSAGE_MAP(CSharePointPage, ExportSettings::CExportWizardPage,
-                {Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_MAPPING, &CSharePointPage::OnFieldsMapping),
-                 Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_BROWSE, &CSharePointPage::BrowseFolder),
-                 Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_ADVANCED, &CSharePointPage::OnAdvanced),
-                 Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_CONNECT, &CSharePointPage::OnConnect),
-                 Wex::MapControl(Wex::CBN_SELCHANGE, CWebServiceTarget::IDC_LIBRARY, &CSharePointPage::OnLibraryChanged),
-                 Wex::MapControl(Wex::CBN_SELCHANGE, CWebServiceTarget::IDC_CONTENT_TYPE,
-                                 &CSharePointPage::OnContentTypeChanged)})
+WEX_MESSAGE_MAP(
+    CSharePointPage, ExportSettings::CExportWizardPage,
+    {Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_MAPPING, &CSharePointPage::OnFieldsMapping),
+     Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_BROWSE, &CSharePointPage::BrowseFolder),
+     Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_ADVANCED, &CSharePointPage::OnAdvanced),
+     Wex::MapControl(Wex::BN_CLICKED, CWebServiceTarget::IDC_CONNECT, &CSharePointPage::OnConnect),
+     Wex::MapControl(Wex::CBN_SELCHANGE, CWebServiceTarget::IDC_LIBRARY, &CSharePointPage::OnLibraryChanged),
+     Wex::MapControl(Wex::CBN_SELCHANGE, CWebServiceTarget::IDC_CONTENT_TYPE, &CSharePointPage::OnContentTypeChanged)})
 
 CSharePointPage::CSharePointPage(ISharePointExportOptions* options, IDocumentTemplate* definition)
     : ExportSettings::CExportWizardPage("IDD_SH_EXPORT_SHAREPOINT", HeaderTitleKey),
@@ -29,7 +29,8 @@ void CSharePointPage::DoDataExchange(Wex::CDataExchange& dx) { m_target->Exchang
 void CSharePointPage::DoUpdateUI() { m_target->UpdateUI(); }
 
 WEX_MESSAGE_MAP(CSharePointImagesPage, ExportSettings::CExportWizardPage,
-                {Wex::MapControl(Wex::BN_CLICKED, CSharePointImagesPage::IDC_NAMING, &CSharePointImagesPage::OnFileNaming),
+                {Wex::MapControl(Wex::BN_CLICKED, CSharePointImagesPage::IDC_NAMING,
+                                 &CSharePointImagesPage::OnFileNaming),
                  Wex::MapControl(Wex::BN_CLICKED, CSharePointImagesPage::IDC_REDACT_FIELDS,
                                  &CSharePointImagesPage::OnRedactionFields)})
 
@@ -71,7 +72,8 @@ void CSharePointImagesPage::OnFileNaming() {
   CFileNamingOptionsDialog dialog(GetSafeHwnd(), naming.Get(), true, *m_exportTarget, m_definition.Get(), true);
   if (dialog.DoModal() != Qel::IDOK) return;
   Qel::CopyObject(*m_exportTarget, dialog.GetTarget());
-  ConnectionOptions(*m_options).SetFileNaming(Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*dialog.GetNaming())));
+  ConnectionOptions(*m_options)
+      .SetFileNaming(Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*dialog.GetNaming())));
 }
 
 void CSharePointImagesPage::OnRedactionFields() {

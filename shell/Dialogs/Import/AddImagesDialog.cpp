@@ -126,7 +126,8 @@ int CImagePreprocessingDialog::DoModal(QWidget* parent) {
   dialog.setWindowTitle(Qel::CMessage("MSG_SH_IMAGE_PREPROCESSING_CAPTION").Q());
   auto* layout = new QVBoxLayout(&dialog);
   // The sheet edits copies; OK copies them over the pane's options.
-  const Qel::CPtr<IImageLoadingOptions> loading = Qel::CheckedCast<IImageLoadingOptions>(Qel::DuplicateObject(m_loading));
+  const Qel::CPtr<IImageLoadingOptions> loading =
+      Qel::CheckedCast<IImageLoadingOptions>(Qel::DuplicateObject(m_loading));
   const Qel::CPtr<IImageGroupingOptions> grouping =
       Qel::CheckedCast<IImageGroupingOptions>(Qel::DuplicateObject(m_grouping));
   auto* controls = new CImportOptionControls(grouping.Get(), loading.Get(), &dialog);

@@ -130,8 +130,9 @@ CImportOptionControls::CImportOptionControls(IImageGroupingOptions* grouping, II
   layout->addWidget(preprocessing);
   layout->addStretch(1);
 
-  for (QAbstractButton* button : {static_cast<QAbstractButton*>(m_perFile), static_cast<QAbstractButton*>(m_perPage),
-                                  static_cast<QAbstractButton*>(m_bySeparator), static_cast<QAbstractButton*>(m_rotate)})
+  for (QAbstractButton* button :
+       {static_cast<QAbstractButton*>(m_perFile), static_cast<QAbstractButton*>(m_perPage),
+        static_cast<QAbstractButton*>(m_bySeparator), static_cast<QAbstractButton*>(m_rotate)})
     connect(button, &QAbstractButton::toggled, this, &CImportOptionControls::UpdateControls);
   connect(m_kind, &QComboBox::currentIndexChanged, this, &CImportOptionControls::UpdateControls);
   connect(m_settings, &QPushButton::clicked, this, &CImportOptionControls::EditSeparatorSettings);
@@ -187,8 +188,8 @@ void CImportOptionControls::SetSeparationEnabled(bool enabled) {
 
 void CImportOptionControls::UpdateControls() {
   const bool on = m_separationEnabled && m_bySeparator->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(m_perFile), static_cast<QWidget*>(m_perPage),
-                     static_cast<QWidget*>(m_bySeparator)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(m_perFile), static_cast<QWidget*>(m_perPage), static_cast<QWidget*>(m_bySeparator)})
     w->setEnabled(m_separationEnabled);
   m_kind->setEnabled(on);
   m_keep->setEnabled(on);
@@ -218,12 +219,24 @@ void CImportOptionControls::EditSeparatorSettings() {
 
 const std::vector<CBarcodeKind>& SeparatorBarcodeKinds() {
   static const std::vector<CBarcodeKind> kinds = {
-      {"MSG_SH_CODABAR", 0x100},       {"MSG_SH_CODE39", 0x1},         {"MSG_SH_CODE39_WITHOUT_ASTERISK", 0x80000},
-      {"MSG_SH_CHECK_CODE39", 0x2},    {"MSG_SH_CODE93", 0x8000},      {"MSG_SH_CODE128", 0x20},
-      {"MSG_SH_EAN8", 0x40},           {"MSG_SH_EAN13", 0x10},         {"MSG_SH_IATA25", 0x2000},
-      {"MSG_SH_INTERLEAVED25", 0x4},   {"MSG_SH_CHECK_INTERLEAVED25", 0x8}, {"MSG_SH_PDF417", 0x80},
-      {"MSG_SH_UCC128", 0x20000},      {"MSG_SH_UPCA", 0x400},         {"MSG_SH_UPCE", 0x800},
-      {"MSG_SH_INDUSTRIAL25", 0x1000}, {"MSG_SH_MATRIX25", 0x4000},    {"MSG_SH_POSTNET", 0x10000},
+      {"MSG_SH_CODABAR", 0x100},
+      {"MSG_SH_CODE39", 0x1},
+      {"MSG_SH_CODE39_WITHOUT_ASTERISK", 0x80000},
+      {"MSG_SH_CHECK_CODE39", 0x2},
+      {"MSG_SH_CODE93", 0x8000},
+      {"MSG_SH_CODE128", 0x20},
+      {"MSG_SH_EAN8", 0x40},
+      {"MSG_SH_EAN13", 0x10},
+      {"MSG_SH_IATA25", 0x2000},
+      {"MSG_SH_INTERLEAVED25", 0x4},
+      {"MSG_SH_CHECK_INTERLEAVED25", 0x8},
+      {"MSG_SH_PDF417", 0x80},
+      {"MSG_SH_UCC128", 0x20000},
+      {"MSG_SH_UPCA", 0x400},
+      {"MSG_SH_UPCE", 0x800},
+      {"MSG_SH_INDUSTRIAL25", 0x1000},
+      {"MSG_SH_MATRIX25", 0x4000},
+      {"MSG_SH_POSTNET", 0x10000},
       {"MSG_SH_PATCH", 0x40000},
   };
   return kinds;

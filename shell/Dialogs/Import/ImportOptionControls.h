@@ -14,7 +14,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-
 class CImportOptionControls : public QWidget {
   Q_OBJECT
 public:
@@ -33,9 +32,9 @@ public:
   void EditSeparatorSettings();
 
   // Object names of the controls, for whoever drives them from outside.
-  static constexpr const char* DocumentPerPageRadio = "documentPerPage";     // mode 2
-  static constexpr const char* DocumentPerFileRadio = "documentPerFile";     // modes 0, 1
-  static constexpr const char* SeparatorPagesRadio = "separatorPages";  // modes 3, 4
+  static constexpr const char* DocumentPerPageRadio = "documentPerPage";  // mode 2
+  static constexpr const char* DocumentPerFileRadio = "documentPerFile";  // modes 0, 1
+  static constexpr const char* SeparatorPagesRadio = "separatorPages";    // modes 3, 4
   static constexpr const char* SeparatorKindCombo = "separatorKind";
   static constexpr const char* SeparatorSettingsButton = "separatorSettings";
   static constexpr const char* KeepSeparatorCheck = "keepSeparatorPages";
@@ -88,4 +87,3 @@ struct CBarcodeKind {
   int value;
 };
 const std::vector<CBarcodeKind>& SeparatorBarcodeKinds();
-

@@ -389,12 +389,12 @@ void CTemplateListCtrl::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // The dialog's keys for moving rows and for the properties.
-  if (auto* dialog = qobject_cast<CTemplateListDlg*>(window()); dialog && !IsEditingName() &&
-                                                                 event->modifiers() == Qt::AltModifier) {
-    const int id = event->key() == Qt::Key_Up                                   ? CTemplateListDlg::ID_MOVE_UP
-                   : event->key() == Qt::Key_Down                               ? CTemplateListDlg::ID_MOVE_DOWN
+  if (auto* dialog = qobject_cast<CTemplateListDlg*>(window());
+      dialog && !IsEditingName() && event->modifiers() == Qt::AltModifier) {
+    const int id = event->key() == Qt::Key_Up                                        ? CTemplateListDlg::ID_MOVE_UP
+                   : event->key() == Qt::Key_Down                                    ? CTemplateListDlg::ID_MOVE_DOWN
                    : event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ? CTemplateListDlg::ID_PROPERTIES
-                                                                                : 0;
+                                                                                     : 0;
     if (id) {
       dialog->RunCommand(id);
       return;
@@ -537,8 +537,8 @@ void CTemplateListDlg::UpdateButtons() {
   for (const auto& [id, button] : m_buttons) button->setEnabled(IsCommandEnabled(id));
   const Qel::CArray<Qel::CPtr<IDocumentTemplate>> selected = m_list->GetSelectedTemplates();
   const bool anyDisabled = std::any_of(selected.begin(), selected.end(), [](const auto& d) { return d->IsDisabled(); });
-  const bool allDisabled =
-      !selected.IsEmpty() && std::all_of(selected.begin(), selected.end(), [](const auto& d) { return d->IsDisabled(); });
+  const bool allDisabled = !selected.IsEmpty() &&
+                           std::all_of(selected.begin(), selected.end(), [](const auto& d) { return d->IsDisabled(); });
   CommandButton(ID_ENABLE)->setCheckable(true);
   CommandButton(ID_ENABLE)->setChecked(!selected.IsEmpty() && !anyDisabled);
   CommandButton(ID_DISABLE)->setCheckable(true);
@@ -679,8 +679,9 @@ void CTemplateListDlg::OnOpen() {
 
 void CTemplateListDlg::OnCheckIn(bool publish) {
   Wex::CWaitCursor wait(Qel::GetMessageText(publish ? "MSG_SH_CHECKINING" : "MSG_SH_UNDO_CHECKOUTING"));
-  if (Qel::MessageBoxW(Qel::CMessage(publish ? "MSG_SH_PUBLISH_TEMPLATE_CONFIRM" : "MSG_SH_DISCARD_TEMPLATE_CHANGES_CONFIRM"),
-                       Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, this) != Qel::IDYES)
+  if (Qel::MessageBoxW(
+          Qel::CMessage(publish ? "MSG_SH_PUBLISH_TEMPLATE_CONFIRM" : "MSG_SH_DISCARD_TEMPLATE_CHANGES_CONFIRM"),
+          Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, this) != Qel::IDYES)
     return;
   Qel::CArray<Qel::CPtr<IDocumentTemplate>> checkedOut;
   for (const auto& definition : m_list->GetSelectedTemplates())

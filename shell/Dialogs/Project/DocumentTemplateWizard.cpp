@@ -227,7 +227,8 @@ CDocumentTemplateWizard::CDocumentTemplateWizard(QWidget* parent, IProject* proj
   m_writingStyle = new QComboBox(general);
   m_writingStyle->setObjectName("1787");
   const std::vector<CHandprintStyle>& styles = GetHandprintStyles();
-  for (const CHandprintStyle& style : styles) m_writingStyle->addItem(Qel::GetMessageText(style.nameKey).Q(), style.value);
+  for (const CHandprintStyle& style : styles)
+    m_writingStyle->addItem(Qel::GetMessageText(style.nameKey).Q(), style.value);
   m_textType = new QComboBox(general);
   m_textType->setObjectName("1025");
   for (const auto& [value, key] : kPrintedTextTypes) m_textType->addItem(Qel::GetMessageText(key).Q(), value);
@@ -317,9 +318,8 @@ void CDocumentTemplateWizard::FillLanguages() {
     if (!all && !m_languages->IsSupported(id, 0) && !IsEastAsianOrThaiLanguage(id)) continue;
     entries.push_back({Linvo::Languages::GetDisplayName(id).Q(), id});
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return QString::localeAwareCompare(a.first, b.first) < 0;
-  });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
   const QSignalBlocker block(m_language);
   m_language->clear();
   for (const auto& [name, id] : entries) m_language->addItem(name, int(id));
@@ -355,7 +355,7 @@ void CDocumentTemplateWizard::UpdateLayoutPage() {
 
 void CDocumentTemplateWizard::BrowseDescription() {
   const Qel::CUnicodeString path = BrowseFlexibleDescriptionFile(this, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST,
-                                                                Qel::CUnicodeString(m_descriptionPath->text()));
+                                                                 Qel::CUnicodeString(m_descriptionPath->text()));
   if (!path.IsEmpty()) m_descriptionPath->setText(path.Q());
 }
 
@@ -399,9 +399,10 @@ bool CDocumentTemplateWizard::validateCurrentPage() {
       return false;
     }
     if (m_useDescription->isChecked() && !IsDescriptionFileAccessible(Qel::CUnicodeString(m_descriptionPath->text()))) {
-      Refuse(this,
-             Qel::CMessage("MSG_SH_FLEXIBLE_DESCRIPTION_PATH_IS_INVALID", Qel::CUnicodeString(m_descriptionPath->text())),
-             m_browseDescription);
+      Refuse(
+          this,
+          Qel::CMessage("MSG_SH_FLEXIBLE_DESCRIPTION_PATH_IS_INVALID", Qel::CUnicodeString(m_descriptionPath->text())),
+          m_browseDescription);
       return false;
     }
     // Scanning happens on leaving the page (again after Back); without an image the page stays.

@@ -145,7 +145,7 @@ private:
 
 // Runs the definition wizard over the project; answers the new definition, or null.
 Qel::CPtr<FormsController::IDocumentTemplate> RunDocumentTemplateWizard(QWidget* parent,
-                                                                       FormsController::IProject* project);
+                                                                        FormsController::IProject* project);
 // Runs the page wizard over the section; answers the last page added, or null.
 Qel::CPtr<FormsController::IPageTemplate> RunPageTemplateWizard(QWidget* parent,
-                                                               FormsController::ISectionTemplate* section);
+                                                                FormsController::ISectionTemplate* section);

@@ -112,8 +112,8 @@ QString CSectionTemplateWizard::CheckSectionName(IDocumentTemplate* definition, 
 }
 
 Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSectionWithImages(IDocumentTemplate* definition,
-                                                                           const QString& name,
-                                                                           const QStringList& images) {
+                                                                            const QString& name,
+                                                                            const QStringList& images) {
   if (!definition || images.isEmpty()) Qel::GenerateInternalError();
   return WriteUnlessHeld(definition, [&] {
     const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
@@ -125,7 +125,8 @@ Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSectionWithImages(IDoc
       const Qel::CPtr<IPageTemplates> pages = section->GetPageTemplates();
       for (const QString& image : images) {
         // Only regular files are read as images (a pipe or a device would block or never end).
-        if (!QFileInfo(image).isFile()) throw Qel::CError("ERR_SH_SECTION_IMAGE_NOT_A_FILE", {Qel::CUnicodeString(image)});
+        if (!QFileInfo(image).isFile())
+          throw Qel::CError("ERR_SH_SECTION_IMAGE_NOT_A_FILE", {Qel::CUnicodeString(image)});
         pages->AddNew(Qel::CUnicodeString(image));
       }
     } catch (...) {
@@ -148,7 +149,7 @@ int CSectionTemplateWizard::nextId() const {
 
 void CSectionTemplateWizard::BrowseDescription() {
   const Qel::CUnicodeString path = BrowseFlexibleDescriptionFile(this, Wex::OFN_HIDEREADONLY | Wex::OFN_FILEMUSTEXIST,
-                                                                Qel::CUnicodeString(m_descriptionPath->text()));
+                                                                 Qel::CUnicodeString(m_descriptionPath->text()));
   if (!path.IsEmpty()) m_descriptionPath->setText(path.Q());
 }
 
@@ -186,8 +187,9 @@ bool CSectionTemplateWizard::validateCurrentPage() {
     if (m_useDescription->isChecked() && m_descriptionPath->text().isEmpty())
       return refuse("MSG_SH_EMPTY_FLEXIBLE_DESCRIPTION_PATH", m_descriptionPath);
     if (m_useDescription->isChecked() && !IsDescriptionFileAccessible(Qel::CUnicodeString(m_descriptionPath->text()))) {
-      Qel::MessageBoxW(Qel::CMessage("MSG_SH_FLEXIBLE_DESCRIPTION_PATH_IS_INVALID", Qel::CUnicodeString(m_descriptionPath->text())),
-                       Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
+      Qel::MessageBoxW(
+          Qel::CMessage("MSG_SH_FLEXIBLE_DESCRIPTION_PATH_IS_INVALID", Qel::CUnicodeString(m_descriptionPath->text())),
+          Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, this);
       m_descriptionPath->setFocus();
       return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Adds a section to a document definition: its name, the images of its pages (scanned now or taken from image
-// files), and either a flexible layout description that places its fields or the kinds of fields to look for. Scanned images live in a folder of the wizard's own that
-// goes with the creation, whatever it gave; a creation that fails leaves the definition without the section.
+// files), and either a flexible layout description that places its fields or the kinds of fields to look for. Scanned
+// images live in a folder of the wizard's own that goes with the creation, whatever it gave; a creation that fails
+// leaves the definition without the section.
 
 #include "Dialogs/Project/TemplateImageSource.h"
 #include "EngineDefinitions.h"

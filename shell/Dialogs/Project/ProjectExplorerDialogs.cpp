@@ -25,7 +25,6 @@ TBatchTypeChooser& BatchTypeChooser() {
   return chooser;
 }
 
-
 // The files the user picks: several image files at once.
 class CStandardProjectExplorerDialogs : public IProjectExplorerDialogs {
 public:
@@ -136,8 +135,8 @@ bool IProjectExplorerDialogs::ChooseTask(Wex::HWND parent, int64_t batchType, bo
   return true;
 }
 
-Qel::CPtr<FormsController::IDocumentTemplate> IProjectExplorerDialogs::CreateDefinition(Wex::HWND parent,
-                                                                                    FormsController::IProject* project) {
+Qel::CPtr<FormsController::IDocumentTemplate> IProjectExplorerDialogs::CreateDefinition(
+    Wex::HWND parent, FormsController::IProject* project) {
   return RunDocumentTemplateWizard(parent, project);
 }
 

@@ -151,9 +151,8 @@ CUpdatableSectionList::CUpdatableSectionList(const Qel::CArray<Qel::CPtr<ISectio
 void CUpdatableSectionList::Initialize(CDialog* dialog, UINT id) {
   QWidget* standIn = dialog->GetDlgItem(id);
   QEL_ASSERT(standIn);
-  HWND widget = CreateInPlaceOfStandIn(*this, standIn,
-                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED |
-                                           LVS_SHOWSELALWAYS);
+  HWND widget = CreateInPlaceOfStandIn(
+      *this, standIn, WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS);
   SetExtendedStyle(GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   // A column dragged narrower keeps room for its check box or browse button.
   GetHeaderCtrl()->setMinimumSectionSize(kMinColumnWidth);
@@ -233,8 +232,8 @@ bool CUpdatableSectionList::IsAnyRowChecked() const {
 
 bool CUpdatableSectionList::ChooseFile(int row, const Qel::CUnicodeString& path) {
   if (path.IsEmpty()) {
-    Qel::MessageBoxW(Qel::CMessage("MSG_SH_EMPTY_FLEXIBLE_DESCRIPTION_PATH"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION,
-                     {}, GetSafeHwnd());
+    Qel::MessageBoxW(Qel::CMessage("MSG_SH_EMPTY_FLEXIBLE_DESCRIPTION_PATH"), Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {},
+                     GetSafeHwnd());
     return false;
   }
   if (!IsDescriptionFileAccessible(path)) {
@@ -250,8 +249,7 @@ bool CUpdatableSectionList::ChooseFile(int row, const Qel::CUnicodeString& path)
 void CUpdatableSectionList::BrowseForFile(int row) {
   // Our file dialogs are always resizable and of the explorer kind.
   const DWORD flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  const Qel::CUnicodeString path =
-      BrowseFlexibleDescriptionFile(GetSafeHwnd(), flags, GetItemText(row, COL_PATH));
+  const Qel::CUnicodeString path = BrowseFlexibleDescriptionFile(GetSafeHwnd(), flags, GetItemText(row, COL_PATH));
   // A cancelled file dialog answers nothing: nothing changes.
   if (!path.IsEmpty()) ChooseFile(row, path);
 }
@@ -287,9 +285,9 @@ void CUpdatableSectionList::DrawItem(DRAWITEMSTRUCT* draw) {
   const bool invalid = IsPathInvalid(row);
   Qel::CRect box = GetCheckRect(row);
   if (!box.IsRectEmpty())
-    dc.DrawFrameControl(&box, DFC_BUTTON,
-                        DFCS_BUTTONCHECK | (GetCheck(row) ? UINT(DFCS_CHECKED) : 0u) |
-                            (invalid ? UINT(DFCS_INACTIVE) : 0u));
+    dc.DrawFrameControl(
+        &box, DFC_BUTTON,
+        DFCS_BUTTONCHECK | (GetCheck(row) ? UINT(DFCS_CHECKED) : 0u) | (invalid ? UINT(DFCS_INACTIVE) : 0u));
   const int cx = GetSystemMetrics(SM_CXEDGE), cy = GetSystemMetrics(SM_CYEDGE);
   for (int column = COL_NAME; column < COLUMN_COUNT; ++column) {
     Qel::CRect cell;
@@ -395,9 +393,8 @@ bool CUpdateFlexibleDescriptionsDlg::OnInitDialog() {
   m_controlsMover = std::make_unique<CControlsMover>(this, kUpdateDescriptionsMover);
   m_minSize = GetWindowRect().Size();
   SetMinTrackSize(m_minSize);
-  const Qel::CRect rect = Qel::CCacheSetup<Qel::CRect>(kUpdateDescriptionsSection, "FlexibleDescriptionsDialogRect",
-                                                       Qel::CRect())
-                              .Get();
+  const Qel::CRect rect =
+      Qel::CCacheSetup<Qel::CRect>(kUpdateDescriptionsSection, "FlexibleDescriptionsDialogRect", Qel::CRect()).Get();
   // The rectangle is kept without the window frame, whose size the window system tells only once the window is
   // shown: stored and restored the same way, the window neither grows nor wanders from one time to the next.
   if (!rect.IsRectEmpty()) dialog->setGeometry(rect.Q());

@@ -21,9 +21,7 @@ QListWidgetItem* ExceptionTaskRow(const Qel::CUnicodeString& comment, int index)
   return item;
 }
 
-bool ExceptionTaskRowSelected(QListWidget* list) {
-  return list->currentItem() && list->currentItem()->isSelected();
-}
+bool ExceptionTaskRowSelected(QListWidget* list) { return list->currentItem() && list->currentItem()->isSelected(); }
 
 }  // namespace
 
@@ -74,10 +72,10 @@ void CAddToExceptionsDlg::DoUpdateUI() {
 
 // ---------------------------------------------------------------------------------------------- view
 
-WEX_MESSAGE_MAP(CViewExceptionsTasksDlg, CDialog,
-                {MapControl(BN_CLICKED, CViewExceptionsTasksDlg::IDC_DELETE_TASK, &CViewExceptionsTasksDlg::OnDeleteTask),
-                 MapControl(BN_CLICKED, CViewExceptionsTasksDlg::IDC_EDIT_COMMENT,
-                            &CViewExceptionsTasksDlg::OnEditComment)})
+WEX_MESSAGE_MAP(
+    CViewExceptionsTasksDlg, CDialog,
+    {MapControl(BN_CLICKED, CViewExceptionsTasksDlg::IDC_DELETE_TASK, &CViewExceptionsTasksDlg::OnDeleteTask),
+     MapControl(BN_CLICKED, CViewExceptionsTasksDlg::IDC_EDIT_COMMENT, &CViewExceptionsTasksDlg::OnEditComment)})
 
 CViewExceptionsTasksDlg::CViewExceptionsTasksDlg(const CExceptionTaskEntries* tasks, HWND parent)
     : CDialog("IDD_SH_VIEW_EXCEPTIONS_TASKS"), m_tasks(tasks), m_parent(parent) {

@@ -33,10 +33,8 @@ void ExchangeMultipleSelectionInt(CDataExchange& dx, UINT id, int& value, bool& 
   if (!ok) dx.Fail(id, Qel::GetMessageText(number.isEmpty() ? MSG_WEX_NEED_NOT_EMPTY_TEXT : "MSG_WEX_INVALID_VALUE"));
   if (converted < min || converted > max) {
     if (min == INT_MIN && max == INT_MAX) Qel::GenerateInternalError();
-    if (min == INT_MIN)
-      dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MAX", Qel::CUnicodeString::FromInt(max)));
-    if (max == INT_MAX)
-      dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MIN", Qel::CUnicodeString::FromInt(min)));
+    if (min == INT_MIN) dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MAX", Qel::CUnicodeString::FromInt(max)));
+    if (max == INT_MAX) dx.Fail(id, Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MIN", Qel::CUnicodeString::FromInt(min)));
     dx.Fail(id, Qel::CMessage(MSG_WEX_INT_RANGE, Qel::CUnicodeString::FromInt(min), Qel::CUnicodeString::FromInt(max)));
   }
   if (!dx.IsSaving()) return;

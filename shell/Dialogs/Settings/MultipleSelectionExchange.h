@@ -9,5 +9,5 @@
 #include "QelString.h"
 
 void DDX_MultipleSelectionInt(Wex::CDataExchange& dx, Wex::UINT id, int& value, bool& defined, int min, int max);
-void DDX_MultipleSelectionIntWithUnit(Wex::CDataExchange& dx, Wex::UINT id, int& value, bool& defined, int min,
-                                      int max, const Qel::CUnicodeString& unit);
+void DDX_MultipleSelectionIntWithUnit(Wex::CDataExchange& dx, Wex::UINT id, int& value, bool& defined, int min, int max,
+                                      const Qel::CUnicodeString& unit);

@@ -17,8 +17,8 @@
 
 // The reading settings of a field of kind P; null when the field has none of that kind. Pages of further kinds
 // give their own overload.
-inline Qel::CPtr<FormsController::ITextRecognitionParams>
-FindFieldRecognitionParams(FormsController::ITemplateNode* field, FormsController::ITextRecognitionParams*) {
+inline Qel::CPtr<FormsController::ITextRecognitionParams> FindFieldRecognitionParams(
+    FormsController::ITemplateNode* field, FormsController::ITextRecognitionParams*) {
   return FormsController::GetTextRecognitionParams(field);
 }
 

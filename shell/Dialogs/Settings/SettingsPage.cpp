@@ -399,6 +399,7 @@ Qel::CUnicodeString GetYesNoText(bool yes) { return Qel::GetMessageText(yes ? "M
 
 bool HasFlexibleLayout(FormsController::ITemplateNode* node) {
   for (Qel::CPtr<FormsController::ITemplateNode> n(node); n; n = n->GetParent())
-    if (auto* section = dynamic_cast<FormsController::ISectionTemplate*>(n.Get())) return section->HasFlexibleDescription();
+    if (auto* section = dynamic_cast<FormsController::ISectionTemplate*>(n.Get()))
+      return section->HasFlexibleDescription();
   return false;
 }

@@ -14,8 +14,11 @@ using namespace Wex;
 WEX_MESSAGE_MAP(CSetResolutionDialog, CDialog, {})
 
 CSetResolutionDialog::CSetResolutionDialog(int resolution, bool defined)
-    : CDialog("IDD_SH_CHANGE_RESOLUTION"), m_resolution(resolution), m_defined(defined),
-      m_initial(resolution), m_initialDefined(defined) {}
+    : CDialog("IDD_SH_CHANGE_RESOLUTION"),
+      m_resolution(resolution),
+      m_defined(defined),
+      m_initial(resolution),
+      m_initialDefined(defined) {}
 
 bool CSetResolutionDialog::OnInitDialog() {
   auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_RESOLUTION));

@@ -36,8 +36,8 @@ void AroFill(CAdvancedRecognitionOptions& options, const IPageAnalysisParams& pa
   options.m_value2 = params.GetAnalysisValue2();
   options.m_value3 = params.GetAnalysisValue3();
   options.m_value4 = params.GetAnalysisValue4();
-  options.m_analysisSwitchDefined = options.m_scanDirectionDefined = options.m_value1Defined =
-      options.m_value2Defined = options.m_value3Defined = options.m_value4Defined = true;
+  options.m_analysisSwitchDefined = options.m_scanDirectionDefined = options.m_value1Defined = options.m_value2Defined =
+      options.m_value3Defined = options.m_value4Defined = true;
 }
 
 }  // namespace
@@ -63,8 +63,8 @@ void CAdvancedRecognitionOptions::LoadFromDefinitions(const CDefinitions& defini
 }
 
 void CAdvancedRecognitionOptions::ApplyToDefinitions(const CDefinitions& definitions) const {
-  if (!m_analysisSwitchDefined && !m_scanDirectionDefined && !m_value1Defined && !m_value2Defined &&
-      !m_value3Defined && !m_value4Defined)
+  if (!m_analysisSwitchDefined && !m_scanDirectionDefined && !m_value1Defined && !m_value2Defined && !m_value3Defined &&
+      !m_value4Defined)
     return;
   for (IDocumentTemplate* definition : definitions) {
     if (!definition) Qel::GenerateInternalError();
@@ -113,8 +113,7 @@ bool CAdvancedRecognitionOptionsDialog::OnInitDialog() {
   return CDialog::OnInitDialog();
 }
 
-void CAdvancedRecognitionOptionsDialog::ExchangeValue(Wex::CDataExchange& dx, Wex::UINT id, int& value,
-                                                      bool& defined) {
+void CAdvancedRecognitionOptionsDialog::ExchangeValue(Wex::CDataExchange& dx, Wex::UINT id, int& value, bool& defined) {
   const Qel::CUnicodeString several = Qel::GetMessageText(MSG_SH_MULTIPLE_SELECTION);
   if (dx.IsLoading()) {
     SetDlgItemText(id, defined ? Qel::CUnicodeString::FromInt(value) : several);
@@ -145,7 +144,8 @@ void CAdvancedRecognitionOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
   if (dx.IsLoading()) {
     check->setTristate(!o.m_analysisSwitchDefined);
     check->setCheckState(!o.m_analysisSwitchDefined ? Qt::PartiallyChecked
-                                                    : o.m_analysisSwitch ? Qt::Checked : Qt::Unchecked);
+                         : o.m_analysisSwitch       ? Qt::Checked
+                                                    : Qt::Unchecked);
     // The entry of several is there only while the definitions differ.
     const int mixed = combo->findData(-1);
     if (mixed >= 0) combo->removeItem(mixed);
@@ -210,7 +210,6 @@ WEX_MESSAGE_MAP(CDocumentTemplateRecognitionPage, CSettingsItemPage<IDocumentTem
                                  &CDocumentTemplateRecognitionPage::OnAllLanguages)})
 
 namespace {
-
 
 // Whether the list shows that very language (a language it lacks leaves another entry selected).
 bool SelectedLanguageIs(const CLocalesComboBox& list, Linvo::TLanguageId wanted) {
@@ -369,7 +368,8 @@ void CDocumentTemplateRecognitionPage::DoUpdateUI() {
   const bool editable = !IsReadOnly();
   for (Wex::UINT id : {IDC_GROUP_1, IDC_GROUP_2})
     if (Wex::HWND control = GetDlgItem(id)) control->setEnabled(editable);
-  if (Wex::HWND types = GetDlgItem(IDC_TEXT_TYPE)) types->setEnabled(editable && IsDlgButtonChecked(IDC_HANDPRINTED_NO));
+  if (Wex::HWND types = GetDlgItem(IDC_TEXT_TYPE))
+    types->setEnabled(editable && IsDlgButtonChecked(IDC_HANDPRINTED_NO));
   if (Wex::HWND styles = GetDlgItem(IDC_WRITING_STYLE))
     styles->setEnabled(editable && IsDlgButtonChecked(IDC_HANDPRINTED_YES));
 }

@@ -26,8 +26,8 @@ struct CBarcodeOrientationEntry {
 };
 
 const CBarcodeOrientationEntry Orientations[] = {
-    {BO_Auto, "MSG_SH_AUTODETECT"},         {BO_LeftToRight, "MSG_SH_LEFT_TO_RIGHT"},
-    {BO_DownToTop, "MSG_SH_DOWN_TO_TOP"},   {BO_RightToLeft, "MSG_SH_RIGHT_TO_LEFT"},
+    {BO_Auto, "MSG_SH_AUTODETECT"},       {BO_LeftToRight, "MSG_SH_LEFT_TO_RIGHT"},
+    {BO_DownToTop, "MSG_SH_DOWN_TO_TOP"}, {BO_RightToLeft, "MSG_SH_RIGHT_TO_LEFT"},
     {BO_TopToDown, "MSG_SH_TOP_TO_DOWN"},
 };
 
@@ -76,9 +76,9 @@ void RegisterBarcodePages() {
 
 Qel::CUnicodeString CheckCustomBarcodeTypes(uint32_t types, bool forField, const Qel::CUnicodeString& identification) {
   if (types == 0)
-    return Qel::CMessage(forField ? "MSG_SH_NO_BARCODE_TYPES_SELECTED_FOR_FIELD"
-                                  : "MSG_SH_NO_BARCODE_TYPES_SELECTED_FOR_BLOCK",
-                         identification);
+    return Qel::CMessage(
+        forField ? "MSG_SH_NO_BARCODE_TYPES_SELECTED_FOR_FIELD" : "MSG_SH_NO_BARCODE_TYPES_SELECTED_FOR_BLOCK",
+        identification);
   if (const std::optional<CBarcodeTypePair> pair = FindIndistinguishableBarcodeTypes(types))
     return Qel::CMessage(forField ? "MSG_SH_NO_BARCODE_TYPES_INDISTINGUISHABLE_FOR_FIELD"
                                   : "MSG_SH_NO_BARCODE_TYPES_INDISTINGUISHABLE_FOR_BLOCK",
@@ -90,14 +90,12 @@ Qel::CUnicodeString CheckCustomBarcodeTypes(uint32_t types, bool forField, const
 // ---------------------------------------------------------------------------------------------- the types dialog
 
 const CSelectBarcodeTypesDialog::CBox CSelectBarcodeTypesDialog::Boxes[22] = {
-    {1193, BCT_Code39},        {1194, BCT_CheckCode39},      {1195, BCT_Interleaved25},
-    {1196, BCT_CheckInterleaved25}, {1197, BCT_EAN13},       {1198, BCT_EAN8},
-    {1199, BCT_Code128},       {1200, BCT_PDF417},           {1201, BCT_IATA25},
-    {1202, BCT_Codabar},       {1212, BCT_CheckCodabar},     {1203, BCT_UPCA},
-    {1204, BCT_UPCE},          {1205, BCT_UCC128},           {1206, BCT_Code93},
-    {1207, BCT_Industrial25},  {1208, BCT_Postnet},          {1209, BCT_Matrix25},
-    {1210, BCT_Patch},         {1211, BCT_Code39NoAsterisk}, {2126, BCT_Aztec},
-    {2261, BCT_DataMatrix},
+    {1193, BCT_Code39},  {1194, BCT_CheckCode39}, {1195, BCT_Interleaved25}, {1196, BCT_CheckInterleaved25},
+    {1197, BCT_EAN13},   {1198, BCT_EAN8},        {1199, BCT_Code128},       {1200, BCT_PDF417},
+    {1201, BCT_IATA25},  {1202, BCT_Codabar},     {1212, BCT_CheckCodabar},  {1203, BCT_UPCA},
+    {1204, BCT_UPCE},    {1205, BCT_UCC128},      {1206, BCT_Code93},        {1207, BCT_Industrial25},
+    {1208, BCT_Postnet}, {1209, BCT_Matrix25},    {1210, BCT_Patch},         {1211, BCT_Code39NoAsterisk},
+    {2126, BCT_Aztec},   {2261, BCT_DataMatrix},
 };
 
 WEX_MESSAGE_MAP(CSelectBarcodeTypesDialog, CDialog,
@@ -208,16 +206,15 @@ void CBarcodeReadingValues::Write(const CParams& params) const {
 
 // ---------------------------------------------------------------------------------------------- field page
 
-WEX_MESSAGE_MAP(CBarcodeTemplateFieldRecognitionPage, CTemplateFieldRecognitionPage<IBarcodeRecognitionParams>,
-                {MapControl(BN_CLICKED, CBarcodeTemplateFieldRecognitionPage::IDC_CUSTOM,
-                            &CBarcodeTemplateFieldRecognitionPage::OnCustomTypes),
-                 MapControl(CBN_SELCHANGE, CBarcodeTemplateFieldRecognitionPage::IDC_TYPE,
-                            &CBarcodeTemplateFieldRecognitionPage::OnTypeChanged),
-                 MapControl(BN_CLICKED, CUsageBox::IDC_USAGE, &CBarcodeTemplateFieldRecognitionPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_ENABLED,
-                            &CBarcodeTemplateFieldRecognitionPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_GIVEN,
-                            &CBarcodeTemplateFieldRecognitionPage::DoUpdateUI)})
+WEX_MESSAGE_MAP(
+    CBarcodeTemplateFieldRecognitionPage, CTemplateFieldRecognitionPage<IBarcodeRecognitionParams>,
+    {MapControl(BN_CLICKED, CBarcodeTemplateFieldRecognitionPage::IDC_CUSTOM,
+                &CBarcodeTemplateFieldRecognitionPage::OnCustomTypes),
+     MapControl(CBN_SELCHANGE, CBarcodeTemplateFieldRecognitionPage::IDC_TYPE,
+                &CBarcodeTemplateFieldRecognitionPage::OnTypeChanged),
+     MapControl(BN_CLICKED, CUsageBox::IDC_USAGE, &CBarcodeTemplateFieldRecognitionPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_ENABLED, &CBarcodeTemplateFieldRecognitionPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_GIVEN, &CBarcodeTemplateFieldRecognitionPage::DoUpdateUI)})
 
 CBarcodeTemplateFieldRecognitionPage::CBarcodeTemplateFieldRecognitionPage()
     : CTemplateFieldRecognitionPage<IBarcodeRecognitionParams>("IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE") {}
@@ -290,8 +287,8 @@ WEX_MESSAGE_MAP(CAnchorBarcodeTemplateBlockRecognitionPage, CTemplateBlockRecogn
 CAnchorBarcodeTemplateBlockRecognitionPage::CAnchorBarcodeTemplateBlockRecognitionPage()
     : CTemplateBlockRecognitionPage<IBarcodeRecognitionParams>("IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_BARCODE") {}
 
-Qel::CPtr<IBarcodeRecognitionParams>
-CAnchorBarcodeTemplateBlockRecognitionPage::FindBlockRecognitionParams(ITemplateBlock* block) const {
+Qel::CPtr<IBarcodeRecognitionParams> CAnchorBarcodeTemplateBlockRecognitionPage::FindBlockRecognitionParams(
+    ITemplateBlock* block) const {
   return GetBlockBarcodeRecognitionParams(block);
 }
 

@@ -26,7 +26,7 @@ void RegisterBarcodePages();
 namespace FormsController {
 // Found by argument-dependent lookup from the recognition page template.
 inline Qel::CPtr<IBarcodeRecognitionParams> FindFieldRecognitionParams(ITemplateNode* field,
-                                                                     IBarcodeRecognitionParams*) {
+                                                                       IBarcodeRecognitionParams*) {
   return GetBarcodeRecognitionParams(field);
 }
 }  // namespace FormsController
@@ -129,8 +129,8 @@ public:
 
   CAnchorBarcodeTemplateBlockRecognitionPage();
 
-  Qel::CPtr<FormsController::IBarcodeRecognitionParams>
-  FindBlockRecognitionParams(FormsController::ITemplateBlock* block) const override;
+  Qel::CPtr<FormsController::IBarcodeRecognitionParams> FindBlockRecognitionParams(
+      FormsController::ITemplateBlock* block) const override;
   bool OnInitDialog() override;
   void LoadFromObjects() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;

@@ -92,9 +92,8 @@ void CBatchGeneralPage::LoadFromObjects() {
 
   LoadAgreedText(batches, m_batchType, BatchTypeName);
   LoadAgreedText(batches, m_priority, [](IBatch* b) { return GetTaskPriorityName(b->GetPriority()); });
-  LoadAgreedText(batches, m_contents, [](IBatch* b) {
-    return FormatBatchContents(b->GetPageCount(), b->GetDocumentCount());
-  });
+  LoadAgreedText(batches, m_contents,
+                 [](IBatch* b) { return FormatBatchContents(b->GetPageCount(), b->GetDocumentCount()); });
   LoadAgreedText(batches, m_comment, [](IBatch* b) { return b->GetComment(); });
 }
 
@@ -373,10 +372,10 @@ bool CBatchRegistrationParametersPage::Apply() {
 
 Qel::CUnicodeString FormatBatchContents(int pages, int documents) {
   // One page and one document read in the singular.
-  const Qel::CUnicodeString pageText = pages == 1 ? Qel::GetMessageText("MSG_SH_ONE_PAGE")
-                                                  : Qel::CMessage("MSG_SH_PAGE_COUNT", QString::number(pages));
-  const Qel::CUnicodeString documentText =
-      documents == 1 ? Qel::GetMessageText("MSG_SH_ONE_DOCUMENT")
-                     : Qel::CMessage("MSG_SH_DOCUMENT_COUNT", QString::number(documents));
+  const Qel::CUnicodeString pageText =
+      pages == 1 ? Qel::GetMessageText("MSG_SH_ONE_PAGE") : Qel::CMessage("MSG_SH_PAGE_COUNT", QString::number(pages));
+  const Qel::CUnicodeString documentText = documents == 1
+                                               ? Qel::GetMessageText("MSG_SH_ONE_DOCUMENT")
+                                               : Qel::CMessage("MSG_SH_DOCUMENT_COUNT", QString::number(documents));
   return Qel::CMessage("MSG_SH_PROPERTY_BATCH_CONTAINS", pageText, documentText);
 }

@@ -44,7 +44,8 @@ const CAnchorTypeEntry AnchorTypes[] = {
 class CSeparatorTemplateFieldGeneralPage : public CFreeBlockGeneralPage {
 public:
   CSeparatorTemplateFieldGeneralPage()
-      : CFreeBlockGeneralPage("IDD_SH_PROP_SEPARATOR_TEMPLATE_GENERAL", TBT_Separator, "IC_PROPERTY_PAGE_SEPARATOR_32") {}
+      : CFreeBlockGeneralPage("IDD_SH_PROP_SEPARATOR_TEMPLATE_GENERAL", TBT_Separator,
+                              "IC_PROPERTY_PAGE_SEPARATOR_32") {}
 };
 class CAnchorTemplateFieldGeneralPage : public CFreeBlockGeneralPage {
 public:
@@ -54,8 +55,8 @@ public:
 class CAnchorTextTemplateFieldGeneralPage : public CFreeBlockGeneralPage {
 public:
   CAnchorTextTemplateFieldGeneralPage()
-      : CFreeBlockGeneralPage("IDD_SH_PROP_ANCHOR_TEXT_TEMPLATE_GENERAL", TBT_StaticText, "IC_PROPERTY_PAGE_STATIC_32") {
-  }
+      : CFreeBlockGeneralPage("IDD_SH_PROP_ANCHOR_TEXT_TEMPLATE_GENERAL", TBT_StaticText,
+                              "IC_PROPERTY_PAGE_STATIC_32") {}
 };
 class CAnchorBarcodeTemplateFieldGeneralPage : public CFreeBlockGeneralPage {
 public:
@@ -111,8 +112,7 @@ bool CFreeBlockGeneralPage::OnInitDialog() {
   if (m_blockType == TBT_Anchor)
     if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_ANCHOR_TYPE))) {
       combo->clear();
-      for (const CAnchorTypeEntry& entry : AnchorTypes)
-        combo->addItem(Qel::GetMessageText(entry.key).Q(), entry.type);
+      for (const CAnchorTypeEntry& entry : AnchorTypes) combo->addItem(Qel::GetMessageText(entry.key).Q(), entry.type);
     }
   return CSettingsItemPage<ITemplateBlock>::OnInitDialog();
 }

@@ -45,9 +45,8 @@ bool IsButtonChecked(const CWindow& page, UINT id) {
 
 void RegisterCheckmarkPages() {
   if (!Qel::IsRegisteredClassName(CheckmarkDataTypePageName))
-    Qel::RegisterCreateObjectFunction(CheckmarkDataTypePageName, [] {
-      return static_cast<Qel::IObject*>(new CCheckmarkTemplateFieldDataTypePage);
-    });
+    Qel::RegisterCreateObjectFunction(
+        CheckmarkDataTypePageName, [] { return static_cast<Qel::IObject*>(new CCheckmarkTemplateFieldDataTypePage); });
   if (!Qel::IsRegisteredClassName(CheckmarkGroupDataTypePageName))
     Qel::RegisterCreateObjectFunction(CheckmarkGroupDataTypePageName, [] {
       return static_cast<Qel::IObject*>(new CCheckmarkGroupTemplateFieldDataTypePage);
@@ -288,9 +287,7 @@ void CCheckmarkGroupTemplateFieldDataTypePage::LoadFromObjects() {
       const Qel::CPtr<ICheckmarkDataType> values = GetCheckmarkDataType(mark.Get());
       m_rows.push_back({ShownName(mark.Get()), values ? values->GetExportName() : Qel::CUnicodeString(), mark});
     }
-    const auto special = [](const char* key) {
-      return Qel::CUnicodeString("<" + Qel::GetMessageText(key).Q() + ">");
-    };
+    const auto special = [](const char* key) { return Qel::CUnicodeString("<" + Qel::GetMessageText(key).Q() + ">"); };
     m_rows.push_back({special("MSG_SH_EMPTY_SELECTION_CHOICE"), first->GetEmptyText(), {}});
     m_rows.push_back({special("MSG_SH_MULTI_SELECTION_CHOICE"), first->GetSeveralText(), {}});
   }
@@ -409,8 +406,7 @@ void CCheckmarkGroupTemplateFieldDataTypePage::DetachObjects() {
 }
 
 void CCheckmarkGroupTemplateFieldDataTypePage::OnCollectionChanged(Qel::IObject* source, const CElements* added,
-                                                                   const CElements* removed,
-                                                                   const CElements* changed) {
+                                                                   const CElements* removed, const CElements* changed) {
   if (!m_watched || source != static_cast<Qel::IObject*>(m_watched.Get())) {
     CSettingsItemPage<ITemplateNode>::OnCollectionChanged(source, added, removed, changed);
     return;
@@ -503,13 +499,12 @@ const CTypeEntry CheckmarkTypes[] = {
 
 }  // namespace
 
-WEX_MESSAGE_MAP(CCheckmarkTemplateFieldRecognitionPage, CSettingsItemPage<ITemplateNode>,
-                {MapControl(CBN_SELCHANGE, CCheckmarkTemplateFieldRecognitionPage::IDC_TYPE,
-                            &CCheckmarkTemplateFieldRecognitionPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_ENABLED,
-                            &CCheckmarkTemplateFieldRecognitionPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_GIVEN,
-                            &CCheckmarkTemplateFieldRecognitionPage::DoUpdateUI)})
+WEX_MESSAGE_MAP(
+    CCheckmarkTemplateFieldRecognitionPage, CSettingsItemPage<ITemplateNode>,
+    {MapControl(CBN_SELCHANGE, CCheckmarkTemplateFieldRecognitionPage::IDC_TYPE,
+                &CCheckmarkTemplateFieldRecognitionPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_ENABLED, &CCheckmarkTemplateFieldRecognitionPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_GIVEN, &CCheckmarkTemplateFieldRecognitionPage::DoUpdateUI)})
 
 CCheckmarkTemplateFieldRecognitionPage::CCheckmarkTemplateFieldRecognitionPage()
     : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEMPLATE_BLOCK_RECOGNITION_CHECKMARK") {}
@@ -528,7 +523,8 @@ bool CCheckmarkTemplateFieldRecognitionPage::OnInitDialog() {
   auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_TYPE));
   if (!combo) Qel::GenerateInternalError();
   combo->clear();
-  for (const CTypeEntry& entry : CheckmarkTypes) combo->addItem(Qel::GetMessageText(entry.key).Q(), qlonglong(entry.value));
+  for (const CTypeEntry& entry : CheckmarkTypes)
+    combo->addItem(Qel::GetMessageText(entry.key).Q(), qlonglong(entry.value));
   m_preprocessing.Init(*this);
   return CSettingsItemPage<ITemplateNode>::OnInitDialog();
 }

@@ -107,8 +107,7 @@ void CScriptFieldListControl::Modified() {
   if (onModified) onModified();
 }
 
-void CScriptFieldListControl::AddEntry(ITemplateNode* field, const QString& name, const QString& alias,
-                                       bool readOnly) {
+void CScriptFieldListControl::AddEntry(ITemplateNode* field, const QString& name, const QString& alias, bool readOnly) {
   const int row = rowCount();
   const Qel::CPtr<ITemplateNode> held(field);
   m_ending = true;  // the check below is no user's change
@@ -531,14 +530,13 @@ void RegisterCustomActionPage() {
                                       [] { return static_cast<Qel::IObject*>(new CTemplateNodeCustomActionPage); });
 }
 
-WEX_MESSAGE_MAP(CTemplateNodeCustomActionPage, CSettingsItemPage<ITemplateNode>,
-                {MapControl(BN_CLICKED, CTemplateNodeCustomActionPage::IDC_HAS_ACTION,
-                            &CTemplateNodeCustomActionPage::OnHasAction),
-                 MapControl(BN_CLICKED, CTemplateNodeCustomActionPage::IDC_ADD, &CTemplateNodeCustomActionPage::OnAdd),
-                 MapControl(BN_CLICKED, CTemplateNodeCustomActionPage::IDC_DELETE,
-                            &CTemplateNodeCustomActionPage::OnDelete),
-                 MapControl(BN_CLICKED, CTemplateNodeCustomActionPage::IDC_EDIT_SCRIPT,
-                            &CTemplateNodeCustomActionPage::OnEditScript)})
+WEX_MESSAGE_MAP(
+    CTemplateNodeCustomActionPage, CSettingsItemPage<ITemplateNode>,
+    {MapControl(BN_CLICKED, CTemplateNodeCustomActionPage::IDC_HAS_ACTION, &CTemplateNodeCustomActionPage::OnHasAction),
+     MapControl(BN_CLICKED, CTemplateNodeCustomActionPage::IDC_ADD, &CTemplateNodeCustomActionPage::OnAdd),
+     MapControl(BN_CLICKED, CTemplateNodeCustomActionPage::IDC_DELETE, &CTemplateNodeCustomActionPage::OnDelete),
+     MapControl(BN_CLICKED, CTemplateNodeCustomActionPage::IDC_EDIT_SCRIPT,
+                &CTemplateNodeCustomActionPage::OnEditScript)})
 
 CTemplateNodeCustomActionPage::CTemplateNodeCustomActionPage()
     : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEMPLATE_BLOCK_CUSTOM_ACTION") {}
@@ -623,7 +621,8 @@ void CTemplateNodeCustomActionPage::DoUpdateUI() {
   if (m_list) m_list->setEnabled(on && editable);
   if (HWND add = GetDlgItem(IDC_ADD)) add->setEnabled(on && editable);
   if (HWND edit = GetDlgItem(IDC_EDIT_SCRIPT)) edit->setEnabled(on);
-  if (HWND remove = GetDlgItem(IDC_DELETE)) remove->setEnabled(on && editable && m_list && !m_list->SelectedRows().empty());
+  if (HWND remove = GetDlgItem(IDC_DELETE))
+    remove->setEnabled(on && editable && m_list && !m_list->SelectedRows().empty());
 }
 
 void CTemplateNodeCustomActionPage::OnHasAction() {

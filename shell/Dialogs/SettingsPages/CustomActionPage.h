@@ -127,7 +127,13 @@ private:
 class CTemplateNodeCustomActionPage : public CSettingsItemPage<FormsController::ITemplateNode> {
   WEX_DECLARE_MESSAGE_MAP()
 public:
-  enum : Wex::UINT { IDC_HAS_ACTION = 2270, IDC_FIELDS = 2028, IDC_ADD = 2268, IDC_DELETE = 2269, IDC_EDIT_SCRIPT = 1629 };
+  enum : Wex::UINT {
+    IDC_HAS_ACTION = 2270,
+    IDC_FIELDS = 2028,
+    IDC_ADD = 2268,
+    IDC_DELETE = 2269,
+    IDC_EDIT_SCRIPT = 1629
+  };
   CTemplateNodeCustomActionPage();
   ~CTemplateNodeCustomActionPage() override;
 

@@ -23,7 +23,9 @@ namespace {
 
 inline constexpr const char* FieldGeneralPageName = "Pellomar.Shell.TemplateFieldGeneralPage";
 
-bool IsTextNodeType(int type) { return type == TNT_Text || type == TNT_Number || type == TNT_Date || type == TNT_Barcode; }
+bool IsTextNodeType(int type) {
+  return type == TNT_Text || type == TNT_Number || type == TNT_Date || type == TNT_Barcode;
+}
 
 // A field inside a table or a repeating field gives one value per row or instance, never a single one.
 bool LiesInRepeatingPart(ITemplateNode* field) {

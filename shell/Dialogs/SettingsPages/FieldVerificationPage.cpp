@@ -70,26 +70,22 @@ Qel::CPtr<ITemplateNode> CTemplateFieldSettingsPage::MapToField(Qel::IObject* se
   return field;
 }
 
-WEX_MESSAGE_MAP(CTemplateFieldVerificationPage, CTemplateFieldSettingsPage,
-                {MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_HIGHLIGHT_NONE,
-                            &CTemplateFieldVerificationPage::OnHighlightNone),
-                 MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_HIGHLIGHT_LEVEL,
-                            &CTemplateFieldVerificationPage::OnHighlightLevel),
-                 MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_CHARSET_BUTTON,
-                            &CTemplateFieldVerificationPage::OnCharsetButton),
-                 // The sheet gives its pages no idle pass: the controls follow the boxes and radios at once.
-                 MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_VERIFY,
-                            &CTemplateFieldVerificationPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_HIGHLIGHT_ALL,
-                            &CTemplateFieldVerificationPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_GROUP,
-                            &CTemplateFieldVerificationPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_FIELD,
-                            &CTemplateFieldVerificationPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_DIGITS,
-                            &CTemplateFieldVerificationPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_OWN_SET,
-                            &CTemplateFieldVerificationPage::DoUpdateUI)})
+WEX_MESSAGE_MAP(
+    CTemplateFieldVerificationPage, CTemplateFieldSettingsPage,
+    {MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_HIGHLIGHT_NONE,
+                &CTemplateFieldVerificationPage::OnHighlightNone),
+     MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_HIGHLIGHT_LEVEL,
+                &CTemplateFieldVerificationPage::OnHighlightLevel),
+     MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_CHARSET_BUTTON,
+                &CTemplateFieldVerificationPage::OnCharsetButton),
+     // The sheet gives its pages no idle pass: the controls follow the boxes and radios at once.
+     MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_VERIFY, &CTemplateFieldVerificationPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_HIGHLIGHT_ALL,
+                &CTemplateFieldVerificationPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_GROUP, &CTemplateFieldVerificationPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_FIELD, &CTemplateFieldVerificationPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_DIGITS, &CTemplateFieldVerificationPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CTemplateFieldVerificationPage::IDC_OWN_SET, &CTemplateFieldVerificationPage::DoUpdateUI)})
 
 CTemplateFieldVerificationPage::CTemplateFieldVerificationPage()
     : CTemplateFieldSettingsPage("IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION") {}
@@ -172,8 +168,10 @@ void CTemplateFieldVerificationPage::LoadFromObjects() {
       m_charsetDefined = false;
       m_charset = {};
     }
-    if (other->GetGroupVerificationMode() != s->GetGroupVerificationMode()) m_groupModeDefined = m_groupOnDefined = false;
-    if (other->GetFieldVerificationMode() != s->GetFieldVerificationMode()) m_fieldModeDefined = m_fieldOnDefined = false;
+    if (other->GetGroupVerificationMode() != s->GetGroupVerificationMode())
+      m_groupModeDefined = m_groupOnDefined = false;
+    if (other->GetFieldVerificationMode() != s->GetFieldVerificationMode())
+      m_fieldModeDefined = m_fieldOnDefined = false;
     const int otherValue = HighlightValueOf(field);
     if (HighlightModeOf(otherValue) != m_highlightMode) m_highlightModeDefined = false;
     if (otherValue != value) m_levelDefined = false;
@@ -197,7 +195,8 @@ void CTemplateFieldVerificationPage::LoadFromObjects() {
 
 void CTemplateFieldVerificationPage::DoDataExchange(CDataExchange& dx) {
   if (!m_hasCheckmark && !m_hasBarcode) {
-    ExchangeMultiRadio(dx, {{IDC_HIGHLIGHT_NONE, HM_None}, {IDC_HIGHLIGHT_LEVEL, HM_Standard}, {IDC_HIGHLIGHT_ALL, HM_All}},
+    ExchangeMultiRadio(dx,
+                       {{IDC_HIGHLIGHT_NONE, HM_None}, {IDC_HIGHLIGHT_LEVEL, HM_Standard}, {IDC_HIGHLIGHT_ALL, HM_All}},
                        m_highlightMode, m_highlightModeDefined);
     const bool levelValue = m_level >= HM_Scanty && m_level <= HM_Thorough;
     if (dx.IsLoading() && m_levelDefined && !levelValue) {

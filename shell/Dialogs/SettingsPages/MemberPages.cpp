@@ -33,16 +33,19 @@ void RegisterMemberPages() {
                                       [] { return static_cast<Qel::IObject*>(new CGroupTemplateFieldFieldsPage); });
 }
 
-WEX_MESSAGE_MAP(CCompoundFieldMembersPage, CSettingsItemPage<ITemplateNode>,
-                {MapControl(BN_CLICKED, CTableTemplateFieldColumnsPage::IDC_PROPERTIES,
-                            &CCompoundFieldMembersPage::OnProperties),
-                 MapControl(BN_CLICKED, CGroupTemplateFieldFieldsPage::IDC_PROPERTIES,
-                            &CCompoundFieldMembersPage::OnProperties)})
+WEX_MESSAGE_MAP(
+    CCompoundFieldMembersPage, CSettingsItemPage<ITemplateNode>,
+    {MapControl(BN_CLICKED, CTableTemplateFieldColumnsPage::IDC_PROPERTIES, &CCompoundFieldMembersPage::OnProperties),
+     MapControl(BN_CLICKED, CGroupTemplateFieldFieldsPage::IDC_PROPERTIES, &CCompoundFieldMembersPage::OnProperties)})
 
 CCompoundFieldMembersPage::CCompoundFieldMembersPage(const Qel::CUnicodeString& dialogName, int nodeType, int blockType,
                                                      UINT listId, UINT propertiesId, bool severalMembers)
-    : CSettingsItemPage<ITemplateNode>(dialogName), m_nodeType(nodeType), m_blockType(blockType), m_listId(listId),
-      m_propertiesId(propertiesId), m_severalMembers(severalMembers) {}
+    : CSettingsItemPage<ITemplateNode>(dialogName),
+      m_nodeType(nodeType),
+      m_blockType(blockType),
+      m_listId(listId),
+      m_propertiesId(propertiesId),
+      m_severalMembers(severalMembers) {}
 
 CTableTemplateFieldColumnsPage::CTableTemplateFieldColumnsPage()
     : CCompoundFieldMembersPage("IDD_SH_PROP_TABLE_TEMPLATE_FIELD_COLUMNS", TNT_Table, TBT_Table, IDC_COLUMNS,

@@ -139,10 +139,11 @@ void RegisterPictureFieldExportPage() {
                                       [] { return static_cast<Qel::IObject*>(new CPictureFieldExportPage); });
 }
 
-WEX_MESSAGE_MAP(CPictureFieldExportPage, CSettingsItemPage<ITemplateNode>,
-                {MapControl(CBN_SELCHANGE, CPictureFieldExportPage::IDC_FORMAT, &CPictureFieldExportPage::OnFormatChosen),
-                 MapControl(CBN_SELCHANGE, CPictureFieldExportPage::IDC_COLOUR, &CPictureFieldExportPage::OnColourChosen),
-                 MapControl(BN_CLICKED, CPictureFieldExportPage::IDC_FILE_NAMING, &CPictureFieldExportPage::OnFileNaming)})
+WEX_MESSAGE_MAP(
+    CPictureFieldExportPage, CSettingsItemPage<ITemplateNode>,
+    {MapControl(CBN_SELCHANGE, CPictureFieldExportPage::IDC_FORMAT, &CPictureFieldExportPage::OnFormatChosen),
+     MapControl(CBN_SELCHANGE, CPictureFieldExportPage::IDC_COLOUR, &CPictureFieldExportPage::OnColourChosen),
+     MapControl(BN_CLICKED, CPictureFieldExportPage::IDC_FILE_NAMING, &CPictureFieldExportPage::OnFileNaming)})
 
 CPictureFieldExportPage::CPictureFieldExportPage() : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_PICTURE_EXPORT") {
   // What the page shows until it loads.
@@ -220,8 +221,8 @@ void CPictureFieldExportPage::ApplyTifColourRule() {
   qualities->clear();
   if (colour == int(MultipleSelectionItemData)) return;
   // Black-and-white TIF pages are written losslessly: the best quality is all there is.
-  const std::vector<int> offered =
-      colour == PictureBlackWhite ? std::vector<int>{PictureQualityBest} : PictureExportFormats()[PictureTifRow].qualities;
+  const std::vector<int> offered = colour == PictureBlackWhite ? std::vector<int>{PictureQualityBest}
+                                                               : PictureExportFormats()[PictureTifRow].qualities;
   for (int quality : offered) qualities->addItem(QualityText(quality), quality);
   const int again = qualities->findData(before);
   qualities->setCurrentIndex(again >= 0 ? again : 0);
@@ -297,8 +298,9 @@ void CPictureFieldExportPage::DoDataExchange(CDataExchange& dx) {
     bool ok = false;
     typedResolution = typed.toInt(&ok);
     if (!ok || typedResolution < MinPictureExportResolution || typedResolution > MaxPictureExportResolution)
-      dx.Fail(IDC_RESOLUTION, Qel::CMessage("ERR_EN_RESOLUTION_OUT_OF_THE_RANGE", QString::number(MinPictureExportResolution),
-                                            QString::number(MaxPictureExportResolution)));
+      dx.Fail(IDC_RESOLUTION,
+              Qel::CMessage("ERR_EN_RESOLUTION_OUT_OF_THE_RANGE", QString::number(MinPictureExportResolution),
+                            QString::number(MaxPictureExportResolution)));
   }
   if (!dx.IsSaving()) return;
   const int row = SelectedData(IDC_FORMAT);

@@ -56,8 +56,8 @@ bool CProjectBatchCheckPage::OnInitDialog() {
 void CProjectBatchCheckPage::OnEditScript() {
   if (!m_script) Qel::GenerateInternalError();
   CScriptHolders holders;
-  holders.push_back(std::make_unique<CScriptHolder>(
-      m_script.Get(), Qel::GetMessageText("MSG_SH_BATCHCHECK_SCRIPT"), SC_BatchCheck, IsReadOnly()));
+  holders.push_back(std::make_unique<CScriptHolder>(m_script.Get(), Qel::GetMessageText("MSG_SH_BATCHCHECK_SCRIPT"),
+                                                    SC_BatchCheck, IsReadOnly()));
   CScriptEditor editor(holders);
   editor.DoModal(GetSafeHwnd());
   // The editor wrote into the page's copy only; the sheet's apply takes it to the project.

@@ -297,8 +297,7 @@ void CRuleListControl::SortChildren(CTreeItem* parent) {
   Qel::CArray<CTreeItem*> children;
   parent->GetChildren(children);
   std::vector<CTreeItem*> ordered(children.begin(), children.end());
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [&](CTreeItem* a, CTreeItem* b) { return CompareRows(a, b) < 0; });
+  std::stable_sort(ordered.begin(), ordered.end(), [&](CTreeItem* a, CTreeItem* b) { return CompareRows(a, b) < 0; });
   Qel::CArray<const void*> keys;
   for (CTreeItem* child : ordered) keys.push_back(child->GetKey());
   parent->ReorderChildren(keys);
@@ -540,9 +539,7 @@ void CRuleListControl::DrawItem(DRAWITEMSTRUCT* draw) {
   dc.RestoreDC(saved);
 }
 
-std::unique_ptr<CMenu> CRuleListControl::GetContextMenu() {
-  return LoadSelectionContextMenu(*this);
-}
+std::unique_ptr<CMenu> CRuleListControl::GetContextMenu() { return LoadSelectionContextMenu(*this); }
 
 // ---- mouse and keys
 

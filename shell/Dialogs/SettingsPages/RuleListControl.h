@@ -14,9 +14,9 @@ class CRuleDefsItem;
 
 // What the list shows of the bound node.
 enum TRuleListMode : int {
-  RLM_Node = 1,             // the rules stored in the node
-  RLM_NodeAndBelow = 2,     // and, in a group row per node below it, the rules stored there
-  RLM_HandlingNode = 3,     // every rule of the definition that refers to the node, with the node that stores it
+  RLM_Node = 1,          // the rules stored in the node
+  RLM_NodeAndBelow = 2,  // and, in a group row per node below it, the rules stored there
+  RLM_HandlingNode = 3,  // every rule of the definition that refers to the node, with the node that stores it
 };
 
 // Why a rename was refused (RRR_Valid: it may go ahead).

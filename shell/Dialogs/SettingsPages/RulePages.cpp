@@ -77,8 +77,7 @@ WEX_MESSAGE_MAP(CTemplateNodeRulePage, CSettingsItemPage<ITemplateNode>,
                  MapCommand(CTemplateNodeRulePage::ID_REFRESH, &CTemplateNodeRulePage::Rebind),
                  MapMessage(WM_DESTROY, &CTemplateNodeRulePage::OnPageDestroy)})
 
-CTemplateNodeRulePage::CTemplateNodeRulePage()
-    : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEMPLATE_BLOCK_RULES") {}
+CTemplateNodeRulePage::CTemplateNodeRulePage() : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEMPLATE_BLOCK_RULES") {}
 
 CTemplateNodeRulePage::~CTemplateNodeRulePage() = default;
 

@@ -33,9 +33,12 @@ int KindOf(ITemplateNode* field) {
   const int type = field->GetDataType();
   if (type == ChosenTextDataType) return FVT_Text;
   switch (field->GetNodeType()) {
-  case TNT_Number: return type == FVT_Currency ? -1 : FVT_Number;
-  case TNT_Date: return FVT_Date;
-  default: return type == FVT_Date || type == FVT_Number ? type : type == FVT_Currency ? -1 : FVT_Text;
+  case TNT_Number:
+    return type == FVT_Currency ? -1 : FVT_Number;
+  case TNT_Date:
+    return FVT_Date;
+  default:
+    return type == FVT_Date || type == FVT_Number ? type : type == FVT_Currency ? -1 : FVT_Text;
   }
 }
 
@@ -77,13 +80,15 @@ void RegisterServiceFieldPages() {
 }
 
 WEX_MESSAGE_MAP(CServiceFieldSourcePage, CSettingsItemPage<ITemplateNode>,
-                {MapControl(CBN_SELCHANGE, CServiceFieldSourcePage::IDC_SOURCE, &CServiceFieldSourcePage::OnSourceChanged),
+                {MapControl(CBN_SELCHANGE, CServiceFieldSourcePage::IDC_SOURCE,
+                            &CServiceFieldSourcePage::OnSourceChanged),
                  MapControl(EN_CHANGE, CServiceFieldSourcePage::IDC_NAME, &CServiceFieldSourcePage::OnNameChanged),
                  MapControl(BN_CLICKED, CServiceFieldSourcePage::IDC_TEXT, &CServiceFieldSourcePage::OnKindClicked),
                  MapControl(BN_CLICKED, CServiceFieldSourcePage::IDC_DATE, &CServiceFieldSourcePage::OnKindClicked),
                  MapControl(BN_CLICKED, CServiceFieldSourcePage::IDC_NUMBER, &CServiceFieldSourcePage::OnKindClicked)})
 
-CServiceFieldSourcePage::CServiceFieldSourcePage() : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEMPLATE_NODE_SEVICE") {}
+CServiceFieldSourcePage::CServiceFieldSourcePage()
+    : CSettingsItemPage<ITemplateNode>("IDD_SH_PROP_TEMPLATE_NODE_SEVICE") {}
 
 Qel::CPtr<Qel::IObject> CServiceFieldSourcePage::GetEditedObject(Qel::IObject* selected) {
   const Qel::CPtr<ITemplateNode> field = FieldOfSelectedObject(selected);
@@ -166,7 +171,8 @@ void CServiceFieldSourcePage::OnSourceChanged() {
   const CSourceRow* row = FindSource(SelectedSource());
   const int extras = row ? row->extras : 0;
   // A kind the new source cannot give falls back to text.
-  if ((IsChecked(*this, IDC_DATE) && !(extras & EXTRA_DATE)) || (IsChecked(*this, IDC_NUMBER) && !(extras & EXTRA_NUMBER))) {
+  if ((IsChecked(*this, IDC_DATE) && !(extras & EXTRA_DATE)) ||
+      (IsChecked(*this, IDC_NUMBER) && !(extras & EXTRA_NUMBER))) {
     CheckRadioButton(IDC_TEXT, IDC_NUMBER, IDC_TEXT);
     m_kindDefined = true;
   }

@@ -129,11 +129,9 @@ void CTextTypeChoice::Load(const TParams& params) {
 void CTextTypeChoice::ExchangeKind(CDataExchange& dx, UINT handprintId, UINT regularId, UINT severalId,
                                    UINT regularTypeId) {
   using CPage = CTemplateTextBlockRecognitionPage;
-  ExchangeMultiRadio(dx,
-                     {{handprintId, CPage::KIND_HANDPRINT},
-                      {regularId, CPage::KIND_REGULAR},
-                      {severalId, CPage::KIND_SEVERAL}},
-                     kind, kindDefined);
+  ExchangeMultiRadio(
+      dx, {{handprintId, CPage::KIND_HANDPRINT}, {regularId, CPage::KIND_REGULAR}, {severalId, CPage::KIND_SEVERAL}},
+      kind, kindDefined);
   ExchangeMultiListData(dx, regularTypeId, regularType, regularTypeDefined);
 }
 
@@ -204,23 +202,22 @@ void RegisterTextBlockRecognitionPage() {
                                       [] { return static_cast<Qel::IObject*>(new CTemplateTextBlockRecognitionPage); });
 }
 
-WEX_MESSAGE_MAP(CTemplateTextBlockRecognitionPage, CTemplateFieldRecognitionPage<ITextRecognitionParams>,
-                {MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_TEXT_TYPES,
-                            &CTemplateTextBlockRecognitionPage::OnTextTypes),
-                 MapControl(CBN_SELCHANGE, CTemplateTextBlockRecognitionPage::IDC_MARKING,
-                            &CTemplateTextBlockRecognitionPage::OnMarkingChanged),
-                 // The sheet gives its pages no idle pass: the kind's controls follow the radios at once.
-                 MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_REGULAR,
-                            &CTemplateTextBlockRecognitionPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_HANDPRINT,
-                            &CTemplateTextBlockRecognitionPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_SEVERAL_TYPES,
-                            &CTemplateTextBlockRecognitionPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CUsageBox::IDC_USAGE, &CTemplateTextBlockRecognitionPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_ENABLED,
-                            &CTemplateTextBlockRecognitionPage::DoUpdateUI),
-                 MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_GIVEN,
-                            &CTemplateTextBlockRecognitionPage::DoUpdateUI)})
+WEX_MESSAGE_MAP(
+    CTemplateTextBlockRecognitionPage, CTemplateFieldRecognitionPage<ITextRecognitionParams>,
+    {MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_TEXT_TYPES,
+                &CTemplateTextBlockRecognitionPage::OnTextTypes),
+     MapControl(CBN_SELCHANGE, CTemplateTextBlockRecognitionPage::IDC_MARKING,
+                &CTemplateTextBlockRecognitionPage::OnMarkingChanged),
+     // The sheet gives its pages no idle pass: the kind's controls follow the radios at once.
+     MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_REGULAR,
+                &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_HANDPRINT,
+                &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CTemplateTextBlockRecognitionPage::IDC_SEVERAL_TYPES,
+                &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CUsageBox::IDC_USAGE, &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_ENABLED, &CTemplateTextBlockRecognitionPage::DoUpdateUI),
+     MapControl(BN_CLICKED, CImagePreprocessingGroup::IDC_GIVEN, &CTemplateTextBlockRecognitionPage::DoUpdateUI)})
 
 CTemplateTextBlockRecognitionPage::CTemplateTextBlockRecognitionPage()
     : CTemplateFieldRecognitionPage<ITextRecognitionParams>("IDD_SH_PROP_TEMPLATE_TEXT_BLOCK_RECOGNITION") {}
@@ -313,8 +310,8 @@ void CTemplateTextBlockRecognitionPage::DoUpdateUI() {
   enable(IDC_TEXT_TYPES, own && CTextTypeChoice::IsButtonChecked(*this, IDC_SEVERAL_TYPES));
   enable(IDC_CELLS, own && IsCellMarking(marking));
   enable(IDC_OPTION1, own && marking == MT_SimpleText);
-  for (UINT id : {UINT(IDC_HANDPRINT), UINT(IDC_REGULAR), UINT(IDC_SEVERAL_TYPES), UINT(IDC_MARKING),
-                  UINT(IDC_OPTION2), UINT(IDC_CASE)})
+  for (UINT id : {UINT(IDC_HANDPRINT), UINT(IDC_REGULAR), UINT(IDC_SEVERAL_TYPES), UINT(IDC_MARKING), UINT(IDC_OPTION2),
+                  UINT(IDC_CASE)})
     enable(id, own);
   m_preprocessing.UpdateUI(*this, own);
 }

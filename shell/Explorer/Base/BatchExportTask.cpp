@@ -34,8 +34,9 @@ void CProcessExportWatcher::Started(const QString& profile, int step, int steps)
 void CProcessExportWatcher::Failed(const QString& text) { m_run.AddMessage(Qel::CUnicodeString(text), PMS_Error); }
 
 void CProcessExportWatcher::Reported(const QString& profile, const QString& line) {
-  m_run.AddMessage(Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", Qel::CUnicodeString(profile), Qel::CUnicodeString(line)),
-                   PMS_Report);
+  m_run.AddMessage(
+      Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", Qel::CUnicodeString(profile), Qel::CUnicodeString(line)),
+      PMS_Report);
 }
 
 namespace {

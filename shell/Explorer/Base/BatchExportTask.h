@@ -57,6 +57,6 @@ Qel::CUnicodeString ExportRunStatus(const Export::CExportRunOutcome& outcome, Fo
 // documents; each batch's documents are those given (those the pre-export check left), in the batches' order.
 // `exported` hears what each batch's run did.
 Qel::CPtr<FormsController::IBackgroundTask> StartBatchSettingsExportTask(
-    const std::vector<std::pair<Qel::CPtr<FormsController::IBatch>, Qel::CArray<Qel::CPtr<FormsController::IDocument>>>>&
-        batches,
+    const std::vector<
+        std::pair<Qel::CPtr<FormsController::IBatch>, Qel::CArray<Qel::CPtr<FormsController::IDocument>>>>& batches,
     const std::function<void(FormsController::IBatch&, const Export::CExportRunOutcome&)>& exported = {});

@@ -51,8 +51,8 @@ void CTaskCommentBand::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::ToolTipBase));
   painter.setPen(Qt::black);
-  const QRect area = rect().adjusted(taskCommentBandInset, taskCommentBandInset, -taskCommentBandRightInset,
-                                     -taskCommentBandInset);
+  const QRect area =
+      rect().adjusted(taskCommentBandInset, taskCommentBandInset, -taskCommentBandRightInset, -taskCommentBandInset);
   painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    fontMetrics().elidedText(m_display, Qt::ElideRight, area.width()));
 }

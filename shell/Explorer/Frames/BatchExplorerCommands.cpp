@@ -139,7 +139,8 @@ void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
       return;
     }
     // The choice is the project explorer's: the profile dialog, where profiles may also be made and edited.
-    const Qel::CPtr<IImagesImportProfile> chosen = GetProjectExplorerDialogs().ChooseImportProfile(GetSafeHwnd(), profiles);
+    const Qel::CPtr<IImagesImportProfile> chosen =
+        GetProjectExplorerDialogs().ChooseImportProfile(GetSafeHwnd(), profiles);
     if (chosen) ImportWithProfile(chosen.Get());
     return;
   }
@@ -541,8 +542,8 @@ void CBatchExplorerFrame::OnExport(Wex::UINT id) {
     break;
   case ExportToDatabaseCommand:
     if (const auto plan = PlanDatabaseExport(*this, *GetBatch(), DocumentsToExport())) {
-      const int asked = int((plan->runs.empty() ? 0 : plan->runs.front().documents.GetSize()) +
-                            plan->withoutDefinition.GetSize());
+      const int asked =
+          int((plan->runs.empty() ? 0 : plan->runs.front().documents.GetSize()) + plan->withoutDefinition.GetSize());
       RunProfiles(*plan, asked);
     }
     break;
@@ -619,8 +620,9 @@ bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
   // The settings the user last confirmed for this batch type, else the type's own, else the defaults.
   const Qel::CPtr<IBatchType> type = Export::BatchTypeOf(*batch);
   const int64_t typeId = type ? type->GetId() : batch->GetBatchType();
-  const Qel::CPtr<IExportOptions> typeOptions =
-      !type ? Qel::CPtr<IExportOptions>() : images ? type->GetImageExportOptions() : type->GetExportOptions();
+  const Qel::CPtr<IExportOptions> typeOptions = !type    ? Qel::CPtr<IExportOptions>()
+                                                : images ? type->GetImageExportOptions()
+                                                         : type->GetExportOptions();
   const int exportType = images ? ExportSettings::ET_ImageFile : ExportSettings::ET_DataFile;
   Qel::CPtr<IFileExportOptions> options = Qel::CheckedCast<IFileExportOptions>(
       ExportSettings::GetExportOptionsOfType(typeId, typeOptions.Get(), exportType));

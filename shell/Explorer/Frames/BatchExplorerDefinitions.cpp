@@ -235,11 +235,12 @@ bool CBatchExplorerFrame::UpdateToLatestDefinitions(IDefinitionVersions& version
     return false;
   }
   for (const QString& question : {texts.disabledQuestion, texts.changeQuestion})
-    if (!question.isEmpty() &&
-        Qel::MessageBoxW(Qel::CUnicodeString(question), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) != Qel::IDYES)
+    if (!question.isEmpty() && Qel::MessageBoxW(Qel::CUnicodeString(question), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {},
+                                                GetSafeHwnd()) != Qel::IDYES)
       return false;
   IBatch* batch = GetBatch();
-  CBatchProcess run(DefinitionsText("MSG_SH_DOCUMENT_PROCESS_PROGRESS"), DefinitionsText("MSG_SH_UPDATE_TO_LATEST_STATUS"),
+  CBatchProcess run(DefinitionsText("MSG_SH_DOCUMENT_PROCESS_PROGRESS"),
+                    DefinitionsText("MSG_SH_UPDATE_TO_LATEST_STATUS"),
                     DefinitionsText("MSG_SH_UPDATE_TO_LATEST_STATUS"));
   bool done = false;
   try {

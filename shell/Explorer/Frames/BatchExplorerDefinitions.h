@@ -77,8 +77,7 @@ public:
   virtual ~IBatchDefinitionDialogs() = default;
   // One definition by id; false: cancelled.
   virtual bool ChooseDocumentDefinition(Wex::HWND parent, FormsController::IDocumentTemplatesDB* definitions,
-                                        int64_t preselected, bool onlyWithVersion, int64_t batchType,
-                                        int64_t& chosen);
+                                        int64_t preselected, bool onlyWithVersion, int64_t batchType, int64_t& chosen);
   // A section of a definition; false: cancelled. chosen is null when it was deleted while the picker was open.
   virtual bool ChooseSection(Wex::HWND parent, FormsController::IDocumentTemplatesDB* definitions, int64_t preselected,
                              bool onlyWithVersion, int64_t batchType, Qel::CPtr<Qel::IObject>& chosen);

@@ -11,7 +11,6 @@
 using namespace FormsController;
 using namespace BatchExplorer;
 
-
 void CBatchExplorerFrame::OnFindCommand() {
   if (m_findDialog && m_findDialog->IsWindow()) {
     m_findDialog->SetActiveWindow();

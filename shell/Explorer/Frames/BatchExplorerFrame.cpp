@@ -195,12 +195,15 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_PREVIOUS_UNVERIFIED, &CBatchExplorerFrame::OnUpdateNavigate),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_PREVIOUS_DOCUMENT, &CBatchExplorerFrame::OnUpdateNavigate),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_NEXT_DOCUMENT, &CBatchExplorerFrame::OnUpdateNavigate),
-     Wex::MapCommandRange(CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST, CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_LAST,
-                          &CBatchExplorerFrame::OnSetDocumentPriority),
+     Wex::MapCommandRange(CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST,
+                          CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_LAST, &CBatchExplorerFrame::OnSetDocumentPriority),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST, &CBatchExplorerFrame::OnUpdateDocumentPriority),
-     Wex::MapUpdateUI(CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST + 1, &CBatchExplorerFrame::OnUpdateDocumentPriority),
-     Wex::MapUpdateUI(CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST + 2, &CBatchExplorerFrame::OnUpdateDocumentPriority),
-     Wex::MapUpdateUI(CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST + 3, &CBatchExplorerFrame::OnUpdateDocumentPriority),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST + 1,
+                      &CBatchExplorerFrame::OnUpdateDocumentPriority),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST + 2,
+                      &CBatchExplorerFrame::OnUpdateDocumentPriority),
+     Wex::MapUpdateUI(CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_FIRST + 3,
+                      &CBatchExplorerFrame::OnUpdateDocumentPriority),
      Wex::MapUpdateUI(CBatchExplorerFrame::ID_DOCUMENT_PRIORITY_LAST, &CBatchExplorerFrame::OnUpdateDocumentPriority),
      Wex::MapCommandRange(CBatchExplorerFrame::ID_BATCH_PRIORITY_FIRST, CBatchExplorerFrame::ID_BATCH_PRIORITY_LAST,
                           &CBatchExplorerFrame::OnSetBatchPriority),
@@ -333,8 +336,8 @@ Wex::HWND CBatchExplorerFrame::AttachViewHeader(Wex::HWND view) {
 }
 
 CDocumentFrameCaption* CBatchExplorerFrame::GetDocumentCaption() const {
-  Wex::CSplittableFrameItem* pane =
-      const_cast<CBatchExplorerFrame*>(this)->GetSplittableFrame(const_cast<CBatchExplorerFrame*>(this)->FindViewById(VIEW_DOCUMENT));
+  Wex::CSplittableFrameItem* pane = const_cast<CBatchExplorerFrame*>(this)->GetSplittableFrame(
+      const_cast<CBatchExplorerFrame*>(this)->FindViewById(VIEW_DOCUMENT));
   return pane ? dynamic_cast<CDocumentFrameCaption*>(Wex::CWindow::FromHandlePermanent(pane->GetHeader())) : nullptr;
 }
 

@@ -217,7 +217,8 @@ void CBatchExplorerFrame::OnNavigate(Wex::UINT id) {
     Qel::MessageBoxW(filter->GetNotFoundText(), Qel::MB_OK, {}, GetSafeHwnd());
     return;
   }
-  default: Qel::GenerateInternalError(batchNavigationSource, __LINE__);
+  default:
+    Qel::GenerateInternalError(batchNavigationSource, __LINE__);
   }
 }
 

@@ -225,9 +225,8 @@ void CBatchExplorerFrame::OnUpdateDocumentPriority(Wex::CCmdUI* ui) {
   GetSelectedObjects(groups);
   const Qel::CArray<Qel::CPtr<IDocument>> documents = GetSelected<IDocument>(groups);
   ui->Enable(!documents.IsEmpty());
-  ui->SetCheck(!documents.IsEmpty() && std::all_of(documents.begin(), documents.end(), [priority](const auto& d) {
-                 return d->GetPriority() == priority;
-               }));
+  ui->SetCheck(!documents.IsEmpty() && std::all_of(documents.begin(), documents.end(),
+                                                   [priority](const auto& d) { return d->GetPriority() == priority; }));
 }
 
 void CBatchExplorerFrame::OnSetBatchPriority(Wex::UINT id) {
@@ -317,7 +316,8 @@ void CBatchExplorerFrame::GoToDocumentError(bool forward) {
       OpenDocumentAtError(found.Get(), forward);
       return;
     }
-    if (FindDocument(forward, &assembling, false, false, false, open)) return ShowUnassembledInThumbnails(forward, false);
+    if (FindDocument(forward, &assembling, false, false, false, open))
+      return ShowUnassembledInThumbnails(forward, false);
   } else {
     if (FindDocument(forward, &assembling, false, false, false, nullptr))
       return ShowUnassembledInThumbnails(forward, false);
@@ -338,10 +338,15 @@ void CBatchExplorerFrame::GoToUnassembledDocument(bool forward) {
 
 void CBatchExplorerFrame::OnNavigateErrors(Wex::UINT id) {
   switch (id) {
-  case ID_NEXT_DOCUMENT_ERROR: return GoToDocumentError(true);
-  case ID_PREVIOUS_DOCUMENT_ERROR: return GoToDocumentError(false);
-  case ID_NEXT_UNASSEMBLED: return GoToUnassembledDocument(true);
-  case ID_PREVIOUS_UNASSEMBLED: return GoToUnassembledDocument(false);
-  default: Qel::GenerateInternalError(pageImagesSource, __LINE__);
+  case ID_NEXT_DOCUMENT_ERROR:
+    return GoToDocumentError(true);
+  case ID_PREVIOUS_DOCUMENT_ERROR:
+    return GoToDocumentError(false);
+  case ID_NEXT_UNASSEMBLED:
+    return GoToUnassembledDocument(true);
+  case ID_PREVIOUS_UNASSEMBLED:
+    return GoToUnassembledDocument(false);
+  default:
+    Qel::GenerateInternalError(pageImagesSource, __LINE__);
   }
 }

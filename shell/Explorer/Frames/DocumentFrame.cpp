@@ -347,9 +347,12 @@ bool CDocumentFrame::AskSaveChanges(bool switching) {
                               Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, Qel::CUnicodeString(" "), GetSafeHwnd());
   }
   switch (answer) {
-  case Qel::IDYES: return SaveData();
-  case Qel::IDCANCEL: return false;
-  default: return true;
+  case Qel::IDYES:
+    return SaveData();
+  case Qel::IDCANCEL:
+    return false;
+  default:
+    return true;
   }
 }
 
@@ -388,13 +391,17 @@ bool CDocumentFrame::HasErrors() const {
 
 bool CDocumentFrame::CanShowView(int viewId) {
   switch (viewId) {
-  case VIEW_PAGE: return HasPages();
-  case VIEW_FORM: return HasDefinition();
-  case VIEW_ERRORS: return HasErrors();
+  case VIEW_PAGE:
+    return HasPages();
+  case VIEW_FORM:
+    return HasDefinition();
+  case VIEW_ERRORS:
+    return HasErrors();
   case VIEW_FORMAT_ERRORS:
     return HasErrors() && DocumentFrameSettings() &&
            DocumentFrameSettings()->GetFormatErrorShowMode() == FESM_ErrorViewTop;
-  default: Qel::GenerateInternalError(documentFrameSource, __LINE__);
+  default:
+    Qel::GenerateInternalError(documentFrameSource, __LINE__);
   }
 }
 
@@ -424,7 +431,8 @@ Wex::HWND CDocumentFrame::CreateView(int viewId) {
     window = view->Create(GetSafeHwnd(), VIEW_FORMAT_ERRORS, true);
     break;
   }
-  default: Qel::GenerateInternalError(documentFrameSource, __LINE__);
+  default:
+    Qel::GenerateInternalError(documentFrameSource, __LINE__);
   }
   if (window) Wex::CWindow::FromHandlePermanent(window)->SetDlgCtrlID(Wex::UINT(viewId));
   return window;
@@ -498,8 +506,7 @@ void CDocumentFrame::FocusNodeInForm(IDocumentNode* node, bool evenAncestor) {
 
 void CDocumentFrame::FocusNodeInForm(ITemplateNode* field, bool select) {
   if (!m_document || !field) return;
-  if (IDocumentNode* node = DocumentFrameNodeOf(m_document->GetRootNode().Get(), field))
-    FocusNodeInForm(node, select);
+  if (IDocumentNode* node = DocumentFrameNodeOf(m_document->GetRootNode().Get(), field)) FocusNodeInForm(node, select);
 }
 
 void CDocumentFrame::ShowFieldFormatErrors(IDocumentNode* node) {
@@ -577,7 +584,8 @@ void CDocumentFrame::OnFormPane(Wex::UINT id) {
   case ID_FORM_FIRST_ABOVE:
     if (formSecond) node->SwapPanes();
     break;
-  default: Qel::GenerateInternalError(documentFrameSource, __LINE__);
+  default:
+    Qel::GenerateInternalError(documentFrameSource, __LINE__);
   }
   node->orientation = (id == ID_FORM_SECOND_ABOVE || id == ID_FORM_FIRST_ABOVE) ? 0 : 1;
   UpdateLayout();
@@ -591,10 +599,18 @@ void CDocumentFrame::OnUpdateFormPane(Wex::CCmdUI* ui) {
   const bool formSecond = !node->second.HoldsNode() && node->second.viewId == VIEW_FORM;
   bool marked = false;
   switch (ui->m_nID) {
-  case ID_FORM_SECOND_ABOVE: marked = formSecond && node->orientation != 1; break;
-  case ID_FORM_FIRST_BESIDE: marked = formFirst && node->orientation == 1; break;
-  case ID_FORM_FIRST_ABOVE: marked = formFirst && node->orientation != 1; break;
-  default: marked = formSecond && node->orientation == 1; break;
+  case ID_FORM_SECOND_ABOVE:
+    marked = formSecond && node->orientation != 1;
+    break;
+  case ID_FORM_FIRST_BESIDE:
+    marked = formFirst && node->orientation == 1;
+    break;
+  case ID_FORM_FIRST_ABOVE:
+    marked = formFirst && node->orientation != 1;
+    break;
+  default:
+    marked = formSecond && node->orientation == 1;
+    break;
   }
   ui->SetCheck(marked ? 1 : 0);
 }
@@ -784,8 +800,9 @@ void CDocumentFrame::OnIdleUpdate() {
 
 void CDocumentFrame::OnCanReleaseObjects(const Qel::CArray<Qel::CPtr<Qel::IObject>>& objects, bool* answer) {
   if (!answer || !m_document || objects.IsEmpty()) return;
-  const bool concerned = std::any_of(objects.begin(), objects.end(),
-                                     [this](const auto& object) { return DocumentFrameConcerns(object, m_document.Get()); });
+  const bool concerned = std::any_of(objects.begin(), objects.end(), [this](const auto& object) {
+    return DocumentFrameConcerns(object, m_document.Get());
+  });
   if (!concerned) return;
   if (!ShowDocument(nullptr, false)) *answer = false;
 }

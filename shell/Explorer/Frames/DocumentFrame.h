@@ -165,8 +165,12 @@ protected:
   void OnUpdateFormatErrorShowMode(Wex::CCmdUI* ui);
   void OnGotoUnverifiedOnConfirm();
   void OnUpdateGotoUnverifiedOnConfirm(Wex::CCmdUI* ui);
-  void OnBack() { if (!m_back.empty()) GoBack(); }
-  void OnForward() { if (CanGoForward()) GoForward(); }
+  void OnBack() {
+    if (!m_back.empty()) GoBack();
+  }
+  void OnForward() {
+    if (CanGoForward()) GoForward();
+  }
   void OnUpdateBack(Wex::CCmdUI* ui) { ui->Enable(!m_back.empty()); }
   void OnUpdateForward(Wex::CCmdUI* ui) { ui->Enable(CanGoForward()); }
   void OnCheckRules();

@@ -70,7 +70,8 @@ void CTaskExplorerFrame::AddToPendingExceptionTask() {
 }
 
 void CTaskExplorerFrame::RemoveFromPendingExceptionTasks() {
-  for (const Qel::CPtr<IDocument>& document : SelectedTaskDocuments()) ReleaseDocumentFromPendingTask(document->GetId());
+  for (const Qel::CPtr<IDocument>& document : SelectedTaskDocuments())
+    ReleaseDocumentFromPendingTask(document->GetId());
   RepaintDocumentViews();
 }
 

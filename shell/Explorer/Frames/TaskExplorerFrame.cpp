@@ -27,9 +27,7 @@ const char taskExplorerSource[] = "Frame\\TaskExplorerFrame";
 constexpr int taskExplorerAssemblingStage = 300;
 
 // The task service of the main window's project; null without one (a frame made outside the program).
-IMainFrameAccess* TaskExplorerMainFrame() {
-  return GetMainFrameAccess();
-}
+IMainFrameAccess* TaskExplorerMainFrame() { return GetMainFrameAccess(); }
 
 Qel::CPtr<IServerTaskManager> TaskExplorerTaskManager() {
   IMainFrameAccess* frame = TaskExplorerMainFrame();
@@ -74,38 +72,38 @@ Qel::CPtr<IBatch> TaskExplorerBatchOrFail(IEnterpriseTask* task) {
 
 }  // namespace
 
-WEX_MESSAGE_MAP(CTaskExplorerFrame, CBatchExplorerFrame,
-                {Wex::MapCommand(CTaskExplorerFrame::ID_CHECK_BATCH_INTEGRITY, &CTaskExplorerFrame::OnShowBatchIntegrity),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_CHECK_BATCH_INTEGRITY, &CTaskExplorerFrame::OnUpdateAlways),
-                 Wex::MapCommand(CTaskExplorerFrame::ID_SEND_TASK_ON, &CTaskExplorerFrame::OnSendTaskOn),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_SEND_TASK_ON, &CTaskExplorerFrame::OnUpdateHandOver),
-                 Wex::MapCommand(CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE, &CTaskExplorerFrame::OnSendTaskOn),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE, &CTaskExplorerFrame::OnUpdateHandOver),
-                 Wex::MapCommand(CTaskExplorerFrame::ID_POSTPONE_TASK, &CTaskExplorerFrame::OnPostponeTask),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_POSTPONE_TASK, &CTaskExplorerFrame::OnUpdateHandOver),
-                 Wex::MapCommand(CTaskExplorerFrame::ID_CANCEL_TASK, &CTaskExplorerFrame::OnCancelTask),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_CANCEL_TASK, &CTaskExplorerFrame::OnUpdateHandOver),
-                 Wex::MapCommand(CTaskExplorerFrame::ID_COMPLETE_TASK, &CTaskExplorerFrame::OnCompleteTask),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_COMPLETE_TASK, &CTaskExplorerFrame::OnUpdateAlways),
-                 Wex::MapCommand(CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS,
-                                 &CTaskExplorerFrame::OnSendDocumentsToExceptions),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS,
-                                  &CTaskExplorerFrame::OnUpdateSendDocumentsToExceptions),
-                 Wex::MapCommand(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND, &CTaskExplorerFrame::OnToggleCommentBand),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND,
-                                  &CTaskExplorerFrame::OnUpdateToggleCommentBand),
-                 Wex::MapCommand(CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK,
-                                 &CTaskExplorerFrame::OnAddToPendingExceptionTask),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK,
-                                  &CTaskExplorerFrame::OnUpdateAddToPendingExceptionTask),
-                 Wex::MapCommand(CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS,
-                                 &CTaskExplorerFrame::OnRemoveFromPendingExceptionTasks),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS,
-                                  &CTaskExplorerFrame::OnUpdateRemoveFromPendingExceptionTasks),
-                 Wex::MapCommand(CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS,
-                                 &CTaskExplorerFrame::OnEditPendingExceptionTasks),
-                 Wex::MapUpdateUI(CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS,
-                                  &CTaskExplorerFrame::OnUpdateEditPendingExceptionTasks)})
+WEX_MESSAGE_MAP(
+    CTaskExplorerFrame, CBatchExplorerFrame,
+    {Wex::MapCommand(CTaskExplorerFrame::ID_CHECK_BATCH_INTEGRITY, &CTaskExplorerFrame::OnShowBatchIntegrity),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_CHECK_BATCH_INTEGRITY, &CTaskExplorerFrame::OnUpdateAlways),
+     Wex::MapCommand(CTaskExplorerFrame::ID_SEND_TASK_ON, &CTaskExplorerFrame::OnSendTaskOn),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_SEND_TASK_ON, &CTaskExplorerFrame::OnUpdateHandOver),
+     Wex::MapCommand(CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE, &CTaskExplorerFrame::OnSendTaskOn),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE, &CTaskExplorerFrame::OnUpdateHandOver),
+     Wex::MapCommand(CTaskExplorerFrame::ID_POSTPONE_TASK, &CTaskExplorerFrame::OnPostponeTask),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_POSTPONE_TASK, &CTaskExplorerFrame::OnUpdateHandOver),
+     Wex::MapCommand(CTaskExplorerFrame::ID_CANCEL_TASK, &CTaskExplorerFrame::OnCancelTask),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_CANCEL_TASK, &CTaskExplorerFrame::OnUpdateHandOver),
+     Wex::MapCommand(CTaskExplorerFrame::ID_COMPLETE_TASK, &CTaskExplorerFrame::OnCompleteTask),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_COMPLETE_TASK, &CTaskExplorerFrame::OnUpdateAlways),
+     Wex::MapCommand(CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS,
+                     &CTaskExplorerFrame::OnSendDocumentsToExceptions),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_SEND_DOCUMENTS_TO_EXCEPTIONS,
+                      &CTaskExplorerFrame::OnUpdateSendDocumentsToExceptions),
+     Wex::MapCommand(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND, &CTaskExplorerFrame::OnToggleCommentBand),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_TOGGLE_COMMENT_BAND, &CTaskExplorerFrame::OnUpdateToggleCommentBand),
+     Wex::MapCommand(CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK,
+                     &CTaskExplorerFrame::OnAddToPendingExceptionTask),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_ADD_TO_PENDING_EXCEPTION_TASK,
+                      &CTaskExplorerFrame::OnUpdateAddToPendingExceptionTask),
+     Wex::MapCommand(CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS,
+                     &CTaskExplorerFrame::OnRemoveFromPendingExceptionTasks),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_REMOVE_FROM_PENDING_EXCEPTION_TASKS,
+                      &CTaskExplorerFrame::OnUpdateRemoveFromPendingExceptionTasks),
+     Wex::MapCommand(CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS,
+                     &CTaskExplorerFrame::OnEditPendingExceptionTasks),
+     Wex::MapUpdateUI(CTaskExplorerFrame::ID_EDIT_PENDING_EXCEPTION_TASKS,
+                      &CTaskExplorerFrame::OnUpdateEditPendingExceptionTasks)})
 
 CTaskExplorerFrame::CTaskExplorerFrame(IEnterpriseTask* task)
     : CBatchExplorerFrame(TaskExplorerBatchOrFail(task).Get(), false), m_task(task) {}
@@ -147,14 +145,14 @@ bool CTaskExplorerFrame::IsListMode() const {
   const CShellSettings* settings = CShellSettings::Instance();
   if (!settings) return true;
   return GetTaskStage() == taskExplorerAssemblingStage ? settings->m_projectExplorerFrame.ShowListViewInAssemblingQueue
-                                                 : settings->m_projectExplorerFrame.ShowListView;
+                                                       : settings->m_projectExplorerFrame.ShowListView;
 }
 
 void CTaskExplorerFrame::SetListMode(bool grid) {
   CShellSettings* settings = CShellSettings::Instance();
   if (!settings) return;
   (GetTaskStage() == taskExplorerAssemblingStage ? settings->m_projectExplorerFrame.ShowListViewInAssemblingQueue
-                                           : settings->m_projectExplorerFrame.ShowListView) = grid;
+                                                 : settings->m_projectExplorerFrame.ShowListView) = grid;
 }
 
 bool CTaskExplorerFrame::CreateWorkAreaWindow(Wex::CWindow* parent) {
@@ -267,8 +265,7 @@ void CTaskExplorerFrame::SendTaskOn() {
 
 void CTaskExplorerFrame::OfferPendingExceptionTasks(IServerTaskManager& manager, const char* question) {
   if (m_pendingExceptionTasks.empty()) return;
-  if (Qel::MessageBoxW(Qel::CMessage(question), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) ==
-      Qel::IDYES)
+  if (Qel::MessageBoxW(Qel::CMessage(question), Qel::MB_YESNO | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) == Qel::IDYES)
     CreatePendingExceptionTasks(manager);
 }
 

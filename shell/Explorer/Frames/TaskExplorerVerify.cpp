@@ -20,9 +20,7 @@ constexpr int taskCompletionValidationStage = 600;
 constexpr int taskCompletionExportConfirmationStage = 700;
 constexpr int taskCompletionAssemblingStage = 300;
 
-IMainFrameAccess* TaskCompletionMainFrame() {
-  return GetMainFrameAccess();
-}
+IMainFrameAccess* TaskCompletionMainFrame() { return GetMainFrameAccess(); }
 
 bool TaskCompletionPromptsSave() {
   const CShellSettings* settings = CShellSettings::Instance();
@@ -79,15 +77,15 @@ bool CTaskExplorerFrame::QueryCompleteTask() {
   const int stage = GetTaskStage();
   if (stage == taskCompletionValidationStage || stage == kStageExceptions) return true;
   const CCompletionFindings found = ExamineTaskDocuments();
-  if (found.unprocessed &&
-      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CLOSE_TASK_WITH_UNPROCESSED_DOCS"),
-                       Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION, {}, GetSafeHwnd()) != Qel::IDYES)
+  if (found.unprocessed && Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_CLOSE_TASK_WITH_UNPROCESSED_DOCS"),
+                                            Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION, {}, GetSafeHwnd()) != Qel::IDYES)
     return false;
   const bool assemblingStage = stage == taskCompletionAssemblingStage;
   const Qel::CUnicodeString errors = CompletionErrorsText(found, assemblingStage);
   if (errors.IsEmpty()) return true;
   switch (Qel::MessageBoxW(errors, Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd())) {
-  case Qel::IDCANCEL: return false;
+  case Qel::IDCANCEL:
+    return false;
   case Qel::IDYES:
     // The user would rather see to the errors first: the next one is shown and the task stays here.
     if (assemblingStage)
@@ -95,7 +93,8 @@ bool CTaskExplorerFrame::QueryCompleteTask() {
     else
       GoToDocumentError(true);
     return false;
-  default: return true;
+  default:
+    return true;
   }
 }
 

@@ -11,7 +11,8 @@
 
 using namespace FormsController;
 
-CTaskSuperGridView::CTaskSuperGridView(CTaskExplorerFrame* frame) : CBatchExplorerGrid(frame->GetBatch()), m_frame(frame) {}
+CTaskSuperGridView::CTaskSuperGridView(CTaskExplorerFrame* frame)
+    : CBatchExplorerGrid(frame->GetBatch()), m_frame(frame) {}
 
 CListColumns& CTaskSuperGridView::GetViewColumns() { return *GetShellSettings().m_taskColumns; }
 

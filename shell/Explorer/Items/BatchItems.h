@@ -111,6 +111,5 @@ private:
 // 100%.
 Qel::CUnicodeString FormatShareOfDocuments(int n, int d);
 
-
 // The kind of the selection of the item's explorer view (the root's when nothing is selected); 0 without a view.
 int GetCurrentItemKind(CTreeItem* item);

@@ -83,9 +83,7 @@ bool CServerListView::Create(Wex::HWND parent, Wex::UINT id) {
   return true;
 }
 
-IMainFrameAccess* CServerListView::MainFrame() {
-  return GetMainFrameAccess();
-}
+IMainFrameAccess* CServerListView::MainFrame() { return GetMainFrameAccess(); }
 
 IProject* CServerListView::Workspace() {
   IMainFrameAccess* frame = MainFrame();

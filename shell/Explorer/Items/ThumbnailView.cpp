@@ -48,7 +48,6 @@ QImage LoadStrip(const char* key) {
 
 }  // namespace
 
-
 WEX_MESSAGE_MAP(CThumbnailView, Wex::CScrollFrameWindow,
                 {Wex::MapMessage(Wex::WM_PAINT, &CThumbnailView::OnPaint),
                  Wex::MapMessage(Wex::WM_SIZE, &CThumbnailView::OnSize),
@@ -986,4 +985,3 @@ CPageWrapper* CThumbnailView::PageAt(const QPoint& point) const {
   const int page = document->PageAt(point);
   return page < 0 ? nullptr : document->GetPage(page);
 }
-

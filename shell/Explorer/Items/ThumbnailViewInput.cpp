@@ -557,4 +557,3 @@ Wex::LRESULT CThumbnailView::OnGetObjects(Wex::UINT, Wex::WPARAM, Wex::LPARAM lP
   if (m_busyLock == 0) *groups.back() = GetSelectedObjects();
   return 0;
 }
-

@@ -641,4 +641,3 @@ void CThumbnailView::OnShowObject(Qel::IObject* object) {
   SelectFocused();
   InvalidateAll();
 }
-

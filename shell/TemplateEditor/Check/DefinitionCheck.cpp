@@ -139,7 +139,8 @@ CHandprintFormatFindings CheckHandprintedDates(const CFieldDataType& type, uint1
   for (const TDateTimeFormat& format : type.date.formats) {
     if (format.flags & kHandprintDateParts) reader.CheckSeparator(format.dateSeparator, findings);
     if (format.flags & kHandprintTimeParts) reader.CheckSeparator(format.timeSeparator, findings);
-    if ((format.flags & kHandprintLocaleParts) && !findings.localeProblem) findings.localeProblem = !reader.ReadsLocale(locale);
+    if ((format.flags & kHandprintLocaleParts) && !findings.localeProblem)
+      findings.localeProblem = !reader.ReadsLocale(locale);
   }
   return findings;
 }
@@ -148,8 +149,8 @@ CHandprintFormatFindings CheckHandprintedDates(const CFieldDataType& type, uint1
 CHandprintFormatFindings CheckHandprintedNumbers(const CFieldDataType& type, uint16_t locale,
                                                  const CHandprintReader& reader) {
   CHandprintFormatFindings findings;
-  const QLocale numbers = locale && Linvo::Languages::IsValidId(locale) ? Linvo::Languages::GetLocale(locale)
-                                                                         : QLocale::c();
+  const QLocale numbers =
+      locale && Linvo::Languages::IsValidId(locale) ? Linvo::Languages::GetLocale(locale) : QLocale::c();
   if (!type.number.integer) reader.CheckSeparator(numbers.decimalPoint().front().unicode(), findings);
   if (!(numbers.numberOptions() & QLocale::OmitGroupSeparator))
     reader.CheckSeparator(numbers.groupSeparator().front().unicode(), findings);
@@ -173,8 +174,8 @@ void CheckHandprintedField(ITemplateNode* node, IDocumentTemplate* definition, I
     // the field's first language.
     const uint16_t locale = type.languageId ? type.languageId : (ids.empty() ? uint16_t(0) : ids[0]);
     const CHandprintReader reader(languages, ids);
-    const CHandprintFormatFindings findings = kind == FVT_Date ? CheckHandprintedDates(type, locale, reader)
-                                                               : CheckHandprintedNumbers(type, locale, reader);
+    const CHandprintFormatFindings findings =
+        kind == FVT_Date ? CheckHandprintedDates(type, locale, reader) : CheckHandprintedNumbers(type, locale, reader);
     if (!findings.unsupported.isEmpty())
       warnings.Add(Qel::CMessage("MSG_SH_NO_HANDPRINTED_SUPPORT_FOR_FORMATS_IN_FIELD", findings.unsupported,
                                  HandprintFieldName(node)));

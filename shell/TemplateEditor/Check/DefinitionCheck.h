@@ -51,8 +51,8 @@ private:
 };
 
 // Warns of the fields read as handprint that the installed recognition data cannot read so: a handprinted field
-// in a language whose data has no line recogniser for hand-printed letters (one text per field). The texts are appended to `warnings`; nothing is changed. `languages` null: the
-// installed data.
+// in a language whose data has no line recogniser for hand-printed letters (one text per field). The texts are appended
+// to `warnings`; nothing is changed. `languages` null: the installed data.
 void CheckHandprintedSupport(FormsController::IDocumentTemplate* definition,
                              FormsController::IRecognitionLanguages* languages,
                              Qel::CArray<Qel::CUnicodeString>& warnings);

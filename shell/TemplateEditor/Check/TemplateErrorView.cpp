@@ -55,10 +55,10 @@ CTemplateErrorView::CTemplateErrorView(const Qel::CArray<Qel::CUnicodeString>* e
 CTemplateErrorView::~CTemplateErrorView() = default;
 
 bool CTemplateErrorView::Create(Wex::HWND parent, int id) {
-  Wex::HWND window = Wex::CWindow::Create(parent, Qel::CRect(), {},
-                                          Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN | Wex::WS_VSCROLL |
-                                              Wex::WS_HSCROLL,
-                                          Wex::WS_EX_CLIENTEDGE, id);
+  Wex::HWND window =
+      Wex::CWindow::Create(parent, Qel::CRect(), {},
+                           Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN | Wex::WS_VSCROLL | Wex::WS_HSCROLL,
+                           Wex::WS_EX_CLIENTEDGE, id);
   if (!window) return false;
   window->setMouseTracking(true);
   window->setFocusPolicy(Qt::ClickFocus);
@@ -232,7 +232,7 @@ Wex::LRESULT CTemplateErrorView::OnPaint(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bo
     const CTemplateErrorItem& item = *m_items[size_t(i)];
     if (!item.rect.intersects(visible)) continue;
     const bool selected = i == m_selected;
-    painter->fillRect(item.rect, TemplateErrorViewColor(selected       ? Wex::COLOR_HIGHLIGHT
+    painter->fillRect(item.rect, TemplateErrorViewColor(selected     ? Wex::COLOR_HIGHLIGHT
                                                         : i == m_hot ? Wex::COLOR_BTNFACE
                                                                      : Wex::COLOR_WINDOW));
     const QImage image = TemplateErrorViewImage(item.image);
@@ -291,12 +291,23 @@ Wex::LRESULT CTemplateErrorView::OnKeyDown(Wex::UINT, Wex::WPARAM wParam, Wex::L
   if (m_items.empty()) return 0;
   const int last = GetItemCount() - 1;
   switch (int(wParam)) {
-  case Wex::VK_ESCAPE: SelectItem(-1); break;
-  case Wex::VK_HOME: SelectItem(0); break;
-  case Wex::VK_END: SelectItem(last); break;
-  case Wex::VK_UP: SelectItem(m_selected <= 0 ? 0 : m_selected - 1); break;
-  case Wex::VK_DOWN: SelectItem(m_selected < 0 ? 0 : std::min(last, m_selected + 1)); break;
-  default: break;
+  case Wex::VK_ESCAPE:
+    SelectItem(-1);
+    break;
+  case Wex::VK_HOME:
+    SelectItem(0);
+    break;
+  case Wex::VK_END:
+    SelectItem(last);
+    break;
+  case Wex::VK_UP:
+    SelectItem(m_selected <= 0 ? 0 : m_selected - 1);
+    break;
+  case Wex::VK_DOWN:
+    SelectItem(m_selected < 0 ? 0 : std::min(last, m_selected + 1));
+    break;
+  default:
+    break;
   }
   return 0;
 }

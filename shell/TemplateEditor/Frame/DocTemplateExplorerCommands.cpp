@@ -185,14 +185,23 @@ bool CFrame::IsSingleSectionSelected() {
 
 int CFrame::ImageOperationOfCommand(Wex::UINT id) {
   switch (id) {
-  case 40240: return PIT_RotateClockwise;
-  case 40241: return PIT_RotateCounterClockwise;
-  case 40242: return PIT_RotateUpsideDown;
-  case 40243: return PIT_MirrorLeftRight;
-  case 40244: return PIT_MirrorTopBottom;
-  case 40245: return PIT_InvertColors;
-  case 40246: return PIT_MakeBlackAndWhite;
-  default: Qel::GenerateInternalError(ptCommandsSource, __LINE__); return -1;
+  case 40240:
+    return PIT_RotateClockwise;
+  case 40241:
+    return PIT_RotateCounterClockwise;
+  case 40242:
+    return PIT_RotateUpsideDown;
+  case 40243:
+    return PIT_MirrorLeftRight;
+  case 40244:
+    return PIT_MirrorTopBottom;
+  case 40245:
+    return PIT_InvertColors;
+  case 40246:
+    return PIT_MakeBlackAndWhite;
+  default:
+    Qel::GenerateInternalError(ptCommandsSource, __LINE__);
+    return -1;
   }
 }
 
@@ -342,8 +351,8 @@ void CFrame::OnDetectFields() {
   const bool fields = !view || view->GetBlockMode();
   CSelectBlockTypesDialog dialog(fields);
   dialog.Create(GetSafeHwnd());
-  dialog.SetTitle(Qel::GetMessageText(fields ? "MSG_SH_SELECT_FIELD_TYPE_FOR_SEARCH"
-                                             : "MSG_SH_SELECT_ANCHOR_TYPE_FOR_SEARCH"));
+  dialog.SetTitle(
+      Qel::GetMessageText(fields ? "MSG_SH_SELECT_FIELD_TYPE_FOR_SEARCH" : "MSG_SH_SELECT_ANCHOR_TYPE_FOR_SEARCH"));
   dialog.DisableTypes({TBT_Group, TBT_Table, TBT_CheckmarkGroup, TBT_Picture});
   if (dialog.DoModal() != Qel::IDOK) return;
   Qel::CArray<int> types;
@@ -433,8 +442,7 @@ void CFrame::OnUpdateDeleteBlocks(Wex::CCmdUI* ui) {
   const CBlockList blocks = CollectBlocksToDelete(selection);
   // Every block is looked at: a read-only section's blocks are not deleted, whichever place they have.
   for (const Qel::CPtr<ITemplateBlock>& block : blocks)
-    if (block->GetParentBlock() && PtIsFlagged(block->GetPageTemplate()->GetSection().Get()))
-      return ui->Enable(false);
+    if (block->GetParentBlock() && PtIsFlagged(block->GetPageTemplate()->GetSection().Get())) return ui->Enable(false);
   ui->Enable(!blocks.IsEmpty());
 }
 
@@ -494,8 +502,7 @@ CFrame::CNodeList CFrame::CollectTargetFields(const CObjectGroups& selection) {
 bool CFrame::CanUngroup(ITemplateNode* field) {
   const Qel::CPtr<ITemplateNode> parent = field ? field->GetParent() : nullptr;
   const Qel::CPtr<ITemplateNode> grandparent = parent ? parent->GetParent() : nullptr;
-  if (!TemplateNodes::HasGrandparent(field) || TemplateNodes::IsLocked(field) ||
-      TemplateNodes::IsLocked(parent.Get()))
+  if (!TemplateNodes::HasGrandparent(field) || TemplateNodes::IsLocked(field) || TemplateNodes::IsLocked(parent.Get()))
     return false;
   if (TemplateNodes::IsGroupType(field->GetType()) && field->GetChildren() && field->GetChildren()->GetCount() > 0 &&
       !TemplateNodes::HasInstances(field))
@@ -506,8 +513,7 @@ bool CFrame::CanUngroup(ITemplateNode* field) {
 
 bool CFrame::CanGroup(ITemplateNode* field) {
   const Qel::CPtr<ITemplateNode> parent = field ? field->GetParent() : nullptr;
-  if (!TemplateNodes::HasGrandparent(field) || TemplateNodes::IsLocked(field) ||
-      TemplateNodes::IsLocked(parent.Get()))
+  if (!TemplateNodes::HasGrandparent(field) || TemplateNodes::IsLocked(field) || TemplateNodes::IsLocked(parent.Get()))
     return false;
   return (parent->GetType() == TNT_Group || parent->GetType() == TNT_Section) &&
          !TemplateNodes::HasInstances(parent.Get());
@@ -572,9 +578,8 @@ void CFrame::OnUpdateUngroupFields(Wex::CCmdUI* ui) {
   CObjectGroups selection;
   GetSelectedObjects(selection);
   const CNodeList fields = CollectTargetFields(selection);
-  ui->Enable(!fields.IsEmpty() && std::all_of(fields.begin(), fields.end(), [](const Qel::CPtr<ITemplateNode>& f) {
-    return CanUngroup(f.Get());
-  }));
+  ui->Enable(!fields.IsEmpty() && std::all_of(fields.begin(), fields.end(),
+                                              [](const Qel::CPtr<ITemplateNode>& f) { return CanUngroup(f.Get()); }));
 }
 
 void CFrame::OnUngroupFields() {
@@ -702,27 +707,40 @@ void CFrame::OnGroupFields() {
 
 int CFrame::FieldTypeOfCommand(Wex::UINT id) {
   switch (id) {
-  case ID_ADD_PICTURE_FIELD: return TNT_Picture;
-  case ID_ADD_TEXT_FIELD: return TNT_Text;
-  case ID_ADD_CHECKMARK_FIELD: return TNT_Checkmark;
-  case ID_ADD_CHECKMARK_GROUP_FIELD: return TNT_CheckmarkGroup;
-  case ID_ADD_BARCODE_FIELD: return TNT_Barcode;
-  case ID_ADD_TABLE_FIELD: return TNT_Table;
-  case ID_ADD_GROUP_FIELD: return TNT_Group;
-  case ID_ADD_SERVICE_FIELD: return -1;
-  default: Qel::GenerateInternalError(ptCommandsSource, __LINE__); return -1;
+  case ID_ADD_PICTURE_FIELD:
+    return TNT_Picture;
+  case ID_ADD_TEXT_FIELD:
+    return TNT_Text;
+  case ID_ADD_CHECKMARK_FIELD:
+    return TNT_Checkmark;
+  case ID_ADD_CHECKMARK_GROUP_FIELD:
+    return TNT_CheckmarkGroup;
+  case ID_ADD_BARCODE_FIELD:
+    return TNT_Barcode;
+  case ID_ADD_TABLE_FIELD:
+    return TNT_Table;
+  case ID_ADD_GROUP_FIELD:
+    return TNT_Group;
+  case ID_ADD_SERVICE_FIELD:
+    return -1;
+  default:
+    Qel::GenerateInternalError(ptCommandsSource, __LINE__);
+    return -1;
   }
 }
 
 bool CFrame::ContainerTakesField(int containerType, Wex::UINT id) {
   FieldTypeOfCommand(id);
   switch (containerType) {
-  case TNT_CheckmarkGroup: return id == ID_ADD_CHECKMARK_FIELD;
+  case TNT_CheckmarkGroup:
+    return id == ID_ADD_CHECKMARK_FIELD;
   case TNT_Group:
-  case TNT_Section: return true;
+  case TNT_Section:
+    return true;
   case TNT_Table:
     return id != ID_ADD_TABLE_FIELD && id != ID_ADD_GROUP_FIELD && id != ID_ADD_CHECKMARK_GROUP_FIELD;
-  default: return false;
+  default:
+    return false;
   }
 }
 
@@ -774,8 +792,7 @@ void CFrame::OnAddField(Wex::UINT id) {
   Qel::CPtr<ITemplateNode> field;
   if (id == ID_ADD_SERVICE_FIELD) {
     // A service field is a text field without blocks: its value is given by rules and scripts, not read.
-    const Qel::CUnicodeString name =
-        MakeUniqueChildName(children.Get(), Qel::GetMessageText("MSG_SH_SERVICE_FIELD"));
+    const Qel::CUnicodeString name = MakeUniqueChildName(children.Get(), Qel::GetMessageText("MSG_SH_SERVICE_FIELD"));
     field = children->CreateNode(TNT_Text, name);
     // Not read from the page: filled from its source, the batch's name until another is chosen.
     GetTemplateNodeSettings(field.Get())->SetUsageCode(FUC_Service);

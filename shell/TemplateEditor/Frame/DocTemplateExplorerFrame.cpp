@@ -188,8 +188,7 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_LAYOUT_TOOLBARS_VERTICAL,
                       &CDocTemplateExplorerFrame::OnUpdateLayoutToolbarOrientation),
      Wex::MapCommand(CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE, &CDocTemplateExplorerFrame::OnCheckTemplate),
-     Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE,
-                      &CDocTemplateExplorerFrame::OnUpdateCheckTemplate)})
+     Wex::MapUpdateUI(CDocTemplateExplorerFrame::ID_CHECK_TEMPLATE, &CDocTemplateExplorerFrame::OnUpdateCheckTemplate)})
 
 CDocTemplateExplorerFrame::CDocTemplateExplorerFrame(IDocumentTemplate* definition)
     : CExplorerFrame(definition ? static_cast<Qel::IObject*>(definition->GetTemplateNodes().Get()) : nullptr) {
@@ -674,8 +673,7 @@ void CDocTemplateExplorerFrame::OnUpdateToggleForm(Wex::CCmdUI* ui) {
 
 void CDocTemplateExplorerFrame::OnLayoutToolbarOrientation(Wex::UINT id) {
   CTemplateBoxFrame* pane = GetTemplateBoxFrame();
-  if (!pane || (id != ID_LAYOUT_TOOLBARS_HORIZONTAL && id != ID_LAYOUT_TOOLBARS_VERTICAL))
-    Qel::GenerateInternalError();
+  if (!pane || (id != ID_LAYOUT_TOOLBARS_HORIZONTAL && id != ID_LAYOUT_TOOLBARS_VERTICAL)) Qel::GenerateInternalError();
   pane->SetToolbarHorizontal(id == ID_LAYOUT_TOOLBARS_HORIZONTAL);
 }
 

@@ -12,7 +12,8 @@ Qel::CArray<Qel::CPtr<ISectionTemplate>> FlexibleDescriptionSections(IDocumentTe
   const Qel::CPtr<ITemplateNodes> nodes = definition ? definition->GetTemplateNodes() : nullptr;
   for (int i = 0; nodes && i < nodes->GetCount(); ++i) {
     const Qel::CPtr<ITemplateNode> node = nodes->GetAt(i);
-    if (auto* section = dynamic_cast<ISectionTemplate*>(node.Get())) sections.push_back(Qel::CPtr<ISectionTemplate>(section));
+    if (auto* section = dynamic_cast<ISectionTemplate*>(node.Get()))
+      sections.push_back(Qel::CPtr<ISectionTemplate>(section));
   }
   return sections;
 }

@@ -124,20 +124,22 @@ WEX_MESSAGE_MAP(
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_TEST_DOCUMENT, &CDocumentTemplateFrame::OnUpdateTestDocument),
      Wex::MapCommand(CDocumentTemplateFrame::ID_LEAVE_TEST, &CDocumentTemplateFrame::CloseTestMode),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_LEAVE_TEST, &CDocumentTemplateFrame::OnUpdateLeaveTest),
-     Wex::MapCommandRange(CDocumentTemplateFrame::ID_RULES_SCRIPT_MODULE, CDocumentTemplateFrame::ID_EXPORT_SCRIPT_MODULE,
-                          &CDocumentTemplateFrame::EditScriptModule),
+     Wex::MapCommandRange(CDocumentTemplateFrame::ID_RULES_SCRIPT_MODULE,
+                          CDocumentTemplateFrame::ID_EXPORT_SCRIPT_MODULE, &CDocumentTemplateFrame::EditScriptModule),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_RULES_SCRIPT_MODULE, &CDocumentTemplateFrame::OnUpdateNoTest),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_EXPORT_SCRIPT_MODULE, &CDocumentTemplateFrame::OnUpdateNoTest),
      Wex::MapCommand(CDocumentTemplateFrame::ID_EXPORT_SETTINGS, &CDocumentTemplateFrame::EditExportSettings),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_EXPORT_SETTINGS, &CDocumentTemplateFrame::OnUpdateNoTest),
      Wex::MapCommandRange(CDocumentTemplateFrame::ID_NEXT_ERROR_OR_FIELD,
-                          CDocumentTemplateFrame::ID_PREVIOUS_ERROR_OR_FIELD, &CDocumentTemplateFrame::NavigateTestDocument),
+                          CDocumentTemplateFrame::ID_PREVIOUS_ERROR_OR_FIELD,
+                          &CDocumentTemplateFrame::NavigateTestDocument),
      Wex::MapCommandRange(CDocumentTemplateFrame::ID_NEXT_FIELD, CDocumentTemplateFrame::ID_PREVIOUS_FIELD,
                           &CDocumentTemplateFrame::NavigateTestDocument),
      Wex::MapCommandRange(CDocumentTemplateFrame::ID_NEXT_ERROR, CDocumentTemplateFrame::ID_PREVIOUS_ERROR,
                           &CDocumentTemplateFrame::NavigateTestDocument),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_NEXT_ERROR_OR_FIELD, &CDocumentTemplateFrame::OnUpdateNavigateTest),
-     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_PREVIOUS_ERROR_OR_FIELD, &CDocumentTemplateFrame::OnUpdateNavigateTest),
+     Wex::MapUpdateUI(CDocumentTemplateFrame::ID_PREVIOUS_ERROR_OR_FIELD,
+                      &CDocumentTemplateFrame::OnUpdateNavigateTest),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_NEXT_FIELD, &CDocumentTemplateFrame::OnUpdateNavigateTest),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_PREVIOUS_FIELD, &CDocumentTemplateFrame::OnUpdateNavigateTest),
      Wex::MapUpdateUI(CDocumentTemplateFrame::ID_NEXT_ERROR, &CDocumentTemplateFrame::OnUpdateNavigateTest),
@@ -203,7 +205,8 @@ void CDocumentTemplateFrame::Bind(IDocumentTemplate* definition) {
       for (const auto& gone : *removed)
         if (gone == m_definition) {
           // Not inside the list's report: taking the other definition lets go of this sink.
-          QMetaObject::invokeMethod(GetSafeHwnd(), [this] { FollowReplacedDefinition(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              GetSafeHwnd(), [this] { FollowReplacedDefinition(); }, Qt::QueuedConnection);
           return;
         }
     };

@@ -19,8 +19,7 @@ std::unique_ptr<CCommonScriptHolder> ScriptModuleHolder(IScriptUnits* units, boo
   Qel::CPtr<IScriptUnit> unit = units->FindByName(rules ? RulesScriptModuleName : ExportScriptModuleName);
   if (!unit) Qel::GenerateInternalError(ScriptModulesSource, __LINE__);
   return std::make_unique<CScriptUnitHolder>(
-      unit.Get(),
-      Qel::GetMessageText(rules ? "MSG_RUL_RULE_SCRIPT_MODULE" : "MSG_RUL_EXPORT_SCRIPT_MODULE"),
+      unit.Get(), Qel::GetMessageText(rules ? "MSG_RUL_RULE_SCRIPT_MODULE" : "MSG_RUL_EXPORT_SCRIPT_MODULE"),
       rules ? SC_RulesModule : SC_ExportModule, readOnly);
 }
 

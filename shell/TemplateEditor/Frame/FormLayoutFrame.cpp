@@ -149,10 +149,11 @@ CFormLayoutFrame::~CFormLayoutFrame() {
 }
 
 Wex::HWND CFormLayoutFrame::Create(Wex::HWND parent, Wex::UINT id) {
-  Wex::HWND hwnd = Wex::CWindow::Create(parent, Qel::CRect(), {},
-                                        Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN, 0, id);
+  Wex::HWND hwnd =
+      Wex::CWindow::Create(parent, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN, 0, id);
   if (!hwnd) Qel::GenerateInternalError(formLayoutFrameSource, __LINE__);
-  if (!m_rebar.Create(hwnd, Wex::WS_CHILD | Wex::WS_VISIBLE)) Qel::GenerateInternalError(formLayoutFrameSource, __LINE__);
+  if (!m_rebar.Create(hwnd, Wex::WS_CHILD | Wex::WS_VISIBLE))
+    Qel::GenerateInternalError(formLayoutFrameSource, __LINE__);
   if (!m_layoutSwitcher.Create(m_rebar.GetSafeHwnd())) Qel::GenerateInternalError(formLayoutFrameSource, __LINE__);
   m_layoutSwitcher.SetNotifyTarget(this);
   m_layoutSwitcher.UpdateButtons();
@@ -218,9 +219,10 @@ void CFormLayoutFrame::ShowNode(ITemplateNode* node) {
   m_pendingNode = nullptr;
   if (node == GetShownNode() && (node || m_emptyView)) return;
   if (node) {
-    auto* editor = m_explorerFrame ? dynamic_cast<CDocumentTemplateFrame*>(
-                                         Wex::CWindow::FromHandlePermanent(m_explorerFrame->GetParent()))
-                                   : nullptr;
+    auto* editor =
+        m_explorerFrame
+            ? dynamic_cast<CDocumentTemplateFrame*>(Wex::CWindow::FromHandlePermanent(m_explorerFrame->GetParent()))
+            : nullptr;
     CMainLayoutControl* tree = GetEditorLayoutRoot(editor);
     CFieldLayoutControl* control = tree ? tree->FindControlForNode(node, true) : nullptr;
     // A section the tree has not heard of yet (the editor may hear of it first) is shown once the tree has it.
@@ -387,7 +389,8 @@ Wex::HWND CFormLayoutFrameCaption::Create(Wex::HWND parent) {
   if (layout) {
     auto* icon = new QLabel(widget);
     icon->setObjectName("FormLayoutCaptionIcon");
-    icon->setPixmap(QPixmap::fromImage(Res::GetResourceLibrary().LoadBitmap("IDB_PM_FORM_EDITOR_CAPTION_ICON_32")).scaled(16, 16));
+    icon->setPixmap(
+        QPixmap::fromImage(Res::GetResourceLibrary().LoadBitmap("IDB_PM_FORM_EDITOR_CAPTION_ICON_32")).scaled(16, 16));
     icon->setFixedSize(16 + 4, 16);
     layout->insertWidget(0, icon);
   }

@@ -37,8 +37,8 @@ CTemplateBoxFrame::~CTemplateBoxFrame() {
 }
 
 Wex::HWND CTemplateBoxFrame::Create(Wex::HWND parent, Wex::UINT id) {
-  Wex::HWND hwnd = Wex::CWindow::Create(parent, Qel::CRect(), {},
-                                        Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN, 0, id);
+  Wex::HWND hwnd =
+      Wex::CWindow::Create(parent, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_VISIBLE | Wex::WS_CLIPCHILDREN, 0, id);
   if (!hwnd) Qel::GenerateInternalError(templateBoxFrameSource, __LINE__);
   if (Res::GetResourceLibrary().AcceleratorsExist("IDR_PM_TEMPLATE_LAYOUT_VIEW"))
     LoadAccelerators("IDR_PM_TEMPLATE_LAYOUT_VIEW");

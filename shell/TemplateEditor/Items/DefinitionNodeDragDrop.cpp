@@ -86,7 +86,8 @@ bool CTemplateNodeItem::CanDropNode(ITemplateNode* target, ITemplateNode* dragge
     return (into && target == draggedParent.Get()) || (targetParent && targetParent == draggedParent);
   if (DndHoldsInOrder(targetParent.Get())) return targetParent == draggedParent;
   if (target->GetType() == TNT_Table && into) return draggedParent.Get() == target;
-  if (((targetParent && targetParent->GetType() == TNT_CheckmarkGroup) || (into && target->GetType() == TNT_CheckmarkGroup)) &&
+  if (((targetParent && targetParent->GetType() == TNT_CheckmarkGroup) ||
+       (into && target->GetType() == TNT_CheckmarkGroup)) &&
       dragged->GetType() != TNT_Checkmark)
     return false;
   ITemplateNode* parent = targetParent.Get();

@@ -113,7 +113,8 @@ bool DeleteTemplateNodes(const Qel::CArray<Qel::CPtr<ITemplateNode>>& nodes) {
   std::vector<CRuleGroup> groups;
   CollectRuleGroupOf(definition->GetRuleDefs().Get(), definition.Get(), set, groups);
   Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
-  for (int i = 0; i < sections->GetCount(); ++i) CollectRuleGroups(groups, sections->GetAt(i).Get(), definition.Get(), set);
+  for (int i = 0; i < sections->GetCount(); ++i)
+    CollectRuleGroups(groups, sections->GetAt(i).Get(), definition.Get(), set);
   if (groups.empty()) return true;
   const int answer = Qel::MessageBoxW(
       Qel::GetMessageText(section ? "MSG_SH_PAGE_FIELDS_ARE_USED_BY_RULES" : "MSG_SH_FIELDS_ARE_USED_BY_RULES"),
@@ -273,15 +274,23 @@ int CTemplateFieldItem::FieldImage(int nodeType) {
   switch (nodeType) {
   case TNT_Text:
   case TNT_Number:
-  case TNT_Date: return 5;
-  case TNT_Barcode: return 9;
-  case TNT_Picture: return 12;
-  case TNT_Checkmark: return 8;
-  case TNT_CheckmarkGroup: return 4;
+  case TNT_Date:
+    return 5;
+  case TNT_Barcode:
+    return 9;
+  case TNT_Picture:
+    return 12;
+  case TNT_Checkmark:
+    return 8;
+  case TNT_CheckmarkGroup:
+    return 4;
   case TNT_Group:
-  case TNT_Section: return 3;
-  case TNT_Table: return 7;
-  default: break;
+  case TNT_Section:
+    return 3;
+  case TNT_Table:
+    return 7;
+  default:
+    break;
   }
   Qel::GenerateInternalError(definitionTreeSource, __LINE__);
   return 3;
@@ -346,10 +355,14 @@ const char* CTemplateFieldItem::GetContextMenuName() {
   if (!parent) Qel::GenerateInternalError(definitionTreeSource, __LINE__);
   if (parent->GetType() == TNT_Table) return "IDR_PM_TREELOCAL_TEMPLATE_FIELD_COLUMN";
   switch (m_node->GetType()) {
-  case TNT_CheckmarkGroup: return "IDR_PM_TREELOCAL_TEMPLATE_FIELD_CHECKMARKGROUP";
-  case TNT_Group: return "IDR_PM_TREELOCAL_TEMPLATE_FIELD_GROUP";
-  case TNT_Table: return "IDR_PM_TREELOCAL_TEMPLATE_FIELD_TABLE";
-  default: return "IDR_PM_TREELOCAL_TEMPLATE_FIELD";
+  case TNT_CheckmarkGroup:
+    return "IDR_PM_TREELOCAL_TEMPLATE_FIELD_CHECKMARKGROUP";
+  case TNT_Group:
+    return "IDR_PM_TREELOCAL_TEMPLATE_FIELD_GROUP";
+  case TNT_Table:
+    return "IDR_PM_TREELOCAL_TEMPLATE_FIELD_TABLE";
+  default:
+    return "IDR_PM_TREELOCAL_TEMPLATE_FIELD";
   }
 }
 

@@ -248,7 +248,9 @@ TEST_F(BatchTypeDialogs, TheParameterListsKeysSelectAllRenameOneToggleRequiredAn
     params->topLevelItem(0)->setSelected(true);
     QTest::keyClick(params, Qt::Key_Delete);
     EXPECT_EQ(params->topLevelItemCount(), 1);
-    if (params->topLevelItemCount() == 1) { EXPECT_EQ(params->topLevelItem(0)->text(0), "C"); }
+    if (params->topLevelItemCount() == 1) {
+      EXPECT_EQ(params->topLevelItem(0)->text(0), "C");
+    }
     wizard.reject();
     return int(QDialog::Rejected);
   };

@@ -137,15 +137,15 @@ TEST_F(DataFormInsertionTest, EqualDistancesLeftAndRightInsertBeforeTheRightOne)
 
 TEST(DataFormArrangementTest, EqualDistancesAboveAndBelowInsertAboveTheLowerOne) {
   // One line holding a tall control and, beside it, two stacked ones.
-  CVantoDataFormManager m({1, 2, 3, 4}, {{10, 10, 60, 110}, {100, 10, 150, 40}, {100, 50, 150, 80},
-                                         {10, 300, 40, 330}});
+  CVantoDataFormManager m({1, 2, 3, 4},
+                          {{10, 10, 60, 110}, {100, 10, 150, 40}, {100, 50, 150, 80}, {10, 300, 40, 330}});
   Qel::CPoint position;
   // Visible bottom of 2 is 30, control 3 starts at 50: y = 40 is 10 from both, nearer than the 20 to the left.
   m.GetInsertionFeedback({4}, {{10, 300, 40, 330}}, 160, 40, position);
   EXPECT_EQ(position, Qel::CPoint(100, 50)) << "above the lower control";
   // 15 from both is farther than the spacing: the group goes beside the control on the left instead.
-  CVantoDataFormManager wider({1, 2, 3, 4}, {{10, 10, 60, 110}, {100, 10, 150, 40}, {100, 60, 150, 90},
-                                             {10, 300, 40, 330}});
+  CVantoDataFormManager wider({1, 2, 3, 4},
+                              {{10, 10, 60, 110}, {100, 10, 150, 40}, {100, 60, 150, 90}, {10, 300, 40, 330}});
   wider.GetInsertionFeedback({4}, {{10, 300, 40, 330}}, 160, 45, position);
   EXPECT_EQ(position, Qel::CPoint(160, 10));
 }

@@ -243,10 +243,11 @@ protected:
   // The section form's engine controls by key, with the rectangle each holds.
   std::map<int32_t, Qel::CRect> EngineControls() {
     std::map<int32_t, Qel::CRect> controls;
-    const Qel::CPtr<IFormControl> form = p->definition->GetFormLayouts()->GetSectionForm(
-        dynamic_cast<ISectionTemplate*>(p->main.Get()));
+    const Qel::CPtr<IFormControl> form =
+        p->definition->GetFormLayouts()->GetSectionForm(dynamic_cast<ISectionTemplate*>(p->main.Get()));
     const Qel::CPtr<IFormControls> children = form->GetChildControls();
-    for (int i = 0; i < children->GetCount(); ++i) controls[children->GetAt(i)->GetKey()] = children->GetAt(i)->GetRect();
+    for (int i = 0; i < children->GetCount(); ++i)
+      controls[children->GetAt(i)->GetKey()] = children->GetAt(i)->GetRect();
     return controls;
   }
   // Saves, closes the editor and the project, lets the file be changed by hand, and opens the project again.
@@ -335,7 +336,8 @@ TEST_F(DesignedFormEdits, DeletingAndUndoingEachKindOfObjectKeepsTheDefinitionAn
   // A field deleted in the definition tree goes with its controls; one undo brings the field and its controls.
   CExplorerView* tree = explorer->GetFieldsTreeView();
   ASSERT_TRUE(tree);
-  auto* city = dynamic_cast<CTemplateFieldItem*>(CObjectItem::FindItemByObject(dynamic_cast<CObjectItem*>(tree->GetRootItem()), p->city.Get(), true));
+  auto* city = dynamic_cast<CTemplateFieldItem*>(
+      CObjectItem::FindItemByObject(dynamic_cast<CObjectItem*>(tree->GetRootItem()), p->city.Get(), true));
   ASSERT_TRUE(city);
   tree->GetSafeHwnd()->setFocus();
   tree->SelectItems({city});

@@ -287,7 +287,8 @@ TEST_F(DocumentPane, ReferencesToARepeatingSectionAreNumberedAndJoinedIntoARange
     for (int i : c.referenced) references.Add(amount(i));
     const auto item = view.BuildItem("%2", {}, references);
     EXPECT_EQ(item->Text(), c.text);
-    EXPECT_EQ(int(item->LinkedNodes().GetSize()), c.instanceCount > 2 && c.referenced.size() == 3 ? 2 : int(c.referenced.size()));
+    EXPECT_EQ(int(item->LinkedNodes().GetSize()),
+              c.instanceCount > 2 && c.referenced.size() == 3 ? 2 : int(c.referenced.size()));
   }
   // %0 takes the message, %1 links the document; any other placeholder is a fault of the template.
   const auto item = view.BuildItem("a%0 %1", "msg", {});
@@ -309,8 +310,11 @@ TEST_F(DocumentPane, TheLayoutStringCarriesItsVersionAndThePaneCommandsSwapAndTu
     QString text;
     bool loads;
   };
-  for (const CCase& c : std::vector<CCase>{{"1;" + base, true}, {"2;" + base, false}, {"x;" + base, false},
-                                           {base.left(base.indexOf(';')), false}, {"", false}}) {
+  for (const CCase& c : std::vector<CCase>{{"1;" + base, true},
+                                           {"2;" + base, false},
+                                           {"x;" + base, false},
+                                           {base.left(base.indexOf(';')), false},
+                                           {"", false}}) {
     SCOPED_TRACE(c.text.toStdString());
     EXPECT_EQ(pane->LoadLayoutFromString(c.text), c.loads);
   }
@@ -711,7 +715,8 @@ TEST_F(DocumentPane, AFieldCaptionThatFitsItsLineIsNotBroken) {
     if (!field) return nullptr;
     CControl* parent = field->GetParent();
     for (int i = 0; i < parent->GetChildCount(); ++i)
-      if (auto* caption = dynamic_cast<CStaticTextControl*>(parent->GetChild(i)); caption && caption->GetNode() == field->GetNode())
+      if (auto* caption = dynamic_cast<CStaticTextControl*>(parent->GetChild(i));
+          caption && caption->GetNode() == field->GetNode())
         return caption;
     return nullptr;
   };

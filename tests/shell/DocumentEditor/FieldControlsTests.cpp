@@ -418,8 +418,8 @@ TEST_F(FieldControls, CharactersWhoseKeysHaveNoVirtualKeyAreTypedOnceLikeLetters
   widget->setFocus();
   QTest::keyClicks(widget, "A#1@");
   // As a German or Russian layout gives them: a key code of the character's own, or none at all.
-  for (const auto& [key, text] : {std::pair{int(Qt::Key_Adiaeresis), "ä"}, std::pair{0x20AC, "€"},
-                                  std::pair{int(Qt::Key_unknown), "ж"}}) {
+  for (const auto& [key, text] :
+       {std::pair{int(Qt::Key_Adiaeresis), "ä"}, std::pair{0x20AC, "€"}, std::pair{int(Qt::Key_unknown), "ж"}}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromUtf8(text));
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString::fromUtf8(text));
@@ -478,7 +478,9 @@ TEST_F(FieldControls, TheActionButtonRunsTheFieldsCustomActionAndAMoveOffItRunsN
   Qel::CPtr<ICustomActionDef> action = Qel::CreateObject<ICustomActionDef>("Pellomar7Controller.CustomAction");
   action->SetField(field.Get());
   action->GetFields()->AddField("name", field.Get());
-  action->GetFields()->AddField("amount", definition->GetTemplateNodes()->FindByName("Amount").Get())->SetWritable(true);
+  action->GetFields()
+      ->AddField("amount", definition->GetTemplateNodes()->FindByName("Amount").Get())
+      ->SetWritable(true);
   Qel::CPtr<IScript> script = Qel::CreateObject<IScript>("ScriptingSupport.Script");
   script->SetText("amount.Text = name.Name.length + 4;");
   action->SetScript(script.Get());

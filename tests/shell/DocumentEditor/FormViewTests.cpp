@@ -110,7 +110,8 @@ protected:
     Qel::CPtr<IDocumentNode> page = pages->InsertNew(-1);
     Qel::CPtr<IDocumentNodes> table;
     for (int i = 0; i < page->GetChildren()->GetCount(); ++i)
-      if (page->GetChildren()->GetAt(i)->GetName().Q() == "Items") table = page->GetChildren()->GetAt(i)->GetInstances();
+      if (page->GetChildren()->GetAt(i)->GetName().Q() == "Items")
+        table = page->GetChildren()->GetAt(i)->GetInstances();
     for (int r = 0; r < rows; ++r) table->InsertNew(-1);
   }
   CTableFieldControl* Table(int page = 0) {
@@ -257,7 +258,8 @@ TEST_F(FormViewTest, ThePredefinedFormIsChosenOnlyWhenEveryConditionHolds) {
 }
 
 TEST_F(FormViewTest, ADesignedSectionPlacesItsFieldsAtTheirScaledDesignAndALoneFieldIsStillShown) {
-  Qel::CPtr<IFormControl> form = definition->GetFormLayouts()->GetSectionForm(dynamic_cast<ISectionTemplate*>(head.Get()));
+  Qel::CPtr<IFormControl> form =
+      definition->GetFormLayouts()->GetSectionForm(dynamic_cast<ISectionTemplate*>(head.Get()));
   Qel::CPtr<ITemplateNodes> fields = head->GetChildNodes();
   const int32_t nameId = int32_t(fields->GetAt(0)->GetId()), amountId = int32_t(fields->GetAt(1)->GetId());
   Qel::CPtr<IFormControls> controls = form->GetChildControls();
@@ -274,8 +276,10 @@ TEST_F(FormViewTest, ADesignedSectionPlacesItsFieldsAtTheirScaledDesignAndALoneF
   CFieldControl* name = Control("Head/Name");
   CFieldControl* amount = Control("Head/Amount");
   const Qel::CRect designedName = ScaleRectByRational({70, 10, 200, 24}, s.Numerator(), s.Denominator());
-  EXPECT_EQ(name->GetRect().right, std::max<int>(designedName.right, name->GetRect().left + name->CalcContentSize().cx));
-  EXPECT_EQ(FormViewCaptionOf(name)->GetRect().left, ScaleRectByRational({10, 10, 60, 22}, s.Numerator(), s.Denominator()).left);
+  EXPECT_EQ(name->GetRect().right,
+            std::max<int>(designedName.right, name->GetRect().left + name->CalcContentSize().cx));
+  EXPECT_EQ(FormViewCaptionOf(name)->GetRect().left,
+            ScaleRectByRational({10, 10, 60, 22}, s.Numerator(), s.Denominator()).left);
   EXPECT_FALSE(amount->GetRect().IsRectEmpty()) << "a field without a caption in the design keeps a place";
   const Qel::CRect designedAmount = ScaleRectByRational({70, 60, 200, 74}, s.Numerator(), s.Denominator());
   EXPECT_EQ(amount->GetRect().left, designedAmount.left);
@@ -311,8 +315,8 @@ TEST_F(FormViewTest, ColumnsFitTheirWidestCellOrCaptionOnAGridOf12UnitsAtMost360
     EXPECT_EQ(width % unit, 0) << c;
     int needed = 0;
     for (int r = 0; r < table->GetChildCount(); ++r)
-      needed = std::max(needed,
-                        int(dynamic_cast<CFieldControl*>(table->GetChild(r)->GetChild(c))->CalcRequiredSize().cx));
+      needed =
+          std::max(needed, int(dynamic_cast<CFieldControl*>(table->GetChild(r)->GetChild(c))->CalcRequiredSize().cx));
     EXPECT_GE(width, needed) << c;
     // Column 1's long title, not its short cells, decides its width: the caption is never cut ("Quantit").
     if (c == 1) {
@@ -485,7 +489,7 @@ TEST_F(FormViewTest, AZoomChangeKeepsTheActiveFieldVisible) {
   auto visible = [&] {
     const Qel::CRect at = deep->GetParent()->RectToWindow(view, deep->GetRect());
     return view->GetClientRect().Intersects(at) ? ::testing::AssertionSuccess()
-                                                 : ::testing::AssertionFailure() << at.Q().y();
+                                                : ::testing::AssertionFailure() << at.Q().y();
   };
   EXPECT_TRUE(visible());
   for (Wex::UINT preset = CScaledView::ID_ZOOM_PRESET_FIRST; preset <= CScaledView::ID_ZOOM_PRESET_LAST; ++preset) {
@@ -540,7 +544,7 @@ TEST_F(FormViewTest, InactiveTextFieldsDrawTheirTextInSectionsPagesAndTables) {
     const char* path;
     bool hasText;
   } const cases[] = {
-      {"Head/Amount", true}, {"Body/Remark", true}, {"Pages/0/Note", true}, {"Pages/0/Items/0/Article", true},
+      {"Head/Amount", true},          {"Body/Remark", true}, {"Pages/0/Note", true}, {"Pages/0/Items/0/Article", true},
       {"Pages/0/Items/0/Qty", false},
   };
   // The first field is the active one, edited in its window; the others are drawn by the form itself.
@@ -584,7 +588,8 @@ TEST_F(FormViewTest, ALongFormMeasuresWhatIsShownAndTheRestAsTheViewScrollsOrFoc
     Node(QStringLiteral("Head/Extra%1").arg(i))
         ->GetValue()
         ->GetTextObject()
-        ->SetText(i % 7 ? QStringLiteral("Value %1").arg(i) : QStringLiteral("First line\nsecond line %1").arg(i), 0, 0);
+        ->SetText(i % 7 ? QStringLiteral("Value %1").arg(i) : QStringLiteral("First line\nsecond line %1").arg(i), 0,
+                  0);
   // The same form measured whole: a view as tall as the form.
   OpenView(800, 40000);
   std::vector<Qel::CRect> whole;

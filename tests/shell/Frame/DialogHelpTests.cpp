@@ -71,8 +71,8 @@ void ExpectPlaceOf(const QString& topic, QString* page, QString* place) {
   const QString html = ReadText(*page);
   ASSERT_FALSE(html.isEmpty()) << topic.toStdString() << " leads to " << page->toStdString();
   if (!place->isEmpty()) {
-    EXPECT_TRUE(html.contains("name=\"" + *place + "\"")) << page->toStdString() << " has no place "
-                                                           << place->toStdString();
+    EXPECT_TRUE(html.contains("name=\"" + *place + "\""))
+        << page->toStdString() << " has no place " << place->toStdString();
   }
 }
 
@@ -162,7 +162,8 @@ std::vector<CSheetRow> SheetsOfANewProject(CMainFrame& frame, const QString& fol
   const Qel::CPtr<IUndoStack> undo = definition->GetUndoStack();
 
   std::vector<CSheetRow> rows;
-  rows.push_back({"IDD_SH_PROP_PROJECT_GENERAL", [&frame] { frame.SendMessage(Wex::WM_COMMAND, ID_PROJECT_PROPERTIES); }});
+  rows.push_back(
+      {"IDD_SH_PROP_PROJECT_GENERAL", [&frame] { frame.SendMessage(Wex::WM_COMMAND, ID_PROJECT_PROPERTIES); }});
   // One sheet over the objects, as the explorers and the definition editor open their Properties.
   const auto properties = [&](const char* firstPage, Qel::CPtr<Qel::IObject> object, Qel::CPtr<IUndoStack> stack) {
     rows.push_back({firstPage, [window, object, stack] {
@@ -187,7 +188,8 @@ std::vector<CSheetRow> SheetsOfANewProject(CMainFrame& frame, const QString& fol
     properties("IDD_SH_PROP_TEMPLATE_NODE_GENERAL", Qel::CPtr<Qel::IObject>(node), undo);
   }
   // A group of marks, a table with its columns and a field the program fills.
-  const Qel::CPtr<ITemplateBlock> marks = blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(250, 100, 390, 200)}, "Size");
+  const Qel::CPtr<ITemplateBlock> marks =
+      blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(250, 100, 390, 200)}, "Size");
   marks->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(260, 110, 280, 130)}, "Small");
   properties("IDD_SH_PROP_TEMPLATE_NODE_GENERAL", Qel::CPtr<Qel::IObject>(marks->GetField()), undo);
   const Qel::CPtr<ITemplateNode> lines = section->GetChildren()->CreateNode(TNT_Table, "Lines");
@@ -224,12 +226,13 @@ TEST(DialogHelp, EveryPageOfEverySheetShowsItsOwnPlaceInTheHelpWindow) {
   qputenv("PATH", path);
   EXPECT_TRUE(messages.Records().empty()) << messages.Records().front().text.Q().toStdString();
   // The pages met on the way: those of the project, a batch, a document, a definition, a section and fields.
-  for (const char* key : {"IDD_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE", "IDD_SH_GROUP_VERIFICATION_OPTIONS", "IDD_SH_PROP_PROJECT_EXPORT",
-                          "IDD_SH_PROP_BATCH_REG_PARAMS", "IDD_SH_PROP_DOCUMENT_PROCESSING",
-                          "IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT", "IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION",
-                          "IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_BARCODE", "IDD_SH_PROP_PICTURE_EXPORT",
-                          "IDD_SH_PROP_TABLE_TEMPLATE_FIELD_COLUMNS", "IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP",
-                          "IDD_SH_PROP_TEMPLATE_NODE_SEVICE", "IDD_SH_VERIFICATION_VIEW_FIELD_OPTIONS"})
+  for (const char* key :
+       {"IDD_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE", "IDD_SH_GROUP_VERIFICATION_OPTIONS",
+        "IDD_SH_PROP_PROJECT_EXPORT", "IDD_SH_PROP_BATCH_REG_PARAMS", "IDD_SH_PROP_DOCUMENT_PROCESSING",
+        "IDD_SH_PROP_DOCUMENT_TEMPLATE_EXPORT", "IDD_SH_PROP_TEMPLATE_BLOCK_VERIFICATION",
+        "IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_BARCODE", "IDD_SH_PROP_PICTURE_EXPORT",
+        "IDD_SH_PROP_TABLE_TEMPLATE_FIELD_COLUMNS", "IDD_SH_PROP_TEMPLATE_BLOCK_DATA_TYPE_CHECKMARK_GROUP",
+        "IDD_SH_PROP_TEMPLATE_NODE_SEVICE", "IDD_SH_VERIFICATION_VIEW_FIELD_OPTIONS"})
     EXPECT_TRUE(pages.contains(key)) << key << " was not met; met: " << pages.join(" ").toStdString();
   pages.removeDuplicates();
   EXPECT_GE(pages.size(), 25);
@@ -321,8 +324,8 @@ TEST(DialogHelp, ReturnOnEveryPageOfEverySheetIsItsOk) {
           ++pressed;
           QTest::keyClick(control, Qt::Key_Return);
           if (sheet->GetResult() != Qel::IDOK || modal->isVisible()) {
-            faults << row.firstPage + " page " + page->GetTemplateKey().Q() + " (" + control->metaObject()->className() +
-                          "): Return did not close the sheet";
+            faults << row.firstPage + " page " + page->GetTemplateKey().Q() + " (" +
+                          control->metaObject()->className() + "): Return did not close the sheet";
             sheet->PressButton(Wex::PSBTN_CANCEL);
           }
         });
@@ -417,7 +420,8 @@ TEST(DialogHelp, AnAliasLeadingOutOfTheHelpFolderIsRefused) {
   outside.close();
   QFile table(folder.filePath("aliases.txt"));
   ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-  table.write("; a comment\nUP=../outside.html\nDEEP=Dialogs/../../outside.html\nODD=page.txt\nGOOD=Dialogs/a.html#b\n");
+  table.write(
+      "; a comment\nUP=../outside.html\nDEEP=Dialogs/../../outside.html\nODD=page.txt\nGOOD=Dialogs/a.html#b\n");
   table.close();
   std::vector<QUrl> opened;
   const Wex::CHtmlHelp::TLauncher previous = Wex::CHtmlHelp::SetLauncher([&](const QUrl& url) {

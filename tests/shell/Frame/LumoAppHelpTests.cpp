@@ -260,7 +260,8 @@ TEST(LumoAppHelp, HelpOpensInTheProgramsOwnWindowWithItsIndexAndSearch) {
     EXPECT_EQ(help->Tabs()->currentIndex(), 1);
     EXPECT_TRUE(help->IndexFilter()->text().isEmpty());
     int shown = 0;
-    for (int row = 0; row < help->IndexList()->count(); ++row) shown += help->IndexList()->item(row)->isHidden() ? 0 : 1;
+    for (int row = 0; row < help->IndexList()->count(); ++row)
+      shown += help->IndexList()->item(row)->isHidden() ? 0 : 1;
     EXPECT_GE(shown, 15);
     help->IndexFilter()->setText("export");
     QTest::keyClick(help->IndexFilter(), Qt::Key_Return);
@@ -271,7 +272,8 @@ TEST(LumoAppHelp, HelpOpensInTheProgramsOwnWindowWithItsIndexAndSearch) {
     QTest::keyClicks(help->SearchField(), "hot folder");
     QListWidgetItem* images = nullptr;
     for (int row = 0; row < help->SearchResults()->count(); ++row)
-      if (help->SearchResults()->item(row)->text().startsWith("Adding, scanning")) images = help->SearchResults()->item(row);
+      if (help->SearchResults()->item(row)->text().startsWith("Adding, scanning"))
+        images = help->SearchResults()->item(row);
     ASSERT_NE(images, nullptr) << "the page on bringing images in speaks of hot folders";
     Q_EMIT help->SearchResults()->itemActivated(images);
     EXPECT_TRUE(help->CurrentPage().endsWith("/Tasks/images.html")) << help->CurrentPage().toStdString();
@@ -306,7 +308,9 @@ TEST(LumoAppHelp, TheHelpAndTheLicenseWindowsCloseWithTheirButtonAndWithEsc) {
       EXPECT_TRUE(help->CloseButton()->isVisible());
       QApplication::setActiveWindow(help);
       switch (way) {
-      case Button: QTest::mouseClick(help->CloseButton(), Qt::LeftButton); break;
+      case Button:
+        QTest::mouseClick(help->CloseButton(), Qt::LeftButton);
+        break;
       case EscInList:
         help->IndexFilter()->setFocus();
         QTest::keyClick(help->IndexFilter(), Qt::Key_Escape);
@@ -339,9 +343,15 @@ TEST(LumoAppHelp, TheHelpAndTheLicenseWindowsCloseWithTheirButtonAndWithEsc) {
         ASSERT_NE(close, nullptr);
         EXPECT_TRUE(close->isVisible());
         switch (way) {
-        case Button: QTest::mouseClick(close, Qt::LeftButton); break;
-        case EscInList: QTest::keyClick(dialog->findChild<QListWidget*>("libraries"), Qt::Key_Escape); break;
-        case EscInText: QTest::keyClick(dialog->findChild<QTextBrowser*>("licenceText"), Qt::Key_Escape); break;
+        case Button:
+          QTest::mouseClick(close, Qt::LeftButton);
+          break;
+        case EscInList:
+          QTest::keyClick(dialog->findChild<QListWidget*>("libraries"), Qt::Key_Escape);
+          break;
+        case EscInText:
+          QTest::keyClick(dialog->findChild<QTextBrowser*>("licenceText"), Qt::Key_Escape);
+          break;
         }
         // Closed, the dialog leaves its loop; left open, it is closed here so that the test goes on to say so.
         QTimer::singleShot(0, dialog, [dialog] {

@@ -207,8 +207,7 @@ TEST(MainFrameBars, AGreyedButtonOfEveryBandSaysWhyWhenThePointerRestsOnIt) {
     frame.OnIdleUpdate();
     const auto buttonOf = [&](Wex::UINT command) -> QToolButton* {
       for (QToolButton* button : window->findChildren<QToolButton*>())
-        if (button->defaultAction() && Wex::GetActionCommand(button->defaultAction()) == command &&
-            button->isVisible())
+        if (button->defaultAction() && Wex::GetActionCommand(button->defaultAction()) == command && button->isVisible())
           return button;
       return nullptr;
     };

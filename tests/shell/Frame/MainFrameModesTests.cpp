@@ -299,7 +299,8 @@ TEST(MainFrameModes, AboutWebAndHelpCommandsAreAlwaysThere) {
     EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("source"), "QV main window");
     // The feedback page is told the version the About box shows: the build has one.
     EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue("version"), version);
-    EXPECT_TRUE(QRegularExpression("^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$").match(version).hasMatch()) << version.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$").match(version).hasMatch())
+        << version.toStdString();
     EXPECT_NE(version, "0.0.0.0");
     EXPECT_EQ(opened[1], QUrl("https://example.org/site"));
 
@@ -311,7 +312,8 @@ TEST(MainFrameModes, AboutWebAndHelpCommandsAreAlwaysThere) {
       frame.SendMessage(Wex::WM_COMMAND, 40254);
       Wex::CHtmlHelp::SetLauncher(none);
       ASSERT_EQ(messages.Records().size(), 2u);
-      EXPECT_TRUE(messages.Records()[0].text.Q().contains("orvyn.com/feedback")) << messages.Records()[0].text.Q().toStdString();
+      EXPECT_TRUE(messages.Records()[0].text.Q().contains("orvyn.com/feedback"))
+          << messages.Records()[0].text.Q().toStdString();
       EXPECT_TRUE(messages.Records()[1].text.Q().contains("https://example.org/site"));
       for (const auto& record : messages.Records()) EXPECT_TRUE(record.text.Q().contains("web browser"));
     }

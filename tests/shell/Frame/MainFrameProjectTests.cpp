@@ -1023,8 +1023,7 @@ TEST(MainFrameProject, ADoubleClickOnADocumentRowOpensItsBatchAndTheDocument) {
     auto* explorer = dynamic_cast<CProjectExplorerFrame*>(frame.GetWorkAreaWindow());
     ASSERT_NE(explorer, nullptr);
     DoubleClickBatchRow(*explorer, form.Get());
-    ASSERT_TRUE(
-        QvTest::WaitUntil([&] { return ShownFrame() && ShownFrame()->GetWorkAreaKind() == WAK_Batch; }, 5000));
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return ShownFrame() && ShownFrame()->GetWorkAreaKind() == WAK_Batch; }, 5000));
     auto* shown = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetBatch(), february.Get());

@@ -20,9 +20,7 @@ using namespace FormsController;
 
 namespace {
 
-Qel::CSetup<int> ScanReadSetting(const char* name) {
-  return Qel::CSetup<int>(CScanAndReadToolBar::kSection, name, 0);
-}
+Qel::CSetup<int> ScanReadSetting(const char* name) { return Qel::CSetup<int>(CScanAndReadToolBar::kSection, name, 0); }
 
 void ScanReadSetRecent(const QStringList& names) {
   Qel::CArray<Qel::CUnicodeString> values;
@@ -44,8 +42,8 @@ TEST(ScanAndReadToolBar, EachGroupShowsItsRememberedCommandWhenTheButtonMayShowI
     int group, shown;
   };
   const Case cases[] = {
-      {"SARGOpen", 0, 0, 40030},     {"SARGRead", 0, 1, 40039},     {"SARGVerify", 0, 2, 40484},
-      {"SARGExport", 0, 3, 40057},   {"SARGOpen", 40222, 0, 40222}, {"SARGOpen", 40045, 0, 40030},
+      {"SARGOpen", 0, 0, 40030},     {"SARGRead", 0, 1, 40039},       {"SARGVerify", 0, 2, 40484},
+      {"SARGExport", 0, 3, 40057},   {"SARGOpen", 40222, 0, 40222},   {"SARGOpen", 40045, 0, 40030},
       {"SARGRead", 40080, 1, 40039}, {"SARGExport", 40105, 3, 40057}, {"SARGVerify", 40030, 2, 40484},
   };
   for (const Case& c : cases) {
@@ -73,7 +71,8 @@ TEST(ScanAndReadToolBar, ProfileLabelsAreCutAfterTwentyCharactersAndPruningKeeps
       {{"a"}, {"A"}, {}, {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CScanAndReadToolBar::PruneRecentProfiles(c.names, c.scanning, c.hotFolders), c.kept) << c.names.join(',').toStdString();
+    EXPECT_EQ(CScanAndReadToolBar::PruneRecentProfiles(c.names, c.scanning, c.hotFolders), c.kept)
+        << c.names.join(',').toStdString();
 }
 
 TEST(ScanAndReadToolBar, TheAdministratorsBarShowsTheGroupsAndTheirMenusWithTheProjectsRecentProfiles) {
@@ -121,8 +120,10 @@ TEST(ScanAndReadToolBar, TheAdministratorsBarShowsTheGroupsAndTheirMenusWithTheP
     bar.FillGroupMenu(1, &read);
     ASSERT_EQ(read.actions().size(), 4);
     EXPECT_TRUE(read.actions()[1]->isSeparator());
-    if (read.actions()[0]->isEnabled()) EXPECT_EQ(read.defaultAction(), read.actions()[0]);
-    else EXPECT_EQ(read.defaultAction(), nullptr);
+    if (read.actions()[0]->isEnabled())
+      EXPECT_EQ(read.defaultAction(), read.actions()[0]);
+    else
+      EXPECT_EQ(read.defaultAction(), nullptr);
   }));
 }
 

@@ -116,12 +116,11 @@ TEST(SelectModeDialog, OpensAsTallAsItsTextsWithoutBandsBetweenThem) {
   QCoreApplication::processEvents();
   ASSERT_TRUE(widget->layout());
   const int height = widget->layout()->hasHeightForWidth() ? widget->layout()->totalHeightForWidth(widget->width())
-                                                            : widget->sizeHint().height();
+                                                           : widget->sizeHint().height();
   EXPECT_LE(widget->height(), height + 1);
   for (QLabel* label : widget->findChildren<QLabel*>()) {
     if (!label->isVisible()) continue;
-    const int wanted =
-        label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    const int wanted = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
     EXPECT_LE(label->height(), wanted + 1) << label->objectName().toStdString();
   }
   dialog.DestroyWindow();
@@ -206,15 +205,17 @@ TEST(SelectModeDialog, NamesTheStationsAsTheProgramAndTheReadmeDo) {
   Qel::SetMachineSettingsFile(folder.filePath(QStringLiteral("machine.ini")));
   bool shown = false;
   bool presetShow = true;
-  state.FixStationType(state.ReadStartupSettings(), [] { return false; }, [&](int& station, bool& showAgain) {
-    CSelectModeDialog dialog(station, showAgain);
-    EXPECT_TRUE(dialog.Create(nullptr));
-    shown = true;
-    presetShow = IsChecked(dialog.GetSafeHwnd(), 1922);
-    dialog.DestroyWindow();
-    station = ST_Operator;
-    return true;
-  });
+  state.FixStationType(
+      state.ReadStartupSettings(), [] { return false; },
+      [&](int& station, bool& showAgain) {
+        CSelectModeDialog dialog(station, showAgain);
+        EXPECT_TRUE(dialog.Create(nullptr));
+        shown = true;
+        presetShow = IsChecked(dialog.GetSafeHwnd(), 1922);
+        dialog.DestroyWindow();
+        station = ST_Operator;
+        return true;
+      });
   Qel::SetUserSettingsFile({});
   Qel::SetMachineSettingsFile({});
   EXPECT_TRUE(shown);

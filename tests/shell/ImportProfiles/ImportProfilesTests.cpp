@@ -97,11 +97,12 @@ TEST(ImportOptionControls, SeparationAndPreprocessingFollowTheirTable) {
     int kind;   // -1: the kind list is not looked at
     int saved;  // what an unchanged save stores
   };
-  for (const Case& c : {Case{SM_FilePerDocumentOld, CImportOptionControls::DocumentPerFileRadio, -1, SM_FilePerDocument},
-                        Case{SM_FilePerDocument, CImportOptionControls::DocumentPerFileRadio, -1, SM_FilePerDocument},
-                        Case{SM_PagePerDocument, CImportOptionControls::DocumentPerPageRadio, -1, SM_PagePerDocument},
-                        Case{SM_EmptyPageSeparator, CImportOptionControls::SeparatorPagesRadio, 0, SM_EmptyPageSeparator},
-                        Case{SM_BarcodeSeparator, CImportOptionControls::SeparatorPagesRadio, 1, SM_BarcodeSeparator}}) {
+  for (const Case& c :
+       {Case{SM_FilePerDocumentOld, CImportOptionControls::DocumentPerFileRadio, -1, SM_FilePerDocument},
+        Case{SM_FilePerDocument, CImportOptionControls::DocumentPerFileRadio, -1, SM_FilePerDocument},
+        Case{SM_PagePerDocument, CImportOptionControls::DocumentPerPageRadio, -1, SM_PagePerDocument},
+        Case{SM_EmptyPageSeparator, CImportOptionControls::SeparatorPagesRadio, 0, SM_EmptyPageSeparator},
+        Case{SM_BarcodeSeparator, CImportOptionControls::SeparatorPagesRadio, 1, SM_BarcodeSeparator}}) {
     SCOPED_TRACE(c.mode);
     auto grouping = CreateImageGroupingOptions();
     auto loading = CreateImageLoadingOptions();
@@ -156,7 +157,8 @@ TEST(ImportOptionControls, SeparationAndPreprocessingFollowTheirTable) {
 
 TEST(ImportOptionControls, EmptyPageMarginsAreShownInTheDialogsUnitAndTheBarcodeTextIsRequiredWhenTicked) {
   RegisterImportOptionClasses();
-  for (const auto& [dialog, engine] : {std::pair{100, 5692}, std::pair{300, 17075}, std::pair{0, 0}, std::pair{1, 57}}) {
+  for (const auto& [dialog, engine] :
+       {std::pair{100, 5692}, std::pair{300, 17075}, std::pair{0, 0}, std::pair{1, 57}}) {
     EXPECT_EQ(MarginToEngine(dialog), engine) << dialog;
     EXPECT_EQ(MarginToDialog(engine), dialog) << engine;
   }
@@ -217,13 +219,13 @@ TEST(ImportProfileBatchCreation, TheRangeTextTableAndTheDescriptionFormats) {
     const char* shown;    // shown again; null: refused
     const char* refusal;  // the message key of a refusal
   };
-  for (const Case& c : {Case{"", 0, INT_MAX, "", nullptr}, Case{"5", 5, 5, "5", nullptr},
-                        Case{"3-", 3, INT_MAX, "3-", nullptr}, Case{"-7", 0, 7, "-7", nullptr},
-                        Case{"2-5", 2, 5, "2-5", nullptr},
-                        Case{"5-2", 0, 0, nullptr, "MSG_SH_MINIMUM_PAGES_IS_MORE_THAN_MAXIMUM"},
-                        Case{"0", 0, 0, nullptr, "MSG_SH_MAXIMUM_PAGES_COUNT_MUST_BE_GREATER_THAN_ZERO"},
-                        Case{"-0", 0, 0, nullptr, "MSG_SH_MAXIMUM_PAGES_COUNT_MUST_BE_GREATER_THAN_ZERO"},
-                        Case{"x", 0, 0, nullptr, "MSG_SH_INVALID_IMAGES_PER_BATCH_RANGE"}}) {
+  for (const Case& c :
+       {Case{"", 0, INT_MAX, "", nullptr}, Case{"5", 5, 5, "5", nullptr}, Case{"3-", 3, INT_MAX, "3-", nullptr},
+        Case{"-7", 0, 7, "-7", nullptr}, Case{"2-5", 2, 5, "2-5", nullptr},
+        Case{"5-2", 0, 0, nullptr, "MSG_SH_MINIMUM_PAGES_IS_MORE_THAN_MAXIMUM"},
+        Case{"0", 0, 0, nullptr, "MSG_SH_MAXIMUM_PAGES_COUNT_MUST_BE_GREATER_THAN_ZERO"},
+        Case{"-0", 0, 0, nullptr, "MSG_SH_MAXIMUM_PAGES_COUNT_MUST_BE_GREATER_THAN_ZERO"},
+        Case{"x", 0, 0, nullptr, "MSG_SH_INVALID_IMAGES_PER_BATCH_RANGE"}}) {
     SCOPED_TRACE(c.typed);
     profile->SetMinImagesPerBatch(9);
     profile->SetMaxImagesPerBatch(9);
@@ -292,7 +294,8 @@ TEST(ImportProfileStore, AnFtpPasswordGoesToTheKeyringBoundToItsServerAndUserNev
   EXPECT_TRUE(ReadFtpPassword("ftp://bob@scans.example:2121/in").isEmpty());
 
   CProjectFile project;
-  const Qel::CPtr<IHotFolderProfile> old = project.hotFolders->AddProfile("Old", "ftp://carl:older%20secret@scans.example/in");
+  const Qel::CPtr<IHotFolderProfile> old =
+      project.hotFolders->AddProfile("Old", "ftp://carl:older%20secret@scans.example/in");
   {
     CProfileGeneralPage page(old.Get(), nullptr, project.hotFolders.Get());
     page.Save();
@@ -382,8 +385,8 @@ TEST(ImportProfileSheet, HotFolderPagesStoreWhatTheyShowAndCancelLeavesTheProfil
     int lower, upper;
     int mode;
   };
-  for (const ModeCase& c : {ModeCase{1, 1, HBM_EveryFile}, ModeCase{1, INT_MAX, HBM_AllFiles},
-                            ModeCase{0, INT_MAX, HBM_SeveralFiles}}) {
+  for (const ModeCase& c :
+       {ModeCase{1, 1, HBM_EveryFile}, ModeCase{1, INT_MAX, HBM_AllFiles}, ModeCase{0, INT_MAX, HBM_SeveralFiles}}) {
     profile->SetMinImagesPerBatch(c.lower);
     profile->SetMaxImagesPerBatch(c.upper);
     CHotFolderOptionsPage page(project.workspace.Get());
@@ -431,9 +434,8 @@ TEST(ImportProfileSheet, HotFolderPagesStoreWhatTheyShowAndCancelLeavesTheProfil
   post->ProcessedEdit()->setText("../elsewhere");
   sheet.accept();
   EXPECT_EQ(sheet.result(), QDialog::Rejected);
-  EXPECT_EQ(MessagesOf(messages),
-            (QStringList{Qel::GetMessageText("MSG_SH_DIRECTORY_NAME_SAME_AS_HOT_FOLDER").Q(),
-                         Qel::GetMessageText("MSG_SH_DIRECTORY_NAME_LEAVES_HOT_FOLDER").Q()}));
+  EXPECT_EQ(MessagesOf(messages), (QStringList{Qel::GetMessageText("MSG_SH_DIRECTORY_NAME_SAME_AS_HOT_FOLDER").Q(),
+                                               Qel::GetMessageText("MSG_SH_DIRECTORY_NAME_LEAVES_HOT_FOLDER").Q()}));
   post->ProcessedEdit()->setText("Done here");
   sheet.accept();
   ASSERT_EQ(sheet.result(), QDialog::Accepted);
@@ -574,8 +576,8 @@ TEST(ImportProfileSheet, EachGeneralPageShowsItsKindsIconAtThirtyTwoPixels) {
       QStringLiteral("Desk %1").arg(QCoreApplication::applicationPid()), "test:0", ScanManager::SST_Sane);
   const Qel::CPtr<IHotFolderProfile> folder = project.hotFolders->AddProfile("Inbox", project.root);
   std::vector<QImage> pictures;
-  for (IImagesImportProfile* profile : {static_cast<IImagesImportProfile*>(scanner.Get()),
-                                        static_cast<IImagesImportProfile*>(folder.Get())}) {
+  for (IImagesImportProfile* profile :
+       {static_cast<IImagesImportProfile*>(scanner.Get()), static_cast<IImagesImportProfile*>(folder.Get())}) {
     CProfileGeneralPage page(profile, scanning.Get(), project.hotFolders.Get());
     const QLabel* icon = page.findChild<QLabel*>("profileIcon");
     ASSERT_NE(icon, nullptr) << profile->GetName().Q().toStdString();
@@ -724,8 +726,7 @@ TEST(ImportProfilesDialog, StationsWatchingAFailedTaskOpenFolderAndTheDeleteKey)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toString(), "ftp://scans.example/in");
     for (const auto& record : messages.Records()) EXPECT_FALSE(record.text.Q().contains("s3cret"));
-    for (int r = 0; r < list->topLevelItemCount(); ++r)
-      EXPECT_FALSE(list->topLevelItem(r)->text(1).contains("s3cret"));
+    for (int r = 0; r < list->topLevelItemCount(); ++r) EXPECT_FALSE(list->topLevelItem(r)->text(1).contains("s3cret"));
   }
   // The selection dialog on an operator station hides New and Edit; on a set-up station the list has no watch column.
   {

@@ -27,15 +27,15 @@ constexpr UINT kTreeId = 1398;
 class LanguagesTree : public ::testing::Test {
 protected:
   void SetUp() override {
-    m_database = CreateRecognitionLanguages(
-        {CreateSimpleLanguage("english", kEnglish), CreateSimpleLanguage("German", kGerman),
-         CreateSimpleLanguage("EnglishDates", kEnglish, false, LC_Time),
-         CreateSimpleLanguage("FrenchNumbers", kFrench, false, LC_Number)},
-        QvTest::NewTempDir());
+    m_database =
+        CreateRecognitionLanguages({CreateSimpleLanguage("english", kEnglish), CreateSimpleLanguage("German", kGerman),
+                                    CreateSimpleLanguage("EnglishDates", kEnglish, false, LC_Time),
+                                    CreateSimpleLanguage("FrenchNumbers", kFrench, false, LC_Number)},
+                                   QvTest::NewTempDir());
     m_mine = CreateSimpleLanguage("ENGLISH", kEnglish);
-    m_user = CreateUserLanguages({CreateSimpleLanguage("Accounts", kEnglish), m_mine,
-                                  CreateSimpleLanguage("Zeta", kEnglish),
-                                  CreateSimpleLanguage("MyDates", kGerman, false, LC_Time)});
+    m_user =
+        CreateUserLanguages({CreateSimpleLanguage("Accounts", kEnglish), m_mine, CreateSimpleLanguage("Zeta", kEnglish),
+                             CreateSimpleLanguage("MyDates", kGerman, false, LC_Time)});
     m_frame.Create(nullptr, Qel::CRect(0, 0, 300, 400));
     auto* standIn = new QWidget(m_frame.GetSafeHwnd());
     standIn->setProperty("ctrlId", kTreeId);
@@ -183,8 +183,8 @@ TEST_F(LanguagesTree, TheTipNamesTheRowUnderTheMouse) {
   // The moves as the window system delivers them: QTest::mouseMove drops a move to where an earlier test of the
   // process left the pointer.
   const auto moveTo = [&](const QPoint& at) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(Viewport()->mapToGlobal(at)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(Viewport()->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(Viewport(), &move);
   };
   moveTo(LabelPoint("Accounts"));

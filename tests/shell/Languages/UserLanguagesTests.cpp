@@ -346,8 +346,7 @@ TEST_F(LanguageWindows, AClippedNameIsShownWholeInATipWhileTheMouseRestsOnIt) {
   EXPECT_EQ(tip->GetText().Q(), longName);
   EXPECT_EQ(tip->GetKey(), 0);
   {
-    const Wex::TKeyStateProvider previous =
-        Wex::SetKeyStateProvider([](int vk) { return vk == Wex::VK_SHIFT; });
+    const Wex::TKeyStateProvider previous = Wex::SetKeyStateProvider([](int vk) { return vk == Wex::VK_SHIFT; });
     list.SendMessage(Wex::WM_MOUSEMOVE, 0, nameAt(0));
     EXPECT_FALSE(tip->IsWindowVisible()) << "Shift held";
     Wex::SetKeyStateProvider(previous);
@@ -447,8 +446,8 @@ TEST_F(LanguageWindows, ThePropertiesSheetCommitsOnOkOnlyAndShowsAPredefinedLang
   EXPECT_EQ(GetDefinitionUserLanguages(definition.Get())[0].name, "Mine") << "Cancel writes nothing";
 
   Qel::CPtr<ILanguage> predefined = GetPredefinedLanguages()->GetAt(0);
-  CLanguagePropertiesDialog sheet(host.GetSafeHwnd(), GetPredefinedLanguages().Get(), languages.Get(),
-                                  predefined.Get(), false);
+  CLanguagePropertiesDialog sheet(host.GetSafeHwnd(), GetPredefinedLanguages().Get(), languages.Get(), predefined.Get(),
+                                  false);
   ASSERT_TRUE(sheet.Create());
   EXPECT_TRUE(sheet.IsReadOnly());
   EXPECT_FALSE(sheet.GetDlgItem(Qel::IDOK)->isVisible());
@@ -558,7 +557,10 @@ TEST(LanguageSet, TheCharactersALanguageRecognisesComeFromItsSetsOrFromItsLocale
   qputenv("TESSDATA_PREFIX", onlyEnglish.path().toUtf8());
   EXPECT_THROW(GetParticipatingCharacters(Simple("Russian words", 0x0419, "")), Qel::CError);
   EXPECT_EQ(GetParticipatingCharacters(Simple("Russian letters", 0x0419, "\u0431\u0430")), "\u0430\u0431");
-  if (before.isNull()) qunsetenv("TESSDATA_PREFIX"); else qputenv("TESSDATA_PREFIX", before);
+  if (before.isNull())
+    qunsetenv("TESSDATA_PREFIX");
+  else
+    qputenv("TESSDATA_PREFIX", before);
 }
 
 TEST_F(LanguageWindows, TheRecognisedCharactersFollowTheSetsAsTheyStandAndStayAfterReopening) {
@@ -737,7 +739,6 @@ TEST_F(LanguageWindows, TheSelectionDialogStartsAtTheLanguagesRegionAndWantsALan
   dialog.OnOK();
   EXPECT_EQ(dialog.GetLanguage(), mine.Get());
 }
-
 
 // ---------------------------------------------------------------------------------------------- the creation wizard
 
@@ -955,7 +956,9 @@ TEST_F(LanguageWizard, FinishCommitsTheNameDescriptionAndAnEmptyAlphabetFromTheP
   ASSERT_TRUE(english);
   // A language for no locale reads the letters of English (United States).
   EXPECT_TRUE(made.alphabet.contains('a') && made.alphabet.contains('Z')) << made.alphabet.toStdString();
-  if (!english->alphabet.isEmpty()) { EXPECT_EQ(made.alphabet, english->alphabet); }
+  if (!english->alphabet.isEmpty()) {
+    EXPECT_EQ(made.alphabet, english->alphabet);
+  }
   EXPECT_EQ(made.builtinDictionary, HasBuiltinDictionary(0x0409));
 }
 
@@ -1103,7 +1106,6 @@ TEST_F(LanguageWizard, TheListsCreateRunsTheWizardAndShowsTheNewLanguageOfItsLoc
   EXPECT_EQ(Stored().size(), 1u);
 }
 
-
 TEST(BuiltinDictionary, WordsAreReadWithoutTheirFlagsInTheAffixFilesEncodingAndOtherFilesAreRefused) {
   const QDir folder(QvTest::NewTempDir());
   const auto write = [&](const QString& name, const QByteArray& bytes) {
@@ -1112,7 +1114,9 @@ TEST(BuiltinDictionary, WordsAreReadWithoutTheirFlagsInTheAffixFilesEncodingAndO
     file.write(bytes);
   };
   write("de_DE.aff", "# German\nSET ISO8859-1\nTRY e\n");
-  write("de_DE.dic", "3\nStra\xdf" "e/N\n\xc4pfel\nAbend/STN po:noun\n");
+  write("de_DE.dic",
+        "3\nStra\xdf"
+        "e/N\n\xc4pfel\nAbend/STN po:noun\n");
   write("fr.aff", "SET UTF-8\n");
   write("fr.dic", "no count here\nmot\n");
   QDir(folder).mkdir("en_US.dic");
@@ -1155,11 +1159,23 @@ TEST(BuiltinDictionary, ADictionaryNotInTheEncodingItsAffixFileNamesIsRefusedSay
     QByteArray dic;
     const char* reason;  // null: read
   } cases[] = {
-      {"Latin-1 named, UTF-8 written", "SET ISO8859-1\n", "2\nStra\xc3\x9f" "e/N\nAbend\n", "not in the encoding"},
-      {"UTF-8 named, Latin-1 written", "SET UTF-8\n", "2\nStra\xdf" "e/N\nAbend\n", "not in the encoding"},
+      {"Latin-1 named, UTF-8 written", "SET ISO8859-1\n",
+       "2\nStra\xc3\x9f"
+       "e/N\nAbend\n",
+       "not in the encoding"},
+      {"UTF-8 named, Latin-1 written", "SET UTF-8\n",
+       "2\nStra\xdf"
+       "e/N\nAbend\n",
+       "not in the encoding"},
       {"an unknown encoding", "SET NO-SUCH-CODE\n", "1\nAbend\n", "unknown encoding"},
-      {"Latin-1 named and written", "SET ISO8859-1\n", "2\nStra\xdf" "e/N\nAbend\n", nullptr},
-      {"UTF-8 named and written", "SET UTF-8\n", "2\nStra\xc3\x9f" "e/N\nAbend\n", nullptr},
+      {"Latin-1 named and written", "SET ISO8859-1\n",
+       "2\nStra\xdf"
+       "e/N\nAbend\n",
+       nullptr},
+      {"UTF-8 named and written", "SET UTF-8\n",
+       "2\nStra\xc3\x9f"
+       "e/N\nAbend\n",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -59,14 +59,30 @@ TEST(CurrencyValue, Parse) {
     int64_t amount;
   };
   const Case cases[] = {
-      {"12.5", true, 125000},     {"12,5", true, 125000}, {"1.23456", true, 12346}, {"1.23454", true, 12345},
+      {"12.5", true, 125000},
+      {"12,5", true, 125000},
+      {"1.23456", true, 12346},
+      {"1.23454", true, 12345},
       {"1.234567", true, 12346},  // only five decimals count
-      {"-1.23456", true, -12346}, {"-0.5", true, -5000},  {"-1.5", true, -15000},   {"7", true, 70000},
-      {"7.", true, 70000},        {"7,", true, 70000},    {"-7", true, -70000},     {"0.00005", true, 1},
-      {"-0.00005", true, -1},     {"0.00004", true, 0},   {"1.000.5", false, 0},  // the last separator splits; "1.000"
-                                                                                  // is no integer
-      {"1.2x", false, 0},         {"1.x2", false, 0},     {"abc", false, 0},        {"", false, 0},
-      {".5", false, 0},           {"-", false, 0},        {" 1.5", false, 0},
+      {"-1.23456", true, -12346},
+      {"-0.5", true, -5000},
+      {"-1.5", true, -15000},
+      {"7", true, 70000},
+      {"7.", true, 70000},
+      {"7,", true, 70000},
+      {"-7", true, -70000},
+      {"0.00005", true, 1},
+      {"-0.00005", true, -1},
+      {"0.00004", true, 0},
+      {"1.000.5", false, 0},  // the last separator splits; "1.000"
+                              // is no integer
+      {"1.2x", false, 0},
+      {"1.x2", false, 0},
+      {"abc", false, 0},
+      {"", false, 0},
+      {".5", false, 0},
+      {"-", false, 0},
+      {" 1.5", false, 0},
   };
   for (const Case& c : cases) {
     int64_t amount = kUntouched;

@@ -74,9 +74,9 @@ TEST(ScanDialog, ResolutionListAndNearestValues) {
     double tolerance;
     int expected;
   };
-  for (const Nearest& n : {Nearest{{50, 100, 150}, 75, 0.5, 50}, Nearest{{150, 300}, 75, 0.5, -1},
-                           Nearest{{140, 260}, 200, 0.3, 140}, Nearest{{}, 75, 0.5, -1},
-                           Nearest{{38, 112}, 75, 0.5, 38}, Nearest{{37, 113}, 75, 0.5, -1}}) {
+  for (const Nearest& n :
+       {Nearest{{50, 100, 150}, 75, 0.5, 50}, Nearest{{150, 300}, 75, 0.5, -1}, Nearest{{140, 260}, 200, 0.3, 140},
+        Nearest{{}, 75, 0.5, -1}, Nearest{{38, 112}, 75, 0.5, 38}, Nearest{{37, 113}, 75, 0.5, -1}}) {
     Qel::CArray<int> values;
     for (int v : n.values) values.Add(v);
     EXPECT_EQ(FindNearestValue(values, n.target, n.tolerance), n.expected) << n.target;
@@ -269,8 +269,8 @@ TEST(ScanDialog, SettingsAreKeptPerSourceAndKindAndHostileValuesCountAsNone) {
   // A damaged or oversized value is none: the settings stay as they were.
   Qel::CRegistryKey key;
   ASSERT_TRUE(key.Open(Qel::STT_User, ScanSourceSettingsKey(ScanManager::SST_Sane), true));
-  for (const QByteArray& bad : {QByteArray("\x01\x02garbage", 9), QByteArray(MaxStoredScanSettingsBytes + 1, '\7'),
-                                QByteArray(4, '\0')}) {
+  for (const QByteArray& bad :
+       {QByteArray("\x01\x02garbage", 9), QByteArray(MaxStoredScanSettingsBytes + 1, '\7'), QByteArray(4, '\0')}) {
     key.SetBinaryValue(ScanSourceSettingsValueName("broken"), bad);
     const auto kept = ScanManager::CreateScanSourceSettings();
     kept->SetResolution(222);
@@ -316,8 +316,10 @@ TEST(ScanDialog, CustomSizeDialogWorksInTheLocalesUnit) {
       QTest::keyClick(width, Qt::Key_End);
       emit width->textEdited(width->text());
       // Switching the unit shows the typed size in the other unit; back again without typing, as it was.
-      const Wex::UINT other = c.unit == MU_Millimetres ? CCustomPaperSizeDialog::IDC_INCHES : CCustomPaperSizeDialog::IDC_MILLIMETRES;
-      const Wex::UINT same = c.unit == MU_Millimetres ? CCustomPaperSizeDialog::IDC_MILLIMETRES : CCustomPaperSizeDialog::IDC_INCHES;
+      const Wex::UINT other =
+          c.unit == MU_Millimetres ? CCustomPaperSizeDialog::IDC_INCHES : CCustomPaperSizeDialog::IDC_MILLIMETRES;
+      const Wex::UINT same =
+          c.unit == MU_Millimetres ? CCustomPaperSizeDialog::IDC_MILLIMETRES : CCustomPaperSizeDialog::IDC_INCHES;
       Click(d, other);
       EXPECT_EQ(width->text(), c.unit == MU_Millimetres ? "3,94" : "100.1");
       Click(d, same);
@@ -460,9 +462,10 @@ bool UseTestDevice(bool slow = false) {
   dll.close();
   QFile conf(folder + "/test.conf");
   if (!conf.open(QIODevice::WriteOnly)) return false;
-  QByteArray text = "number_of_devices 2\nmode Gray\ndepth 8\nresolution_min 1.0\nresolution_max 1200.0\n"
-                    "resolution_quant 1.0\nresolution 50.0\ntest-picture \"Solid white\"\ngeometry_min 0.0\n"
-                    "geometry_max 300.0\ngeometry_quant 1.0\ntl_x 0.0\ntl_y 0.0\nbr_x 300.0\nbr_y 300.0\n";
+  QByteArray text =
+      "number_of_devices 2\nmode Gray\ndepth 8\nresolution_min 1.0\nresolution_max 1200.0\n"
+      "resolution_quant 1.0\nresolution 50.0\ntest-picture \"Solid white\"\ngeometry_min 0.0\n"
+      "geometry_max 300.0\ngeometry_quant 1.0\ntl_x 0.0\ntl_y 0.0\nbr_x 300.0\nbr_y 300.0\n";
   if (slow) text += "read-limit true\nread-limit-size 1024\nread-delay true\nread-delay-duration 20000\n";
   conf.write(text);
   conf.close();
@@ -900,7 +903,8 @@ TEST_F(ScanDialogDevice, ImportWithAScanningProfileShowsTheDialogWhenTheProfileA
   EXPECT_EQ(Pages(), 2);
   EXPECT_EQ(profile->GetScanSourceSettings()->GetResolution(), 600) << "the profile keeps what was chosen";
   const auto none = ScanManager::CreateScanSourceSettings();
-  EXPECT_FALSE(LoadScanSourceSettings("test:0", ScanManager::SST_Sane, *none)) << "a profile's scan stores nothing per device";
+  EXPECT_FALSE(LoadScanSourceSettings("test:0", ScanManager::SST_Sane, *none))
+      << "a profile's scan stores nothing per device";
   store->DeleteProfile(profile);
 }
 

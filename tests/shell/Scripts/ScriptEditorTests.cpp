@@ -223,7 +223,8 @@ TEST(ScriptEditor, ARuleScriptWrittenCheckedAndSavedIsWhatTheRuleCheckRuns) {
   editor.OnSave();
   EXPECT_TRUE(editor.IsSaved());
   EXPECT_FALSE(editor.IsModified());
-  EXPECT_EQ(script->GetText().Q(), "var n = Document.Field('Net').Value;\r\nreturn n <= Document.Field('Total').Value;");
+  EXPECT_EQ(script->GetText().Q(),
+            "var n = Document.Field('Net').Value;\r\nreturn n <= Document.Field('Total').Value;");
   StoreRuleScript(rule.Get(), script.Get());
 
   project.document->SetFieldValue(project.net->GetId(), "200", 0, true, {});
@@ -278,8 +279,7 @@ TEST(ScriptEditor, TheRuleTestingViewRunsTheSavedEditOnTheTestDocument) {
   // Check reruns the test on the document as it is now.
   project.document->SetFieldValue(project.total->GetId(), "300", 0, true, {});
   editor.OnCheck();
-  EXPECT_EQ(editor.GetRuleTestLines(),
-            (QStringList{heading, Qel::GetMessageText("MSG_RUL_RULE_TEST_PASSED").Q()}));
+  EXPECT_EQ(editor.GetRuleTestLines(), (QStringList{heading, Qel::GetMessageText("MSG_RUL_RULE_TEST_PASSED").Q()}));
   EXPECT_EQ(rule->GetSettingsText(), stored) << "the rule gets the script only when the caller stores it";
   EXPECT_EQ(project.document->GetRuleErrors()->GetCount(), 0);
 

@@ -284,7 +284,11 @@ TEST_F(ApplicationOptions, EachStationGetsItsPagesAndBoxes) {
   };
   const Case cases[] = {
       {ST_Admin, {P::PageProcessWindow, P::PageFormat, P::PageDocumentProcessing, P::PageDialogs}, false, true, true},
-      {ST_Operator, {P::PageProcessWindow, P::PageFormat, P::PageDocumentProcessing, P::PageDialogs}, false, true, true},
+      {ST_Operator,
+       {P::PageProcessWindow, P::PageFormat, P::PageDocumentProcessing, P::PageDialogs},
+       false,
+       true,
+       true},
       {ST_Validator, {P::PageFormat, P::PageDialogs}, true, false, true},
       {ST_Verificator, {P::PageFormat, P::PageDialogs}, true, false, false},
   };

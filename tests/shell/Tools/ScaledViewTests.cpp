@@ -314,7 +314,8 @@ TEST(ZoomPresetTableTest, EveryRowByIdByValueAndItsNeighbours) {
   }
   // Ratios of no row: an eighth (the smallest zoom the program shows elsewhere), eight times, and what a fax
   // page's resolutions give.
-  for (const Qel::rational& none : {Qel::rational(1, 8), Qel::rational(8), Qel::rational(196, 204), Qel::rational(3, 4)}) {
+  for (const Qel::rational& none :
+       {Qel::rational(1, 8), Qel::rational(8), Qel::rational(196, 204), Qel::rational(3, 4)}) {
     EXPECT_EQ(FindScalePresetKey(none), Wex::UINT(-1));
     EXPECT_EQ(StepScalePreset(none, true), Wex::UINT(-1));
     EXPECT_EQ(StepScalePreset(none, false), Wex::UINT(-1));

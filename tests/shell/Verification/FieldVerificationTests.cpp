@@ -247,7 +247,7 @@ TEST_F(FieldVerification, TypingDeletingAndJoiningChangeTheWorkingCopyAsTheTable
     std::function<void(CTextCuttingControl&)> act;
     QString expected;
     int caretAfter;
-    int checkedChar;      // -1: none
+    int checkedChar;       // -1: none
     Qel::CRect rectAfter;  // of the checked character
   };
   const QString pair = QString::fromUcs4(U"\U0001D400");
@@ -256,7 +256,9 @@ TEST_F(FieldVerification, TypingDeletingAndJoiningChangeTheWorkingCopyAsTheTable
       for (QChar c : typed) w.SendMessage(Wex::WM_CHAR, Wex::WPARAM(c.unicode()));
     };
   };
-  const auto key = [](int k) { return [k](CTextCuttingControl& w) { w.SendMessage(Wex::WM_KEYDOWN, Wex::WPARAM(k)); }; };
+  const auto key = [](int k) {
+    return [k](CTextCuttingControl& w) { w.SendMessage(Wex::WM_KEYDOWN, Wex::WPARAM(k)); };
+  };
   const std::vector<CCase> cases = {
       {"overwrite takes the place of the replaced character", "abc", false, false, 2, 2, type("a"), "aba", 3, 2,
        Qel::CRect(20, 0, 28, 20)},
@@ -268,8 +270,8 @@ TEST_F(FieldVerification, TypingDeletingAndJoiningChangeTheWorkingCopyAsTheTable
        Qel::CRect(0, 0, 8, 20)},
       {"a line break is inserted even over a character", "ab", false, false, 0, 0, type(QString(QChar(0x2028))),
        QString(QChar(0x2028)) + "ab", 1, -1, Qel::CRect()},
-      {"Backspace after a surrogate pair keeps no half of it", "a" + pair + "b", false, false, 3, 3,
-       key(Wex::VK_BACK), "ab", 1, -1, Qel::CRect()},
+      {"Backspace after a surrogate pair keeps no half of it", "a" + pair + "b", false, false, 3, 3, key(Wex::VK_BACK),
+       "ab", 1, -1, Qel::CRect()},
       {"Backspace after an accent takes the accent only", QString("e\u0301x"), false, false, 2, 2, key(Wex::VK_BACK),
        "ex", 1, -1, Qel::CRect()},
       {"Delete takes the whole cluster", QString("e\u0301x"), false, false, 0, 0, key(Wex::VK_DELETE), "x", 0, -1,
@@ -351,9 +353,9 @@ TEST_F(FieldVerification, UncertainCharactersAreFoundFromTheCaretTheSelectionOrT
     int caretAfter;
   };
   const CCase cases[] = {
-      {0, 0, true, true, true, 1},    {1, 1, true, true, true, 3},   {3, 3, true, true, false, 3},
-      {4, 4, false, true, true, 3},   {0, 0, false, true, false, 0}, {1, 3, true, true, true, 3},
-      {1, 4, false, true, false, 4},  {2, 2, true, false, true, 1},  {2, 2, false, false, true, 3},
+      {0, 0, true, true, true, 1},   {1, 1, true, true, true, 3},   {3, 3, true, true, false, 3},
+      {4, 4, false, true, true, 3},  {0, 0, false, true, false, 0}, {1, 3, true, true, true, 3},
+      {1, 4, false, true, false, 4}, {2, 2, true, false, true, 1},  {2, 2, false, false, true, 3},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.anchor << "-" << c.caret << (c.forward ? " forward" : " backward")
@@ -381,7 +383,8 @@ TEST_F(FieldVerification, ConfirmingWritesTheEditChecksTheRulesAndMovesOnOnlyWhe
   EXPECT_FALSE(Update(CFieldVerificationView::ID_CONFIRM_OR_SKIP).IsEnabled());
   EXPECT_EQ(Update(CFieldVerificationView::ID_CONFIRM_OR_SKIP).GetText(),
             Qel::GetMessageText("MSG_SH_VERIFICATION_FIELD_CONFIRM"));
-  EXPECT_EQ(View().GetTipCommandId(CFieldVerificationView::ID_CONFIRM_OR_SKIP), Wex::UINT(CFieldVerificationView::ID_SKIP));
+  EXPECT_EQ(View().GetTipCommandId(CFieldVerificationView::ID_CONFIRM_OR_SKIP),
+            Wex::UINT(CFieldVerificationView::ID_SKIP));
   // A wrong correction is written before the confirmation is tested; refused, the field counts as corrected.
   Window().SetCaret(2, false);
   Type("1");
@@ -912,7 +915,8 @@ TEST_F(FieldVerification, TheContextShowsTheFieldsPageFittedCentredAndFollowsThe
       if (fields->GetAt(i)->GetName().Q() == "Amount") text = fields->GetAt(i)->GetValue()->GetTextObject();
     ASSERT_TRUE(text);
     Qel::CPtr<ICharParams> params = Qel::CreateObject<ICharParams>("Pellomar7Controller.CharParams");
-    const Qel::CRect places[] = {Qel::CRect(10, 10, 18, 30), Qel::CRect(140, 90, 148, 110), Qel::CRect(270, 170, 278, 190)};
+    const Qel::CRect places[] = {Qel::CRect(10, 10, 18, 30), Qel::CRect(140, 90, 148, 110),
+                                 Qel::CRect(270, 170, 278, 190)};
     for (int i = 0; i < 3; ++i) {
       text->GetCharParams(i, params.Get());
       params->SetRect(places[i]);
@@ -1142,7 +1146,8 @@ TEST(FieldVerificationCells, EachCellSaysWhatItsCharacterIs) {
       {QString("e\u0301"), Qel::CMessage("MSG_SH_CHARACTER_CASE_UNDEFINED", QString("e\u0301"))},
       {pair, Qel::CMessage("MSG_SH_CHARACTER_CASE_CAPITAL", pair)},
   };
-  for (const CCase& c : cases) EXPECT_EQ(CTextCuttingControl::DescribeCharacter(c.chars), c.expected.Q()) << c.chars.toStdString();
+  for (const CCase& c : cases)
+    EXPECT_EQ(CTextCuttingControl::DescribeCharacter(c.chars), c.expected.Q()) << c.chars.toStdString();
 }
 
 TEST_F(FieldVerification, HoldingEnterActsOnceAndPressingItAgainActsAgain) {

@@ -156,8 +156,8 @@ protected:
     for (int tries = 0; tries < 8; ++tries) {
       const Qel::CSize cell = view.GetCellSize();
       const QSize wanted(columns * (cell.cx + 1) + 6, rows * (cell.cy + 1));
-      if (view.GetSafeHwnd()->size() == wanted && view.GetCellCount() == std::min(columns * rows,
-                                                                                 Session().GetCurrentGroup()->GetObjectCount()))
+      if (view.GetSafeHwnd()->size() == wanted &&
+          view.GetCellCount() == std::min(columns * rows, Session().GetCurrentGroup()->GetObjectCount()))
         return;
       view.GetSafeHwnd()->setFixedSize(wanted);
       QCoreApplication::processEvents();
@@ -204,9 +204,8 @@ protected:
     return cells;
   }
   void Key(int key, bool shift = false, bool ctrl = false) {
-    Wex::TKeyStateProvider previous = Wex::SetKeyStateProvider([&](int k) {
-      return (k == Wex::VK_SHIFT && shift) || (k == Wex::VK_CONTROL && ctrl);
-    });
+    Wex::TKeyStateProvider previous = Wex::SetKeyStateProvider(
+        [&](int k) { return (k == Wex::VK_SHIFT && shift) || (k == Wex::VK_CONTROL && ctrl); });
     View().SendMessage(Wex::WM_KEYDOWN, Wex::WPARAM(key));
     Wex::SetKeyStateProvider(previous);
   }
@@ -298,7 +297,8 @@ TEST_F(GroupVerification, TheSessionWalksGroupsOnceKeepsAnUndoStackPerPackageAnd
   // Every object decided, to the end: the package is saved and the last call says the kind changed.
   while (IVerificationGroup* group = session.GetCurrentGroup()) {
     for (int i = 0; i < group->GetObjectCount(); ++i)
-      if (group->GetObject(i)->GetVerifyState() == FormsController::VS_Initial) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
+      if (group->GetObject(i)->GetVerifyState() == FormsController::VS_Initial)
+        group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
     if (!session.GoToNeighbourGroup(true)) break;
   }
   EXPECT_EQ(session.GetCurrentGroup(), nullptr);
@@ -324,7 +324,8 @@ TEST_F(GroupVerification, AFailedSaveKeepsThePackageSaysSoAndTheRunIsNeverReport
       if (GetVerificationGroupKind(group) == VGK_Group) {
         dialog->OnCmdMsg(CGroupVerificationView::ID_CONFIRM_PAGE, Wex::CN_COMMAND, nullptr);
       } else {
-        for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
+        for (int i = 0; i < group->GetObjectCount(); ++i)
+          group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
         session.GoToNeighbourGroup(true);
       }
     }
@@ -359,12 +360,12 @@ TEST_F(GroupVerification, EachFieldsVerificationModesAndCharacterSetDecideWhatTh
   // Fields 0 to 6 of the note: Customer, Street, Town, Order number, Delivery date, Amount due, Remarks.
   const int64_t customer = fields[0], street = fields[1], town = fields[2], order = fields[3], date = fields[4],
                 amount = fields[5];
-  Settings(customer)->SetGroupVerificationMode(0);          // its characters wait for the field
-  Settings(street)->SetGroupVerificationCharset("9870");    // only its digits go to groups (stored "0789")
+  Settings(customer)->SetGroupVerificationMode(0);        // its characters wait for the field
+  Settings(street)->SetGroupVerificationCharset("9870");  // only its digits go to groups (stored "0789")
   Settings(town)->SetGroupVerificationCharset("0123456789");
-  Settings(town)->SetFieldVerificationMode(0);              // never a field; its letters are nobody's
-  Settings(order)->SetGroupVerificationMode(2);             // every character, sure or not
-  Settings(amount)->SetFieldVerificationMode(2);            // the value always, once its characters are decided
+  Settings(town)->SetFieldVerificationMode(0);    // never a field; its letters are nobody's
+  Settings(order)->SetGroupVerificationMode(2);   // every character, sure or not
+  Settings(amount)->SetFieldVerificationMode(2);  // the value always, once its characters are decided
   EXPECT_EQ(Settings(street)->GetGroupVerificationCharset().Q(), "0789");
   // The order number, the date and the amount read surely now (as a document editor's Confirm leaves them): in
   // mode 1 the date goes nowhere, in group mode 2 the order number's characters still go to groups, in field mode 2
@@ -442,7 +443,8 @@ TEST_F(GroupVerification, TheFrameArrangesItsPanesByTheDefaultLayoutAndShowsThos
     bool wanted;
   };
   // Group verification with the default settings: the group view only; the context stays hidden.
-  for (const CPane& pane : {CPane{1, true}, CPane{2, false}, CPane{3, false}, CPane{4, false}, CPane{5, false}, CPane{6, false}})
+  for (const CPane& pane :
+       {CPane{1, true}, CPane{2, false}, CPane{3, false}, CPane{4, false}, CPane{5, false}, CPane{6, false}})
     EXPECT_EQ(frame->WantsView(pane.id), pane.wanted) << pane.id;
   EXPECT_NE(frame->GetGroupView(), nullptr);
   EXPECT_EQ(dialog.GetMode(), 1);
@@ -495,7 +497,8 @@ TEST_F(GroupVerification, RunWithNothingToVerifyShowsOneBoxOrOffersItsMessagesIn
     while (Qel::CPtr<IVerificationPackage> package = engine->GetNextPackage()) {
       while (Qel::CPtr<IVerificationGroupSet> set = package->GetNextGroupSet()) {
         while (Qel::CPtr<IVerificationGroup> group = set->GetNextGroup())
-          for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
+          for (int i = 0; i < group->GetObjectCount(); ++i)
+            group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
         set->Complete();
       }
       package->Save();
@@ -568,11 +571,13 @@ TEST_F(GroupVerification, DocumentsVerifiedOrWithNothingToVerifyWaitForExport) {
   const auto certain = [&](const QString& name) {
     const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
     workspace->GetProjectProperties()->SetConfidenceThreshold(0);
-    batch->AddImageFiles({QvTest::SavePng(folder, name + ".png",
-                                          QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[1], {300, QPointF(1, 1), 0}))},
-                         nullptr, nullptr, nullptr, 0);
+    batch->AddImageFiles(
+        {QvTest::SavePng(folder, name + ".png",
+                         QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[1], {300, QPointF(1, 1), 0}))},
+        nullptr, nullptr, nullptr, 0);
     Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(batch->GetDocuments()->GetCount() - 1);
-    EXPECT_EQ(Recognition::RecognizeItems({Qel::CPtr<IBatchItem>(document.Get())}, pool, fingerprints, nullptr, {}, true), 1);
+    EXPECT_EQ(
+        Recognition::RecognizeItems({Qel::CPtr<IBatchItem>(document.Get())}, pool, fingerprints, nullptr, {}, true), 1);
     workspace->GetProjectProperties()->SetConfidenceThreshold(100);
     EXPECT_TRUE(document->IsRecognized());
     EXPECT_EQ(document->GetCharsForVerificationCount(), 0);
@@ -586,7 +591,8 @@ TEST_F(GroupVerification, DocumentsVerifiedOrWithNothingToVerifyWaitForExport) {
     QTimer::singleShot(0, [&] {
       for (int moves = 0; dialog.GetSession()->GetCurrentGroup() && moves < 1000; ++moves) {
         IVerificationGroup* group = dialog.GetSession()->GetCurrentGroup();
-        for (int i = 0; i < group->GetObjectCount(); ++i) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
+        for (int i = 0; i < group->GetObjectCount(); ++i)
+          group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
         dialog.GetSession()->GoToNeighbourGroup(true);
       }
     });
@@ -750,7 +756,8 @@ TEST_F(GroupVerification, ACellIsTintedWithItsStateAndMarkedWhenRejectedCorrecte
   // The colour table behind it.
   const CVerificationColorScheme& colors = VerificationColors();
   EXPECT_EQ(colors.GetObjectBorderColor(FormsController::VS_Confirmed), 0xCCCCCCu) << "four fifths of white";
-  EXPECT_EQ(colors.GetObjectColor(FormsController::VS_Corrected, false), colors.GetObjectColor(FormsController::VS_Confirmed, false));
+  EXPECT_EQ(colors.GetObjectColor(FormsController::VS_Corrected, false),
+            colors.GetObjectColor(FormsController::VS_Confirmed, false));
   EXPECT_EQ(colors.GetObjectColor(FormsController::VS_Initial, true),
             LightenColor(CVerificationColorScheme::GetSelectionColor(), 0.4));
   EXPECT_EQ(colors.GetObjectColor(FormsController::VS_Confirmed, true),
@@ -845,7 +852,8 @@ TEST_F(GroupVerification, ConfirmingAPageGoesToTheFirstUndecidedObjectOrTheNextG
   EXPECT_EQ(group->GetObject(start + 1)->GetVerifyState(), FormsController::VS_Initial);
   // Everything decided: the page command on a decided page moves to the next group.
   for (int i = 0; i < group->GetObjectCount(); ++i)
-    if (group->GetObject(i)->GetVerifyState() == FormsController::VS_Initial) group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
+    if (group->GetObject(i)->GetVerifyState() == FormsController::VS_Initial)
+      group->GetObject(i)->SetVerifyState(FormsController::VS_Confirmed);
   View().SelectObjects({Qel::CPtr<Qel::IObject>(group->GetObject(0))});
   ASSERT_TRUE(Command(CGroupVerificationView::ID_CONFIRM_PAGE));
   EXPECT_NE(Session().GetCurrentGroup(), group);
@@ -899,9 +907,12 @@ TEST_F(GroupVerification, TheToggleFollowsTheCommonStateOfTheSelection) {
     int after;
   };
   // A real character: mixed, initial, corrected, confirmed and deleted are rejected; rejected is confirmed.
-  const CCase cases[] = {{FormsController::VS_Initial, FormsController::VS_Rejected, FormsController::VS_Rejected}, {FormsController::VS_Initial, FormsController::VS_Initial, FormsController::VS_Rejected},
-                         {FormsController::VS_Rejected, FormsController::VS_Rejected, FormsController::VS_Confirmed}, {FormsController::VS_Corrected, FormsController::VS_Corrected, FormsController::VS_Rejected},
-                         {FormsController::VS_Confirmed, FormsController::VS_Confirmed, FormsController::VS_Rejected}, {FormsController::VS_Deleted, FormsController::VS_Deleted, FormsController::VS_Rejected}};
+  const CCase cases[] = {{FormsController::VS_Initial, FormsController::VS_Rejected, FormsController::VS_Rejected},
+                         {FormsController::VS_Initial, FormsController::VS_Initial, FormsController::VS_Rejected},
+                         {FormsController::VS_Rejected, FormsController::VS_Rejected, FormsController::VS_Confirmed},
+                         {FormsController::VS_Corrected, FormsController::VS_Corrected, FormsController::VS_Rejected},
+                         {FormsController::VS_Confirmed, FormsController::VS_Confirmed, FormsController::VS_Rejected},
+                         {FormsController::VS_Deleted, FormsController::VS_Deleted, FormsController::VS_Rejected}};
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.first * 10 + c.second);
     auto* a = dynamic_cast<IGroupVerificationObject*>(group->GetObject(0));
@@ -1044,11 +1055,16 @@ TEST_F(GroupVerification, KeysMoveTheFocusWithinThePageAndExtendTheSelectionWith
     int focus;
     std::vector<int> selected;
   };
-  const CCase cases[] = {{Wex::VK_DOWN, false, false, 3, {3}},    {Wex::VK_DOWN, false, false, 3, {3}},
-                         {Wex::VK_END, false, false, 5, {5}},     {Wex::VK_UP, false, false, 2, {2}},
-                         {Wex::VK_UP, false, false, 2, {2}},      {Wex::VK_HOME, true, false, 0, {0, 1, 2}},
-                         {Wex::VK_END, true, true, 5, {0, 1, 2, 3, 4, 5}}, {Wex::VK_LEFT, false, false, 4, {4}},
-                         {Wex::VK_RIGHT, false, false, 5, {5}},   {Wex::VK_RIGHT, false, false, 5, {5}},
+  const CCase cases[] = {{Wex::VK_DOWN, false, false, 3, {3}},
+                         {Wex::VK_DOWN, false, false, 3, {3}},
+                         {Wex::VK_END, false, false, 5, {5}},
+                         {Wex::VK_UP, false, false, 2, {2}},
+                         {Wex::VK_UP, false, false, 2, {2}},
+                         {Wex::VK_HOME, true, false, 0, {0, 1, 2}},
+                         {Wex::VK_END, true, true, 5, {0, 1, 2, 3, 4, 5}},
+                         {Wex::VK_LEFT, false, false, 4, {4}},
+                         {Wex::VK_RIGHT, false, false, 5, {5}},
+                         {Wex::VK_RIGHT, false, false, 5, {5}},
                          {Wex::VK_HOME, false, true, 0, {0}}};
   int step = 0;
   for (const CCase& c : cases) {

@@ -127,8 +127,9 @@ TEST_F(TreeViewMenuTest, AnEmptyMenuOpensNothing) {
   EXPECT_TRUE(frame.commands.empty());
 }
 
-// As a user's right click comes here: the menu opens with the press, and the popup takes the release. The view must not keep the mouse it held for a drag: the next click anywhere came to it and cleared
-// its selection (a properties sheet opened from the menu lost its first click so).
+// As a user's right click comes here: the menu opens with the press, and the popup takes the release. The view must not
+// keep the mouse it held for a drag: the next click anywhere came to it and cleared its selection (a properties sheet
+// opened from the menu lost its first click so).
 TEST_F(TreeViewMenuTest, AMenuOpenedByTheRightButtonsPressLeavesTheMouseFree) {
   view.menuItems = {Popup({Command(501, "Open")})};
   QWidget* viewport = static_cast<QAbstractScrollArea*>(view.GetSafeHwnd())->viewport();

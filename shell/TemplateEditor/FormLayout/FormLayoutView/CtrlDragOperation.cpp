@@ -369,8 +369,7 @@ CControlCaptionMoveOperation::CControlCaptionMoveOperation(CFormLayoutView* view
       CLayoutControl* c = root->GetChild(i);
       if (c->IsFieldCaption() || c == m_field) continue;
       const Qel::CRect cb = c->GetBoundsRect();
-      const bool rowsMeet =
-          (fb.top >= cb.top && fb.top < cb.bottom) || (cb.top >= fb.top && cb.top < fb.bottom);
+      const bool rowsMeet = (fb.top >= cb.top && fb.top < cb.bottom) || (cb.top >= fb.top && cb.top < fb.bottom);
       if (rowsMeet && cb.right <= fb.left) m = std::max(m, cb.right);
     }
   Qel::CPoint s = point;
@@ -418,8 +417,7 @@ void CControlCaptionMoveOperation::DrawShape(Wex::HDC dc) {
 void CControlCaptionMoveOperation::Commit() {
   const Qel::CSize o = GetSnappedOffset();
   EraseSnapLines();
-  if (std::abs(m_current.x - m_start.x) < DragHalfGrip() && std::abs(m_current.y - m_start.y) < DragHalfGrip())
-    return;
+  if (std::abs(m_current.x - m_start.x) < DragHalfGrip() && std::abs(m_current.y - m_start.y) < DragHalfGrip()) return;
   CUndoGroup group(m_view->GetUndoStack());
   auto* root = dynamic_cast<CSubFormLayoutControl*>(m_view->GetRootControl());
   if (!root) Qel::GenerateInternalError(ctrlDragOperationSource, __LINE__);

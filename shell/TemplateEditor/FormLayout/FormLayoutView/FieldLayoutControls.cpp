@@ -374,7 +374,9 @@ void CFieldLayoutControl::OnControlsAdded(Qel::IObject* source, const CFormContr
   if (!rest.empty()) CLayoutControl::OnControlsAdded(source, rest);
 }
 
-Qel::CSize CFieldLayoutControl::MeasureSpace() { return MeasureLayoutText(Qel::CUnicodeString(" "), GetFontDescription(), 1, 1); }
+Qel::CSize CFieldLayoutControl::MeasureSpace() {
+  return MeasureLayoutText(Qel::CUnicodeString(" "), GetFontDescription(), 1, 1);
+}
 
 // ---- kinds
 
@@ -459,7 +461,8 @@ Qel::CSize CPictureLayoutControl::GetContentSize() {
         const int measured = int(image.dotsPerMeterX() * 0.0254 + 0.5);
         if (!image.isNull() && measured >= 1) dpi = measured;
       }
-      size = {int((int64_t(bounds.Width()) * 72 + dpi / 2) / dpi), int((int64_t(bounds.Height()) * 72 + dpi / 2) / dpi)};
+      size = {int((int64_t(bounds.Width()) * 72 + dpi / 2) / dpi),
+              int((int64_t(bounds.Height()) * 72 + dpi / 2) / dpi)};
     }
   }
   return {std::max(size.cx, minimum), std::max(size.cy, minimum)};

@@ -88,37 +88,37 @@ CFieldControlsDropTarget::CFieldControlsDropTarget(CFormLayoutView* view) : m_vi
 
 CFieldControlsDropTarget::~CFieldControlsDropTarget() = default;
 
-WEX_MESSAGE_MAP(
-    CFormLayoutView, CScaledView,
-    {Wex::MapMessage(Wex::WM_PAINT, &CFormLayoutView::OnPaint),
-     Wex::MapMessage(Wex::WM_DESTROY, &CFormLayoutView::OnDestroy),
-     Wex::MapMessage(Wex::WM_ERASEBKGND, &CFormLayoutView::OnEraseBackground),
-     Wex::MapMessage(Wex::WM_SETFOCUS, &CFormLayoutView::OnSetFocus),
-     Wex::MapMessage(Wex::WM_KILLFOCUS, &CFormLayoutView::OnKillFocus),
-     Wex::MapMessage(Wex::WM_CONTEXTMENU, &CFormLayoutView::OnContextMenu),
-     Wex::MapMessage(Wex::WM_LBUTTONDOWN, &CFormLayoutView::OnLButtonDown),
-     Wex::MapMessage(Wex::WM_LBUTTONUP, &CFormLayoutView::OnLButtonUp),
-     Wex::MapMessage(Wex::WM_MOUSEMOVE, &CFormLayoutView::OnMouseMove),
-     Wex::MapMessage(Wex::WM_LBUTTONDBLCLK, &CFormLayoutView::OnLButtonDblClk),
-     Wex::MapMessage(Wex::WM_RBUTTONDOWN, &CFormLayoutView::OnRButtonDown),
-     Wex::MapMessage(Wex::WM_KEYDOWN, &CFormLayoutView::OnKeyDownMessage),
-     Wex::MapMessage(Wex::WM_KEYUP, &CFormLayoutView::OnKeyUp),
-     Wex::MapMessage(Wex::WM_SYSKEYDOWN, &CFormLayoutView::OnSysKey),
-     Wex::MapMessage(Wex::WM_SYSKEYUP, &CFormLayoutView::OnSysKey),
-     Wex::MapMessage(Wex::WM_SETCURSOR, &CFormLayoutView::OnSetCursor),
-     Wex::MapControl(Wex::EN_CHANGE, CFormLayoutView::ID_LABEL_EDIT, &CFormLayoutView::OnLabelEditChange),
-     Wex::MapControl(Wex::EN_KILLFOCUS, CFormLayoutView::ID_LABEL_EDIT, &CFormLayoutView::OnLabelEditKillFocus),
-     Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CFormLayoutView::OnGetObjects),
-     Wex::MapCommand(CFormLayoutView::ID_EDIT_SELECT_ALL, &CFormLayoutView::OnSelectAll),
-     Wex::MapUpdateUI(CFormLayoutView::ID_EDIT_SELECT_ALL, &CFormLayoutView::OnUpdateSelectAll),
-     Wex::MapCommand(CFormLayoutView::ID_EDIT_CLEAR, &CFormLayoutView::OnDelete),
-     Wex::MapUpdateUI(CFormLayoutView::ID_EDIT_CLEAR, &CFormLayoutView::OnUpdateDelete),
-     Wex::MapCommand(CFormLayoutView::ID_RESET_ARRANGEMENT, &CFormLayoutView::OnResetArrangement),
-     Wex::MapUpdateUI(CFormLayoutView::ID_RESET_ARRANGEMENT, &CFormLayoutView::OnUpdateResetArrangement),
-     Wex::MapCommand(CFormLayoutView::ID_NEW_LABEL, &CFormLayoutView::OnNewLabel),
-     Wex::MapUpdateUI(CFormLayoutView::ID_NEW_LABEL, &CFormLayoutView::OnUpdateNewLabel),
-     Wex::MapUpdateUI(CFormLayoutView::ID_PANE_MESSAGE, &CFormLayoutView::OnUpdateMessagePane),
-     Wex::MapUpdateUI(CFormLayoutView::ID_PANE_OBJECT, &CFormLayoutView::OnUpdateObjectPane)})
+WEX_MESSAGE_MAP(CFormLayoutView, CScaledView,
+                {Wex::MapMessage(Wex::WM_PAINT, &CFormLayoutView::OnPaint),
+                 Wex::MapMessage(Wex::WM_DESTROY, &CFormLayoutView::OnDestroy),
+                 Wex::MapMessage(Wex::WM_ERASEBKGND, &CFormLayoutView::OnEraseBackground),
+                 Wex::MapMessage(Wex::WM_SETFOCUS, &CFormLayoutView::OnSetFocus),
+                 Wex::MapMessage(Wex::WM_KILLFOCUS, &CFormLayoutView::OnKillFocus),
+                 Wex::MapMessage(Wex::WM_CONTEXTMENU, &CFormLayoutView::OnContextMenu),
+                 Wex::MapMessage(Wex::WM_LBUTTONDOWN, &CFormLayoutView::OnLButtonDown),
+                 Wex::MapMessage(Wex::WM_LBUTTONUP, &CFormLayoutView::OnLButtonUp),
+                 Wex::MapMessage(Wex::WM_MOUSEMOVE, &CFormLayoutView::OnMouseMove),
+                 Wex::MapMessage(Wex::WM_LBUTTONDBLCLK, &CFormLayoutView::OnLButtonDblClk),
+                 Wex::MapMessage(Wex::WM_RBUTTONDOWN, &CFormLayoutView::OnRButtonDown),
+                 Wex::MapMessage(Wex::WM_KEYDOWN, &CFormLayoutView::OnKeyDownMessage),
+                 Wex::MapMessage(Wex::WM_KEYUP, &CFormLayoutView::OnKeyUp),
+                 Wex::MapMessage(Wex::WM_SYSKEYDOWN, &CFormLayoutView::OnSysKey),
+                 Wex::MapMessage(Wex::WM_SYSKEYUP, &CFormLayoutView::OnSysKey),
+                 Wex::MapMessage(Wex::WM_SETCURSOR, &CFormLayoutView::OnSetCursor),
+                 Wex::MapControl(Wex::EN_CHANGE, CFormLayoutView::ID_LABEL_EDIT, &CFormLayoutView::OnLabelEditChange),
+                 Wex::MapControl(Wex::EN_KILLFOCUS, CFormLayoutView::ID_LABEL_EDIT,
+                                 &CFormLayoutView::OnLabelEditKillFocus),
+                 Wex::MapRegisteredMessage(WM_ORVYN_PELLOMAR8_GETOBJECTS, &CFormLayoutView::OnGetObjects),
+                 Wex::MapCommand(CFormLayoutView::ID_EDIT_SELECT_ALL, &CFormLayoutView::OnSelectAll),
+                 Wex::MapUpdateUI(CFormLayoutView::ID_EDIT_SELECT_ALL, &CFormLayoutView::OnUpdateSelectAll),
+                 Wex::MapCommand(CFormLayoutView::ID_EDIT_CLEAR, &CFormLayoutView::OnDelete),
+                 Wex::MapUpdateUI(CFormLayoutView::ID_EDIT_CLEAR, &CFormLayoutView::OnUpdateDelete),
+                 Wex::MapCommand(CFormLayoutView::ID_RESET_ARRANGEMENT, &CFormLayoutView::OnResetArrangement),
+                 Wex::MapUpdateUI(CFormLayoutView::ID_RESET_ARRANGEMENT, &CFormLayoutView::OnUpdateResetArrangement),
+                 Wex::MapCommand(CFormLayoutView::ID_NEW_LABEL, &CFormLayoutView::OnNewLabel),
+                 Wex::MapUpdateUI(CFormLayoutView::ID_NEW_LABEL, &CFormLayoutView::OnUpdateNewLabel),
+                 Wex::MapUpdateUI(CFormLayoutView::ID_PANE_MESSAGE, &CFormLayoutView::OnUpdateMessagePane),
+                 Wex::MapUpdateUI(CFormLayoutView::ID_PANE_OBJECT, &CFormLayoutView::OnUpdateObjectPane)})
 
 CFormLayoutView::CFormLayoutView() {
   m_dropTarget = std::make_unique<CFieldControlsDropTarget>(this);
@@ -135,8 +135,7 @@ CFormLayoutView::~CFormLayoutView() {
 }
 
 bool CFormLayoutView::Create(Wex::HWND parent, Wex::UINT id) {
-  if (!CScaledView::Create(parent, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_CLIPCHILDREN, Wex::WS_EX_CLIENTEDGE,
-                           id))
+  if (!CScaledView::Create(parent, Qel::CRect(), {}, Wex::WS_CHILD | Wex::WS_CLIPCHILDREN, Wex::WS_EX_CLIENTEDGE, id))
     return false;
   GetSafeHwnd()->setAttribute(Qt::WA_OpaquePaintEvent);
   GetSafeHwnd()->setMouseTracking(true);
@@ -192,7 +191,8 @@ Qel::rational CFormLayoutView::CalcDeviceScale() {
         visit(child);
         continue;
       }
-      const bool counts = text->IsFieldCaption() ? text->GetFieldControl() != nullptr : text->GetFormControl() != nullptr;
+      const bool counts =
+          text->IsFieldCaption() ? text->GetFieldControl() != nullptr : text->GetFormControl() != nullptr;
       if (!counts) continue;
       const Qel::CSize measured =
           MeasureLayoutText(text->GetText(), text->GetFontDescription(), screen.Numerator(), screen.Denominator());
@@ -638,8 +638,7 @@ Wex::LRESULT CFormLayoutView::OnLButtonDown(Wex::UINT, Wex::WPARAM, Wex::LPARAM 
   return 0;
 }
 
-Wex::LRESULT CFormLayoutView::OnMouseMove(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam,
-                                          bool& handled) {
+Wex::LRESULT CFormLayoutView::OnMouseMove(Wex::UINT message, Wex::WPARAM wParam, Wex::LPARAM lParam, bool& handled) {
   CBaseTool* tool = GetCurrentTool();
   if (!tool) {
     handled = false;
@@ -866,9 +865,13 @@ void CFormLayoutView::OnSelectAll() { SelectAll(); }
 
 void CFormLayoutView::OnUpdateSelectAll(Wex::CCmdUI* ui) { ui->Enable(m_root && m_root->GetChildCount() > 0); }
 
-void CFormLayoutView::OnUpdateResetArrangement(Wex::CCmdUI* ui) { ui->Enable(m_root && m_root->WritesChildRectsToEngine()); }
+void CFormLayoutView::OnUpdateResetArrangement(Wex::CCmdUI* ui) {
+  ui->Enable(m_root && m_root->WritesChildRectsToEngine());
+}
 
-void CFormLayoutView::OnUpdateNewLabel(Wex::CCmdUI* ui) { ui->Enable(dynamic_cast<CSubFormLayoutControl*>(m_root) != nullptr); }
+void CFormLayoutView::OnUpdateNewLabel(Wex::CCmdUI* ui) {
+  ui->Enable(dynamic_cast<CSubFormLayoutControl*>(m_root) != nullptr);
+}
 
 void CFormLayoutView::OnUpdateMessagePane(Wex::CCmdUI* ui) {
   auto* top = dynamic_cast<Wex::CFrameWindow*>(Wex::CWindow::FromHandlePermanent(TopLevelWindow()));

@@ -196,8 +196,7 @@ void CFormLayoutView::OnDelete() {
   ClearSelection();
   CSelectionUndoEvent::CSelection nodes;
   for (CLayoutControl* control : taken)
-    if (auto* field = dynamic_cast<CFieldLayoutControl*>(control))
-      nodes.Add(Qel::CPtr<Qel::IObject>(field->GetNode()));
+    if (auto* field = dynamic_cast<CFieldLayoutControl*>(control)) nodes.Add(Qel::CPtr<Qel::IObject>(field->GetNode()));
   CSelectionUndoStep step(GetUndoStack(), TopLevelWindow(), nodes);
   // Removing a control may delete others (a field takes its caption along): only keys are kept across the loop.
   Qel::CArray<int> keys;
@@ -222,8 +221,8 @@ void CFormLayoutView::OnDelete() {
 
 void CFormLayoutView::OnUpdateDelete(Wex::CCmdUI* ui) {
   CBaseTool* tool = GetCurrentTool();
-  bool enable = (!tool || tool->GetState() == CBaseTool::TS_Idle) && !m_selection.IsEmpty() && m_root &&
-                m_root->GetFormControl();
+  bool enable =
+      (!tool || tool->GetState() == CBaseTool::TS_Idle) && !m_selection.IsEmpty() && m_root && m_root->GetFormControl();
   if (enable) enable = !IsProtectedSubForm(m_root->GetFormControl());
   ui->Enable(enable);
 }

@@ -54,9 +54,7 @@ bool LayoutKeyDown(int key) { return Wex::GetKeyState(key) < 0; }
 }  // namespace
 
 CLayoutControl::CLayoutControl(int key, IFormControl* formControl)
-    : m_formControl(formControl),
-      m_key(key),
-      m_controlsSink(new CLayoutSinkForwarder<IFormControl>(this)) {
+    : m_formControl(formControl), m_key(key), m_controlsSink(new CLayoutSinkForwarder<IFormControl>(this)) {
   if (formControl) m_rect = formControl->GetRect();
 }
 
@@ -237,8 +235,7 @@ CScaledView* CLayoutControl::GetScaledView() const {
 
 void CLayoutControl::SetFormControl(IFormControl* formControl) {
   // The root control of a section's form has no siblings and so no key of its own.
-  if (formControl && formControl->GetKey() != m_key && formControl->GetParentCollection())
-    Qel::GenerateInternalError();
+  if (formControl && formControl->GetKey() != m_key && formControl->GetParentCollection()) Qel::GenerateInternalError();
   m_formControl = formControl;
 }
 

@@ -45,7 +45,8 @@ Qel::CPtr<IFormControl> CMainLayoutControl::CreateFormControl(IFormControls*) {
 
 CLayoutControl* CMainLayoutControl::CreateChildForNode(ITemplateNode* node, IFormControl* formControl) {
   if (!IsNodeShownOnForm(node) || node->GetType() != TNT_Section) Qel::GenerateInternalError();
-  Qel::CPtr<IFormControl> form = formControl ? Qel::CPtr<IFormControl>(formControl) : MainSectionForm(m_definition.Get(), node);
+  Qel::CPtr<IFormControl> form =
+      formControl ? Qel::CPtr<IFormControl>(formControl) : MainSectionForm(m_definition.Get(), node);
   auto child = std::make_unique<CSubFormLayoutControl>(node, node->GetChildNodes().Get(), form.Get());
   CLayoutControl* raw = child.get();
   AddChild(std::move(child));

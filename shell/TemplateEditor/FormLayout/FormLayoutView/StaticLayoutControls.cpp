@@ -17,8 +17,7 @@ bool StaticTextKeyDown(int key) { return Wex::GetKeyState(key) < 0; }
 }  // namespace
 
 CStaticTextLayoutControl::CStaticTextLayoutControl(int fieldKey, IFormControl* formControl)
-    : CLayoutControl(formControl ? formControl->GetKey() : CaptionKeyOf(fieldKey), formControl),
-      m_fieldKey(fieldKey) {
+    : CLayoutControl(formControl ? formControl->GetKey() : CaptionKeyOf(fieldKey), formControl), m_fieldKey(fieldKey) {
   if (formControl && IsCaptionKey(formControl->GetKey())) m_fieldKey = FieldKeyOfCaptionKey(formControl->GetKey());
 }
 
@@ -117,7 +116,9 @@ CFontDescription CStaticTextLayoutControl::GetFontDescription() {
   return ReadFontDescription(font.Get());
 }
 
-Qel::CSize CStaticTextLayoutControl::GetContentSize() { return MeasureLayoutText(GetText(), GetFontDescription(), 1, 1); }
+Qel::CSize CStaticTextLayoutControl::GetContentSize() {
+  return MeasureLayoutText(GetText(), GetFontDescription(), 1, 1);
+}
 
 void CStaticTextLayoutControl::PaintContent(Wex::CDC* dc) {
   CScaledView* view = GetScaledView();

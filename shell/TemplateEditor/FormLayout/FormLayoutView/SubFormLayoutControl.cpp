@@ -83,7 +83,8 @@ public:
       : m_stack(stack), m_node(node), m_undoing(undoing) {}
 
   void Execute() override {
-    m_stack->AddEvent(Qel::CPtr<IUndoEvent>(new CSubFormConversionUndoEvent(m_stack.Get(), m_node.Get(), !m_undoing)).Get());
+    m_stack->AddEvent(
+        Qel::CPtr<IUndoEvent>(new CSubFormConversionUndoEvent(m_stack.Get(), m_node.Get(), !m_undoing)).Get());
     for (CSubFormLayoutControl* subForm : LiveSubForms()) {
       if (subForm->GetNode() != m_node.Get()) continue;
       if (m_undoing)
@@ -246,8 +247,7 @@ int CSubFormLayoutControl::GetMaxCaptionWidth() {
   for (int i = 0; i < GetChildCount(); ++i) {
     CLayoutControl* child = GetChild(i);
     if (child->IsFieldCaption() || child->IsResizableContainer()) continue;
-    if (CLayoutControl* caption = child->GetCaptionControl())
-      widest = std::max(widest, caption->GetRequiredSize().cx);
+    if (CLayoutControl* caption = child->GetCaptionControl()) widest = std::max(widest, caption->GetRequiredSize().cx);
   }
   return widest;
 }

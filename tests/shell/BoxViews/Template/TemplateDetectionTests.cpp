@@ -307,9 +307,8 @@ TEST_F(TemplateDetectionTest, ACheckmarkGroupIsFoundWithItsParametersAndACancelL
   const QRect area = kPaidBox.united(kUrgentBox).adjusted(-40, -40, 500, 40);
   std::unique_ptr<CDragOperation> cancelled = tool.CreateDragOperation(At(area.topLeft()), MKF_Shift, nullptr);
   ASSERT_TRUE(dynamic_cast<CDetectTemplateCheckmarkGroupOperation*>(cancelled.get()));
-  ProcessTest::WhenShown("IDD_SH_DETECT_CHECKMARK_GROUP_PARAMS", [](QWidget* dialog) {
-    dialog->findChild<QPushButton*>("cancelButton")->click();
-  });
+  ProcessTest::WhenShown("IDD_SH_DETECT_CHECKMARK_GROUP_PARAMS",
+                         [](QWidget* dialog) { dialog->findChild<QPushButton*>("cancelButton")->click(); });
   Drag(*cancelled, At(area.bottomRight()));
   EXPECT_EQ(Blocks().size(), 1u);
   if (undo->CanUndo()) {

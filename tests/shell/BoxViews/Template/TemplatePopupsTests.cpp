@@ -68,9 +68,7 @@ protected:
     view = QvTest::OpenTemplateView(host, settings, section.Get(), kDpi);
     undo->Clear();
   }
-  void TearDown() override {
-    QvTest::CloseTemplateView(host, view);
-  }
+  void TearDown() override { QvTest::CloseTemplateView(host, view); }
 
   CTemplateBlockBox* BoxOf(const Qel::CPtr<ITemplateBlock>& block) const {
     return dynamic_cast<CTemplateBlockBox*>(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(block.Get())));
@@ -262,7 +260,12 @@ protected:
     if (!tree || !static_cast<QWidget*>(watched)->isWindow()) return false;
     shown = true;
     QPointer<QTreeWidget> list(tree);
-    QMetaObject::invokeMethod(qApp, [this, list] { if (list) m_act(list); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, list] {
+          if (list) m_act(list);
+        },
+        Qt::QueuedConnection);
     return false;
   }
 

@@ -93,9 +93,7 @@ protected:
     view = QvTest::OpenTemplateView(host, settings, section.Get(), kDpi);
     undo->Clear();
   }
-  void TearDown() override {
-    QvTest::CloseTemplateView(host, view);
-  }
+  void TearDown() override { QvTest::CloseTemplateView(host, view); }
 
   ITableTemplateBlock* Table() const { return TableTemplateBlock(table.Get()); }
   CTemplateTableBox* TableBox() const {

@@ -38,8 +38,8 @@ TEST(AboutDialog, ShowsIconVersionAndTheNoticesInOrder) {
   auto* notices = qobject_cast<QTextEdit*>(dialog.GetDlgItem(CAboutDialog::IDC_NOTICES));
   ASSERT_NE(notices, nullptr);
   const QStringList parts = notices->toPlainText().split("\n\n");
-  const char* keys[] = {"MSG_SH_ABOUT_ORVYN",   "MSG_SH_ABOUT_ORVYN_PRODUCTS", "MSG_SH_ABOUT_ADOBE",
-                        "MSG_SH_ABOUT_ADOBE_PRODUCTS", "MSG_SH_ABOUT_UNICODE",  "MSG_SH_ABOUT_RIGHTS",
+  const char* keys[] = {"MSG_SH_ABOUT_ORVYN",          "MSG_SH_ABOUT_ORVYN_PRODUCTS", "MSG_SH_ABOUT_ADOBE",
+                        "MSG_SH_ABOUT_ADOBE_PRODUCTS", "MSG_SH_ABOUT_UNICODE",        "MSG_SH_ABOUT_RIGHTS",
                         "MSG_SH_ABOUT_TRADEMARKS",     "MSG_SH_ABOUT_LIBRARIES"};
   const auto libraries = CAboutDialog::ShownLibraries();
   ASSERT_EQ(parts.size(), int(std::size(keys) + libraries.size()));
@@ -74,11 +74,21 @@ TEST(AboutDialog, NamesEveryLibraryTheProgramLinksAndShowsEachLicence) {
   const struct {
     const char* soname;
     const char* name;
-  } expected[] = {{"libQt6Core", "Qt 6"},       {"libtesseract", "Tesseract"}, {"liblept", "Leptonica"},
-                  {"libZXing", "ZXing-C++"},    {"libQt6Pdf", "Qt PDF"},        {"libopenjp2", "OpenJPEG"},
-                  {"libtiff", "LibTIFF"},       {"libjpeg", "libjpeg-turbo"},  {"libsane", "SANE"},
-                  {"libcurl", "libcurl"},       {"libsqlite3", "SQLite"},      {"libpq.", "libpq"},
-                  {"libqt6keychain", "QtKeychain"}, {"libicu", "ICU"},         {"libX11.", "Xlib"}};
+  } expected[] = {{"libQt6Core", "Qt 6"},
+                  {"libtesseract", "Tesseract"},
+                  {"liblept", "Leptonica"},
+                  {"libZXing", "ZXing-C++"},
+                  {"libQt6Pdf", "Qt PDF"},
+                  {"libopenjp2", "OpenJPEG"},
+                  {"libtiff", "LibTIFF"},
+                  {"libjpeg", "libjpeg-turbo"},
+                  {"libsane", "SANE"},
+                  {"libcurl", "libcurl"},
+                  {"libsqlite3", "SQLite"},
+                  {"libpq.", "libpq"},
+                  {"libqt6keychain", "QtKeychain"},
+                  {"libicu", "ICU"},
+                  {"libX11.", "Xlib"}};
   for (const auto& e : expected) {
     // Named exactly when linked: a library the program no longer links is no longer credited.
     EXPECT_EQ(names.contains(e.name), linked.contains(e.soname)) << e.soname;
@@ -105,8 +115,7 @@ TEST(AboutDialog, NamesEveryLibraryTheProgramLinksAndShowsEachLicence) {
     const QString notFound = Qel::GetMessageText("MSG_SH_ABOUT_LICENCE_NOT_FOUND").Q().section('%', 0, 0);
     for (int row = 0; row < list->count(); ++row) {
       list->setCurrentRow(row);
-      if (text->toPlainText().isEmpty() || text->toPlainText().startsWith(notFound))
-        missing << list->item(row)->text();
+      if (text->toPlainText().isEmpty() || text->toPlainText().startsWith(notFound)) missing << list->item(row)->text();
     }
     static_cast<QDialog*>(window)->accept();
   });

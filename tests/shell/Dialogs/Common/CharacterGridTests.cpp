@@ -96,10 +96,10 @@ TEST_F(CharacterGrid, KeysMoveTheCursorOnlyToCellsWithCharacters) {
     int to;
   } const cases[] = {
       {10, Qt::Key_Down, 1, 10},  // position 42 does not exist
-      {5, Qt::Key_Down, 1, 37},   {37, Qt::Key_Up, 1, 5},     {5, Qt::Key_Up, 1, 5},
+      {5, Qt::Key_Down, 1, 37},    {37, Qt::Key_Up, 1, 5},      {5, Qt::Key_Up, 1, 5},
       {31, Qt::Key_Right, 1, 31},  // no wrap to the next row
-      {0, Qt::Key_Left, 1, 0},     {3, Qt::Key_Right, 3, 6},  {6, Qt::Key_Left, 2, 4},
-      {20, Qt::Key_Home, 1, 0},    {0, Qt::Key_End, 1, 0},    // the last row is not full
+      {0, Qt::Key_Left, 1, 0},     {3, Qt::Key_Right, 3, 6},    {6, Qt::Key_Left, 2, 4},
+      {20, Qt::Key_Home, 1, 0},    {0, Qt::Key_End, 1, 0},  // the last row is not full
       {2, Qt::Key_PageDown, 1, 2}, {35, Qt::Key_PageUp, 1, 35},
   };
   for (const TCase& c : cases) {
@@ -125,8 +125,8 @@ TEST_F(CharacterGrid, SpaceInsertAndDeleteChangeTheCharacterUnderTheCursor) {
     std::vector<int> selected;
     int beeps;
   } const cases[] = {
-      {Qt::Key_Space, 1, {3}, 0},  {Qt::Key_Space, 2, {3}, 0},  // an auto-repeated pair leaves it
-      {Qt::Key_Space, 3, {}, 0},   {Qt::Key_Delete, 1, {}, 1},  // nothing to deselect
+      {Qt::Key_Space, 1, {3}, 0},  {Qt::Key_Space, 2, {3}, 0},   // an auto-repeated pair leaves it
+      {Qt::Key_Space, 3, {}, 0},   {Qt::Key_Delete, 1, {}, 1},   // nothing to deselect
       {Qt::Key_Insert, 1, {3}, 1}, {Qt::Key_Insert, 1, {3}, 2},  // already selected
       {Qt::Key_Delete, 1, {}, 2},
   };

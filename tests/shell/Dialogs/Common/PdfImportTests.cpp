@@ -253,8 +253,8 @@ TEST_F(PdfPages, ABackgroundRunAsksForThePasswordOnTheInterfaceThreadAndWaits) {
       task = StartAddImageFiles(*batch, list, nullptr, nullptr, nullptr);
       ASSERT_TRUE(task);
       // The caller watches the task while the scope lives, as the explorers' progress dialog does.
-      ASSERT_TRUE(QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; },
-                                    60000));
+      ASSERT_TRUE(
+          QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; }, 60000));
     }
     EXPECT_EQ(task->GetState(), c.state);
     EXPECT_EQ(int(answers.shown.size()), c.prompts);
@@ -267,7 +267,8 @@ TEST_F(PdfPages, ABackgroundRunAsksForThePasswordOnTheInterfaceThreadAndWaits) {
     bool named = false;
     for (const auto& message : messages) {
       const QString text = message->GetText().Q();
-      EXPECT_FALSE(text.contains("s3cret") || text.contains("nope")) << "a password in a message: " << text.toStdString();
+      EXPECT_FALSE(text.contains("s3cret") || text.contains("nope"))
+          << "a password in a message: " << text.toStdString();
       if (c.messageKey && message->GetError().Key() == Qel::CUnicodeString(c.messageKey) && text.contains("three"))
         named = true;
     }
@@ -293,8 +294,8 @@ TEST_F(PdfPages, ARunSentToTheBackgroundAsksThroughTheProgramOnceItsWindowsPromp
     ASSERT_TRUE(task);
   }
   // The question reaches this thread only now, after the scope has ended.
-  ASSERT_TRUE(QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; },
-                                60000));
+  ASSERT_TRUE(
+      QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; }, 60000));
   ui->RestorePreviousCallback();
   EXPECT_EQ(task->GetState(), BTS_Done);
   EXPECT_EQ(answers.shown.size(), 1u);
@@ -309,8 +310,8 @@ TEST_F(PdfPages, ABackgroundRunWithNobodyToAskReportsTheProtectedFile) {
   Qel::CArray<Qel::CUnicodeString> list{protectedPdf, plain};
   const Qel::CPtr<IBackgroundTask> task = StartAddImageFiles(*batch, list, nullptr, nullptr, nullptr);
   ASSERT_TRUE(task);
-  ASSERT_TRUE(QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; },
-                                60000));
+  ASSERT_TRUE(
+      QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; }, 60000));
   EXPECT_TRUE(answers.shown.empty());
   EXPECT_EQ(task->GetState(), BTS_EndedNotAll);
   EXPECT_EQ(batch->GetPageCount(), 2);

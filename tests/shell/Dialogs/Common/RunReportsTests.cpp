@@ -96,9 +96,9 @@ TEST(RunReports, RunsOverBatchesSayWhatTheyDidAndWhyNothing) {
       // Documents without a definition go to the batch type's settings, which take none of them here: each is named.
       const QString notTaken =
           Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {"page0"}).GetMessageText().Q();
-      EXPECT_TRUE(std::any_of(closer.lines.begin(), closer.lines.end(),
-                              [&](const QString& line) { return line.contains(notTaken); }))
-          << closer.lines.join('\n').toStdString();
+      EXPECT_TRUE(std::any_of(closer.lines.begin(), closer.lines.end(), [&](const QString& line) {
+        return line.contains(notTaken);
+      })) << closer.lines.join('\n').toStdString();
       const QString said = Qel::CMessage("MSG_SH_EXPORT_ENDED", Number(0), Number(2), Qel::CUnicodeString()).Q();
       EXPECT_TRUE(StatusText(frame).startsWith(said.chopped(1))) << StatusText(frame).toStdString();
       EXPECT_TRUE(StatusText(frame).contains("Export")) << "the folder is named";
@@ -161,9 +161,9 @@ TEST(RunReports, TheProjectExplorersExportListsWhatAScriptReportsAndSaysWhereItW
       const QString line = Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", Qel::CUnicodeString("Notify"),
                                          Qel::CUnicodeString("sent " + name + " letter"))
                                .Q();
-      EXPECT_TRUE(std::any_of(closer.lines.begin(), closer.lines.end(),
-                              [&](const QString& listed) { return listed.contains(line); }))
-          << closer.lines.join('\n').toStdString();
+      EXPECT_TRUE(std::any_of(closer.lines.begin(), closer.lines.end(), [&](const QString& listed) {
+        return listed.contains(line);
+      })) << closer.lines.join('\n').toStdString();
       EXPECT_EQ(StatusText(frame), Qel::CMessage("MSG_SH_EXPORT_ENDED", Number(1), Number(1), "Notify").Q());
       EXPECT_EQ(batch->GetExportedCount(), 1);
     }

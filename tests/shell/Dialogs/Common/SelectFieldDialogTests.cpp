@@ -1,6 +1,6 @@
-// The field and registration-parameter pickers over a real project: which fields they offer (enabled definitions, fields inside groups and
-// tables, no empty groups), the fields chosen before, at most one ticked field per definition, and the two-key
-// sorting of the ticked-fields list by its headers.
+// The field and registration-parameter pickers over a real project: which fields they offer (enabled definitions,
+// fields inside groups and tables, no empty groups), the fields chosen before, at most one ticked field per definition,
+// and the two-key sorting of the ticked-fields list by its headers.
 
 #include "Dialogs/Common/ValuePickers.h"
 
@@ -33,15 +33,18 @@ struct CFieldPickerProject {
     orders = database->AddNew("Orders");
     refunds = database->AddNew("Refunds");
     archive = database->AddNew("Archive");
-    const Qel::CPtr<ITemplateNodes> front = orders->GetTemplateNodes()->CreateNode(TNT_Section, "Front")->GetChildNodes();
+    const Qel::CPtr<ITemplateNodes> front =
+        orders->GetTemplateNodes()->CreateNode(TNT_Section, "Front")->GetChildNodes();
     customer = front->CreateNode(TNT_Text, "Customer");
     city = front->CreateNode(TNT_Group, "Address")->GetChildNodes()->CreateNode(TNT_Text, "City");
     front->CreateNode(TNT_Group, "Empty");
     amount = front->CreateNode(TNT_Table, "Lines")->GetChildNodes()->CreateNode(TNT_Number, "Amount");
-    signedBox = orders->GetTemplateNodes()->CreateNode(TNT_Section, "Back")->GetChildNodes()->CreateNode(
-        TNT_Checkmark, "Signed");
-    reason = refunds->GetTemplateNodes()->CreateNode(TNT_Section, "Form")->GetChildNodes()->CreateNode(TNT_Text,
-                                                                                                       "Reason");
+    signedBox = orders->GetTemplateNodes()
+                    ->CreateNode(TNT_Section, "Back")
+                    ->GetChildNodes()
+                    ->CreateNode(TNT_Checkmark, "Signed");
+    reason =
+        refunds->GetTemplateNodes()->CreateNode(TNT_Section, "Form")->GetChildNodes()->CreateNode(TNT_Text, "Reason");
     archive->GetTemplateNodes()->CreateNode(TNT_Section, "Old")->GetChildNodes()->CreateNode(TNT_Text, "Hidden");
     archive->SetDisabled(true);
   }
@@ -99,8 +102,7 @@ TEST(SelectFieldDialog, OffersTheFieldsOfEnabledDefinitionsInsideGroupsAndTables
   QTableWidget* table = FieldPickerTable(dialog, CSelectFieldDialog::IDC_LIST);
   for (int row = 0; row < table->rowCount(); ++row)
     EXPECT_FALSE(table->item(row, 0)->icon().isNull()) << "each row shows its field's kind";
-  EXPECT_FALSE(table->horizontalHeader()->isSortIndicatorShown())
-      << "no arrow before the first header click";
+  EXPECT_FALSE(table->horizontalHeader()->isSortIndicatorShown()) << "no arrow before the first header click";
   EXPECT_TRUE(FieldPickerOkEnabled(dialog));
   TickFieldPickerRow(dialog, "City", false);
   EXPECT_FALSE(FieldPickerOkEnabled(dialog)) << "nothing ticked";
@@ -153,9 +155,8 @@ TEST(SelectFieldDialog, EachHeaderClickInvertsItsColumnAndMakesItTheFirstKey) {
   EXPECT_EQ(header->sortIndicatorSection(), 0);
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
   click(0);
-  EXPECT_EQ(FieldPickerRows(dialog, 1),
-            QStringList({"Orders\\Lines.Amount", "Orders\\Address.City", "Orders\\Customer", "Refunds\\Customer",
-                         "Refunds\\Reason", "Orders\\Signed"}));
+  EXPECT_EQ(FieldPickerRows(dialog, 1), QStringList({"Orders\\Lines.Amount", "Orders\\Address.City", "Orders\\Customer",
+                                                     "Refunds\\Customer", "Refunds\\Reason", "Orders\\Signed"}));
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
   click(1);  // full names first, descending
   EXPECT_EQ(FieldPickerRows(dialog, 1),

@@ -29,7 +29,8 @@ struct CSectionPickerProject {
   ~CSectionPickerProject() { project->CloseProject(); }
   // A definition whose sections have the names given, in that order.
   Qel::CPtr<IDocumentTemplate> Add(const QString& name, const QStringList& sections) {
-    const Qel::CPtr<IDocumentTemplate> definition = project->GetDocumentDefinitions()->AddNew(Qel::CUnicodeString(name));
+    const Qel::CPtr<IDocumentTemplate> definition =
+        project->GetDocumentDefinitions()->AddNew(Qel::CUnicodeString(name));
     const Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
     for (int i = 0; i < sections.size(); i++) {
       if (i < nodes->GetCount())
@@ -62,7 +63,8 @@ TEST(SectionPickers, TheImportTreeLeavesOutTheEditedDefinitionAndSortsDefinition
   p.Add("Order", {"Zeta", "Alpha"});
   const Qel::CPtr<IDocumentTemplate> claim = p.Add("Claim", {"Front", "Back"});
   CImportSectionDlg dialog(p.project->GetDocumentDefinitions().Get(), edited->GetId(), nullptr);
-  EXPECT_EQ(SectionPickerTree(dialog.GetTree()), (QStringList{"Claim", "  Front", "  Back", "Order", "  Zeta", "  Alpha"}));
+  EXPECT_EQ(SectionPickerTree(dialog.GetTree()),
+            (QStringList{"Claim", "  Front", "  Back", "Order", "  Zeta", "  Alpha"}));
   EXPECT_EQ(dialog.GetTree()->currentItem()->text(0), "Front");
   EXPECT_TRUE(dialog.GetOkButton()->isEnabled());
   // A definition is no choice.
@@ -94,9 +96,10 @@ TEST(SectionPickers, ASectionRemovedAfterTheTreeWasFilledIsNoChoiceAndTheGeneral
   const Qel::CPtr<IDocumentTemplate> claim = p.Add("Claim", {"Front", "Back"});
   const Qel::CPtr<IDocumentTemplate> old = p.Add("Old", {"Only"});
   old->SetDisabled(true);
-  CSelectTemplateDlg dialog(p.project->GetDocumentDefinitions().Get(), p.project->GetDocumentDefinitions()->GetAt(0)->GetId(),
-                            false, nullptr);
-  EXPECT_EQ(SectionPickerTree(dialog.GetTree()), (QStringList{"Claim", "  Front", "  Back", "Order", "  Zeta", "  Alpha"}));
+  CSelectTemplateDlg dialog(p.project->GetDocumentDefinitions().Get(),
+                            p.project->GetDocumentDefinitions()->GetAt(0)->GetId(), false, nullptr);
+  EXPECT_EQ(SectionPickerTree(dialog.GetTree()),
+            (QStringList{"Claim", "  Front", "  Back", "Order", "  Zeta", "  Alpha"}));
   EXPECT_EQ(dialog.GetTree()->currentItem()->text(0), "Zeta") << "the first section of the preselected definition";
   QTreeWidgetItem* back = dialog.GetTree()->topLevelItem(0)->child(1);
   dialog.GetTree()->setCurrentItem(back);
@@ -126,7 +129,9 @@ TEST(TextTypes, TheSummaryNamesTypesInTheirOrderOrSaysTheyDiffer) {
       {"printed first", {{}, true, false, true, 16 | 1, 0xFFFFFFFF}, typesLine(printed + ", " + hand)},
       {"types differ", {{}, true, false, true, 1, 0xFFFFFFFE}, typesLine(MultipleText())},
       {"pattern", {"/p/a.ptn", true, true, true, 1, 0xFFFFFFFF}, typesLine(printed) + "; " + patternLine("/p/a.ptn")},
-      {"pattern path differs", {{}, false, true, true, 1, 0xFFFFFFFF}, typesLine(printed) + "; " + patternLine(MultipleText())},
+      {"pattern path differs",
+       {{}, false, true, true, 1, 0xFFFFFFFF},
+       typesLine(printed) + "; " + patternLine(MultipleText())},
       {"pattern use differs", {{}, true, false, false, 1, 0xFFFFFFFF}, typesLine(printed) + "; " + MultipleText()},
       {"pattern without a path", {{}, true, true, true, 1, 0xFFFFFFFF}, typesLine(printed)},
       {"no types", {{}, true, false, true, 0, 0xFFFFFFFF}, QString()},

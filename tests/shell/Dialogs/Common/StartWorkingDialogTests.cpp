@@ -69,7 +69,10 @@ TEST_F(StartWorkingDialog, EachStationIsOfferedItsKindOfProjectAndItsWaysToStart
 TEST_F(StartWorkingDialog, SixProjectsAreListedUnderTheirNamesWithoutTheLastExtension) {
   QStringList recent;
   recent << "postgresql://host/db/Skipped";
-  recent << "/data/Claims.qvproj" << "/data/old.qvproj.qvproj" << "/data/Plain" << "/data/a.qvproj.bak";
+  recent << "/data/Claims.qvproj"
+         << "/data/old.qvproj.qvproj"
+         << "/data/Plain"
+         << "/data/a.qvproj.bak";
   for (int i = 0; i < 5; ++i) recent << QStringLiteral("/data/More%1.qvproj").arg(i);
   Open(ST_Admin, recent);
   // Skipped server projects do not count towards the six.

@@ -31,9 +31,7 @@ protected:
     VerificationColors() = savedColors;
     Qel::SetUserSettingsFile({});
   }
-  static void Press(Wex::CDialog& sheet, Wex::UINT id) {
-    qobject_cast<QPushButton*>(sheet.GetDlgItem(id))->click();
-  }
+  static void Press(Wex::CDialog& sheet, Wex::UINT id) { qobject_cast<QPushButton*>(sheet.GetDlgItem(id))->click(); }
   static void ChooseArea(Wex::CPropertyPage& page, int value) {
     auto* area = qobject_cast<QComboBox*>(page.GetDlgItem(CVerificationViewOptionsPage::IDC_SURROUNDING_AREA));
     area->setCurrentIndex(area->findData(value));

@@ -214,7 +214,8 @@ TEST(WordFileReader, SplitsLinesIntoWordsAsTheTableSays) {
       {u"", {}},
   };
   for (const CCase& c : cases)
-    EXPECT_EQ(CUserDictionaryTextFile::SplitLine(QString::fromUtf16(c.line)), c.words) << QString::fromUtf16(c.line).toStdString();
+    EXPECT_EQ(CUserDictionaryTextFile::SplitLine(QString::fromUtf16(c.line)), c.words)
+        << QString::fromUtf16(c.line).toStdString();
 }
 
 TEST(WordFileReader, KeepsWordsUpTo999CharactersAndReadsCodePagesAsTheirUtf16Copy) {
@@ -224,7 +225,8 @@ TEST(WordFileReader, KeepsWordsUpTo999CharactersAndReadsCodePagesAsTheirUtf16Cop
   {
     CWordSet words;
     words.Add("Known");
-    const QByteArray text = QByteArray(999, 'a') + "\n" + QByteArray(1000, 'b') + "\nKnown known Known\nrepeat repeat\n";
+    const QByteArray text =
+        QByteArray(999, 'a') + "\n" + QByteArray(1000, 'b') + "\nKnown known Known\nrepeat repeat\n";
     CUserDictionaryTextFile(WriteFile(folder, "long.txt", text), &words, 1252).ReadWords();
     EXPECT_EQ(words.Words(), (std::vector<QString>{"Known", QString(999, u'a'), "known", "repeat"}));
   }
@@ -236,9 +238,12 @@ TEST(WordFileReader, KeepsWordsUpTo999CharactersAndReadsCodePagesAsTheirUtf16Cop
     QByteArray cp1251;
     for (QChar c : words) {
       const ushort u = c.unicode();
-      if (u < 0x80) cp1251 += char(u);
-      else if (u == 0x0451) cp1251 += char(0xB8);  // ё
-      else cp1251 += char(u - 0x0410 + 0xC0);
+      if (u < 0x80)
+        cp1251 += char(u);
+      else if (u == 0x0451)
+        cp1251 += char(0xB8);  // ё
+      else
+        cp1251 += char(u - 0x0410 + 0xC0);
     }
     CWordSet fromCodePage, fromUtf16;
     CUserDictionaryTextFile(WriteFile(folder, "cp1251.txt", cp1251), &fromCodePage, 1251).ReadWords();
@@ -262,12 +267,14 @@ TEST(WordFileReader, DistinctWordsComeSortedByCodeUnitsEachAtItsFirstPlace) {
   const QString folder = QvTest::NewTempDir();
   // Case, repeats, words that begin others, characters on both sides of U+00FF (a unit's high byte is dealt apart
   // from its low one), long shared beginnings, and enough words that runs are dealt rather than inserted.
-  QString text = QString::fromUtf8("b B a A ab a\u00FF a\u00FE a\u0100 a\u0101 \u0100 \u00FF \u0410\u0411 \u4E00 ab aba\n");
+  QString text =
+      QString::fromUtf8("b B a A ab a\u00FF a\u00FE a\u0100 a\u0101 \u0100 \u00FF \u0410\u0411 \u4E00 ab aba\n");
   // The sort reads four units at a time: words that end on either side of four and eight units, that differ in
   // each of the four, units at and above U+8000 (the top bit of a key), surrogates and the highest unit.
-  text += QString::fromUtf8("abc abcd abcde abcc abcd\u0100 abcdefg abcdefgh abcdefghi abcdefgh wxyz0123 wxyz0124 "
-                            "wxyz0133 wxyz0223 wxyz1123 a\u7FFF a\u8000 a\uFFFD \uE000 \U0001F600 \U0001F600a "
-                            "\uFFFF \uFFFF\uFFFF abcd\n");
+  text += QString::fromUtf8(
+      "abc abcd abcde abcc abcd\u0100 abcdefg abcdefgh abcdefghi abcdefgh wxyz0123 wxyz0124 "
+      "wxyz0133 wxyz0223 wxyz1123 a\u7FFF a\u8000 a\uFFFD \uE000 \U0001F600 \U0001F600a "
+      "\uFFFF \uFFFF\uFFFF abcd\n");
   // More than a few words that differ only in a unit above U+00FF, in both of its bytes, four units in.
   for (int i = 0; i < 40; ++i)
     text += QStringLiteral("four") + QChar(char16_t(0x0101 + (i * 0x0B07) % 0xD000)) + QStringLiteral("x ");
@@ -307,7 +314,8 @@ TEST(WordFileReader, DistinctWordsComeSortedByCodeUnitsEachAtItsFirstPlace) {
     many.reserve(qsizetype(count) * 5);
     for (size_t i = 0; i < count; ++i)
       many += (i == late || i + 1 == count ? QByteArray("late") : "w" + QByteArray::number(int(i % 1000))) + '\n';
-    const CDistinctWords blocks = CUserDictionaryTextFile(WriteFile(folder, "many.txt", many), 1252).ReadDistinctWords();
+    const CDistinctWords blocks =
+        CUserDictionaryTextFile(WriteFile(folder, "many.txt", many), 1252).ReadDistinctWords();
     EXPECT_EQ(blocks.wordCount, count);
     ASSERT_EQ(blocks.sorted.size(), 1001u);
     std::vector<std::pair<QString, quint32>> firsts{{QStringLiteral("late"), quint32(late)}};
@@ -343,7 +351,11 @@ TEST(WordFileReader, RefusesWhatIsNoWordFileNamingItAndAddsNothing) {
       {large, "MSG_SH_WORD_FILE_TOO_LARGE"},
       {WriteFile(folder, "binary.txt", QByteArray("ok\n\0\x01\x02", 6)), "MSG_SH_WORD_FILE_NOT_TEXT"},
       // UTF-16 with a lone surrogate, or a pair turned round, is no text: it would become a word no one typed.
-      {WriteFile(folder, "lone.txt", QByteArray("\xff\xfe" "a\0\x3d\xd8\n\0", 8)), "MSG_SH_WORD_FILE_NOT_TEXT"},
+      {WriteFile(folder, "lone.txt",
+                 QByteArray("\xff\xfe"
+                            "a\0\x3d\xd8\n\0",
+                            8)),
+       "MSG_SH_WORD_FILE_NOT_TEXT"},
       {WriteFile(folder, "turned.txt", QByteArray("\xff\xfe\x00\xde\x3d\xd8", 6)), "MSG_SH_WORD_FILE_NOT_TEXT"},
       {WriteFile(folder, "longline.txt", "first\n" + QByteArray(CUserDictionaryTextFile::MaxLineLength + 1, 'x')),
        "MSG_SH_WORD_FILE_LINE_TOO_LONG"},
@@ -377,8 +389,9 @@ TEST_F(DataTypeDialogsTest, ANumberRangeOfFiveToFiveIsRefusedNamingTheFieldAndFi
     Control<QLineEdit>(window, 1726)->setText("5");
     Click(window, 1);
     EXPECT_TRUE(window->isVisible()) << "5..5 is no range";
-    EXPECT_EQ(Shown(), QStringList{Qel::CMessage("MSG_SH_MINIUM_VALUE_IS_LESS_OR_EQUAL_THAN_MAXIMUM",
-                                                 Qel::CUnicodeString("A")).Q()});
+    EXPECT_EQ(
+        Shown(),
+        QStringList{Qel::CMessage("MSG_SH_MINIUM_VALUE_IS_LESS_OR_EQUAL_THAN_MAXIMUM", Qel::CUnicodeString("A")).Q()});
     Control<QLineEdit>(window, 1726)->setText("6");
     Click(window, 1);
   });
@@ -412,8 +425,9 @@ TEST_F(DataTypeDialogsTest, DateRangesAreCheckedFieldByFieldAndARelativeRangeOfN
     Control<QDateEdit>(window, 1739)->setDate(QDate(2026, 5, 1));
     Click(window, 1);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(Shown(), QStringList{Qel::CMessage("MSG_SH_MINIUM_VALUE_IS_LESS_OR_EQUAL_THAN_MAXIMUM",
-                                                 Qel::CUnicodeString("B")).Q()});
+    EXPECT_EQ(
+        Shown(),
+        QStringList{Qel::CMessage("MSG_SH_MINIUM_VALUE_IS_LESS_OR_EQUAL_THAN_MAXIMUM", Qel::CUnicodeString("B")).Q()});
     // Around the day of checking, zero back and zero ahead is no range.
     Control<QRadioButton>(window, 1737)->click();
     Control<QLineEdit>(window, 1740)->setText("0");
@@ -539,7 +553,8 @@ TEST_F(DataTypeDialogsTest, AllowedValuesRefuseDuplicatesAndUnchangedEditsAddAnd
   CTextConstraintsDialog dialog(page->GetSafeHwnd(), &constraints, Linvo::Languages::GetId("EnglishUnitedStates"));
   ASSERT_TRUE(dialog.Create(&host));
   ASSERT_TRUE(dialog.AllowedValues()->ImportFile(words));
-  EXPECT_EQ(dialog.AllowedValues()->GetWorkingValues(), (std::vector<QString>{"Paris", "", "Madrid", "Berlin", "Rome"}));
+  EXPECT_EQ(dialog.AllowedValues()->GetWorkingValues(),
+            (std::vector<QString>{"Paris", "", "Madrid", "Berlin", "Rome"}));
   EXPECT_EQ(dialog.GetAddedAllowedValues(), (std::vector<QString>{"Berlin", "Rome"}));
   // The last word added is selected.
   QWidget* pane = dialog.AllowedValues()->GetSafeHwnd();
@@ -637,8 +652,9 @@ TEST_F(DataTypeDialogsTest, ARelativeSourcePathIsRefusedEvenWhenItExistsHere) {
     Control<QLineEdit>(window, 2056)->setText("values.txt");
     Click(window, 1);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(Shown(), QStringList{Qel::CMessage("MSG_SH_ALLOWED_VALUES_PATH_IS_RELATIVE",
-                                                 Qel::CUnicodeString("values.txt")).Q()});
+    EXPECT_EQ(
+        Shown(),
+        QStringList{Qel::CMessage("MSG_SH_ALLOWED_VALUES_PATH_IS_RELATIVE", Qel::CUnicodeString("values.txt")).Q()});
     Control<QLineEdit>(window, 2056)->setText(QDir(folder).filePath("missing.txt"));
     Click(window, 1);
     EXPECT_TRUE(window->isVisible());
@@ -795,7 +811,8 @@ TEST_F(DataTypeDialogsTest, CustomContentWithThreeLocalesAsksAndKeepsOneAndASeco
   for (const bool ok : {false, true}) {
     std::unique_ptr<CDataTypeSettings> clone = CloneDataTypeSettings(*page->GetSettings());
     DataTypes::CLocaleSet three;
-    for (const char* name : {"GermanStandard", "EnglishUnitedStates", "French"}) three.Add(Linvo::Languages::GetId(name));
+    for (const char* name : {"GermanStandard", "EnglishUnitedStates", "French"})
+      three.Add(Linvo::Languages::GetId(name));
     clone->SetLocales(three);
     CContentSettingsDialog dialog(page, &clone, Page::TCK_Text);
     messages.Handler().PushAnswer(ok ? Qel::IDOK : Qel::IDCANCEL);
@@ -827,7 +844,6 @@ TEST_F(DataTypeDialogsTest, CustomContentWithThreeLocalesAsksAndKeepsOneAndASeco
   EXPECT_TRUE(clone->GetGeneralContent());
   EXPECT_EQ(clone->GetLocales().Count(), 2);
 }
-
 
 // ---------------------------------------------------------------------------------------------- custom content
 
@@ -892,7 +908,8 @@ TEST_F(DataTypeDialogsTest, TheCustomPaneMakesALanguageInTheWizardAndRefusesDele
     Shown();
     Click(window, 1167);
     EXPECT_EQ(Shown(), QStringList{Qel::CMessage("MSG_SH_DELETE_USED_LANGUAGE", Qel::CUnicodeString("User language 1"),
-                                                 Qel::CUnicodeString("B")).Q()});
+                                                 Qel::CUnicodeString("B"))
+                                       .Q()});
     EXPECT_EQ(GetDefinitionUserLanguages(definition.Get()).size(), 1u);
     // Once B reads no language of its own, the language goes (after the list's own question).
     SetFieldLanguage(fields[1].Get(), std::nullopt);

@@ -47,8 +47,8 @@ namespace {
 bool Matches(const QString& expression, const QString& value) {
   Qel::CPtr<IRegExpCompiler> compiler = Qel::CreateObject<IRegExpCompiler>("RegExpCompiler");
   Qel::CUnicodeSet literals, members, excluded;
-  const Qel::CUnicodeString compiled = compiler->Compile(expression, RXO_WHOLE_VALUE, nullptr, literals, members,
-                                                         excluded, 0);
+  const Qel::CUnicodeString compiled =
+      compiler->Compile(expression, RXO_WHOLE_VALUE, nullptr, literals, members, excluded, 0);
   Qel::CPtr<IRegExpParsed> parsed = compiler->ParseCompiledText(compiled, literals, members, excluded, 0);
   return compiler->BuildExpressionObject(parsed.Get())->Matches(value);
 }
@@ -152,7 +152,7 @@ TEST(DataTypePatterns, NumberPatternsReadByTheEnginesCompilerTakeNumbersAndRefus
     const char* value;
     bool matches;
   } const cases[] = {
-      {false, "1,234.56", true}, {false, "-12", true}, {false, "5 %", true},  {false, "12a", false},
+      {false, "1,234.56", true}, {false, "-12", true},  {false, "5 %", true},      {false, "12a", false},
       {false, "1 234,5", true},  {true, "1,234", true}, {true, "1,234.56", false}, {true, "-12", true},
       {true, "5 %", true},       {true, "12a", false},
   };
@@ -207,7 +207,8 @@ TEST(DataTypePatterns, EveryCurrencyLanguageNamedByLanguageIdIsAProjectPreset) {
   const CFieldLanguage uk = CreateCurrencyLanguage(IdOf("EnglishUnitedKingdom"));
   EXPECT_TRUE(uk.group) << "the pound shares the dollar's group";
   EXPECT_EQ(uk.members.size(), 2u);
-  EXPECT_FALSE(NeedsNewCurrencyLanguage(CreateCurrencyLanguage(IdOf("EnglishUnitedStates")), IdOf("EnglishUnitedStates")));
+  EXPECT_FALSE(
+      NeedsNewCurrencyLanguage(CreateCurrencyLanguage(IdOf("EnglishUnitedStates")), IdOf("EnglishUnitedStates")));
   EXPECT_TRUE(NeedsNewCurrencyLanguage(CreateCurrencyLanguage(IdOf("French")), IdOf("GermanStandard")));
   EXPECT_FALSE(NeedsNewCurrencyLanguage(CreateCurrencyLanguage(IdOf("Japanese")), IdOf("Korean")))
       << "two languages without their own currency language share the international one";
@@ -468,10 +469,20 @@ TEST_F(DataTypePageTest, ATextFieldsLanguageIsBuiltAgainExactlyWhenItNoLongerMat
       {"as built", [](auto&) {}, false},
       {"no language", [](auto& l) { l.reset(); }, true},
       {"another content", [](auto& l) { l->contentType = LCT_Address; }, true},
-      {"a group", [&](auto& l) { l->group = true; l->members = {made}; }, true},
+      {"a group",
+       [&](auto& l) {
+         l->group = true;
+         l->members = {made};
+       },
+       true},
       {"another language id", [&](auto& l) { l->languageId = IdOf("French"); }, true},
       {"not derived", [](auto& l) { l->derived = false; }, true},
-      {"words of its own", [](auto& l) { l->userDictionary = true; l->words = {"Zebra"}; }, true},
+      {"words of its own",
+       [](auto& l) {
+         l->userDictionary = true;
+         l->words = {"Zebra"};
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

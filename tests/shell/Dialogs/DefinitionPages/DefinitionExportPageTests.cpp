@@ -73,7 +73,8 @@ protected:
   }
   static QStringList Names(IDocumentTemplate* d) {
     QStringList names;
-    for (int i = 0; i < d->GetExportProfiles()->GetCount(); ++i) names << d->GetExportProfiles()->GetAt(i)->GetName().Q();
+    for (int i = 0; i < d->GetExportProfiles()->GetCount(); ++i)
+      names << d->GetExportProfiles()->GetAt(i)->GetName().Q();
     return names;
   }
   static QStringList Names(const ExportSettings::CExportProfileArray& profiles) {
@@ -198,9 +199,8 @@ TEST_F(DefinitionExportPage, EachKindOfProfileIsSummarisedBesideTheList) {
   // A data file in a subfolder per batch: the summary writes the separator as this system does.
   const Qel::CPtr<IExportOptions> file = ExportPageProfile("File", true);
   Qel::CheckedCast<IFileExportOptions>(file)->GetFileNaming()->SetTemplate("<Batch>\\<Document>");
-  Store(invoice.Get(), {file, Qel::CPtr<IExportOptions>(database.Get()),
-                        Qel::CPtr<IExportOptions>(inTable.Get()), Qel::CPtr<IExportOptions>(script.Get()),
-                        Qel::CPtr<IExportOptions>(noImages.Get())});
+  Store(invoice.Get(), {file, Qel::CPtr<IExportOptions>(database.Get()), Qel::CPtr<IExportOptions>(inTable.Get()),
+                        Qel::CPtr<IExportOptions>(script.Get()), Qel::CPtr<IExportOptions>(noImages.Get())});
   CDocumentTemplateExportPage* page = Show({invoice.Get()});
   ASSERT_TRUE(page);
   // The visible lines of the pane shown after a click on the row, top to bottom.
@@ -245,7 +245,8 @@ TEST_F(DefinitionExportPage, EachKindOfProfileIsSummarisedBesideTheList) {
   ASSERT_GE(lines.size(), 2);
   EXPECT_EQ(lines[1], Qel::CMessage("MSG_SH_EXPORT_SUMMARY_FILE_NAME", "<Batch>/<Document>").Q());
   page->GetList().ClearSelection();
-  EXPECT_TRUE(dynamic_cast<CNoSelectionExportDialog*>(page->GetNestedDialog(CDocumentTemplateExportPage::IDC_PLACEHOLDER)));
+  EXPECT_TRUE(
+      dynamic_cast<CNoSelectionExportDialog*>(page->GetNestedDialog(CDocumentTemplateExportPage::IDC_PLACEHOLDER)));
 }
 
 }  // namespace QV_FILE_NS

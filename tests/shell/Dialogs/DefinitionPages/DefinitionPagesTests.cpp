@@ -241,7 +241,8 @@ TEST_F(DefinitionPages, RenamingKeepsTheOwnNameRefusesADuplicateAnd51CharactersA
 
 TEST_F(DefinitionPages, ADefinitionLockedByAnotherHolderIsNeitherWrittenNorCommitted) {
   CLockElsewhere other(letter.Get());
-  auto* page = Show<CDocumentTemplateGeneralPage>(Objects({invoice.Get(), letter.Get()}), "IDD_SH_PROP_DOCUMENT_TEMPLATE");
+  auto* page =
+      Show<CDocumentTemplateGeneralPage>(Objects({invoice.Get(), letter.Get()}), "IDD_SH_PROP_DOCUMENT_TEMPLATE");
   ASSERT_TRUE(page);
   // Only the free definition is held and would be committed.
   ASSERT_EQ(page->GetCommitSet().Definitions().GetSize(), 1);
@@ -263,9 +264,11 @@ TEST_F(DefinitionPages, HandprintIsRefusedNamingTheLanguageAndPrintedTypesAndSwi
   Qel::CArray<uint16_t> languages;
   languages.Add(estonian);
   invoice->SetRecognitionLanguages(languages);
-  auto* page = Show<CDocumentTemplateRecognitionPage>(Objects({invoice.Get()}), "IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION");
+  auto* page =
+      Show<CDocumentTemplateRecognitionPage>(Objects({invoice.Get()}), "IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION");
   ASSERT_TRUE(page);
-  qobject_cast<QRadioButton*>(page->GetDlgItem(CDocumentTemplateRecognitionPage::IDC_HANDPRINTED_YES))->setChecked(true);
+  qobject_cast<QRadioButton*>(page->GetDlgItem(CDocumentTemplateRecognitionPage::IDC_HANDPRINTED_YES))
+      ->setChecked(true);
   EXPECT_FALSE(sheet->ApplyChanges());
   EXPECT_EQ(LastBox(boxes), Qel::CMessage("MSG_SH_HANDPRINTED_IS_NOT_SUPPORTED",
                                           Qel::CUnicodeString(Linvo::Languages::GetDisplayName(estonian)))
@@ -290,7 +293,8 @@ TEST_F(DefinitionPages, HandprintIsRefusedNamingTheLanguageAndPrintedTypesAndSwi
 }
 
 TEST_F(DefinitionPages, AdvancedIsItsOwnButtonAndItsDefaultsThenCancelChangeNothing) {
-  auto* page = Show<CDocumentTemplateRecognitionPage>(Objects({invoice.Get()}), "IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION");
+  auto* page =
+      Show<CDocumentTemplateRecognitionPage>(Objects({invoice.Get()}), "IDD_SH_PROP_DOCUMENT_TEMPLATE_RECOGNITION");
   ASSERT_TRUE(page);
   ASSERT_TRUE(page->GetDlgItem(1845));
   EXPECT_TRUE(qobject_cast<QCheckBox*>(page->GetDlgItem(1900))) << "1900 shows all languages";
@@ -353,14 +357,16 @@ TEST_F(DefinitionPages, SectionsRefuseATakenNameAndAMinimumAboveTheMaximumNaming
 
 TEST_F(DefinitionPages, DescriptionsLoadFromTxtAndMldUnloadAfterAskingAndEachIsOneUndoStep) {
   AddPage(head.Get(), QSize(400, 300));
-  const QString text = "flexible-layout 1\nname Claim front\nnumber 7\ncomment first line\n"
-                       "field text Amount page 1 at 10 20 100 30\n";
+  const QString text =
+      "flexible-layout 1\nname Claim front\nnumber 7\ncomment first line\n"
+      "field text Amount page 1 at 10 20 100 30\n";
   const QString txt = WriteFile("claim.txt", text.toUtf8());
   const QString mld = WriteFile("other.mld", QString(text).replace("Claim front", "Other").toUtf8());
   const QString bad = WriteFile("bad.mld", "flexible-layout 1\nfield wrong Amount\n");
   auto* page = Show<CMorlaneTemplatePage>(Objects({head.Get()}), "IDD_SH_PROP_MORLANE_TEMPLATE");
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->GetDlgItemText(CMorlaneTemplatePage::IDC_NAME), Qel::GetMessageText("MSG_SH_NO_FLEXIBLE_DESCRIPTION"));
+  EXPECT_EQ(page->GetDlgItemText(CMorlaneTemplatePage::IDC_NAME),
+            Qel::GetMessageText("MSG_SH_NO_FLEXIBLE_DESCRIPTION"));
   EXPECT_FALSE(page->GetDlgItem(CMorlaneTemplatePage::IDC_COMMENT)->isEnabled());
   invoice->GetUndoStack()->Clear();
 
@@ -418,8 +424,8 @@ TEST_F(DefinitionPages, ImageFactsShowBothResolutionsAndTheRepeatFlagKeepsALimit
   ASSERT_TRUE(images);
   auto* list = qobject_cast<QTableWidget*>(images->GetDlgItem(CLayoutTemplateImagesPage::IDC_LIST));
   ASSERT_EQ(list->rowCount(), 11);
-  EXPECT_EQ(list->item(3, 1)->text(), Qel::CMessage("MSG_SH_VALUE_PRINTED_SIZE", Qel::CUnicodeString("8.27"),
-                                                     Qel::CUnicodeString("11.69")).Q());
+  EXPECT_EQ(list->item(3, 1)->text(),
+            Qel::CMessage("MSG_SH_VALUE_PRINTED_SIZE", Qel::CUnicodeString("8.27"), Qel::CUnicodeString("11.69")).Q());
   EXPECT_EQ(list->item(10, 1)->text(), Qel::GetMessageText("MSG_SH_VALUE_GRAYSCALE").Q());
   EXPECT_EQ(list->item(4, 1)->text(), Qel::GetMessageText("MSG_SH_VALUE_BLACK_WHITE").Q());
 
@@ -432,9 +438,8 @@ TEST_F(DefinitionPages, ImageFactsShowBothResolutionsAndTheRepeatFlagKeepsALimit
   fax.verticalResolution = 98;
   EXPECT_EQ(FormatTemplateResolution(fax).Q(),
             Qel::CMessage("MSG_SH_VALUE_RESOLUTION", Qel::CUnicodeString("204"), Qel::CUnicodeString("98")).Q());
-  EXPECT_EQ(FormatTemplatePrintedSize(fax).Q(), Qel::CMessage("MSG_SH_VALUE_PRINTED_SIZE", Qel::CUnicodeString("8.47"),
-                                                              Qel::CUnicodeString("11.22"))
-                                                    .Q());
+  EXPECT_EQ(FormatTemplatePrintedSize(fax).Q(),
+            Qel::CMessage("MSG_SH_VALUE_PRINTED_SIZE", Qel::CUnicodeString("8.47"), Qel::CUnicodeString("11.22")).Q());
 
   // A change of one of the section's pages reloads the list; a page of another section does not.
   const int loads = images->GetLoadCount();
@@ -658,8 +663,7 @@ TEST_F(DefinitionSequence, TabWrapsRoundTheCellsEscapeKeepsTheCountAndABadCountI
   list->EndEdit(false);
   boxes.Clear();
   EXPECT_FALSE(sheet->ApplyChanges());
-  EXPECT_EQ(LastBox(boxes),
-            Qel::CMessage("MSG_SH_MINIUM_VALUE_IS_MORE_THAN_MAXIMUM", Qel::CUnicodeString("Body")).Q());
+  EXPECT_EQ(LastBox(boxes), Qel::CMessage("MSG_SH_MINIUM_VALUE_IS_MORE_THAN_MAXIMUM", Qel::CUnicodeString("Body")).Q());
   EXPECT_EQ(list->EditRow(), 1);
   EXPECT_EQ(list->EditColumn(), 2);
   list->EndEdit(true);
@@ -790,7 +794,6 @@ TEST_F(DefinitionPages, SettingsAreKeptInTheFileAndADamagedStoredValueIsRefusedN
   }
 }
 
-
 // ---------------------------------------------------------------------------------------------- fonts and labels
 
 TEST_F(DefinitionPages, FormFontsShowTheDefaultUnsetWriteOnlyWhatChangedAndTakeSizesWithOrWithoutPt) {
@@ -874,7 +877,6 @@ TEST_F(DefinitionPages, ALabelsTextIsEditedAloneAndSeveralLabelsShareOnlyTheirFo
   EXPECT_EQ(dynamic_cast<IStaticTextControl*>(second.Get())->GetText(), "Date");
 }
 
-
 // ---------------------------------------------------------------------------------------------- reach
 
 TEST_F(DefinitionPages, PropertiesOfASectionAndOfAPageInTheEditorsPagesTabShowTheirPages) {
@@ -895,9 +897,8 @@ TEST_F(DefinitionPages, PropertiesOfASectionAndOfAPageInTheEditorsPagesTabShowTh
     for (int i = 0; shown && i < shown->GetPageCount(); ++i) names << shown->GetSettingsPage(i)->GetName().Q();
     return names;
   };
-  for (const auto& [object, dialog] :
-       std::vector<std::pair<Qel::IObject*, QString>>{{head.Get(), "IDD_SH_PROP_LAYOUT_TEMPLATE"},
-                                                      {pageTemplate.Get(), "IDD_SH_PROP_PAGE_LAYOUT"}}) {
+  for (const auto& [object, dialog] : std::vector<std::pair<Qel::IObject*, QString>>{
+           {head.Get(), "IDD_SH_PROP_LAYOUT_TEMPLATE"}, {pageTemplate.Get(), "IDD_SH_PROP_PAGE_LAYOUT"}}) {
     pagesTab->SelectObjects(Objects({object}));
     frame->SetActiveView(pagesTab->GetSafeHwnd());
     // The command of the tab's menus, as the frame routes it.

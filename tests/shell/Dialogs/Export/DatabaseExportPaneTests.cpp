@@ -116,7 +116,8 @@ protected:
     definition = workspace->GetDocumentDefinitions()->AddNew("Invoice");
     const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
     const Qel::CPtr<ITemplateNode> head = sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section);
-    for (const char* name : {"Customer", "Total", "City"}) fields.push_back(head->GetChildNodes()->CreateNode(TNT_Text, name));
+    for (const char* name : {"Customer", "Total", "City"})
+      fields.push_back(head->GetChildNodes()->CreateNode(TNT_Text, name));
     batch = workspace->GetBatches()->AddNew("Monday");
   }
   void TearDown() override {
@@ -182,9 +183,11 @@ protected:
   std::vector<QStringList> Rows(QSqlDatabase db, const QString& table) {
     std::vector<QStringList> rows;
     QSqlQuery q(db);
-    EXPECT_TRUE(q.exec(QStringLiteral("SELECT \"RecordID\", \"Customer\", \"Total\", \"City\" FROM %1 ORDER BY 1").arg(table)))
+    EXPECT_TRUE(
+        q.exec(QStringLiteral("SELECT \"RecordID\", \"Customer\", \"Total\", \"City\" FROM %1 ORDER BY 1").arg(table)))
         << q.lastError().text().toStdString();
-    while (q.next()) rows.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    while (q.next())
+      rows.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     return rows;
   }
   QStringList Expected(int i) const {
@@ -245,8 +248,9 @@ TEST_F(DatabaseExportPane, ExportToDatabaseWritesTheSelectedDocumentsIntoThePrep
             Qel::CMessage("MSG_SH_EXPORT_ENDED", "2", "2", Qel::CUnicodeString(shown)).Q());
 
   // The database refuses document 4's row: no row of this export stays, no document is marked.
-  QSqlQuery(look.Db()).exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN NEW.\"Customer\" = 'Customer 3' "
-                            "BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+  QSqlQuery(look.Db()).exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN NEW.\"Customer\" = 'Customer 3' "
+      "BEGIN SELECT RAISE(ABORT, 'refused here'); END");
   ExportToDatabase(Docs({1, 3}));
   EXPECT_EQ(Rows(look.Db(), "\"Invoice\"").size(), 2u);
   EXPECT_FALSE(Doc(1)->IsExported());
@@ -323,8 +327,9 @@ TEST_F(DatabaseExportPane, TheMappingOffersAKeyedTablesKeyColumnToTheKeyEntryOnl
   {
     CSqliteLook look(file);
     QSqlQuery create(look.Db());
-    ASSERT_TRUE(create.exec("CREATE TABLE \"Invoice\" (\"DocKey\" TEXT PRIMARY KEY, \"Customer\" TEXT, "
-                            "\"Notes\" TEXT)"))
+    ASSERT_TRUE(
+        create.exec("CREATE TABLE \"Invoice\" (\"DocKey\" TEXT PRIMARY KEY, \"Customer\" TEXT, "
+                    "\"Notes\" TEXT)"))
         << create.lastError().text().toStdString();
     ASSERT_TRUE(QSqlQuery(look.Db()).exec("CREATE TABLE \"Loose\" (\"DocKey\" TEXT, \"Notes\" TEXT)"));
   }
@@ -411,7 +416,8 @@ TEST_F(DatabaseExportPane, AGroupGetsATableInTheMappingTreeAndExportBatchWritesA
     PressKey(dialog.GetEditor()->lineEdit(), Qt::Key_Return);
     itemsShown = dialog.ItemOfGroup(items->GetId())->text(CFieldMappingDlg::ColumnTarget);
     for (int row = 0; dialog.ItemOfRow(row); ++row)
-      if (dialog.ItemOfRow(row)->text(0) == "Article") articleShown = dialog.ItemOfRow(row)->text(CFieldMappingDlg::ColumnTarget);
+      if (dialog.ItemOfRow(row)->text(0) == "Article")
+        articleShown = dialog.ItemOfRow(row)->text(CFieldMappingDlg::ColumnTarget);
     // The group not exported: its field has no column to choose, by F2 or by a click on its cell.
     tree->clearSelection();
     dialog.ItemOfGroup(extra->GetId())->setSelected(true);
@@ -463,7 +469,8 @@ TEST_F(DatabaseExportPane, AGroupGetsATableInTheMappingTreeAndExportBatchWritesA
   ASSERT_TRUE(edited);
   // Prepare added the group table's key column and nothing else changed.
   ASSERT_FALSE(messages.Records().empty());
-  EXPECT_TRUE(messages.Records().back().text.Q().contains(Qel::CMessage("MSG_SH_DB_COLUMNS_ADDED", "Lines", "RecordID").Q()))
+  EXPECT_TRUE(
+      messages.Records().back().text.Q().contains(Qel::CMessage("MSG_SH_DB_COLUMNS_ADDED", "Lines", "RecordID").Q()))
       << messages.Records().back().text.Q().toStdString();
 
   AddDocuments(2);
@@ -493,8 +500,8 @@ TEST_F(DatabaseExportPane, AGroupGetsATableInTheMappingTreeAndExportBatchWritesA
   std::vector<QStringList> lines;
   while (q.next()) lines.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
   const QString first = QString::number(Doc(0)->GetId()), second = QString::number(Doc(1)->GetId());
-  EXPECT_EQ(lines, (std::vector<QStringList>{{first, "1", "Article 0.0"}, {second, "1", "Article 1.0"},
-                                             {second, "2", "Article 1.1"}}));
+  EXPECT_EQ(lines, (std::vector<QStringList>{
+                       {first, "1", "Article 0.0"}, {second, "1", "Article 1.0"}, {second, "2", "Article 1.1"}}));
   EXPECT_TRUE(Doc(0)->IsExported() && Doc(1)->IsExported()) << explorer.window->GetMessageText().Q().toStdString();
   (void)article;
 }
@@ -507,7 +514,8 @@ TEST_F(DatabaseExportPane, AFailedTestIsAWarningWithTheDriversTextAndAnEmptyConn
   });
   CExportSettingsDialog(nullptr, options.Get(), nullptr, definition.Get(), 0).DoModal();
   ASSERT_EQ(messages.Records().size(), 1u);
-  EXPECT_TRUE(messages.Records()[0].text.Q().contains("relative/file.sqlite")) << messages.Records()[0].text.Q().toStdString();
+  EXPECT_TRUE(messages.Records()[0].text.Q().contains("relative/file.sqlite"))
+      << messages.Records()[0].text.Q().toStdString();
   EXPECT_TRUE(messages.Records()[0].type & Qel::MB_ICONEXCLAMATION);
 
   // A good file: the test says so.
@@ -610,18 +618,19 @@ TEST_F(DatabaseExportPane, TheImageFilesAreNamedAsTheFileNamesButtonSetThem) {
     pane->SetDlgItemText(CDatabaseExportOptionsDialog::IDC_FOLDER, images);
     pane->DoUpdateUI();
     EXPECT_TRUE(pane->GetDlgItem(CDatabaseExportOptionsDialog::IDC_IMAGE_NAMING)->isEnabled());
-    EXPECT_FALSE(pane->GetDlgItem(CDatabaseExportOptionsDialog::IDC_IMAGE_NAME_SAMPLE)->isVisibleTo(pane->GetSafeHwnd()))
+    EXPECT_FALSE(
+        pane->GetDlgItem(CDatabaseExportOptionsDialog::IDC_IMAGE_NAME_SAMPLE)->isVisibleTo(pane->GetSafeHwnd()))
         << "no template yet: each file takes its document's name";
     CDbModalAnswer<CFileNamingOptionsDialog> naming([&](CFileNamingOptionsDialog& dialog) {
       auto* advanced = dynamic_cast<ExportSettings::CAdvancedFileNamingOptionsDialog*>(dialog.GetView());
       if (!advanced) return dialog.OnCancel();
       // Image files of a database export lie in one folder: the naming offers no subfolder.
-      advanced->SetDlgItemText(ExportSettings::CAdvancedFileNamingOptionsDialog::IDC_TEMPLATE,
-                               "<Batch>-<Source file>");
+      advanced->SetDlgItemText(ExportSettings::CAdvancedFileNamingOptionsDialog::IDC_TEMPLATE, "<Batch>-<Source file>");
       Click(dialog, Qel::IDOK);
       if (dialog.IsWindow() && dialog.GetSafeHwnd()->isVisible()) {
         ADD_FAILURE() << "the naming was refused: "
-                      << (messages.Records().empty() ? std::string() : messages.Records().back().text.Q().toStdString());
+                      << (messages.Records().empty() ? std::string()
+                                                     : messages.Records().back().text.Q().toStdString());
         dialog.OnCancel();
       }
     });
@@ -635,8 +644,8 @@ TEST_F(DatabaseExportPane, TheImageFilesAreNamedAsTheFileNamesButtonSetThem) {
   const QString extension = saving->GetFileExtension(saving->GetFormat()).Q();
   EXPECT_EQ(sample, "<Batch>-<Source file>." + extension);
   QStringList written = QDir(images).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-  EXPECT_EQ(written, (QStringList{"Monday-page0." + extension, "Monday-page1." + extension,
-                                  "Monday-page2." + extension}));
+  EXPECT_EQ(written,
+            (QStringList{"Monday-page0." + extension, "Monday-page1." + extension, "Monday-page2." + extension}));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Doc(i)->IsExported()) << i;
 }
 
@@ -671,9 +680,11 @@ TEST_F(DatabaseExportPane, AScriptProfilesReportLinesAreShownAfterExportBatch) {
   // Whatever else the run says (a file profile the definition came with), the script's lines are there in order.
   listed = listed.filter(QRegularExpression("^" + QRegularExpression::escape(name) + ": "));
   EXPECT_EQ(listed, (QStringList{Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", Qel::CUnicodeString(name),
-                                               Qel::CUnicodeString("sent " + Doc(0)->GetName().Q())).Q(),
+                                               Qel::CUnicodeString("sent " + Doc(0)->GetName().Q()))
+                                     .Q(),
                                  Qel::CMessage("MSG_SH_EXPORT_SCRIPT_REPORT", Qel::CUnicodeString(name),
-                                               Qel::CUnicodeString("sent " + Doc(1)->GetName().Q())).Q()}));
+                                               Qel::CUnicodeString("sent " + Doc(1)->GetName().Q()))
+                                     .Q()}));
   EXPECT_TRUE(Doc(0)->IsExported());
   EXPECT_TRUE(Doc(1)->IsExported());
 }
@@ -689,21 +700,28 @@ TEST_F(DatabaseExportPane, TheWizardShowsEachTypesPagesNamesUniquelyAndCopiesThe
     bool images;
     QStringList pages;
   } cases[] = {
-      {ExportSettings::ET_DataFile, false,
+      {ExportSettings::ET_DataFile,
+       false,
        {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_DESTINATION", "IDD_SH_EXPORT_FILE_FORMAT",
         "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
-      {ExportSettings::ET_DataFile, true,
+      {ExportSettings::ET_DataFile,
+       true,
        {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_DESTINATION", "IDD_SH_EXPORT_FILE_FORMAT",
-        "IDD_SH_DATA_EXPORT_IMAGES_FILE", "IDD_SH_EXPORT_IMAGES_FILE_FORMAT", "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
-      {ExportSettings::ET_Database, false,
+        "IDD_SH_DATA_EXPORT_IMAGES_FILE", "IDD_SH_EXPORT_IMAGES_FILE_FORMAT",
+        "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
+      {ExportSettings::ET_Database,
+       false,
        {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_DB_CONNECTION", "IDD_SH_DATABASE_EXPORT_IMAGES_FILE",
         "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
-      {ExportSettings::ET_Database, true,
+      {ExportSettings::ET_Database,
+       true,
        {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_DB_CONNECTION", "IDD_SH_DATABASE_EXPORT_IMAGES_FILE",
         "IDD_SH_EXPORT_IMAGES_FILE_FORMAT", "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
-      {ExportSettings::ET_Script, true,
+      {ExportSettings::ET_Script,
+       true,
        {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_SCRIPT", "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
-      {ExportSettings::ET_ImageFile, true,
+      {ExportSettings::ET_ImageFile,
+       true,
        {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_IMAGES_EXPORT_IMAGES_FILE", "IDD_SH_EXPORT_IMAGES_FILE_FORMAT",
         "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
   };
@@ -854,7 +872,8 @@ TEST_F(DatabaseExportPaneInsidePostgres, TheKeyringKeepsThePasswordTheStoredSche
   });
   CDbModalAnswer<CExportSettingsDialog> pane([&](CExportSettingsDialog& dialog) {
     Click(*DbPane(dialog), ExportSettings::CDatabaseConnectionPart::IDC_BUILD);
-    auto* combo = qobject_cast<QComboBox*>(DbPane(dialog)->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA));
+    auto* combo =
+        qobject_cast<QComboBox*>(DbPane(dialog)->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA));
     for (int i = 0; i < combo->count(); ++i) schemas << combo->itemText(i);
     selected = combo->currentText();
     shown = DbPane(dialog)->GetDlgItemText(ExportSettings::CDatabaseConnectionPart::IDC_CONNECTION).Q();
@@ -905,12 +924,14 @@ TEST_F(DatabaseExportPaneInsidePostgres, TheKeyringKeepsThePasswordTheStoredSche
   gone->SetSchema("sales_gone");
   QString afterGone = "x";
   CDbModalAnswer<CExportSettingsDialog> again([&](CExportSettingsDialog& d) {
-    afterGone = qobject_cast<QComboBox*>(DbPane(d)->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA))->currentText();
+    afterGone = qobject_cast<QComboBox*>(DbPane(d)->GetDlgItem(ExportSettings::CDatabaseConnectionPart::IDC_SCHEMA))
+                    ->currentText();
     Click(d, Qel::IDCANCEL);
   });
   CExportSettingsDialog(nullptr, gone.Get(), nullptr, definition.Get(), 0).DoModal();
   EXPECT_EQ(afterGone, "");
-  EXPECT_TRUE(messages.Records().back().text.Q().contains("sales_gone")) << messages.Records().back().text.Q().toStdString();
+  EXPECT_TRUE(messages.Records().back().text.Q().contains("sales_gone"))
+      << messages.Records().back().text.Q().toStdString();
   qputenv("PGPASSWORD", password.toUtf8());
 }
 

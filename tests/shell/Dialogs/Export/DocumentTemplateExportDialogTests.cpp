@@ -51,8 +51,8 @@ namespace {
 
 Qel::CPtr<IExportOptions> ExpDlgProfile(const QString& name, bool critical, int documents = 0, bool images = false) {
   RegisterExportClasses();
-  auto options = ExportSettings::CreateDefaultExportOptions(images ? ExportSettings::ET_ImageFile
-                                                                   : ExportSettings::ET_DataFile);
+  auto options =
+      ExportSettings::CreateDefaultExportOptions(images ? ExportSettings::ET_ImageFile : ExportSettings::ET_DataFile);
   options->SetName(name);
   options->SetCritical(critical);
   options->SetAllowedDocuments(documents);
@@ -108,7 +108,8 @@ protected:
   }
   // The sheet open without a modal loop, its page shown.
   std::unique_ptr<CDocumentTemplateExportDialog> OpenSheet(CExpDlgProject& p) {
-    auto sheet = std::make_unique<CDocumentTemplateExportDialog>(p.definition.Get(), p.definition->GetUndoStack().Get());
+    auto sheet =
+        std::make_unique<CDocumentTemplateExportDialog>(p.definition.Get(), p.definition->GetUndoStack().Get());
     EXPECT_TRUE(sheet->Create(nullptr));
     EXPECT_TRUE(sheet->GetPage().IsWindow());
     return sheet;
@@ -161,7 +162,9 @@ TEST_F(DocumentTemplateExportDialog, RenamesTrimAndNumberANameAnotherProfileBear
       {"another's name gets 2", {"Ledger", "Archive", "Copy"}, 1, "Ledger", {"Ledger", "Ledger 2", "Copy"}},
       {"and the third gets 3", {"Ledger", "Ledger 2", "Copy"}, 2, "Ledger", {"Ledger", "Ledger 2", "Ledger 3"}},
       {"blanks only change nothing", {"Ledger", "Archive"}, 1, "   ", {"Ledger", "Archive"}},
-      {"the unnamed one bears the primary name", {"", "Archive"}, 1,
+      {"the unnamed one bears the primary name",
+       {"", "Archive"},
+       1,
        Qel::GetMessageText("MSG_SH_PRIMARY_EXPORT_PROFILE_NAME").Q(),
        {"", Qel::GetMessageText("MSG_SH_PRIMARY_EXPORT_PROFILE_NAME").Q() + " 2"}},
       {"its own name stays its own", {"Ledger", "Archive"}, 1, "Archive", {"Ledger", "Archive"}},
@@ -400,12 +403,10 @@ TEST_F(DocumentTemplateExportDialog, TheEditorsCommandReportsADamagedListInstead
   EXPECT_TRUE(Asked()[0].contains("damaged")) << Asked()[0].toStdString();
 }
 
-
 // ---- The export settings a user sets beyond folder and name: the image format dialog over real image-saving
 // options (its lists by format and colour, what it saves, the resolution range), the chooser of redacted fields over
 // a real definition, the export settings dialog's template check and its buttons, and the defaults of each export
 // type kept in the user's settings file.
-
 
 using namespace ExportSettings;
 
@@ -466,11 +467,12 @@ TEST_F(ExportImageOptions, EachFormatAndColourOffersItsListsAndSavesItsCodes) {
     int grouping;
   };
   const QStringList all = ExpImgTexts({"MSG_SH_EXPORT_IMAGE_QUALITY_BEST", "MSG_SH_EXPORT_IMAGE_QUALITY_HIGH",
-                                 "MSG_SH_EXPORT_IMAGE_QUALITY_NORMAL", "MSG_SH_EXPORT_IMAGE_QUALITY_LOW"});
+                                       "MSG_SH_EXPORT_IMAGE_QUALITY_NORMAL", "MSG_SH_EXPORT_IMAGE_QUALITY_LOW"});
   const QStringList lossy = all.mid(1);
   const QStringList best = all.mid(0, 1);
-  const QStringList threeColours = ExpImgTexts({"MSG_SH_EXPORT_IMAGE_COLOR_TYPE_COLOR", "MSG_SH_EXPORT_IMAGE_COLOR_TYPE_GRAY",
-                                          "MSG_SH_EXPORT_IMAGE_COLOR_TYPE_BW"});
+  const QStringList threeColours =
+      ExpImgTexts({"MSG_SH_EXPORT_IMAGE_COLOR_TYPE_COLOR", "MSG_SH_EXPORT_IMAGE_COLOR_TYPE_GRAY",
+                   "MSG_SH_EXPORT_IMAGE_COLOR_TYPE_BW"});
   const QStringList noBw = threeColours.mid(0, 2);
   const QStringList noColour = threeColours.mid(1);
   const CCase cases[] = {
@@ -542,8 +544,9 @@ TEST_F(ExportImageOptions, StoredOptionsLoadAsTheirRowAndCancelOrABadResolutionW
     EXPECT_FALSE(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_SEARCHABLE)->isEnabled());
     // No resolution of its own: the box is clear and 300 is offered.
     EXPECT_FALSE(dialog.IsDlgButtonChecked(CExportImageFormatOptionsDialog::IDC_FIXED_RESOLUTION));
-    EXPECT_EQ(qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_RESOLUTION))->currentText(),
-              "300");
+    EXPECT_EQ(
+        qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportImageFormatOptionsDialog::IDC_RESOLUTION))->currentText(),
+        "300");
     EXPECT_EQ(dialog.GetDlgItemText(CExportImageFormatOptionsDialog::IDC_LANGUAGES_TEXT).Q(),
               Qel::GetMessageText("MSG_SH_TEMPLATE_DEFAULT_LANGUAGE").Q());
 
@@ -613,8 +616,8 @@ TEST_F(ExportImageOptions, MultiPageOnlyListsTifAndPdfAndUnrecognisedDocumentsOf
   const Qel::CPtr<IImageSavingOptions> options = CreateFileExportOptions()->GetImageOptions();
   options->SetFormat(EIF_Jpg);
   options->SetPageGrouping(EPG_Database);
-  const QStringList multiPage =
-      ExpImgTexts({"MSG_SH_EXPORT_IMAGE_FORMAT_TIF", "MSG_SH_EXPORT_IMAGE_FORMAT_PDF", "MSG_SH_EXPORT_IMAGE_FORMAT_PDFA"});
+  const QStringList multiPage = ExpImgTexts(
+      {"MSG_SH_EXPORT_IMAGE_FORMAT_TIF", "MSG_SH_EXPORT_IMAGE_FORMAT_PDF", "MSG_SH_EXPORT_IMAGE_FORMAT_PDFA"});
   {
     CExportImageFormatOptionsDialog dialog(nullptr, options.Get(), 0, false);
     ASSERT_TRUE(dialog.Create(nullptr));
@@ -630,7 +633,8 @@ TEST_F(ExportImageOptions, MultiPageOnlyListsTifAndPdfAndUnrecognisedDocumentsOf
   CExportImageFormatOptionsDialog dialog(nullptr, options.Get(), 3, true);
   ASSERT_TRUE(dialog.Create(nullptr));
   EXPECT_EQ(ExpImgComboTexts(dialog, CExportImageFormatOptionsDialog::IDC_FORMAT), multiPage);
-  EXPECT_EQ(ExpImgComboTexts(dialog, CExportImageFormatOptionsDialog::IDC_AREA), ExpImgTexts({"MSG_SH_SEARCH_PDF_EVERYWHERE"}));
+  EXPECT_EQ(ExpImgComboTexts(dialog, CExportImageFormatOptionsDialog::IDC_AREA),
+            ExpImgTexts({"MSG_SH_SEARCH_PDF_EVERYWHERE"}));
   dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
   // The only area offered is the one saved.
   EXPECT_EQ(options->GetSearchArea(), ESA_Everywhere);
@@ -742,9 +746,10 @@ TEST_F(ExportImageOptions, EachTypeKeepsItsOwnDefaultsWithoutMappingsInAPrivateF
     const char* section;
     int kind;
   };
-  for (const CCase& c : {CCase{ET_DataFile, "FileExportOptions", EK_File}, CCase{ET_Database, "DatabaseExportOptions", EK_Database},
-                         CCase{ET_WebService, "sharePointExportOptions", EK_WebService},
-                         CCase{ET_ImageFile, "ImageFileExportOptions", EK_File}}) {
+  for (const CCase& c :
+       {CCase{ET_DataFile, "FileExportOptions", EK_File}, CCase{ET_Database, "DatabaseExportOptions", EK_Database},
+        CCase{ET_WebService, "sharePointExportOptions", EK_WebService},
+        CCase{ET_ImageFile, "ImageFileExportOptions", EK_File}}) {
     SCOPED_TRACE(c.section);
     EXPECT_STREQ(GetExportSettingsSection(c.type), c.section);
     const Qel::CPtr<IExportOptions> fresh = CreateDefaultExportOptionsOfType(c.type);
@@ -774,8 +779,8 @@ TEST_F(ExportImageOptions, EachTypeKeepsItsOwnDefaultsWithoutMappingsInAPrivateF
   // Only its owner reads the file the settings are in.
   const QFileDevice::Permissions permissions = QFile::permissions(settingsFile);
   EXPECT_TRUE(permissions & QFileDevice::ReadOwner);
-  EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
-                              QFileDevice::WriteOther));
+  EXPECT_FALSE(permissions &
+               (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
 
   // The options an export starts from: the remembered batch type's are the user's defaults, another's are its own
   // when of the type, else fresh ones; forgetting another batch type keeps the remembered one.
@@ -801,8 +806,8 @@ TEST_F(ExportImageOptions, AnUnreadableStoredDefaultIsReportedAndFreshDefaultsAr
   QByteArray bytes;
   ASSERT_TRUE(key.QueryBinaryValue("FileExportOptions", bytes));
   // Cut off half way, with the name already read: nothing of it may be used.
-  for (const QByteArray& broken : {bytes.left(bytes.size() / 2), bytes.left(bytes.size() - 3),
-                                   QByteArray("not an archive at all")}) {
+  for (const QByteArray& broken :
+       {bytes.left(bytes.size() / 2), bytes.left(bytes.size() - 3), QByteArray("not an archive at all")}) {
     boxes.Clear();
     key.SetBinaryValue("FileExportOptions", broken);
     const Qel::CPtr<IFileExportOptions> read = ReadDefaultExportOptions(ET_DataFile);
@@ -887,16 +892,24 @@ TEST_F(FileNamingOptions, TheSimpleViewWritesEachChoiceAndRefusesWhatNamesNoFile
     std::vector<Wex::UINT> checked;
     const char* prefix;
     bool withFields;
-    const char* expected;   // the template; nullptr: refused
-    const char* message;    // the refusal's message key
+    const char* expected;  // the template; nullptr: refused
+    const char* message;   // the refusal's message key
   };
   const QString index = "<Index:IBAN>";
   const std::vector<CCase> cases = {
       {true, {Simple::IDC_SOURCE_FILE}, "", false, "<Source file>", nullptr},
-      {true, {Simple::IDC_SUBFOLDER, Simple::IDC_IMPORT_SUBFOLDER, Simple::IDC_SOURCE_FILE}, "", false,
-       "<Import subfolder>\\<Source file>", nullptr},
-      {true, {Simple::IDC_SUBFOLDER, Simple::IDC_BATCH_SUBFOLDER, Simple::IDC_DEFINITION}, "", false,
-       "<Batch>\\<Definition>", nullptr},
+      {true,
+       {Simple::IDC_SUBFOLDER, Simple::IDC_IMPORT_SUBFOLDER, Simple::IDC_SOURCE_FILE},
+       "",
+       false,
+       "<Import subfolder>\\<Source file>",
+       nullptr},
+      {true,
+       {Simple::IDC_SUBFOLDER, Simple::IDC_BATCH_SUBFOLDER, Simple::IDC_DEFINITION},
+       "",
+       false,
+       "<Batch>\\<Definition>",
+       nullptr},
       {true, {Simple::IDC_PREFIX, Simple::IDC_BARCODE}, "Scan_", false, "Scan_<Barcode>", nullptr},
       {true, {Simple::IDC_PREFIX, Simple::IDC_INDEX}, "", true, "@INDEX", nullptr},
       // A "\" in the prefix is taken, also for image files.
@@ -928,7 +941,8 @@ TEST_F(FileNamingOptions, TheSimpleViewWritesEachChoiceAndRefusesWhatNamesNoFile
     if (!c.expected) {
       EXPECT_TRUE(dialog.IsWindow()) << "a refused view closed the dialog";
       ASSERT_EQ(Told().size(), 1);
-      EXPECT_TRUE(Told()[0].startsWith(Qel::GetMessageText(c.message).Q().section('%', 0, 0))) << Told()[0].toStdString();
+      EXPECT_TRUE(Told()[0].startsWith(Qel::GetMessageText(c.message).Q().section('%', 0, 0)))
+          << Told()[0].toStdString();
       EXPECT_EQ(naming->GetTemplate().Q(), "stale") << "the caller's naming changed";
       Press(dialog, Qel::IDCANCEL);
       continue;
@@ -1009,8 +1023,8 @@ TEST_F(FileNamingOptions, TagsAreAddedAfterTheTokenAtTheCaretAndDeletedWhole) {
     int caretAfter;
   };
   using Add = ExportSettings::CAddFileNamingTagDialog;
-  for (const CCase& c : {CCase{"A<Batch>B", 3, Add::IDC_TIME, "A<Batch><Time>B", 14},           // inside a tag
-                         CCase{"A<Batch>B", 8, Add::IDC_PROJECT, "A<Batch><Project>B", 17},      // just after it
+  for (const CCase& c : {CCase{"A<Batch>B", 3, Add::IDC_TIME, "A<Batch><Time>B", 14},        // inside a tag
+                         CCase{"A<Batch>B", 8, Add::IDC_PROJECT, "A<Batch><Project>B", 17},  // just after it
                          CCase{"AB", 1, Add::IDC_IMPORT_SUBFOLDER, "A<Import subfolder>\\B", 20},
                          CCase{"AB", 2, Add::IDC_REGISTRATION_PARAMETER, "AB<Registration parameter:>", 26},
                          CCase{"AB", 0, Add::IDC_SUBFOLDER_SEPARATOR, "\\AB", 1}}) {
@@ -1034,9 +1048,9 @@ TEST_F(FileNamingOptions, TagsAreAddedAfterTheTokenAtTheCaretAndDeletedWhole) {
     const char* after;
     bool enabled;
   };
-  for (const CDelete& d : {CDelete{"A<Batch>B", 4, "AB", true}, CDelete{"A<Batch>B", 8, "AB", true},
-                           CDelete{"x\\y", 2, "xy", true}, CDelete{"A<Batch>B", 9, "A<Batch>B", false},
-                           CDelete{"A<Batch>B", 1, "A<Batch>B", false}}) {
+  for (const CDelete& d :
+       {CDelete{"A<Batch>B", 4, "AB", true}, CDelete{"A<Batch>B", 8, "AB", true}, CDelete{"x\\y", 2, "xy", true},
+        CDelete{"A<Batch>B", 9, "A<Batch>B", false}, CDelete{"A<Batch>B", 1, "A<Batch>B", false}}) {
     SCOPED_TRACE(d.after);
     edit->setText(d.text);
     edit->setCursorPosition(d.caret);

@@ -53,8 +53,9 @@ bool Shown(const Wex::CDialog& dialog, Wex::UINT id) {
 // The shown top-level window of the template, if any.
 // The edit of the shown file layout that holds its folder or path (every layout has one).
 Wex::UINT LayoutPathId(const ExportSettings::CFileLayoutDialog& layout) {
-  return layout.GetKind() == ETK_OneFile || layout.GetKind() == ETK_SeparateFiles ? Wex::UINT(CDataExportToOneFileDialog::IDC_PATH)
-                                                                                 : Wex::UINT(CDataExportUsingTemplateDialog::IDC_FOLDER);
+  return layout.GetKind() == ETK_OneFile || layout.GetKind() == ETK_SeparateFiles
+             ? Wex::UINT(CDataExportToOneFileDialog::IDC_PATH)
+             : Wex::UINT(CDataExportUsingTemplateDialog::IDC_FOLDER);
 }
 
 QWidget* ShownWindow(const QString& templateKey) {
@@ -131,16 +132,31 @@ TEST_F(ExportRunDialogs, EachModeShowsItsTypesCaptionAndPane) {
     QString caption;
     bool documentBoxes;
   } cases[] = {
-      {ESM_DefinitionProfile, ET_DataFile, false, {},
+      {ESM_DefinitionProfile,
+       ET_DataFile,
+       false,
+       {},
        Qel::CMessage("MSG_SH_EXPORT_SETTINGS_CAPTION", Qel::GetMessageText("MSG_SH_PRIMARY_EXPORT_PROFILE_NAME"),
-                     GetExportDestinationTypeName(ET_DataFile)).Q(), true},
-      {ESM_TypeSettings, ET_DataFile, true, {ET_ImageFile, ET_DataFile, ET_Database},
-       Qel::GetMessageText("DLG_SH_EXPORT_SETTINGS_DIALOG_TITLE").Q(), true},
+                     GetExportDestinationTypeName(ET_DataFile))
+           .Q(),
+       true},
+      {ESM_TypeSettings,
+       ET_DataFile,
+       true,
+       {ET_ImageFile, ET_DataFile, ET_Database},
+       Qel::GetMessageText("DLG_SH_EXPORT_SETTINGS_DIALOG_TITLE").Q(),
+       true},
       {ESM_BatchExport, ET_ImageFile, false, {}, GetExportTypeCaption(ET_ImageFile).Q(), false},
-      {ESM_UnrecognizedDocuments, ET_ImageFile, false, {},
+      {ESM_UnrecognizedDocuments,
+       ET_ImageFile,
+       false,
+       {},
        Qel::CMessage("MSG_SH_EXPORT_SETTINGS_CAPTION", unrecognised, GetExportDestinationTypeName(ET_ImageFile)).Q(),
        false},
-      {ESM_UnrecognizedDocuments, ET_DataFile, false, {},
+      {ESM_UnrecognizedDocuments,
+       ET_DataFile,
+       false,
+       {},
        Qel::CMessage("MSG_SH_EXPORT_SETTINGS_CAPTION", unrecognised, GetExportDestinationTypeName(ET_DataFile)).Q(),
        false},
   };
@@ -152,7 +168,9 @@ TEST_F(ExportRunDialogs, EachModeShowsItsTypesCaptionAndPane) {
     EXPECT_EQ(dialog.GetShownType(), c.type);
     EXPECT_EQ(dialog.GetSafeHwnd()->windowTitle(), c.caption);
     EXPECT_EQ(dialog.GetTypeBand() != nullptr, c.band);
-    if (c.band) { EXPECT_EQ(ComboData(*dialog.GetTypeBand(), CSelectExportTypeNestedDialog::IDC_TYPE), c.bandTypes); }
+    if (c.band) {
+      EXPECT_EQ(ComboData(*dialog.GetTypeBand(), CSelectExportTypeNestedDialog::IDC_TYPE), c.bandTypes);
+    }
     EXPECT_EQ(dynamic_cast<CImageFileExportOptionsDialog*>(dialog.GetPane()) != nullptr, c.type == ET_ImageFile);
     EXPECT_EQ(Shown(dialog, CExportSettingsDialog::IDC_CORRECT_DOCUMENTS), c.documentBoxes);
     EXPECT_EQ(Shown(dialog, CExportSettingsDialog::IDC_ERRONEOUS_DOCUMENTS), c.documentBoxes);
@@ -283,7 +301,8 @@ TEST_F(ExportRunDialogs, SaveAsDefinitionSettingsNamesUniquelyAndIsRefusedWithou
   const auto saved = Qel::CheckedCast<IFileExportOptions>(definition->GetExportProfiles()->GetAt(2));
   EXPECT_TRUE(saved->IsCritical());
   EXPECT_EQ(saved->GetFolder().Q(), "/srv/saved");
-  EXPECT_EQ(saved->GetFileNaming()->GetTemplate().Q(), "<Batch>_saved") << "what the pane held when the button was pressed";
+  EXPECT_EQ(saved->GetFileNaming()->GetTemplate().Q(), "<Batch>_saved")
+      << "what the pane held when the button was pressed";
   // The file layout says what a file holds: the copy never keeps the quick export's grouping 0.
   EXPECT_NE(saved->GetFileGrouping(), 0);
   EXPECT_EQ(Told().last(), Qel::GetMessageText("MSH_SH_EXPORT_SETTING_APPLIED_NEED_CHECKIN").Q());
@@ -345,7 +364,8 @@ TEST_F(ExportRunDialogs, TheImagePaneFlipsOnlyThePdfAFlagAndKeepsRedactionWithou
     ASSERT_TRUE(again.Create(nullptr));
     Choose(again, CExportSettingsDialog::IDC_IMAGE_FORMAT, IFR_PdfA);
     Press(again, Qel::IDOK);
-    const Qel::CPtr<IImageSavingOptions> pdfA = Qel::CheckedCast<IFileExportOptions>(again.GetOptions())->GetImageOptions();
+    const Qel::CPtr<IImageSavingOptions> pdfA =
+        Qel::CheckedCast<IFileExportOptions>(again.GetOptions())->GetImageOptions();
     EXPECT_EQ(pdfA->GetFormat(), EIF_Pdf);
     EXPECT_TRUE(pdfA->IsPdfA());
     EXPECT_EQ(pdfA->GetCompression(), 3);
@@ -589,7 +609,9 @@ TEST_F(ExportRunDialogs, TheQuickExportsSettingsOpenTheBatchExportModeOverTheSam
     offeredName = settings->GetLayoutDialog()->GetDlgItemText(LayoutPathId(*settings->GetLayoutDialog())).Q();
     Choose(*settings, CExportSettingsDialog::IDC_DATA_FORMAT, DFF_Dbf);
     // A name from a template is the template layout's.
-    if (settings->GetLayoutDialog()->GetKind() != ETK_Template) { ASSERT_TRUE(settings->ChangeLayout(ETK_Template)); }
+    if (settings->GetLayoutDialog()->GetKind() != ETK_Template) {
+      ASSERT_TRUE(settings->ChangeLayout(ETK_Template));
+    }
     settings->GetLayoutDialog()->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "<Batch>_data");
     Press(*settings, Qel::IDOK);
   });
@@ -599,8 +621,9 @@ TEST_F(ExportRunDialogs, TheQuickExportsSettingsOpenTheBatchExportModeOverTheSam
   EXPECT_TRUE(saveButton);
   EXPECT_FALSE(offeredName.isEmpty()) << "an empty stored name shows the layout's default name";
   EXPECT_EQ(dialog.GetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME).Q(), "<Batch>_data");
-  EXPECT_EQ(qobject_cast<QComboBox*>(dialog.GetDlgItem(CFileExportDestinationDialog::IDC_FILE_TYPE))->currentData().toInt(),
-            int(DFF_Dbf));
+  EXPECT_EQ(
+      qobject_cast<QComboBox*>(dialog.GetDlgItem(CFileExportDestinationDialog::IDC_FILE_TYPE))->currentData().toInt(),
+      int(DFF_Dbf));
   dialog.SetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER, folder);
   Press(dialog, Qel::IDOK);
   EXPECT_EQ(dialog.GetOptions()->GetFileFormat(), DFF_Dbf);

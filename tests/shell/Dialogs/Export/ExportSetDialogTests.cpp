@@ -205,18 +205,21 @@ TEST_F(ExportSetDialogs, TheDataFormatDialogOffersEachFormatsEncodingsSeparatorA
     const Qel::CPtr<IFileExportOptions> options = CreateDefaultExportOptions(ET_DataFile);
     CExportDataFormatOptions fresh(nullptr, options.Get(), nullptr);
     ASSERT_TRUE(fresh.Create(nullptr));
-    EXPECT_FALSE(ComboTexts(fresh, CExportDataFormatOptions::IDC_FORMAT).contains(Qel::GetMessageText("MSG_SH_EXPORT_XLS").Q()));
+    EXPECT_FALSE(
+        ComboTexts(fresh, CExportDataFormatOptions::IDC_FORMAT).contains(Qel::GetMessageText("MSG_SH_EXPORT_XLS").Q()));
     options->SetFileFormat(DFF_Xls);
     options->SetExcelFormat(1);
     CExportDataFormatOptions dialog(nullptr, options.Get(), nullptr);
     ASSERT_TRUE(dialog.Create(nullptr));
     dialog.UpdateControls();
     EXPECT_TRUE(dialog.GetDlgItem(CExportDataFormatOptions::IDC_EXCEL_REFUSED)->isVisibleTo(dialog.GetSafeHwnd()));
-    EXPECT_EQ(ComboTexts(dialog, CExportDataFormatOptions::IDC_ENCODING), QStringList{Qel::GetMessageText("MSG_SH_UTF8").Q()});
+    EXPECT_EQ(ComboTexts(dialog, CExportDataFormatOptions::IDC_ENCODING),
+              QStringList{Qel::GetMessageText("MSG_SH_UTF8").Q()});
     // BIFF5 takes ANSI instead, and the mapping of the other format goes.
     options->GetFieldMappings()->AddNew()->SetTarget("x");
     Choose(dialog, CExportDataFormatOptions::IDC_EXCEL_FORMAT, 0);
-    EXPECT_EQ(ComboTexts(dialog, CExportDataFormatOptions::IDC_ENCODING), QStringList{Qel::GetMessageText("MSG_SH_ANSI").Q()});
+    EXPECT_EQ(ComboTexts(dialog, CExportDataFormatOptions::IDC_ENCODING),
+              QStringList{Qel::GetMessageText("MSG_SH_ANSI").Q()});
     EXPECT_EQ(options->GetFieldMappings()->GetCount(), 0);
   }
 }
@@ -377,12 +380,34 @@ TEST_F(ExportSetDialogs, ThePreExportCheckAsksOnceNarrowsAndCancels) {
     int questions;
     bool keptErroneous;
   } cases[] = {
-      {"exported documents go again, erroneous ones are left out as last answered", false, 2, {Qel::IDYES}, false, true,
-       true, 1, false},
+      {"exported documents go again, erroneous ones are left out as last answered",
+       false,
+       2,
+       {Qel::IDYES},
+       false,
+       true,
+       true,
+       1,
+       false},
       {"exported documents stay out", false, 2, {Qel::IDNO}, false, false, true, 1, true},
       {"cancel in the question ends the check", false, 2, {Qel::IDCANCEL}, false, true, false, 1, false},
-      {"an image export keeps erroneous documents as last answered", true, 2, {Qel::IDYES}, false, false, true, 1, true},
-      {"options for erroneous documents only keep them without asking", false, 1, {Qel::IDYES}, true, false, true, 1,
+      {"an image export keeps erroneous documents as last answered",
+       true,
+       2,
+       {Qel::IDYES},
+       false,
+       false,
+       true,
+       1,
+       true},
+      {"options for erroneous documents only keep them without asking",
+       false,
+       1,
+       {Qel::IDYES},
+       true,
+       false,
+       true,
+       1,
        true},
   };
   for (const CCase& c : cases) {
@@ -411,12 +436,12 @@ TEST_F(ExportSetDialogs, ThePreExportCheckAsksOnceNarrowsAndCancels) {
       expected.push_back(i);
     }
     std::vector<int> got;
-    for (const auto& d : documents)
-      got.push_back(int(std::find(all.begin(), all.end(), d) - all.begin()));
+    for (const auto& d : documents) got.push_back(int(std::find(all.begin(), all.end(), d) - all.begin()));
     EXPECT_EQ(got, expected);
-    EXPECT_EQ(filter.HasErroneousDocuments(), c.keptErroneous && std::any_of(expected.begin(), expected.end(), [&](int i) {
-                                                return all[size_t(i)]->GetTemplate() && erroneous[size_t(i)];
-                                              }));
+    EXPECT_EQ(filter.HasErroneousDocuments(),
+              c.keptErroneous && std::any_of(expected.begin(), expected.end(), [&](int i) {
+                return all[size_t(i)]->GetTemplate() && erroneous[size_t(i)];
+              }));
     EXPECT_EQ(filter.NarrowAllowedDocuments(c.allowed), c.allowed == 1 ? 1 : filter.HasErroneousDocuments() ? 2 : 0);
   }
   // The question about erroneous documents answered in its dialog: No exports them and, unchecked, for good.
@@ -440,7 +465,6 @@ TEST_F(ExportSetDialogs, ThePreExportCheckAsksOnceNarrowsAndCancels) {
   EXPECT_EQ(documents.GetSize(), 2);
 }
 
-
 TEST_F(ExportSetDialogs, AProfilesFormatSettingsOpenTheDataFormatDialogOnACopyAndOkKeepsWhatItChose) {
   const Qel::CPtr<IFileExportOptions> profile = CreateDefaultExportOptions(ET_DataFile);
   profile->SetFileFormat(DFF_Csv);
@@ -454,7 +478,8 @@ TEST_F(ExportSetDialogs, AProfilesFormatSettingsOpenTheDataFormatDialogOnACopyAn
         if (top->objectName() != "IDD_SH_EXPORT_DATA_FORMAT_OPTIONS" || !top->isVisible()) continue;
         auto* dialog = dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(top));
         ASSERT_TRUE(dialog);
-        EXPECT_TRUE(dialog->GetDlgItem(CExportDataFormatOptions::IDC_MAPPING)->isVisibleTo(top)) << "a profile's fields";
+        EXPECT_TRUE(dialog->GetDlgItem(CExportDataFormatOptions::IDC_MAPPING)->isVisibleTo(top))
+            << "a profile's fields";
         auto* encoding = qobject_cast<QComboBox*>(dialog->GetDlgItem(CExportDataFormatOptions::IDC_ENCODING));
         encoding->setCurrentIndex(encoding->findData(1));
         dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(ok ? Qel::IDOK : Qel::IDCANCEL, Wex::BN_CLICKED), 0);
@@ -491,8 +516,11 @@ TEST_F(ExportSetDialogs, TheFormatOptionBoxesShowForTheirFormatsRoundTripAndARec
   struct CShown {
     int format;
     bool perRow, typed;
-  } shown[] = {{DFF_Txt, true, false}, {DFF_Csv, true, false}, {DFF_Xml, false, true},
-               {DFF_Dbf, true, true},  {DFF_Xls, true, true}};
+  } shown[] = {{DFF_Txt, true, false},
+               {DFF_Csv, true, false},
+               {DFF_Xml, false, true},
+               {DFF_Dbf, true, true},
+               {DFF_Xls, true, true}};
   for (const CShown& c : shown) {
     SCOPED_TRACE(c.format);
     const Qel::CPtr<IFileExportOptions> options = CreateDefaultExportOptions(ET_DataFile);
@@ -558,10 +586,11 @@ TEST_F(ExportSetDialogs, TheFormatOptionBoxesShowForTheirFormatsRoundTripAndARec
   }
 
   // Values in their own types take no export format: the mapping dialog shows the column only without them.
-  for (const auto& [format, typed, column] :
-       std::vector<std::tuple<int, bool, bool>>{{DFF_Csv, false, true}, {DFF_Csv, true, false},
-                                                {DFF_Xml, false, true}, {DFF_Xml, true, false},
-                                                {DFF_Dbf, false, false}}) {
+  for (const auto& [format, typed, column] : std::vector<std::tuple<int, bool, bool>>{{DFF_Csv, false, true},
+                                                                                      {DFF_Csv, true, false},
+                                                                                      {DFF_Xml, false, true},
+                                                                                      {DFF_Xml, true, false},
+                                                                                      {DFF_Dbf, false, false}}) {
     SCOPED_TRACE(format * 10 + typed);
     const Qel::CPtr<IFileExportOptions> options = CreateDefaultExportOptions(ET_DataFile);
     options->SetFileFormat(format);
@@ -573,12 +602,9 @@ TEST_F(ExportSetDialogs, TheFormatOptionBoxesShowForTheirFormatsRoundTripAndARec
   }
 }
 
-
 // ---- The four file layouts through the export settings dialog's real windows: the layout list and its question,
 // what each layout's child dialog writes into the profile, and the files the landed batch export then makes of it;
 // the field mapping tree with its in-place target editor, and a mapped CSV read back after a layout wrote its name.
-
-
 
 namespace {
 
@@ -608,9 +634,12 @@ std::vector<QStringList> ReadCsv(const QString& path, QChar separator) {
   for (int i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') cell += '"', ++i;
-      else if (c == '"') quoted = false;
-      else cell += c;
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+        cell += '"', ++i;
+      else if (c == '"')
+        quoted = false;
+      else
+        cell += c;
     } else if (c == '"') {
       quoted = true;
     } else if (c == separator) {
@@ -731,13 +760,21 @@ TEST_F(FileLayouts, EachLayoutWritesItsSettingsAndTheExportMakesItsFiles) {
        [](Wex::CDialog& d, const QString& folder) {
          d.SetDlgItemText(CDataExportToOneFileDialog::IDC_PATH, folder + "/all.csv");
        },
-       "all.csv", EFA_Append, 2, 0, {"all.csv"}, {6}},
+       "all.csv",
+       EFA_Append,
+       2,
+       0,
+       {"all.csv"},
+       {6}},
       {ETK_SeparateFiles,
        [](Wex::CDialog& d, const QString& folder) {
          d.SetDlgItemText(CDataExportAsSeparateFilesDialog::IDC_PATH, folder + "/Doc");
          d.CheckDlgButton(CDataExportAsSeparateFilesDialog::IDC_BATCH_SUBFOLDER, 1);
        },
-       batchTag + "\\Doc", EFA_AddSuffix, 1, 1,
+       batchTag + "\\Doc",
+       EFA_AddSuffix,
+       1,
+       1,
        {"Invoices/Doc (2).csv", "Invoices/Doc (3).csv", "Invoices/Doc (4).csv", "Invoices/Doc (5).csv",
         "Invoices/Doc (6).csv", "Invoices/Doc.csv"},
        {1, 1, 1, 1, 1, 1}},
@@ -746,7 +783,11 @@ TEST_F(FileLayouts, EachLayoutWritesItsSettingsAndTheExportMakesItsFiles) {
          d.SetDlgItemText(CDataExportRecreateHotFolderDialog::IDC_FOLDER, folder);
        },
        Export::FileNameTag(Export::FNT_ImportSubfolder) + "\\" + Export::FileNameTag(Export::FNT_SourceFile),
-       EFA_Rewrite, 2, 0, {"Doc 1.csv", "Doc 2.csv", "Doc 3.csv"}, {1, 1, 1}},
+       EFA_Rewrite,
+       2,
+       0,
+       {"Doc 1.csv", "Doc 2.csv", "Doc 3.csv"},
+       {1, 1, 1}},
       {ETK_Template,
        [](Wex::CDialog& d, const QString& folder) {
          d.SetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER, folder);
@@ -754,7 +795,11 @@ TEST_F(FileLayouts, EachLayoutWritesItsSettingsAndTheExportMakesItsFiles) {
          auto* action = qobject_cast<QComboBox*>(d.GetDlgItem(CDataExportUsingTemplateDialog::IDC_EXISTING_FILE));
          action->setCurrentIndex(action->findData(int(EFA_Rewrite)));
        },
-       "<Batch>-<Index:Name>", EFA_Rewrite, 2, 0, {"Invoices-Brown.csv", "Invoices-Dupont.csv", "Invoices-Smith.csv"},
+       "<Batch>-<Index:Name>",
+       EFA_Rewrite,
+       2,
+       0,
+       {"Invoices-Brown.csv", "Invoices-Dupont.csv", "Invoices-Smith.csv"},
        {1, 1, 1}},
   };
   for (const CCase& c : cases) {
@@ -1008,7 +1053,8 @@ TEST_F(FileLayouts, TheMappingTreeShowsGroupsAndEditsTargetsInPlaceWithKeys) {
   EXPECT_EQ(dialog.GetEditor()->currentText(), "Total");
   Key(dialog.GetEditor()->lineEdit(), Qt::Key_Down);
   Key(dialog.GetEditor()->lineEdit(), Qt::Key_Down);
-  EXPECT_EQ(dialog.GetEditor()->currentText(), Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString("Amount")).Q());
+  EXPECT_EQ(dialog.GetEditor()->currentText(),
+            Qel::CMessage("MSG_SH_AUTO_EXPORT_FIELD", Qel::CUnicodeString("Amount")).Q());
   Key(dialog.GetEditor()->lineEdit(), Qt::Key_Up);
   EXPECT_EQ(dialog.GetEditor()->currentIndex(), 0);
   EXPECT_EQ(dialog.GetEditor()->currentText(), Qel::GetMessageText("MSG_SH_EXPORT_NOT_EXPORTED_FIELD").Q());
@@ -1072,10 +1118,8 @@ TEST_F(FileLayouts, AMappedCsvNamedByItsLayoutReadsBackColumnByColumn) {
   Export(*saved);
   ASSERT_EQ(FilesBelow(folder), QStringList{"mapped.csv"});
   const auto rows = ReadCsv(folder + "/mapped.csv", saved->GetCellSeparator().Q().at(0));
-  EXPECT_EQ(rows, (std::vector<QStringList>{
-                      {"Net", "Customer"}, {"10", "Smith"}, {"6", "Dupont"}, {"0.80", "Brown"}}));
+  EXPECT_EQ(rows, (std::vector<QStringList>{{"Net", "Customer"}, {"10", "Smith"}, {"6", "Dupont"}, {"0.80", "Brown"}}));
 }
-
 
 // ---- the export settings wizard's file pages
 
@@ -1288,8 +1332,7 @@ TEST_F(FileLayouts, TheWizardsImageFilePageLaysOutTheImagesTheExportWrites) {
     Wex::CPropertyPage& formatPage = *w.GetActivePage();
     EXPECT_EQ(Qel::CheckedCast<IFileExportOptions>(w.GetOptions())->GetExistingFileAction(), EFA_AddSuffix);
     EXPECT_EQ(offeredFormats(formatPage).size(), size_t(IFR_Count));
-    for (Wex::UINT id : {1619u, 1620u, 1621u, 1622u, 2102u, 2029u, 1623u})
-      EXPECT_TRUE(formatPage.GetDlgItem(id)) << id;
+    for (Wex::UINT id : {1619u, 1620u, 1621u, 1622u, 2102u, 2029u, 1623u}) EXPECT_TRUE(formatPage.GetDlgItem(id)) << id;
     const auto images = Qel::CheckedCast<IFileExportOptions>(w.GetOptions())->GetImageOptions();
     Choose(formatPage, 1618, IFR_PdfA);
     EXPECT_EQ(images->GetFormat(), EIF_Pdf);
@@ -1422,10 +1465,13 @@ TEST_F(FileLayouts, ReturnInTheWizardPressesNextOnEachPageAndFinishOnTheLast) {
     QStringList pages;
   };
   const Case cases[] = {
-      {ET_DataFile, true,
+      {ET_DataFile,
+       true,
        {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_EXPORT_DESTINATION", "IDD_SH_EXPORT_FILE_FORMAT",
-        "IDD_SH_DATA_EXPORT_IMAGES_FILE", "IDD_SH_EXPORT_IMAGES_FILE_FORMAT", "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
-      {ET_ImageFile, true,
+        "IDD_SH_DATA_EXPORT_IMAGES_FILE", "IDD_SH_EXPORT_IMAGES_FILE_FORMAT",
+        "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
+      {ET_ImageFile,
+       true,
        {"IDD_SH_EXPORT_PROFILE_GENERAL_PAGE", "IDD_SH_IMAGES_EXPORT_IMAGES_FILE", "IDD_SH_EXPORT_IMAGES_FILE_FORMAT",
         "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE"}},
   };
@@ -1443,8 +1489,7 @@ TEST_F(FileLayouts, ReturnInTheWizardPressesNextOnEachPageAndFinishOnTheLast) {
       for (int guard = 0; guard < 10 && w.GetSafeHwnd() && w.GetSafeHwnd()->isVisible(); ++guard) {
         const QString before = PageTemplate(w);
         walked << before;
-        if (before == "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE")
-          w.GetActivePage()->SetDlgItemText(1189, "Keyed");
+        if (before == "IDD_SH_EXPORT_PROFILE_SELECT_NAME_PAGE") w.GetActivePage()->SetDlgItemText(1189, "Keyed");
         QWidget* focus = FocusOnPage(w);
         ASSERT_TRUE(focus) << before.toStdString();
         QTest::keyClick(focus, Qt::Key_Return);
@@ -1564,9 +1609,8 @@ TEST_F(FileLayouts, TheWizardsFormatPageSetsTheEncodingAndSettingsTheReopenedPro
       EXPECT_TRUE(visible(page, id)) << id;
     EXPECT_FALSE(page.GetDlgItem(2219));
     for (auto* button : page.GetSafeHwnd()->findChildren<QPushButton*>())
-      EXPECT_FALSE(button->isVisibleTo(page.GetSafeHwnd()) &&
-                   (button->property("ctrlId").toInt() == Qel::IDOK ||
-                    button->property("ctrlId").toInt() == Qel::IDCANCEL));
+      EXPECT_FALSE(button->isVisibleTo(page.GetSafeHwnd()) && (button->property("ctrlId").toInt() == Qel::IDOK ||
+                                                               button->property("ctrlId").toInt() == Qel::IDCANCEL));
     EXPECT_EQ(ComboTexts(page, CExportDataFormatOptions::IDC_FORMAT),
               (QStringList{text("MSG_SH_EXPORT_XML"), text("MSG_SH_EXPORT_CSV"), text("MSG_SH_EXPORT_TXT"),
                            text("MSG_SH_EXPORT_DBF")}));

@@ -145,7 +145,8 @@ protected:
     project->CloseProject();
     Qel::SetUserSettingsFile({});
   }
-  Qel::CPtr<ISharePointExportOptions> Options(const CWebServiceTestServer& server, const QString& library = "lib-docs") {
+  Qel::CPtr<ISharePointExportOptions> Options(const CWebServiceTestServer& server,
+                                              const QString& library = "lib-docs") {
     const auto options = Qel::CheckedCast<ISharePointExportOptions>(
         ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
     options->SetServerUrl(Qel::CUnicodeString(server.Url()));
@@ -451,9 +452,8 @@ TEST_F(WebServiceDialogs, TheFolderTreeLoadsANodeWhenFirstExpandedAndSelectsPath
 }
 
 TEST_F(WebServiceDialogs, TheMappingOffersTheLibrarysColumnsGreyingUsedAndIncompatibleOnesAndKeepsWhatWasChosen) {
-  const Export::CSchemaTable table{"Documents", 0,
-                                   {{"Title", 0, 0}, {"Name", 0, 0}, {"Amount", 8, 0}, {"Received", 2, 0},
-                                    {"Approved", 7, 0}}};
+  const Export::CSchemaTable table{
+      "Documents", 0, {{"Title", 0, 0}, {"Name", 0, 0}, {"Amount", 8, 0}, {"Received", 2, 0}, {"Approved", 7, 0}}};
   const auto options = Qel::CheckedCast<ISharePointExportOptions>(
       ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
   MappingShowsAllColumns() = true;
@@ -509,9 +509,16 @@ TEST_F(WebServiceDialogs, TheMappingTreeShowsTheDefinitionsLevelsWithTypeImagesA
   const Qel::CPtr<ITemplateNode> section = definition->GetTemplateNodes()->GetAt(0);
   section->GetChildNodes()->CreateNode(TNT_Group, "Parties")->GetChildNodes()->CreateNode(TNT_Text, "Supplier");
   section->GetChildNodes()->CreateNode(TNT_Table, "Lines")->GetChildNodes()->CreateNode(TNT_Number, "Price");
-  const Export::CSchemaTable table{"Documents", 0,
-                                   {{"Title", 0, 0}, {"Name", 0, 0}, {"Amount", 8, 0}, {"Received", 2, 0},
-                                    {"Approved", 7, 0}, {"Scan", 9, 0}, {"DocId", 6, 2}, {"Total", 1, 0}}};
+  const Export::CSchemaTable table{"Documents",
+                                   0,
+                                   {{"Title", 0, 0},
+                                    {"Name", 0, 0},
+                                    {"Amount", 8, 0},
+                                    {"Received", 2, 0},
+                                    {"Approved", 7, 0},
+                                    {"Scan", 9, 0},
+                                    {"DocId", 6, 2},
+                                    {"Total", 1, 0}}};
   const auto options = Qel::CheckedCast<ISharePointExportOptions>(
       ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
   MappingShowsAllColumns() = true;
@@ -527,18 +534,17 @@ TEST_F(WebServiceDialogs, TheMappingTreeShowsTheDefinitionsLevelsWithTypeImagesA
   ASSERT_TRUE(tree);
   // The definition (image 7) and its levels show the library's image (a table of kind 0: 4) and no text; a field
   // shows its column's type image (text 1, decimal 2, date 0), or that of "not exported" (8).
-  EXPECT_EQ(MappingOutline(tree),
-            QString("Invoice n7 |  t4\n"
-                    "  %1 n0 |  t4\n"
-                    "    Title n5 | Title t1\n"
-                    "    Amount n5 | Amount t2\n"
-                    "    Received n5 | Received t0\n"
-                    "    Note n5 | %2 t8\n"
-                    "    Parties n3 |  t4\n"
-                    "      Supplier n5 | %2 t8\n"
-                    "    Lines n7 |  t4\n"
-                    "      Price n5 | %2 t8\n")
-                .arg(sectionName, none));
+  EXPECT_EQ(MappingOutline(tree), QString("Invoice n7 |  t4\n"
+                                          "  %1 n0 |  t4\n"
+                                          "    Title n5 | Title t1\n"
+                                          "    Amount n5 | Amount t2\n"
+                                          "    Received n5 | Received t0\n"
+                                          "    Note n5 | %2 t8\n"
+                                          "    Parties n3 |  t4\n"
+                                          "      Supplier n5 | %2 t8\n"
+                                          "    Lines n7 |  t4\n"
+                                          "      Price n5 | %2 t8\n")
+                                      .arg(sectionName, none));
 
   // F2 on Note: every column, those it cannot take or another field uses in grey, each with its type image.
   tree->setFocus();
@@ -547,9 +553,9 @@ TEST_F(WebServiceDialogs, TheMappingTreeShowsTheDefinitionsLevelsWithTypeImagesA
   QComboBox* combo = dialog.GetEditor();
   ASSERT_TRUE(combo);
   EXPECT_EQ(dialog.GetEditRow(), 3);
-  EXPECT_EQ(ListRows(combo), (QStringList{">" + none + " t8", "Title t1 (grey)", "Name t1", "Amount t2 (grey)",
-                                          "Received t0 (grey)", "Approved t5 (grey)", "Scan t1 (grey)",
-                                          "DocId t7 (grey)", "Total t2 (grey)"}));
+  EXPECT_EQ(ListRows(combo),
+            (QStringList{">" + none + " t8", "Title t1 (grey)", "Name t1", "Amount t2 (grey)", "Received t0 (grey)",
+                         "Approved t5 (grey)", "Scan t1 (grey)", "DocId t7 (grey)", "Total t2 (grey)"}));
   ASSERT_TRUE(combo->hasFocus());
   const auto current = [&] { return combo->currentText(); };
   // Down passes over Title to Name and stops there (nothing after it can be chosen); Right is Down, Left is Up.
@@ -629,8 +635,8 @@ TEST_F(WebServiceDialogs, TheMappingTreeShowsTheDefinitionsLevelsWithTypeImagesA
 
 // A library of keyed rows (table kind 1) offers a field only its field columns (key kinds 1 and 3).
 TEST_F(WebServiceDialogs, AKeyedLibraryOffersAFieldOnlyItsFieldColumns) {
-  const Export::CSchemaTable keyed{"Register", 1, {{"Plain", 0, 0}, {"Field", 0, 1}, {"Key", 0, 2}, {"Both", 0, 3},
-                                                   {"Counter", 0, 4}}};
+  const Export::CSchemaTable keyed{
+      "Register", 1, {{"Plain", 0, 0}, {"Field", 0, 1}, {"Key", 0, 2}, {"Both", 0, 3}, {"Counter", 0, 4}}};
   const auto options = Qel::CheckedCast<ISharePointExportOptions>(
       ExportSettings::CreateDefaultExportOptionsOfType(ExportSettings::ET_WebService));
   MappingShowsAllColumns() = false;
@@ -716,8 +722,8 @@ TEST_F(WebServiceDialogs, TheSettingsDialogKeepsItsPaneUpToDateAndOkStoresThePro
   }
   EXPECT_FALSE(memory.GetData().contains(server.Options().password.toUtf8()));
   const QString password = server.Options().password;
-  EXPECT_FALSE(memory.GetData().contains(
-      QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)));
+  EXPECT_FALSE(
+      memory.GetData().contains(QByteArray(reinterpret_cast<const char*>(password.utf16()), password.size() * 2)));
 }
 
 // The export settings wizard offers the web-service type with its registered pages and builds the profile: a copy

@@ -139,9 +139,9 @@ void ClickDefListRow(CTemplateListCtrl* list, int row, Qt::KeyboardModifiers mod
 
 void ClickDefListHeader(CTemplateListCtrl* list, int column) {
   QHeaderView* header = list->header();
-  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                    QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                           header->height() / 2));
+  QTest::mouseClick(
+      header->viewport(), Qt::LeftButton, {},
+      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
 }
 
 std::vector<int64_t> DefListIds(IDocumentTemplatesDB* definitions) {
@@ -203,8 +203,8 @@ TEST(DocumentDefinitionList, RenamesWithoutTabsAndRefusesAnEmptyName) {
     boxes.Clear();
     list->topLevelItem(0)->setText(CTemplateListCtrl::COL_NAME, c.typed);
     EXPECT_EQ(definitions->GetAt(0)->GetName().Q(), c.stored) << c.typed.toStdString();
-    EXPECT_TRUE(QvTest::WaitUntil(
-        [&] { return list->topLevelItem(0)->text(CTemplateListCtrl::COL_NAME) == c.stored; }, 5000));
+    EXPECT_TRUE(
+        QvTest::WaitUntil([&] { return list->topLevelItem(0)->text(CTemplateListCtrl::COL_NAME) == c.stored; }, 5000));
     EXPECT_EQ(boxes.Records().size(), c.refused ? 1u : 0u) << c.typed.toStdString();
   }
   // The rename is stored: the project read again has it.
@@ -344,8 +344,9 @@ TEST(DocumentDefinitionList, ClosingWhileADefinitionIsCheckedOutAsksUntilTheUser
     db.setDatabaseName(path);
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
-    ASSERT_TRUE(q.exec("UPDATE qv_definitions SET pending_version = 2, published_version = 1 WHERE id = (SELECT "
-                       "MAX(id) FROM qv_definitions)"));
+    ASSERT_TRUE(
+        q.exec("UPDATE qv_definitions SET pending_version = 2, published_version = 1 WHERE id = (SELECT "
+               "MAX(id) FROM qv_definitions)"));
     q.finish();
     db.close();
   }
@@ -429,24 +430,24 @@ TEST(DocumentDefinitionList, CopyAndMoveFromTheirButtonsAreStoredInTheProject) {
 
   // Move up twice; then down with two rows.
   click(CTemplateListDlg::ID_MOVE_UP);
-  EXPECT_EQ(DefListIds(definitions), (std::vector<int64_t>{invoice->GetId(), claim->GetId(), copy->GetId(),
-                                                           receipt->GetId()}));
+  EXPECT_EQ(DefListIds(definitions),
+            (std::vector<int64_t>{invoice->GetId(), claim->GetId(), copy->GetId(), receipt->GetId()}));
   click(CTemplateListDlg::ID_MOVE_UP);
-  EXPECT_EQ(DefListIds(definitions), (std::vector<int64_t>{invoice->GetId(), copy->GetId(), claim->GetId(),
-                                                           receipt->GetId()}));
+  EXPECT_EQ(DefListIds(definitions),
+            (std::vector<int64_t>{invoice->GetId(), copy->GetId(), claim->GetId(), receipt->GetId()}));
   EXPECT_EQ(DefListRows(list, CTemplateListCtrl::COL_NUMBER), (QStringList{"1", "2", "3", "4"}));
   ClickDefListRow(list, 2, Qt::ControlModifier);
   click(CTemplateListDlg::ID_MOVE_DOWN);
-  EXPECT_EQ(DefListIds(definitions), (std::vector<int64_t>{invoice->GetId(), receipt->GetId(), copy->GetId(),
-                                                           claim->GetId()}));
+  EXPECT_EQ(DefListIds(definitions),
+            (std::vector<int64_t>{invoice->GetId(), receipt->GetId(), copy->GetId(), claim->GetId()}));
   EXPECT_EQ(list->GetSelectedTemplates().GetSize(), 2u) << "the moved definitions stay selected";
   // With the last row among the selected, down moves nothing at all; so does up with the first row.
   click(CTemplateListDlg::ID_MOVE_DOWN);
   ClickDefListRow(list, 0);
   ClickDefListRow(list, 2, Qt::ControlModifier);
   click(CTemplateListDlg::ID_MOVE_UP);
-  EXPECT_EQ(DefListIds(definitions), (std::vector<int64_t>{invoice->GetId(), receipt->GetId(), copy->GetId(),
-                                                           claim->GetId()}));
+  EXPECT_EQ(DefListIds(definitions),
+            (std::vector<int64_t>{invoice->GetId(), receipt->GetId(), copy->GetId(), claim->GetId()}));
 
   // Sorted by another column, the rows are not the project's order: nothing to move.
   ClickDefListHeader(list, CTemplateListCtrl::COL_NAME);
@@ -459,8 +460,8 @@ TEST(DocumentDefinitionList, CopyAndMoveFromTheirButtonsAreStoredInTheProject) {
   ClickDefListRow(list, 3);
   ASSERT_EQ(list->GetSelectedTemplates()[0].Get(), invoice.Get());
   click(CTemplateListDlg::ID_MOVE_UP);
-  EXPECT_EQ(DefListIds(definitions), (std::vector<int64_t>{receipt->GetId(), invoice->GetId(), copy->GetId(),
-                                                           claim->GetId()}));
+  EXPECT_EQ(DefListIds(definitions),
+            (std::vector<int64_t>{receipt->GetId(), invoice->GetId(), copy->GetId(), claim->GetId()}));
   dialog.hide();
 
   // All of it is in the project file.
@@ -631,7 +632,8 @@ TEST(DocumentDefinitionList, ACheckOutKeptInTheFileIsDiscardedByASecondProgramAn
     messages.Handler().PushAnswer(Qel::IDYES);
     EXPECT_TRUE(dialog.CommandButton(CTemplateListDlg::ID_DISCARD)->isEnabled());
     QTest::mouseClick(dialog.CommandButton(CTemplateListDlg::ID_DISCARD), Qt::LeftButton);
-    ASSERT_EQ(messages.Records().size(), 1u) << "only the question: " << messages.Records().back().text.Q().toStdString();
+    ASSERT_EQ(messages.Records().size(), 1u)
+        << "only the question: " << messages.Records().back().text.Q().toStdString();
     dialog.hide();
   }
   second->CloseProject();

@@ -68,8 +68,8 @@ protected:
 }  // namespace
 
 TEST_F(NewSectionWizardDescription, TheDescriptionPlacesTheFieldsAndIsRemembered) {
-  const QString description =
-      WizDescWrite(folder, "layout.txt", "flexible-layout 1\nfield text Amount page 1 at 10 10 50 20\nfield date Due\n");
+  const QString description = WizDescWrite(
+      folder, "layout.txt", "flexible-layout 1\nfield text Amount page 1 at 10 10 50 20\nfield date Due\n");
   CSectionTemplateWizard wizard(nullptr, definition.Get());
   wizard.FilesButton()->setChecked(true);
   wizard.SetImageFiles({image});

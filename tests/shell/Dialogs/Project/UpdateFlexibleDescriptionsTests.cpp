@@ -163,8 +163,8 @@ TEST_F(UpdateFlexibleDescriptions, TheEditorsCommandListsTheSectionsAndUpdatesTw
   const QDateTime later = p.base.addSecs(60);
   FlexDlgWrite(p.folder, "front.mld", "flexible-layout 1\nfield text Amount page 1 at 30 30 90 20\nfield text Ref\n",
                later);
-  const QString third = FlexDlgWrite(p.folder, "third.mld", "flexible-layout 1\nfield checkmark Paid page 1 at 5 50 9 9\n",
-                                     p.base);
+  const QString third =
+      FlexDlgWrite(p.folder, "third.mld", "flexible-layout 1\nfield checkmark Paid page 1 at 5 50 9 9\n", p.base);
   const QStringList before = FlexDlgDump(p.definition.Get());
   EXPECT_EQ(before, (QStringList{"Front*: Note(5,5) Amount(10,10)", "Back*: Signed(20,20)", "Third:"}));
 
@@ -179,9 +179,9 @@ TEST_F(UpdateFlexibleDescriptions, TheEditorsCommandListsTheSectionsAndUpdatesTw
     CUpdatableSectionList& list = dialog->GetList();
     const QString none = Qel::CMessage("MSG_SH_NO_MORLANE").Q();
     // The newer file is checked and red, the unchanged one plain, the section without a file grey.
-    EXPECT_EQ(FlexDlgRows(list), FlexDlgStd(QStringList{"[x]|Front|front.mld|" + loaded + "|" + FlexDlgTimeText(later),
-                                              "[ ]|Back|back.txt|" + loaded + "|" + loaded,
-                                              "[ ]|Third||" + none + "|"}));
+    EXPECT_EQ(FlexDlgRows(list),
+              FlexDlgStd(QStringList{"[x]|Front|front.mld|" + loaded + "|" + FlexDlgTimeText(later),
+                                     "[ ]|Back|back.txt|" + loaded + "|" + loaded, "[ ]|Third||" + none + "|"}));
     EXPECT_EQ(list.GetRowTextColor(0, false, false), CUpdatableSectionList::kNewerColor);
     EXPECT_EQ(list.GetRowTextColor(1, false, false), Wex::GetSysColor(Wex::COLOR_WINDOWTEXT));
     EXPECT_EQ(list.GetRowTextColor(2, false, false), CUpdatableSectionList::kInvalidColor);
@@ -200,10 +200,10 @@ TEST_F(UpdateFlexibleDescriptions, TheEditorsCommandListsTheSectionsAndUpdatesTw
     ASSERT_TRUE(update);
     update->click();
     EXPECT_EQ(boxes.Records().size(), 1u);
-    EXPECT_EQ(FlexDlgRows(list), FlexDlgStd(QStringList{"[ ]|Front|front.mld|" + FlexDlgTimeText(later) + "|" +
-                                                  FlexDlgTimeText(later),
-                                              "[ ]|Back|back.txt|" + loaded + "|" + loaded,
-                                              "[ ]|Third|third.mld|" + loaded + "|" + loaded}));
+    EXPECT_EQ(FlexDlgRows(list),
+              FlexDlgStd(QStringList{"[ ]|Front|front.mld|" + FlexDlgTimeText(later) + "|" + FlexDlgTimeText(later),
+                                     "[ ]|Back|back.txt|" + loaded + "|" + loaded,
+                                     "[ ]|Third|third.mld|" + loaded + "|" + loaded}));
     dialog->UpdateControls();
     EXPECT_FALSE(dialog->GetDlgItem(CUpdateFlexibleDescriptionsDlg::IDC_UPDATE)->isEnabled());
     qobject_cast<QAbstractButton*>(dialog->GetDlgItem(Qel::IDCANCEL))->click();
@@ -244,9 +244,9 @@ TEST_F(UpdateFlexibleDescriptions, ABadSecondFileLeavesTheDefinitionAsItWas) {
       // Sound alone, refused together: the name is the user's field of the first section.
       {FlexDlgWrite(p.folder, "taken.mld", "flexible-layout 1\nfield text Note\n", later), "Note"},
   };
-  CUpdateFlexibleDescriptionsDlg dialog(nullptr, {FlexDlgSection(p.definition.Get(), 0),
-                                                  FlexDlgSection(p.definition.Get(), 1),
-                                                  FlexDlgSection(p.definition.Get(), 2)});
+  CUpdateFlexibleDescriptionsDlg dialog(nullptr,
+                                        {FlexDlgSection(p.definition.Get(), 0), FlexDlgSection(p.definition.Get(), 1),
+                                         FlexDlgSection(p.definition.Get(), 2)});
   ASSERT_TRUE(dialog.Create(nullptr));
   CUpdatableSectionList& list = dialog.GetList();
   const QStringList before = FlexDlgDump(p.definition.Get());
@@ -267,7 +267,8 @@ TEST_F(UpdateFlexibleDescriptions, ABadSecondFileLeavesTheDefinitionAsItWas) {
     EXPECT_EQ(list.GetNextItem(-1, Wex::LVNI_SELECTED), 1);
     EXPECT_TRUE(list.GetCheck(0));
     EXPECT_EQ(list.GetItemText(1, CUpdatableSectionList::COL_LOADED).Q(), loadedBack);
-    EXPECT_EQ(list.GetItemText(0, CUpdatableSectionList::COL_LOADED).Q().toStdString(), FlexDlgTimeText(p.base).toStdString());
+    EXPECT_EQ(list.GetItemText(0, CUpdatableSectionList::COL_LOADED).Q().toStdString(),
+              FlexDlgTimeText(p.base).toStdString());
   }
   // Space flips the check of the one selected row with a readable file, never of two rows or of a grey one; a click
   // on the check box does the same.

@@ -57,8 +57,8 @@ TEST(MultipleSelectionInt, LoadsValidatesAndSavesByTheTable) {
   struct {
     const char* what;
     CIntValue start;
-    QString shown;  // after loading
-    QString typed;  // null: left as loaded
+    QString shown;                // after loading
+    QString typed;                // null: left as loaded
     Qel::CUnicodeString message;  // empty: accepted
     int saved;
     bool savedDefined;
@@ -68,16 +68,31 @@ TEST(MultipleSelectionInt, LoadsValidatesAndSavesByTheTable) {
       {"an agreed value", {7, true}, "7", {}, {}, 7, true},
       {"the placeholder typed over an agreed value", {7, true}, "7", several, invalid, 7, true},
       {"above the range", {5, true, 0, 99}, "5", "100", Qel::CMessage(Wex::MSG_WEX_INT_RANGE, "0", "99"), 5, true},
-      {"below a range open above", {5, true, 1, INT_MAX}, "5", "0",
-       Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MIN", "1"), 5, true},
-      {"above a range open below", {5, true, INT_MIN, 10}, "5", "11",
-       Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MAX", "10"), 5, true},
+      {"below a range open above",
+       {5, true, 1, INT_MAX},
+       "5",
+       "0",
+       Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MIN", "1"),
+       5,
+       true},
+      {"above a range open below",
+       {5, true, INT_MIN, 10},
+       "5",
+       "11",
+       Qel::CMessage("MSG_WEX_VALUE_OUT_OF_RANGE_MAX", "10"),
+       5,
+       true},
       {"empty", {5, true}, "5", "", Qel::GetMessageText(Wex::MSG_WEX_NEED_NOT_EMPTY_TEXT), 5, true},
       {"letters", {5, true}, "5", "abc", invalid, 5, true},
       {"a unit shown and taken", {10, true, 1, 72, "pt"}, "10pt", "12pt", {}, 12, true},
       {"a unit left out", {10, true, 1, 72, "pt"}, "10pt", "12", {}, 12, true},
-      {"a unit past the range", {10, true, 1, 72, "pt"}, "10pt", "73pt", Qel::CMessage(Wex::MSG_WEX_INT_RANGE, "1", "72"),
-       10, true},
+      {"a unit past the range",
+       {10, true, 1, 72, "pt"},
+       "10pt",
+       "73pt",
+       Qel::CMessage(Wex::MSG_WEX_INT_RANGE, "1", "72"),
+       10,
+       true},
       {"a unit of several values", {10, false, 1, 72, "pt"}, several, {}, {}, 10, false},
   };
   for (const auto& c : cases) {

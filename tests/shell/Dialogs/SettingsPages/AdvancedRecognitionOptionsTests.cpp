@@ -159,7 +159,7 @@ TEST_F(AdvancedRecognitionOptions, TheDialogTakesZeroToNinetyNineKeepsMixedEntri
   }
   ASSERT_EQ(boxes.Records().size(), 1u);
   EXPECT_EQ(boxes.Records()[0].text, Qel::CUnicodeString(Qel::CMessage(Wex::MSG_WEX_INT_RANGE, Qel::CUnicodeString("0"),
-                                                                        Qel::CUnicodeString("99"))));
+                                                                       Qel::CUnicodeString("99"))));
   EXPECT_EQ(options.m_value2, 99);
   EXPECT_FALSE(options.m_scanDirectionDefined);
   EXPECT_EQ(options.m_value1, 20);

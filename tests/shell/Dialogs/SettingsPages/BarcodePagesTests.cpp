@@ -74,7 +74,8 @@ protected:
       blocks->CreateField(TNT_Text, {Qel::CRect(20, 100, 200, 120)}, "Name");
       blocks->CreateField(TNT_Checkmark, {Qel::CRect(250, 20, 270, 40)}, "Paid");
       blocks->CreateField(TNT_Checkmark, {Qel::CRect(250, 60, 270, 80)}, "Sent");
-      Qel::CPtr<ITemplateBlock> group = blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(250, 100, 390, 200)}, "Size");
+      Qel::CPtr<ITemplateBlock> group =
+          blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(250, 100, 390, 200)}, "Size");
       group->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(260, 110, 280, 130)}, "Small");
       group->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(260, 140, 280, 160)}, "Medium");
       group->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(260, 170, 280, 190)}, "Large");
@@ -257,8 +258,7 @@ TEST_F(BarcodePagesTest, TheTypesDialogRefusesNoTypeAndTypesItCannotTellApartNam
   for (const CSelectBarcodeTypesDialog::CBox& box : CSelectBarcodeTypesDialog::Boxes)
     EXPECT_EQ(Control<QCheckBox>(&dialog, box.id)->checkState(), Qt::Unchecked) << box.id;
   EXPECT_FALSE(dialog.ValidateData());
-  EXPECT_EQ(LastMessage(),
-            Qel::CMessage("MSG_SH_NO_BARCODE_TYPES_SELECTED_FOR_FIELD", Qel::CUnicodeString("A")).Q());
+  EXPECT_EQ(LastMessage(), Qel::CMessage("MSG_SH_NO_BARCODE_TYPES_SELECTED_FOR_FIELD", Qel::CUnicodeString("A")).Q());
   Control<QCheckBox>(&dialog, 1193)->setCheckState(Qt::Checked);
   Control<QCheckBox>(&dialog, 1194)->setCheckState(Qt::Checked);
   EXPECT_FALSE(dialog.ValidateData());
@@ -284,8 +284,10 @@ TEST_F(BarcodePagesTest, TheTypesDialogRefusesNoTypeAndTypesItCannotTellApartNam
 }
 
 TEST_F(BarcodePagesTest, AnchorBarcodesKeepTheirOwnTypesAndARefusalNamesTheFirstBlock) {
-  const Qel::CPtr<ITemplateBlock> first = BlockCreation(blocks.Get())->CreateBlock(TBT_AnchorBarcode, {Qel::CRect(20, 240, 120, 260)});
-  const Qel::CPtr<ITemplateBlock> second = BlockCreation(blocks.Get())->CreateBlock(TBT_AnchorBarcode, {Qel::CRect(130, 240, 230, 260)});
+  const Qel::CPtr<ITemplateBlock> first =
+      BlockCreation(blocks.Get())->CreateBlock(TBT_AnchorBarcode, {Qel::CRect(20, 240, 120, 260)});
+  const Qel::CPtr<ITemplateBlock> second =
+      BlockCreation(blocks.Get())->CreateBlock(TBT_AnchorBarcode, {Qel::CRect(130, 240, 230, 260)});
   GetBlockBarcodeRecognitionParams(first.Get())->SetBarcodeTypes(BCT_Code39 | BCT_Code128);
   GetBlockBarcodeRecognitionParams(second.Get())->SetBarcodeTypes(BCT_Code39 | BCT_EAN8);
   EXPECT_FALSE(GetBlockBarcodeRecognitionParams(blocks->GetAt(0).Get())) << "a field's block has none";
@@ -300,16 +302,18 @@ TEST_F(BarcodePagesTest, AnchorBarcodesKeepTheirOwnTypesAndARefusalNamesTheFirst
   ASSERT_TRUE(dialog.Create(page->GetSafeHwnd()));
   Control<QCheckBox>(&dialog, 1194)->setCheckState(Qt::Checked);
   EXPECT_FALSE(dialog.ValidateData());
-  EXPECT_EQ(LastMessage(), Qel::CMessage("MSG_SH_NO_BARCODE_TYPES_INDISTINGUISHABLE_FOR_BLOCK",
-                                         Qel::GetMessageText("MSG_SH_CHECK_CODE39"), Qel::GetMessageText("MSG_SH_CODE39"),
-                                         Qel::CUnicodeString(QString::number(first->GetId())))
-                               .Q());
+  EXPECT_EQ(
+      LastMessage(),
+      Qel::CMessage("MSG_SH_NO_BARCODE_TYPES_INDISTINGUISHABLE_FOR_BLOCK", Qel::GetMessageText("MSG_SH_CHECK_CODE39"),
+                    Qel::GetMessageText("MSG_SH_CODE39"), Qel::CUnicodeString(QString::number(first->GetId())))
+          .Q());
   Control<QCheckBox>(&dialog, 1194)->setCheckState(Qt::Unchecked);
   Control<QCheckBox>(&dialog, 2261)->setCheckState(Qt::Checked);
   ASSERT_TRUE(dialog.ValidateData() && dialog.SaveData());
   Choose(page, Anchor::IDC_ORIENTATION, BO_DownToTop);
   ASSERT_TRUE(sheet->ApplyChanges());
-  EXPECT_EQ(GetBlockBarcodeRecognitionParams(first.Get())->GetBarcodeTypes(), BCT_Code39 | BCT_Code128 | BCT_DataMatrix);
+  EXPECT_EQ(GetBlockBarcodeRecognitionParams(first.Get())->GetBarcodeTypes(),
+            BCT_Code39 | BCT_Code128 | BCT_DataMatrix);
   EXPECT_EQ(GetBlockBarcodeRecognitionParams(second.Get())->GetBarcodeTypes(), BCT_Code39 | BCT_EAN8 | BCT_DataMatrix);
   EXPECT_EQ(GetBlockBarcodeRecognitionParams(second.Get())->GetBarcodeOrientation(), int(BO_DownToTop));
   const int64_t id = first->GetId();
@@ -472,8 +476,8 @@ TEST_F(BarcodePagesTest, TheNamesDialogRefusesAnEmptyExportNameOfAMarkButNotOfAS
   ASSERT_TRUE(dialog.Create(&host));
   dialog.SetDlgItemText(CCheckmarkNamesDialog::IDC_EXPORT_NAME, "   ");
   EXPECT_FALSE(dialog.ValidateData());
-  EXPECT_EQ(LastMessage(), Qel::CMessage("MSG_SH_INCORRECT_LENGTH_TEXT", Qel::CUnicodeString("1"),
-                                         Qel::CUnicodeString("256")).Q());
+  EXPECT_EQ(LastMessage(),
+            Qel::CMessage("MSG_SH_INCORRECT_LENGTH_TEXT", Qel::CUnicodeString("1"), Qel::CUnicodeString("256")).Q());
   dialog.SetDlgItemText(CCheckmarkNamesDialog::IDC_EXPORT_NAME, Qel::CUnicodeString(QString(257, 'x')));
   EXPECT_FALSE(dialog.ValidateData());
   dialog.SetDlgItemText(CCheckmarkNamesDialog::IDC_NAME, "");
@@ -560,7 +564,8 @@ TEST_F(BarcodePagesTest, AMemberRenamedInPlaceIsOneUndoStepAtOnceAndRefusalsKeep
       {"Price", Qel::GetMessageText("MSG_SH_TEMPLATE_BLOCK_NAME_ALREADY_EXISTS").Q()},
       {"Qty;", Qel::GetMessageText("MSG_SH_INVALID_FIELD_NAME").Q()},
       {"   ", Qel::CMessage("MSG_SH_INCORRECT_LENGTH_TEXT", Qel::CUnicodeString("1"), Qel::CUnicodeString("256")).Q()},
-      {QString(257, 'q'), Qel::CMessage("MSG_SH_INCORRECT_LENGTH_TEXT", Qel::CUnicodeString("1"), Qel::CUnicodeString("256")).Q()},
+      {QString(257, 'q'),
+       Qel::CMessage("MSG_SH_INCORRECT_LENGTH_TEXT", Qel::CUnicodeString("1"), Qel::CUnicodeString("256")).Q()},
   };
   for (const auto& r : refused) {
     list->item(0, 0)->setText(r.typed);

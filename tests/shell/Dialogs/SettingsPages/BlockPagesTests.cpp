@@ -281,7 +281,9 @@ TEST_F(BlockPagesTest, AnEditByHandOffersApplyAtOnce) {
       {"anchor type by keyboard", anchors[0].Get(),
        [](Page* page) { QTest::keyClick(Control<QComboBox>(page, Page::IDC_ANCHOR_TYPE), Qt::Key_Down); }},
       {"separator option ticked", separator.Get(),
-       [](Page* page) { QTest::mouseClick(Control<QCheckBox>(page, Page::IDC_FIRST_OPTION), Qt::LeftButton, {}, QPoint(6, 10)); }},
+       [](Page* page) {
+         QTest::mouseClick(Control<QCheckBox>(page, Page::IDC_FIRST_OPTION), Qt::LeftButton, {}, QPoint(6, 10));
+       }},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,7 +291,7 @@ TEST_F(BlockPagesTest, AnEditByHandOffersApplyAtOnce) {
     ASSERT_TRUE(page);
     sheet->GetSafeHwnd()->show();
     ASSERT_FALSE(applyOffered()) << "nothing changed yet";
-        c.edit(page);
+    c.edit(page);
     EXPECT_TRUE(page->IsModified());
     EXPECT_TRUE(applyOffered());
     sheet.reset();
@@ -358,13 +360,13 @@ void RunLanguageDialog(CTemplateAnchorTextBlockRecognitionPage* page,
 TEST_F(BlockPagesTest, TheAnchorTextsLanguageIsChosenInTheDialogWrittenToEveryBlockAndReadWith) {
   RegisterAnchorTextRecognitionPage();
   OpenUserLanguages(definition.Get())->AddLanguage([] {
-        CFieldLanguage l;
-        l.name = "Mine";
-        l.fieldLanguage = false;
-        l.languageId = 0x0407;
-        l.alphabet = "abc";
-        return l;
-      }());
+    CFieldLanguage l;
+    l.name = "Mine";
+    l.fieldLanguage = false;
+    l.languageId = 0x0407;
+    l.alphabet = "abc";
+    return l;
+  }());
   const Qel::CPtr<IRecognitionLanguages> predefined = GetPredefinedLanguages();
   ASSERT_GT(predefined->GetCount(), 0);
   const CFieldLanguage other = LanguageValueOf(predefined->GetAt(0).Get());
@@ -574,7 +576,6 @@ TEST_F(BlockPagesTest, TheAnchorTextsReadingRowsShowMixedAreWrittenInOneStepAndR
   EXPECT_EQ(kept->GetImageProcessingParams()->GetTextOrientation(), FormLayout::TO_DownUp);
   EXPECT_EQ(kept->GetImageProcessingParams()->GetPreprocessAmount(), 5);
 }
-
 
 // An anchor text without a language of its own opens the language dialog on the user's region, whose list offers
 // that region's languages, never on "Neutral" with an empty list.

@@ -79,7 +79,8 @@ protected:
   static QStringList Rows(const CScriptFieldListControl& list) {
     QStringList rows;
     for (int row = 0; row < list.rowCount(); ++row)
-      rows << QString("%1|%2|%3").arg(list.item(row, 0)->text(), list.IsReadOnlyRow(row) ? "ro" : "rw", list.AliasOf(row));
+      rows << QString("%1|%2|%3")
+                  .arg(list.item(row, 0)->text(), list.IsReadOnlyRow(row) ? "ro" : "rw", list.AliasOf(row));
     return rows;
   }
   QStringList Stored(ITemplateNode* field) {
@@ -195,8 +196,7 @@ TEST_F(CustomActionPage, CheckingAddingEditingAndApplyingStoreTheEntries) {
   EXPECT_EQ(Stored(total.Get()), QStringList{"none"}) << "nothing before Apply";
   ASSERT_TRUE(sheet->ApplyChanges());
   EXPECT_EQ(Stored(total.Get()), (QStringList{"Total=Total", "amount=Net w"}));
-  EXPECT_EQ(Qel::CSetup<Qel::CUnicodeString>("Shell\\Script\\CustomAction", "LastScriptLanguage",
-                                             Qel::CUnicodeString())
+  EXPECT_EQ(Qel::CSetup<Qel::CUnicodeString>("Shell\\Script\\CustomAction", "LastScriptLanguage", Qel::CUnicodeString())
                 .Get()
                 .Q(),
             "JScript");

@@ -212,9 +212,16 @@ TEST_F(FieldPagesTest, ANameMustBeFreeTrimmedShortAndWithoutForbiddenCharacters)
       {"  Net  ", {}, "Net"},
       {"", Qel::CMessage("MSG_SH_INCORRECT_LENGTH_TEXT", "1", "256"), "A"},
       {QString(257, 'n'), Qel::CMessage("MSG_SH_INCORRECT_LENGTH_TEXT", "1", "256"), "A"},
-      {"a\\b", invalid, "A"}, {"a|b", invalid, "A"}, {"a/b", invalid, "A"}, {"a?b", invalid, "A"},
-      {"a\"b", invalid, "A"}, {"a[b", invalid, "A"}, {"a]b", invalid, "A"}, {"a:b", invalid, "A"},
-      {"a;b", invalid, "A"}, {"a*b", invalid, "A"},
+      {"a\\b", invalid, "A"},
+      {"a|b", invalid, "A"},
+      {"a/b", invalid, "A"},
+      {"a?b", invalid, "A"},
+      {"a\"b", invalid, "A"},
+      {"a[b", invalid, "A"},
+      {"a]b", invalid, "A"},
+      {"a:b", invalid, "A"},
+      {"a;b", invalid, "A"},
+      {"a*b", invalid, "A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
@@ -239,8 +246,8 @@ TEST_F(FieldPagesTest, OptionsAFieldKindHasNoUseForStayDisabledAndUnwritten) {
   ASSERT_TRUE(page);
   EXPECT_FALSE(page->IsSameKind());
   EXPECT_FALSE(Control<QLabel>(page, General::IDC_ICON)->isVisibleTo(page->GetSafeHwnd()));
-  for (Wex::UINT id : {Wex::UINT(General::IDC_TEXT_OPTION), Wex::UINT(General::IDC_SINGLE_VALUE),
-                       Wex::UINT(General::IDC_DATA_OPTION)})
+  for (Wex::UINT id :
+       {Wex::UINT(General::IDC_TEXT_OPTION), Wex::UINT(General::IDC_SINGLE_VALUE), Wex::UINT(General::IDC_DATA_OPTION)})
     EXPECT_FALSE(Enabled(page, id)) << id;
   EXPECT_TRUE(Enabled(page, General::IDC_GENERAL_OPTION));
   Control<QCheckBox>(page, General::IDC_TEXT_OPTION)->setCheckState(Qt::Checked);

@@ -83,15 +83,15 @@ TEST(ProjectWorkflowPages, EachStationShowsOneOfTheTwoPages) {
   struct {
     const char* station;
     bool standAlone;
-  } const cases[] = {{"Admin", true}, {"Operator", true}, {"Validator", false}, {"Verificator", false},
-                     {"Setup", false}, {nullptr, false}};
+  } const cases[] = {{"Admin", true},        {"Operator", true}, {"Validator", false},
+                     {"Verificator", false}, {"Setup", false},   {nullptr, false}};
   for (const auto& c : cases) {
     CWorkflowSheet sheet(project.workspace.Get(), c.station);
     ASSERT_TRUE(sheet.page) << (c.station ? c.station : "none");
     EXPECT_EQ(dynamic_cast<CStandAloneProjectWokflowPage*>(sheet.page) != nullptr, c.standAlone)
         << (c.station ? c.station : "none");
-    EXPECT_EQ(sheet.page->GetName().Q(), c.standAlone ? "IDD_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE"
-                                                      : "IDD_SH_PROP_PROJECT_WORKFLOW");
+    EXPECT_EQ(sheet.page->GetName().Q(),
+              c.standAlone ? "IDD_SH_PROP_PROJECT_WORKFLOW_IN_STAND_ALONE" : "IDD_SH_PROP_PROJECT_WORKFLOW");
   }
 }
 

@@ -868,8 +868,8 @@ TEST_F(PropertyPages, TheBatchTypeNamesTheParametersOfferedAndWhichAreRequired) 
     QStringList offered;
     bool answered = false;
     QTimer::singleShot(0, [&] {
-      auto* dialog = FindPropertyTestDialog<CAddRegParamDlg>(step.offered.isEmpty() ? "IDD_SH_ADD_REG_PARAM"
-                                                                                   : "IDD_SH_ADD_REG_PARAM_WITH_COMBO");
+      auto* dialog = FindPropertyTestDialog<CAddRegParamDlg>(
+          step.offered.isEmpty() ? "IDD_SH_ADD_REG_PARAM" : "IDD_SH_ADD_REG_PARAM_WITH_COMBO");
       ASSERT_TRUE(dialog);
       answered = true;
       if (auto* names = qobject_cast<QComboBox*>(dialog->GetDlgItem(CAddRegParamDlg::IDC_OFFERED_NAMES)))
@@ -946,9 +946,9 @@ TEST_F(PropertyPages, ABatchShowsWhatKeepsItFromBeingWholeAndWhatItWasWarnedOf) 
   const QString warning = Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages[1]->GetName(), document1, "pale").Q();
   EXPECT_EQ(list.GetItemText(1, 0).Q(), warning);
   EXPECT_EQ(list.GetItemImage(1), int(CProcessingMessageList::IMAGE_WARNING));
-  EXPECT_EQ(list.GetItemText(2, 0).Q(), Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages[1]->GetName(), document1,
-                                                      "The barcode could not be read")
-                                            .Q());
+  EXPECT_EQ(
+      list.GetItemText(2, 0).Q(),
+      Qel::CMessage("MSG_SH_BATCH_PAGE_WARNING", pages[1]->GetName(), document1, "The barcode could not be read").Q());
   EXPECT_EQ(list.GetItemImage(2), int(CProcessingMessageList::IMAGE_WARNING));
   // Ctrl+C copies the marked row with its kind.
   list.SetSelectionMark(1);

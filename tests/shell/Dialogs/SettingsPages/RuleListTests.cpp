@@ -128,7 +128,8 @@ struct CRuleListSheet {
     EXPECT_TRUE(sheet.Create(&host));
     EXPECT_TRUE(sheet.SetActivePage(index));
     // Every test starts sorted by name, ascending, whatever an earlier list left in the settings.
-    if (List().GetSortColumn() != CRuleListControl::kNameColumn) List().OnColumnHeaderClick(CRuleListControl::kNameColumn);
+    if (List().GetSortColumn() != CRuleListControl::kNameColumn)
+      List().OnColumnHeaderClick(CRuleListControl::kNameColumn);
     if (List().IsSortFlagSet()) List().OnColumnHeaderClick(CRuleListControl::kNameColumn);
   }
   ~CRuleListSheet() {
@@ -286,13 +287,15 @@ TEST(RuleList, AScriptRuleAddedAndWrittenOnThePageIsWhatTheRuleCheckRuns) {
       [&](Wex::CWindow* window) {
         auto* editor = dynamic_cast<CScriptEditor*>(window);
         ASSERT_TRUE(editor) << "the new rule opens in the script editor";
-        RuleListReplaceScript(*editor, "var n = Document.Field('Net').Value;\nreturn n <= * Document.Field('Total').Value;");
+        RuleListReplaceScript(*editor,
+                              "var n = Document.Field('Net').Value;\nreturn n <= * Document.Field('Total').Value;");
         editor->OnCheck();
         ASSERT_EQ(messages.Records().size(), 1u);
         shown << messages.Records()[0].text.Q();
         editor->OnSave();
         EXPECT_FALSE(editor->IsSaved());
-        RuleListReplaceScript(*editor, "var n = Document.Field('Net').Value;\nreturn n <= Document.Field('Total').Value;");
+        RuleListReplaceScript(*editor,
+                              "var n = Document.Field('Net').Value;\nreturn n <= Document.Field('Total').Value;");
         editor->OnSave();
         EXPECT_TRUE(editor->IsSaved());
         editor->OnCancel();
@@ -594,9 +597,9 @@ TEST(RuleDefGeneralPage, NameAndSwitchAreWrittenOnApplyAndTheNameTestHolds) {
   sheet.DestroyWindow();
 
   // Several rules share no values: the page says so and edits nothing.
-  CSettingsDialog both({Qel::CPtr<Qel::IObject>(rule.Get()),
-                        Qel::CPtr<Qel::IObject>(project.head->GetRuleDefs()->GetAt(1).Get())},
-                       false, nullptr);
+  CSettingsDialog both(
+      {Qel::CPtr<Qel::IObject>(rule.Get()), Qel::CPtr<Qel::IObject>(project.head->GetRuleDefs()->GetAt(1).Get())},
+      false, nullptr);
   ASSERT_TRUE(both.Create(&host));
   auto* shared = dynamic_cast<CRuleDefGeneralPage*>(both.GetSettingsPage(0));
   ASSERT_TRUE(shared);

@@ -416,8 +416,7 @@ TEST_F(TextRecognitionPageTest, TheAmountKeepsItsRangeAndTheOrientationAndOption
   EXPECT_EQ(image->GetTextOrientation(), FormLayout::TO_UpDown);
   EXPECT_TRUE(image->GetPreprocessOption2());
   undo->Undo();
-  EXPECT_EQ(Reading(0)->GetImageProcessingParams()->GetTextOrientation(), FormLayout::TO_UpsideDown)
-      << "one undo step";
+  EXPECT_EQ(Reading(0)->GetImageProcessingParams()->GetTextOrientation(), FormLayout::TO_UpsideDown) << "one undo step";
 }
 
 TEST_F(TextRecognitionPageTest, TheUsageBoxLeavesFieldsUnreadDisablesThePageAndNeverTouchesAServiceField) {

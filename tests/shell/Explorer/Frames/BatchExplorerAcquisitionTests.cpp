@@ -37,8 +37,8 @@ public:
       if (auto* profiles = qobject_cast<ImportProfiles::CImportProfilesDialog*>(QApplication::activeModalWidget())) {
         ++shown;
         QTreeWidget* list = profiles->List();
-        for (int row = 0; row < list->topLevelItemCount(); ++row) list->topLevelItem(row)->setSelected(
-            list->topLevelItem(row)->text(0) == answer);
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+          list->topLevelItem(row)->setSelected(list->topLevelItem(row)->text(0) == answer);
         profiles->accept();
         return;
       }

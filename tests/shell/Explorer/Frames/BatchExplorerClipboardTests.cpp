@@ -148,8 +148,8 @@ TEST_F(BatchClipboard, CutPagesPastedOnAPageFollowItInWalkOrder) {
   const Qel::CPtr<IDocument> a = Doc(monday.Get(), 0), b = Doc(monday.Get(), 1);
   const std::vector<int64_t> cut = PageIds(b.Get());
   // Cutting pages marks them: they stay where they are until the paste.
-  view.Select({ClipObject(b->GetPages()->GetAt(0)), ClipObject(b->GetPages()->GetAt(1)),
-               ClipObject(b->GetPages()->GetAt(2))});
+  view.Select(
+      {ClipObject(b->GetPages()->GetAt(0)), ClipObject(b->GetPages()->GetAt(1)), ClipObject(b->GetPages()->GetAt(2))});
   view.Command(CBatchExplorerFrame::ID_EDIT_CUT);
   EXPECT_EQ(b->GetPages()->GetCount(), 3);
   for (int64_t id : cut) EXPECT_TRUE(view.frame->IsMarked(id));
@@ -170,8 +170,8 @@ TEST_F(BatchClipboard, CutPagesPastedOnADocumentHoldingSomeOfThemGoToItsStart) {
   const Qel::CPtr<IDocument> a = Doc(monday.Get(), 0), b = Doc(monday.Get(), 1);
   const std::vector<int64_t> before = PageIds(a.Get()), fromB = PageIds(b.Get());
   // The last page of A and the pages of B, cut together.
-  view.Select({ClipObject(a->GetPages()->GetAt(2)), ClipObject(b->GetPages()->GetAt(0)),
-               ClipObject(b->GetPages()->GetAt(1))});
+  view.Select(
+      {ClipObject(a->GetPages()->GetAt(2)), ClipObject(b->GetPages()->GetAt(0)), ClipObject(b->GetPages()->GetAt(1))});
   view.Command(CBatchExplorerFrame::ID_EDIT_CUT);
   view.Select({ClipObject(a)});
   view.Command(CBatchExplorerFrame::ID_EDIT_PASTE);

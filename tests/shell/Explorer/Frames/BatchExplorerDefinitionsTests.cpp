@@ -218,15 +218,15 @@ TEST_F(BatchExplorerDefinitions, EachChangeKindBitAddsItsMessagesInTheTablesOrde
   AddDocuments(1);
   Qel::CPtr<IDocumentTemplate> order = workspace->GetDocumentDefinitions()->AddNew("Order");
   Doc(0)->SetTemplate(order.Get(), 0, 0);
-  const QString loss = DefsText("MSG_SH_CHANGE_MAY_LOSS_DATA"), check = DefsText("MSG_SH_CHANGE_MAY_REQUIRE_REVALIDATION"),
+  const QString loss = DefsText("MSG_SH_CHANGE_MAY_LOSS_DATA"),
+                check = DefsText("MSG_SH_CHANGE_MAY_REQUIRE_REVALIDATION"),
                 read = DefsText("MSG_SH_CHANGE_MAY_REQUIRE_RERECOGNITION"), ask = DefsText("MSG_SH_UPDATE_DOCUMENTS");
   const struct {
     unsigned bits;
     QStringList parts;  // empty: no question
   } cases[] = {
-      {0x04, {loss, check, ask}},  {0x20, {check, ask}},      {0x08, {read, ask}},
-      {0x10, {read, ask}},         {0x3C, {loss, check, read, ask}},
-      {0x01 | 0x02 | 0x40, {}},    {0x00, {}},
+      {0x04, {loss, check, ask}},       {0x20, {check, ask}},     {0x08, {read, ask}}, {0x10, {read, ask}},
+      {0x3C, {loss, check, read, ask}}, {0x01 | 0x02 | 0x40, {}}, {0x00, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bits);
@@ -328,7 +328,8 @@ TEST_F(BatchExplorerDefinitions, WithoutAnythingToSayTheUpdateStartsAtOnceAndWit
   Doc(0)->SetTemplate(order.Get(), 0, 0);
   Doc(1)->SetTemplate(invoice.Get(), 0, 0);
   const int bound = Doc(0)->GetTemplateVersion();
-  ChangeFile({QStringLiteral("UPDATE qv_definitions SET version = %1 WHERE id = %2").arg(bound + 1).arg(order->GetId())});
+  ChangeFile(
+      {QStringLiteral("UPDATE qv_definitions SET version = %1 WHERE id = %2").arg(bound + 1).arg(order->GetId())});
   OpenFrame();
   CDefsVersions versions;
   versions.kinds.insert(QStringLiteral("Order#%1").arg(bound), 0x01 | 0x40);
@@ -337,7 +338,8 @@ TEST_F(BatchExplorerDefinitions, WithoutAnythingToSayTheUpdateStartsAtOnceAndWit
     Select({DefsObject(Doc(0)), DefsObject(Doc(1))});
     EXPECT_TRUE(frame->UpdateToLatestDefinitions(versions));
     EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
-    EXPECT_EQ(Versions(), QStringList({QStringLiteral("Order#%1").arg(bound + 1), QStringLiteral("Invoice#%1").arg(bound)}));
+    EXPECT_EQ(Versions(),
+              QStringList({QStringLiteral("Order#%1").arg(bound + 1), QStringLiteral("Invoice#%1").arg(bound)}));
   }
   {
     // Up to date now, and the other one's latest version disabled: one warning that names it, nothing changes.
@@ -345,11 +347,12 @@ TEST_F(BatchExplorerDefinitions, WithoutAnythingToSayTheUpdateStartsAtOnceAndWit
     CDefsMessageBoxes boxes;
     EXPECT_FALSE(frame->UpdateToLatestDefinitions(versions));
     EXPECT_EQ(boxes.Texts(), QStringList({DefsText("MSG_SH_LAST_VERSION_TEMPLATE_DISABLED", "Invoice") + "\n\n" +
-                                        DefsText("MSG_SH_NOTHING_TO_UPDATE")}));
+                                          DefsText("MSG_SH_NOTHING_TO_UPDATE")}));
   }
   {
     // The menu command itself: the engine cannot say what changed, so the user is warned of every kind.
-    ChangeFile({QStringLiteral("UPDATE qv_definitions SET version = %1 WHERE id = %2").arg(bound + 2).arg(order->GetId())});
+    ChangeFile(
+        {QStringLiteral("UPDATE qv_definitions SET version = %1 WHERE id = %2").arg(bound + 2).arg(order->GetId())});
     OpenFrame();
     Select({DefsObject(Doc(0))});
     CDefsMessageBoxes boxes({true});
@@ -505,27 +508,27 @@ TEST_F(BatchExplorerDefinitions, EveryCommandsEnableRuleByStationRoleAndSelectio
     bool nothing, documents, pages;
     TBy by;
   } table[] = {
-      {40034, false, true, false, Selection},         // check rules: a selected document with a definition
-      {40035, true, true, true, Selection},           // next rule error: the batch has documents
-      {40036, true, true, true, Selection},           {40078, true, true, true, Selection},
-      {40079, true, true, true, Selection},           {40134, true, true, true, Selection},
-      {40135, true, true, true, Selection},           {57636, true, true, true, Selection},
-      {40039, false, true, true, Selection},          {40159, false, true, true, Selection},
-      {40080, false, true, true, Selection},          {40158, false, true, true, Selection},
-      {40484, false, true, true, Selection},          {40058, false, true, true, Selection},
-      {40911, false, true, true, Selection},          {57634, false, true, true, Selection},
-      {57635, false, true, true, Selection},          {40125, false, true, false, Selection},
-      {40762, false, true, false, Selection},         {40146, false, true, false, Selection},
-      {41005, false, true, false, Selection},         {41123, false, false, false, Selection},  // no server
-      {40057, false, true, false, HiddenOnVerifier},  {40105, false, true, false, HiddenOnVerifier},
-      {41114, false, true, false, HiddenOnVerifier},  {40240, false, true, true, HiddenOnVerifier},
-      {40246, false, true, true, HiddenOnVerifier},   {40868, false, true, true, HiddenOnVerifier},
-      {40926, false, true, true, HiddenOnVerifier},   {40296, true, true, true, Selection},
-      {40298, true, true, true, Selection},           {40962, true, true, true, BatchRights},
-      {41124, true, true, true, BatchRights},         {41128, true, true, true, BatchRights},
-      {40967, true, true, true, Selection},           {40482, true, true, true, Selection},
-      {40103, true, true, true, Selection},           {40212, true, true, true, Selection},
-      {40106, true, true, true, Selection},           {41152, true, true, true, Selection},
+      {40034, false, true, false, Selection},  // check rules: a selected document with a definition
+      {40035, true, true, true, Selection},    // next rule error: the batch has documents
+      {40036, true, true, true, Selection},          {40078, true, true, true, Selection},
+      {40079, true, true, true, Selection},          {40134, true, true, true, Selection},
+      {40135, true, true, true, Selection},          {57636, true, true, true, Selection},
+      {40039, false, true, true, Selection},         {40159, false, true, true, Selection},
+      {40080, false, true, true, Selection},         {40158, false, true, true, Selection},
+      {40484, false, true, true, Selection},         {40058, false, true, true, Selection},
+      {40911, false, true, true, Selection},         {57634, false, true, true, Selection},
+      {57635, false, true, true, Selection},         {40125, false, true, false, Selection},
+      {40762, false, true, false, Selection},        {40146, false, true, false, Selection},
+      {41005, false, true, false, Selection},        {41123, false, false, false, Selection},  // no server
+      {40057, false, true, false, HiddenOnVerifier}, {40105, false, true, false, HiddenOnVerifier},
+      {41114, false, true, false, HiddenOnVerifier}, {40240, false, true, true, HiddenOnVerifier},
+      {40246, false, true, true, HiddenOnVerifier},  {40868, false, true, true, HiddenOnVerifier},
+      {40926, false, true, true, HiddenOnVerifier},  {40296, true, true, true, Selection},
+      {40298, true, true, true, Selection},          {40962, true, true, true, BatchRights},
+      {41124, true, true, true, BatchRights},        {41128, true, true, true, BatchRights},
+      {40967, true, true, true, Selection},          {40482, true, true, true, Selection},
+      {40103, true, true, true, Selection},          {40212, true, true, true, Selection},
+      {40106, true, true, true, Selection},          {41152, true, true, true, Selection},
       {40848, true, true, true, Selection},  // the document pane is there
   };
   const struct {

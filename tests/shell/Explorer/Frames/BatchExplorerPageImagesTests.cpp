@@ -442,8 +442,12 @@ TEST_F(BatchExplorerPageImages, PrioritiesAreForTheAdministratorAndSetUpStations
     int station, role;
     bool enabled;
   } cases[] = {
-      {ST_Admin, UR_None, true},          {ST_Setup, UR_Setup, true},           {ST_Operator, UR_None, false},
-      {ST_Validator, UR_Corrector, false}, {ST_Verificator, UR_Verifier, false}, {ST_Verificator, UR_SeniorCorrector, true},
+      {ST_Admin, UR_None, true},
+      {ST_Setup, UR_Setup, true},
+      {ST_Operator, UR_None, false},
+      {ST_Validator, UR_Corrector, false},
+      {ST_Verificator, UR_Verifier, false},
+      {ST_Verificator, UR_SeniorCorrector, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QStringLiteral("station %1, role %2").arg(c.station).arg(c.role).toStdString());

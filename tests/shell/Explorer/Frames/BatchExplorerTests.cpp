@@ -946,8 +946,9 @@ TEST_F(BatchExplorerExport, ExportingTheSameDocumentsAgainAsksFirstAndNoWritesNo
     const QStringList files = FilesBelow(out);
     if (files.size() != 1) return -int(files.size()) - 1;
     QFile file(out + '/' + files[0]);
-    return file.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts).size()) - 1
-                                          : -1;
+    return file.open(QIODevice::ReadOnly)
+               ? int(QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts).size()) - 1
+               : -1;
   };
   const size_t asked = messages.Records().size();
   EXPECT_TRUE(frame->ExportWithBatchSettings());
@@ -1093,8 +1094,7 @@ TEST_F(BatchExplorerExport, TheBatchsSettingsRunEachDefinitionsProfilesMappedAnd
   }
 
   EXPECT_TRUE(frame->ExportWithBatchSettings());
-  EXPECT_EQ(StatusText(),
-            Qel::CMessage("MSG_SH_EXPORT_ENDED", "3", "3", QDir::toNativeSeparators(out + "/mapped")).Q())
+  EXPECT_EQ(StatusText(), Qel::CMessage("MSG_SH_EXPORT_ENDED", "3", "3", QDir::toNativeSeparators(out + "/mapped")).Q())
       << StatusText().toStdString();
   const QStringList files = FilesBelow(out + "/mapped");
   ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
@@ -1104,9 +1104,8 @@ TEST_F(BatchExplorerExport, TheBatchsSettingsRunEachDefinitionsProfilesMappedAnd
   ASSERT_EQ(lines.size(), 3) << lines.join("\n").toStdString();
   EXPECT_EQ(lines[0].split(';'), (QStringList{"Second", "First"}));
   for (int row = 0; row < 2; ++row)
-    EXPECT_EQ(lines[row + 1].split(';'),
-              (QStringList{Export::ExportedFieldText(*Doc(row), fields[1].fieldId),
-                           Export::ExportedFieldText(*Doc(row), fields[0].fieldId)}))
+    EXPECT_EQ(lines[row + 1].split(';'), (QStringList{Export::ExportedFieldText(*Doc(row), fields[1].fieldId),
+                                                      Export::ExportedFieldText(*Doc(row), fields[0].fieldId)}))
         << row;
   EXPECT_TRUE(FilesBelow(out + "/erroneous").isEmpty()) << "these documents are recognised and correct";
   EXPECT_FALSE(FilesBelow(out + "/unrecognised").isEmpty());
@@ -1499,8 +1498,8 @@ TEST(BatchExplorerInTheProgram, AnalysisAndClearingAreChosenFromTheBatchMenuAndA
       QCoreApplication::processEvents();
       QWidget* rows = static_cast<QAbstractScrollArea*>(grid->GetSafeHwnd())->viewport();
       const Qel::CRect cell = grid->GetCellRect(grid->FindItemRow(item));
-      const QPoint at = rows->mapFrom(
-          grid->GetSafeHwnd(), QPoint(cell.left + 2 * CMultiSelTreeView::kIndent, (cell.top + cell.bottom) / 2));
+      const QPoint at = rows->mapFrom(grid->GetSafeHwnd(),
+                                      QPoint(cell.left + 2 * CMultiSelTreeView::kIndent, (cell.top + cell.bottom) / 2));
       bool found = false;
       const Wex::TPopupMenuDriver previous = Wex::SetPopupMenuDriver([&](QMenu* menu) -> QAction* {
         for (QAction* action : menu->actions())

@@ -632,8 +632,9 @@ TEST_F(ProjectExplorer, ExportBatchRunsTheDefinitionsProfilesAndAsksBeforeItRepe
   m_project->GetDocumentDefinitions()->GetAt(0)->GetExportProfiles()->Insert(-1, profile.Get());
   const auto rows = [&] {
     QFile file(out + "/ledger.csv");
-    return file.open(QIODevice::ReadOnly) ? int(QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts).size()) - 1
-                                          : -1;
+    return file.open(QIODevice::ReadOnly)
+               ? int(QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts).size()) - 1
+               : -1;
   };
   Open();
   Select({a});
@@ -648,7 +649,6 @@ TEST_F(ProjectExplorer, ExportBatchRunsTheDefinitionsProfilesAndAsksBeforeItRepe
   EXPECT_GE(messages.Records().size(), 1u);
 }
 
-
 // Fault of an export run in the background (the default), which never asked about a file that is there and kept
 // both silently: the question comes over the task's window as in the foreground, its answer is what happens, an
 // answer made to hold for the run is not asked again, and closing the question cancels the run with nothing
@@ -656,7 +656,8 @@ TEST_F(ProjectExplorer, ExportBatchRunsTheDefinitionsProfilesAndAsksBeforeItRepe
 TEST_F(ProjectExplorer, AnExportInTheBackgroundAsksAboutAFileThereAsOneInTheForegroundDoes) {
   Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
   CBackgroundProcessDialog::SetPollInterval(20);
-  const auto restore = qScopeGuard([] { CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL); });
+  const auto restore =
+      qScopeGuard([] { CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL); });
   auto alpha = Add("Alpha", 2), beta = Add("Beta", 1), gamma = Add("Gamma", 1), delta = Add("Delta", 1);
   DefineNames(m_project.Get(), {alpha, beta, gamma, delta});
   const QString out = QvTest::NewTempDir();
@@ -667,7 +668,9 @@ TEST_F(ProjectExplorer, AnExportInTheBackgroundAsksAboutAFileThereAsOneInTheFore
     there.write("kept by hand\r\n");
   }
   const auto asked = [&](const char* name) {
-    return Qel::CMessage("MSG_SH_EXPORT_FILE_EXISTS", QDir::toNativeSeparators(QStringLiteral("%1/%2.csv").arg(out, name))).Q();
+    return Qel::CMessage("MSG_SH_EXPORT_FILE_EXISTS",
+                         QDir::toNativeSeparators(QStringLiteral("%1/%2.csv").arg(out, name)))
+        .Q();
   };
   Open();
   {

@@ -247,7 +247,11 @@ TEST_F(BatchItems, RowsShowTheSharesAnotherWriterChangedWithoutBeingTouched) {
     return QStringList{monday->GetShownText(Read).Q(), monday->GetShownText(Verified).Q(),
                        tuesday->GetShownText(Verified).Q()};
   };
-  ASSERT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"0%", "0%", "0%"}; }, 10000))
+  ASSERT_TRUE(QvTest::WaitUntil(
+      [&] {
+        return shown() == QStringList{"0%", "0%", "0%"};
+      },
+      10000))
       << shown().join(" | ").toStdString();
   const auto write = [&](const QString& sql) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "second-writer");
@@ -258,11 +262,19 @@ TEST_F(BatchItems, RowsShowTheSharesAnotherWriterChangedWithoutBeingTouched) {
   };
   write("UPDATE qv_documents SET is_recognized = 1 WHERE name IN ('a', 'b', 'c')");
   QSqlDatabase::removeDatabase("second-writer");
-  EXPECT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"75% (3)", "0%", "0%"}; }, 10000))
+  EXPECT_TRUE(QvTest::WaitUntil(
+      [&] {
+        return shown() == QStringList{"75% (3)", "0%", "0%"};
+      },
+      10000))
       << shown().join(" | ").toStdString();
   write("UPDATE qv_documents SET is_verified = 1 WHERE name IN ('a', 'e')");
   QSqlDatabase::removeDatabase("second-writer");
-  EXPECT_TRUE(QvTest::WaitUntil([&] { return shown() == QStringList{"75% (3)", "25% (1)", "100%"}; }, 10000))
+  EXPECT_TRUE(QvTest::WaitUntil(
+      [&] {
+        return shown() == QStringList{"75% (3)", "25% (1)", "100%"};
+      },
+      10000))
       << shown().join(" | ").toStdString();
 }
 

@@ -62,7 +62,8 @@ protected:
     m_project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     m_project->CreateProject(QvTest::NewTempDir(), "P", 0);
     m_definition = m_project->GetDocumentDefinitions()->AddNew("D");
-    if (m_definition->GetTemplateNodes()->GetCount() == 0) m_definition->GetTemplateNodes()->CreateNode(TNT_Section, "S0");
+    if (m_definition->GetTemplateNodes()->GetCount() == 0)
+      m_definition->GetTemplateNodes()->CreateNode(TNT_Section, "S0");
     m_frame.definition = m_definition;
     m_frame.Create(nullptr, Qel::CRect(0, 0, 400, 300));
     m_frame.GetSafeHwnd()->show();
@@ -96,8 +97,11 @@ TEST_F(DefinitionCheck, EngineCheckFindsErrorsAndWarnings) {
   EXPECT_EQ(result.errors[0], Qel::CMessage("ERR_EN_SECTION_WITHOUT_PAGES", Section()->GetName()));
 
   // A page with a field, a field without block, an empty group and a rule naming a field that is not there.
-  Section()->GetPageTemplates()->AddNew(CheckTestImage())->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(1, 1, 9, 9)},
-                                                                                    "A");
+  Section()
+      ->GetPageTemplates()
+      ->AddNew(CheckTestImage())
+      ->GetBlocks()
+      ->CreateField(TNT_Text, {Qel::CRect(1, 1, 9, 9)}, "A");
   Section()->GetChildren()->CreateNode(TNT_Number, "N");
   Section()->GetChildren()->CreateNode(TNT_Group, "G");
   Qel::CPtr<IRuleDef> rule = Section()->GetRuleDefs()->Add("R", RuleTypeRequired);
@@ -133,15 +137,17 @@ TEST_F(DefinitionCheck, CheckShowsResultsInOnePaneMadeOnce) {
   EXPECT_EQ(Texts(view), QStringList({"0:" + Qel::CMessage("ERR_EN_SECTION_WITHOUT_PAGES", Section()->GetName()).Q()}));
 
   // Passing with a warning: success first, then the warning; the same pane.
-  Section()->GetPageTemplates()->AddNew(CheckTestImage())->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(1, 1, 9, 9)},
-                                                                                    "A");
+  Section()
+      ->GetPageTemplates()
+      ->AddNew(CheckTestImage())
+      ->GetBlocks()
+      ->CreateField(TNT_Text, {Qel::CRect(1, 1, 9, 9)}, "A");
   Section()->GetChildren()->CreateNode(TNT_Number, "N");
   EXPECT_TRUE(check.CheckDocumentTemplate());
   EXPECT_EQ(check.GetErrorView(), view);
   EXPECT_EQ(m_frame.layouts, 1);
-  EXPECT_EQ(Texts(view),
-            QStringList({"3:" + Qel::GetMessageText("MSG_SH_DOCUMENT_TEMPLATE_CHECK_SUCCEDED").Q(),
-                         "1:" + Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", "N").Q()}));
+  EXPECT_EQ(Texts(view), QStringList({"3:" + Qel::GetMessageText("MSG_SH_DOCUMENT_TEMPLATE_CHECK_SUCCEDED").Q(),
+                                      "1:" + Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", "N").Q()}));
 
   // A disabled definition never shows the success line, and is savable whatever the check says.
   m_definition->SetDisabled(true);

@@ -95,7 +95,8 @@ protected:
     for (int i = 0; i < 3; ++i)
       blocks->CreateField(TNT_Checkmark, {Qel::CRect(300 + 30 * i, 100, 320 + 30 * i, 120)},
                           Qel::CUnicodeString(QString("K%1").arg(i + 1)));
-    const Qel::CPtr<ITemplateBlock> group = blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(300, 200, 500, 300)}, "G");
+    const Qel::CPtr<ITemplateBlock> group =
+        blocks->CreateField(TNT_CheckmarkGroup, {Qel::CRect(300, 200, 500, 300)}, "G");
     group->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(310, 210, 330, 230)}, "G1");
     group->GetChildBlocks()->CreateField(TNT_Checkmark, {Qel::CRect(350, 210, 370, 230)}, "G2");
     Section(0)->GetChildren()->CreateNode(TNT_Table, "T");
@@ -606,33 +607,35 @@ TEST_F(DefinitionNodeDrops, TheRulesKeepNodesOutOfThemselvesTablesAndCheckmarkGr
     bool expected;
   };
   const Case cases[] = {
-      {"A", "A", true, false},     // onto itself, into
-      {"A", "A", false, true},     // after itself: it stays
-      {"G1", "G", false, false},   // into its own descendant's place
-      {"C2", "C1", false, true},   // columns among themselves
-      {"A", "C1", false, false},   // a column out of its table
-      {"C1", "A", false, false},   // a field among the columns
-      {"T", "C1", true, true},     // a column to the front of its table
-      {"T", "A", true, false},     // a field into a table
-      {"G", "K4", true, true},     // a checkmark into the checkmark group around it
-      {"G", "N", true, false},     // only checkmarks go into checkmark groups
-      {"G1", "B", false, false},   // nor next to their checkmarks
-      {"G", "K1", true, false},    // a checkmark whose block lies outside the group's
-      {"S1", "A", true, false},    // a field with blocks keeps its section
-      {"S1", "N", true, true},     // one without blocks may go
-      {"H", "N", true, true},      // into a group without blocks
-      {"A", "S1", false, false},   // sections are not dragged
+      {"A", "A", true, false},    // onto itself, into
+      {"A", "A", false, true},    // after itself: it stays
+      {"G1", "G", false, false},  // into its own descendant's place
+      {"C2", "C1", false, true},  // columns among themselves
+      {"A", "C1", false, false},  // a column out of its table
+      {"C1", "A", false, false},  // a field among the columns
+      {"T", "C1", true, true},    // a column to the front of its table
+      {"T", "A", true, false},    // a field into a table
+      {"G", "K4", true, true},    // a checkmark into the checkmark group around it
+      {"G", "N", true, false},    // only checkmarks go into checkmark groups
+      {"G1", "B", false, false},  // nor next to their checkmarks
+      {"G", "K1", true, false},   // a checkmark whose block lies outside the group's
+      {"S1", "A", true, false},   // a field with blocks keeps its section
+      {"S1", "N", true, true},    // one without blocks may go
+      {"H", "N", true, true},     // into a group without blocks
+      {"A", "S1", false, false},  // sections are not dragged
   };
   for (const Case& c : cases) {
-    Qel::IObject* target = std::string(c.target) == "S1" ? static_cast<Qel::IObject*>(Section(1)) : Node(c.target).Get();
-    Qel::IObject* dragged = std::string(c.dragged) == "S1" ? static_cast<Qel::IObject*>(Section(1)) : Node(c.dragged).Get();
+    Qel::IObject* target =
+        std::string(c.target) == "S1" ? static_cast<Qel::IObject*>(Section(1)) : Node(c.target).Get();
+    Qel::IObject* dragged =
+        std::string(c.dragged) == "S1" ? static_cast<Qel::IObject*>(Section(1)) : Node(c.dragged).Get();
     if (std::string(c.dragged) == "S1") {
       // A section has no parent: the rule refuses it before looking further.
       EXPECT_FALSE(dynamic_cast<ITemplateNode*>(dragged)->GetParent());
       continue;
     }
-    EXPECT_EQ(CTemplateNodeItem::CanDropNode(dynamic_cast<ITemplateNode*>(target), dynamic_cast<ITemplateNode*>(dragged),
-                                             c.into),
+    EXPECT_EQ(CTemplateNodeItem::CanDropNode(dynamic_cast<ITemplateNode*>(target),
+                                             dynamic_cast<ITemplateNode*>(dragged), c.into),
               c.expected)
         << c.dragged << (c.into ? " into " : " after ") << c.target;
   }

@@ -298,7 +298,8 @@ TEST_F(DocumentTemplateCommands, TheTestBatchChooserReadsItsStoredChoiceAsAHintO
     Qel::CSetup<qint64>(section, name, -1).Set(c.stored);
     CChooseTestBatchDialog dialog(p.project.Get(), definition->GetIdentity(), nullptr);
     EXPECT_EQ(dialog.GetList()->topLevelItemCount(), 3);
-    EXPECT_EQ(dialog.GetList()->indexOfTopLevelItem(dialog.GetList()->currentItem()), c.offered) << "stored " << c.stored;
+    EXPECT_EQ(dialog.GetList()->indexOfTopLevelItem(dialog.GetList()->currentItem()), c.offered)
+        << "stored " << c.stored;
     EXPECT_TRUE(dialog.GetOkButton()->isEnabled());
   }
   // A batch that went while the dialog was open is not handed out.
@@ -565,8 +566,7 @@ TEST_F(DocumentTemplateCommands, ThePropertiesSheetFollowsTheTreesSelectionOnThe
   CExplorerView* tree = explorer->GetFieldsTreeView();
   ASSERT_TRUE(tree);
   auto select = [&](ITemplateNode* field) {
-    CObjectItem* item =
-        CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(tree->GetRootItem()), field, true);
+    CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(tree->GetRootItem()), field, true);
     ASSERT_TRUE(item);
     Qel::CArray<CTreeItem*> selection;
     selection.Add(item);
@@ -609,10 +609,12 @@ TEST_F(DocumentTemplateCommands, ABlocksContextMenuInThePageLayoutOpensItsProper
   const QString imagePath = QDir(QvTest::NewTempDir()).filePath("page.png");
   ASSERT_TRUE(white.save(imagePath));
   const Qel::CPtr<ITemplateBlocks> blocks = section->GetPageTemplates()->AddNew(imagePath)->GetBlocks();
-  const Qel::CPtr<ITemplateBlock> text = BlockCreation(blocks.Get())->CreateBlock(TBT_StaticText, {Qel::CRect(100, 100, 500, 200)});
+  const Qel::CPtr<ITemplateBlock> text =
+      BlockCreation(blocks.Get())->CreateBlock(TBT_StaticText, {Qel::CRect(100, 100, 500, 200)});
   const Qel::CPtr<ITemplateBlock> barcode =
       BlockCreation(blocks.Get())->CreateBlock(TBT_AnchorBarcode, {Qel::CRect(100, 400, 700, 520)});
-  const Qel::CPtr<ITemplateNode> amount = blocks->CreateField(TNT_Text, {Qel::CRect(100, 700, 600, 780)}, "Amount")->GetField();
+  const Qel::CPtr<ITemplateNode> amount =
+      blocks->CreateField(TNT_Text, {Qel::CRect(100, 700, 600, 780)}, "Amount")->GetField();
   definition->GetUndoStack()->Clear();
 
   CDocumentTemplateFrame* editor = OpenEditor(definition);
@@ -625,7 +627,8 @@ TEST_F(DocumentTemplateCommands, ABlocksContextMenuInThePageLayoutOpensItsProper
   QApplication::setActiveWindow(window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
   explorer->ShowSection(section);
-  CTemplateBoxView* view = explorer->GetTemplateBoxFrame() ? explorer->GetTemplateBoxFrame()->GetTemplateView() : nullptr;
+  CTemplateBoxView* view =
+      explorer->GetTemplateBoxFrame() ? explorer->GetTemplateBoxFrame()->GetTemplateView() : nullptr;
   ASSERT_TRUE(view);
   // Blocks without field are shown, and taken by the pointer, in the anchor mode of the pane.
   view->SendMessage(Wex::WM_COMMAND, CTemplateBoxView::ID_ANCHOR_MODE, 0);
@@ -653,7 +656,8 @@ TEST_F(DocumentTemplateCommands, ABlocksContextMenuInThePageLayoutOpensItsProper
       QList<QMenu*> menus{menu};
       while (!menus.isEmpty())
         for (QAction* action : menus.takeFirst()->actions()) {
-          if (action->menu()) menus << action->menu();
+          if (action->menu())
+            menus << action->menu();
           else if (Wex::GetActionCommand(action) == CExplorerFrame::ID_PROPERTIES) {
             offered = true;
             enabled = action->isEnabled();
@@ -723,8 +727,7 @@ TEST_F(DocumentTemplateCommands, ABlocksContextMenuInThePageLayoutOpensItsProper
   // The sheet follows a selection made in the pane, and the tree's once the user is back there.
   view->SelectOnly(view->FindBoxByObject(Qel::CPtr<Qel::IObject>(text.Get())));
   Wex::RunIdleUpdate();
-  EXPECT_TRUE(shownPages().startsWith(QString("general %1").arg(int(TBT_StaticText))))
-      << shownPages().toStdString();
+  EXPECT_TRUE(shownPages().startsWith(QString("general %1").arg(int(TBT_StaticText)))) << shownPages().toStdString();
   // The sheet may have taken the activation: a click in the tree brings the editor back first.
   window->activateWindow();
   QApplication::setActiveWindow(window);
@@ -879,11 +882,12 @@ TEST_F(DocumentTemplateSectionImport, IsOfferedEvenToTheOnlyDefinitionForFilesHa
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(CommandEnabled(editor, CDocumentTemplateFrame::ID_IMPORT_SECTION));
   int listed = -1;
-  ASSERT_EQ(RunImport(editor, [&](CImportSectionDlg* dialog) {
-              listed = dialog->GetTree()->topLevelItemCount();
-              EXPECT_FALSE(dialog->GetOkButton()->isEnabled());
-              EXPECT_TRUE(dialog->GetFileButton()->isEnabled());
-            }),
+  ASSERT_EQ(RunImport(editor,
+                      [&](CImportSectionDlg* dialog) {
+                        listed = dialog->GetTree()->topLevelItemCount();
+                        EXPECT_FALSE(dialog->GetOkButton()->isEnabled());
+                        EXPECT_TRUE(dialog->GetFileButton()->isEnabled());
+                      }),
             1);
   EXPECT_EQ(listed, 0);
 }
@@ -896,7 +900,8 @@ TEST_F(DocumentTemplateSectionImport, TakesASectionFromAnotherProjectFileOrADefi
   QString sourceImage;
   {
     CImpSecProject other;
-    sourceImage = QString(CImpSecProject::Section(other.source.Get(), 0)->GetPageTemplates()->GetAt(0)->GetImageData().toHex());
+    sourceImage =
+        QString(CImpSecProject::Section(other.source.Get(), 0)->GetPageTemplates()->GetAt(0)->GetImageData().toHex());
     ExportDefinitionToFile(*other.project->GetDocumentDefinitions(), other.source.Get(), definitionFile);
     projectFile = other.project->GetPath().Q();
   }
@@ -912,8 +917,7 @@ TEST_F(DocumentTemplateSectionImport, TakesASectionFromAnotherProjectFileOrADefi
                           ImpSecChooseFile(dialog, file);
                           caption = dialog->windowTitle();
                           QTreeWidget* tree = dialog->GetTree();
-                          for (int i = 0; i < tree->topLevelItemCount(); ++i)
-                            listed << tree->topLevelItem(i)->text(0);
+                          for (int i = 0; i < tree->topLevelItemCount(); ++i) listed << tree->topLevelItem(i)->text(0);
                           const QList<QTreeWidgetItem*> source = tree->findItems("Source", Qt::MatchExactly);
                           ASSERT_EQ(source.size(), 1);
                           tree->setCurrentItem(source[0]->child(0));
@@ -923,7 +927,8 @@ TEST_F(DocumentTemplateSectionImport, TakesASectionFromAnotherProjectFileOrADefi
     for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
     // The whole other project is offered; the definition file holds the one definition.
     EXPECT_EQ(listed, file == projectFile ? QStringList({"Source", "Target"}) : QStringList({"Source"}));
-    EXPECT_EQ(caption, Qel::CMessage("MSG_SH_IMPORT_SECTION_FILE_CAPTION", Qel::CUnicodeString(QFileInfo(file).fileName())).Q());
+    EXPECT_EQ(caption,
+              Qel::CMessage("MSG_SH_IMPORT_SECTION_FILE_CAPTION", Qel::CUnicodeString(QFileInfo(file).fileName())).Q());
     ASSERT_EQ(p.target->GetTemplateNodes()->GetCount(), 2);
     const Qel::CPtr<ISectionTemplate> copy = CImpSecProject::Section(p.target.Get(), 1);
     EXPECT_EQ(copy->GetName().Q(), "Main1");

@@ -339,8 +339,8 @@ TEST_F(DocumentTemplateFrame, AFieldBroughtBackWithItsPageIsNotMarkedAsHavingNoR
     auto* root = dynamic_cast<CObjectItem*>(tree->GetRootItem());
     for (const char* name : {"A", "B"}) {
       const Qel::CPtr<ITemplateNode> node = sections->FindByName(name);
-      auto* item = node ? dynamic_cast<CTemplateFieldItem*>(CObjectItem::FindItemByObject(root, node.Get(), true))
-                        : nullptr;
+      auto* item =
+          node ? dynamic_cast<CTemplateFieldItem*>(CObjectItem::FindItemByObject(root, node.Get(), true)) : nullptr;
       widths.push_back(item ? item->GetStateMarkWidth() : -1);
     }
     return widths;
@@ -375,8 +375,10 @@ TEST_F(DocumentTemplateFrame, TheJoinedFrameShowsTheTreeThePageLayoutAndTheCheck
   image.fill(Qt::white);
   const QString file = QvTest::NewTempDir() + "/page.png";
   ASSERT_TRUE(image.save(file, "PNG"));
-  s0->GetPageTemplates()->AddNew(Qel::CUnicodeString(file))->GetBlocks()->CreateField(
-      TNT_Text, {Qel::CRect(10, 10, 90, 40)}, "A");
+  s0->GetPageTemplates()
+      ->AddNew(Qel::CUnicodeString(file))
+      ->GetBlocks()
+      ->CreateField(TNT_Text, {Qel::CRect(10, 10, 90, 40)}, "A");
   s0->GetChildren()->CreateNode(TNT_Barcode, "B");
   definition->GetUndoStack()->Clear();
 

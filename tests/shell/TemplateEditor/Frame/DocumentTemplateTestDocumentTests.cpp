@@ -283,8 +283,9 @@ TEST_F(DocumentTemplateTestDocument, WarningsOfThePreparationAreListedAndTheDocu
   ASSERT_TRUE(editor->GetTestDocumentFrame());
   EXPECT_TRUE(p.note->GetTestDocument()->IsProcessed());
   EXPECT_TRUE(explorer->GetDefinitionCheck().GetErrors().empty());
-  EXPECT_NE(explorer->GetDefinitionCheck().GetWarnings().Find(Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", loose->GetName())),
-            -1);
+  EXPECT_NE(
+      explorer->GetDefinitionCheck().GetWarnings().Find(Qel::CMessage("MSG_EN_FIELD_WITHOUT_BLOCK", loose->GetName())),
+      -1);
   EXPECT_TRUE(boxes.Records().empty());
 }
 
@@ -376,7 +377,8 @@ TEST_F(DocumentTemplateTestDocument, HandprintedFieldsAreWarnedOfWhereTheRecogni
       // Printed fields and fields of printed types only are never named; one text per field, the first language
       // that cannot be read naming it; a group's field is named with its group.
       // A number is checked for the signs it is written with (its locale's decimal sign and group separator).
-      {"data without a handprint reader", withoutHandprint,
+      {"data without a handprint reader",
+       withoutHandprint,
        {HandprintWarning(english, "Signature"),
         Qel::CMessage("MSG_SH_NO_HANDPRINTED_SUPPORT_FOR_FORMATS_IN_FIELD", ".,", "Sum - Box").Q(),
         HandprintWarning(thai, "Thai")}},
@@ -449,7 +451,8 @@ TEST_F(DocumentTemplateTestDocument, HandprintedDatesAndNumbersAreWarnedOfTheSig
     QStringList expected;
   } const cases[] = {
       // The signs in the order the formats give them, each once; the locale text after the formats text.
-      {"data without a handprint reader", TessdataWithoutHandprint(),
+      {"data without a handprint reader",
+       TessdataWithoutHandprint(),
        {formats(QString(".\u5E74\u00B7 "), "Due"), locale(thai, "Due"), formats(".", "Plain"), locale(thai, "Stamp"),
         formats(",.", "Amount"), formats(QString(QLocale(QLocale::Japanese).groupSeparator()), "Count")}},
       {"the installed data", installed,

@@ -45,15 +45,15 @@ protected:
     m_project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     m_project->CreateProject(QvTest::NewTempDir(), "P", 0);
     m_definition = m_project->GetDocumentDefinitions()->AddNew("D");
-    if (m_definition->GetTemplateNodes()->GetCount() == 0) m_definition->GetTemplateNodes()->CreateNode(TNT_Section, "S0");
+    if (m_definition->GetTemplateNodes()->GetCount() == 0)
+      m_definition->GetTemplateNodes()->CreateNode(TNT_Section, "S0");
     m_definition->GetTemplateNodes()->GetAt(0)->SetName("S0");
     m_definition->GetTemplateNodes()->CreateNode(TNT_Section, "S1");
     const QString path = QvTest::NewTempDir() + "/page.png";
     QImage image(400, 300, QImage::Format_RGB32);
     image.fill(Qt::white);
     image.save(path);
-    Section(0)->GetPageTemplates()->AddNew(path)->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(10, 10, 90, 40)},
-                                                                           "A");
+    Section(0)->GetPageTemplates()->AddNew(path)->GetBlocks()->CreateField(TNT_Text, {Qel::CRect(10, 10, 90, 40)}, "A");
     m_top.Create(nullptr, Qel::CRect(0, 0, 800, 600));
     m_pane = new CTemplateBoxFrame(&m_site);
     ASSERT_TRUE(m_pane->Create(m_top.GetSafeHwnd()));
@@ -139,8 +139,8 @@ TEST_F(TemplateBoxFrame, DeletingFromTheBoxViewPassesTheRuleCheck) {
   m_pane->ShowObject(Section(0), false);
   // No rule refers to A: the pane agrees without asking.
   QvTest::CScriptedMessages messages;
-  EXPECT_TRUE(m_pane->GetTemplateView()->ConfirmDeleteTemplateNodes(
-      {m_definition->GetTemplateNodes()->FindByName("A")}));
+  EXPECT_TRUE(
+      m_pane->GetTemplateView()->ConfirmDeleteTemplateNodes({m_definition->GetTemplateNodes()->FindByName("A")}));
   EXPECT_TRUE(messages.Records().empty());
   m_pane->SyncSelection(m_definition->GetTemplateNodes()->FindByName("A").Get());
   ASSERT_EQ(m_site.synced.size(), 1u);
@@ -156,8 +156,8 @@ QAction* BoxFrameToolAction(Wex::CToolBar& bar, Wex::UINT command) {
 TEST_F(TemplateBoxFrame, OrientationChangesRebuildTheBarsFromTheLastSavedPositionsAndKeepThemOnTheView) {
   EXPECT_TRUE(CTemplateBoxFrame::IsToolbarHorizontal()) << "horizontal by default";
   // Anchor bar first on its own row, then view (no break), table, fields.
-  const CReBarBandPositions saved = {{2, 150, true, true}, {0, 200, true, false}, {3, 0, true, false},
-                                     {1, 120, true, true}};
+  const CReBarBandPositions saved = {
+      {2, 150, true, true}, {0, 200, true, false}, {3, 0, true, false}, {1, 120, true, true}};
   StorePageLayoutToolbarPositions(saved);
   m_pane->ShowObject(Section(0), false);
   const std::vector<Wex::UINT> savedOrder = {2, 0, 3, 1};
@@ -244,8 +244,13 @@ TEST_F(TemplateBoxFrame, DamagedStoredPositionsLeaveEveryBandOnceWithAWidthInRan
       {"unknown and negative ids", {{99, 10, true, false}, {-4, 10, false, true}, {0, 10, true, false}}},
       {"widths out of range", {{3, -500, true, false}, {2, 2147483647, true, true}, {1, -2147483647 - 1, true, false}}},
       {"the same id twice", {{1, 50, true, false}, {1, 60, true, false}, {1, 70, false, true}, {0, 80, true, false}}},
-      {"more records than bands", {{0, 1, true, true}, {1, 1, true, true}, {2, 1, true, true}, {3, 1, true, true},
-                                   {0, 1, true, true}, {7, 1, true, true}}},
+      {"more records than bands",
+       {{0, 1, true, true},
+        {1, 1, true, true},
+        {2, 1, true, true},
+        {3, 1, true, true},
+        {0, 1, true, true},
+        {7, 1, true, true}}},
   };
   for (const CBoxFrameDamageCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -81,8 +81,7 @@ protected:
     group->GetChildren()->CreateNode(TNT_Date, "C");
     Qel::CPtr<ITemplateNode> table = fields->CreateNode(TNT_Table, "T");
     table->GetChildren()->CreateNode(TNT_Group, "K");
-    Qel::CPtr<IPageTemplate> page1 =
-        Section(1)->GetPageTemplates()->AddNew(TreeTestImage("p1"));
+    Qel::CPtr<IPageTemplate> page1 = Section(1)->GetPageTemplates()->AddNew(TreeTestImage("p1"));
     page1->GetBlocks()->CreateField(TNT_Number, {Qel::CRect(1, 1, 9, 9)}, "X");
     m_definition->GetUndoStack()->Clear();
   }
@@ -200,9 +199,9 @@ TEST_F(DefinitionTreeItems, SectionAndFieldIconTables) {
   EXPECT_EQ(CSubdocumentTemplateItem::SectionImage(true, false), 1);
   EXPECT_EQ(CSubdocumentTemplateItem::SectionImage(false, true), 13);
   EXPECT_EQ(CSubdocumentTemplateItem::SectionImage(true, true), 14);
-  const std::pair<int, int> fields[] = {{TNT_Text, 5},  {TNT_Number, 5},        {TNT_Date, 5},  {TNT_Barcode, 9},
-                                        {TNT_Picture, 12}, {TNT_Checkmark, 8}, {TNT_CheckmarkGroup, 4},
-                                        {TNT_Group, 3}, {TNT_Section, 3},         {TNT_Table, 7}};
+  const std::pair<int, int> fields[] = {
+      {TNT_Text, 5},      {TNT_Number, 5},         {TNT_Date, 5},  {TNT_Barcode, 9}, {TNT_Picture, 12},
+      {TNT_Checkmark, 8}, {TNT_CheckmarkGroup, 4}, {TNT_Group, 3}, {TNT_Section, 3}, {TNT_Table, 7}};
   for (const auto& [type, image] : fields) EXPECT_EQ(CTemplateFieldItem::FieldImage(type), image) << type;
   EXPECT_THROW(CTemplateFieldItem::FieldImage(TNT_Document), Qel::CInternalError);
 }

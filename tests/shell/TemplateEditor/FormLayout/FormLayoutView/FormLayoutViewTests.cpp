@@ -25,8 +25,8 @@ TEST_F(FormLayoutView, ThePaneShowsTheShownSectionsFormAndFollowsIt) {
   // The pane's caption bar shows the text at idle time.
   pane->OnIdleUpdate();
   Wex::CSplittableFrameItem* item = explorer->GetSplittableFrame(pane->GetSafeHwnd());
-  auto* caption = item ? dynamic_cast<CFormLayoutFrameCaption*>(Wex::CWindow::FromHandlePermanent(item->GetHeader()))
-                       : nullptr;
+  auto* caption =
+      item ? dynamic_cast<CFormLayoutFrameCaption*>(Wex::CWindow::FromHandlePermanent(item->GetHeader())) : nullptr;
   ASSERT_TRUE(caption);
   EXPECT_EQ(caption->GetCaptionText(), Qel::CMessage("MSG_SH_FORM_LAYOUT_CAPTION", "Main").Q());
   EXPECT_TRUE(ControlOf(p->name.Get()) && ControlOf(p->name.Get())->GetParent() == Root());

@@ -47,7 +47,9 @@ protected:
   CLayoutControl* FieldOf(const Qel::CPtr<ITemplateNode>& node) { return Head()->FindChild(int(node->GetId())); }
   CLayoutControl* CaptionOf(const Qel::CPtr<ITemplateNode>& node) { return FieldOf(node)->GetCaptionControl(); }
   Qel::CPtr<IFormControls> HeadControls() {
-    return definition->GetFormLayouts()->GetSectionForm(dynamic_cast<ISectionTemplate*>(head.Get()))->GetChildControls();
+    return definition->GetFormLayouts()
+        ->GetSectionForm(dynamic_cast<ISectionTemplate*>(head.Get()))
+        ->GetChildControls();
   }
 
   Qel::CPtr<IProject> project;
@@ -129,8 +131,8 @@ TEST_F(LayoutTreeTest, ACaptionBesideAFieldFollowsItsGrowthAndACaptionAboveStays
   CLayoutControl* field = FieldOf(name);
   CLayoutControl* caption = CaptionOf(name);
   // Caption to the right of the field.
-  caption->SetRect({field->GetRect().right + 5, field->GetRect().top, field->GetRect().right + 65,
-                    field->GetRect().top + 12});
+  caption->SetRect(
+      {field->GetRect().right + 5, field->GetRect().top, field->GetRect().right + 65, field->GetRect().top + 12});
   const Qel::CRect before = field->GetRect();
   const int captionCentre = caption->GetRect().CenterPoint().y;
   field->ResizeBy({20, 10});
@@ -138,8 +140,8 @@ TEST_F(LayoutTreeTest, ACaptionBesideAFieldFollowsItsGrowthAndACaptionAboveStays
   EXPECT_EQ(caption->GetRect().left, before.right + 20 + 5);
   EXPECT_EQ(caption->GetRect().CenterPoint().y, captionCentre + 5);
   // Caption above the field.
-  caption->SetRect({field->GetRect().left, field->GetRect().top - 20, field->GetRect().left + 60,
-                    field->GetRect().top - 8});
+  caption->SetRect(
+      {field->GetRect().left, field->GetRect().top - 20, field->GetRect().left + 60, field->GetRect().top - 8});
   const Qel::CRect above = caption->GetRect();
   field->ResizeBy({20, 10});
   EXPECT_EQ(caption->GetRect(), above);
@@ -162,10 +164,8 @@ TEST_F(LayoutTreeTest, ArrangeWithCaptionPutsTheCaptionRightAboveOrLeft) {
   };
   // A 100 x 20 control and a 40 x 10 caption.
   const Case cases[] = {
-      {w + 1, {0, 0, 100, 20}, {105, 5, 145, 15}},
-      {w, {0, 15, 100, 35}, {0, 0, 40, 10}},
-      {0, {0, 15, 100, 35}, {0, 0, 40, 10}},
-      {-1, {45, 0, 145, 20}, {0, 5, 40, 15}},
+      {w + 1, {0, 0, 100, 20}, {105, 5, 145, 15}}, {w, {0, 15, 100, 35}, {0, 0, 40, 10}},
+      {0, {0, 15, 100, 35}, {0, 0, 40, 10}},       {-1, {45, 0, 145, 20}, {0, 5, 40, 15}},
       {-60, {65, 0, 165, 20}, {0, 5, 40, 15}},
   };
   for (const Case& c : cases) {
