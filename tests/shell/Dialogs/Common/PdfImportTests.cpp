@@ -257,7 +257,8 @@ TEST_F(PdfPages, ABackgroundRunAsksForThePasswordOnTheInterfaceThreadAndWaits) {
           QvTest::WaitUntil([&] { return task->GetState() != BTS_Waiting && task->GetState() != BTS_Running; }, 60000));
     }
     EXPECT_EQ(task->GetState(), c.state);
-    EXPECT_EQ(int(answers.shown.size()), c.prompts);
+    // The second prompt is read below: a run that asked fewer times ends the case here.
+    ASSERT_EQ(int(answers.shown.size()), c.prompts);
     EXPECT_EQ(batch->GetPageCount() - before, c.pagesAdded);
     if (c.prompts > 1) {
       EXPECT_EQ(answers.shown[1].password, "nope");
