@@ -2,15 +2,16 @@
 """The rule of scripts/license-check on the licenses Debian's copyright files give: which ones bar a library from a
 program that is not free software, and which do not."""
 import importlib.machinery
-import importlib.util
 import os
 import sys
 import tempfile
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The script has no .py ending: it is loaded by its path into a module of its own.
 loader = importlib.machinery.SourceFileLoader("license_check", os.path.join(HERE, "..", "..", "scripts", "license-check"))
-spec = importlib.util.spec_from_loader("license_check", loader)
-check = importlib.util.module_from_spec(spec)
+check = types.ModuleType(loader.name)
+check.__file__ = loader.path
 loader.exec_module(check)
 
 EXPRESSIONS = [
