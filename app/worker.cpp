@@ -158,16 +158,18 @@ bool IsCutOff(const Qel::CException& error) {
 // expires meanwhile hands the task to another worker while this one still works on it.
 class CTicketKeeper {
 public:
-  explicit CTicketKeeper(IServerConnection* connection) {
+  explicit CTicketKeeper(IServerConnection* connection) : m_ticket(Server::HeldTicket(connection)) {
     Server::CPgLogin login;
     QString project;
-    const QString ticket = Server::HeldTicket(connection);
-    if (ticket.isEmpty() || !Server::GetConnectionLogin(connection, login, project)) return;
-    m_thread = std::thread([this, login, ticket] { Keep(login, ticket); });
+    if (m_ticket.isEmpty() || !Server::GetConnectionLogin(connection, login, project)) return;
+    m_thread = std::thread([this, login, ticket = m_ticket] { Keep(login, ticket); });
   }
   ~CTicketKeeper() { Stop(); }
   CTicketKeeper(const CTicketKeeper&) = delete;
   CTicketKeeper& operator=(const CTicketKeeper&) = delete;
+
+  // The ticket it keeps: a connection that had to take another since keeps that one with a keeper of its own.
+  const QString& Ticket() const { return m_ticket; }
 
   // Once the task is handed on or back: its ticket is the task connection's own to keep again.
   void Stop() {
@@ -201,6 +203,7 @@ private:
     }
   }
 
+  QString m_ticket;
   std::thread m_thread;
   std::mutex m_mutex;
   std::condition_variable m_wake;
@@ -251,6 +254,26 @@ struct CProject {
   bool unopened = false;
   // Tasks worked since it was opened.
   int worked = 0;
+  // Found unworkable (the server out of reach, a task no longer the worker's) while a recognition run of it was
+  // still on the pool: closed, and opened again at the next turn, once nothing of it is worked any more.
+  bool broken = false;
+};
+
+// A recognition task taken, with its pages read from the server: waiting for the pool, or recognised on it.
+struct CRecognitionAtWork {
+  Qel::CPtr<IEnterpriseTask> task;
+  QString what;
+  QElapsedTimer timer;
+  CRunProgress progress;
+  std::vector<Qel::CPtr<IBatchItem>> items;
+  // The task's pages, those with nothing to read too.
+  int pages = 0;
+  // Null when the task holds no document to recognise, or its documents could not be read.
+  std::unique_ptr<Recognition::CRecognitionRun> run;
+  bool started = false;
+  // What failed before the pool had the pages, and why the worker was cut off from the task, if it was.
+  QStringList failures;
+  QString away;
 };
 
 class CWorker {
@@ -283,10 +306,8 @@ public:
       bool worked = false;
       for (auto& [address, project] : m_projects) {
         // Export first: what it sends on leaves the workflow, and recognition's work reaches it sooner.
-        for (int32_t stage : {kStageExport, kStageRecognition}) {
-          if (Stopping()) break;
-          worked = WorkOne(project, stage) || worked;
-        }
+        if (!Stopping()) worked = ExportOne(project) || worked;
+        if (!Stopping()) worked = WorkRecognition(project) || worked;
       }
       // What the engine queued for the program's loop (its timers, its calls and deletions for later) runs here.
       QCoreApplication::processEvents();
@@ -385,28 +406,27 @@ private:
     project.workspace = nullptr;
     project.connection = nullptr;
     project.worked = 0;
+    project.broken = false;
   }
 
-  // Takes and works one task of the stage; false when none waited (or the project cannot be worked now).
-  bool WorkOne(CProject& project, int32_t stage) {
-    if (!Open(project)) return false;
+  // Takes and works one export task; false when none waited (or the project cannot be worked now).
+  bool ExportOne(CProject& project) {
+    if (project.broken || !Open(project)) return false;
     Qel::CPtr<IEnterpriseTask> task;
     try {
-      task = project.manager->ReceiveTask(project.workspace.Get(), stage, 0);
+      task = project.manager->ReceiveTask(project.workspace.Get(), kStageExport, 0);
     } catch (const Qel::CException& e) {
       Log(QStringLiteral("%1: no task taken: %2").arg(project.address, ErrorText(e)));
       // Opened again at the next turn: the server may have gone and come back meanwhile.
-      Close(project);
+      LetGo(project);
       return false;
     }
     if (!task) return false;
     CTicketKeeper keeper(project.connection.Get());
     QElapsedTimer timer;
     timer.start();
-    const QString what = QStringLiteral("task %1 (%2) of %3")
-                             .arg(task->GetId())
-                             .arg(stage == kStageExport ? "export" : "recognition")
-                             .arg(project.workspace->GetName().Q());
+    const QString what =
+        QStringLiteral("task %1 (export) of %2").arg(task->GetId()).arg(project.workspace->GetName().Q());
     // What the work came to: done (with what failed, if anything), stopped part-way, or cut off from the task (the
     // server out of reach, the ticket gone): then it is no fault of the documents, and the task is not sent on.
     QStringList failures;
@@ -418,8 +438,7 @@ private:
       for (const Qel::CPtr<IBatchItem>& item : task->GetBatchItems())
         if (const auto batch = Qel::QueryInterface<IBatch>(item)) batches.push_back(batch);
       CRunProgress progress;
-      whole =
-          stage == kStageExport ? Export(*task, batches, progress, done) : Recognise(*task, batches, progress, done);
+      whole = Export(*task, batches, progress, done);
       failures = progress.failures;
       away = progress.away;
     } catch (const Qel::CInternalError&) {
@@ -430,8 +449,7 @@ private:
       else
         failures << ErrorText(e);
     }
-    const QString unit = stage == kStageExport ? Counted(done, "document exported", "documents exported")
-                                               : Counted(done, "page recognized", "pages recognized");
+    const QString unit = Counted(done, "document exported", "documents exported");
     QString outcome;
     try {
       if (!away.isEmpty()) {
@@ -453,11 +471,11 @@ private:
       // The task is no longer this worker's, or the server cannot be reached: it goes back to its queue when the
       // ticket expires. The project is opened again at the next turn.
       outcome += (outcome.isEmpty() ? QString() : QStringLiteral("; ")) + ErrorText(e);
-      Close(project);
+      LetGo(project);
     }
     Log(QStringLiteral("%1: %2 in %3 s").arg(what, outcome).arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
     // The project keeps every batch it has read: a worker that runs for weeks opens it afresh now and then.
-    if (++project.worked >= kTasksPerOpening && project.workspace) Close(project);
+    if (++project.worked >= kTasksPerOpening && project.workspace) LetGo(project);
     return true;
   }
 
@@ -470,24 +488,182 @@ private:
     return documents;
   }
 
-  // Recognises the pages of the task's documents, each page on a core of its own, matching pages not matched yet
-  // first, as a station's recognition after adding does. False when the program was asked to end before the last.
-  bool Recognise(IEnterpriseTask& task, const std::vector<Qel::CPtr<IBatch>>& batches, CRunProgress& progress,
-                 int& done) {
-    std::vector<Qel::CPtr<IBatchItem>> items;
-    for (const Qel::CPtr<IBatch>& batch : batches)
-      for (const Qel::CPtr<IDocument>& document : TaskDocuments(*batch, task.GetId())) items.push_back(document);
-    if (items.empty()) return true;
-    const int pages = int(Recognition::PagesOfItems(items).size());
-    done = Recognition::RecognizeItems(items, m_pool, m_fingerprints, &progress, m_options, true);
-    if (!progress.away.isEmpty()) return true;
-    if (Stopping() && done < pages && progress.failures.isEmpty()) return false;
-    // A document no definition took, or whose pages could not all be read, needs a person: it is named.
-    if (progress.failures.isEmpty())
-      for (const Qel::CPtr<IBatchItem>& item : items)
-        if (auto* document = dynamic_cast<IDocument*>(item.Get()); document && !document->IsRecognized())
-          progress.failures << QStringLiteral("%1 is not recognized").arg(document->GetName().Q());
+  // Closes the project, or, while a recognition run of it is on the pool, has it closed once that run is concluded.
+  void LetGo(CProject& project) {
+    if (m_recognising == &project)
+      project.broken = true;
+    else
+      Close(project);
+  }
+
+  // Takes and works the project's recognition tasks as long as they come (up to a turn's worth, so that a worker of
+  // several projects works each in turn), the next one taken and its pages read from the server while the pool
+  // recognises the pages of the last: the cores never wait for the server's round trips, nor the server for the
+  // cores. An export task that waits meanwhile is worked between two tasks, while the pool reads the next one.
+  // False when no task waited (or the project cannot be worked now).
+  bool WorkRecognition(CProject& project) {
+    // Tasks a turn; a run's pages and the next task's reading overlap within a turn only.
+    constexpr int kTasksPerTurn = 16;
+    std::unique_ptr<CRecognitionAtWork> running = TakeRecognition(project);
+    if (!running) {
+      if (project.broken) Close(project);
+      return false;
+    }
+    m_recognising = &project;
+    // The ticket the tasks were taken under is kept live by one keeper for the whole turn (it logs in once).
+    std::unique_ptr<CTicketKeeper> keeper;
+    const auto keep = [&] {
+      if (!keeper || keeper->Ticket() != Server::HeldTicket(project.connection.Get()))
+        keeper = std::make_unique<CTicketKeeper>(project.connection.Get());
+    };
+    keep();
+    Begin(*running);
+    for (int taken = 1; running;) {
+      std::unique_ptr<CRecognitionAtWork> next;
+      if (taken < kTasksPerTurn && !Stopping() && !project.broken && running->away.isEmpty()) {
+        next = TakeRecognition(project);
+        if (next) {
+          ++taken;
+          keep();
+        }
+      }
+      if (running->started) running->run->WaitForPool();
+      // The pool goes on with the next task's pages before this task's last writes and its handing on.
+      if (next) Begin(*next);
+      Conclude(project, *running);
+      running = std::move(next);
+      // What the engine queued for the program's loop runs between tasks, as the main loop runs it.
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      if (running && !Stopping() && !project.broken) ExportOne(project);
+    }
+    keeper.reset();
+    m_recognising = nullptr;
+    if (project.broken || (project.worked >= kTasksPerOpening && project.workspace)) Close(project);
     return true;
+  }
+
+  // A recognition task of the project, taken, with its documents and their pages read; null when none waited or the
+  // server could not be asked (the project is then let go).
+  std::unique_ptr<CRecognitionAtWork> TakeRecognition(CProject& project) {
+    if (project.broken || !Open(project)) return nullptr;
+    Qel::CPtr<IEnterpriseTask> task;
+    try {
+      task = project.manager->ReceiveTask(project.workspace.Get(), kStageRecognition, 0);
+    } catch (const Qel::CException& e) {
+      Log(QStringLiteral("%1: no task taken: %2").arg(project.address, ErrorText(e)));
+      // Opened again at the next turn: the server may have gone and come back meanwhile.
+      project.broken = true;
+      return nullptr;
+    }
+    if (!task) return nullptr;
+    auto at = std::make_unique<CRecognitionAtWork>();
+    at->timer.start();
+    at->task = task;
+    at->what = QStringLiteral("task %1 (recognition) of %2").arg(task->GetId()).arg(project.workspace->GetName().Q());
+    try {
+      for (const Qel::CPtr<IBatchItem>& item : task->GetBatchItems())
+        if (const auto batch = Qel::QueryInterface<IBatch>(item))
+          for (const Qel::CPtr<IDocument>& document : TaskDocuments(*batch, task->GetId()))
+            at->items.push_back(document);
+      if (!at->items.empty()) {
+        at->pages = int(Recognition::PagesOfItems(at->items).size());
+        // Matching pages not matched yet first, as a station's recognition after adding does.
+        at->run = std::make_unique<Recognition::CRecognitionRun>(at->items, m_pool, m_fingerprints, &at->progress,
+                                                                 m_options);
+      }
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException& e) {
+      Failed(*at, e);
+    }
+    return at;
+  }
+
+  // Hands the task's pages to the pool, unless the program is to end (the task is then given back untouched) or
+  // reading them failed.
+  void Begin(CRecognitionAtWork& at) {
+    if (!at.run || Stopping() || !at.failures.isEmpty() || !at.away.isEmpty()) return;
+    try {
+      at.run->Start();
+      at.started = true;
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException& e) {
+      Failed(at, e);
+    }
+  }
+
+  static void Failed(CRecognitionAtWork& at, const Qel::CException& e) {
+    if (IsCutOff(e))
+      at.away = ErrorText(e);
+    else
+      at.failures << ErrorText(e);
+  }
+
+  // Stores the rest of the task's pages, marks its documents and sends the task on: to the next stage when every
+  // document was recognised, to the exceptions with what failed, or back to its queue when the worker was cut off
+  // from it or is to end before its last page.
+  void Conclude(CProject& project, CRecognitionAtWork& at) {
+    int done = 0;
+    bool whole = true;
+    if (at.started) {
+      try {
+        done = at.run->Finish();
+      } catch (const Qel::CInternalError&) {
+        throw;
+      } catch (const Qel::CException& e) {
+        Failed(at, e);
+      }
+    } else if (at.run && at.failures.isEmpty() && at.away.isEmpty()) {
+      // Taken, but the program was asked to end before its pages went to the pool.
+      whole = false;
+    }
+    at.run.reset();
+    at.failures += at.progress.failures;
+    if (at.away.isEmpty()) at.away = at.progress.away;
+    if (at.away.isEmpty() && whole) {
+      if (Stopping() && done < at.pages && at.failures.isEmpty()) {
+        whole = false;
+      } else if (at.failures.isEmpty()) {
+        // A document no definition took, or whose pages could not all be read, needs a person: it is named.
+        try {
+          for (const Qel::CPtr<IBatchItem>& item : at.items)
+            if (auto* document = dynamic_cast<IDocument*>(item.Get()); document && !document->IsRecognized())
+              at.failures << QStringLiteral("%1 is not recognized").arg(document->GetName().Q());
+        } catch (const Qel::CInternalError&) {
+          throw;
+        } catch (const Qel::CException& e) {
+          Failed(at, e);
+        }
+      }
+    }
+    const QString unit = Counted(done, "page recognized", "pages recognized");
+    QString outcome;
+    try {
+      if (!at.away.isEmpty()) {
+        outcome = QStringLiteral("left: %1 (it goes back to its queue)").arg(at.away);
+        project.manager->ReturnTask(at.task.Get());
+      } else if (!whole) {
+        project.manager->ReturnTask(at.task.Get());
+        outcome = QStringLiteral("given back, the worker stops (%1)").arg(unit);
+      } else if (!at.failures.isEmpty()) {
+        // What failed is said where the task goes.
+        const QString reason = at.failures.join(QStringLiteral("; ")).left(2000);
+        project.manager->SendTaskToStage(at.task.Get(), 0, kStageExceptions, reason, -1);
+        outcome = QStringLiteral("sent to the exceptions: %1").arg(reason);
+      } else {
+        project.manager->CompleteTask(at.task.Get());
+        outcome = QStringLiteral("completed, %1").arg(unit);
+      }
+    } catch (const Qel::CException& e) {
+      // The task is no longer this worker's, or the server cannot be reached: it goes back to its queue when the
+      // ticket expires. The project is opened again once nothing of it is worked.
+      outcome += (outcome.isEmpty() ? QString() : QStringLiteral("; ")) + ErrorText(e);
+      project.broken = true;
+    }
+    Log(QStringLiteral("%1: %2 in %3 s").arg(at.what, outcome).arg(double(at.timer.elapsed()) / 1000.0, 0, 'f', 1));
+    ++project.worked;
   }
 
   // Exports the task's documents not exported yet with the batches' own settings, by the export layer's one path
@@ -541,6 +717,8 @@ private:
   Recognition::CProcessingOptions m_options;
   int m_pollSeconds;
   std::map<QString, CProject> m_projects;
+  // The project whose recognition run is on the pool, or whose next task is read meanwhile.
+  CProject* m_recognising = nullptr;
   std::optional<QStringList> m_listed;
   QString m_listingFailure;
 };

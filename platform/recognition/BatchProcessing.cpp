@@ -7,8 +7,12 @@
 #include "QelError.h"
 
 #include <QCryptographicHash>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <thread>
 
 namespace Recognition {
 
@@ -192,6 +196,134 @@ int RecognizeItems(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognition
   CProcessingJob job(CProcessingJob::EKind::Recognition, items, fingerprints, options, analyzeFirst, false);
   RunInForeground(job, pool, fingerprints, progress);
   return job.ReadCount();
+}
+
+struct CRecognitionRun::CState {
+  CState(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognitionPool& pool, CTemplateFingerprints& fingerprints,
+         IBatchProcessCallback* progress, const CProcessingOptions& options)
+      : job(CProcessingJob::EKind::Recognition, items, fingerprints, options, true, false),
+        pool(pool),
+        fingerprints(fingerprints),
+        progress(progress) {}
+
+  // On the pool's own thread: the pages, each queued for the caller's thread as it finishes.
+  void Work() {
+    CRunObserver observer;
+    observer.cancelRequested = [this] { return cancel.load(); };
+    std::exception_ptr failure;
+    try {
+      pool.Run(
+          job.PageCount(),
+          [this](int page, CTextRecognizer& recognizer) {
+            CPageOutcome result = job.Work(page, recognizer);
+            std::lock_guard lock(mutex);
+            finished.emplace_back(page, std::move(result));
+            changed.notify_all();
+          },
+          observer);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::lock_guard lock(mutex);
+    poolFailure = failure;
+    poolDone = true;
+    changed.notify_all();
+  }
+
+  // On the caller's thread. After a failure to store, nothing more is: the pool is cancelled.
+  void StoreFinished() {
+    std::vector<std::pair<int, CPageOutcome>> batch;
+    {
+      std::lock_guard lock(mutex);
+      batch.swap(finished);
+    }
+    const auto report = [this](IPage* page, const Qel::CError& error) {
+      return progress ? progress->ReportError(page, error) : true;
+    };
+    for (auto& [page, outcome] : batch) {
+      if (storeFailure) break;
+      try {
+        job.Store(page, outcome, report, progress);
+      } catch (...) {
+        storeFailure = std::current_exception();
+        cancel = true;
+      }
+    }
+    if (!batch.empty() && progress)
+      progress->SetItemProgress(job.Target(), job.PageCount() ? job.StoredCount() * 100 / job.PageCount() : 100);
+  }
+
+  CProcessingJob job;
+  CRecognitionPool& pool;
+  CTemplateFingerprints& fingerprints;
+  IBatchProcessCallback* progress;
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable changed;
+  // Guarded by the mutex.
+  std::vector<std::pair<int, CPageOutcome>> finished;
+  bool poolDone = false;
+  std::exception_ptr poolFailure;
+  // Asked by the pool between pages.
+  std::atomic<bool> cancel{false};
+  // The caller's thread's own.
+  std::exception_ptr storeFailure;
+  bool started = false;
+  bool waited = false;
+};
+
+CRecognitionRun::CRecognitionRun(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognitionPool& pool,
+                                 CTemplateFingerprints& fingerprints, IBatchProcessCallback* progress,
+                                 const CProcessingOptions& options)
+    : m_state(std::make_unique<CState>(items, pool, fingerprints, progress, options)) {}
+
+CRecognitionRun::~CRecognitionRun() {
+  m_state->cancel = true;
+  if (m_state->thread.joinable()) m_state->thread.join();
+}
+
+int CRecognitionRun::PageCount() const { return m_state->job.PageCount(); }
+
+void CRecognitionRun::Start() {
+  CState& state = *m_state;
+  if (state.started) Qel::GenerateInternalError();
+  state.job.MakeFingerprints(state.pool);
+  state.job.KeepFingerprints(state.fingerprints);
+  state.started = true;
+  if (state.progress) state.progress->OnRunStarted(state.job.Target());
+  if (state.job.PageCount() == 0) {
+    state.poolDone = true;
+    return;
+  }
+  state.thread = std::thread([&state] { state.Work(); });
+}
+
+void CRecognitionRun::WaitForPool() {
+  CState& state = *m_state;
+  if (!state.started) Qel::GenerateInternalError();
+  for (;;) {
+    state.StoreFinished();
+    // Asked here rather than by the pool: the callback is this thread's.
+    if (state.progress && state.progress->IsAborted(state.job.Target())) state.cancel = true;
+    std::unique_lock lock(state.mutex);
+    if (state.poolDone && state.finished.empty()) break;
+    // Woken by every page that finishes; a cancel is looked for at least this often meanwhile.
+    state.changed.wait_for(lock, std::chrono::milliseconds(200),
+                           [&state] { return state.poolDone || !state.finished.empty(); });
+  }
+  if (state.thread.joinable()) state.thread.join();
+  state.waited = true;
+}
+
+int CRecognitionRun::Finish() {
+  CState& state = *m_state;
+  if (!state.waited) WaitForPool();
+  if (state.progress) state.progress->OnRunFinished(state.job.Target());
+  // The documents done before a failure are marked too, as a run in the foreground marks them.
+  state.job.Finish();
+  if (state.poolFailure) std::rethrow_exception(state.poolFailure);
+  if (state.storeFailure) std::rethrow_exception(state.storeFailure);
+  return state.job.ReadCount();
 }
 
 namespace {

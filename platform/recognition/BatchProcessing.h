@@ -87,6 +87,37 @@ int RecognizeItems(const std::vector<Qel::CPtr<FormsController::IBatchItem>>& it
                    CTemplateFingerprints& fingerprints, FormsController::IBatchProcessCallback* progress,
                    const CProcessingOptions& options = {}, bool analyzeFirst = false);
 
+// A recognition of items (as RecognizeItems, with `analyzeFirst`) whose pages are read on the pool from a thread of
+// its own, so that the caller's thread does other work meanwhile: a processing server's worker takes its next task
+// and reads that task's pages from the server while the pages of the last one are recognised, and its cores never
+// wait for the server. Made on the caller's thread, which reads the pages' images then; every page's results are
+// stored on that thread too, one transaction each, as RecognizeItems stores them.
+class CRecognitionRun {
+public:
+  CRecognitionRun(const std::vector<Qel::CPtr<FormsController::IBatchItem>>& items, CRecognitionPool& pool,
+                  CTemplateFingerprints& fingerprints, FormsController::IBatchProcessCallback* progress,
+                  const CProcessingOptions& options = {});
+  // A run not finished is cancelled and waited for (the pages at hand on the pool end first); nothing more is stored.
+  ~CRecognitionRun();
+  CRecognitionRun(const CRecognitionRun&) = delete;
+  CRecognitionRun& operator=(const CRecognitionRun&) = delete;
+
+  int PageCount() const;
+  // Makes the fingerprints no one made yet (on the pool, before it returns) and hands the pages to the pool, which
+  // runs one run at a time: the one started before must have been waited for (WaitForPool).
+  void Start();
+  // Stores the pages as they finish until the pool is done with this run's pages: all of them, or after a cancel (the
+  // callback's IsAborted) or a failure, those started before it. What failed is thrown by Finish.
+  void WaitForPool();
+  // Stores what is left, marks the documents whose pages were all read (also after a failure, for those done before
+  // it) and answers how many pages were read; throws what failed on the pool or in storing.
+  int Finish();
+
+private:
+  struct CState;
+  std::unique_ptr<CState> m_state;
+};
+
 // The same as background tasks: each on worker threads of its own, every page's result committed on the UI thread
 // as it comes, cancel honoured between pages; the task's messages tell what failed and how the run ended.
 Qel::CPtr<FormsController::IBackgroundTask> StartAnalyzeTask(

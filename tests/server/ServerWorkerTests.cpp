@@ -424,6 +424,47 @@ TEST_F(WorkerFlowInside, AWorkerAskedToEndMidTaskGivesItsTaskBackAndEndsCleanly)
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL")), 0);
 }
 
+// A worker takes its next task, and reads that task's pages, while the pool recognises the pages of the last: held in
+// the middle of the first task's pages, it holds the second already, under the same ticket. Asked to end there, it
+// finishes the page at hand and gives both back: the first part-way, the second untouched.
+TEST_F(WorkerFlowInside, TheNextTaskIsTakenWhileTheLastIsRecognisedAndBothGoBackWhenTheWorkerEnds) {
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  QList<QImage> notes;
+  for (int i = 0; i < 4; ++i)
+    notes << QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
+                              {300, QPointF(1.0, 1.0), 0.0});
+  SendNewBatch("First", notes);
+  SendNewBatch("Second", notes.mid(0, 2));
+  CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
+  const qint64 first = HoldMidRecognition(worker, 2);
+  ASSERT_GT(first, 0) << worker.Log().toStdString();
+  const QString held = QStringLiteral(
+      "SELECT count(*) FROM qv_tasks t WHERE t.project_id = %1 AND t.stage = 200 AND t.finished_at IS NULL "
+      "AND t.ticket_id = (SELECT ticket_id FROM qv_tasks WHERE id = %2)");
+  EXPECT_EQ(Count(held.arg(projectId).arg(first)), 2) << worker.Log().toStdString();
+  const QString second = QStringLiteral("(SELECT id FROM qv_tasks WHERE project_id = %1 AND stage = 200 AND id <> %2)")
+                             .arg(projectId)
+                             .arg(first);
+  EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
+  const QString log = worker.Log();
+  EXPECT_TRUE(log.contains(QStringLiteral("task %1 (recognition) of %2: given back").arg(first).arg(name)))
+      << log.toStdString();
+  const qint64 secondId = Count(QStringLiteral("SELECT ") + second);
+  EXPECT_TRUE(log.contains(QStringLiteral("task %1 (recognition) of %2: given back, the worker stops (0 pages")
+                               .arg(secondId)
+                               .arg(name)))
+      << log.toStdString();
+  // Both back in their queue, for anyone to take; the second's documents as they came.
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 200 AND "
+                                 "ticket_id IS NULL AND finished_at IS NULL")
+                      .arg(projectId)),
+            2);
+  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_field_values v JOIN $S.qv_documents d ON d.id = "
+                                 "v.document_id WHERE d.task_id = ") +
+                  second),
+            0);
+}
+
 // A worker cut off from the server in the middle of a task's pages sends nothing to the exceptions: the server
 // away is no fault of the documents. Once the server is back the worker opens the project again and the task, back
 // in its queue when the ticket expired, is done.
