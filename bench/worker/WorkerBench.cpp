@@ -392,6 +392,15 @@ void PrintStatements() {
                              "ON r.oid = s.userid WHERE r.rolname LIKE 'bwork%'")
                          .Int(0, 0);
   std::printf("%8.2f calls a task in these, %.2f in all\n", calls / tasks, double(all) / tasks);
+  // The server's functions the statements call (the row rules' among them), by the time they took in all.
+  const Server::CPgResult functions = Admin().Exec(
+      "SELECT funcname, calls, round(total_time * 1000)::bigint, round(self_time * 1000)::bigint "
+      "FROM pg_stat_user_functions ORDER BY total_time DESC LIMIT 25");
+  std::printf("the server's functions per task worked (calls, total and own ms):\n");
+  for (int i = 0; i < functions.Rows(); ++i)
+    std::printf("%8.2f calls %8.3f ms %8.3f ms  %s\n", double(functions.Int(i, 1)) / tasks,
+                double(functions.Int(i, 2)) / 1000 / tasks, double(functions.Int(i, 3)) / 1000 / tasks,
+                qPrintable(functions.Text(i, 0)));
 }
 
 }  // namespace
@@ -419,7 +428,8 @@ int main(int argc, char** argv) {
     inside.setProcessChannelMode(QProcess::ForwardedChannels);
     QStringList args{QStringLiteral("-t")};
     if (CountStatements())
-      args << QStringLiteral("-o") << QStringLiteral("shared_preload_libraries=pg_stat_statements");
+      args << QStringLiteral("-o") << QStringLiteral("shared_preload_libraries=pg_stat_statements")
+           << QStringLiteral("-o") << QStringLiteral("track_functions=all");
     args << QCoreApplication::applicationFilePath();
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     inside.start(tool, args);
