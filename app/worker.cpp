@@ -569,8 +569,8 @@ private:
       if (!at->items.empty()) {
         at->pages = int(Recognition::PagesOfItems(at->items).size());
         // Matching pages not matched yet first, as a station's recognition after adding does.
-        at->run = std::make_unique<Recognition::CRecognitionRun>(at->items, m_pool, m_fingerprints, &at->progress,
-                                                                 m_options);
+        at->run =
+            std::make_unique<Recognition::CRecognitionRun>(at->items, m_pool, m_fingerprints, &at->progress, m_options);
       }
     } catch (const Qel::CInternalError&) {
       throw;

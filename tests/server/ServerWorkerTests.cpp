@@ -450,9 +450,8 @@ TEST_F(WorkerFlowInside, TheNextTaskIsTakenWhileTheLastIsRecognisedAndBothGoBack
   EXPECT_TRUE(log.contains(QStringLiteral("task %1 (recognition) of %2: given back").arg(first).arg(name)))
       << log.toStdString();
   const qint64 secondId = Count(QStringLiteral("SELECT ") + second);
-  EXPECT_TRUE(log.contains(QStringLiteral("task %1 (recognition) of %2: given back, the worker stops (0 pages")
-                               .arg(secondId)
-                               .arg(name)))
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("task %1 (recognition) of %2: given back, the worker stops (0 pages").arg(secondId).arg(name)))
       << log.toStdString();
   // Both back in their queue, for anyone to take; the second's documents as they came.
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 200 AND "
