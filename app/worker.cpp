@@ -11,7 +11,7 @@
 // on it (…/database/Project). The password is never given on the command line: it is read from the file
 // `password` of systemd's credentials folder ($CREDENTIALS_DIRECTORY), else libpq reads it from the user's password
 // file (PGPASSFILE, or ~/.pgpass, which libpq refuses while others may read it). SIGTERM or SIGINT ends the program
-// after the page at hand; the task it was working on is given back, or completed when it was done.
+// after the page at hand; the tasks it was working on are given back, or completed when they were done.
 
 #include "BatchProcessing.h"
 #include "EngineExportProfiles.h"
