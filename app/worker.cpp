@@ -497,9 +497,9 @@ private:
   }
 
   // Takes and works the project's recognition tasks as long as they come (up to a turn's worth, so that a worker of
-  // several projects works each in turn), the next one taken and its pages read from the server while the pool
-  // recognises the pages of the last: the cores never wait for the server's round trips, nor the server for the
-  // cores. An export task that waits meanwhile is worked between two tasks, while the pool reads the next one.
+  // several projects works each in turn), the next one taken, its pages read from the server and handed to the pool
+  // while the pool recognises the pages of the last: the cores never wait for the server's round trips between
+  // tasks, nor for a task's slowest page. An export task that waits meanwhile is worked between two tasks.
   // False when no task waited (or the project cannot be worked now).
   bool WorkRecognition(CProject& project) {
     // Tasks a turn; a run's pages and the next task's reading overlap within a turn only.
@@ -525,11 +525,12 @@ private:
         if (next) {
           ++taken;
           keep();
+          // Its pages follow this task's on the pool: a core done with this task's pages goes on with them at once,
+          // while this one's last pages are read, stored and the task is handed on.
+          Begin(*next);
         }
       }
       if (running->started) running->run->WaitForPool();
-      // The pool goes on with the next task's pages before this task's last writes and its handing on.
-      if (next) Begin(*next);
       Conclude(project, *running);
       running = std::move(next);
       // What the engine queued for the program's loop runs between tasks, as the main loop runs it.
@@ -569,8 +570,8 @@ private:
       if (!at->items.empty()) {
         at->pages = int(Recognition::PagesOfItems(at->items).size());
         // Matching pages not matched yet first, as a station's recognition after adding does.
-        at->run =
-            std::make_unique<Recognition::CRecognitionRun>(at->items, m_pool, m_fingerprints, &at->progress, m_options);
+        at->run = std::make_unique<Recognition::CRecognitionRun>(at->items, m_pool, m_fingerprints, &at->progress,
+                                                                 m_options, [] { return Stopping(); });
       }
     } catch (const Qel::CInternalError&) {
       throw;

@@ -200,16 +200,18 @@ int RecognizeItems(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognition
 
 struct CRecognitionRun::CState {
   CState(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognitionPool& pool, CTemplateFingerprints& fingerprints,
-         IBatchProcessCallback* progress, const CProcessingOptions& options)
+         IBatchProcessCallback* progress, const CProcessingOptions& options, std::function<bool()> stopRequested)
       : job(CProcessingJob::EKind::Recognition, items, fingerprints, options, true, false),
         pool(pool),
         fingerprints(fingerprints),
-        progress(progress) {}
+        progress(progress),
+        stopRequested(std::move(stopRequested)) {}
 
   // On the pool's own thread: the pages, each queued for the caller's thread as it finishes.
   void Work() {
     CRunObserver observer;
     observer.cancelRequested = [this] { return cancel.load(); };
+    observer.stopRequested = [this] { return cancel.load() || (stopRequested && stopRequested()); };
     std::exception_ptr failure;
     try {
       pool.Run(
@@ -257,6 +259,7 @@ struct CRecognitionRun::CState {
   CRecognitionPool& pool;
   CTemplateFingerprints& fingerprints;
   IBatchProcessCallback* progress;
+  std::function<bool()> stopRequested;
   std::thread thread;
   std::mutex mutex;
   std::condition_variable changed;
@@ -274,8 +277,8 @@ struct CRecognitionRun::CState {
 
 CRecognitionRun::CRecognitionRun(const std::vector<Qel::CPtr<IBatchItem>>& items, CRecognitionPool& pool,
                                  CTemplateFingerprints& fingerprints, IBatchProcessCallback* progress,
-                                 const CProcessingOptions& options)
-    : m_state(std::make_unique<CState>(items, pool, fingerprints, progress, options)) {}
+                                 const CProcessingOptions& options, std::function<bool()> stopRequested)
+    : m_state(std::make_unique<CState>(items, pool, fingerprints, progress, options, std::move(stopRequested))) {}
 
 CRecognitionRun::~CRecognitionRun() {
   m_state->cancel = true;

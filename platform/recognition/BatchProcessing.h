@@ -94,17 +94,19 @@ int RecognizeItems(const std::vector<Qel::CPtr<FormsController::IBatchItem>>& it
 // stored on that thread too, one transaction each, as RecognizeItems stores them.
 class CRecognitionRun {
 public:
+  // `stopRequested` (may be null) is asked on the pool's threads before each page starts, and must be safe to call
+  // from any thread: the caller's thread, busy with other work, asks the callback's IsAborted only now and then.
   CRecognitionRun(const std::vector<Qel::CPtr<FormsController::IBatchItem>>& items, CRecognitionPool& pool,
                   CTemplateFingerprints& fingerprints, FormsController::IBatchProcessCallback* progress,
-                  const CProcessingOptions& options = {});
+                  const CProcessingOptions& options = {}, std::function<bool()> stopRequested = {});
   // A run not finished is cancelled and waited for (the pages at hand on the pool end first); nothing more is stored.
   ~CRecognitionRun();
   CRecognitionRun(const CRecognitionRun&) = delete;
   CRecognitionRun& operator=(const CRecognitionRun&) = delete;
 
   int PageCount() const;
-  // Makes the fingerprints no one made yet (on the pool, before it returns) and hands the pages to the pool, which
-  // runs one run at a time: the one started before must have been waited for (WaitForPool).
+  // Makes the fingerprints no one made yet (on the pool, before it returns) and hands the pages to the pool: behind
+  // those of a run started before, whose last pages it takes over as the workers come free of them.
   void Start();
   // Stores the pages as they finish until the pool is done with this run's pages: all of them, or after a cancel (the
   // callback's IsAborted) or a failure, those started before it. What failed is thrown by Finish.

@@ -4,50 +4,76 @@
 
 #include <condition_variable>
 #include <exception>
+#include <list>
 #include <mutex>
 #include <thread>
 
 namespace Recognition {
 
+namespace {
+// Set while a page's work runs on this thread: a run started from there would wait for itself.
+thread_local bool t_inPage = false;
+}  // namespace
+
 struct CRecognitionPool::CState {
+  // One caller's run: its pages, and how far the workers are with them.
+  struct CRun {
+    const std::function<void(int, CTextRecognizer&)>* work = nullptr;
+    const CRunObserver* observer = nullptr;
+    int pageCount = 0, next = 0, done = 0, inFlight = 0;
+    // Pages may start only up to here: the caller moves it on as it takes in finished pages, so that a cancel it
+    // sees lets no more than one page per worker start after it.
+    int allowed = 0;
+    bool stop = false, cancelled = false;
+    std::exception_ptr error;
+  };
+
   CTextRecognizerOptions options;
   std::vector<std::thread> threads;
   std::mutex mutex;
   std::condition_variable workReady, pageDone;
   bool quitting = false;
-  // The run in progress
-  const std::function<void(int, CTextRecognizer&)>* work = nullptr;
-  int pageCount = 0, next = 0, done = 0, inFlight = 0;
-  // Pages may start only up to here: the caller moves it on as it takes in finished pages, so that a cancel it
-  // sees lets no more than one page per worker start after it.
-  int allowed = 0;
-  bool stop = false;
-  std::exception_ptr error;
+  // The runs in progress, in the order they started: a worker takes the next page of the earliest that has one.
+  std::list<CRun*> runs;
+
+  CRun* Startable() {
+    for (CRun* run : runs)
+      if (!run->stop && run->next < run->pageCount && run->next < run->allowed) return run;
+    return nullptr;
+  }
 
   void Worker() {
     // Made on this thread and used only here: a Tesseract instance is not safe to share.
     CTextRecognizer recognizer(options);
     std::unique_lock lock(mutex);
     for (;;) {
-      workReady.wait(lock, [&] { return quitting || (work && !stop && next < pageCount && next < allowed); });
+      CRun* run = nullptr;
+      workReady.wait(lock, [&] { return quitting || (run = Startable()) != nullptr; });
       if (quitting) return;
-      const int page = next++;
-      ++inFlight;
-      const auto* job = work;
+      if (run->observer && run->observer->stopRequested && run->observer->stopRequested()) {
+        run->stop = run->cancelled = true;
+        pageDone.notify_all();
+        continue;
+      }
+      const int page = run->next++;
+      ++run->inFlight;
+      const auto* job = run->work;
       lock.unlock();
       std::exception_ptr failure;
+      t_inPage = true;
       try {
         (*job)(page, recognizer);
       } catch (...) {
         failure = std::current_exception();
       }
+      t_inPage = false;
       lock.lock();
-      --inFlight;
+      --run->inFlight;
       if (failure) {
-        if (!error) error = failure;
-        stop = true;
+        if (!run->error) run->error = failure;
+        run->stop = true;
       } else {
-        ++done;
+        ++run->done;
       }
       pageDone.notify_all();
     }
@@ -74,41 +100,43 @@ int CRecognitionPool::GetWorkerCount() const { return int(m_state->threads.size(
 
 CRunOutcome CRecognitionPool::Run(int pageCount, const std::function<void(int, CTextRecognizer&)>& work,
                                   const CRunObserver& observer) {
+  // A run started from a page's work would wait for itself.
+  QEL_ASSERT(!t_inPage);
   CState& s = *m_state;
+  CState::CRun run;
+  run.work = &work;
+  run.observer = &observer;
+  run.pageCount = pageCount;
+  run.allowed = int(s.threads.size());
   CRunOutcome outcome;
   std::unique_lock lock(s.mutex);
-  // One run at a time: a run started from a page's work would wait for itself.
-  QEL_ASSERT(!s.work);
-  s.work = &work;
-  s.pageCount = pageCount;
-  s.next = s.done = s.inFlight = 0;
-  s.stop = false;
-  s.error = nullptr;
-  s.allowed = int(s.threads.size());
+  s.runs.push_back(&run);
   s.workReady.notify_all();
   int reported = 0;
   for (;;) {
-    s.pageDone.wait(lock, [&] { return s.done != reported || (s.inFlight == 0 && (s.stop || s.next >= s.pageCount)); });
-    if (s.done != reported) {
-      const int finished = s.done - reported;
-      reported = s.done;
+    s.pageDone.wait(
+        lock, [&] { return run.done != reported || (run.inFlight == 0 && (run.stop || run.next >= run.pageCount)); });
+    if (run.done != reported) {
+      const int finished = run.done - reported;
+      reported = run.done;
       lock.unlock();
       if (observer.progress) observer.progress(reported, pageCount);
       const bool cancel = observer.cancelRequested && observer.cancelRequested();
       lock.lock();
-      if (cancel && !s.stop) s.stop = outcome.cancelled = true;
-      s.allowed += finished;
+      if (cancel && !run.stop) run.stop = run.cancelled = true;
+      run.allowed += finished;
       s.workReady.notify_all();
       continue;
     }
     break;
   }
-  s.work = nullptr;
-  outcome.pagesDone = s.done;
-  const std::exception_ptr error = s.error;
-  s.error = nullptr;
+  s.runs.remove(&run);
+  // The workers this run held back may take another's pages now.
+  s.workReady.notify_all();
+  outcome.pagesDone = run.done;
+  outcome.cancelled = run.cancelled;
   lock.unlock();
-  if (error) std::rethrow_exception(error);
+  if (run.error) std::rethrow_exception(run.error);
   return outcome;
 }
 

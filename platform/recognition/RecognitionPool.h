@@ -12,6 +12,9 @@ namespace Recognition {
 struct CRunObserver {
   std::function<void(int done, int total)> progress;
   std::function<bool()> cancelRequested;
+  // Asked on the pool's own threads before each page of the run starts, so it must be safe to call from any thread:
+  // true, and no further page of the run starts. For a caller whose own thread is busy with other work meanwhile.
+  std::function<bool()> stopRequested;
 };
 
 struct CRunOutcome {
@@ -32,7 +35,8 @@ public:
   // Runs work(page, recognizer) for every page of 0 … pageCount − 1, each page wholly on one worker, and returns
   // when all are done or, after a cancel, when the pages already started are (at most one per worker starts after
   // the cancel was seen). A page's work may throw: no further page starts, and the first exception is thrown here
-  // once the workers are idle. One run at a time; starting another meanwhile is an internal error.
+  // once the run's pages on the workers are done. Runs from several threads share the workers, the pages of the run
+  // started first going first; a run started from a page's work is an internal error.
   CRunOutcome Run(int pageCount, const std::function<void(int page, CTextRecognizer& recognizer)>& work,
                   const CRunObserver& observer = {});
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <thread>
 #include <mutex>
@@ -38,6 +39,7 @@ TEST(RecognitionPool, EveryPageRunsOnceAndProgressReachesTheEnd) {
                                           EXPECT_EQ(total, 20);
                                           reported.push_back(done);
                                         },
+                                        {},
                                         {}});
   EXPECT_EQ(outcome.pagesDone, 20);
   EXPECT_FALSE(outcome.cancelled);
@@ -51,11 +53,61 @@ TEST(RecognitionPool, EveryPageRunsOnceAndProgressReachesTheEnd) {
 TEST(RecognitionPool, CancelStopsBeforeTheNextPages) {
   CRecognitionPool pool(2);
   std::atomic<int> started{0};
-  const CRunOutcome outcome = pool.Run(50, [&](int, CTextRecognizer&) { ++started; }, {{}, [&] { return true; }});
+  const CRunOutcome outcome = pool.Run(50, [&](int, CTextRecognizer&) { ++started; }, {{}, [&] { return true; }, {}});
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(outcome.pagesDone, started.load());
   // A page finishing is what lets the cancel be seen; the other worker may have started one more meanwhile.
   EXPECT_LE(started.load(), 1 + pool.GetWorkerCount());
+}
+
+// A run asked to stop on the pool's own threads starts no page at all, however many it has.
+TEST(RecognitionPool, AStopAskedBeforeEachPageStartsNoPage) {
+  CRecognitionPool pool(2);
+  std::atomic<int> started{0};
+  const CRunOutcome outcome = pool.Run(50, [&](int, CTextRecognizer&) { ++started; }, {{}, {}, [] { return true; }});
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.pagesDone, 0);
+  EXPECT_EQ(started.load(), 0);
+  EXPECT_EQ(pool.Run(3, [](int, CTextRecognizer&) {}).pagesDone, 3);
+}
+
+// Runs of two threads share the workers: a worker done with the first run's pages takes the second's while the first's
+// last page still runs (a caller hands over its next pages while the last ones are recognised).
+TEST(RecognitionPool, RunsOfTwoThreadsShareTheWorkers) {
+  CRecognitionPool pool(2);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<QString> order;
+  bool secondStarted = false, lastOfFirstBegun = false;
+  const auto note = [&](const QString& page) {
+    std::lock_guard lock(mutex);
+    order.push_back(page);
+    changed.notify_all();
+  };
+  std::thread first([&] {
+    pool.Run(3, [&](int page, CTextRecognizer&) {
+      note(QStringLiteral("first %1").arg(page));
+      if (page != 2) return;
+      // The first run's last page waits for a page of the second run: only another worker can run that one.
+      std::unique_lock lock(mutex);
+      lastOfFirstBegun = true;
+      changed.notify_all();
+      EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(120), [&] { return secondStarted; }));
+    });
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return lastOfFirstBegun; });
+  }
+  const CRunOutcome second = pool.Run(2, [&](int page, CTextRecognizer&) {
+    note(QStringLiteral("second %1").arg(page));
+    std::lock_guard lock(mutex);
+    secondStarted = true;
+    changed.notify_all();
+  });
+  first.join();
+  EXPECT_EQ(second.pagesDone, 2);
+  EXPECT_EQ(order.size(), 5u);
 }
 
 TEST(RecognitionPool, FailingPageStopsTheRunAndItsErrorReachesTheCaller) {

@@ -426,7 +426,7 @@ TEST_F(WorkerFlowInside, AWorkerAskedToEndMidTaskGivesItsTaskBackAndEndsCleanly)
 
 // A worker takes its next task, and reads that task's pages, while the pool recognises the pages of the last: held in
 // the middle of the first task's pages, it holds the second already, under the same ticket. Asked to end there, it
-// finishes the page at hand and gives both back: the first part-way, the second untouched.
+// finishes the pages at hand and gives both back.
 TEST_F(WorkerFlowInside, TheNextTaskIsTakenWhileTheLastIsRecognisedAndBothGoBackWhenTheWorkerEnds) {
   const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
   QList<QImage> notes;
@@ -439,29 +439,20 @@ TEST_F(WorkerFlowInside, TheNextTaskIsTakenWhileTheLastIsRecognisedAndBothGoBack
   const qint64 first = HoldMidRecognition(worker, 2);
   ASSERT_GT(first, 0) << worker.Log().toStdString();
   const QString held = QStringLiteral(
-      "SELECT count(*) FROM qv_tasks t WHERE t.project_id = %1 AND t.stage = 200 AND t.finished_at IS NULL "
-      "AND t.ticket_id = (SELECT ticket_id FROM qv_tasks WHERE id = %2)");
-  EXPECT_EQ(Count(held.arg(projectId).arg(first)), 2) << worker.Log().toStdString();
-  const QString second = QStringLiteral("(SELECT id FROM qv_tasks WHERE project_id = %1 AND stage = 200 AND id <> %2)")
-                             .arg(projectId)
-                             .arg(first);
+      "SELECT coalesce(max(t.id), 0) FROM qv_tasks t WHERE t.project_id = %1 AND t.stage = 200 AND "
+      "t.finished_at IS NULL AND t.id <> %2 AND t.ticket_id = (SELECT ticket_id FROM qv_tasks WHERE id = %2)");
+  const qint64 second = Count(held.arg(projectId).arg(first));
+  ASSERT_GT(second, 0) << worker.Log().toStdString();
   EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
   const QString log = worker.Log();
-  EXPECT_TRUE(log.contains(QStringLiteral("task %1 (recognition) of %2: given back").arg(first).arg(name)))
-      << log.toStdString();
-  const qint64 secondId = Count(QStringLiteral("SELECT ") + second);
-  EXPECT_TRUE(log.contains(
-      QStringLiteral("task %1 (recognition) of %2: given back, the worker stops (0 pages").arg(secondId).arg(name)))
-      << log.toStdString();
-  // Both back in their queue, for anyone to take; the second's documents as they came.
+  for (const qint64 task : {first, second})
+    EXPECT_TRUE(log.contains(QStringLiteral("task %1 (recognition) of %2: given back").arg(task).arg(name)))
+        << log.toStdString();
+  // Both back in their queue, for anyone to take.
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 200 AND "
                                  "ticket_id IS NULL AND finished_at IS NULL")
                       .arg(projectId)),
             2);
-  EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_field_values v JOIN $S.qv_documents d ON d.id = "
-                                 "v.document_id WHERE d.task_id = ") +
-                  second),
-            0);
 }
 
 // A worker cut off from the server in the middle of a task's pages sends nothing to the exceptions: the server
