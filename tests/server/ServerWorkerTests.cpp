@@ -498,7 +498,9 @@ TEST_F(WorkerFlowInside, ADocumentNoDefinitionTakesGoesToTheExceptionsWithTheRea
   CWorkerProcess worker(QStringLiteral("wtwo"), CWorkerProcess::Credentials);
   const QString atExceptions =
       QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 1000").arg(projectId);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(atExceptions) > 0; }, 240000)) << worker.Log().toStdString();
+  // The worker says where the task went once the server has it there: its line is waited for too.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(atExceptions) > 0 && worker.Log().contains(u": sent to"); }, 240000))
+      << worker.Log().toStdString();
   EXPECT_EQ(
       Admin()
           .Exec("SELECT comment FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(projectId)})
@@ -526,7 +528,13 @@ TEST_F(WorkerFlowInside, AnExportThatFailsSendsItsTaskToTheExceptionsWithTheProf
   CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
   const QString atExceptions =
       QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 1000").arg(projectId);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Count(atExceptions) > 0; }, 240000)) << worker.Log().toStdString();
+  // The worker says where the task went once the server has it there: its line is waited for too.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Count(atExceptions) > 0 && worker.Log().contains(QStringLiteral("(export) of %1: sent to").arg(name));
+      },
+      240000))
+      << worker.Log().toStdString();
   const QString comment =
       Admin()
           .Exec("SELECT comment FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(projectId)})
