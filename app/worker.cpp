@@ -705,9 +705,47 @@ private:
     return true;
   }
 
-  // Waits before the queues are asked again, and ends the wait at once when the program is to end.
+  // Waits before the queues are asked again: until the server tells of a task that came to wait, or for the poll's
+  // seconds at most (a server that cannot tell is asked then). Ends the wait at once when the program is to end.
   void Pause() {
-    for (int i = 0; i < m_pollSeconds * 10 && !Stopping(); ++i) QThread::msleep(100);
+    // However many notes come (a login may send them too), the queues are asked no oftener than this.
+    constexpr qint64 kLeastPauseMs = 50;
+    ListenForWork();
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 bound = qint64(m_pollSeconds) * 1000;
+    while (!Stopping() && waited.elapsed() < bound) {
+      // In steps, so that a stop is seen within one.
+      const int step = int(std::clamp<qint64>(bound - waited.elapsed(), 1, 100));
+      if (!m_told.IsOpen()) {
+        QThread::msleep(step);
+      } else if (m_told.WaitForNotification(step)) {
+        if (waited.elapsed() < kLeastPauseMs) QThread::msleep(kLeastPauseMs - waited.elapsed());
+        return;
+      }
+    }
+  }
+
+  // Listens on a connection of its own, with the login of a project open on the server, for the note the server sends
+  // when a task comes to wait. Tried again at most once a minute while it cannot be.
+  void ListenForWork() {
+    if (m_told.IsOpen() || (m_listenTried.isValid() && m_listenTried.elapsed() < 60000)) return;
+    m_listenTried.start();
+    for (auto& [address, project] : m_projects) {
+      Server::CPgLogin login;
+      QString name;
+      if (!project.connection || !Server::GetConnectionLogin(project.connection.Get(), login, name)) continue;
+      QString message;
+      try {
+        if (m_told.Connect(login, message) == Server::TPgConnectResult::Connected) {
+          m_told.Exec("LISTEN qv_task_waiting");
+          return;
+        }
+      } catch (const Server::CPgFailure&) {
+        // Asked at the poll's pace meanwhile.
+      }
+      m_told.Close();
+    }
   }
 
   QString m_address;
@@ -720,6 +758,9 @@ private:
   std::map<QString, CProject> m_projects;
   // The project whose recognition run is on the pool, or whose next task is read meanwhile.
   CProject* m_recognising = nullptr;
+  // Where the server tells of tasks that came to wait, and when listening there was last tried.
+  Server::CPgConnection m_told;
+  QElapsedTimer m_listenTried;
   std::optional<QStringList> m_listed;
   QString m_listingFailure;
 };

@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -199,7 +200,7 @@ private:
 class CWorkers {
 public:
   // Worker logins first .. first + count − 1.
-  CWorkers(const QString& name, int first, int count) {
+  CWorkers(const QString& name, int first, int count) : m_name(name) {
     const Qel::CPtr<IProject> local = ProjectOfNotes(name, count);
     m_address = local->UploadToServer(SetupStation(ServerAddress()).Get(), name).Q();
     local->CloseProject();
@@ -287,13 +288,31 @@ private:
     }
     QElapsedTimer clock;
     clock.start();
+    // When counting: per ticket (a worker), when it was first and last seen holding a task, in seconds after the
+    // first task was taken: how far the round's start and end spread over the workers.
+    std::map<qint64, std::pair<double, double>> held;
     // Tasks still to be worked; one sent to the exceptions is no longer waited for, and fails the run.
     while (Count("true") > 0) {
       if (clock.elapsed() > 1800000) Fail("the workers did not finish");
       ReadLogs();
+      if (CountStatements()) {
+        const Server::CPgResult rows = Admin().Exec(
+            "SELECT DISTINCT ticket_id FROM qv_tasks WHERE project_id = $1 AND stage = 200 AND ticket_id IS NOT NULL",
+            {QString::number(m_id)});
+        const double now = double(clock.nsecsElapsed()) / 1e9;
+        for (int i = 0; i < rows.Rows(); ++i) {
+          auto [it, added] = held.try_emplace(rows.Int(i, 0), now, now);
+          if (!added) it->second.second = now;
+        }
+      }
       QThread::msleep(10);
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (CountStatements() && count == kBatchesPerRound) {
+      std::printf("%s, %.2f s:", qPrintable(m_name), seconds);
+      for (const auto& [ticket, span] : held) std::printf(" [%.2f-%.2f s]", span.first, span.second);
+      std::printf("\n");
+    }
     if (Admin()
             .Exec("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND stage = 1000", {QString::number(m_id)})
             .Int(0, 0) > 0)
@@ -333,6 +352,7 @@ private:
     throw std::runtime_error(what);
   }
 
+  QString m_name;
   QString m_address;
   qint64 m_id = 0;
   std::vector<std::unique_ptr<QProcess>> m_processes;

@@ -203,6 +203,26 @@ void CPgConnection::Close() {
 
 bool CPgConnection::IsOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
 
+bool CPgConnection::WaitForNotification(int milliseconds) {
+  if (!m_conn || m_busy) return false;
+  const auto take = [this] {
+    bool any = false;
+    while (PGnotify* notification = PQnotifies(m_conn)) {
+      PQfreemem(notification);
+      any = true;
+    }
+    return any;
+  };
+  if (take()) return true;
+  pollfd fd{PQsocket(m_conn), POLLIN, 0};
+  if (fd.fd < 0 || poll(&fd, 1, std::max(0, milliseconds)) <= 0) return false;
+  if (!PQconsumeInput(m_conn)) {
+    Close();
+    return false;
+  }
+  return take();
+}
+
 TPgConnectResult CPgConnection::Connect(const CPgLogin& login, QString& message) {
   // A timer of the station may run while the connection is being made; it does not make a second one meanwhile.
   if (m_busy) {

@@ -114,6 +114,9 @@ public:
   CPgResult Exec(const char* sql, const QStringList& params = {});
   // Runs a script of several statements without parameters (a schema); a failure raises `CPgFailure`.
   void ExecScript(const QByteArray& script);
+  // Waits up to `milliseconds` for a notification on a channel the connection listens to (LISTEN): true when one
+  // came, all that came taken. False when none came, or the connection went meanwhile (it is then closed).
+  bool WaitForNotification(int milliseconds);
   // Runs the server's schema and its later steps (schema-N.sql) from folder, in order, as `scripts/server init`
   // does. Empty when all ran; otherwise the step that is missing. A failing step raises `CPgFailure`.
   QString ExecServerSchema(const QString& folder);

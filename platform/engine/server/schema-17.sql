@@ -84,7 +84,28 @@ BEGIN
                   AND NOT public.qv_held_by_others(p_project, p_batch, p_document), false);
 END $$;
 
--- Replaced functions take the settings every program function runs under again.
+-- ---- Workers told of work
+
+-- A worker with nothing to do asked the queues every few seconds: a batch sent to recognition waited up to that long
+-- before any worker took it, and a burst of tasks reached the workers one after the other. A task that comes to wait
+-- in a queue (made, given back, sent on) is now told on the channel `qv_task_waiting`, once per transaction, to
+-- whoever listens there; the workers listen and ask the queues at once. The note carries nothing (no project, no
+-- stage): a listener learns no more than that some task waits, and a login that sends the note itself only makes the
+-- workers ask the queues, which they do at a bounded pace.
+CREATE FUNCTION public.qv_tell_task_waiting() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF NEW.ticket_id IS NULL AND NEW.finished_at IS NULL THEN
+    PERFORM pg_notify('qv_task_waiting', '');
+  END IF;
+  RETURN NULL;
+END $$;
+ALTER FUNCTION public.qv_tell_task_waiting() OWNER TO qv_owner;
+REVOKE ALL ON FUNCTION public.qv_tell_task_waiting() FROM PUBLIC;
+CREATE TRIGGER qv_tasks_waiting AFTER INSERT OR UPDATE OF ticket_id, stage, finished_at ON public.qv_tasks
+  FOR EACH ROW EXECUTE FUNCTION public.qv_tell_task_waiting();
+
+-- Replaced and new functions take the settings every program function runs under.
 DO $$
 DECLARE
   f regprocedure;
