@@ -67,7 +67,7 @@ Qel::CPtr<IServerConnection> WorkerStation(const QString& address, const QString
 class CWorkerProcess {
 public:
   enum TPassword { PasswordFile, Credentials };
-  CWorkerProcess(const QString& user, TPassword password, int cores = 1) : m_user(user) {
+  CWorkerProcess(const QString& user, TPassword password, int cores = 1, int pollSeconds = 1) : m_user(user) {
     const QString folder = QvTest::NewTempDir();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"PGUSER", "PGPASSWORD", "PGPASSFILE", "PGDATABASE", "PGHOST", "CREDENTIALS_DIRECTORY"})
@@ -93,8 +93,8 @@ public:
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"),
-                    {QStringLiteral("--cores"), QString::number(cores), QStringLiteral("--poll"), QStringLiteral("1"),
-                     QStringLiteral("--user"), user, WorkerServer()});
+                    {QStringLiteral("--cores"), QString::number(cores), QStringLiteral("--poll"),
+                     QString::number(pollSeconds), QStringLiteral("--user"), user, WorkerServer()});
     EXPECT_TRUE(m_process.waitForStarted()) << m_process.errorString().toStdString();
   }
   ~CWorkerProcess() {
@@ -453,6 +453,26 @@ TEST_F(WorkerFlowInside, TheNextTaskIsTakenWhileTheLastIsRecognisedAndBothGoBack
                                  "ticket_id IS NULL AND finished_at IS NULL")
                       .arg(projectId)),
             2);
+}
+
+// An idle worker is told by the server that a task came to wait, and takes it at once: polling the queues once an
+// hour, it still recognises a batch sent after it found them empty.
+TEST_F(WorkerFlowInside, AnIdleWorkerTakesATaskAsSoonAsTheServerTellsOfIt) {
+  CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile, 1, 3600);
+  // It has asked the queues, found them empty and waits: its connection listens for the server's note.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'wone' AND "
+                                    "query = 'LISTEN qv_task_waiting'")) == 1;
+      },
+      120000))
+      << worker.Log().toStdString();
+  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+  SendNewBatch("Told", {QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, QPointF(1.0, 1.0), 0.0})});
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return worker.Log().contains(QStringLiteral("(recognition) of %1: completed").arg(name)); }, 240000))
+      << worker.Log().toStdString();
+  EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
 }
 
 // A worker cut off from the server in the middle of a task's pages sends nothing to the exceptions: the server
