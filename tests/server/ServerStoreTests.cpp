@@ -1186,6 +1186,17 @@ protected:
   void TearDown() override {
     if (workspace && workspace->IsOpen()) workspace->CloseProject();
   }
+  // The set-up user's login to the project's server, as the project store takes it.
+  Server::CPgLogin StoreLogin() const {
+    Server::CPgLogin login;
+    login.Host = QStringLiteral("localhost");
+    login.Port = qEnvironmentVariableIntValue("PGPORT");
+    login.Database = QStringLiteral("qvserver");
+    login.User = QStringLiteral("store_setup");
+    login.Password = QStringLiteral("store_setup-pass");
+    login.AnswerSeconds = answerSeconds;
+    return login;
+  }
   QStringList Batches() {
     QStringList names;
     const auto r =
@@ -1279,16 +1290,9 @@ TEST_F(ServerInsideProjectLink, AStoreCallWaitingForAStoppedServerLetsTheUIThrea
 }
 
 TEST_F(ServerInsideProjectLink, LettingARowsQueryGoAsksNothingOfAServerThatStoppedAnswering) {
-  Server::CPgLogin login;
-  login.Host = QStringLiteral("localhost");
-  login.Port = qEnvironmentVariableIntValue("PGPORT");
-  login.Database = QStringLiteral("qvserver");
-  login.User = QStringLiteral("store_setup");
-  login.Password = QStringLiteral("store_setup-pass");
-  login.AnswerSeconds = 1;
-  std::unique_ptr<Server::CServerProjectStore> store = Server::CServerProjectStore::Open(login, name, address);
-  // A statement with a value: the driver prepares it on the server, and asks the server to forget it when the
-  // query goes.
+  std::unique_ptr<Server::CServerProjectStore> store = Server::CServerProjectStore::Open(StoreLogin(), name, address);
+  // A statement with a value: the driver prepares it on the server, and the connection keeps the query it was
+  // prepared on; the rows handed out are apart from it.
   QSqlQuery rows = store->Exec("SELECT id, name FROM qv_batches WHERE name = ?", {QStringLiteral("Before")});
   CBackends backends("store_setup");
   backends.Stop();
@@ -1325,14 +1329,7 @@ protected:
     answerSeconds = 60;
     ServerInsideProjectLink::SetUp();
     if (IsSkipped()) return;
-    Server::CPgLogin login;
-    login.Host = QStringLiteral("localhost");
-    login.Port = qEnvironmentVariableIntValue("PGPORT");
-    login.Database = QStringLiteral("qvserver");
-    login.User = QStringLiteral("store_setup");
-    login.Password = QStringLiteral("store_setup-pass");
-    login.AnswerSeconds = answerSeconds;
-    store = Server::CServerProjectStore::Open(login, name, address);
+    store = Server::CServerProjectStore::Open(StoreLogin(), name, address);
   }
   void TearDown() override {
     store.reset();
