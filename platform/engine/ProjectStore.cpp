@@ -401,21 +401,33 @@ QSqlQuery CSqlProjectStore::Exec(const QString& sql, const QVariantList& values)
 }
 
 QSqlQuery CSqlProjectStore::ExecApart(const QString& sql, const QVariantList& values) {
-  QSqlQuery query(Database());
-  query.setForwardOnly(false);
   auto* rows = new CStoreRowsApart(Database().driver());
   QSqlQuery answer(rows);
   const QString statement = AdaptStatement(sql);
+  const bool direct = values.isEmpty() && !PreparesStatementsWithoutValues();
+  bool prepared = false;
+  QSqlQuery* lent = direct ? nullptr : LendQuery(statement, values.size(), prepared);
+  std::optional<QSqlQuery> own;
+  if (!lent) own.emplace(Database()).setForwardOnly(false);
+  QSqlQuery& query = lent ? *lent : *own;
   bool ok = false;
-  if (values.isEmpty() && !PreparesStatementsWithoutValues()) {
-    const bool reading = statement.startsWith(u"SELECT", Qt::CaseInsensitive);
-    ok = RunBounded([&] { return query.exec(statement) && rows->Take(query); }, reading);
-  } else if (RunBounded([&] { return query.prepare(statement); }, true)) {
-    for (const QVariant& v : values) query.addBindValue(v);
-    ok = RunBounded([&] { return query.exec() && rows->Take(query); });
+  try {
+    if (direct) {
+      const bool reading = statement.startsWith(u"SELECT", Qt::CaseInsensitive);
+      ok = RunBounded([&] { return query.exec(statement) && rows->Take(query); }, reading);
+    } else if (prepared || (prepared = RunBounded([&] { return query.prepare(statement); }, true))) {
+      for (const QVariant& v : values) query.addBindValue(v);
+      ok = RunBounded([&] { return query.exec() && rows->Take(query); });
+    }
+  } catch (...) {
+    if (lent) ReturnQuery(*lent, TLentRun::Interrupted, QSqlError());
+    throw;
   }
   const QSqlError error = query.lastError();
-  LetGo(query);
+  if (!lent)
+    LetGo(*own);
+  else if (ReturnQuery(*lent, !prepared ? TLentRun::NotPrepared : ok ? TLentRun::Ran : TLentRun::Failed, error))
+    return ExecApart(sql, values);
   if (!ok) RaiseDatabaseError(error);
   return answer;
 }

@@ -661,6 +661,15 @@ protected:
   CSqlProjectStore(const QString& connectionName, const QString& location);
   QSqlDatabase Database() const;
   [[noreturn]] virtual void RaiseDatabaseError(const class QSqlError& error) const;
+  // A database across the network may keep what it prepared, so that a statement run again is not prepared again:
+  // LendQuery hands out the query a statement with that many values runs on in ExecApart, `prepared` set when the
+  // statement is prepared on it already; null (the default) prepares it on a query of its own, let go after its run.
+  virtual QSqlQuery* LendQuery(const QString& statement, qsizetype values, bool& prepared) { return nullptr; }
+  // How the run of a lent query ended.
+  enum class TLentRun { NotPrepared, Failed, Ran, Interrupted };
+  // The lent query back once its statement ran, failed (with that error) or was never prepared, or when an error
+  // raised midway interrupted the run. True: the statement is to run once more (its preparation no longer fitted).
+  virtual bool ReturnQuery(QSqlQuery& query, TLentRun run, const class QSqlError& error) { return false; }
 
   QString m_connection;
   QString m_location;

@@ -1186,6 +1186,17 @@ protected:
   void TearDown() override {
     if (workspace && workspace->IsOpen()) workspace->CloseProject();
   }
+  // The set-up user's login to the project's server, as the project store takes it.
+  Server::CPgLogin StoreLogin() const {
+    Server::CPgLogin login;
+    login.Host = QStringLiteral("localhost");
+    login.Port = qEnvironmentVariableIntValue("PGPORT");
+    login.Database = QStringLiteral("qvserver");
+    login.User = QStringLiteral("store_setup");
+    login.Password = QStringLiteral("store_setup-pass");
+    login.AnswerSeconds = answerSeconds;
+    return login;
+  }
   QStringList Batches() {
     QStringList names;
     const auto r =
@@ -1279,16 +1290,9 @@ TEST_F(ServerInsideProjectLink, AStoreCallWaitingForAStoppedServerLetsTheUIThrea
 }
 
 TEST_F(ServerInsideProjectLink, LettingARowsQueryGoAsksNothingOfAServerThatStoppedAnswering) {
-  Server::CPgLogin login;
-  login.Host = QStringLiteral("localhost");
-  login.Port = qEnvironmentVariableIntValue("PGPORT");
-  login.Database = QStringLiteral("qvserver");
-  login.User = QStringLiteral("store_setup");
-  login.Password = QStringLiteral("store_setup-pass");
-  login.AnswerSeconds = 1;
-  std::unique_ptr<Server::CServerProjectStore> store = Server::CServerProjectStore::Open(login, name, address);
-  // A statement with a value: the driver prepares it on the server, and asks the server to forget it when the
-  // query goes.
+  std::unique_ptr<Server::CServerProjectStore> store = Server::CServerProjectStore::Open(StoreLogin(), name, address);
+  // A statement with a value: the driver prepares it on the server, and the connection keeps the query it was
+  // prepared on; the rows handed out are apart from it.
   QSqlQuery rows = store->Exec("SELECT id, name FROM qv_batches WHERE name = ?", {QStringLiteral("Before")});
   CBackends backends("store_setup");
   backends.Stop();
@@ -1315,6 +1319,209 @@ TEST_F(ServerInsideProjectLink, LettingARowsQueryGoAsksNothingOfAServerThatStopp
   changed.notify_all();
   rescue.join();
   EXPECT_FALSE(rescued) << "letting the query go waited for the stopped server";
+}
+
+// A server project's store opened on its own, with an answer time far longer than any of its calls: what its
+// connection keeps prepared, as the server itself lists it for that connection.
+class ServerInsideKeptStatements : public ServerInsideProjectLink {
+protected:
+  void SetUp() override {
+    answerSeconds = 60;
+    ServerInsideProjectLink::SetUp();
+    if (IsSkipped()) return;
+    store = Server::CServerProjectStore::Open(StoreLogin(), name, address);
+  }
+  void TearDown() override {
+    store.reset();
+    ServerInsideProjectLink::TearDown();
+  }
+  // The statement's preparations in the store's session (the driver names each one anew), and how often they ran.
+  struct CPrepared {
+    QStringList names;
+    qlonglong runs = 0;
+  };
+  CPrepared Prepared(QString statement) {
+    // As the driver sends it: its values numbered.
+    for (int n = 1; statement.contains(u'?'); ++n)
+      statement.replace(statement.indexOf(u'?'), 1, QStringLiteral("$%1").arg(n));
+    QSqlQuery q = store->Exec(
+        "SELECT name, generic_plans + custom_plans FROM pg_prepared_statements "
+        "WHERE right(statement, length(?::text)) = ? ORDER BY name",
+        {statement, statement});
+    CPrepared prepared;
+    while (q.next()) {
+      prepared.names << q.value(0).toString();
+      prepared.runs += q.value(1).toLongLong();
+    }
+    return prepared;
+  }
+  qlonglong Value(const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q = store->Exec(sql, values);
+    return q.next() ? q.value(0).toLongLong() : -1;
+  }
+
+  std::unique_ptr<Server::CServerProjectStore> store;
+};
+
+TEST_F(ServerInsideKeptStatements, AStatementRunAgainRunsOnItsOnePreparationThroughRollbacksAndFailures) {
+  const QString byName = QStringLiteral("SELECT count(*) FROM qv_batches WHERE name = ?");
+  for (int run = 0; run < 12; ++run)
+    EXPECT_EQ(Value(byName, {run % 2 ? QStringLiteral("Before") : QStringLiteral("Nobody")}), run % 2);
+  const CPrepared first = Prepared(byName);
+  ASSERT_EQ(first.names.size(), 1) << "prepared once and kept";
+  EXPECT_EQ(first.runs, 12);
+  // Its rows are apart: while they are read, the same statement runs again.
+  QSqlQuery outer = store->Exec("SELECT name FROM qv_batches WHERE id > ?", {0});
+  int batches = 0;
+  while (outer.next()) {
+    ++batches;
+    EXPECT_EQ(Value(byName, {outer.value(0)}), 1);
+  }
+  EXPECT_EQ(batches, 1);
+
+  // A transaction that fails and rolls back undoes no preparation: PREPARE is not transactional.
+  const QString division = QStringLiteral("SELECT 10 / ?::integer");
+  EXPECT_EQ(Value(division, {2}), 5);
+  const QStringList divisionNames = Prepared(division).names;
+  const QString inside = QStringLiteral("SELECT count(*) FROM qv_documents WHERE batch_id > ?");
+  QStringList insideNames;
+  {
+    Server::CServerProjectStore::CTransaction t(*store);
+    EXPECT_EQ(Value(inside, {0}), 0);
+    insideNames = Prepared(inside).names;
+    EXPECT_EQ(ErrorKeyOf([&] { Value(division, {0}); }), "ERR_EN_SERVER_ERROR");
+    EXPECT_EQ(ErrorKeyOf([&] { Value(byName, {QStringLiteral("Before")}); }), "ERR_EN_SERVER_ERROR")
+        << "the failed transaction refuses what follows";
+  }
+  EXPECT_EQ(Value(division, {5}), 2);
+  EXPECT_EQ(Value(inside, {0}), 0);
+  EXPECT_EQ(Value(byName, {QStringLiteral("Before")}), 1);
+  EXPECT_EQ(Prepared(byName).names, first.names);
+  EXPECT_EQ(Prepared(byName).runs, 12 + batches + 1);
+  EXPECT_EQ(divisionNames.size(), 1);
+  EXPECT_EQ(Prepared(division).names, divisionNames) << "the one that failed in the transaction too";
+  EXPECT_EQ(insideNames.size(), 1);
+  EXPECT_EQ(Prepared(inside).names, insideNames) << "the one prepared in the transaction that rolled back";
+}
+
+TEST_F(ServerInsideKeptStatements, AStatementWhosePreparationNoLongerFitsIsPreparedAnew) {
+  const QString row = QStringLiteral("SELECT * FROM qv_batches WHERE name = ?");
+  QSqlQuery q = store->Exec(row, {QStringLiteral("Before")});
+  const int columns = q.record().count();
+  ASSERT_GT(columns, 1);
+  // The session forgot what it prepared: run again on a new preparation.
+  store->Exec("DEALLOCATE ALL");
+  q = store->Exec(row, {QStringLiteral("Before")});
+  EXPECT_TRUE(q.next());
+  EXPECT_EQ(Prepared(row).names.size(), 1);
+  // A column added under a kept preparation: its rows no longer fit the kept plan, and a new one gives them.
+  const QString table = schema + QStringLiteral(".qv_batches");
+  Admin().Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN kept_test integer").arg(table).toUtf8().constData());
+  q = store->Exec(row, {QStringLiteral("Before")});
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.record().count(), columns + 1);
+  // Inside a transaction the server failed the transaction with the statement: that is said, not run again.
+  Admin().Exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN kept_test").arg(table).toUtf8().constData());
+  {
+    Server::CServerProjectStore::CTransaction t(*store);
+    EXPECT_EQ(ErrorKeyOf([&] { store->Exec(row, {QStringLiteral("Before")}); }), "ERR_EN_SERVER_ERROR");
+  }
+  q = store->Exec(row, {QStringLiteral("Before")});
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.record().count(), columns);
+  EXPECT_EQ(Prepared(row).names.size(), 1);
+}
+
+TEST_F(ServerInsideKeptStatements, AConnectionTheServerEndedIsMadeAgainWithoutWhatItsSessionPrepared) {
+  // A reading, and a write a set-up user makes without holding anything.
+  const QString read = QStringLiteral("SELECT count(*) FROM qv_meta WHERE key LIKE ?");
+  const QString write = QStringLiteral("INSERT INTO qv_meta (key, value) VALUES (?, ?)");
+  EXPECT_EQ(Value(read, {QStringLiteral("kept test %")}), 0);
+  store->Exec(write, {QStringLiteral("kept test 0"), QStringLiteral("before")});
+  const QStringList kept = Prepared(read).names + Prepared(write).names;
+  ASSERT_EQ(kept.size(), 2);
+  for (int cut = 1; cut <= 2; ++cut) {
+    const qlonglong backend = Value("SELECT pg_backend_pid()");
+    // Ended, and gone before the store's next statement.
+    Admin().Exec("SELECT pg_terminate_backend($1::integer, 60000)", {QString::number(backend)});
+    // The first statement after it is a kept one (a reading, then a write): it runs on a new connection.
+    if (cut == 1)
+      EXPECT_EQ(Value(read, {QStringLiteral("kept test %")}), 1);
+    else
+      store->Exec(write, {QStringLiteral("kept test 2"), QStringLiteral("after the cut")});
+    EXPECT_NE(Value("SELECT pg_backend_pid()"), backend);
+  }
+  store->Exec(write, {QStringLiteral("kept test 3"), QStringLiteral("after")});
+  EXPECT_EQ(Value(read, {QStringLiteral("kept test %")}), 3) << "each write once";
+  const QStringList now = Prepared(read).names + Prepared(write).names;
+  EXPECT_EQ(now.size(), 2) << "kept again on the new connection";
+  for (const QString& statement : now) EXPECT_FALSE(kept.contains(statement));
+}
+
+// What the server's end of a connection from this client port holds unread, in bytes; -1 when no such connection is
+// listed.
+qlonglong UnreadAtServer(int clientPort) {
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    QFile file(QString::fromLatin1(table));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    // "sl local_address rem_address st tx_queue:rx_queue …", addresses and queues in hexadecimal.
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() < 5) continue;
+      bool localOk = false, remoteOk = false;
+      const int local = fields[1].split(':').value(1).toInt(&localOk, 16);
+      const int remote = fields[2].split(':').value(1).toInt(&remoteOk, 16);
+      if (localOk && remoteOk && local == qEnvironmentVariableIntValue("PGPORT") && remote == clientPort)
+        return fields[4].split(':').value(1).toLongLong(nullptr, 16);
+    }
+  }
+  return -1;
+}
+
+TEST_F(ServerInsideKeptStatements, AStatementSentAsTheServerEndsItsSessionRunsOnceOnANewConnection) {
+  const QString read = QStringLiteral("SELECT count(*) FROM qv_meta WHERE key LIKE ?");
+  const QString write = QStringLiteral("INSERT INTO qv_meta (key, value) VALUES (?, ?)");
+  store->Exec(write, {QStringLiteral("kept test 0"), QStringLiteral("before")});
+  const qlonglong backend = Value("SELECT pg_backend_pid()");
+  const int clientPort = int(
+      Admin().Exec("SELECT client_port FROM pg_stat_activity WHERE pid = $1", {QString::number(backend)}).Int(0, 0));
+  ASSERT_EQ(UnreadAtServer(clientPort), 0);
+  // The backend stopped, then ended: it goes once the store's statement waits unread at it, and meets the end of its
+  // session before it reads the statement. The store had nothing from the server to tell it so beforehand.
+  ASSERT_EQ(kill(pid_t(backend), SIGSTOP), 0);
+  auto resumed = qScopeGuard([&] { kill(pid_t(backend), SIGCONT); });
+  Admin().Exec("SELECT pg_terminate_backend($1::integer)", {QString::number(backend)});
+  std::atomic<bool> sentFirst{false};
+  std::thread resume([&] {
+    QElapsedTimer waited;
+    waited.start();
+    while (UnreadAtServer(clientPort) <= 0 && waited.elapsed() < 60000) std::this_thread::yield();
+    sentFirst = UnreadAtServer(clientPort) > 0;
+    kill(pid_t(backend), SIGCONT);
+  });
+  EXPECT_EQ(ErrorKeyOf([&] {
+              store->Exec(write, {QStringLiteral("kept test 1"), QStringLiteral("as it ended")});
+            }),
+            "no error");
+  resume.join();
+  EXPECT_TRUE(sentFirst) << "the statement was sent before the backend went on";
+  EXPECT_NE(Value("SELECT pg_backend_pid()"), backend);
+  EXPECT_EQ(Value(read, {QStringLiteral("kept test %")}), 2) << "written once";
+}
+
+TEST_F(ServerInsideKeptStatements, AConnectionKeepsItsBoundOfStatementsAndLetsTheOnesUsedLongestAgoGo) {
+  const size_t bound = Server::CServerProjectStore::KeptStatements;
+  const auto numbered = [](size_t n) { return QStringLiteral("SELECT ?::bigint + %1").arg(n); };
+  for (size_t n = 0; n < bound + 12; ++n) ASSERT_EQ(Value(numbered(n), {1}), qlonglong(n + 1));
+  EXPECT_EQ(Value("SELECT count(*) FROM pg_prepared_statements WHERE ?::integer IS NOT NULL", {1}), qlonglong(bound));
+  EXPECT_EQ(Prepared(numbered(bound + 11)).names.size(), 1);
+  EXPECT_EQ(Prepared(numbered(0)).names.size(), 0);
+  // The one used longest ago is let go for each new one; one used again meanwhile stays.
+  const QStringList recent = Prepared(numbered(bound)).names;
+  EXPECT_EQ(Value(numbered(bound), {1}), qlonglong(bound + 1));
+  for (size_t n = 0; n < 20; ++n) EXPECT_EQ(Value(numbered(n), {2}), qlonglong(n + 2));
+  EXPECT_EQ(Value("SELECT count(*) FROM pg_prepared_statements WHERE ?::integer IS NOT NULL", {1}), qlonglong(bound));
+  EXPECT_EQ(Prepared(numbered(bound)).names, recent);
 }
 
 // A window of the station, counting the user's input it is given.

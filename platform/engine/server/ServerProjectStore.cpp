@@ -19,6 +19,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <libpq-fe.h>
 #include <sys/socket.h>
 
@@ -117,6 +118,16 @@ pg_conn* HandleOf(const QSqlDatabase& db) {
   return *static_cast<pg_conn* const*>(handle.constData());
 }
 
+// Whether the server said anything, or ended the connection, while this connection was idle: it does so only as it
+// ends the session (an administrator ended it, the server shuts down, the session was idle too long). Looked at without
+// reading, and without waiting.
+bool ServerSpokeWhileIdle(pg_conn* handle) {
+  if (!handle || PQstatus(handle) != CONNECTION_OK) return true;
+  char byte = 0;
+  const ssize_t got = ::recv(PQsocket(handle), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 }  // namespace
 
 CServerProjectStore::CServerProjectStore(const QString& connectionName, const QString& location, const CPgLogin& login,
@@ -130,6 +141,15 @@ CServerProjectStore::CServerProjectStore(const QString& connectionName, const QS
 CServerProjectStore::~CServerProjectStore() {
   // A worker's connection ends with its work: what its writes held goes back now.
   GiveBackHolds();
+  // The session's prepared statements end with it. Each kept query would ask the server to forget its statement as it
+  // goes, a wait each: it goes once the connection is closed and its driver gone, asking nothing.
+  {
+    QSqlDatabase db = Database();
+    if (db.isOpen()) db.close();
+  }
+  QSqlDatabase::removeDatabase(m_connection);
+  m_keptByStatement.clear();
+  m_kept.clear();
 }
 
 std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin& login, const QString& location,
@@ -375,6 +395,97 @@ bool CServerProjectStore::RunOnce(const std::function<bool()>& call) {
   return ok && !expired && !m_givenUp;
 }
 
+QSqlQuery* CServerProjectStore::LendQuery(const QString& statement, qsizetype values, bool& prepared) {
+  // While the UI thread waits for a call, a call made meanwhile is refused and must not touch a query the waiting
+  // one may use; a connection that went lost what it prepared, and a new one is made before the statement runs.
+  if (m_waiting || m_lost) return nullptr;
+  pg_conn* handle = HandleOf(Database());
+  std::list<CKeptQuery>::iterator kept;
+  const auto found = m_keptByStatement.constFind(statement);
+  if (found != m_keptByStatement.cend()) {
+    kept = found.value();
+    // The same statement in use further up the stack (a call made within another's) runs on a query of its own.
+    if (kept->lent || kept->values != values) return nullptr;
+    // A statement run on its kept preparation makes the call's first contact with the server, where a preparation
+    // that finds the connection gone runs again on a new one (RunBoundedCall). A connection the server is ending
+    // has said so by now, as a rule: the statement is prepared on a query of its own then.
+    if (kept->prepared && ServerSpokeWhileIdle(handle)) return nullptr;
+    m_kept.splice(m_kept.begin(), m_kept, kept);
+  } else {
+    // At the bound, the statement used longest ago (and not in use) is let go: the server forgets it.
+    while (m_kept.size() >= KeptStatements) {
+      const auto oldest = std::find_if(m_kept.rbegin(), m_kept.rend(), [](const CKeptQuery& k) { return !k.lent; });
+      if (oldest == m_kept.rend()) break;
+      std::unique_ptr<QSqlQuery> dropped = std::move(oldest->query);
+      m_keptByStatement.remove(oldest->statement);
+      m_kept.erase(std::next(oldest).base());
+      LetGo(*dropped);
+    }
+    if (m_lost) return nullptr;
+    kept = m_kept.emplace(m_kept.begin());
+    kept->statement = statement;
+    kept->query = std::make_unique<QSqlQuery>(Database());
+    kept->query->setForwardOnly(false);
+    kept->values = values;
+    kept->session = m_session;
+    m_keptByStatement.insert(statement, kept);
+  }
+  kept->lent = true;
+  kept->lentPrepared = prepared = kept->prepared;
+  kept->lentOutsideTransaction = !m_inTransaction && handle && PQtransactionStatus(handle) == PQTRANS_IDLE;
+  return kept->query.get();
+}
+
+bool CServerProjectStore::ReturnQuery(QSqlQuery& query, TLentRun run, const QSqlError& error) {
+  const auto kept = std::find_if(m_kept.begin(), m_kept.end(),
+                                 [&](const CKeptQuery& candidate) { return candidate.query.get() == &query; });
+  if (kept == m_kept.end()) Qel::GenerateInternalError();
+  kept->lent = false;
+  switch (run) {
+  case TLentRun::Ran:
+    // Run in this session: its preparation is there, whatever session it was lent in. The rows were copied apart:
+    // the driver's copy goes now rather than at the statement's next run (a kept query would hold a picture's bytes).
+    kept->prepared = true;
+    kept->session = m_session;
+    query.nextResult();
+    return false;
+  case TLentRun::Interrupted:
+    // Raised midway, perhaps before the statement was prepared: prepared anew before its next run.
+    kept->prepared = false;
+    return false;
+  case TLentRun::NotPrepared: {
+    // A statement whose preparation fails is not kept.
+    std::unique_ptr<QSqlQuery> dropped = std::move(kept->query);
+    m_keptByStatement.remove(kept->statement);
+    m_kept.erase(kept);
+    LetGo(*dropped);
+    return false;
+  }
+  case TLentRun::Failed:
+    break;
+  }
+  // A refusal leaves the preparation as it was: a statement that failed in a transaction stays kept, as PREPARE and
+  // DEALLOCATE are not undone by a rollback (nothing here follows the transactions). A statement whose kept
+  // preparation no longer fits (a table it reads changed its columns: "cached plan must not change result type"), or
+  // that the session forgot, is prepared anew before its next run: the driver lets the old preparation go first.
+  const QString state = error.nativeErrorCode();
+  const bool planGone = state == u"0A000" || state == u"26000";
+  const bool sessionEnded = state == u"57P01" || state == u"57P05";
+  kept->prepared = kept->session == m_session && !planGone && !sessionEnded && !m_lost;
+  // Run on its kept preparation, the statement made the call's first contact with the server. It runs once more,
+  // prepared anew, where that changed nothing: outside a transaction, its preparation refused as no longer fitting,
+  // or its session ended by the server before the statement could end (an administrator or the server's shutdown
+  // ended it, or it was idle too long: the session's end answered the statement, which was not committed). Inside a
+  // transaction the server has failed the transaction with it, which fails whole. A connection that ended
+  // otherwise (a cut, no answer, given up) may have run it, and is not asked again at once.
+  if (!kept->lentPrepared || !kept->lentOutsideTransaction || m_inTransaction) return false;
+  if (planGone) {
+    pg_conn* handle = HandleOf(Database());
+    return !m_lost && handle && PQtransactionStatus(handle) == PQTRANS_IDLE;
+  }
+  return sessionEnded && !m_noAnswer && !m_givenUp;
+}
+
 void CServerProjectStore::LetGo(QSqlQuery& query) {
   // A query made while another call waited never reached the server; on a connection that went, the driver's
   // request to forget the statement fails at once.
@@ -388,7 +499,23 @@ void CServerProjectStore::LetGo(QSqlQuery& query) {
   });
 }
 
+void CServerProjectStore::ForgetKeptQueries() {
+  ++m_session;
+  for (auto kept = m_kept.begin(); kept != m_kept.end();) {
+    // A query in use further up the stack is given back first (ReturnQuery): its session is no longer this one.
+    if (kept->lent) {
+      ++kept;
+      continue;
+    }
+    m_keptByStatement.remove(kept->statement);
+    // As LetGo on a connection that went: the driver's request to forget the statement fails at once.
+    kept->query.reset();
+    kept = m_kept.erase(kept);
+  }
+}
+
 void CServerProjectStore::Reconnect() {
+  ForgetKeptQueries();
   QSqlDatabase db = Database();
   db.close();
   if (!RunOffUIThread([&] { return db.open(); }, nullptr)) {

@@ -6,6 +6,8 @@
 #include "PgConnection.h"
 #include "ProjectStore.h"
 
+#include <QHash>
+#include <list>
 #include <map>
 
 class QThread;
@@ -58,6 +60,9 @@ public:
   static void Upload(CSqlProjectStore& source, const CPgLogin& login, const QString& project, const QString& location);
 
   ~CServerProjectStore() override;
+  // The statements a connection keeps prepared at most: the server holds each in the memory of the connection's
+  // session, for every station and worker connected.
+  static constexpr size_t KeptStatements = 128;
   // The station's connection to the server, whose ticket holds the batches and documents this station writes. The
   // server admits a station's writes only under a live ticket of its user: the station takes one as it opens the
   // project (without one, its first write takes it).
@@ -87,6 +92,8 @@ protected:
   bool RunBounded(const std::function<bool()>& call, bool repeatable) override;
   void LetGo(QSqlQuery& query) override;
   bool FetchesRowsWhileRead() const override { return false; }
+  QSqlQuery* LendQuery(const QString& statement, qsizetype values, bool& prepared) override;
+  bool ReturnQuery(QSqlQuery& query, TLentRun run, const QSqlError& error) override;
   // One bounded call; marks the connection lost (and tells the link) when it went, did not answer or the user gave
   // the wait up.
   bool RunOnce(const std::function<bool()>& call);
@@ -147,6 +154,26 @@ private:
   std::vector<QStringList> m_unreleased;
   void GiveBackHolds() noexcept;
   bool RunBoundedCall(const std::function<bool()>& call, bool repeatable);
+  // The queries of the statements with values this connection ran, each prepared once on the server and run again on
+  // its preparation, the one used last first (LendQuery, ReturnQuery).
+  struct CKeptQuery {
+    QString statement;
+    std::unique_ptr<QSqlQuery> query;
+    qsizetype values = 0;
+    // The statement is prepared on the query in this connection's session; otherwise it is prepared (anew) first.
+    bool prepared = false;
+    // Lent to a run further up the stack; it was prepared then, outside any transaction.
+    bool lent = false;
+    bool lentPrepared = false;
+    bool lentOutsideTransaction = false;
+    // The session (one per connection made) its preparation belongs to.
+    uint64_t session = 0;
+  };
+  std::list<CKeptQuery> m_kept;
+  QHash<QString, std::list<CKeptQuery>::iterator> m_keptByStatement;
+  uint64_t m_session = 0;
+  // The connection is made again: what the session that went prepared went with it.
+  void ForgetKeptQueries();
   // The statement being run changes rows (set as it is adapted, just before it runs).
   mutable bool m_writes = false;
 };
