@@ -251,6 +251,15 @@ protected:
   }
 
   // The set-up user adds a batch of the pages and sends it to recognition alone.
+  // Delivery notes filled in turn with the fillings there are, as a scanner gives them.
+  static QList<QImage> FilledNotes(int count) {
+    const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+    QList<QImage> notes;
+    for (int i = 0; i < count; ++i)
+      notes << QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
+                                {300, QPointF(1.0, 1.0), 0.0});
+    return notes;
+  }
   void SendNewBatch(const char* batchName, const QList<QImage>& pages) {
     Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     const Qel::CPtr<IServerConnection> connection = WorkerStation(address, QStringLiteral("wsetup"));
@@ -399,11 +408,7 @@ TEST_F(WorkerFlowInside, TwoWorkersRecogniseAndExportEveryDocumentOnceThoughOneI
 // A worker asked to end while it recognises ends after the page at hand and gives its task back to the queue, where
 // the pages it did not read wait for the next worker.
 TEST_F(WorkerFlowInside, AWorkerAskedToEndMidTaskGivesItsTaskBackAndEndsCleanly) {
-  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
-  QList<QImage> notes;
-  for (int i = 0; i < 4; ++i)
-    notes << QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
-                              {300, QPointF(1.0, 1.0), 0.0});
+  const QList<QImage> notes = FilledNotes(4);
   SendNewBatch("Long", notes);
   CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
   // Two pages not stored: the one at hand, which it finishes, and one it leaves.
@@ -428,11 +433,7 @@ TEST_F(WorkerFlowInside, AWorkerAskedToEndMidTaskGivesItsTaskBackAndEndsCleanly)
 // the middle of the first task's pages, it holds the second already, under the same ticket. Asked to end there, it
 // finishes the pages at hand and gives both back.
 TEST_F(WorkerFlowInside, TheNextTaskIsTakenWhileTheLastIsRecognisedAndBothGoBackWhenTheWorkerEnds) {
-  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
-  QList<QImage> notes;
-  for (int i = 0; i < 4; ++i)
-    notes << QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
-                              {300, QPointF(1.0, 1.0), 0.0});
+  const QList<QImage> notes = FilledNotes(4);
   SendNewBatch("First", notes);
   SendNewBatch("Second", notes.mid(0, 2));
   CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
@@ -475,16 +476,13 @@ TEST_F(WorkerFlowInside, AnIdleWorkerTakesATaskAsSoonAsTheServerTellsOfIt) {
   EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
 }
 
-// A worker cut off from the server in the middle of a task's pages sends nothing to the exceptions: the server
-// away is no fault of the documents. Once the server is back the worker opens the project again and the task, back
-// in its queue when the ticket expired, is done.
+// A worker cut off from the server in the middle of a task's pages, holding the next task too, sends nothing to the
+// exceptions: the server away is no fault of the documents. Once the server is back the worker opens the project
+// again and the tasks, back in their queue when the ticket expired, are done, every document once.
 TEST_F(WorkerFlowInside, AWorkerCutOffMidTaskSendsNothingToTheExceptionsAndWorksOnOnceTheServerIsBack) {
-  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
-  QList<QImage> notes;
-  for (int i = 0; i < 4; ++i)
-    notes << QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[size_t(i) % fillings.size()],
-                              {300, QPointF(1.0, 1.0), 0.0});
+  const QList<QImage> notes = FilledNotes(4);
   SendNewBatch("Cut", notes);
+  SendNewBatch("Next", notes.mid(0, 2));
   CWorkerProcess worker(QStringLiteral("wtwo"), CWorkerProcess::Credentials);
   // Held with two pages not stored, the server goes away: the page after the one at hand has no server to go to.
   const qint64 task = HoldMidRecognition(worker, 2);
@@ -503,9 +501,10 @@ TEST_F(WorkerFlowInside, AWorkerCutOffMidTaskSendsNothingToTheExceptionsAndWorks
   EXPECT_EQ(
       Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE project_id = %1 AND stage = 1000").arg(projectId)), 0);
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM $S.qv_documents WHERE is_recognized <> 0 AND is_exported <> 0")),
-            4);
-  EXPECT_EQ(ExportedFiles(), (QStringList{"Cut_cut1.csv", "Cut_cut2.csv", "Cut_cut3.csv", "Cut_cut4.csv"}));
-  EXPECT_EQ(ExportedPdfFiles(), 4);
+            6);
+  EXPECT_EQ(ExportedFiles(), (QStringList{"Cut_cut1.csv", "Cut_cut2.csv", "Cut_cut3.csv", "Cut_cut4.csv",
+                                          "Next_next1.csv", "Next_next2.csv"}));
+  EXPECT_EQ(ExportedPdfFiles(), 6);
   EXPECT_EQ(worker.Terminate(), 0) << log.toStdString();
 }
 
