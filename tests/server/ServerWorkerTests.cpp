@@ -429,14 +429,26 @@ TEST_F(WorkerFlowInside, AWorkerAskedToEndMidTaskGivesItsTaskBackAndEndsCleanly)
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM qv_tasks WHERE ticket_id IS NOT NULL")), 0);
 }
 
-// A worker takes its next task, and reads that task's pages, while the pool recognises the pages of the last: held in
-// the middle of the first task's pages, it holds the second already, under the same ticket. Asked to end there, it
-// finishes the pages at hand and gives both back.
-TEST_F(WorkerFlowInside, TheNextTaskIsTakenWhileTheLastIsRecognisedAndBothGoBackWhenTheWorkerEnds) {
+// An idle worker is told by the server that a task came to wait and takes it at once: polling the queues once an hour,
+// it recognises batches sent after it found them empty. It takes its next task, and reads that task's pages, while
+// the pool recognises the pages of the last: held in the middle of the first task's pages, it holds the second
+// already, under the same ticket. Asked to end there, it finishes the pages at hand and gives both back.
+TEST_F(WorkerFlowInside, AToldWorkerTakesTheNextTaskWhileTheLastIsRecognisedAndBothGoBackWhenItEnds) {
+  CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile, 1, 3600);
+  // It has asked the queues, found them empty and waits: its connection listens for the server's note.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'wone' AND "
+                                    "query = 'LISTEN qv_task_waiting'")) == 1;
+      },
+      120000))
+      << worker.Log().toStdString();
+  // Both sent while it is stopped, so that the second waits when it takes the first.
+  ASSERT_TRUE(worker.Freeze());
   const QList<QImage> notes = FilledNotes(4);
   SendNewBatch("First", notes);
   SendNewBatch("Second", notes.mid(0, 2));
-  CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile);
+  worker.Thaw();
   const qint64 first = HoldMidRecognition(worker, 2);
   ASSERT_GT(first, 0) << worker.Log().toStdString();
   const QString held = QStringLiteral(
@@ -454,26 +466,6 @@ TEST_F(WorkerFlowInside, TheNextTaskIsTakenWhileTheLastIsRecognisedAndBothGoBack
                                  "ticket_id IS NULL AND finished_at IS NULL")
                       .arg(projectId)),
             2);
-}
-
-// An idle worker is told by the server that a task came to wait, and takes it at once: polling the queues once an
-// hour, it still recognises a batch sent after it found them empty.
-TEST_F(WorkerFlowInside, AnIdleWorkerTakesATaskAsSoonAsTheServerTellsOfIt) {
-  CWorkerProcess worker(QStringLiteral("wone"), CWorkerProcess::PasswordFile, 1, 3600);
-  // It has asked the queues, found them empty and waits: its connection listens for the server's note.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = 'wone' AND "
-                                    "query = 'LISTEN qv_task_waiting'")) == 1;
-      },
-      120000))
-      << worker.Log().toStdString();
-  const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
-  SendNewBatch("Told", {QvTest::DrawPage(QvTest::DeliveryNote(), &fillings[0], {300, QPointF(1.0, 1.0), 0.0})});
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return worker.Log().contains(QStringLiteral("(recognition) of %1: completed").arg(name)); }, 240000))
-      << worker.Log().toStdString();
-  EXPECT_EQ(worker.Terminate(), 0) << worker.Log().toStdString();
 }
 
 // A worker cut off from the server in the middle of a task's pages, holding the next task too, sends nothing to the
