@@ -450,33 +450,39 @@ private:
         failures << ErrorText(e);
     }
     const QString unit = Counted(done, "document exported", "documents exported");
+    SendOn(project, *task, what, timer, away, whole, failures, unit);
+    // The project keeps every batch it has read: a worker that runs for weeks opens it afresh now and then.
+    if (++project.worked >= kTasksPerOpening && project.workspace) LetGo(project);
+    return true;
+  }
+
+  // Sends the task on as its work came out, and logs its line: back to its queue when the worker was cut off from it
+  // or is to end, to the exceptions with what failed, else on to the next stage. What failed is said where the task
+  // goes. A task that cannot be sent on (no longer this worker's, or the server out of reach) goes back to its queue
+  // when its ticket expires, and the project is let go.
+  void SendOn(CProject& project, IEnterpriseTask& task, const QString& what, const QElapsedTimer& timer,
+              const QString& away, bool whole, const QStringList& failures, const QString& unit) {
     QString outcome;
     try {
       if (!away.isEmpty()) {
         outcome = QStringLiteral("left: %1 (it goes back to its queue)").arg(away);
-        project.manager->ReturnTask(task.Get());
+        project.manager->ReturnTask(&task);
       } else if (!whole) {
-        project.manager->ReturnTask(task.Get());
+        project.manager->ReturnTask(&task);
         outcome = QStringLiteral("given back, the worker stops (%1)").arg(unit);
       } else if (!failures.isEmpty()) {
-        // What failed is said where the task goes.
         const QString reason = failures.join(QStringLiteral("; ")).left(2000);
-        project.manager->SendTaskToStage(task.Get(), 0, kStageExceptions, reason, -1);
+        project.manager->SendTaskToStage(&task, 0, kStageExceptions, reason, -1);
         outcome = QStringLiteral("sent to the exceptions: %1").arg(reason);
       } else {
-        project.manager->CompleteTask(task.Get());
+        project.manager->CompleteTask(&task);
         outcome = QStringLiteral("completed, %1").arg(unit);
       }
     } catch (const Qel::CException& e) {
-      // The task is no longer this worker's, or the server cannot be reached: it goes back to its queue when the
-      // ticket expires. The project is opened again at the next turn.
       outcome += (outcome.isEmpty() ? QString() : QStringLiteral("; ")) + ErrorText(e);
       LetGo(project);
     }
     Log(QStringLiteral("%1: %2 in %3 s").arg(what, outcome).arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
-    // The project keeps every batch it has read: a worker that runs for weeks opens it afresh now and then.
-    if (++project.worked >= kTasksPerOpening && project.workspace) LetGo(project);
-    return true;
   }
 
   // The task's documents of the batch: those the task holds.
@@ -640,30 +646,7 @@ private:
       }
     }
     const QString unit = Counted(done, "page recognized", "pages recognized");
-    QString outcome;
-    try {
-      if (!at.away.isEmpty()) {
-        outcome = QStringLiteral("left: %1 (it goes back to its queue)").arg(at.away);
-        project.manager->ReturnTask(at.task.Get());
-      } else if (!whole) {
-        project.manager->ReturnTask(at.task.Get());
-        outcome = QStringLiteral("given back, the worker stops (%1)").arg(unit);
-      } else if (!at.failures.isEmpty()) {
-        // What failed is said where the task goes.
-        const QString reason = at.failures.join(QStringLiteral("; ")).left(2000);
-        project.manager->SendTaskToStage(at.task.Get(), 0, kStageExceptions, reason, -1);
-        outcome = QStringLiteral("sent to the exceptions: %1").arg(reason);
-      } else {
-        project.manager->CompleteTask(at.task.Get());
-        outcome = QStringLiteral("completed, %1").arg(unit);
-      }
-    } catch (const Qel::CException& e) {
-      // The task is no longer this worker's, or the server cannot be reached: it goes back to its queue when the
-      // ticket expires. The project is opened again once nothing of it is worked.
-      outcome += (outcome.isEmpty() ? QString() : QStringLiteral("; ")) + ErrorText(e);
-      project.broken = true;
-    }
-    Log(QStringLiteral("%1: %2 in %3 s").arg(at.what, outcome).arg(double(at.timer.elapsed()) / 1000.0, 0, 'f', 1));
+    SendOn(project, *at.task, at.what, at.timer, at.away, whole, at.failures, unit);
     ++project.worked;
   }
 
