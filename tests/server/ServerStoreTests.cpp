@@ -1162,7 +1162,6 @@ protected:
     if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(answerSeconds);
     Admin();
     MakeUsers();
     // Each test's connections are its own: none of another test's backends are cut or stopped.
@@ -1175,6 +1174,8 @@ protected:
     address = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
     local->CloseProject();
     schema = ProjectSchema(name);
+    // The project was made under the usual answer time: a loaded machine took longer than a second for its upload.
+    Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(answerSeconds);
     connection = Connection(address, "store_setup");
     log = Qel::MakeObject<COfflineLog>();
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -1205,7 +1206,8 @@ protected:
     return names;
   }
 
-  int answerSeconds = 1;
+  // How long the station waits for the server's answers.
+  int answerSeconds = 60;
   QString name, address, schema;
   Qel::CPtr<IServerConnection> connection;
   Qel::CPtr<COfflineLog> log;
@@ -1236,7 +1238,16 @@ TEST_F(ServerInsideProjectLink, ACutConnectionGoesOfflineForBothAndTheNextWrites
   EXPECT_EQ(Batches(), (QStringList{"Renamed", "After"}));
 }
 
-TEST_F(ServerInsideProjectLink, AServerThatStopsAnsweringIsGivenUpInTimeAndTheProjectComesBack) {
+// The same, the station waiting a second for each answer: for a server that stops answering.
+class ServerInsideProjectLinkBriefly : public ServerInsideProjectLink {
+protected:
+  void SetUp() override {
+    answerSeconds = 1;
+    ServerInsideProjectLink::SetUp();
+  }
+};
+
+TEST_F(ServerInsideProjectLinkBriefly, AServerThatStopsAnsweringIsGivenUpInTimeAndTheProjectComesBack) {
   CBackends backends("store_setup");
   ASSERT_GE(backends.Count(), 2u);
   backends.Stop();
@@ -1258,7 +1269,8 @@ TEST_F(ServerInsideProjectLink, AServerThatStopsAnsweringIsGivenUpInTimeAndThePr
   EXPECT_EQ(Batches(), (QStringList{"Before", "Later"})) << "the given-up write left nothing behind";
 }
 
-TEST_F(ServerInsideProjectLink, AStoreCallWaitingForAStoppedServerLetsTheUIThreadRunAndRefusesCallsMadeMeanwhile) {
+TEST_F(ServerInsideProjectLinkBriefly,
+       AStoreCallWaitingForAStoppedServerLetsTheUIThreadRunAndRefusesCallsMadeMeanwhile) {
   CBackends backends("store_setup");
   ASSERT_GE(backends.Count(), 2u);
   backends.Stop();
@@ -1326,7 +1338,6 @@ TEST_F(ServerInsideProjectLink, LettingARowsQueryGoAsksNothingOfAServerThatStopp
 class ServerInsideKeptStatements : public ServerInsideProjectLink {
 protected:
   void SetUp() override {
-    answerSeconds = 60;
     ServerInsideProjectLink::SetUp();
     if (IsSkipped()) return;
     store = Server::CServerProjectStore::Open(StoreLogin(), name, address);
@@ -1539,13 +1550,7 @@ protected:
 };
 
 // The same, with an answer time far longer than any of its waits: what ends them is the user.
-class ServerInsideProjectWait : public ServerInsideProjectLink {
-protected:
-  void SetUp() override {
-    answerSeconds = 60;
-    ServerInsideProjectLink::SetUp();
-  }
-};
+class ServerInsideProjectWait : public ServerInsideProjectLink {};
 
 TEST_F(ServerInsideProjectWait, EscapeGivesUpTheWaitAndInputMeanwhileIsRefused) {
   CServerWaitInputWindow window;

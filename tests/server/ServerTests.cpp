@@ -54,7 +54,7 @@ const QStringList& NamedShares() {
       QStringLiteral("ServerInsideGuard.*:ServerInside/ServerInsideStores.*:ServerInsideRecognitionRun.*:"
                      "ServerInsideExceptionTasks.*"),
       QStringLiteral("ServerInsideProjects.*:ServerInsideTaskExplorer.*:ServerInsideProjectLink.*:"
-                     "ServerInsideTaskCompletion.*"),
+                     "ServerInsideProjectLinkBriefly.*:ServerInsideTaskCompletion.*"),
       QStringLiteral("ServerInsideSendToStage.*:ServerInsideQueues.*:ServerInsideStationWindow.*:ServerInsideOutage.*:"
                      "ServerInsideEditorTestDocument.*:ServerInsideTaskCompletionFlow.*:ServerInsideVerification.*:"
                      "ServerInsideCreateTaskUsers.*:ServerInsideCreateTaskUsersBriefly.*")};
