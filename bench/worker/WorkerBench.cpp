@@ -412,6 +412,10 @@ void PrintStatements() {
                              "ON r.oid = s.userid WHERE r.rolname LIKE 'bwork%'")
                          .Int(0, 0);
   std::printf("%8.2f calls a task in these, %.2f in all\n", calls / tasks, double(all) / tasks);
+  // Each connection made costs the server a process, a password exchange and its caches filled anew.
+  const qint64 sessions =
+      Admin().Exec("SELECT sessions FROM pg_stat_database WHERE datname = current_database()").Int(0, 0);
+  std::printf("%8.2f connections made a task worked (the benchmark's own among them)\n", double(sessions) / tasks);
   // The server's functions the statements call (the row rules' among them), by the time they took in all.
   const Server::CPgResult functions = Admin().Exec(
       "SELECT funcname, calls, round(total_time * 1000)::bigint, round(self_time * 1000)::bigint "
