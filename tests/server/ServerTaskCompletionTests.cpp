@@ -58,6 +58,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace QvServerTest {
@@ -803,8 +804,13 @@ TEST_F(ServerInsideRecognitionRun, PagesArrivingWhileAStoreWaitsForTheServerAreS
 TEST_F(ServerInsideRecognitionRun, AConnectionCutInTheMiddleOfARunEndsOrGoesOnAndASecondRunReadsWhatIsLeft) {
   Recognition::InstallBatchProcessor();
   const auto noProcessor = qScopeGuard([] { SetBatchProcessor(nullptr); });
+  // From a thread of its own, which the UI thread waits for without running events: asked on the UI thread, the
+  // server's answer is awaited running events, and the queued calls behind the one being delivered (the cut comes
+  // in the middle of its delivery) would run before it: the task's end before its last page.
   const auto cut = [] {
-    Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'tcomp_setup'");
+    std::thread([] {
+      Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'tcomp_setup'");
+    }).join();
   };
   struct CCutAfterFirstPage : IBatchProcessCallback {
     bool IsAborted(Qel::IObject*) override { return false; }
