@@ -12,8 +12,9 @@ namespace Recognition {
 struct CRunObserver {
   std::function<void(int done, int total)> progress;
   std::function<bool()> cancelRequested;
-  // Asked on the pool's own threads before each page of the run starts, so it must be safe to call from any thread:
-  // true, and no further page of the run starts. For a caller whose own thread is busy with other work meanwhile.
+  // Asked on the pool's own threads before each page of the run starts, under the pool's lock, so it must be safe to
+  // call from any thread and answer at once (a flag): true, and no further page of the run starts. For a caller whose
+  // own thread is busy with other work meanwhile.
   std::function<bool()> stopRequested;
 };
 

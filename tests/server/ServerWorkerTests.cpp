@@ -250,7 +250,6 @@ protected:
     setup->CloseProject();
   }
 
-  // The set-up user adds a batch of the pages and sends it to recognition alone.
   // Delivery notes filled in turn with the fillings there are, as a scanner gives them.
   static QList<QImage> FilledNotes(int count) {
     const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
@@ -260,6 +259,7 @@ protected:
                                 {300, QPointF(1.0, 1.0), 0.0});
     return notes;
   }
+  // The set-up user adds a batch of the pages and sends it to recognition alone.
   void SendNewBatch(const char* batchName, const QList<QImage>& pages) {
     Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     const Qel::CPtr<IServerConnection> connection = WorkerStation(address, QStringLiteral("wsetup"));
