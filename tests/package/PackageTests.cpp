@@ -61,23 +61,45 @@ CRun RunTool(const QString& program, const QStringList& arguments, int timeoutMs
 
 QString Tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
-// One look for a shown window of a program by its title: its id, or empty when there is none. xdotool walks every
-// window of the display and dies of an X error when one goes while it walks (a starting program makes and drops
-// windows); such a look saw nothing for certain, so it answers nothing.
-std::optional<QString> LookForWindow(const QString& xdotool, const QString& pid, const QString& title) {
-  const CRun look = RunTool(xdotool,
-                            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                             QStringLiteral("--pid"), pid, QStringLiteral("--name"), title},
-                            30000);
+// One walk of `xdotool search --all` over the display's windows: the ids of those the criteria match (none: an empty
+// list). xdotool dies of an X error when a window goes while it walks (a starting program makes and drops windows);
+// such a walk saw nothing for certain, so it answers nothing.
+std::optional<QStringList> SearchWindows(const QString& xdotool, const QStringList& criteria) {
+  const CRun look = RunTool(xdotool, QStringList{QStringLiteral("search"), QStringLiteral("--all")} + criteria, 30000);
+  if (!look.finished) return std::nullopt;
   const QStringList lines = look.output.split(u'\n', Qt::SkipEmptyParts);
   if (look.exitCode == 0 && !lines.isEmpty()) {
-    bool number = false;
-    lines.first().trimmed().toULongLong(&number);
-    if (number) return lines.first().trimmed();
+    QStringList ids;
+    for (const QString& line : lines) {
+      bool number = false;
+      line.trimmed().toULongLong(&number);
+      if (!number) return std::nullopt;
+      ids.append(line.trimmed());
+    }
+    return ids;
   }
   // Nothing found: exit status 1 and not a word said.
-  if (look.finished && look.exitCode == 1 && look.output.trimmed().isEmpty()) return QString();
+  if (look.exitCode == 1 && look.output.trimmed().isEmpty()) return QStringList();
   return std::nullopt;
+}
+
+// The ids a search matches, walked again while a window going in the middle of the walk spoiled it; nothing when no
+// walk went through before the deadline.
+std::optional<QStringList> SearchWindowsSurely(const QString& xdotool, const QStringList& criteria, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  for (;;) {
+    if (std::optional<QStringList> ids = SearchWindows(xdotool, criteria)) return ids;
+    if (deadline.hasExpired()) return std::nullopt;
+  }
+}
+
+// One look for a shown window of a program by its title: its id, empty when there is none, or nothing when the look
+// saw nothing for certain.
+std::optional<QString> LookForWindow(const QString& xdotool, const QString& pid, const QString& title) {
+  const std::optional<QStringList> ids = SearchWindows(
+      xdotool, {QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid, QStringLiteral("--name"), title});
+  if (!ids) return std::nullopt;
+  return ids->isEmpty() ? QString() : ids->first();
 }
 
 // X tells no other program when a window is shown or goes: the looking is the wait, bounded by the deadline.
@@ -907,12 +929,12 @@ TEST_F(DebianPackages, TheProgramStartsThroughItsDesktopEntryWithAFileOrFromTheM
       quorvant.waitForFinished();
       FAIL() << "the project's main window was not shown: " << quorvant.readAll().toStdString();
     }
-    const CRun classed = RunTool(xdotool,
-                                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"), pid,
-                                  QStringLiteral("--class"), QStringLiteral("^%1$").arg(windowClass)},
-                                 30000);
-    EXPECT_TRUE(classed.output.split(u'\n', Qt::SkipEmptyParts).contains(window))
-        << "the window's class is not " << windowClass.toStdString() << ": " << classed.output.toStdString();
+    const std::optional<QStringList> classed = SearchWindowsSurely(
+        xdotool, {QStringLiteral("--pid"), pid, QStringLiteral("--class"), QStringLiteral("^%1$").arg(windowClass)},
+        30000);
+    ASSERT_TRUE(classed) << "no search of the program's windows by their class went through";
+    EXPECT_TRUE(classed->contains(window))
+        << "the window's class is not " << windowClass.toStdString() << ": " << classed->join(u' ').toStdString();
     const auto [ended, output] = EndByItsKey(xdotool, window, quorvant);
     ASSERT_TRUE(ended) << "the program did not end on Ctrl+Q: " << output;
     EXPECT_EQ(quorvant.exitCode(), 0) << output;
