@@ -808,9 +808,20 @@ TEST_F(ServerInsideRecognitionRun, AConnectionCutInTheMiddleOfARunEndsOrGoesOnAn
   // server's answer is awaited running events, and the queued calls behind the one being delivered (the cut comes
   // in the middle of its delivery) would run before it: the task's end before its last page.
   const auto cut = [] {
-    std::thread([] {
-      Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'tcomp_setup'");
+    qint64 ended = 0;
+    QString failure;
+    std::thread([&] {
+      try {
+        ended = Admin()
+                    .Exec(
+                        "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) FROM pg_stat_activity "
+                        "WHERE usename = 'tcomp_setup'")
+                    .Int(0, 0);
+      } catch (const Server::CPgFailure& error) {
+        failure = error.Message;
+      }
     }).join();
+    EXPECT_GE(ended, 1) << "the cut ended none of the station's connections " << failure.toStdString();
   };
   struct CCutAfterFirstPage : IBatchProcessCallback {
     bool IsAborted(Qel::IObject*) override { return false; }
