@@ -37,6 +37,19 @@ TEST(Dll, LoadsALibraryAndResolvesItsFunctions) {
   }
 }
 
+// An internal error is shown to users and sent in reports: it names the source by its place in the tree, never by a
+// folder of the machine that built the program.
+TEST(Dll, AnInternalErrorNamesItsSourceRelativeToTheTree) {
+  try {
+    CDll().GetProcAddress("cos");
+    ADD_FAILURE() << "an unloaded library resolved a function";
+  } catch (const CInternalError& e) {
+    EXPECT_EQ(e.SourcePath(), CUnicodeString("platform/qel/QelSystem.cpp"));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QV_SOURCE_DIR "/") + e.SourcePath().Q())) << e.SourcePath();
+    EXPECT_FALSE(e.GetMessageText().Q().contains(QStringLiteral(QV_SOURCE_DIR))) << e.GetMessageText();
+  }
+}
+
 TEST(Dll, MissingLibrariesRaiseTheLoadErrorWithTheName) {
   for (int mode : {0, 1}) {
     try {
