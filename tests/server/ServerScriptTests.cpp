@@ -44,6 +44,17 @@ struct CRun {
 // What the script said on standard error, line by line.
 QStringList ErrorLines(const CRun& run) { return run.all.mid(run.out.size()).split(u'\n', Qt::SkipEmptyParts); }
 
+// What a script said once it ended. It is waited for as long as it takes (the entry's time limit bounds a hang): a
+// loaded machine's init took over two minutes, and a wait that gave up read the running script's exit code as 0.
+CRun Ended(QProcess& process) {
+  const bool ended = process.waitForFinished(-1);
+  const QString out = QString::fromUtf8(process.readAllStandardOutput());
+  const QString all = out + QString::fromUtf8(process.readAllStandardError());
+  if (!ended || process.exitStatus() != QProcess::NormalExit)
+    return {-1, out, all + QStringLiteral("\n(the script did not end normally: %1)").arg(process.errorString())};
+  return {process.exitCode(), out, all};
+}
+
 CRun RunScript(const QStringList& args, const QByteArray& input = {},
                const QString& script = QStringLiteral(QV_SOURCE_DIR "/scripts/server")) {
   QProcess process;
@@ -54,9 +65,7 @@ CRun RunScript(const QStringList& args, const QByteArray& input = {},
   process.start(script, args);
   process.write(input);
   process.closeWriteChannel();
-  process.waitForFinished(120000);
-  const QString out = QString::fromUtf8(process.readAllStandardOutput());
-  return {process.exitCode(), out, out + QString::fromUtf8(process.readAllStandardError())};
+  return Ended(process);
 }
 
 // A server made by `scripts/server init` from a copy of the checkout (CopyCheckout) in a folder of its own, with the
@@ -611,9 +620,7 @@ CRun AsServersAccount(const CScriptServer& server, const QByteArray& sql) {
   process.start(geteuid() == 0 ? QStringLiteral("runuser") : command.takeFirst(), command);
   process.write(sql);
   process.closeWriteChannel();
-  process.waitForFinished(120000);
-  const QString out = QString::fromUtf8(process.readAllStandardOutput());
-  return {process.exitCode(), out, out + QString::fromUtf8(process.readAllStandardError())};
+  return Ended(process);
 }
 
 // A server of the fourteenth step, whose project's tables took the project store's steps up to its twelfth, with what
