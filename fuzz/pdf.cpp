@@ -1,5 +1,5 @@
 // PDF files brought into a batch: what the program's PDF reader does with them in its own process (open, each page's
-// size, each page drawn as the engine asks for it: within the image limit, at 300 dpi).
+// size, each page drawn as the engine asks for it: within the image limit, at 300 dpi, a large page in bands).
 
 #include "FuzzSupport.h"
 #include "PdfPageReader.h"
@@ -8,12 +8,14 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <vector>
 
 QV_FUZZ_TARGET(pdf) {
   QvFuzz::Start(16);
   PdfPages::CPdfPageReader reader;
   if (reader.Open(QvFuzz::Bytes(data, size), {}) != PdfPages::TOpened::Opened) return 0;
   const double limit = double(QImageReader::allocationLimit()) * 1024 * 1024;
+  std::vector<unsigned char> pixels;
   // The engine refuses a file past its page bound before it asks for a page; a few pages show the drawing.
   for (int page = 0; page < std::min(reader.PageCount(), 8); ++page) {
     const QSizeF points = reader.PagePoints(page);
@@ -21,7 +23,9 @@ QV_FUZZ_TARGET(pdf) {
                  height = PdfPages::PdfPixelsAlong(points.height(), 300);
     // A page the engine refuses by its size is never drawn.
     if (!(width >= 1 && height >= 1) || width * height * 4 > limit) continue;
-    (void)reader.Draw(page, 300);
+    pixels.resize(size_t(PdfPages::CPdfPageReader::DrawBytes(points, 300)));
+    // Every other page in bands, as the engine draws a large one.
+    (void)reader.Draw(page, 300, page % 2 ? std::max(1, int(height) / 3) : 0, pixels.data(), pixels.size());
   }
   return 0;
 }
