@@ -18,7 +18,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,10 +104,11 @@ bool ReadU64(uint64_t& value) {
 }
 
 // The memory file the pages are drawn into, as the engine sent it with its request (the request's size field is read
-// in the same call, which takes the descriptor that came with it).
-class CPixels {
+// in the same call, which takes the descriptor that came with it). The pages are written into it, not mapped: the
+// engine reads them where they lie, and this process holds none of them in its own memory.
+class CPixels : public PdfPages::IPageSink {
 public:
-  ~CPixels() { Let(); }
+  ~CPixels() override { Let(); }
   bool Take() {
     char bytes[8];
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
@@ -125,35 +125,61 @@ public:
       if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
           header->cmsg_len == CMSG_LEN(sizeof(int)))
         std::memcpy(&descriptor, CMSG_DATA(header), sizeof descriptor);
-    if (got <= 0) return false;
-    // The rest of the size, should the socket have parted it.
-    if (got < ssize_t(sizeof bytes) && !ReadExactly(bytes + got, sizeof bytes - size_t(got))) return false;
     Let();
+    if (got <= 0) {
+      if (descriptor >= 0) ::close(descriptor);
+      return false;
+    }
+    // The rest of the size, should the socket have parted it.
+    if (got < ssize_t(sizeof bytes) && !ReadExactly(bytes + got, sizeof bytes - size_t(got))) {
+      if (descriptor >= 0) ::close(descriptor);
+      return false;
+    }
     const uint64_t size = PdfPages::ReadU64(bytes);
     struct stat status {};
-    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || uint64_t(status.st_size) < size || size == 0 ||
-        size > uint64_t(std::numeric_limits<ssize_t>::max())) {
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || uint64_t(status.st_size) < size || size == 0) {
       if (descriptor >= 0) ::close(descriptor);
       return true;
     }
-    void* mapped = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
-    ::close(descriptor);
-    if (mapped == MAP_FAILED) return true;
-    m_bytes = static_cast<unsigned char*>(mapped);
-    m_size = size_t(size);
+    m_descriptor = descriptor;
+    m_size = size;
     return true;
   }
-  unsigned char* Bytes() const { return m_bytes; }
-  size_t Size() const { return m_size; }
+  bool Held() const { return m_descriptor >= 0; }
+  uint64_t Size() const { return m_size; }
+  bool Write(uint64_t offset, const unsigned char* bytes, size_t size) override {
+    if (offset > m_size || size > m_size - offset) return false;
+    while (size > 0) {
+      const ssize_t put = ::pwrite(m_descriptor, bytes, size, off_t(offset));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      bytes += put;
+      offset += uint64_t(put);
+      size -= size_t(put);
+    }
+    return true;
+  }
+  bool Read(uint64_t offset, unsigned char* bytes, size_t size) override {
+    if (offset > m_size || size > m_size - offset) return false;
+    while (size > 0) {
+      const ssize_t got = ::pread(m_descriptor, bytes, size, off_t(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      bytes += got;
+      offset += uint64_t(got);
+      size -= size_t(got);
+    }
+    return true;
+  }
 
 private:
   void Let() {
-    if (m_bytes) ::munmap(m_bytes, m_size);
-    m_bytes = nullptr;
+    if (m_descriptor >= 0) ::close(m_descriptor);
+    m_descriptor = -1;
     m_size = 0;
   }
-  unsigned char* m_bytes = nullptr;
-  size_t m_size = 0;
+  int m_descriptor = -1;
+  uint64_t m_size = 0;
 };
 
 // Reads a file and opens it, answering what the engine waits for; false when the request cannot be read.
@@ -195,14 +221,13 @@ bool OpenFile(std::unique_ptr<PdfPages::CPdfPageReader>& reader) {
   return true;
 }
 
-bool DrawPage(PdfPages::CPdfPageReader* reader, const CPixels& pixels) {
+bool DrawPage(PdfPages::CPdfPageReader* reader, CPixels& pixels) {
   uint32_t page = 0, dpi = 0, bandRows = 0;
   if (!ReadU32(page) || !ReadU32(dpi) || !ReadU32(bandRows) || dpi == 0 || dpi > 4800) return false;
-  const std::optional<PdfPages::CDrawnPage> drawn =
-      reader && pixels.Bytes() && page < uint32_t(reader->PageCount())
-          ? reader->Draw(int(page), int(dpi), int(std::min<uint32_t>(bandRows, 1u << 30)), pixels.Bytes(),
-                         pixels.Size())
-          : std::nullopt;
+  std::optional<PdfPages::CDrawnPage> drawn;
+  if (reader && pixels.Held() && page < uint32_t(reader->PageCount()) &&
+      PdfPages::CPdfPageReader::DrawBytes(reader->PagePoints(int(page)), int(dpi)) <= pixels.Size())
+    drawn = reader->Draw(int(page), int(dpi), int(std::min<uint32_t>(bandRows, 1u << 30)), pixels);
   if (!drawn) return SendStatus(PdfPages::ST_Failed);
   QByteArray answer;
   PdfPages::AppendU32(answer, PdfPages::ST_Done);
@@ -240,7 +265,7 @@ int main(int argc, char** argv) {
       answered = OpenFile(reader);
       break;
     case PdfPages::RQ_Pixels:
-      answered = pixels.Take() && SendStatus(pixels.Bytes() ? PdfPages::ST_Done : PdfPages::ST_Failed);
+      answered = pixels.Take() && SendStatus(pixels.Held() ? PdfPages::ST_Done : PdfPages::ST_Failed);
       break;
     case PdfPages::RQ_Draw:
       answered = DrawPage(reader.get(), pixels);

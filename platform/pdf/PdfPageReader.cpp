@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace PdfPages {
 
@@ -49,10 +50,11 @@ QPdfDocumentRenderOptions BandOptions(QSizeF points, int width, int height, int 
   return options;
 }
 
-// Qt's pixels as they lie on white paper: what a pixel leaves uncovered (its alpha short of opaque) is white.
-inline uchar OnPaper(int colour, int alpha, bool premultiplied) {
+// A channel of Qt's pixel as it lies on white paper: what the pixel leaves uncovered (its alpha short of opaque) is
+// white. Without a branch, so that a row goes at the pace of memory.
+inline uchar OnPaper(uint32_t colour, uint32_t alpha, bool premultiplied) {
   if (premultiplied) return uchar(colour + 255 - alpha);
-  const int covered = (255 - colour) * alpha + 128;
+  const uint32_t covered = (255 - colour) * alpha + 128;
   return uchar(255 - ((covered + (covered >> 8)) >> 8));
 }
 
@@ -69,33 +71,67 @@ bool AllGrey(const QImage& image) {
   return true;
 }
 
-// The rows of a picture Qt drew, on paper, into `out` from row `top` on: one byte a pixel (only for a picture of
-// greys) or three.
-void PutOnPaper(const QImage& image, int bytesPerPixel, size_t rowBytes, int top, uchar* out) {
-  const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
-  const bool opaque = image.format() == QImage::Format_RGB32;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    uchar* row = out + size_t(top + y) * rowBytes;
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb pixel = pixels[x];
-      const int alpha = opaque ? 255 : qAlpha(pixel);
-      if (bytesPerPixel == 1) {
-        row[x] = alpha == 255 ? uchar(qBlue(pixel)) : OnPaper(qBlue(pixel), alpha, premultiplied);
-        continue;
-      }
-      uchar* at = row + size_t(x) * 3;
-      if (alpha == 255) {
-        at[0] = uchar(qRed(pixel));
-        at[1] = uchar(qGreen(pixel));
-        at[2] = uchar(qBlue(pixel));
-      } else {
-        at[0] = OnPaper(qRed(pixel), alpha, premultiplied);
-        at[1] = OnPaper(qGreen(pixel), alpha, premultiplied);
-        at[2] = OnPaper(qBlue(pixel), alpha, premultiplied);
-      }
+template <int BytesPerPixel, bool Premultiplied, bool Opaque>
+void RowOnPaper(const QRgb* pixels, int width, uchar* row) {
+  for (int x = 0; x < width; ++x) {
+    const QRgb pixel = pixels[x];
+    const uint32_t alpha = Opaque ? 255u : pixel >> 24;
+    if constexpr (BytesPerPixel == 1) {
+      row[x] = OnPaper(pixel & 0xff, alpha, Premultiplied);
+    } else {
+      row[size_t(x) * 3] = OnPaper((pixel >> 16) & 0xff, alpha, Premultiplied);
+      row[size_t(x) * 3 + 1] = OnPaper((pixel >> 8) & 0xff, alpha, Premultiplied);
+      row[size_t(x) * 3 + 2] = OnPaper(pixel & 0xff, alpha, Premultiplied);
     }
   }
+}
+
+template <int BytesPerPixel>
+void RowOnPaper(const QImage& image, int y, uchar* row) {
+  const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  switch (image.format()) {
+  case QImage::Format_ARGB32_Premultiplied:
+    return RowOnPaper<BytesPerPixel, true, false>(pixels, image.width(), row);
+  case QImage::Format_RGB32:
+    return RowOnPaper<BytesPerPixel, true, true>(pixels, image.width(), row);
+  default:
+    return RowOnPaper<BytesPerPixel, false, false>(pixels, image.width(), row);
+  }
+}
+
+// The rows of a picture Qt drew, on paper, into the sink from row `top` on: one byte a pixel (only for a picture of
+// greys) or three. They go a share of rows at a time.
+bool PutOnPaper(const QImage& image, int bytesPerPixel, size_t rowBytes, int top, IPageSink& sink) {
+  const int rowsAtOnce = int(std::clamp<size_t>((1u << 20) / rowBytes, 1, size_t(image.height())));
+  std::vector<uchar> rows(rowBytes * size_t(rowsAtOnce), 0);
+  for (int first = 0; first < image.height(); first += rowsAtOnce) {
+    const int count = std::min(rowsAtOnce, image.height() - first);
+    for (int y = 0; y < count; ++y) {
+      uchar* row = rows.data() + size_t(y) * rowBytes;
+      if (bytesPerPixel == 1)
+        RowOnPaper<1>(image, first + y, row);
+      else
+        RowOnPaper<3>(image, first + y, row);
+    }
+    if (!sink.Write(uint64_t(top + first) * rowBytes, rows.data(), rowBytes * size_t(count))) return false;
+  }
+  return true;
+}
+
+// A page of greys written in colour, packed to a byte a pixel where it lies: each row's grey bytes lie before its
+// colour bytes, so that no row is written over before it is read.
+bool PackGrey(int width, int height, size_t colourRow, size_t greyRow, IPageSink& sink) {
+  const int rowsAtOnce = int(std::clamp<size_t>((1u << 20) / colourRow, 1, size_t(height)));
+  std::vector<uchar> colour(colourRow * size_t(rowsAtOnce)), grey(greyRow * size_t(rowsAtOnce), 0);
+  for (int first = 0; first < height; first += rowsAtOnce) {
+    const int count = std::min(rowsAtOnce, height - first);
+    if (!sink.Read(uint64_t(first) * colourRow, colour.data(), colourRow * size_t(count))) return false;
+    for (int y = 0; y < count; ++y)
+      for (int x = 0; x < width; ++x)
+        grey[size_t(y) * greyRow + size_t(x)] = colour[size_t(y) * colourRow + size_t(x) * 3];
+    if (!sink.Write(uint64_t(first) * greyRow, grey.data(), greyRow * size_t(count))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -136,11 +172,10 @@ uint64_t CPdfPageReader::DrawBytes(QSizeF points, int dpi) {
   return PdfRowBytes(uint64_t(width), 3) * uint64_t(height);
 }
 
-std::optional<CDrawnPage> CPdfPageReader::Draw(int page, int dpi, int bandRows, unsigned char* pixels, size_t size) {
+std::optional<CDrawnPage> CPdfPageReader::Draw(int page, int dpi, int bandRows, IPageSink& sink) {
   if (!m_document || page < 0 || page >= m_document->pageCount()) return std::nullopt;
   const QSizeF points = m_document->pagePointSize(page);
-  const uint64_t needed = DrawBytes(points, dpi);
-  if (needed == 0 || needed > size) return std::nullopt;
+  if (DrawBytes(points, dpi) == 0) return std::nullopt;
   CDrawnPage drawn;
   drawn.width = int(PdfPixelsAlong(points.width(), dpi));
   drawn.height = int(PdfPixelsAlong(points.height(), dpi));
@@ -158,11 +193,10 @@ std::optional<CDrawnPage> CPdfPageReader::Draw(int page, int dpi, int bandRows, 
     if (!usable(image, drawn.height)) return std::nullopt;
     drawn.bytesPerPixel = AllGrey(image) ? 1 : 3;
     drawn.rowBytes = size_t(PdfRowBytes(uint64_t(drawn.width), uint64_t(drawn.bytesPerPixel)));
-    PutOnPaper(image, drawn.bytesPerPixel, drawn.rowBytes, 0, pixels);
+    if (!PutOnPaper(image, drawn.bytesPerPixel, drawn.rowBytes, 0, sink)) return std::nullopt;
     return drawn;
   }
-  // In parts: each part goes in colour, and a page that proves grey is packed to a byte a pixel in place (each
-  // row's grey bytes lie before its colour bytes).
+  // In parts: each part goes in colour, and a page that proves grey is packed to a byte a pixel in place.
   const size_t colourRow = size_t(PdfRowBytes(uint64_t(drawn.width), 3));
   bool grey = true;
   for (int top = 0; top < drawn.height; top += bandRows) {
@@ -171,16 +205,11 @@ std::optional<CDrawnPage> CPdfPageReader::Draw(int page, int dpi, int bandRows, 
         m_document->render(page, QSize(drawn.width, rows), BandOptions(points, drawn.width, drawn.height, top, rows));
     if (!usable(image, rows)) return std::nullopt;
     grey = grey && AllGrey(image);
-    PutOnPaper(image, 3, colourRow, top, pixels);
+    if (!PutOnPaper(image, 3, colourRow, top, sink)) return std::nullopt;
   }
   drawn.bytesPerPixel = grey ? 1 : 3;
   drawn.rowBytes = size_t(PdfRowBytes(uint64_t(drawn.width), uint64_t(drawn.bytesPerPixel)));
-  if (grey)
-    for (int y = 0; y < drawn.height; ++y) {
-      const uchar* from = pixels + size_t(y) * colourRow;
-      uchar* to = pixels + size_t(y) * drawn.rowBytes;
-      for (int x = 0; x < drawn.width; ++x) to[x] = from[size_t(x) * 3];
-    }
+  if (grey && !PackGrey(drawn.width, drawn.height, colourRow, drawn.rowBytes, sink)) return std::nullopt;
   return drawn;
 }
 

@@ -19,8 +19,16 @@ namespace PdfPages {
 
 enum class TOpened { Opened, Damaged, PasswordRequired };
 
-// A page drawn on white into the caller's memory: its rows top down, each PdfRowBytes(width, bytesPerPixel) long, one
-// byte a pixel for a page of greys only, else three (red, green, blue).
+// Where a page is drawn: a store of bytes written (and read back) at an offset from its start; false when it cannot.
+class IPageSink {
+public:
+  virtual ~IPageSink() = default;
+  virtual bool Write(uint64_t offset, const unsigned char* bytes, size_t size) = 0;
+  virtual bool Read(uint64_t offset, unsigned char* bytes, size_t size) = 0;
+};
+
+// A page drawn on white into a sink: its rows top down from its start, each PdfRowBytes(width, bytesPerPixel) long,
+// one byte a pixel for a page of greys only, else three (red, green, blue).
 struct CDrawnPage {
   int width = 0;
   int height = 0;
@@ -43,10 +51,10 @@ public:
   QSizeF PagePoints(int page) const;
   // The memory a page drawn at the resolution needs: PdfRowBytes(width, 3) * height (0: no page of that size).
   static uint64_t DrawBytes(QSizeF points, int dpi);
-  // The page drawn at the resolution, PdfPixelsAlong its size on each side, into `pixels` (DrawBytes long at least);
+  // The page drawn at the resolution, PdfPixelsAlong its size on each side, into the sink (which takes DrawBytes);
   // nothing when it cannot be drawn. `bandRows` rows are drawn at once (0: the whole page), so that a large page
   // needs no picture of its whole size in 32-bit colour, which is what Qt draws in.
-  std::optional<CDrawnPage> Draw(int page, int dpi, int bandRows, unsigned char* pixels, size_t size);
+  std::optional<CDrawnPage> Draw(int page, int dpi, int bandRows, IPageSink& sink);
 
 private:
   QByteArray m_data;

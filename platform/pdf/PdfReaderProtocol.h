@@ -16,8 +16,8 @@
 //   reader:    u32 TStatus; when drawn, u32 bytes per pixel (1 grey, 3 red green blue), u32 width, u32 height (those
 //              PdfPixelsAlong gives), u32 bytes per row (PdfRowBytes); the rows are in the memory file from its
 //              start, top down, on white
-// No pixel goes through the socket: the program reads the page where the reader drew it. The reader ends when its
-// input ends.
+// No pixel goes through the socket: the reader writes the page into the memory file (it does not map it, and holds
+// none of it in its own memory) and the program reads it where it lies. The reader ends when its input ends.
 
 #include <QByteArray>
 

@@ -824,7 +824,7 @@ QString MakeGreyPdf(const QString& path, int pages, QSizeF points) {
   return path;
 }
 
-// A page the image limit takes is drawn whatever its size: a 2450-point page (10208 pixels square at 300 dpi, 398 MB
+// A page the image limit takes is drawn whatever its size: a 2450-point page (10209 pixels square at 300 dpi, 398 MB
 // in 32-bit colour, within the default limit of 400 MB) is drawn in bands, and a file of eight such pages is stored
 // whole. The reader's memory follows the limit, where a bound of three whole pages in colour refused them.
 TEST(EngineImport, PagesAsLargeAsTheImageLimitTakesAreStored) {
@@ -841,12 +841,13 @@ TEST(EngineImport, PagesAsLargeAsTheImageLimitTakesAreStored) {
   EXPECT_EQ(batch->GetDocuments()->GetAt(1)->GetPageCount(), 8);
   // The last page of the file, drawn whole: its grey box in the middle, its last line near the bottom, white
   // between.
+  const int side = int(std::ceil(2450 * 300 / 72.0));
   const QImage last = batch->GetDocuments()->GetAt(1)->GetPages()->GetAt(7)->GetImage();
-  ASSERT_EQ(last.size(), QSize(10208, 10208));
+  ASSERT_EQ(last.size(), QSize(side, side));
   EXPECT_TRUE(last.isGrayscale());
-  EXPECT_NEAR(qGray(last.pixel(5104 + 200, 5104 + 200)), 90, 2);
-  EXPECT_EQ(qGray(last.pixel(5000, 5104 + 200)), 255);
-  const int lastLine = int(std::ceil(10208.0 * 40 / 42));
+  EXPECT_NEAR(qGray(last.pixel(side / 2 + 200, side / 2 + 200)), 90, 2);
+  EXPECT_EQ(qGray(last.pixel(side / 2 - 100, side / 2 + 200)), 255);
+  const int lastLine = int(std::lround(side * 40.0 / 42));
   int darkest = 255;
   for (int y = lastLine - 3; y <= lastLine + 3; ++y) darkest = std::min(darkest, qGray(last.pixel(5000, y)));
   EXPECT_LT(darkest, 128) << "the last band was not drawn where the whole page has it";
