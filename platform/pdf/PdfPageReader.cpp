@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -62,10 +63,11 @@ inline bool Grey(QRgb pixel) { return pixel < 0x01000000u || ((pixel ^ (pixel >>
 
 // Whether every pixel of the rows is a grey on paper (or not covered at all).
 bool AllGrey(const QImage& image) {
+  const int width = image.width();
   for (int y = 0; y < image.height(); ++y) {
     const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     bool grey = true;
-    for (int x = 0; x < image.width(); ++x) grey &= Grey(pixels[x]);
+    for (int x = 0; x < width; ++x) grey &= Grey(pixels[x]);
     if (!grey) return false;
   }
   return true;
@@ -73,7 +75,17 @@ bool AllGrey(const QImage& image) {
 
 template <int BytesPerPixel, bool Premultiplied, bool Opaque>
 void RowOnPaper(const QRgb* pixels, int width, uchar* row) {
-  for (int x = 0; x < width; ++x) {
+  for (int x = 0; x < width;) {
+    // Most of a page is paper that nothing covers: such a run is white at once.
+    if constexpr (!Opaque) {
+      int end = x;
+      while (end < width && pixels[end] < 0x01000000u) ++end;
+      if (end > x) {
+        std::memset(row + size_t(x) * BytesPerPixel, 255, size_t(end - x) * BytesPerPixel);
+        x = end;
+        continue;
+      }
+    }
     const QRgb pixel = pixels[x];
     const uint32_t alpha = Opaque ? 255u : pixel >> 24;
     if constexpr (BytesPerPixel == 1) {
@@ -83,6 +95,7 @@ void RowOnPaper(const QRgb* pixels, int width, uchar* row) {
       row[size_t(x) * 3 + 1] = OnPaper((pixel >> 8) & 0xff, alpha, Premultiplied);
       row[size_t(x) * 3 + 2] = OnPaper(pixel & 0xff, alpha, Premultiplied);
     }
+    ++x;
   }
 }
 
