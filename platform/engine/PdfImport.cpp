@@ -178,7 +178,9 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
                                                    Qel::CUnicodeString::FromInt(int(std::min(height, 1e9))),
                                                    Qel::CUnicodeString::FromInt(limitMB)});
     pixels[size_t(i)] = QSize(int(width), int(height));
-    drawnBytes[size_t(i)] = qint64(width) * qint64(height) * 4;
+    // What the engine holds of a page drawn: the memory the reader draws it into (it comes in one or three bytes a
+    // pixel, never in Qt's 32-bit colour, which stays in the reader).
+    drawnBytes[size_t(i)] = qint64(PdfPages::PdfRowBytes(quint64(width), 3)) * qint64(height);
   }
   // Pages are drawn side by side, a few at a time, each drawer a reader of its own; what one round holds while it
   // draws (the drawn page and its encoded copy), the file's bytes and the images kept of the pages before stay within
