@@ -243,7 +243,8 @@ std::vector<pid_t> PdfReadersOf(qint64 parent) {
 
 // A program killed (kill -9) while its PDF readers work takes them with it: each is gone within a second, told by
 // the system, not left drawing for nobody. The program is stopped at its first progress, so that its readers are
-// certainly there (none ends while the program cannot end it), and then killed.
+// certainly there (none ends while the program cannot end it); the readers are stopped too, as a reader busy with a
+// long page is (it does not read its input, so the end of its input cannot end it); then the program is killed.
 TEST(EngineImportKilledInAPdf, EndsItsReadersWithIt) {
   const QString pdf = QvTest::NewTempDir() + "/long.pdf";
   {
@@ -276,11 +277,14 @@ TEST(EngineImportKilledInAPdf, EndsItsReadersWithIt) {
   for (pid_t reader : readers) {
     ends.push_back(int(::syscall(SYS_pidfd_open, reader, 0)));
     ASSERT_GE(ends.back(), 0) << std::strerror(errno);
+    ASSERT_EQ(::kill(reader, SIGSTOP), 0);
   }
   ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
   for (size_t i = 0; i < ends.size(); ++i) {
     pollfd ended{ends[i], POLLIN, 0};
     EXPECT_EQ(::poll(&ended, 1, 1000), 1) << "reader " << readers[i] << " outlived its program by a second";
+    // One that outlived it is not left behind.
+    if (ended.revents == 0) ::kill(readers[i], SIGKILL);
     ::close(ends[i]);
   }
   ASSERT_TRUE(child.waitForFinished(30000));
