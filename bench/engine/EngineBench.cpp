@@ -453,6 +453,18 @@ int main(int argc, char** argv) {
                                {"BM_DocumentTreeOpen", 12.0},
                                {"BM_DocumentTreeBatchOpen", 1.2},
                                {"BM_PdfImport", 2.0}});
+  // The PDF reader against Poppler's pdftoppm, one process each, page after page: time and peak memory; and a scanned
+  // file imported on every core against one pdftoppm drawing it.
+  reporter.PrintBound("PdfReader scanned pages, time over pdftoppm's", "BM_PdfReaderScannedPagesVersusPoppler",
+                      "time_vs_poppler", 1.3, false);
+  reporter.PrintBound("PdfReader scanned pages, peak memory over pdftoppm's", "BM_PdfReaderScannedPagesVersusPoppler",
+                      "peak_vs_poppler", 1.5, false);
+  reporter.PrintBound("PdfReader pages of text and lines, time over pdftoppm's", "BM_PdfReaderVectorPagesVersusPoppler",
+                      "time_vs_poppler", 1.5, false);
+  reporter.PrintBound("PdfReader pages of text and lines, peak memory over pdftoppm's",
+                      "BM_PdfReaderVectorPagesVersusPoppler", "peak_vs_poppler", 1.5, false);
+  reporter.PrintBound("PdfImport of 100 scanned pages, time over one pdftoppm's",
+                      "BM_PdfImport100ScannedPagesVersusPoppler", "time_vs_poppler", 0.5, false);
   // Rules: every core checks at least four fifths as fast as one worker alone.
   reporter.PrintFloorCounter("BM_CheckRules", "parallel_efficiency", 0.8);
   benchmark::Shutdown();

@@ -175,7 +175,8 @@ CFileReadAhead::CFileReadAhead(std::vector<QString> paths, CFolderImportOptions 
       m_cancelled(std::move(cancelled)),
       m_reads(m_paths.size()),
       m_parts(m_paths.size()),
-      m_drawn(m_paths.size(), 0) {
+      m_drawn(m_paths.size(), 0),
+      m_pdfReaders(std::make_shared<CPdfReaderPool>()) {
   const int workers = std::clamp(QThread::idealThreadCount(), 1, std::max(1, Count()));
   for (int i = 0; i < workers && i < Count(); ++i) m_workers.emplace_back([this] { Work(); });
 }
@@ -194,6 +195,8 @@ void CFileReadAhead::Stop() {
 }
 
 void CFileReadAhead::Work() {
+  // A PDF file takes the readers an earlier file of the run left.
+  const CPdfReaderPoolScope readers(m_pdfReaders);
   for (;;) {
     int index = 0;
     {

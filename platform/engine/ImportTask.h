@@ -5,6 +5,7 @@
 #include "EngineImageLoading.h"
 #include "EngineModel.h"
 #include "EngineResults.h"
+#include "PdfImport.h"
 #include "QelError.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -86,6 +88,8 @@ private:
   // What is read and not taken yet.
   qint64 m_heldBytes = 0;
   bool m_stop = false;
+  // The PDF readers the run's files share; they end with the run.
+  std::shared_ptr<CPdfReaderPool> m_pdfReaders;
   std::vector<std::thread> m_workers;
 };
 

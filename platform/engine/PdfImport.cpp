@@ -25,6 +25,7 @@ namespace {
 
 thread_local IImageLoadingCallback* currentLoadingCallback = nullptr;
 thread_local std::shared_ptr<CImageLoadingLink> currentLoadingLink;
+thread_local std::shared_ptr<CPdfReaderPool> currentReaderPool;
 
 [[noreturn]] void RaisePdfDamaged(const QString& path) { throw Qel::CError("ERR_EN_PDF_DAMAGED", {path}); }
 
@@ -42,7 +43,52 @@ qint64 ReaderOwnBytes() {
   return qint64(128) * 1024 * 1024 + qint64(QThread::idealThreadCount()) * stackBytes;
 }
 
+// The rows a page of this width is drawn in at once: all of them while the page drawn in 32-bit colour fits in a band.
+int BandRows(QSize pixels) {
+  const qint64 rowBytes = qint64(pixels.width()) * 4;
+  if (rowBytes * pixels.height() <= PdfBandBytes) return 0;
+  return int(std::clamp<qint64>(PdfBandBytes / rowBytes, 1, pixels.height()));
+}
+
+// What a reader may take to draw a page: what it may take with the file open (its own, the file, the image limit for
+// the page's content), the memory it draws the page into (shared with the engine) and Qt's picture of a band and
+// PDFium's own of it.
+qint64 PageBound(qint64 openBound, QSize pixels) {
+  const int bandRows = BandRows(pixels);
+  const qint64 band = qint64(pixels.width()) * 4 * (bandRows > 0 ? bandRows : pixels.height());
+  return openBound + qint64(PdfPages::PdfRowBytes(quint64(pixels.width()), 3)) * pixels.height() + 2 * band;
+}
+
 }  // namespace
+
+CPdfReaderPool::CPdfReaderPool() = default;
+CPdfReaderPool::~CPdfReaderPool() = default;
+
+std::unique_ptr<CPdfReaderProcess> CPdfReaderPool::Take(qint64 memoryBytes, int seconds) {
+  std::unique_ptr<CPdfReaderProcess> reader;
+  {
+    std::lock_guard guard(m_mutex);
+    if (!m_waiting.empty()) {
+      reader = std::move(m_waiting.back());
+      m_waiting.pop_back();
+    }
+  }
+  if (!reader) return std::make_unique<CPdfReaderProcess>(memoryBytes, seconds);
+  reader->SetMemoryBound(memoryBytes);
+  reader->SetTimeBound(seconds);
+  return reader;
+}
+
+void CPdfReaderPool::Give(std::unique_ptr<CPdfReaderProcess> reader) {
+  if (!reader || !reader->Running()) return;
+  std::lock_guard guard(m_mutex);
+  m_waiting.push_back(std::move(reader));
+}
+
+CPdfReaderPoolScope::CPdfReaderPoolScope(std::shared_ptr<CPdfReaderPool> pool)
+    : m_previous(std::exchange(currentReaderPool, std::move(pool))) {}
+
+CPdfReaderPoolScope::~CPdfReaderPoolScope() { currentReaderPool = std::move(m_previous); }
 
 CImageLoadingCallbackScope::CImageLoadingCallbackScope(IImageLoadingCallback* callback)
     : m_previous(currentLoadingCallback),
@@ -91,12 +137,23 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
   std::atomic<bool> failed{false};
   const TStopQuery stopped = [&] { return failed.load() || (stop && stop()); };
   // Opening, the reader may take what it takes for itself, the file and what an image may take for the content of a
-  // page; drawing, also three pages of the file's largest as drawn (PDFium's picture, Qt's, and what is handed
-  // over).
+  // page; drawing, also the page as drawn (PageBound).
   const qint64 openBound = ReaderOwnBytes() + data.size() + limitBytes;
+  // The run's readers, or readers of this file's own; those that still run go back when the file is read, whatever
+  // became of it.
+  const std::shared_ptr<CPdfReaderPool> pool =
+      currentReaderPool ? currentReaderPool : std::make_shared<CPdfReaderPool>();
   std::vector<std::unique_ptr<CPdfReaderProcess>> readers;
-  readers.push_back(std::make_unique<CPdfReaderProcess>(path, openBound, seconds, stopped));
-  const CPdfReaderProcess::COpened opened = readers.front()->Open(data, password, MaxImagePages);
+  struct CGiveBack {
+    CPdfReaderPool& pool;
+    std::vector<std::unique_ptr<CPdfReaderProcess>>& readers;
+    ~CGiveBack() {
+      for (std::unique_ptr<CPdfReaderProcess>& reader : readers) pool.Give(std::move(reader));
+    }
+  } giveBack{*pool, readers};
+  readers.push_back(pool->Take(openBound, seconds));
+  readers.front()->SetMemoryBound(openBound, limitMB);
+  const CPdfReaderProcess::COpened opened = readers.front()->Open(path, data, password, MaxImagePages, stopped);
   if (opened.passwordRequired) throw Qel::CError("ERR_EN_PDF_PASSWORD_REQUIRED", {path});
   const int count = opened.pageCount;
   if (count > MaxImagePages)
@@ -111,7 +168,6 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
   // Each page's size is checked before any is drawn, with the numbers a person can act on.
   std::vector<qint64> drawnBytes(static_cast<size_t>(count));
   std::vector<QSize> pixels(static_cast<size_t>(count));
-  qint64 largest = 0;
   for (int i = 0; i < count; ++i) {
     const QSizeF points = opened.pages[size_t(i)];
     const double width = PdfPages::PdfPixelsAlong(points.width(), dpi),
@@ -122,17 +178,16 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
                                                    Qel::CUnicodeString::FromInt(int(std::min(height, 1e9))),
                                                    Qel::CUnicodeString::FromInt(limitMB)});
     pixels[size_t(i)] = QSize(int(width), int(height));
-    drawnBytes[size_t(i)] = qint64(width) * qint64(height) * 4;
-    largest = std::max(largest, drawnBytes[size_t(i)]);
+    // What the engine holds of a page drawn: the memory the reader draws it into (it comes in one or three bytes a
+    // pixel, never in Qt's 32-bit colour, which stays in the reader).
+    drawnBytes[size_t(i)] = qint64(PdfPages::PdfRowBytes(quint64(width), 3)) * qint64(height);
   }
-  const qint64 drawBound = openBound + 3 * largest;
-  readers.front()->SetMemoryBound(drawBound);
   // Pages are drawn side by side, a few at a time, each drawer a reader of its own; what one round holds while it
   // draws (the drawn page and its encoded copy), the file's bytes and the images kept of the pages before stay within
   // the allocation limit, which so bounds the whole file. Files read side by side share the cores: a file takes the
   // drawers the others leave, and always one.
   static std::atomic<int> busyDrawers{0};
-  const int drawers = std::clamp(QThread::idealThreadCount() - busyDrawers.load(), 1, std::max(1, std::min(count, 8)));
+  const int drawers = std::clamp(QThread::idealThreadCount() - busyDrawers.load(), 1, std::max(1, count));
   busyDrawers += drawers;
   struct CRelease {
     int count;
@@ -167,12 +222,14 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
         try {
           std::unique_ptr<CPdfReaderProcess>& reader = readers[size_t(d)];
           if (!reader) {
-            reader = std::make_unique<CPdfReaderProcess>(path, openBound, seconds, stopped);
+            reader = pool->Take(openBound, seconds);
+            reader->SetMemoryBound(openBound, limitMB);
             // The same bytes open alike in every reader.
-            if (reader->Open(data, password, MaxImagePages).pageCount != count) RaisePdfDamaged(path);
-            reader->SetMemoryBound(drawBound);
+            if (reader->Open(path, data, password, MaxImagePages, stopped).pageCount != count) RaisePdfDamaged(path);
           }
-          QImage image = reader->Draw(first + d, dpi, pixels[size_t(first + d)]);
+          const QSize size = pixels[size_t(first + d)];
+          reader->SetMemoryBound(PageBound(openBound, size), limitMB);
+          QImage image = reader->Draw(first + d, dpi, size, BandRows(size));
           image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
           image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
           previews[size_t(d)] = MakePagePreview(image);

@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -17,13 +19,21 @@ namespace PdfPages {
 
 enum class TOpened { Opened, Damaged, PasswordRequired };
 
-// A page drawn on white: its rows without padding, one byte a pixel for a page of greys only, else three (red, green,
-// blue).
+// Where a page is drawn: a store of bytes written (and read back) at an offset from its start; false when it cannot.
+class IPageSink {
+public:
+  virtual ~IPageSink() = default;
+  virtual bool Write(uint64_t offset, const unsigned char* bytes, size_t size) = 0;
+  virtual bool Read(uint64_t offset, unsigned char* bytes, size_t size) = 0;
+};
+
+// A page drawn on white into a sink: its rows top down from its start, each PdfRowBytes(width, bytesPerPixel) long,
+// one byte a pixel for a page of greys only, else three (red, green, blue).
 struct CDrawnPage {
   int width = 0;
   int height = 0;
   int bytesPerPixel = 0;
-  QByteArray pixels;
+  size_t rowBytes = 0;
 };
 
 class CPdfPageReader {
@@ -39,8 +49,12 @@ public:
   int PageCount() const;
   // The page's size in points, as it is shown (its crop box, turned as the page says).
   QSizeF PagePoints(int page) const;
-  // The page drawn at the resolution, PdfPixelsAlong its size on each side; nothing when it cannot be drawn.
-  std::optional<CDrawnPage> Draw(int page, int dpi);
+  // The memory a page drawn at the resolution needs: PdfRowBytes(width, 3) * height (0: no page of that size).
+  static uint64_t DrawBytes(QSizeF points, int dpi);
+  // The page drawn at the resolution, PdfPixelsAlong its size on each side, into the sink (which takes DrawBytes);
+  // nothing when it cannot be drawn. `bandRows` rows are drawn at once (0: the whole page), so that a large page
+  // needs no picture of its whole size in 32-bit colour, which is what Qt draws in.
+  std::optional<CDrawnPage> Draw(int page, int dpi, int bandRows, IPageSink& sink);
 
 private:
   QByteArray m_data;

@@ -306,14 +306,14 @@
         <translation>Page %2 of the PDF file "%1" was not drawn within the time a page may take (seconds: %3); the file was not added.</translation>
     </message>
     <message id="ERR_EN_PDF_OPEN_TOO_MUCH_MEMORY">
-        <source>Opening the PDF file "%1" needs more than the %2 MB its reader may take; the file was not added.</source>
-        <extracomment>%1: path, %2: the bound in MB</extracomment>
-        <translation>Opening the PDF file "%1" needs more than the %2 MB its reader may take; the file was not added.</translation>
+        <source>Opening the PDF file "%1" needs more memory than the image limit of %2 MB allows its reader; the file was not added.</source>
+        <extracomment>%1: path, %2: the image limit in MB ("Engine" "ImageAllocationLimitMB")</extracomment>
+        <translation>Opening the PDF file "%1" needs more memory than the image limit of %2 MB allows its reader; the file was not added.</translation>
     </message>
     <message id="ERR_EN_PDF_PAGE_TOO_MUCH_MEMORY">
-        <source>Page %2 of the PDF file "%1" needs more than the %3 MB its reader may take to be drawn; the file was not added.</source>
-        <extracomment>%1: path, %2: page number, %3: the bound in MB</extracomment>
-        <translation>Page %2 of the PDF file "%1" needs more than the %3 MB its reader may take to be drawn; the file was not added.</translation>
+        <source>Page %2 of the PDF file "%1" needs more memory for its content than the image limit of %3 MB allows; the file was not added.</source>
+        <extracomment>%1: path, %2: page number, %3: the image limit in MB ("Engine" "ImageAllocationLimitMB")</extracomment>
+        <translation>Page %2 of the PDF file "%1" needs more memory for its content than the image limit of %3 MB allows; the file was not added.</translation>
     </message>
     <message id="ERR_EN_PDF_READER_ENDED_OPENING">
         <source>The PDF reader ended while it opened "%1" (%2); the file was not added.</source>

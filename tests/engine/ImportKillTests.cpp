@@ -11,8 +11,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 namespace QV_FILE_NS {
 
@@ -217,6 +223,71 @@ TEST(EngineImportKilledInAPdf, KeepsThePagesStoredBeforeIt) {
     EXPECT_EQ(document->GetPages()->GetAt(i)->GetName().Q(), QString("long (%1)").arg(i + 1));
   EXPECT_FALSE(document->GetPages()->GetAt(stored - 1)->GetImage().isNull());
   workspace->CloseProject();
+}
+
+// The PDF readers a process started that have not ended (the program file's name, as the system keeps it, cut short).
+std::vector<pid_t> PdfReadersOf(qint64 parent) {
+  std::vector<pid_t> readers;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat("/proc/" + entry + "/stat");
+    if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly)) continue;
+    const QString line = QString::fromLatin1(stat.readAll());
+    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+    const QStringList after = line.mid(close + 2).split(' ');
+    if (line.mid(open + 1, close - open - 1) == "quorvant-pdf-re" && after.value(1) == QString::number(parent) &&
+        after.value(0) != "Z")
+      readers.push_back(entry.toInt());
+  }
+  return readers;
+}
+
+// A program killed (kill -9) while its PDF readers work takes them with it: each is gone within a second, told by
+// the system, not left drawing for nobody. The program is stopped at its first progress, so that its readers are
+// certainly there (none ends while the program cannot end it); the readers are stopped too, as a reader busy with a
+// long page is (it does not read its input, so the end of its input cannot end it); then the program is killed.
+TEST(EngineImportKilledInAPdf, EndsItsReadersWithIt) {
+  const QString pdf = QvTest::NewTempDir() + "/long.pdf";
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter painter(&writer);
+    for (int i = 0; i < 60; ++i) {
+      if (i > 0) writer.newPage();
+      painter.drawText(QRect(20, 20, 200, 200), Qt::AlignCenter, QString::number(i + 1));
+    }
+  }
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QString::fromUtf8(QV_IMPORT_CHILD), {"foreground", QvTest::NewTempDir(), pdf});
+  ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
+  QString line;
+  while (!line.startsWith("progress ")) {
+    if (!child.canReadLine()) {
+      ASSERT_TRUE(child.waitForReadyRead(120000)) << "the import told no progress";
+      continue;
+    }
+    line = QString::fromLocal8Bit(child.readLine()).trimmed();
+    ASSERT_FALSE(line.startsWith("error") || line == "finished") << line.toStdString();
+  }
+  ASSERT_EQ(::kill(pid_t(child.processId()), SIGSTOP), 0);
+  const std::vector<pid_t> readers = PdfReadersOf(child.processId());
+  ASSERT_FALSE(readers.empty()) << "the import drew with no reader of its own";
+  std::vector<int> ends;
+  for (pid_t reader : readers) {
+    ends.push_back(int(::syscall(SYS_pidfd_open, reader, 0)));
+    ASSERT_GE(ends.back(), 0) << std::strerror(errno);
+    ASSERT_EQ(::kill(reader, SIGSTOP), 0);
+  }
+  ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
+  for (size_t i = 0; i < ends.size(); ++i) {
+    pollfd ended{ends[i], POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 1000), 1) << "reader " << readers[i] << " outlived its program by a second";
+    // One that outlived it is not left behind.
+    if (ended.revents == 0) ::kill(readers[i], SIGKILL);
+    ::close(ends[i]);
+  }
+  ASSERT_TRUE(child.waitForFinished(30000));
 }
 
 }  // namespace

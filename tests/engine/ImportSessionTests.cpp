@@ -782,6 +782,78 @@ TEST(EngineImport, AReaderThatDoesNotAnswerIsEndedAtItsTimeBound) {
   EXPECT_TRUE(Ended(stopped.front()));
 }
 
+// A reader that faults is told of by its own end: a fault (here a SIGSEGV sent to the reader once the first page is
+// told, so that it faults between pages) names the signal, not the kill that ends a reader otherwise.
+TEST(EngineImport, AFaultingReaderIsToldOfByItsOwnSignal) {
+  const CImageLimit limit(40);
+  const QString pdf = MakePdf(QvTest::NewTempDir() + "/faulty.pdf", 2, QSizeF(491, 491));
+  std::vector<pid_t> faulted;
+  QString key;
+  const QString text = ErrorText(
+      [&] {
+        ReadImageFile(pdf, TPreviews::Now, {}, [&](int pages, int) {
+          if (pages == 1)
+            for (pid_t reader : PdfReaders())
+              if (::kill(reader, SIGSEGV) == 0) faulted.push_back(reader);
+          return true;
+        });
+      },
+      &key);
+  ASSERT_EQ(faulted.size(), 1u);
+  EXPECT_EQ(key, "ERR_EN_PDF_READER_ENDED");
+  EXPECT_TRUE(text.contains("faulty.pdf") && text.contains("page 2") && text.contains("SIGSEGV")) << text.toStdString();
+  EXPECT_TRUE(Ended(faulted.front()));
+}
+
+// Grey pages of text and lines, of the size given in points: a page as a program draws one.
+QString MakeGreyPdf(const QString& path, int pages, QSizeF points) {
+  QPdfWriter writer(path);
+  writer.setResolution(72);
+  writer.setPageSize(QPageSize(points, QPageSize::Point));
+  writer.setPageMargins(QMarginsF());
+  QPainter painter(&writer);
+  for (int i = 0; i < pages; ++i) {
+    if (i > 0) writer.newPage();
+    for (int line = 0; line < 40; ++line) {
+      const double y = points.height() * (line + 1) / 42;
+      painter.drawText(QPointF(20, y - 4), QStringLiteral("Page %1, line %2").arg(i + 1).arg(line + 1));
+      painter.drawLine(QPointF(20, y), QPointF(points.width() - 20, y));
+    }
+    painter.fillRect(QRectF(points.width() / 2, points.height() / 2, 100, 100), QColor(90, 90, 90));
+  }
+  return path;
+}
+
+// A page the image limit takes is drawn whatever its size: a 2450-point page (10209 pixels square at 300 dpi, 398 MB
+// in 32-bit colour, within the default limit of 400 MB) is drawn in bands, and a file of eight such pages is stored
+// whole. The reader's memory follows the limit, where a bound of three whole pages in colour refused them.
+TEST(EngineImport, PagesAsLargeAsTheImageLimitTakesAreStored) {
+  const QString folder = QvTest::NewTempDir();
+  const QString one = MakeGreyPdf(folder + "/poster.pdf", 1, QSizeF(2450, 2450));
+  const QString eight = MakeGreyPdf(folder + "/posters.pdf", 8, QSizeF(2450, 2450));
+  CProjectFixture f;
+  Qel::CPtr<IBatch> batch = f.workspace->GetBatches()->AddNew("B");
+  CRecordingProgress progress;
+  batch->AddImageFiles({one, eight}, nullptr, &progress, nullptr, 0);
+  EXPECT_TRUE(progress.errors.isEmpty()) << progress.errors.join("; ").toStdString();
+  ASSERT_EQ(batch->GetDocuments()->GetCount(), 2);
+  EXPECT_EQ(batch->GetDocuments()->GetAt(0)->GetPageCount(), 1);
+  EXPECT_EQ(batch->GetDocuments()->GetAt(1)->GetPageCount(), 8);
+  // The last page of the file, drawn whole: its grey box in the middle, its last line near the bottom, white
+  // between.
+  const int side = int(std::ceil(2450 * 300 / 72.0));
+  const QImage last = batch->GetDocuments()->GetAt(1)->GetPages()->GetAt(7)->GetImage();
+  ASSERT_EQ(last.size(), QSize(side, side));
+  EXPECT_TRUE(last.isGrayscale());
+  EXPECT_NEAR(qGray(last.pixel(side / 2 + 200, side / 2 + 200)), 90, 2);
+  EXPECT_EQ(qGray(last.pixel(side / 2 - 100, side / 2 + 200)), 255);
+  const int lastLine = int(std::lround(side * 40.0 / 42));
+  int darkest = 255;
+  for (int y = lastLine - 3; y <= lastLine + 3; ++y) darkest = std::min(darkest, qGray(last.pixel(5000, y)));
+  EXPECT_LT(darkest, 128) << "the last band was not drawn where the whole page has it";
+  EXPECT_TRUE(PdfReaders().empty());
+}
+
 namespace {
 
 // While it lives, every process this one forks stops itself at once, before it runs another program: a PDF reader is
