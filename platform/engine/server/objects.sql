@@ -24,6 +24,11 @@ BEGIN
   RETURN standing;
 END $$;
 
+-- The kind acldefault takes for a kind of default rights.
+CREATE FUNCTION pg_temp.qv_acl_kind(p_objtype "char") RETURNS "char" LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE p_objtype WHEN 'S' THEN 's' WHEN 'T' THEN 'T' WHEN 'f' THEN 'f' WHEN 'n' THEN 'n' ELSE 'r' END::"char"
+$$;
+
 -- A role as an owner's output and a statement name it.
 CREATE FUNCTION pg_temp.qv_role(p_oid oid) RETURNS text LANGUAGE sql STABLE AS $$
   SELECT CASE WHEN p_oid = 0 THEN 'PUBLIC' ELSE (SELECT quote_ident(r.rolname) FROM pg_roles r WHERE r.oid = p_oid) END
@@ -302,36 +307,43 @@ BEGIN
   END IF;
 
   -- ---- The database as a whole.
-  -- Default rights for every schema: what each role's new objects get beyond (or short of) PostgreSQL's own.
+  -- Default rights for every schema: where a role's new objects get more than PostgreSQL gives them, or less (a right
+  -- of PostgreSQL's own withheld), one row a right.
   RETURN QUERY
     SELECT 'default right',
            format('default right %s on %s of %s in every schema to %s', x.privilege,
                   CASE x.objtype WHEN 'r' THEN 'tables' WHEN 'S' THEN 'sequences' WHEN 'f' THEN 'functions'
                                  WHEN 'T' THEN 'types' ELSE 'schemas' END,
                   pg_temp.qv_role(x.role), pg_temp.qv_role(x.grantee)),
-           x.grantable::text,
-           format('ALTER DEFAULT PRIVILEGES FOR ROLE %s GRANT %s ON %s TO %s%s', pg_temp.qv_role(x.role), x.privilege,
+           CASE WHEN x.given THEN 'given ' || x.grantable ELSE 'withheld' END,
+           format('ALTER DEFAULT PRIVILEGES FOR ROLE %s %s %s ON %s %s %s%s', pg_temp.qv_role(x.role),
+                  CASE WHEN x.given THEN 'GRANT' ELSE 'REVOKE' END, x.privilege,
                   CASE x.objtype WHEN 'r' THEN 'TABLES' WHEN 'S' THEN 'SEQUENCES' WHEN 'f' THEN 'FUNCTIONS'
                                  WHEN 'T' THEN 'TYPES' ELSE 'SCHEMAS' END,
-                  pg_temp.qv_role(x.grantee), CASE WHEN x.grantable THEN ' WITH GRANT OPTION' ELSE '' END),
-           format('ALTER DEFAULT PRIVILEGES FOR ROLE %s REVOKE %s ON %s FROM %s CASCADE', pg_temp.qv_role(x.role),
-                  x.privilege,
+                  CASE WHEN x.given THEN 'TO' ELSE 'FROM' END, pg_temp.qv_role(x.grantee),
+                  CASE WHEN x.given AND x.grantable THEN ' WITH GRANT OPTION' ELSE '' END),
+           format('ALTER DEFAULT PRIVILEGES FOR ROLE %s %s %s ON %s %s %s', pg_temp.qv_role(x.role),
+                  CASE WHEN x.given THEN 'REVOKE' ELSE 'GRANT' END, x.privilege,
                   CASE x.objtype WHEN 'r' THEN 'TABLES' WHEN 'S' THEN 'SEQUENCES' WHEN 'f' THEN 'FUNCTIONS'
                                  WHEN 'T' THEN 'TYPES' ELSE 'SCHEMAS' END,
-                  pg_temp.qv_role(x.grantee)),
+                  CASE WHEN x.given THEN 'FROM' ELSE 'TO' END,
+                  pg_temp.qv_role(x.grantee) || CASE WHEN x.given THEN ' CASCADE' ELSE '' END),
            91, NULL::text
     FROM (
-      -- A role without a row of its own for a kind gets PostgreSQL's defaults: every role is listed with the rights
-      -- its new objects of each kind get, so that a row that takes one away shows as well as one that adds one (the
-      -- reference's stand-ins for the server's roles aside).
-      SELECT r.oid AS role, k.objtype, a.grantee, a.privilege_type AS privilege, a.is_grantable AS grantable
-      FROM pg_roles r CROSS JOIN (VALUES ('r'::"char"), ('S'), ('f'), ('T'), ('n')) k(objtype)
-        CROSS JOIN LATERAL aclexplode(coalesce((SELECT d.defaclacl FROM pg_default_acl d WHERE d.defaclrole = r.oid
-                                                  AND d.defaclnamespace = 0 AND d.defaclobjtype = k.objtype),
-                                               acldefault(CASE k.objtype WHEN 'S' THEN 's' WHEN 'T' THEN 'T'
-                                                                         WHEN 'f' THEN 'f' WHEN 'n' THEN 'n'
-                                                                         ELSE 'r' END::"char", r.oid))) a
-      WHERE a.grantee <> r.oid AND r.rolname NOT LIKE 'quorvant\_live\_%' AND r.rolname <> 'qv_reference_user') x;
+      SELECT d.defaclrole AS role, d.defaclobjtype AS objtype, a.grantee, a.privilege_type AS privilege, true AS given,
+             a.is_grantable AS grantable
+      FROM pg_default_acl d CROSS JOIN LATERAL aclexplode(d.defaclacl) a
+      WHERE d.defaclnamespace = 0
+        AND NOT EXISTS (SELECT 1 FROM aclexplode(acldefault(pg_temp.qv_acl_kind(d.defaclobjtype), d.defaclrole)) b
+                        WHERE b.grantee = a.grantee AND b.privilege_type = a.privilege_type
+                          AND b.is_grantable = a.is_grantable)
+      UNION ALL
+      SELECT d.defaclrole, d.defaclobjtype, b.grantee, b.privilege_type, false, b.is_grantable
+      FROM pg_default_acl d CROSS JOIN LATERAL aclexplode(acldefault(pg_temp.qv_acl_kind(d.defaclobjtype), d.defaclrole)) b
+      WHERE d.defaclnamespace = 0
+        AND NOT EXISTS (SELECT 1 FROM aclexplode(d.defaclacl) a
+                        WHERE a.grantee = b.grantee AND a.privilege_type = b.privilege_type
+                          AND a.is_grantable = b.is_grantable)) x;
   -- Default rights in a schema that is not the program's: any at all.
   RETURN QUERY
     SELECT 'default right',
