@@ -197,7 +197,12 @@ TEST_F(ServerInsideGuard, ATransactionLeftOpenOrTheNotificationQueueHeldStopsNoO
   const QString p = QString::number(project.id);
   const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
   const auto [monday, document] = MondayAndItsDocument(project);
-  (void)document;
+  const QString tuesday =
+      Admin()
+          .Exec(InProject("INSERT INTO $S.qv_batches (name, is_test, position) VALUES ('Tuesday', 0, 2) RETURNING id",
+                          schema, project.id)
+                    .c_str())
+          .Text(0, 0);
   Admin().Exec("SELECT qv_set_setting('notify_queue_permille', 0)");
   std::unique_ptr<CPgConnection> listener = Unbounded("gver");
   listener->Exec("LISTEN qv_task_waiting");
@@ -206,16 +211,27 @@ TEST_F(ServerInsideGuard, ATransactionLeftOpenOrTheNotificationQueueHeldStopsNoO
   std::unique_ptr<CPgConnection> keeper = Unbounded("gset");
   keeper->Exec("BEGIN");
   keeper->Exec(InProject("UPDATE $S.qv_batches SET position = position WHERE id = $1", schema, project.id).c_str(),
-               {monday});
+               {tuesday});
   std::unique_ptr<CPgConnection> filler = Direct("gop2", "gop2-pass");
   filler->Exec("SELECT pg_notify('filler', repeat('x', 7000)) FROM generate_series(1, 200)");
   EXPECT_GT(Admin().Exec("SELECT pg_notification_queue_usage()").Text(0, 0).toDouble(), 0.0);
 
-  // A station's task write, while the queue is held.
+  // A station's task write, while the queue is held: a task over Monday with its document.
   std::unique_ptr<CPgConnection> op = Direct("gop", "gop-pass");
   op->Exec("SELECT qv_acquire_ticket(-1, 0)");
-  EXPECT_EQ(SqlStateOf([&] { op->Exec("SELECT qv_create_task($1, 1000, 0, '{}', 'while the queue is held', -1)", {p}); }),
+  EXPECT_EQ(SqlStateOf([&] {
+              op->Exec("BEGIN");
+              const QString task =
+                  op->Exec("SELECT qv_create_task($1, 1000, 0, ARRAY[$2::bigint], 'while the queue is held', -1, 1)",
+                           {p, monday})
+                      .Text(0, 0);
+              op->Exec("SELECT qv_mark_documents($1, 1000, $2, ARRAY[$3::bigint], ARRAY[$4::bigint])",
+                       {p, task, document, monday});
+              op->Exec("COMMIT");
+            }),
             QStringLiteral("no error"));
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE project_id = $1 AND comment = 'while the queue is held'", {p}),
+            1);
 
   // Both past the bound: the next sweep ends them.
   const QStringList idle = {PidOf(*listener), PidOf(*keeper)};
@@ -239,7 +255,7 @@ TEST_F(ServerInsideGuard, ATransactionLeftOpenOrTheNotificationQueueHeldStopsNoO
   EXPECT_EQ(writer
                 ->Exec(InProject("UPDATE $S.qv_batches SET name = 'Written after' WHERE id = $1", schema, project.id)
                            .c_str(),
-                       {monday})
+                       {tuesday})
                 .AffectedRows(),
             1);
   Admin().Exec("SELECT qv_set_setting('idle_seconds', 300)");

@@ -708,7 +708,7 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
         QStringLiteral("membership of qv_setup in qv_project_owner")})
     EXPECT_TRUE(said.contains(removed.arg(what))) << what.toStdString() << " in\n" << upgrade.all.toStdString();
   EXPECT_TRUE(
-      said.contains(u"scripts/server: 8 objects the program did not make were removed from its schemas; "
+      said.contains(u"scripts/server: 8 objects the program did not make were removed from its schemas or made again; "
                     u"see above"))
       << upgrade.all.toStdString();
   EXPECT_TRUE(upgrade.all.contains(QStringLiteral("the tables of project Claims (%1) took").arg(project)))

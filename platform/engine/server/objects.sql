@@ -9,6 +9,7 @@
 -- Names come out schema-qualified whatever the path: the session's path is the catalog's alone.
 
 SET search_path = pg_catalog, pg_temp;
+SET client_min_messages = warning;
 
 -- Where the tables of project `p_project` stand (the step and position of the next statement they take), NULL without
 -- a record of it.
@@ -708,8 +709,10 @@ BEGIN
     FROM pg_temp.qv_reference e CROSS JOIN unnest(exact) s
     WHERE e.kind <> 'reference' AND strpos(e.ident || e.def || coalesce(e.make, ''), p_sentinel) > 0;
   CREATE UNIQUE INDEX ON qv_expected (ident);
-  CREATE TEMP TABLE qv_before AS SELECT * FROM pg_temp.qv_objects(ARRAY['public'] || exact, true);
-  INSERT INTO qv_before SELECT * FROM pg_temp.qv_objects(other, false) o WHERE NOT o.kind = ANY (never_in_projects);
+  -- What the server holds; of a project held to nothing, only what the program never makes in one may go here (the
+  -- rest is seen, so that what goes with it is named).
+  CREATE TEMP TABLE qv_before AS SELECT o.*, true AS held FROM pg_temp.qv_objects(ARRAY['public'] || exact, true) o;
+  INSERT INTO qv_before SELECT o.*, NOT o.kind = ANY (never_in_projects) FROM pg_temp.qv_objects(other, false) o;
   CREATE TEMP TABLE qv_done (ident text PRIMARY KEY);
 
   -- A column or a default another than the program's, first: a type or a function it names may go below.
@@ -722,7 +725,7 @@ BEGIN
   END LOOP;
   -- What the program did not make, what depends on it first; what lies in such an object goes with it, unnamed.
   CREATE TEMP TABLE qv_foreign AS
-    SELECT l.* FROM qv_before l WHERE NOT EXISTS (SELECT 1 FROM qv_expected e WHERE e.ident = l.ident);
+    SELECT l.* FROM qv_before l WHERE l.held AND NOT EXISTS (SELECT 1 FROM qv_expected e WHERE e.ident = l.ident);
   INSERT INTO qv_done SELECT f.ident FROM qv_foreign f WHERE f.parent IN (SELECT g.ident FROM qv_foreign g)
     ON CONFLICT DO NOTHING;
   FOR r IN SELECT l.* FROM qv_foreign l WHERE NOT l.parent IN (SELECT g.ident FROM qv_foreign g) OR l.parent IS NULL
@@ -748,12 +751,15 @@ BEGIN
   END LOOP;
 
   -- What went with what it depended on: named as removed, or, the program's own, made again below.
-  CREATE TEMP TABLE qv_after AS SELECT * FROM pg_temp.qv_objects(ARRAY['public'] || exact, true);
-  INSERT INTO qv_after SELECT * FROM pg_temp.qv_objects(other, false) o WHERE NOT o.kind = ANY (never_in_projects);
+  CREATE TEMP TABLE qv_after AS SELECT o.*, true AS held FROM pg_temp.qv_objects(ARRAY['public'] || exact, true) o;
+  INSERT INTO qv_after SELECT o.*, NOT o.kind = ANY (never_in_projects) FROM pg_temp.qv_objects(other, false) o;
+  CREATE TEMP TABLE qv_gone AS
+    SELECT b.* FROM qv_before b WHERE NOT EXISTS (SELECT 1 FROM qv_after a WHERE a.ident = b.ident);
   FOR r IN SELECT b.ident, EXISTS (SELECT 1 FROM qv_expected e WHERE e.ident = b.ident) AS program
-           FROM qv_before b
-           WHERE NOT EXISTS (SELECT 1 FROM qv_after a WHERE a.ident = b.ident)
-             AND NOT EXISTS (SELECT 1 FROM qv_done d WHERE d.ident = b.ident) ORDER BY b.ident LOOP
+           FROM qv_gone b
+           WHERE NOT EXISTS (SELECT 1 FROM qv_done d WHERE d.ident = b.ident)
+             AND (b.parent IS NULL OR NOT b.parent IN (SELECT f.ident FROM qv_foreign f UNION SELECT g.ident FROM qv_gone g))
+           ORDER BY b.ident LOOP
     INSERT INTO qv_done VALUES (r.ident);
     RETURN NEXT CASE WHEN r.program THEN 'changed ' ELSE 'removed ' END || r.ident;
   END LOOP;
