@@ -378,7 +378,7 @@ TEST_F(ServerInsideGuard, EveryBoundIsTheLoginsAndEveryTextItStoresIsBoundedAndP
   };
   EXPECT_EQ(SqlStateOf([&] { batchNamed(QStringLiteral("\u200fMonday\n") + QString(1 << 20, u'x')); }),
             QStringLiteral("22001"));
-  EXPECT_EQ(SqlStateOf([&] { batchNamed(QString(201, u'x')); }), QStringLiteral("22001"));
+  EXPECT_EQ(SqlStateOf([&] { batchNamed(QString(256, u'x')); }), QStringLiteral("22001"));
   EXPECT_EQ(batchNamed(u"\u200fMon" + invisible + u"day\nnext " + stacked).Text(0, 0),
             u"Mondaynext " + fourMarks + u"|two\nlines");
   EXPECT_EQ(setup

@@ -598,21 +598,31 @@ BEGIN
   RETURN t;
 END $$;
 
--- A name a login gives (a batch's, a document's, a page's, a definition's): one line of the class, at most 200
--- characters once cleaned; a longer one is refused.
+-- A name a login gives (a batch's, a document's, a page's, a definition's): one line of the class, at most 255
+-- characters once cleaned (the program's own bound of an object's name); a longer one is refused.
 CREATE FUNCTION public.qv_name_text(p_name text) RETURNS text LANGUAGE plpgsql IMMUTABLE
 SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   cleaned text;
 BEGIN
   IF octet_length(p_name) > 4 * 1024 THEN
-    RAISE EXCEPTION 'a name holds at most 200 characters' USING ERRCODE = '22001';
+    RAISE EXCEPTION 'a name holds at most 255 characters' USING ERRCODE = '22001';
   END IF;
   cleaned := btrim(public.qv_clean_text(p_name, false));
-  IF length(cleaned) > 200 THEN
-    RAISE EXCEPTION 'a name holds at most 200 characters' USING ERRCODE = '22001';
+  IF length(cleaned) > 255 THEN
+    RAISE EXCEPTION 'a name holds at most 255 characters' USING ERRCODE = '22001';
   END IF;
   RETURN cleaned;
+END $$;
+
+-- A comment on a batch, a document or a page: lines of the class, at most 65535 characters.
+CREATE FUNCTION public.qv_note_text(p_note text) RETURNS text LANGUAGE plpgsql IMMUTABLE
+SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF octet_length(p_note) > 4 * 65535 OR length(p_note) > 65535 THEN
+    RAISE EXCEPTION 'a comment holds at most 65535 characters' USING ERRCODE = '22001';
+  END IF;
+  RETURN public.qv_clean_text(p_note, true);
 END $$;
 
 -- The names and comments of a project's batches, documents, pages and definitions, whoever writes them.
@@ -624,7 +634,7 @@ BEGIN
   END IF;
   IF TG_TABLE_NAME IN ('qv_batches', 'qv_documents', 'qv_pages') THEN
     IF TG_OP = 'INSERT' OR NEW.comment IS DISTINCT FROM OLD.comment THEN
-      NEW.comment := public.qv_comment_text(NEW.comment);
+      NEW.comment := public.qv_note_text(NEW.comment);
     END IF;
   END IF;
   RETURN NEW;
@@ -734,10 +744,12 @@ END $$;
 ALTER FUNCTION public.qv_end_idle_transactions() OWNER TO qv_signaller;
 ALTER FUNCTION public.qv_claim_name(integer, text) OWNER TO qv_owner;
 ALTER FUNCTION public.qv_name_text(text) OWNER TO qv_owner;
+ALTER FUNCTION public.qv_note_text(text) OWNER TO qv_owner;
 ALTER FUNCTION public.qv_bound_project_text() OWNER TO qv_owner;
 ALTER FUNCTION public.qv_text_rules(bigint) OWNER TO qv_project_owner;
 ALTER FUNCTION public.qv_recount_bounds() OWNER TO qv_owner;
 REVOKE ALL ON FUNCTION public.qv_end_idle_transactions(), public.qv_claim_name(integer, text), public.qv_name_text(text),
+  public.qv_note_text(text),
   public.qv_bound_project_text(), public.qv_text_rules(bigint), public.qv_recount_bounds() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.qv_end_idle_transactions() TO qv_owner;
 GRANT EXECUTE ON FUNCTION public.qv_claim_name(integer, text) TO qv_user_admin;
@@ -745,7 +757,7 @@ GRANT EXECUTE ON FUNCTION pg_try_advisory_xact_lock(integer, integer) TO qv_user
 GRANT EXECUTE ON FUNCTION pg_advisory_xact_lock(bigint) TO qv_owner;
 GRANT EXECUTE ON FUNCTION public.qv_text_rules(bigint) TO qv_project_owner;
 -- The texts' trigger runs as whoever writes the row.
-GRANT EXECUTE ON FUNCTION public.qv_name_text(text), public.qv_comment_text(text), public.qv_bound_project_text()
+GRANT EXECUTE ON FUNCTION public.qv_name_text(text), public.qv_note_text(text), public.qv_bound_project_text()
   TO qv_owner, qv_project_owner, qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup,
      qv_worker;
 
