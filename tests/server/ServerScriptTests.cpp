@@ -51,6 +51,9 @@ CRun RunScript(const QStringList& args, const QByteArray& input = {},
   // The worker program beside this test makes the passwords' verifiers: a copied checkout has no build of its own.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QV_WORKER"), QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"));
+  // What the schema makes up to a step is made aside once for all the servers of this run.
+  static const QTemporaryDir objects(QStringLiteral("/tmp/qv-server-objects-XXXXXX"));
+  env.insert(QStringLiteral("QV_SERVER_OBJECTS_DIR"), objects.path());
   process.setProcessEnvironment(env);
   process.start(script, args);
   process.write(input);

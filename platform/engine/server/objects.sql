@@ -793,6 +793,13 @@ BEGIN
     END IF;
   END LOOP;
 
+  -- What a make brought with it that the program does not give (a new function's right for everyone) goes unnamed.
+  FOR r IN SELECT a.drop FROM pg_temp.qv_objects(ARRAY['public'] || exact, true) a
+           WHERE a.kind IN ('right', 'default right') AND NOT EXISTS (SELECT 1 FROM qv_expected e WHERE e.ident = a.ident)
+           ORDER BY a.seq, a.ident LOOP
+    PERFORM pg_temp.qv_run(r.drop);
+  END LOOP;
+
   -- What still differs is said.
   FOR r IN SELECT coalesce(a.ident, e.ident) AS ident FROM pg_temp.qv_objects(ARRAY['public'] || exact, true) a
              FULL JOIN qv_expected e ON e.ident = a.ident
