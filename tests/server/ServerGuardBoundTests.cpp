@@ -363,29 +363,35 @@ TEST_F(ServerInsideGuard, EveryBoundIsTheLoginsAndEveryTextItStoresIsBoundedAndP
   const QString invisible = QStringLiteral("\U000E0041\u115F\u3164\u034F\uFE0F\u2800");
   const QString stacked = QStringLiteral("e") + QString(3505, QChar(0x0301));
   const QString fourMarks = QStringLiteral("e") + QString(4, QChar(0x0301));
-  EXPECT_EQ(op->Exec("SELECT qv_lock_object($1, $2, 'B', 5101, $3)", {tickets[0], p, u"front" + invisible + u"desk"})
+  EXPECT_EQ(op->Exec("SELECT qv_lock_object($1, $2, 'B', 5101, $3)",
+                     {tickets[0], p, QStringLiteral("front") + invisible + QStringLiteral("desk")})
                 .Text(0, 0),
-            u"");
-  EXPECT_EQ(Admin().Exec("SELECT station FROM qv_locks WHERE object_id = 5101").Text(0, 0), QStringLiteral("frontdesk"));
-  verifier->Exec("SELECT qv_postpone_task($1, $2, 60, $3)", {held, v1, u"look" + invisible + u" " + stacked});
-  EXPECT_EQ(Admin().Exec("SELECT comment FROM qv_tasks WHERE id = $1", {held}).Text(0, 0), u"look " + fourMarks);
+            QStringLiteral(""));
+  EXPECT_EQ(Admin().Exec("SELECT station FROM qv_locks WHERE object_id = 5101").Text(0, 0),
+            QStringLiteral("frontdesk"));
+  verifier->Exec("SELECT qv_postpone_task($1, $2, 60, $3)",
+                 {held, v1, QStringLiteral("look") + invisible + QStringLiteral(" ") + stacked});
+  EXPECT_EQ(Admin().Exec("SELECT comment FROM qv_tasks WHERE id = $1", {held}).Text(0, 0),
+            QStringLiteral("look ") + fourMarks);
   const std::string schema = QStringLiteral("qv_project_%1").arg(project.id).toStdString();
   const auto batchNamed = [&](const QString& name) {
-    return setup->Exec(("INSERT INTO " + schema + ".qv_batches (name, is_test, position, comment) "
+    return setup->Exec(("INSERT INTO " + schema +
+                        ".qv_batches (name, is_test, position, comment) "
                         "VALUES ($1, 0, 7, $2) RETURNING name || '|' || comment")
                            .c_str(),
-                       {name, u"two\nlines\u200d" + invisible});
+                       {name, QStringLiteral("two\nlines\u200d") + invisible});
   };
   EXPECT_EQ(SqlStateOf([&] { batchNamed(QStringLiteral("\u200fMonday\n") + QString(1 << 20, u'x')); }),
             QStringLiteral("22001"));
   EXPECT_EQ(SqlStateOf([&] { batchNamed(QString(256, u'x')); }), QStringLiteral("22001"));
-  EXPECT_EQ(batchNamed(u"\u200fMon" + invisible + u"day\nnext " + stacked).Text(0, 0),
-            u"Mondaynext " + fourMarks + u"|two\nlines");
+  EXPECT_EQ(batchNamed(QStringLiteral("\u200fMon") + invisible + QStringLiteral("day\nnext ") + stacked).Text(0, 0),
+            QStringLiteral("Mondaynext ") + fourMarks + QStringLiteral("|two\nlines"));
   EXPECT_EQ(setup
-                ->Exec(("INSERT INTO " + schema + ".qv_named (list, name, identity, position) VALUES (0, $1, 'x', 9) "
+                ->Exec(("INSERT INTO " + schema +
+                        ".qv_named (list, name, identity, position) VALUES (0, $1, 'x', 9) "
                         "RETURNING name")
                            .c_str(),
-                       {u"Claim" + invisible + u" form\u202e"})
+                       {QStringLiteral("Claim") + invisible + QStringLiteral(" form\u202e")})
                 .Text(0, 0),
             QStringLiteral("Claim form"));
   // A login's temporary files are bounded, and it cannot lift the bound.
@@ -490,9 +496,10 @@ TEST_F(ServerInsideGuard, ASessionIsEndedOnlyForHoldingUpTheProgramsOwnWaitsAndI
                          "FROM $S.qv_batches",
                          schema, project.id)
                    .c_str());
-  Admin().Exec("INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) "
-               "SELECT $1, 'D', 987654, max(id) FROM qv_tickets WHERE user_name = 'gop2'",
-               {QString::number(project.id)});
+  Admin().Exec(
+      "INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) "
+      "SELECT $1, 'D', 987654, max(id) FROM qv_tickets WHERE user_name = 'gop2'",
+      {QString::number(project.id)});
   std::unique_ptr<CPgConnection> queues = open("gset");
   queues->Exec("BEGIN");
   queues->Exec(InProject("LOCK TABLE $S.qv_documents", schema, project.id).c_str());

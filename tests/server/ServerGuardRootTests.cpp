@@ -33,16 +33,19 @@ std::unique_ptr<CPgConnection> Unbounded(const char* user) {
   return pg;
 }
 
-bool Alive(CPgConnection& pg) { return SqlStateOf([&] { pg.Exec("SELECT 1"); }) == u"no error"; }
+bool Alive(CPgConnection& pg) {
+  return SqlStateOf([&] { pg.Exec("SELECT 1"); }) == u"no error";
+}
 
 QString PidOf(CPgConnection& pg) { return pg.Exec("SELECT pg_backend_pid()").Text(0, 0); }
 
 // Whether every one of the sessions waits for a lock, and has for longer than a second and a half.
 bool WaitLong(const QStringList& pids) {
   return Admin()
-             .Exec("SELECT count(DISTINCT pid) FROM pg_locks WHERE NOT granted AND pid = ANY ($1::integer[]) "
-                   "AND waitstart < clock_timestamp() - interval '1.5 seconds'",
-                   {u'{' + pids.join(u',') + u'}'})
+             .Exec(
+                 "SELECT count(DISTINCT pid) FROM pg_locks WHERE NOT granted AND pid = ANY ($1::integer[]) "
+                 "AND waitstart < clock_timestamp() - interval '1.5 seconds'",
+                 {u'{' + pids.join(u',') + u'}'})
              .Int(0, 0) == pids.size();
 }
 
@@ -71,14 +74,26 @@ TEST_F(ServerInsideGuard, WhatAnotherStationIsMakingIsRefusedAtOnceAndTheMakerGo
     const char* refused;
   };
   Case cases[] = {
-      {"the project's name", Direct("gadm", "gadm-pass"), QStringLiteral("SELECT qv_create_project('An upload under way')"),
-       {}, "55P03"},
-      {"the user's name", Direct("gadm", "gadm-pass"), QStringLiteral("SELECT qv_create_user('gmade', 'qv_verifier', $1)"),
-       {Admin().PasswordVerifier(QStringLiteral("gmade"), QStringLiteral("other-pass"))}, "55P03"},
-      {"the project's workflow", Direct("gadm", "gadm-pass"), QStringLiteral("SELECT qv_set_project_workflow($1, '{1000}')"),
-       {p}, "55P03"},
-      {"the project's key, written directly", Direct("gset", "gset-pass"),
-       QStringLiteral("INSERT INTO qv_projects (id, name) VALUES ($1, 'Guessed')"), {made}, "42501"},
+      {"the project's name",
+       Direct("gadm", "gadm-pass"),
+       QStringLiteral("SELECT qv_create_project('An upload under way')"),
+       {},
+       "55P03"},
+      {"the user's name",
+       Direct("gadm", "gadm-pass"),
+       QStringLiteral("SELECT qv_create_user('gmade', 'qv_verifier', $1)"),
+       {Admin().PasswordVerifier(QStringLiteral("gmade"), QStringLiteral("other-pass"))},
+       "55P03"},
+      {"the project's workflow",
+       Direct("gadm", "gadm-pass"),
+       QStringLiteral("SELECT qv_set_project_workflow($1, '{1000}')"),
+       {p},
+       "55P03"},
+      {"the project's key, written directly",
+       Direct("gset", "gset-pass"),
+       QStringLiteral("INSERT INTO qv_projects (id, name) VALUES ($1, 'Guessed')"),
+       {made},
+       "42501"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,7 +106,9 @@ TEST_F(ServerInsideGuard, WhatAnotherStationIsMakingIsRefusedAtOnceAndTheMakerGo
       message = failure.Message;
     }
     // Refused for what the other is doing, not after waiting for the other's lock until a timeout.
-    if (QLatin1String(c.refused) == u"55P03") EXPECT_TRUE(message.contains(u"being")) << message.toStdString();
+    if (QLatin1String(c.refused) == u"55P03") {
+      EXPECT_TRUE(message.contains(u"being")) << message.toStdString();
+    }
   }
   // A sweep finds nobody to end: nobody waited.
   EXPECT_EQ(Direct("gsen", "gsen-pass")->Exec("SELECT qv_end_blockers()").Int(0, 0), 0);
@@ -118,16 +135,19 @@ TEST_F(ServerInsideGuard, OnlyTheRootOfAChainOfWaitsIsEndedWithEverySessionOfIts
   const QString p = QString::number(project.id);
   const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
   const auto [monday, document] = MondayAndItsDocument(project);
-  Admin().Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT $1, 400, ARRAY[$2::bigint] "
-               "FROM generate_series(1, 2)",
-               {p, monday});
+  Admin().Exec(
+      "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT $1, 400, ARRAY[$2::bigint] "
+      "FROM generate_series(1, 2)",
+      {p, monday});
   // Another station's lock of a document in the project: a receive reads the project's documents to pass over a task
   // whose batch holds one.
-  Admin().Exec("INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
-               "VALUES (-1, 'gop2', 0, now() + interval '1 hour')");
-  Admin().Exec("INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) "
-               "SELECT $1, 'D', 987654, max(id) FROM qv_tickets WHERE user_name = 'gop2'",
-               {p});
+  Admin().Exec(
+      "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+      "VALUES (-1, 'gop2', 0, now() + interval '1 hour')");
+  Admin().Exec(
+      "INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) "
+      "SELECT $1, 'D', 987654, max(id) FROM qv_tickets WHERE user_name = 'gop2'",
+      {p});
   Admin().Exec("SELECT qv_set_setting('block_seconds', 1)");
   const QString lockDocuments = QStringLiteral("LOCK TABLE %1.qv_documents IN ACCESS EXCLUSIVE MODE").arg(schema);
   (void)document;
@@ -181,7 +201,9 @@ TEST_F(ServerInsideGuard, OnlyTheRootOfAChainOfWaitsIsEndedWithEverySessionOfIts
     EXPECT_EQ(busyAlive, !c.ended);
     EXPECT_EQ(Count("SELECT count(*) FROM qv_kept_out WHERE user_name = $1", {QString::fromLatin1(c.root)}),
               c.ended ? 1 : 0);
-    if (c.ended) EXPECT_THROW(Direct(c.root, QString::fromLatin1(c.root) + "-pass"), std::runtime_error);
+    if (c.ended) {
+      EXPECT_THROW(Direct(c.root, QString::fromLatin1(c.root) + "-pass"), std::runtime_error);
+    }
     receiver->Exec("SELECT qv_release_ticket($1)", {ticket});
   }
   Admin().Exec("SELECT qv_set_setting('block_seconds', 20)");
@@ -238,9 +260,11 @@ TEST_F(ServerInsideGuard, ATransactionLeftOpenOrTheNotificationQueueHeldStopsNoO
   Admin().Exec("UPDATE qv_settings SET value = 1 WHERE name = 'idle_seconds'");
   EXPECT_TRUE(QvTest::WaitUntil(
       [&] {
-        return Count("SELECT count(*) FROM pg_stat_activity WHERE pid = ANY ($1::integer[]) "
-                     "AND state LIKE 'idle in transaction%' AND state_change < clock_timestamp() - interval '1.5 seconds'",
-                     {u'{' + idle.join(u',') + u'}'}) == 2;
+        return Count(
+                   "SELECT count(*) FROM pg_stat_activity WHERE pid = ANY ($1::integer[]) "
+                   "AND state LIKE 'idle in transaction%' AND state_change < clock_timestamp() - interval '1.5 "
+                   "seconds'",
+                   {u'{' + idle.join(u',') + u'}'}) == 2;
       },
       60000));
   std::unique_ptr<CPgConnection> sweeper = Direct("gsen", "gsen-pass");
@@ -252,12 +276,12 @@ TEST_F(ServerInsideGuard, ATransactionLeftOpenOrTheNotificationQueueHeldStopsNoO
   EXPECT_EQ(Count("SELECT count(*) FROM qv_kept_out"), 0) << "a login left idle holds up nobody's wait";
   std::unique_ptr<CPgConnection> writer = Direct("gset", "gset-pass");
   writer->Exec("SET lock_timeout = '10s'");
-  EXPECT_EQ(writer
-                ->Exec(InProject("UPDATE $S.qv_batches SET name = 'Written after' WHERE id = $1", schema, project.id)
-                           .c_str(),
-                       {tuesday})
-                .AffectedRows(),
-            1);
+  EXPECT_EQ(
+      writer
+          ->Exec(InProject("UPDATE $S.qv_batches SET name = 'Written after' WHERE id = $1", schema, project.id).c_str(),
+                 {tuesday})
+          .AffectedRows(),
+      1);
   Admin().Exec("SELECT qv_set_setting('idle_seconds', 300)");
   Admin().Exec("SELECT qv_set_setting('notify_queue_permille', 500)");
 }
@@ -292,9 +316,10 @@ TEST_F(ServerInsideGuard, AStatementThatCatchesItsCancelIsEndedALittlePastTheBou
   // Past the bound and past its grace (the bound again, at most ten seconds) before anyone sweeps.
   EXPECT_TRUE(QvTest::WaitUntil(
       [&] {
-        return Count("SELECT count(*) FROM pg_stat_activity WHERE pid = ANY ($1::integer[]) AND state = 'active' "
-                     "AND query_start < clock_timestamp() - interval '2.5 seconds'",
-                     {u'{' + pids.join(u',') + u'}'}) == 3;
+        return Count(
+                   "SELECT count(*) FROM pg_stat_activity WHERE pid = ANY ($1::integer[]) AND state = 'active' "
+                   "AND query_start < clock_timestamp() - interval '2.5 seconds'",
+                   {u'{' + pids.join(u',') + u'}'}) == 3;
       },
       60000));
   std::unique_ptr<CPgConnection> sweeper = Direct("gsen", "gsen-pass");
@@ -347,12 +372,12 @@ TEST_F(ServerInsideGuard, ALoginsBoundsHoldWhenItsCallsComeAtOnce) {
     for (int i = 0; i < r.Rows(); ++i) t << r.Text(i, 0);
     return t;
   }();
-  EXPECT_EQ(atOnce("gop", 3,
-                   [&](CPgConnection& pg, int i) {
-                     pg.Exec("SELECT qv_lock_object($1, $2, 'B', $3, 'here')",
-                             {opTickets[i], p, QString::number(6001 + i)});
-                   }),
-            (QStringList{ok, ok, refused}));
+  EXPECT_EQ(
+      atOnce("gop", 3,
+             [&](CPgConnection& pg, int i) {
+               pg.Exec("SELECT qv_lock_object($1, $2, 'B', $3, 'here')", {opTickets[i], p, QString::number(6001 + i)});
+             }),
+      (QStringList{ok, ok, refused}));
   EXPECT_EQ(Count("SELECT count(*) FROM qv_locks"), 2);
   QStringList senTickets;
   for (int i = 0; i < 2; ++i)

@@ -355,7 +355,8 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
     EXPECT_EQ(otto->Exec("SELECT 1").Text(0, 0), QStringLiteral("1"));
     QFile limits(QStringLiteral("/proc/%1/limits").arg(otto->Exec("SELECT pg_backend_pid()").Text(0, 0)));
     ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromLatin1(limits.readAll()).contains(QRegularExpression(QStringLiteral("Max data size +1073741824 "))));
+    EXPECT_TRUE(QString::fromLatin1(limits.readAll())
+                    .contains(QRegularExpression(QStringLiteral("Max data size +1073741824 "))));
     EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "admin-pass-1"), 200);
   }
 
@@ -839,24 +840,26 @@ TEST(ServerScript, AnUpgradeRemovesEveryPlantBeforeItsStepsAndNamesIt) {
   const QString removed = QStringLiteral("scripts/server: removed the %1, which the program did not make");
   const QString madeAgain = QStringLiteral("scripts/server: made the %1 again as the program makes it");
   QStringList expected;
-  for (const char* what : {"default right DELETE on tables of qv_project_owner in every schema to PUBLIC",
-                           "default right TRUNCATE on tables of qv_project_owner in every schema to PUBLIC",
-                           "rule planted_rule on public.qv_settings", "trigger qv_tasks_counted on public.qv_settings",
-                           "function public.qv_require(text)", "default of public.qv_tickets.user_role",
-                           "sequence public.qv_planted_sequence", "constraint qv_locks_planted on public.qv_locks",
-                           "function public.qv_planted_check(text)", "right UPDATE (value) on public.qv_settings of PUBLIC",
-                           "membership of qv_setup in pg_read_server_files", "setting work_mem of sue",
-                           "default right SELECT on tables of sue in every schema to PUBLIC"})
+  for (const char* what :
+       {"default right DELETE on tables of qv_project_owner in every schema to PUBLIC",
+        "default right TRUNCATE on tables of qv_project_owner in every schema to PUBLIC",
+        "rule planted_rule on public.qv_settings", "trigger qv_tasks_counted on public.qv_settings",
+        "function public.qv_require(text)", "default of public.qv_tickets.user_role",
+        "sequence public.qv_planted_sequence", "constraint qv_locks_planted on public.qv_locks",
+        "function public.qv_planted_check(text)", "right UPDATE (value) on public.qv_settings of PUBLIC",
+        "membership of qv_setup in pg_read_server_files", "setting work_mem of sue",
+        "default right SELECT on tables of sue in every schema to PUBLIC"})
     expected << removed.arg(QString::fromLatin1(what));
-  for (const QString& what : {QStringLiteral("sequence %1.planted_sequence"),
-                              QStringLiteral("constraint planted_check on %1.qv_batches"),
-                              QStringLiteral("default of %1.qv_batches.name")})
+  for (const QString& what :
+       {QStringLiteral("sequence %1.planted_sequence"), QStringLiteral("constraint planted_check on %1.qv_batches"),
+        QStringLiteral("default of %1.qv_batches.name")})
     expected << removed.arg(what.arg(schema));
-  for (const QString& what : {QStringLiteral("trigger qv_tasks_bounded on public.qv_tasks"),
-                              QStringLiteral("function public.qv_stage_roles(integer)"),
-                              QStringLiteral("table %1.qv_documents").arg(schema)})
+  for (const QString& what :
+       {QStringLiteral("trigger qv_tasks_bounded on public.qv_tasks"),
+        QStringLiteral("function public.qv_stage_roles(integer)"), QStringLiteral("table %1.qv_documents").arg(schema)})
     expected << madeAgain.arg(what);
-  for (const QString& line : expected) EXPECT_TRUE(said.contains(line)) << line.toStdString() << " in\n" << upgrade.all.toStdString();
+  for (const QString& line : expected)
+    EXPECT_TRUE(said.contains(line)) << line.toStdString() << " in\n" << upgrade.all.toStdString();
   // Before any step: every plant is named before the first step's line.
   qsizetype firstStep = 0;
   while (firstStep < said.size() && !said[firstStep].contains(u"schema is at step")) ++firstStep;
@@ -880,7 +883,8 @@ TEST(ServerScript, AnUpgradeRemovesEveryPlantBeforeItsStepsAndNamesIt) {
                Server::CPgFailure);
   EXPECT_EQ(sue->Exec("SHOW work_mem").Text(0, 0), QStringLiteral("4MB"));
   // The guards are back: a row rule on the documents, the comment's bound on tasks.
-  EXPECT_EQ(sue->Exec("SELECT relrowsecurity FROM pg_class WHERE oid = $1::regclass", {schema + u".qv_documents"})
+  EXPECT_EQ(sue->Exec("SELECT relrowsecurity FROM pg_class WHERE oid = $1::regclass",
+                      {schema + QStringLiteral(".qv_documents")})
                 .Text(0, 0),
             QStringLiteral("t"));
   EXPECT_EQ(sue->Exec("SELECT tgenabled FROM pg_trigger WHERE tgname = 'qv_tasks_bounded'").Text(0, 0),
