@@ -369,17 +369,22 @@ TEST_F(ServerInsideGuard, EveryBoundIsTheLoginsAndEveryTextItStoresIsBoundedAndP
             QStringLiteral(""));
   EXPECT_EQ(Admin().Exec("SELECT station FROM qv_locks WHERE object_id = 5101").Text(0, 0),
             QStringLiteral("frontdesk"));
-  verifier->Exec("SELECT qv_postpone_task($1, $2, 60, $3)",
-                 {held, v1, QStringLiteral("look") + invisible + QStringLiteral(" ") + stacked});
-  EXPECT_EQ(Admin().Exec("SELECT comment FROM qv_tasks WHERE id = $1", {held}).Text(0, 0),
+  op->Exec("BEGIN");
+  const QString commented = op->Exec("SELECT qv_create_task($1, 1000, 0, '{}', $2, -1)",
+                                     {p, QStringLiteral("look") + invisible + QStringLiteral(" ") + stacked})
+                                .Text(0, 0);
+  EXPECT_EQ(op->Exec("SELECT comment FROM qv_tasks WHERE id = $1", {commented}).Text(0, 0),
             QStringLiteral("look ") + fourMarks);
+  op->Exec("ROLLBACK");
   const std::string schema = QStringLiteral("qv_project_%1").arg(project.id).toStdString();
+  // The operator renames a batch it holds.
+  const QString monday = MondayAndItsDocument(project).first;
+  EXPECT_EQ(op->Exec("SELECT qv_lock_object($1, $2, 'B', $3, 'here')", {tickets[0], p, monday}).Text(0, 0), QString());
   const auto batchNamed = [&](const QString& name) {
-    return setup->Exec(("INSERT INTO " + schema +
-                        ".qv_batches (name, is_test, position, comment) "
-                        "VALUES ($1, 0, 7, $2) RETURNING name || '|' || comment")
-                           .c_str(),
-                       {name, QStringLiteral("two\nlines\u200d") + invisible});
+    return op->Exec(
+        ("UPDATE " + schema + ".qv_batches SET name = $1, comment = $2 WHERE id = $3 RETURNING name || '|' || comment")
+            .c_str(),
+        {name, QStringLiteral("two\nlines\u200d") + invisible, monday});
   };
   EXPECT_EQ(SqlStateOf([&] { batchNamed(QStringLiteral("\u200fMonday\n") + QString(1 << 20, u'x')); }),
             QStringLiteral("22001"));

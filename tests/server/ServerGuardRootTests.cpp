@@ -171,13 +171,22 @@ TEST_F(ServerInsideGuard, OnlyTheRootOfAChainOfWaitsIsEndedWithEverySessionOfIts
     std::unique_ptr<CPgConnection> renewer = Unbounded("gsen");
     const QString ticket = receiver->Exec("SELECT ticket_id FROM qv_acquire_ticket(3, 0)").Text(0, 0);
     const QString receiverPid = PidOf(*receiver), renewerPid = PidOf(*renewer);
+    // A ticket taken a while ago: the receive renews it, and holds its row meanwhile.
+    Admin().Exec("UPDATE qv_tickets SET expires = now() + interval '1 minute' WHERE id = $1", {ticket});
     QString received, renewed;
+    const auto answer = [](CPgConnection& pg, const char* sql, const QStringList& params) {
+      try {
+        return pg.Exec(sql, params).Text(0, 0);
+      } catch (const CPgFailure& failure) {
+        return QStringLiteral("failed: ") + failure.SqlState + u' ' + failure.Message;
+      }
+    };
     std::thread receiving([&] {
-      received = receiver->Exec("SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {ticket, p}).Text(0, 0);
+      received = answer(*receiver, "SELECT task_id FROM qv_receive_task($1, $2, 400, '{}')", {ticket, p});
     });
     // The receive waits for the table, holding its ticket's row; then the renewal waits for the receive.
     EXPECT_TRUE(QvTest::WaitUntil([&] { return WaitLong({receiverPid}); }, 60000));
-    std::thread renewing([&] { renewed = renewer->Exec("SELECT qv_renew_ticket($1)", {ticket}).Text(0, 0); });
+    std::thread renewing([&] { renewed = answer(*renewer, "SELECT qv_renew_ticket($1)", {ticket}); });
     EXPECT_TRUE(QvTest::WaitUntil([&] { return WaitLong({receiverPid, renewerPid}); }, 60000));
 
     std::unique_ptr<CPgConnection> sweeper = Direct("gop", "gop-pass");
@@ -189,8 +198,8 @@ TEST_F(ServerInsideGuard, OnlyTheRootOfAChainOfWaitsIsEndedWithEverySessionOfIts
     const bool busyAlive = Count("SELECT count(*) FROM pg_stat_activity WHERE pid = $1::integer", {busyPid}) == 1;
     Admin().Exec("SELECT pg_cancel_backend($1::integer)", {busyPid});
     sleeping.join();
-    EXPECT_FALSE(received.isEmpty()) << "the station's receive was not answered";
-    EXPECT_FALSE(renewed.isEmpty()) << "the station's renewal was not answered";
+    EXPECT_FALSE(received.isEmpty() || received.startsWith(u"failed")) << received.toStdString();
+    EXPECT_FALSE(renewed.isEmpty() || renewed.startsWith(u"failed")) << renewed.toStdString();
     EXPECT_TRUE(Alive(*receiver));
     EXPECT_TRUE(Alive(*renewer));
     EXPECT_TRUE(Alive(*sweeper));
@@ -230,12 +239,24 @@ TEST_F(ServerInsideGuard, ATransactionLeftOpenOrTheNotificationQueueHeldStopsNoO
   listener->Exec("LISTEN qv_task_waiting");
   listener->Exec("BEGIN");
   listener->Exec("SELECT 1");
+  // The set-up user holds Tuesday, to write it at all.
+  Admin().Exec(
+      "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+      "VALUES (5, 'gset', 0, now() + interval '1 hour')");
+  Admin().Exec(
+      "INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) "
+      "SELECT $1, 'B', $2, max(id) FROM qv_tickets WHERE user_name = 'gset'",
+      {p, tuesday});
   std::unique_ptr<CPgConnection> keeper = Unbounded("gset");
   keeper->Exec("BEGIN");
-  keeper->Exec(InProject("UPDATE $S.qv_batches SET position = position WHERE id = $1", schema, project.id).c_str(),
-               {tuesday});
+  ASSERT_EQ(
+      keeper
+          ->Exec(InProject("UPDATE $S.qv_batches SET position = position WHERE id = $1", schema, project.id).c_str(),
+                 {tuesday})
+          .AffectedRows(),
+      1);
   std::unique_ptr<CPgConnection> filler = Direct("gop2", "gop2-pass");
-  filler->Exec("SELECT pg_notify('filler', repeat('x', 7000)) FROM generate_series(1, 200)");
+  filler->Exec("SELECT pg_notify('filler', g || repeat('x', 7000)) FROM generate_series(1, 200) g");
   EXPECT_GT(Admin().Exec("SELECT pg_notification_queue_usage()").Text(0, 0).toDouble(), 0.0);
 
   // A station's task write, while the queue is held: a task over Monday with its document.

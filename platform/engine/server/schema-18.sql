@@ -605,7 +605,7 @@ SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
   cleaned text;
 BEGIN
-  IF octet_length(p_name) > 4 * 1024 THEN
+  IF octet_length(p_name) > 64 * 1024 THEN
     RAISE EXCEPTION 'a name holds at most 255 characters' USING ERRCODE = '22001';
   END IF;
   cleaned := btrim(public.qv_clean_text(p_name, false));
