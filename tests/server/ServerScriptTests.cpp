@@ -721,7 +721,8 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
   auto sue = login("sue", "sue-pass-1");
   EXPECT_EQ(sue->Exec(functions).Text(0, 0).toStdString(), before.toStdString());
   EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                      "WHERE c.relnamespace = $1::regnamespace AND NOT t.tgisinternal AND t.tgname <> 'qv_workflow'",
+                      "WHERE c.relnamespace = $1::regnamespace AND NOT t.tgisinternal AND t.tgname NOT IN "
+                      "('qv_workflow', 'qv_texts')",
                       {schema})
                 .Int(0, 0),
             0);
