@@ -601,10 +601,11 @@ TEST_F(ServerInsideGuard, WhatAnotherTicketHoldsIsNotTakenOnAnyPath) {
   // A document added to Monday while the verifier holds its task, in no task of its own: held with its batch.
   const QString added =
       verifier
-          ->Exec(InProject("INSERT INTO $S.qv_documents (batch_id, position, name) VALUES ($1, 2, 'Added') RETURNING id",
-                           schema, project.id)
-                     .c_str(),
-                 {monday})
+          ->Exec(
+              InProject("INSERT INTO $S.qv_documents (batch_id, position, name) VALUES ($1, 2, 'Added') RETURNING id",
+                        schema, project.id)
+                  .c_str(),
+              {monday})
           .Text(0, 0);
   ASSERT_FALSE(added.isEmpty());
 
