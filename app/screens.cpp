@@ -838,12 +838,8 @@ int RenderQueues(const QString& server, const QString& file) {
       FormsController::Server::CPgConnection pg;
       QString message;
       if (pg.Connect(login, message) != FormsController::Server::TPgConnectResult::Connected) return 1;
-      int position = 0;
-      for (int stage : {500, 600, 1000})
-        pg.Exec(
-            "INSERT INTO qv_queues (project_id, stage, position) SELECT id, $2::integer, $3::integer "
-            "FROM qv_projects WHERE name = $1",
-            {name, QString::number(stage), QString::number(++position)});
+      pg.Exec("SELECT public.qv_set_project_workflow(id, '{500,600,1000}') FROM public.qv_projects WHERE name = $1",
+              {name});
     }
     const Qel::CPtr<IBatchDocuments> documents = project->GetBatches()->GetAt(0)->GetDocuments();
     const auto task = [&](int stage, std::initializer_list<int> indexes, int priority, const char* comment) {

@@ -86,7 +86,9 @@ install(FILES ${QV_DIST_DIR}/copyright ${QV_DIST_BUILD_DIR}/quorvant/gz/changelo
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorvant COMPONENT program)
 
 # --- the processing server's tools
-file(GLOB qv_schema CONFIGURE_DEPENDS ${QV_SOURCE_DIR}/platform/engine/server/schema*.sql)
+# The schema's steps, and what its upgrade compares a server with (objects.sql).
+file(GLOB qv_schema CONFIGURE_DEPENDS ${QV_SOURCE_DIR}/platform/engine/server/schema*.sql
+     ${QV_SOURCE_DIR}/platform/engine/server/objects.sql)
 install(PROGRAMS ${QV_SOURCE_DIR}/scripts/server DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant-server
         RENAME quorvant-server COMPONENT server)
 install(FILES ${qv_schema} DESTINATION ${CMAKE_INSTALL_DATADIR}/quorvant-server/schema COMPONENT server)

@@ -172,12 +172,15 @@ TEST_F(ServerInsideGuard, AStationOpensWritesAndReceivesWhileOtherLoginsHoldLock
             }),
             QStringLiteral("no error"));
 
-  // Putting work on the server and receiving, while a set-up user holds the queues.
-  std::unique_ptr<CPgConnection> queuesLock = hostile("gset", QStringLiteral("LOCK TABLE public.qv_queues"));
+  // Putting work on the server and receiving, while a set-up user tries to hold the queues: no login locks a table
+  // of the program's schema against its writers.
+  std::unique_ptr<CPgConnection> queuesLock = Direct("gset", "gset-pass");
+  queuesLock->Exec("BEGIN");
+  EXPECT_EQ(SqlStateOf([&] { queuesLock->Exec("LOCK TABLE public.qv_queues"); }), QStringLiteral("42501"));
+  queuesLock->Exec("ROLLBACK");
   Qel::CPtr<IEnterpriseTask> received;
   EXPECT_EQ(ErrorKeyOf([&] { received = station->GetTaskManager()->ReceiveTask(workspace.Get(), -1, 0); }),
             QStringLiteral("no error"));
-  EXPECT_TRUE(ended(*queuesLock));
   EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM %1.qv_batches WHERE name = 'Written while held'")
                       .arg(schema)
                       .toUtf8()
@@ -288,8 +291,9 @@ TEST_F(ServerInsideGuard, ALoginHoldingATransactionOrALockOpenStallsNoOtherStati
 }
 
 // Every bound is the login's, whatever number of tickets it takes: tickets, objects held, tasks held. What a login
-// writes that other stations are shown is bounded and plain: a lock's station label of a megabyte with a line break and
-// a direction mark, a ticket's machine of millions of characters, a task's comment, a postponement to a far year.
+// writes that other stations are shown is bounded and of one class of characters: a lock's station label of a megabyte
+// with a line break and a direction mark, a ticket's machine of millions of characters, a task's comment, a
+// postponement to a far year, a batch's name of a megabyte, characters that show as nothing in any of them.
 TEST_F(ServerInsideGuard, EveryBoundIsTheLoginsAndEveryTextItStoresIsBoundedAndPlain) {
   const CProject project = UploadedProject();
   const QString p = QString::number(project.id);
@@ -352,6 +356,49 @@ TEST_F(ServerInsideGuard, EveryBoundIsTheLoginsAndEveryTextItStoresIsBoundedAndP
   // A project's name is one plain line.
   EXPECT_EQ(SqlStateOf([&] { setup->Exec("SELECT qv_create_project($1)", {QStringLiteral("Claims\u202e")}); }),
             QStringLiteral("22023"));
+
+  // Every text of that kind keeps one class of characters, whatever it holds besides (tag characters, fillers that
+  // are letters, a grapheme joiner, a variation selector, a blank Braille pattern, stacked marks): a label, a comment,
+  // the names and comments of a project's batches and definitions. A name is bounded as a whole.
+  const QString invisible = QStringLiteral("\U000E0041\u115F\u3164\u034F\uFE0F\u2800");
+  const QString stacked = QStringLiteral("e") + QString(3505, QChar(0x0301));
+  const QString fourMarks = QStringLiteral("e") + QString(4, QChar(0x0301));
+  EXPECT_EQ(op->Exec("SELECT qv_lock_object($1, $2, 'B', 5101, $3)",
+                     {tickets[0], p, QStringLiteral("front") + invisible + QStringLiteral("desk")})
+                .Text(0, 0),
+            QStringLiteral(""));
+  EXPECT_EQ(Admin().Exec("SELECT station FROM qv_locks WHERE object_id = 5101").Text(0, 0),
+            QStringLiteral("frontdesk"));
+  op->Exec("BEGIN");
+  const QString commented = op->Exec("SELECT qv_create_task($1, 1000, 0, '{}', $2, -1)",
+                                     {p, QStringLiteral("look") + invisible + QStringLiteral(" ") + stacked})
+                                .Text(0, 0);
+  EXPECT_EQ(op->Exec("SELECT comment FROM qv_tasks WHERE id = $1", {commented}).Text(0, 0),
+            QStringLiteral("look ") + fourMarks);
+  op->Exec("ROLLBACK");
+  const std::string schema = QStringLiteral("qv_project_%1").arg(project.id).toStdString();
+  // The operator renames a batch it holds.
+  const QString monday = MondayAndItsDocument(project).first;
+  EXPECT_EQ(op->Exec("SELECT qv_lock_object($1, $2, 'B', $3, 'here')", {tickets[0], p, monday}).Text(0, 0), QString());
+  const auto batchNamed = [&](const QString& name) {
+    return op->Exec(
+        ("UPDATE " + schema + ".qv_batches SET name = $1, comment = $2 WHERE id = $3 RETURNING name || '|' || comment")
+            .c_str(),
+        {name, QStringLiteral("two\nlines\u200d") + invisible, monday});
+  };
+  EXPECT_EQ(SqlStateOf([&] { batchNamed(QStringLiteral("\u200fMonday\n") + QString(1 << 20, u'x')); }),
+            QStringLiteral("22001"));
+  EXPECT_EQ(SqlStateOf([&] { batchNamed(QString(256, u'x')); }), QStringLiteral("22001"));
+  EXPECT_EQ(batchNamed(QStringLiteral("\u200fMon") + invisible + QStringLiteral("day\nnext ") + stacked).Text(0, 0),
+            QStringLiteral("Mondaynext ") + fourMarks + QStringLiteral("|two\nlines"));
+  EXPECT_EQ(setup
+                ->Exec(("INSERT INTO " + schema +
+                        ".qv_named (list, name, identity, position) VALUES (0, $1, 'x', 9) "
+                        "RETURNING name")
+                           .c_str(),
+                       {QStringLiteral("Claim") + invisible + QStringLiteral(" form\u202e")})
+                .Text(0, 0),
+            QStringLiteral("Claim form"));
   // A login's temporary files are bounded, and it cannot lift the bound.
   EXPECT_EQ(op->Exec("SHOW temp_file_limit").Text(0, 0), QStringLiteral("1GB"));
   EXPECT_EQ(SqlStateOf([&] { op->Exec("SET temp_file_limit = -1"); }), QStringLiteral("42501"));
@@ -391,9 +438,9 @@ TEST_F(ServerInsideGuard, TheServerEndsAStatementThatRunsPastItsBound) {
 
 // A session is ended only for holding up a wait of the program's own, never for a wait the caller queued on purpose,
 // and never an administrator's: a verifier that queues a table lock behind the administrator's reading, or an operator
-// that queues one behind another station's write, ends nobody. A set-up user that holds up every station's receive by
-// locking the queues is ended and kept out, so that connecting again gains it nothing, until the administrator lets
-// it in.
+// that queues one behind another station's write, ends nobody. A set-up user that holds up a station's receive by
+// locking the documents its tasks' batches are read from is ended and kept out, so that connecting again gains it
+// nothing, until the administrator lets it in.
 TEST_F(ServerInsideGuard, ASessionIsEndedOnlyForHoldingUpTheProgramsOwnWaitsAndIsThenKeptOut) {
   const CProject project = UploadedProject();
   const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
@@ -446,10 +493,21 @@ TEST_F(ServerInsideGuard, ASessionIsEndedOnlyForHoldingUpTheProgramsOwnWaitsAndI
     queuer->Exec("ROLLBACK");
   }
 
-  // The queues held by a set-up user: a station's receive ends it, and it stays out until let in.
+  // The documents held by a set-up user, where the receive looks for another station's lock of a document of a
+  // waiting task's batch: a station's receive ends it, and it stays out until let in.
+  Admin().Exec("DELETE FROM qv_locks");
+  Admin().Exec("DELETE FROM qv_tasks WHERE project_id = $1", {QString::number(project.id)});
+  Admin().Exec(InProject("INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT $P, 400, ARRAY[min(id)] "
+                         "FROM $S.qv_batches",
+                         schema, project.id)
+                   .c_str());
+  Admin().Exec(
+      "INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) "
+      "SELECT $1, 'D', 987654, max(id) FROM qv_tickets WHERE user_name = 'gop2'",
+      {QString::number(project.id)});
   std::unique_ptr<CPgConnection> queues = open("gset");
   queues->Exec("BEGIN");
-  queues->Exec("LOCK TABLE public.qv_queues");
+  queues->Exec(InProject("LOCK TABLE $S.qv_documents", schema, project.id).c_str());
   Qel::CPtr<IServerConnection> station = BoundStation(project.address, "gsen", "gsen-pass");
   Qel::CPtr<IEnterpriseTask> received;
   EXPECT_EQ(ErrorKeyOf([&] { received = station->GetTaskManager()->ReceiveTask(nullptr, -1, 0); }),

@@ -123,6 +123,11 @@ protected:
     if (!Inside()) return;
     Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
     Admin().Exec("DELETE FROM qv_settings WHERE name LIKE 'max_tickets_%'");
+    // The bounds a test lowered are the server's again for the next one.
+    Admin().Exec(
+        "UPDATE qv_settings s SET value = d.value FROM (VALUES ('block_seconds', 20), ('statement_seconds', 90), "
+        "('idle_seconds', 300), ('notify_queue_permille', 500), ('max_user_tickets', 16), ('max_user_tasks', 50), "
+        "('max_locks', 200)) AS d(name, value) WHERE s.name = d.name");
     Admin().Exec("DELETE FROM qv_tickets");
     // A login ended for holding up the others is let in again for the next test.
     Admin().Exec("SELECT qv_let_in(user_name) FROM qv_kept_out");

@@ -598,6 +598,16 @@ TEST_F(ServerInsideGuard, WhatAnotherTicketHoldsIsNotTakenOnAnyPath) {
   std::unique_ptr<CPgConnection> op2 = Direct("gop2", "gop2-pass");
   const QString op2Ticket = ticketOf(*op2, -1);
   ASSERT_EQ(op2->Exec("SELECT qv_lock_object($1, $2, 'B', $3, 'op2')", {op2Ticket, p, wednesday}).Text(0, 0), u"");
+  // A document added to Monday while the verifier holds its task, in no task of its own: held with its batch.
+  const QString added =
+      verifier
+          ->Exec(
+              InProject("INSERT INTO $S.qv_documents (batch_id, position, name) VALUES ($1, 2, 'Added') RETURNING id",
+                        schema, project.id)
+                  .c_str(),
+              {monday})
+          .Text(0, 0);
+  ASSERT_FALSE(added.isEmpty());
 
   struct Attack {
     const char* name;
@@ -635,6 +645,14 @@ TEST_F(ServerInsideGuard, WhatAnotherTicketHoldsIsNotTakenOnAnyPath) {
            .replace("%1", thursday.toUtf8())
            .replace("%2", tuesdayDocument.toUtf8()),
        "42501"},
+      {"lock a document outside any task in the verifier's batch", op.get(),
+       QStringLiteral("SELECT qv_lock_object(%1, %2, 'D', %3, 'op')").arg(opTicket, p, added).toUtf8(), "held"},
+      {"put a document outside any task in the verifier's batch into a second task over it", op.get(),
+       QStringLiteral("SELECT qv_mark_documents(%1, 400, qv_create_task(%1, 400, 0, ARRAY[%2::bigint], '', -1, 1), "
+                      "ARRAY[%3::bigint], ARRAY[%2::bigint])")
+           .arg(p, monday, added)
+           .toUtf8(),
+       "QV007"},
       {"make a task over a batch another station has locked", op.get(),
        QStringLiteral("SELECT qv_create_task(%1, 400, 0, ARRAY[%2::bigint], '', -1, 1)").arg(p, wednesday).toUtf8(),
        "QV007"},

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +62,9 @@ CRun RunScript(const QStringList& args, const QByteArray& input = {},
   // The worker program beside this test makes the passwords' verifiers: a copied checkout has no build of its own.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QV_WORKER"), QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"));
+  // What the schema makes up to a step is made aside once for all the servers of this run.
+  static const QTemporaryDir objects(QStringLiteral("/tmp/qv-server-objects-XXXXXX"));
+  env.insert(QStringLiteral("QV_SERVER_OBJECTS_DIR"), objects.path());
   process.setProcessEnvironment(env);
   process.start(script, args);
   process.write(input);
@@ -117,7 +121,8 @@ QStringList SchemaSteps(int last = std::numeric_limits<int>::max()) {
 // up to that step.
 QString CopyCheckout(const QString& root, bool steps = true, int lastStep = std::numeric_limits<int>::max()) {
   const QString checkout = root + QStringLiteral("/checkout");
-  QStringList files{QStringLiteral("scripts/server"), QStringLiteral("platform/engine/server/schema.sql")};
+  QStringList files{QStringLiteral("scripts/server"), QStringLiteral("platform/engine/server/schema.sql"),
+                    QStringLiteral("platform/engine/server/objects.sql")};
   if (steps) files << SchemaSteps(lastStep);
   for (const QString& file : files) {
     const QString target = checkout + u'/' + file;
@@ -236,8 +241,8 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
                           message),
             Server::TPgConnectResult::Connected)
       << message.toStdString();
-  admin.Exec("INSERT INTO qv_projects (name) VALUES ('Claims')");
-  admin.Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects");
+  const QString claims = admin.Exec("SELECT qv_create_project('Claims')").Text(0, 0);
+  admin.Exec("SELECT qv_set_project_workflow($1, '{400,1000}')", {claims});
   EXPECT_THROW(admin.Exec("CREATE ROLE dora LOGIN PASSWORD 'dora-pass-1' IN ROLE qv_verifier"), Server::CPgFailure)
       << "the administrator holds CREATEROLE";
   EXPECT_THROW(admin.Exec("GRANT pg_execute_server_program TO qvadmin"), Server::CPgFailure);
@@ -294,7 +299,7 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   dora->SetAddress(address + QStringLiteral("/Claims"));
   dora->SetUserName("dora");
   dora->SetPassword("dora-pass-1");
-  EXPECT_EQ(dora->GetTaskManager()->GetQueues(nullptr).size(), 1u);
+  EXPECT_EQ(dora->GetTaskManager()->GetQueues(nullptr).size(), 2u);
   dora.Release();
   EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "otto", "otto-pass-1"), 200);
 
@@ -341,6 +346,27 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
         << "no room left for the administrator";
     EXPECT_NO_THROW(again.Exec("SELECT qv_set_user_connections('otto', $1)", {QString::number(room - 10)}));
     again.Exec("SELECT qv_set_user_connections('otto', 8)");
+  }
+
+  // A login raises its own memory settings as it likes; a process of the server still takes at most a gigabyte of
+  // memory of its own: a statement asking for more fails, and the login's session and the others' go on.
+  {
+    auto otto = LoginAt(port, "otto", "otto-pass-1");
+    otto->Exec("SET work_mem = '3GB'");
+    otto->Exec("SET hash_mem_multiplier = 1000");
+    QString state = QStringLiteral("no error");
+    try {
+      otto->Exec("SELECT array_length(array_agg(repeat('x', 10000000)), 1) FROM generate_series(1, 120)");
+    } catch (const Server::CPgFailure& failure) {
+      state = failure.SqlState;
+    }
+    EXPECT_EQ(state, QStringLiteral("53200"));
+    EXPECT_EQ(otto->Exec("SELECT 1").Text(0, 0), QStringLiteral("1"));
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(otto->Exec("SELECT pg_backend_pid()").Text(0, 0)));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLatin1(limits.readAll())
+                    .contains(QRegularExpression(QStringLiteral("Max data size +1073741824 "))));
+    EXPECT_EQ(LoginStatus(address + QStringLiteral("/Claims"), "qvadmin", "admin-pass-1"), 200);
   }
 
   // The server's log, read as the script's user could (as root: any file).
@@ -693,7 +719,7 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
         QStringLiteral("membership of qv_setup in qv_project_owner")})
     EXPECT_TRUE(said.contains(removed.arg(what))) << what.toStdString() << " in\n" << upgrade.all.toStdString();
   EXPECT_TRUE(
-      said.contains(u"scripts/server: 8 objects the program did not make were removed from its schemas; "
+      said.contains(u"scripts/server: 8 objects the program did not make were removed from its schemas or made again; "
                     u"see above"))
       << upgrade.all.toStdString();
   EXPECT_TRUE(upgrade.all.contains(QStringLiteral("the tables of project Claims (%1) took").arg(project)))
@@ -702,7 +728,8 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
   auto sue = login("sue", "sue-pass-1");
   EXPECT_EQ(sue->Exec(functions).Text(0, 0).toStdString(), before.toStdString());
   EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                      "WHERE c.relnamespace = $1::regnamespace AND NOT t.tgisinternal AND t.tgname <> 'qv_workflow'",
+                      "WHERE c.relnamespace = $1::regnamespace AND NOT t.tgisinternal AND t.tgname NOT IN "
+                      "('qv_workflow', 'qv_texts')",
                       {schema})
                 .Int(0, 0),
             0);
@@ -757,6 +784,121 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
             QStringLiteral("t"));
   sue->Close();
   // Nothing is left to remove or to take on.
+  const CRun again = server.Run({QStringLiteral("upgrade"), dir});
+  EXPECT_EQ(again.exitCode, 0) << again.all.toStdString();
+  EXPECT_EQ(ErrorLines(again), QStringList()) << again.all.toStdString();
+}
+
+// A server of the seventeenth step with what holes of earlier servers let a login leave behind, of every kind the
+// program makes: owner-wide default rights that would give every later project's tables to everyone, a rule on the
+// settings that made the upgrade's first step fail, a trigger of the program's name on a table it does not belong to,
+// an overload of a program function, a column default, a sequence, a check that calls a function, a program trigger
+// switched off, a program function made again otherwise, a column's right, a membership of a program role, a user's
+// own setting and default rights, and in a project's schema a table's row rules switched off, a sequence, a check
+// and a default. The upgrade removes or makes again and names each before any step runs, the steps then run, and a
+// project made afterwards gives nothing to anyone beyond the program's roles. A second upgrade finds nothing.
+TEST(ServerScript, AnUpgradeRemovesEveryPlantBeforeItsStepsAndNamesIt) {
+  if (qEnvironmentVariableIsSet("QV_SERVER_INSIDE")) GTEST_SKIP() << "runs outside the test cluster";
+  if (QStandardPaths::findExecutable(QStringLiteral("pg_config")).isEmpty())
+    GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
+  ASSERT_GT(SchemaSteps().size(), SchemaSteps(17).size());
+  CScriptServer server;
+  ASSERT_TRUE(server.Init(CopyCheckout(server.parent.path(), true, 17)));
+  const QString &dir = server.dir, &port = server.port;
+  for (const char* user : {"sue", "vera"})
+    ASSERT_EQ(server
+                  .Run({QStringLiteral("user"), dir, QString::fromLatin1(user),
+                        QString::fromLatin1(user[0] == 's' ? "qv_setup" : "qv_verifier")},
+                       QByteArray(user) + "-pass-1\n")
+                  .exitCode,
+              0);
+  const QString project = LoginAt(port, "sue", "sue-pass-1")->Exec("SELECT qv_create_project('Claims')").Text(0, 0);
+  const QString schema = QStringLiteral("qv_project_") + project;
+  const CRun planted = AsServersAccount(
+      server,
+      QStringLiteral(
+          "ALTER DEFAULT PRIVILEGES FOR ROLE qv_project_owner GRANT ALL ON TABLES TO PUBLIC;"
+          "CREATE RULE planted_rule AS ON INSERT TO public.qv_settings DO ALSO SELECT 1;"
+          "CREATE TRIGGER qv_tasks_counted AFTER INSERT ON public.qv_settings FOR EACH ROW "
+          "  EXECUTE FUNCTION public.qv_count_task_change();"
+          "CREATE FUNCTION public.qv_require(text) RETURNS void LANGUAGE sql AS 'SELECT NULL';"
+          "ALTER TABLE public.qv_tickets ALTER COLUMN user_role SET DEFAULT 7;"
+          "CREATE SEQUENCE public.qv_planted_sequence;"
+          "CREATE FUNCTION public.qv_planted_check(text) RETURNS boolean LANGUAGE sql IMMUTABLE AS 'SELECT true';"
+          "ALTER TABLE public.qv_locks ADD CONSTRAINT qv_locks_planted CHECK (public.qv_planted_check(station));"
+          "ALTER TABLE public.qv_tasks DISABLE TRIGGER qv_tasks_bounded;"
+          "CREATE OR REPLACE FUNCTION public.qv_stage_roles(p_stage integer) RETURNS text[] LANGUAGE sql IMMUTABLE "
+          "  AS $$ SELECT ARRAY['qv_operator'] $$;"
+          "GRANT UPDATE (value) ON public.qv_settings TO PUBLIC;"
+          "GRANT pg_read_server_files TO qv_setup;"
+          "ALTER ROLE sue SET work_mem = '3GB';"
+          "ALTER DEFAULT PRIVILEGES FOR ROLE sue GRANT SELECT ON TABLES TO PUBLIC;"
+          "ALTER TABLE %1.qv_documents DISABLE ROW LEVEL SECURITY;"
+          "CREATE SEQUENCE %1.planted_sequence;"
+          "ALTER TABLE %1.qv_batches ADD CONSTRAINT planted_check CHECK (length(name) < 1000000);"
+          "ALTER TABLE %1.qv_batches ALTER COLUMN name SET DEFAULT current_user;")
+          .arg(schema)
+          .toUtf8());
+  ASSERT_EQ(planted.exitCode, 0) << planted.all.toStdString();
+
+  ASSERT_FALSE(CopyCheckout(server.parent.path()).isEmpty());
+  const CRun upgrade = server.Run({QStringLiteral("upgrade"), dir});
+  ASSERT_EQ(upgrade.exitCode, 0) << upgrade.all.toStdString();
+  const QStringList said = ErrorLines(upgrade);
+  const QString removed = QStringLiteral("scripts/server: removed the %1, which the program did not make");
+  const QString madeAgain = QStringLiteral("scripts/server: made the %1 again as the program makes it");
+  QStringList expected;
+  for (const char* what :
+       {"default right DELETE on tables of qv_project_owner in every schema to PUBLIC",
+        "default right TRUNCATE on tables of qv_project_owner in every schema to PUBLIC",
+        "rule planted_rule on public.qv_settings", "trigger qv_tasks_counted on public.qv_settings",
+        "function public.qv_require(text)", "default of public.qv_tickets.user_role",
+        "sequence public.qv_planted_sequence", "constraint qv_locks_planted on public.qv_locks",
+        "function public.qv_planted_check(text)", "right UPDATE (value) on public.qv_settings of PUBLIC",
+        "membership of qv_setup in pg_read_server_files", "setting work_mem of sue",
+        "default right SELECT on tables of sue in every schema to PUBLIC"})
+    expected << removed.arg(QString::fromLatin1(what));
+  for (const QString& what :
+       {QStringLiteral("sequence %1.planted_sequence"), QStringLiteral("constraint planted_check on %1.qv_batches"),
+        QStringLiteral("default of %1.qv_batches.name")})
+    expected << removed.arg(what.arg(schema));
+  for (const QString& what :
+       {QStringLiteral("trigger qv_tasks_bounded on public.qv_tasks"),
+        QStringLiteral("function public.qv_stage_roles(integer)"), QStringLiteral("table %1.qv_documents").arg(schema)})
+    expected << madeAgain.arg(what);
+  for (const QString& line : expected)
+    EXPECT_TRUE(said.contains(line)) << line.toStdString() << " in\n" << upgrade.all.toStdString();
+  // Before any step: every plant is named before the first step's line.
+  qsizetype firstStep = 0;
+  while (firstStep < said.size() && !said[firstStep].contains(u"schema is at step")) ++firstStep;
+  ASSERT_LT(firstStep, said.size()) << upgrade.all.toStdString();
+  for (const QString& line : expected) EXPECT_LT(said.indexOf(line), firstStep) << line.toStdString();
+  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("schema is at step %1").arg(SchemaSteps().size() + 1)))
+      << upgrade.all.toStdString();
+
+  // A project made afterwards gives its tables to the program's roles alone; a verifier empties none of them.
+  auto sue = LoginAt(port, "sue", "sue-pass-1");
+  const QString after = sue->Exec("SELECT qv_create_project('Made after')").Text(0, 0);
+  const QString afterSchema = QStringLiteral("qv_project_") + after;
+  EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_class c CROSS JOIN LATERAL aclexplode(c.relacl) a "
+                      "WHERE c.relnamespace = $1::regnamespace AND a.grantee = 0",
+                      {afterSchema})
+                .Int(0, 0),
+            0);
+  EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_default_acl WHERE defaclnamespace = 0").Int(0, 0), 0);
+  auto vera = LoginAt(port, "vera", "vera-pass-1");
+  EXPECT_THROW(vera->Exec(QStringLiteral("TRUNCATE %1.qv_field_values").arg(afterSchema).toUtf8().constData()),
+               Server::CPgFailure);
+  EXPECT_EQ(sue->Exec("SHOW work_mem").Text(0, 0), QStringLiteral("4MB"));
+  // The guards are back: a row rule on the documents, the comment's bound on tasks.
+  EXPECT_EQ(sue->Exec("SELECT relrowsecurity FROM pg_class WHERE oid = $1::regclass",
+                      {schema + QStringLiteral(".qv_documents")})
+                .Text(0, 0),
+            QStringLiteral("t"));
+  EXPECT_EQ(sue->Exec("SELECT tgenabled FROM pg_trigger WHERE tgname = 'qv_tasks_bounded'").Text(0, 0),
+            QStringLiteral("O"));
+  sue->Close();
+  vera->Close();
   const CRun again = server.Run({QStringLiteral("upgrade"), dir});
   EXPECT_EQ(again.exitCode, 0) << again.all.toStdString();
   EXPECT_EQ(ErrorLines(again), QStringList()) << again.all.toStdString();
