@@ -444,51 +444,57 @@ TEST_F(DebianPackages, EveryFolderAndFileHasTheModeOfItsKind) {
 }
 
 // Two checkouts of one commit, built alike, pack to the same bytes. What a checkout of its own could change in the
-// packages is made again from one here, beside the one build the test packs (compiling the programs twice would take
-// many minutes): the resource library, made by the build's own rule from a copy of the tree's resources laid
-// elsewhere (another folder, with a blank in it, the copy's own times, modes under umask 077), is the build's byte for
-// byte; and no program of the packages names the folder of the tree it was built in (the compiler writes the tree's
-// own paths, relative to its top). The rest of the packages is the tree's files as they are, which carry the commit's
-// time and the mode packing gives them.
+// packages is made again here, beside the one build the test packs (compiling the programs twice would take many
+// minutes): the resource library, made by the build's own command from a copy of the tree's resources and of the
+// build's compiled texts laid elsewhere (another folder, with a blank in it, the copies' own times, modes under umask
+// 077), is the build's byte for byte; and no program of the packages names the folder of the tree it was built in (the
+// compiler writes the tree's own paths, relative to its top). The rest of the packages is the tree's files as they are,
+// which carry the commit's time and the mode packing gives them.
 TEST_F(DebianPackages, ACheckoutElsewhereMakesTheSameResourcesAndNoProgramNamesItsFolder) {
-  const QString cmake = Tool("cmake");
-  ASSERT_FALSE(cmake.isEmpty());
-  const QString work = QvTest::NewTempDir(QStringLiteral("checkout"));
-  const QString checkout = work + QStringLiteral("/Another checkout");
-  const CRun copied = RunTool(QStringLiteral("/bin/sh"),
-                              {QStringLiteral("-c"),
-                               QStringLiteral("umask 077 && mkdir -p \"$1/dist\" && cp -R \"$0/res\" \"$1/res\" && "
-                                              "cp \"$0/dist/org.quorvant.Workstation.desktop\" \"$1/dist/\""),
-                               QStringLiteral(QV_SOURCE_DIR), checkout},
-                              120000);
+  const QString ninja = Tool("ninja");
+  if (ninja.isEmpty() || !QFileInfo::exists(QStringLiteral(QV_BUILD_DIR "/build.ninja")))
+    GTEST_SKIP() << "the build is not made with ninja: its command for the resource library is not read";
+  const CRun commands = RunTool(ninja,
+                                {QStringLiteral("-C"), QStringLiteral(QV_BUILD_DIR), QStringLiteral("-t"),
+                                 QStringLiteral("commands"), QStringLiteral("bin/quorvant-resources.rcc")},
+                                60000);
+  ASSERT_EQ(commands.exitCode, 0) << commands.output.toStdString();
+  const QString build = QStringLiteral(QV_BUILD_DIR);
+  const QString library = build + QStringLiteral("/bin/quorvant-resources.rcc");
+  const QString qrc = build + QStringLiteral("/res/quorvant-resources.qrc");
+  QString command = commands.output.trimmed().section(u'\n', -1);
+  ASSERT_TRUE(command.contains(QStringLiteral(" -o ") + library) && command.contains(qrc)) << command.toStdString();
+
+  const QString work = QvTest::NewTempDir(QStringLiteral("checkout")) + QStringLiteral("/Another checkout");
+  const CRun copied =
+      RunTool(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"),
+               QStringLiteral("umask 077 && mkdir -p \"$2/tree/dist\" && cp -R \"$0/res\" \"$2/tree/res\" && "
+                              "cp \"$0/dist/org.quorvant.Workstation.desktop\" \"$2/tree/dist/\" && "
+                              "cp -R \"$1/res/stage\" \"$2/stage\""),
+               QStringLiteral(QV_SOURCE_DIR), build, work},
+              120000);
   ASSERT_EQ(copied.exitCode, 0) << copied.output.toStdString();
-  // The build's rule for the resource library, in a project of its own around the copy.
-  const QString project = work + QStringLiteral("/project");
-  ASSERT_TRUE(QDir().mkpath(project));
-  {
-    QFile lists(project + QStringLiteral("/CMakeLists.txt"));
-    ASSERT_TRUE(lists.open(QIODevice::WriteOnly));
-    lists.write(QStringLiteral("cmake_minimum_required(VERSION 3.25)\n"
-                               "project(checkout CXX)\n"
-                               "find_package(Qt6 6.4 REQUIRED COMPONENTS Core LinguistTools)\n"
-                               "set(QV_SOURCE_DIR \"%1\")\n"
-                               "set(QV_RUNTIME_DIR \"${CMAKE_BINARY_DIR}/bin\")\n"
-                               "file(MAKE_DIRECTORY ${QV_RUNTIME_DIR})\n"
-                               "add_subdirectory(\"%1/res\" res)\n")
-                    .arg(checkout)
-                    .toUtf8());
-  }
-  const QString built = work + QStringLiteral("/build");
-  const CRun configured = RunTool(cmake, {QStringLiteral("-S"), project, QStringLiteral("-B"), built}, 300000);
-  ASSERT_EQ(configured.exitCode, 0) << configured.output.toStdString();
-  const CRun made = RunTool(cmake, {QStringLiteral("--build"), built}, 300000);
-  ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
-  for (const char* file : {"/bin/quorvant-resources.rcc"}) {
-    QFile ours(QStringLiteral(QV_BUILD_DIR) + QLatin1String(file)), theirs(built + QLatin1String(file));
-    ASSERT_TRUE(ours.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly)) << file;
-    EXPECT_TRUE(ours.size() == theirs.size() && ours.readAll() == theirs.readAll())
-        << file << " differs when made from another checkout";
-  }
+  // The build's list of resources, naming the copies (the build folder lies below the tree: its names go first).
+  QFile list(qrc);
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  QString entries = QString::fromUtf8(list.readAll());
+  entries.replace(build + QStringLiteral("/res/stage/"), work + QStringLiteral("/stage/"))
+      .replace(QStringLiteral(QV_SOURCE_DIR "/"), work + QStringLiteral("/tree/"));
+  ASSERT_FALSE(entries.contains(QStringLiteral(QV_SOURCE_DIR))) << entries.toStdString();
+  QFile copiedList(work + QStringLiteral("/resources.qrc"));
+  ASSERT_TRUE(copiedList.open(QIODevice::WriteOnly));
+  copiedList.write(entries.toUtf8());
+  copiedList.close();
+  // The copies' folder has a blank in its name: the command's shell takes each name in quotes.
+  command.replace(library, QStringLiteral("'%1/resources.rcc'").arg(work))
+      .replace(qrc, QStringLiteral("'%1'").arg(copiedList.fileName()));
+  const CRun made = RunTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}, 120000);
+  ASSERT_EQ(made.exitCode, 0) << command.toStdString() << ": " << made.output.toStdString();
+  QFile ours(library), theirs(work + QStringLiteral("/resources.rcc"));
+  ASSERT_TRUE(ours.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ours.size() == theirs.size() && ours.readAll() == theirs.readAll())
+      << "the resource library differs when made from another checkout";
 
   // No program names the tree's folder (the build folder lies below it).
   const QByteArray tree = QByteArrayLiteral(QV_SOURCE_DIR);
