@@ -228,6 +228,8 @@ TEST(ServerAddress, APasswordInAnyPartOfTheAddressIsRefusedByNameAndNeverRepeate
       {"host=capture.example dbname=quorvant password=s3cret", kPassword, "", true},
       {"host=capture.example password = 's3c ret' dbname=quorvant", kPassword, "", true},
       {"host=capture.example dbname=quorvant user=anna", kUnshown, "", true},
+      {"capture host=capture.example password=s3cret", kPassword, "", true},
+      {"/srv/Claims password = s3cret.qvproj", kPassword, "", true},
       // Written wrongly: no address, and nothing that could be the password is shown; the message repeats the text only
       // whole.
       {"postgresql://anna:s3c/ret@capture.example/quorvant", kUnshown, "postgresql://capture.example/quorvant", true},

@@ -90,11 +90,17 @@ CServerAddressReading ReadServerAddress(const Qel::CUnicodeString& given) {
     // libpq takes any text with "=" in it for its key=value form ("host=… dbname=… password=…"): none is an
     // address here, and any of it may be a secret.
     static const QRegularExpression keyValue(QStringLiteral("^\\s*[A-Za-z_]+\\s*="));
+    static const QRegularExpression keyed(QStringLiteral("password\\s*="), QRegularExpression::CaseInsensitiveOption);
     if (keyValue.match(text).hasMatch()) {
       reading.Written = true;
-      static const QRegularExpression keyed(QStringLiteral("password\\s*="), QRegularExpression::CaseInsensitiveOption);
       return keyed.match(text).hasMatch() ? refuse("ERR_EN_SERVER_ADDRESS_PASSWORD")
                                           : refuse("ERR_EN_NO_SERVER_ADDRESS");
+    }
+    // A word before the pairs ("capture host=… password=…") makes it no key=value text that reads, but its password
+    // is as secret: refused unshown, and never looked for as a file's path.
+    if (keyed.match(text).hasMatch()) {
+      reading.Written = true;
+      return refuse("ERR_EN_SERVER_ADDRESS_PASSWORD");
     }
     reading.Shown = ShowableRest({}, text);
     return bad();
