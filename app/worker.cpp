@@ -6,12 +6,21 @@
 //   quorvant-worker [--cores N] [--user NAME] [--poll SECONDS] ADDRESS
 //   quorvant-worker --password-verifier    the SCRAM-SHA-256 verifier of the password on standard input (what
 //                                          quorvant-server gives the server in place of a password)
+//   quorvant-worker --password-file-entry [--user NAME] ADDRESS
+//                                          the start of libpq's password file line for the login (host:port:
+//                                          database:user:, escaped), which quorvant-server --save-password completes
+//   quorvant-worker --help | --version
 //
 // ADDRESS names a server (postgresql://host[:port]/database: every project the user has a part in) or one project
 // on it (…/database/Project). The password is never given on the command line: it is read from the file
 // `password` of systemd's credentials folder ($CREDENTIALS_DIRECTORY), else libpq reads it from the user's password
 // file (PGPASSFILE, or ~/.pgpass, which libpq refuses while others may read it). SIGTERM or SIGINT ends the program
 // after the page at hand; the tasks it was working on are given back, or completed when they were done.
+//
+// Exit status: 0 ended when asked; 1 the server could not be reached at the start, or the worker ended on an error
+// (its service starts it again); 2 a command line or configuration that cannot work, an address with a password in it
+// among them; 3 the server refused the login (a wrong password or user, or one that may not log in). Its service
+// starts it again after neither 2 nor 3, which would only say the same again.
 
 #include "BatchProcessing.h"
 #include "EngineExportProfiles.h"
@@ -36,7 +45,6 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QThread>
-#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -71,6 +79,9 @@ constexpr int32_t kStageExport = 800;
 constexpr int32_t kClientTypeWorker = 7;
 // Tasks a project is worked for before it is opened again.
 constexpr int kTasksPerOpening = 200;
+// Exit statuses its service does not start it again after (RestartPreventExitStatus).
+constexpr int kExitUsage = 2;
+constexpr int kExitLoginRefused = 3;
 
 std::atomic<bool> g_stop{false};
 
@@ -278,8 +289,9 @@ struct CRecognitionAtWork {
 
 class CWorker {
 public:
-  CWorker(QString address, QString user, QString password, int cores, int pollSeconds)
-      : m_address(std::move(address)),
+  CWorker(const CServerAddress& address, QString user, QString password, int cores, int pollSeconds)
+      : m_address(address.Text()),
+        m_wholeServer(address.Project.isEmpty()),
         m_user(std::move(user)),
         m_password(std::move(password)),
         m_pool(cores),
@@ -299,9 +311,9 @@ public:
         if (ListProjects())
           listed = true;
         else if (!listed)
-          // Not 2, the status of a command line that cannot work: a server not answering yet may answer at the next
-          // start, which the service manager then makes.
-          return 1;
+          // A refused login stays refused however often the worker starts again; a server not answering yet may
+          // answer at the next start, which the service manager then makes.
+          return m_loginRefused ? kExitLoginRefused : 1;
       }
       bool worked = false;
       for (auto& [address, project] : m_projects) {
@@ -341,15 +353,15 @@ private:
       int32_t status = 0;
       if (!server->TestConnection(response, status) || status != 200) {
         // The connection's answer speaks to a person at a station: the worker says it in its own words.
+        m_loginRefused = status == 401;
         ListingFailed(status == 401 ? QStringLiteral("the server refuses the login: %1").arg(Reason(response.Q()))
                                     : QStringLiteral("the processing server %1 cannot be reached: %2")
                                           .arg(server->GetServerName().Q(),
                                                Server::ServerFailureReason(server->GetLastErrorText().Q())));
         return false;
       }
-      const QUrl url(m_address);
       // An address with a project after the database names that project alone.
-      if (url.path().count(QLatin1Char('/')) >= 2) {
+      if (!m_wholeServer) {
         addresses << m_address;
       } else {
         for (const CServerProjectEntry& entry : server->GetProjects()) addresses << entry.Address.Q();
@@ -731,7 +743,10 @@ private:
     }
   }
 
+  // Without its user part: what the log says of it.
   QString m_address;
+  bool m_wholeServer;
+  bool m_loginRefused = false;
   QString m_user;
   QString m_password;
   Recognition::CRecognitionPool m_pool;
@@ -748,12 +763,43 @@ private:
   QString m_listingFailure;
 };
 
+const char* const kUsage =
+    "usage: quorvant-worker [--cores N] [--user NAME] [--poll SECONDS] postgresql://host[:port]/database[/project]\n";
+
 int Usage(const QString& why) {
-  std::fprintf(stderr,
-               "quorvant-worker: %s\nusage: quorvant-worker [--cores N] [--user NAME] [--poll SECONDS] "
-               "postgresql://host[:port]/database[/project]\n",
-               qPrintable(why));
-  return 2;
+  std::fprintf(stderr, "quorvant-worker: %s\n%s", qPrintable(why), kUsage);
+  return kExitUsage;
+}
+
+int PrintHelp() {
+  std::printf(
+      "%s"
+      "Works the recognition and export stages of a processing server's projects: every project of the server the\n"
+      "user works on, or the one the address names.\n"
+      "  --user NAME       the login, a user of the role qv_worker (the address's user part, else the account's name)\n"
+      "  --cores N         pages recognized at once (every core unless given)\n"
+      "  --poll SECONDS    how often the queues are asked while none has work (2)\n"
+      "  --password-verifier    prints the SCRAM-SHA-256 verifier of the password on standard input\n"
+      "  --password-file-entry  prints the start of the login's line of libpq's password file\n"
+      "  --help, --version\n"
+      "The password comes from $CREDENTIALS_DIRECTORY/password (systemd's LoadCredential=password:FILE),\n"
+      "else from libpq's password file (PGPASSFILE or ~/.pgpass, readable by its owner alone); never from the\n"
+      "command line or the address, which is refused with one.\n"
+      "Exit status: 0 ended when asked; 1 the server could not be reached, or an error ended it; 2 a command line\n"
+      "or configuration that cannot work; 3 the server refused the login.\n",
+      kUsage);
+  return 0;
+}
+
+// The start of the login's line in libpq's password file, "host:port:database:user:", each field escaped as libpq
+// reads it: quorvant-server --save-password adds the password, which never passes through here.
+QString PasswordFileEntry(const CServerAddress& address, const QString& user) {
+  const auto escaped = [](QString field) {
+    return field.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char(':'), QStringLiteral("\\:"));
+  };
+  return QStringList{escaped(address.Host), QString::number(address.Port), escaped(address.Database), escaped(user),
+                     QString()}
+      .join(QLatin1Char(':'));
 }
 
 // The SCRAM-SHA-256 verifier of the password on the first line of standard input, for quorvant-server, which gives
@@ -764,7 +810,7 @@ int PrintPasswordVerifier() {
   for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
     if (line.size() >= kMaxPassword) {
       std::fprintf(stderr, "quorvant-worker: the password is longer than %zu bytes\n", kMaxPassword);
-      return 2;
+      return kExitUsage;
     }
     line.push_back(char(c));
   }
@@ -774,7 +820,7 @@ int PrintPasswordVerifier() {
   std::fill(line.begin(), line.end(), '\0');
   if (verifier.isEmpty()) {
     std::fprintf(stderr, "quorvant-worker: no password on standard input\n");
-    return 2;
+    return kExitUsage;
   }
   std::printf("%s\n", qPrintable(verifier));
   return 0;
@@ -796,8 +842,9 @@ int main(int argc, char** argv) {
   const int allCores = std::max(1, int(std::thread::hardware_concurrency()));
   int cores = allCores;
   int poll = 2;
-  QString user = AccountName();
-  QString address;
+  QString user;
+  QString addressText;
+  bool entryOnly = false;
   const QStringList arguments = QCoreApplication::arguments().mid(1);
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
@@ -814,22 +861,24 @@ int main(int argc, char** argv) {
       if (user.isEmpty()) return Usage(QStringLiteral("--user takes a user name"));
     } else if (argument == u"--password" || argument.startsWith(u"--password=")) {
       return Usage(QStringLiteral("a password is never given on the command line (see --help)"));
+    } else if (argument == u"--password-file-entry") {
+      entryOnly = true;
     } else if (argument == u"--help") {
-      std::printf(
-          "Works the recognition and export stages of a processing server's projects.\n"
-          "The password comes from $CREDENTIALS_DIRECTORY/password (systemd's LoadCredential=password:FILE),\n"
-          "else from libpq's password file (PGPASSFILE or ~/.pgpass, readable by its owner alone).\n");
+      return PrintHelp();
+    } else if (argument == u"--version") {
+      std::printf("quorvant-worker %s\n", QvProgramVersion());
       return 0;
     } else if (argument.startsWith(u"--")) {
-      return Usage(QStringLiteral("unknown argument %1").arg(argument));
-    } else if (!address.isEmpty()) {
+      // Without what follows a "=", which may be a value not to be repeated.
+      return Usage(QStringLiteral("unknown argument %1").arg(argument.section(QLatin1Char('='), 0, 0)));
+    } else if (!addressText.isEmpty()) {
       // Not repeated: a second address may be one with a password.
       return Usage(QStringLiteral("one server address only"));
     } else {
-      address = argument;
+      addressText = argument;
     }
   }
-  if (address.isEmpty()) return Usage(QStringLiteral("no server address"));
+  if (addressText.isEmpty()) return Usage(QStringLiteral("no server address"));
 
   // Texts and settings as the program has them; no window, no settings dialog.
   Qel::FileSystem::SetRelativeApplicationDataPath("Orvyn/Quorvant/9.0");
@@ -838,9 +887,16 @@ int main(int argc, char** argv) {
   // A definition's export profiles are read as the classes the program registers for them.
   RegisterExportClasses();
 
-  // Refused before anything is logged, saying why; a password written into it is never printed.
-  if (const std::optional<Qel::CError> refusal = ServerAddressRefusal(address))
-    return Usage(OneLine(refusal->GetMessageText().Q()));
+  // Read once, and refused before anything is logged, saying why: no part of it that may hold a password is printed.
+  const CServerAddressReading reading = ReadServerAddress(addressText);
+  if (reading.Refusal) return Usage(OneLine(reading.Refusal->GetMessageText().Q()));
+  const CServerAddress& address = *reading.Address;
+  if (user.isEmpty()) user = address.User.isEmpty() ? AccountName() : address.User;
+  if (user.isEmpty()) return Usage(QStringLiteral("no user name (--user)"));
+  if (entryOnly) {
+    std::printf("%s\n", qPrintable(PasswordFileEntry(address, user)));
+    return 0;
+  }
 
   QString error;
   const QString password = CredentialPassword(error);

@@ -126,9 +126,9 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME quorvant)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
 # What it runs beside the libraries it links: the recognition's English data, Qt's SQLite and PostgreSQL drivers and
-# image plug-ins (loaded, not linked).
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS
-    "tesseract-ocr-eng, libqt6sql6-sqlite, libqt6sql6-psql, qt6-image-formats-plugins, libqt6svg6")
+# image plug-ins (loaded, not linked). The SVG plug-ins come with libqt6svg6, which the program links, so that
+# dpkg-shlibdeps names it already, with its version.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "tesseract-ocr-eng, libqt6sql6-sqlite, libqt6sql6-psql, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "document-capture workstation
 The workstation of a document-capture system. An administrator sets up
 capture projects: batch types, document definitions, recognition languages,
@@ -147,7 +147,10 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_ARCHITECTURE all)
 # packages and these do not bring.
 # The program of the same build is added when packing.
 set(CPACK_QV_SERVER_DEPENDS "postgresql, acl")
-set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${QV_DIST_DIR}/server/postinst)
+# Its account made on install; its workers' services stopped and disabled on removal, their configuration and
+# password files removed on purge.
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${QV_DIST_DIR}/server/postinst ${QV_DIST_DIR}/server/prerm
+                                              ${QV_DIST_DIR}/server/postrm)
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_SERVER_DESCRIPTION "processing server of the Quorvant document-capture system
 Makes and runs a processing server in a folder of the machine (a PostgreSQL

@@ -6,6 +6,8 @@
 #include "QelError.h"
 #include "QelObject.h"
 
+#include <QString>
+
 #include <optional>
 #include <vector>
 
@@ -254,10 +256,44 @@ public:
   virtual std::vector<int32_t> GetUserRoles(int64_t projectId) = 0;
 };
 
-// Why the text is not an address a connection takes (`IServerConnection::SetAddress`), or nothing when it is one: an
-// address with a password written into it is refused with ERR_EN_SERVER_ADDRESS_PASSWORD, any other text that is no
-// server's address with ERR_EN_BAD_SERVER_ADDRESS. The error never repeats a password: it shows the text without
-// anything between its "//" and its last "@", where a password written wrongly may stand as well.
+// A processing server's address, or a project's on it, as the program reads it: postgresql://host[:port]/database
+// and /project after it (the project's name escaped as in an address). A user part names the user ("anna@host").
+struct CServerAddress {
+  QString Host;
+  int Port = 5432;
+  bool PortWritten = false;
+  QString Database;
+  // Empty for the server itself.
+  QString Project;
+  QString User;
+  // The address without its user part: what the program shows and logs of it.
+  QString Text() const;
+  // "host[:port]/database", the port only when it is not the default: one server has one name.
+  QString ServerName() const;
+};
+
+// What a text given as a server's address is, read once for every use (a connection, a station's project path, the
+// worker's command line). Either `Address` or `Refusal` is set:
+// - ERR_EN_SERVER_ADDRESS_PASSWORD: a password in any part of it (the user part, "user:password@"; the query,
+//   "?password=…", "&sslpassword=…"; a key=value text, "host=… password=…", libpq's other form), whatever else is
+//   wrong with it;
+// - ERR_EN_SERVER_ADDRESS_OPTIONS: options after "?", which no connection of the program takes;
+// - ERR_EN_BAD_SERVER_ADDRESS (with the text) or ERR_EN_NO_SERVER_ADDRESS (without it, where part of it could carry
+//   a secret: a key=value text, a user part, options, a host part that reads "name:word"): anything else.
+// No refusal repeats a password or any part of the text that could hold one: the user part, the query and the
+// fragment are never shown, nor anything before the text's last "@", where a password written wrongly may stand.
+// `Written` tells a text written as a connection address (a scheme and "//", or the key=value form) from a file's
+// path, which the stations open as a project file.
+struct CServerAddressReading {
+  std::optional<CServerAddress> Address;
+  std::optional<Qel::CError> Refusal;
+  bool Written = false;
+  // What a message or an entry box may show of the text; empty when no part of it may be.
+  QString Shown;
+};
+CServerAddressReading ReadServerAddress(const Qel::CUnicodeString& text);
+
+// The refusal of `ReadServerAddress`, or nothing when the text is a server's address.
 std::optional<Qel::CError> ServerAddressRefusal(const Qel::CUnicodeString& text);
 
 // Server connections ("Pellomar7Controller.ServerConnections").

@@ -52,14 +52,24 @@
         <translation>The project file "%1" has version %2, which this program cannot open.</translation>
     </message>
     <message id="ERR_EN_BAD_SERVER_ADDRESS">
-        <source>"%1" is no server address: a server is addressed as postgresql://host[:port]/database, a project on it as that address followed by /project name.</source>
-        <extracomment>%1: the address as given</extracomment>
-        <translation>"%1" is no server address: a server is addressed as postgresql://host[:port]/database, a project on it as that address followed by /project name.</translation>
+        <source>"%1" is no server address: a server is addressed as postgresql://host[:port]/database, a project on it as that address followed by /project name (a # or ? in the name written as %23 or %3F).</source>
+        <extracomment>%1: what may be shown of the address given (never its user part, options or anything that could hold a password)</extracomment>
+        <translation>"%1" is no server address: a server is addressed as postgresql://host[:port]/database, a project on it as that address followed by /project name (a # or ? in the name written as %23 or %3F).</translation>
+    </message>
+    <message id="ERR_EN_NO_SERVER_ADDRESS">
+        <source>The text given is no server address: a server is addressed as postgresql://host[:port]/database, a project on it as that address followed by /project name.</source>
+        <extracomment>The text is not repeated: a part of it could hold a password, or be taken for an address</extracomment>
+        <translation>The text given is no server address: a server is addressed as postgresql://host[:port]/database, a project on it as that address followed by /project name.</translation>
     </message>
     <message id="ERR_EN_SERVER_ADDRESS_PASSWORD">
-        <source>A password is written into the server address "%1": an address never holds one, as it is shown and kept wherever the address is. Give the address without it; the password is asked for, or read from where it is kept apart.</source>
-        <extracomment>%1: the address as given, without its user and password</extracomment>
-        <translation>A password is written into the server address "%1": an address never holds one, as it is shown and kept wherever the address is. Give the address without it; the password is asked for, or read from where it is kept apart.</translation>
+        <source>A password is written into the server address: an address never holds one, as it is shown and kept wherever the address is. Give the address without it; the password is asked for, or read from where it is kept apart.</source>
+        <extracomment>No part of the address is repeated</extracomment>
+        <translation>A password is written into the server address: an address never holds one, as it is shown and kept wherever the address is. Give the address without it; the password is asked for, or read from where it is kept apart.</translation>
+    </message>
+    <message id="ERR_EN_SERVER_ADDRESS_OPTIONS">
+        <source>The server address "%1" carries options after "?", which the program does not take: give the address without them.</source>
+        <extracomment>%1: the address without its options</extracomment>
+        <translation>The server address "%1" carries options after "?", which the program does not take: give the address without them.</translation>
     </message>
     <message id="ERR_EN_PROJECT_SCHEMA_TOO_NEW">
         <source>The project file "%1" was written by a newer version of this program (data format %2; this version reads formats up to %3). It has not been changed.</source>

@@ -251,6 +251,11 @@ The last four end the program at once and need no display.</translation>
         <extracomment>title of the dialog that creates a project</extracomment>
         <translation>New Project</translation>
     </message>
+    <message id="MSG_SH_PROJECT_LOCKED">
+        <source>This station keeps the project "%1" (ProhibitChangePath): "%2" is not opened here.</source>
+        <extracomment>%1: the project the station was locked on, %2: the project asked for</extracomment>
+        <translation>This station keeps the project "%1" (ProhibitChangePath): "%2" is not opened here.</translation>
+    </message>
     <message id="MSG_SH_SERVER_PROJECT_ON_STAND_ALONE_STATION">
         <source>"%1" is a project on a processing server. The Administrator and Operator stations open project files only; server projects are opened on the Setup Station, the Validation Station and the Verification Station.</source>
         <extracomment>%1: the server project's address</extracomment>

@@ -12,6 +12,7 @@
 #include "Services/StationType.h"
 #include "FrameBase/WorkAreaCtrl.h"
 #include "Project/ServerLogin.h"
+#include "EngineServer.h"
 #include "EngineSync.h"
 #include "QelArchive.h"
 #include "QelFile.h"
@@ -57,6 +58,19 @@ bool RefuseServerProject(int station, const Qel::CUnicodeString& path, QWidget* 
   return true;
 }
 
+// A station locked on its project (ProhibitChangePath) opens no other, whichever way it is asked: the recent list, a
+// project file opened by its type or dropped on the program's menu entry (a start project of another instance), the
+// open commands. Refused with a word on the project it keeps.
+bool RefuseLeavingLockedProject(const Qel::CUnicodeString& path, QWidget* parent) {
+  const Qel::CUnicodeString locked = GetLumoApp().GetLockedProject();
+  if (locked.IsEmpty() || IsSameProject(locked, path)) return false;
+  // Of a text written as a server's address, only what may be shown of it.
+  const FormsController::CServerAddressReading reading = FormsController::ReadServerAddress(path);
+  Qel::MessageBoxW(Qel::CMessage("MSG_SH_PROJECT_LOCKED", locked, reading.Written ? reading.Shown : path.Q()),
+                   Qel::MB_OK | Qel::MB_ICONEXCLAMATION, {}, parent);
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------- open and close
@@ -91,6 +105,12 @@ void CMainFrame::ReleaseProject() {
 }
 
 bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& chosen) {
+  // A text written as a server's address that is none (a password in it, say) is refused as such, before anything
+  // shows or keeps it, rather than looked for as a file.
+  if (const FormsController::CServerAddressReading reading = FormsController::ReadServerAddress(chosen);
+      reading.Written && reading.Refusal)
+    Qel::ThrowError(*reading.Refusal);
+  if (RefuseLeavingLockedProject(chosen, GetSafeHwnd())) return false;
   const int station = GetLumoApp().GetStationType();
   if (RefuseServerProject(station, chosen, GetSafeHwnd())) return false;
   Qel::CUnicodeString path = chosen;
@@ -165,6 +185,7 @@ bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& chosen) {
 void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::CUnicodeString& name) {
   // The open project stays open until the new one exists: a project that cannot be created (its name is
   // taken, the folder is read-only) leaves the user where they were, and nothing of theirs is deleted.
+  if (RefuseLeavingLockedProject(folder + "/" + name, GetSafeHwnd())) return;
   const int station = GetLumoApp().GetStationType();
   if (m_project && m_project->IsOpen()) SaveWorkState();
   if (!CloseWorkArea()) return;
@@ -274,7 +295,11 @@ void CMainFrame::RestoreWorkState() {
 
 Wex::LRESULT CMainFrame::OnStartup(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool&) {
   CLumoApp& app = GetLumoApp();
-  const Qel::CUnicodeString project = app.GetStartProjectName();
+  Qel::CUnicodeString project = app.GetStartProjectName();
+  // A station locked on its project starts on it, whatever project another way of starting named (a project file
+  // opened by its type): that one is refused with a word, and the locked one opens.
+  const Qel::CUnicodeString locked = app.GetLockedProject();
+  if (!locked.IsEmpty() && RefuseLeavingLockedProject(project, GetSafeHwnd())) project = locked;
   // A start project this station does not open is refused with a message; the start dialog follows as if none
   // had been given.
   if (!project.IsEmpty() && !RefuseServerProject(app.GetStationType(), project, GetSafeHwnd())) {

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -187,6 +186,10 @@ bool CEnterServerAddressDialog::TestConnection() {
     reached = connection->TestConnection(response, status);
   } catch (const Qel::CException& e) {
     e.Warning();
+    // As for OK: a refused address keeps in the box only what may be shown of it.
+    if (const FormsController::CServerAddressReading reading = FormsController::ReadServerAddress(text);
+        reading.Refusal)
+      m_addressBox->setEditText(reading.Shown);
     return false;
   }
   if (reached && status == 200) {
@@ -205,17 +208,19 @@ void CEnterServerAddressDialog::accept() {
   const QString text = m_addressBox->currentText().trimmed();
   if (text.isEmpty() || !IsLoginComplete()) return;
   Qel::CUnicodeString server;
+  // The form is checked, and an address with a password in it refused, naming what is wrong and never the password.
+  const FormsController::CServerAddressReading reading = FormsController::ReadServerAddress(text);
   try {
     const Qel::CPtr<FormsController::IEnterpriseServerConnections> connections = AddressConnections();
-    // The form is checked, and an address with a password in it refused, naming what is wrong and never the password.
-    if (std::optional<Qel::CError> refusal = FormsController::ServerAddressRefusal(text)) Qel::ThrowError(*refusal);
+    if (reading.Refusal) Qel::ThrowError(*reading.Refusal);
     const Qel::CPtr<FormsController::IServerConnection> connection = connections->CreateConnection();
     connection->SetAddress(text);
     server = connection->GetServerName();
   } catch (const Qel::CException& e) {
     e.Warning();
-    // An address with a password in it is never kept in the box, nor in the history.
-    if (!QUrl(text).password().isEmpty()) m_addressBox->setEditText(QUrl(text).toString(QUrl::RemovePassword));
+    // A refused address keeps in the box only what may be shown of it: a password is never kept there, nor in the
+    // history.
+    if (reading.Refusal) m_addressBox->setEditText(reading.Shown);
     m_addressBox->setFocus();
     return;
   }

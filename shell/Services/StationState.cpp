@@ -65,6 +65,21 @@ Qel::CSetup<Qel::CUnicodeString>& CStartupSettings::InstallationDateTime() {
   return setting;
 }
 
+Qel::CSetup<bool>& CStartupSettings::MachineProhibitChangePath() {
+  static Qel::CSetup<bool> setting(startUpSection, "ProhibitChangePath", false, Qel::STT_Machine);
+  return setting;
+}
+
+Qel::CSetup<Qel::CUnicodeString>& CStartupSettings::MachineProject() {
+  static Qel::CSetup<Qel::CUnicodeString> setting(startUpSection, "Project", Qel::CUnicodeString(), Qel::STT_Machine);
+  return setting;
+}
+
+Qel::CSetup<Qel::CUnicodeString>& CStartupSettings::MachineBatch() {
+  static Qel::CSetup<Qel::CUnicodeString> setting(startUpSection, "Batch", Qel::CUnicodeString(), Qel::STT_Machine);
+  return setting;
+}
+
 CStationState::CStationState() {
   QEL_ASSERT(currentState == nullptr);
   currentState = this;
@@ -78,6 +93,17 @@ bool CStationState::ReadStartupSettings() {
   m_prohibitChangePath = CStartupSettings::ProhibitChangePath().Get();
   m_startProject = CStartupSettings::Project().Get();
   m_startBatch = CStartupSettings::Batch().Get();
+  m_lockedBySettings = m_prohibitChangePath ? m_startProject : Qel::CUnicodeString();
+  // The site locks every user's station on its project: a user's own settings neither lift the lock nor move it.
+  if (CStartupSettings::MachineProhibitChangePath().Get()) {
+    m_prohibitChangePath = true;
+    const Qel::CUnicodeString project = CStartupSettings::MachineProject().Get();
+    if (!project.IsEmpty()) {
+      m_startProject = project;
+      m_startBatch = CStartupSettings::MachineBatch().Get();
+    }
+    m_lockedBySettings = m_startProject;
+  }
   return show;
 }
 
@@ -124,6 +150,11 @@ bool CStationState::FixStationType(bool showSelectModeDialog, const std::functio
   }
   m_userRole = StationTypeToEngineRole(m_stationType);
   return true;
+}
+
+Qel::CUnicodeString CStationState::GetLockedProject() const {
+  if (!m_prohibitChangePath || m_stationType == ST_Admin || m_stationType == ST_Setup) return {};
+  return m_lockedBySettings.IsEmpty() ? m_startProject : m_lockedBySettings;
 }
 
 Qel::CUnicodeString CStationState::GetStartBatchName() const {

@@ -21,6 +21,11 @@ struct CStartupSettings {
   // Machine-wide, written by the installation.
   static Qel::CSetupEnum& InstallationStationType();
   static Qel::CSetup<Qel::CUnicodeString>& InstallationDateTime();
+  // The site's lock, machine-wide ("Shell\StartUp" of the machine's settings): with ProhibitChangePath on there, every
+  // user's station keeps the machine's start project and batch, whatever the user's own settings say.
+  static Qel::CSetup<bool>& MachineProhibitChangePath();
+  static Qel::CSetup<Qel::CUnicodeString>& MachineProject();
+  static Qel::CSetup<Qel::CUnicodeString>& MachineBatch();
 };
 
 class CStationState {
@@ -39,7 +44,8 @@ public:
   CStationState(const CStationState&) = delete;
   CStationState& operator=(const CStationState&) = delete;
 
-  // Start-up step: "Shell\StartUp" into the fields; answers the ShowSelectModeDialog flag.
+  // Start-up step: "Shell\StartUp" into the fields, the machine's lock over the user's; answers the
+  // ShowSelectModeDialog flag.
   bool ReadStartupSettings();
   // Reads the words in order. A "Station" switch clears showSelectModeDialog. An unknown station name
   // raises ERR_SH_UNKNOWN_STATION_TYPE; "Deinstall" answers at once, "Install" after the last word.
@@ -53,6 +59,10 @@ public:
   int GetUserRole() const { return m_userRole; }
   void SetUserRole(int role) { m_userRole = role; }
   bool IsProhibitChangePath() const { return m_prohibitChangePath; }
+  // The project a station locked by ProhibitChangePath keeps: the start project of the settings that set the lock
+  // (the machine's, else the user's), else the start project of the command line; empty without the lock or without
+  // a project to keep. The Administrator and Set-up stations, which set projects up, are never locked.
+  Qel::CUnicodeString GetLockedProject() const;
   bool IsNewInstallation() const { return m_isNewInstallation; }
   Qel::CUnicodeString GetStartProjectName() const { return m_startProject; }
   Qel::CUnicodeString GetStartBatchName() const;
@@ -63,6 +73,8 @@ protected:
   int m_stationType = ST_Unknown;
   int m_userRole = UR_None;
   bool m_prohibitChangePath = false;
+  // The start project of the settings that set the lock, when they did.
+  Qel::CUnicodeString m_lockedBySettings;
   bool m_isNewInstallation = false;
   Qel::CUnicodeString m_startProject;
   Qel::CUnicodeString m_startBatch;

@@ -15,20 +15,44 @@ check.__file__ = loader.path
 loader.exec_module(check)
 
 EXPRESSIONS = [
-    # (license of a "Files: *" stanza, GPL-only)
+    # (license of a "Files: *" stanza or an SPDX line, GPL-only: True, False, or None when it does not read)
     ("GPL-2 or GPL-3", True),  # Poppler
     ("GPL-2+", True),
     ("GPL-3+", True),
     ("GPL-2.0-or-later", True),
+    ("GPLv2+", True),
+    ("AGPL-3+", True),
     ("LGPL-3 or GPL-2", False),  # Qt
     ("LGPL-2.1+", False),
-    ("GPL-2+ with sane exception", False),  # SANE: backends may be linked by any program
-    ("GPL-3+ with GCC-exception-3.1", False),
-    ("GPL-2+ or AFL-2.1, and Expat and Tcl-BSDish", False),  # D-Bus: the AFL is there to choose
+    ("Apache-2.0", False),
     ("BSD-3-clause or GPL-2", False),
     ("LGPL-2+ and LGPL-2.1+ and FSFULLR and CC0-1.0", False),
-    ("Apache-2.0", False),
     ("GPL-2 and Expat", True),  # both hold: the GPL binds
+    # Exceptions that let any program link the library.
+    ("GPL-2+ with sane exception", False),  # SANE: backends may be linked by any program
+    ("GPL-3+ with GCC-exception-3.1", False),
+    ("GPL-3.0-or-later WITH GCC-exception-3.1", False),
+    ("GPL with Classpath exception", False),
+    # Exceptions that grant a program that is not free software nothing: the GPL binds.
+    ("GPL-3 with Qt-1.0 exception", True),  # a larger work may hold a tool's output, a plug-in may be combined
+    ("GPL-2+ with OpenSSL exception", True),  # a GPL program may link OpenSSL
+    ("GPL-2+ with Autoconf exception", True),  # what configure scripts carry
+    ("GPL-3+-autoconf-exception", True),  # the same, written as one name
+    ("GPL-2+ with Font exception", True),  # documents that embed the font
+    ("GPL-3+ with Bison exception", True),
+    ("GPL-2 with Linux-syscall-note exception", True),
+    ("LGPL-2.1+ with staticLink exception and abandoned and mention and sun", False),  # the LGPL grants it anyway
+    # A choice counts by its most permissive member, a combination by its least.
+    ("GPL-2+ or AFL-2.1, and Expat and Tcl-BSDish", False),  # D-Bus: the AFL is there to choose
+    ("GPL-3 with Qt-1.0 exception or LGPL-3", False),
+    ("LicenseRef-Qt-Commercial OR LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only", False),  # Qt's headers (SPDX)
+    ("(GPL-2.0-only WITH Classpath-exception-2.0) AND MIT", False),
+    ("GPL-2 and (MIT or LGPL-2)", True),
+    ("GPL-2, or MIT", False),
+    # Not to be read: nothing is taken on trust.
+    ("(GPL-2 or MIT", None),
+    ("GPL-2 with", None),
+    ("", None),
 ]
 
 FREE_TEXTS = [
@@ -47,7 +71,7 @@ def main():
     failures = []
     for expression, expected in EXPRESSIONS:
         if check.gpl_only(expression) != expected:
-            failures.append(f"{expression!r}: expected {'GPL-only' if expected else 'fine'}")
+            failures.append(f"{expression!r}: expected {expected}, got {check.gpl_only(expression)}")
     for text, expected in FREE_TEXTS:
         if check.free_text_gpl_only(text) != expected:
             failures.append(f"free text {text[:40]!r}...: expected {expected}")
@@ -69,17 +93,40 @@ def main():
             ("libgplparts1", head + "Files: src/a.c\nCopyright: someone\nLicense: GPL-2+\n\n"
              "Files: debian/*\nCopyright: someone\nLicense: GPL-2\n", True),
             ("libkeyutils1", head + "Files: *\nCopyright: someone\nLicense: GPL-2+\n", None),
+            # Debian's file for qttools gives every file the license of its tools; the GPL with Qt's exception 1.0
+            # alone would bar the library.
+            ("libqt6tools6", head + "Files: *\nCopyright: someone\nLicense: GPL-3 with Qt-1.0 exception\n", True),
         ]
         for package, text, expected in cases:
             license, verdict = check.decide(package, write(package, text))
             if verdict != expected:
                 failures.append(f"{package}: {license} gave {verdict}, expected {expected}")
+        # The UiTools library passes by its own header's LGPL choice, not by that exception; without the header it
+        # cannot be told.
+        qttools = write("libqt6uitools6", head + "Files: *\nCopyright: someone\nLicense: GPL-3 with Qt-1.0 exception\n")
+        check.INCLUDE = os.path.join(folder, "include")
+        license, verdict = check.decide("libqt6uitools6", qttools)
+        if verdict is not None:
+            failures.append(f"libqt6uitools6 without its header: {license} gave {verdict}, expected None")
+        header = os.path.join(check.INCLUDE, "x86_64-linux-gnu", "qt6", "QtUiTools", "quiloader.h")
+        os.makedirs(os.path.dirname(header))
+        with open(header, "w", encoding="utf-8") as handle:
+            handle.write("// Copyright (C) 2020 The Qt Company Ltd.\n// SPDX-License-Identifier: "
+                         "LicenseRef-Qt-Commercial OR LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only\n")
+        license, verdict = check.decide("libqt6uitools6", qttools)
+        if verdict is not False or "LGPL-3.0-only" not in license:
+            failures.append(f"libqt6uitools6 with its header: {license} gave {verdict}, expected its LGPL choice")
+        with open(header, "w", encoding="utf-8") as handle:
+            handle.write("// SPDX-License-Identifier: GPL-3.0-only WITH Qt-GPL-exception-1.0\n")
+        license, verdict = check.decide("libqt6uitools6", qttools)
+        if verdict is not True:
+            failures.append(f"libqt6uitools6 with a GPL-only header: {license} gave {verdict}, expected GPL-only")
         license, verdict = check.decide("libmissing", os.path.join(folder, "none"))
         if verdict is not None:
             failures.append("a missing copyright file was decided")
     for failure in failures:
         print("FAIL", failure)
-    print(f"{len(EXPRESSIONS) + len(FREE_TEXTS) + len(cases) + 1 - len(failures)} passed, {len(failures)} failed")
+    print(f"{len(EXPRESSIONS) + len(FREE_TEXTS) + len(cases) + 4 - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -143,16 +144,18 @@ std::pair<bool, std::string> EndByItsKey(const QString& xdotool, const QString& 
 // The packages are made once for all the checks below: packing strips and measures two large programs.
 class DebianPackages : public testing::Test {
 protected:
-  // Packing the built tree into a folder: started, then its two package files, or empty ones with what
+  // Packing the built tree into a folder under a umask: started, then its two package files, or empty ones with what
   // scripts/package said.
-  static std::unique_ptr<QProcess> StartPacking(const QString& folder) {
+  static std::unique_ptr<QProcess> StartPacking(const QString& folder, const char* umask) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QV_BUILD_DIR"), QStringLiteral(QV_BUILD_DIR));
     env.insert(QStringLiteral("QV_PACKAGE_DIR"), folder);
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(QStringLiteral(QV_SOURCE_DIR "/scripts/package"), {QStringLiteral("--packed")});
+    process->start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("umask %1 && exec \"$0\" --packed").arg(QLatin1String(umask)),
+                    QStringLiteral(QV_SOURCE_DIR "/scripts/package")});
     return process;
   }
   struct CPacked {
@@ -188,10 +191,10 @@ protected:
       }
     }
     s_folder = QvTest::NewTempDir(QStringLiteral("packages"));
-    // The same build packed a second time, beside the first, for the check that both give the same bytes: packing
-    // waits for its tools half its time.
-    const std::unique_ptr<QProcess> first = StartPacking(s_folder);
-    s_again = StartPacking(QvTest::NewTempDir(QStringLiteral("packages-again")));
+    // The same build packed a second time, beside the first and under a umask that leaves others nothing, for the
+    // check that both give the same bytes: packing waits for its tools half its time.
+    const std::unique_ptr<QProcess> first = StartPacking(s_folder, "022");
+    s_again = StartPacking(QvTest::NewTempDir(QStringLiteral("packages-again")), "077");
     const CPacked packed = FinishPacking(*first);
     s_packOutput = packed.run.output;
     // A debugging or sanitized build is no package's: scripts/package says so and makes none.
@@ -318,6 +321,15 @@ TEST_F(DebianPackages, DeclareTheirDependenciesFromWhatTheProgramLinks) {
         << library << " in " << depends.toStdString();
   EXPECT_TRUE(depends.contains(QStringLiteral("libqt6sql6-sqlite"))) << depends.toStdString();
   EXPECT_NE(Field(s_program, "Architecture"), QStringLiteral("all"));
+  // Each package is named once: what the program links with its version, what it loads beside.
+  for (const QString& field : {depends, Field(s_server, "Depends")}) {
+    QStringList names;
+    for (const QString& entry : field.split(u',', Qt::SkipEmptyParts)) {
+      const QString name = entry.trimmed().section(u' ', 0, 0);
+      EXPECT_FALSE(names.contains(name)) << name.toStdString() << " is named twice: " << field.toStdString();
+      names << name;
+    }
+  }
 
   const QString server = Field(s_server, "Depends");
   EXPECT_TRUE(server.contains(QRegularExpression(QStringLiteral("\\bpostgresql\\b")))) << server.toStdString();
@@ -372,9 +384,10 @@ TEST_F(DebianPackages, TheVersionGrowsWithTheHistory) {
       << entry.output.toStdString();
 }
 
-// Packing the same build again gives the same bytes: every file of the packages carries the commit's time, not the
-// clock's.
-TEST_F(DebianPackages, OneBuildPacksToTheSameBytesAgain) {
+// Packing the same build again gives the same bytes, under a umask that leaves others nothing as under the usual one:
+// every file of the packages carries the commit's time, not the clock's, and the mode packing gives it, not the
+// umask's: folders 0755, files 0644, programs 0755.
+TEST_F(DebianPackages, OneBuildPacksToTheSameBytesAgainUnderAnyUmask) {
   ASSERT_TRUE(s_again);
   const CPacked again = FinishPacking(*s_again);
   s_again.reset();
@@ -403,6 +416,100 @@ TEST_F(DebianPackages, OneBuildPacksToTheSameBytesAgain) {
     for (const QString& entry : entries)
       EXPECT_TRUE(entry.contains(time)) << time.toStdString() << ": " << entry.toStdString();
   }
+}
+
+TEST_F(DebianPackages, EveryFolderAndFileHasTheModeOfItsKind) {
+  // "drwxr-xr-x root/root 0 2026-12-16 00:00 ./usr/share/quorvant/", a link "lrwxrwxrwx ... -> target".
+  int folders = 0;
+  for (const QString& package : {s_program, s_server}) {
+    const CRun listed = RunTool(Tool("dpkg-deb"), {QStringLiteral("--contents"), package}, 60000);
+    ASSERT_EQ(listed.exitCode, 0) << listed.output.toStdString();
+    for (const QString& entry : listed.output.split(u'\n', Qt::SkipEmptyParts)) {
+      const QString mode = entry.section(u' ', 0, 0);
+      const QString path = entry.section(u' ', -1);
+      if (mode.startsWith(u'd')) {
+        ++folders;
+        EXPECT_EQ(mode, QStringLiteral("drwxr-xr-x")) << entry.toStdString();
+      } else if (mode.startsWith(u'-')) {
+        const bool program = entry.contains(QStringLiteral("/bin/")) || entry.contains(QStringLiteral("/libexec/")) ||
+                             entry.endsWith(QStringLiteral("/quorvant-server/quorvant-server"));
+        EXPECT_EQ(mode, program ? QStringLiteral("-rwxr-xr-x") : QStringLiteral("-rw-r--r--")) << entry.toStdString();
+      } else {
+        EXPECT_TRUE(mode.startsWith(u'l')) << entry.toStdString();
+      }
+      EXPECT_TRUE(entry.contains(QStringLiteral(" root/root "))) << entry.toStdString();
+    }
+  }
+  EXPECT_GE(folders, 40);
+}
+
+// Two checkouts of one commit, built alike, pack to the same bytes. What a checkout of its own could change in the
+// packages is made again here, beside the one build the test packs (compiling the programs twice would take many
+// minutes): the resource library, made by the build's own command from a copy of the tree's resources and of the
+// build's compiled texts laid elsewhere (another folder, with a blank in it, the copies' own times, modes under umask
+// 077), is the build's byte for byte; and no program of the packages names the folder of the tree it was built in (the
+// compiler writes the tree's own paths, relative to its top). The rest of the packages is the tree's files as they are,
+// which carry the commit's time and the mode packing gives them.
+TEST_F(DebianPackages, ACheckoutElsewhereMakesTheSameResourcesAndNoProgramNamesItsFolder) {
+  const QString ninja = Tool("ninja");
+  if (ninja.isEmpty() || !QFileInfo::exists(QStringLiteral(QV_BUILD_DIR "/build.ninja")))
+    GTEST_SKIP() << "the build is not made with ninja: its command for the resource library is not read";
+  const CRun commands = RunTool(ninja,
+                                {QStringLiteral("-C"), QStringLiteral(QV_BUILD_DIR), QStringLiteral("-t"),
+                                 QStringLiteral("commands"), QStringLiteral("bin/quorvant-resources.rcc")},
+                                60000);
+  ASSERT_EQ(commands.exitCode, 0) << commands.output.toStdString();
+  const QString build = QStringLiteral(QV_BUILD_DIR);
+  const QString library = build + QStringLiteral("/bin/quorvant-resources.rcc");
+  const QString qrc = build + QStringLiteral("/res/quorvant-resources.qrc");
+  QString command = commands.output.trimmed().section(u'\n', -1);
+  ASSERT_TRUE(command.contains(QStringLiteral(" -o ") + library) && command.contains(qrc)) << command.toStdString();
+
+  const QString work = QvTest::NewTempDir(QStringLiteral("checkout")) + QStringLiteral("/Another checkout");
+  const CRun copied =
+      RunTool(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"),
+               QStringLiteral("umask 077 && mkdir -p \"$2/tree/dist\" && cp -R \"$0/res\" \"$2/tree/res\" && "
+                              "cp \"$0/dist/org.quorvant.Workstation.desktop\" \"$2/tree/dist/\" && "
+                              "cp -R \"$1/res/stage\" \"$2/stage\""),
+               QStringLiteral(QV_SOURCE_DIR), build, work},
+              120000);
+  ASSERT_EQ(copied.exitCode, 0) << copied.output.toStdString();
+  // The build's list of resources, naming the copies (the build folder lies below the tree: its names go first).
+  QFile list(qrc);
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  QString entries = QString::fromUtf8(list.readAll());
+  entries.replace(build + QStringLiteral("/res/stage/"), work + QStringLiteral("/stage/"))
+      .replace(QStringLiteral(QV_SOURCE_DIR "/"), work + QStringLiteral("/tree/"));
+  ASSERT_FALSE(entries.contains(QStringLiteral(QV_SOURCE_DIR))) << entries.toStdString();
+  QFile copiedList(work + QStringLiteral("/resources.qrc"));
+  ASSERT_TRUE(copiedList.open(QIODevice::WriteOnly));
+  copiedList.write(entries.toUtf8());
+  copiedList.close();
+  // The copies' folder has a blank in its name: the command's shell takes each name in quotes.
+  command.replace(library, QStringLiteral("'%1/resources.rcc'").arg(work))
+      .replace(qrc, QStringLiteral("'%1'").arg(copiedList.fileName()));
+  const CRun made = RunTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}, 120000);
+  ASSERT_EQ(made.exitCode, 0) << command.toStdString() << ": " << made.output.toStdString();
+  QFile ours(library), theirs(work + QStringLiteral("/resources.rcc"));
+  ASSERT_TRUE(ours.open(QIODevice::ReadOnly) && theirs.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ours.size() == theirs.size() && ours.readAll() == theirs.readAll())
+      << "the resource library differs when made from another checkout";
+
+  // No program names the tree's folder (the build folder lies below it).
+  const QByteArray tree = QByteArrayLiteral(QV_SOURCE_DIR);
+  ASSERT_GE(tree.size(), 8) << "the tree's folder is too short a name to look for";
+  int programs = 0;
+  QDirIterator it(Unpacked() + QStringLiteral("/usr"), QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (!file.open(QIODevice::ReadOnly) || file.read(4) != QByteArrayLiteral("\x7f"
+                                                                             "ELF"))
+      continue;
+    ++programs;
+    EXPECT_FALSE(file.readAll().contains(tree)) << file.fileName().toStdString() << " names " << tree.toStdString();
+  }
+  EXPECT_GE(programs, 3);
 }
 
 // Every program of the packages is built with Debian's hardening, as readelf sees it: position-independent, bound
@@ -521,6 +628,179 @@ TEST_F(DebianPackages, ThePreviousBuildIsUpgradedWithItsSettingsKept) {
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   EXPECT_EQ(ini.readAll(), settings);
   EXPECT_TRUE(QFileInfo(root + QStringLiteral("/usr/bin/quorvant")).isExecutable());
+}
+
+// The processing server's package installed into a root of its own, a worker's unit enabled there as systemctl enables
+// it, the worker's configuration and password written as the unit's head says; then purged as dpkg purges it: no link
+// to the unit is left, the worker's files are gone and named as they go, the program's machine-wide settings beside
+// them stay. dpkg runs the package's scripts for that root (DPKG_ROOT), never on this machine's.
+TEST_F(DebianPackages, APurgeLeavesNoLinkToAWorkerUnitNorTheWorkersFiles) {
+  const QString dpkg = Tool("dpkg");
+  ASSERT_FALSE(dpkg.isEmpty());
+  const QString work = QvTest::NewTempDir(QStringLiteral("purge"));
+  const QString root = work + QStringLiteral("/root");
+  const QString admin = root + QStringLiteral("/var/lib/dpkg");
+  for (const char* folder : {"/updates", "/info", "/triggers"}) ASSERT_TRUE(QDir().mkpath(admin + folder));
+  for (const char* file : {"/status", "/available"}) {
+    QFile empty(admin + file);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  }
+  // Every root has its /etc, where the account is made.
+  ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/etc")));
+  const auto run = [&](const QStringList& action) {
+    return RunTool(
+        dpkg,
+        QStringList{QStringLiteral("--instdir=") + root, QStringLiteral("--admindir=") + admin,
+                    QStringLiteral("--log=") + work + QStringLiteral("/dpkg.log"), QStringLiteral("--force-depends"),
+                    QStringLiteral("--force-not-root"), QStringLiteral("--force-script-chrootless")} +
+            action,
+        300000);
+  };
+  const CRun installed = run({QStringLiteral("--install"), s_server});
+  ASSERT_EQ(installed.exitCode, 0) << installed.output.toStdString();
+  const QString unit = root + QStringLiteral("/usr/lib/systemd/system/quorvant-worker@.service");
+  ASSERT_TRUE(QFileInfo::exists(unit));
+
+  // Enabled as `systemctl enable quorvant-worker@wendy` does it (systemctl itself, working on the root, where there is
+  // one).
+  const QString link =
+      root + QStringLiteral("/etc/systemd/system/multi-user.target.wants/quorvant-worker@wendy.service");
+  if (const QString systemctl = Tool("systemctl"); !systemctl.isEmpty()) {
+    const CRun enabled = RunTool(
+        systemctl,
+        {QStringLiteral("--root=") + root, QStringLiteral("enable"), QStringLiteral("quorvant-worker@wendy")}, 60000);
+    EXPECT_EQ(enabled.exitCode, 0) << enabled.output.toStdString();
+  } else {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/lib/systemd/system/quorvant-worker@.service"), link));
+  }
+  ASSERT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+  const QString etc = root + QStringLiteral("/etc/quorvant/");
+  ASSERT_TRUE(QDir().mkpath(etc));
+  const std::pair<const char*, QByteArray> files[] = {
+      {"worker-wendy.conf", "QV_SERVER=postgresql://capture.example:5433/quorvant\n"},
+      {"worker-wendy.password", "her password\n"},
+      {"Quorvant-9.0.ini", "[InstallationInfo]\nStationType=Operator\n"},
+  };
+  for (const auto& [name, content] : files) {
+    QFile file(etc + QString::fromLatin1(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+  }
+
+  const CRun purged = run({QStringLiteral("--purge"), QStringLiteral("quorvant-server")});
+  ASSERT_EQ(purged.exitCode, 0) << purged.output.toStdString();
+  EXPECT_FALSE(QFileInfo(link).isSymLink() || QFileInfo::exists(link));
+  QDirIterator links(root + QStringLiteral("/etc/systemd"), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+  while (links.hasNext())
+    EXPECT_FALSE(links.next().contains(QStringLiteral("quorvant-worker@"))) << links.filePath().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(unit));
+  EXPECT_TRUE(purged.output.contains(QStringLiteral("disabled quorvant-worker@wendy.service")))
+      << purged.output.toStdString();
+  for (const char* gone : {"worker-wendy.conf", "worker-wendy.password"}) {
+    EXPECT_FALSE(QFileInfo::exists(etc + QString::fromLatin1(gone))) << gone;
+    EXPECT_TRUE(purged.output.contains(QStringLiteral("removed /etc/quorvant/") + QString::fromLatin1(gone)))
+        << purged.output.toStdString();
+  }
+  QFile settings(etc + QStringLiteral("Quorvant-9.0.ini"));
+  ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+  EXPECT_EQ(settings.readAll(), files[2].second);
+}
+
+// Removed on a machine whose systemd runs, the package stops every worker service before it goes, so that none goes
+// on running once its unit is gone, and disables each. Its script runs as dpkg runs it there, in a private view of
+// the machine's folders (a mount namespace, where the kernel lets a process make one): the service manager's folder
+// there, the unit links a folder of the test's; systemd a stand-in that stops the processes of the instances it is
+// asked to stop, as systemd does, and says so.
+TEST_F(DebianPackages, RemovalStopsAndDisablesEveryWorkerServiceOfTheMachine) {
+  const QString unshare = Tool("unshare");
+  if (unshare.isEmpty()) GTEST_SKIP() << "unshare (util-linux) is not installed";
+  if (!QFileInfo(QStringLiteral("/etc/systemd/system")).isDir())
+    GTEST_SKIP() << "no /etc/systemd/system to stand in for";
+  const QString work = QvTest::NewTempDir(QStringLiteral("removal"));
+  const CRun control =
+      RunTool(Tool("dpkg-deb"), {QStringLiteral("-e"), s_server, work + QStringLiteral("/control")}, 60000);
+  ASSERT_EQ(control.exitCode, 0) << control.output.toStdString();
+  const QString units = work + QStringLiteral("/system");
+  const QString wants = units + QStringLiteral("/multi-user.target.wants");
+  ASSERT_TRUE(QDir().mkpath(wants));
+  for (const char* instance : {"wendy", "walter"})
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/lib/systemd/system/quorvant-worker@.service"),
+                            wants + QStringLiteral("/quorvant-worker@%1.service").arg(QLatin1String(instance))));
+  ASSERT_TRUE(
+      QFile::link(QStringLiteral("/usr/lib/systemd/system/other.service"), wants + QStringLiteral("/other.service")));
+
+  // The stand-in for systemd: each running instance a process whose id it keeps; "stop" with a pattern stops those it
+  // matches, as systemctl stop does.
+  const QString stubs = work + QStringLiteral("/bin");
+  ASSERT_TRUE(QDir().mkpath(stubs));
+  const QString said = work + QStringLiteral("/said");
+  const auto writeStub = [&](const char* name, const QString& text) {
+    QFile stub(stubs + u'/' + QString::fromLatin1(name));
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(text.toUtf8());
+    stub.close();
+    ASSERT_TRUE(stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner));
+  };
+  const QString manager = QStringLiteral(
+                              "#!/bin/sh\n"
+                              "echo \"$(basename \"$0\") $*\" >>'%1'\n"
+                              "[ \"$1\" = stop ] || exit 0\n"
+                              "shift\n"
+                              "for unit in '%2'/*.pid; do\n"
+                              "  name=$(basename \"$unit\" .pid)\n"
+                              "  for pattern in \"$@\"; do\n"
+                              "    case \"$name\" in $pattern) kill \"$(cat \"$unit\")\"; rm \"$unit\" ;; esac\n"
+                              "  done\n"
+                              "done\n")
+                              .arg(said, work);
+  writeStub("deb-systemd-invoke", manager);
+  writeStub("systemctl", manager);
+  std::vector<std::unique_ptr<QProcess>> running;
+  for (const char* instance : {"wendy", "walter", "other"}) {
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(process->waitForStarted());
+    const QString name = QString::fromLatin1(instance) == u"other"
+                             ? QStringLiteral("other.service")
+                             : QStringLiteral("quorvant-worker@%1.service").arg(QLatin1String(instance));
+    QFile pid(work + u'/' + name + QStringLiteral(".pid"));
+    ASSERT_TRUE(pid.open(QIODevice::WriteOnly));
+    pid.write(QByteArray::number(process->processId()));
+    running.push_back(std::move(process));
+  }
+  const auto stop = qScopeGuard([&] {
+    for (const auto& process : running) {
+      process->kill();
+      process->waitForFinished();
+    }
+  });
+
+  const QString script = QStringLiteral(
+      "set -e; mount -t tmpfs tmpfs /run; mkdir -p /run/systemd/system; "
+      "mount --bind \"$0\" /etc/systemd/system; PATH=\"$1:$PATH\" exec sh \"$2\" remove");
+  const CRun removed = RunTool(
+      unshare,
+      {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+       QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, units, stubs, work + QStringLiteral("/control/prerm")},
+      120000);
+  if (removed.finished && removed.exitCode != 0 &&
+      (removed.output.startsWith(QStringLiteral("unshare:")) || removed.output.startsWith(QStringLiteral("mount:"))))
+    GTEST_SKIP() << "no mount namespace may be made here: " << removed.output.toStdString();
+  ASSERT_EQ(removed.exitCode, 0) << removed.output.toStdString();
+  EXPECT_TRUE(running[0]->waitForFinished(60000)) << "quorvant-worker@wendy still runs";
+  EXPECT_TRUE(running[1]->waitForFinished(60000)) << "quorvant-worker@walter still runs";
+  EXPECT_EQ(running[2]->state(), QProcess::Running) << "another service was stopped";
+  EXPECT_FALSE(QFileInfo(wants + QStringLiteral("/quorvant-worker@wendy.service")).isSymLink());
+  EXPECT_FALSE(QFileInfo(wants + QStringLiteral("/quorvant-worker@walter.service")).isSymLink());
+  EXPECT_TRUE(QFileInfo(wants + QStringLiteral("/other.service")).isSymLink());
+  QFile calls(said);
+  ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(calls.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("daemon-reload"))) << text.toStdString();
+  EXPECT_TRUE(removed.output.contains(QStringLiteral("disabled quorvant-worker@wendy.service")))
+      << removed.output.toStdString();
 }
 
 // Every drawing of the resource library that comes from Debian's breeze-icon-theme (a path of it drawn the same) is
@@ -671,12 +951,74 @@ TEST_F(DebianPackages, AUsersOwnRegistrationTakesTheInstalledEntrysPlaceAndGoesA
   EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/usr/share/applications/org.quorvant.Workstation.desktop")));
 }
 
+// The unit's ExecStart line run as systemd runs it: the configuration file's variables (NAME=VALUE, the value in
+// quotes or bare), "$NAME" split at blanks into words, "${NAME}" one word whatever it holds, %i the instance; the
+// program's path below the unpacked root. Its standard output and error go to one file, as the journal keeps both
+// (the run's output is that file's text).
+CRun RunAsTheUnit(const QString& root, const QByteArray& unitText, const QString& instance,
+                  const QByteArray& configuration, QProcessEnvironment env) {
+  QMap<QString, QString> variables;
+  for (const QString& line : QString::fromUtf8(configuration).split(u'\n', Qt::SkipEmptyParts)) {
+    if (line.startsWith(u'#') || !line.contains(u'=')) continue;
+    QString value = line.section(u'=', 1);
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+      value = value.mid(1, value.size() - 2);
+    variables.insert(line.section(u'=', 0, 0).trimmed(), value);
+  }
+  QStringList words;
+  for (const QString& line : QString::fromUtf8(unitText).split(u'\n')) {
+    if (!line.startsWith(QStringLiteral("ExecStart="))) continue;
+    for (QString word : line.mid(10).split(u' ', Qt::SkipEmptyParts)) {
+      word.replace(QStringLiteral("%i"), instance);
+      if (word.startsWith(QStringLiteral("${")) && word.endsWith(u'}'))
+        words << variables.value(word.mid(2, word.size() - 3));
+      else if (word.startsWith(u'$'))
+        words << variables.value(word.mid(1)).split(u' ', Qt::SkipEmptyParts);
+      else
+        words << word;
+    }
+  }
+  CRun run;
+  if (words.isEmpty()) {
+    run.output = QStringLiteral("the unit has no ExecStart line");
+    return run;
+  }
+  for (auto it = variables.cbegin(); it != variables.cend(); ++it) env.insert(it.key(), it.value());
+  const QString journal = QvTest::NewTempDir(QStringLiteral("journal")) + QStringLiteral("/journal");
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setStandardOutputFile(journal);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.start(root + words.takeFirst(), words);
+  if (!process.waitForStarted()) {
+    run.output = process.errorString();
+    return run;
+  }
+  run.finished = process.waitForFinished(120000);
+  if (!run.finished) {
+    process.kill();
+    process.waitForFinished();
+  }
+  run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  QFile file(journal);
+  if (file.open(QIODevice::ReadOnly)) run.output = QString::fromUtf8(file.readAll());
+  return run;
+}
+
+// The exit statuses after which the unit is not started again.
+QList<int> RestartPrevented(const QByteArray& unitText) {
+  QList<int> statuses;
+  for (const QString& line : QString::fromUtf8(unitText).split(u'\n'))
+    if (line.startsWith(QStringLiteral("RestartPreventExitStatus=")))
+      for (const QString& word : line.section(u'=', 1).split(u' ', Qt::SkipEmptyParts)) statuses << word.toInt();
+  return statuses;
+}
+
 // The unpacked worker, with none of the build beside it, reads its texts from the unpacked tree: a server that does
-// not answer is told in the engine's own words, not by a key standing in for a missing text, and the worker ends. An
-// address with a password written into it is refused with the reason before anything is logged, and the password is
-// printed nowhere. Its unit gives it a runtime folder, in which Qt says nothing at its start, and does not start it
-// again and again after a refused command line.
-TEST_F(DebianPackages, TheUnpackedWorkerTellsWhyInItsOwnWordsAndNeverPrintsAPassword) {
+// not answer is told in the engine's own words, not by a key standing in for a missing text, and the worker ends. Its
+// unit gives it a runtime folder, in which Qt says nothing at its start.
+TEST_F(DebianPackages, TheUnpackedWorkerTellsWhyInItsOwnWords) {
   const QString root = Unpacked();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("worker-config")));
@@ -688,47 +1030,143 @@ TEST_F(DebianPackages, TheUnpackedWorkerTellsWhyInItsOwnWordsAndNeverPrintsAPass
   const QByteArray unitText = unit.readAll();
   EXPECT_TRUE(unitText.contains("\nRuntimeDirectory=quorvant-worker/%i\n")) << unitText.toStdString();
   EXPECT_TRUE(unitText.contains("\nEnvironment=XDG_RUNTIME_DIR=%t/quorvant-worker/%i\n")) << unitText.toStdString();
-  EXPECT_TRUE(unitText.contains("\nRestartPreventExitStatus=2\n")) << unitText.toStdString();
   const QString runtime = QvTest::NewTempDir(QStringLiteral("worker-runtime"));
   ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-  const QString server = QStringLiteral("127.0.0.1:%1/quorvant").arg(QvTest::FreePort());
-  const QString address = QStringLiteral("postgresql://") + server;
+  const QString address = QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(QvTest::FreePort());
+  const CRun worker =
+      RunAsTheUnit(root, unitText, QStringLiteral("wendy"),
+                   QStringLiteral("QV_SERVER=%1\nQV_WORKER_OPTIONS=--cores 1\n").arg(address).toUtf8(), env);
+  ASSERT_TRUE(worker.finished) << worker.output.toStdString();
+  // A server not answering yet may answer at the next start, which its unit makes.
+  EXPECT_EQ(worker.exitCode, 1) << worker.output.toStdString();
+  EXPECT_FALSE(RestartPrevented(unitText).contains(1));
+  EXPECT_TRUE(worker.output.contains(QStringLiteral("starts: ") + address + QStringLiteral(" as wendy, 1 core")))
+      << worker.output.toStdString();
+  EXPECT_TRUE(worker.output.contains(QStringLiteral("cannot be reached: no server answers")))
+      << worker.output.toStdString();
+  EXPECT_FALSE(worker.output.contains(QStringLiteral("ERR_"))) << worker.output.toStdString();
+  EXPECT_FALSE(worker.output.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << worker.output.toStdString();
+}
+
+// A password in any part of an address (its user part, its options, libpq's key=value form; written rightly or
+// wrongly) is refused before anything is logged, with exit status 2, which the unit does not start it again after, and
+// no part of the password is printed: not by the worker run as its unit runs it (its journal), not by the worker given
+// it on its command line, not by quorvant-server's worker command nor by its other commands given it in the wrong
+// place. The address is one word for the unit, whatever it holds.
+TEST_F(DebianPackages, NoFormOfAnAddressWithAPasswordGetsThePasswordPrinted) {
+  const QString root = Unpacked();
+  QFile unit(root + QStringLiteral("/usr/lib/systemd/system/quorvant-worker@.service"));
+  ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+  const QByteArray unitText = unit.readAll();
+  ASSERT_TRUE(RestartPrevented(unitText).contains(2)) << unitText.toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("secret-config")));
+  const QString passFile = QvTest::NewTempDir(QStringLiteral("secret-pass")) + QStringLiteral("/pgpass");
+  env.insert(QStringLiteral("PGPASSFILE"), passFile);
+  env.insert(QStringLiteral("PATH"), root + QStringLiteral("/usr/bin:") + env.value(QStringLiteral("PATH")));
   const QString secret = QStringLiteral("Wendys-S3cret");
+  const QString server = QStringLiteral("127.0.0.1:%1/quorvant").arg(QvTest::FreePort());
+  const QString forms[] = {
+      QStringLiteral("postgresql://wendy:%1@%2").arg(secret, server),
+      QStringLiteral("postgresql://wendy:%1@%2/Claims 2026").arg(secret, server),
+      QStringLiteral("postgresql://%2?password=%1").arg(secret, server),
+      QStringLiteral("postgresql://%2?sslmode=require&password=%1").arg(secret, server),
+      QStringLiteral("postgresql://%2/Claims?password=%1").arg(secret, server),
+      QStringLiteral("postgresql://%2?user=wendy&password=%1").arg(secret, server),
+      QStringLiteral("host=127.0.0.1 dbname=quorvant user=wendy password=%1").arg(secret),
+      // Written wrongly: no address, and the password still goes unsaid.
+      QStringLiteral("postgresql://wendy:%1@").arg(secret),
+      QStringLiteral("postgresql://wendy:%1/x@%2").arg(secret, server),
+      QStringLiteral("postgresql://wendy:%1?x").arg(secret),
+  };
+  const auto check = [&](const CRun& run, const QString& how) {
+    SCOPED_TRACE(how.toStdString());
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 2) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("S3cret"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("starts"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("ERR_"))) << run.output.toStdString();
+  };
+  for (const QString& form : forms) {
+    SCOPED_TRACE(form.toStdString());
+    // As the unit runs it, its address in the configuration file (quoted there where it holds blanks).
+    check(RunAsTheUnit(root, unitText, QStringLiteral("wendy"), QStringLiteral("QV_SERVER=\"%1\"\n").arg(form).toUtf8(),
+                       env),
+          QStringLiteral("the unit"));
+  }
+  // Given on the command line: an address after the first, a password as an option.
+  const QString worker = root + QStringLiteral("/usr/bin/quorvant-worker");
+  const QString address = QStringLiteral("postgresql://") + server;
+  for (const QStringList& arguments :
+       {QStringList{address, forms[0]}, QStringList{QStringLiteral("--password=") + secret, address},
+        QStringList{QStringLiteral("--pass=") + secret, address},
+        QStringList{QStringLiteral("--password-file-entry"), forms[2]}})
+    check(RunTool(worker, arguments, 120000, env), arguments.join(u' '));
+
+  // quorvant-server's commands, which need PostgreSQL's programs.
+  const QString bindir =
+      RunTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("pg_config --bindir")}, 60000)
+          .output.trimmed();
+  if (!QFileInfo(bindir + QStringLiteral("/initdb")).isExecutable() &&
+      QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+    GTEST_SKIP() << "PostgreSQL is not installed: quorvant-server is not tried";
+  const QString command = root + QStringLiteral("/usr/bin/quorvant-server");
+  for (const QString& form : forms) {
+    SCOPED_TRACE(form.toStdString());
+    check(RunTool(command, {QStringLiteral("worker"), form, QStringLiteral("wendy")}, 120000, env),
+          QStringLiteral("worker"));
+  }
+  // The script's own words, for an address in the user part, one in its options and libpq's form.
+  for (const QString& form : {forms[0], forms[5], forms[6]}) {
+    SCOPED_TRACE(form.toStdString());
+    // Refused before the password is asked for: nothing is kept.
+    check(RunTool(command, {QStringLiteral("worker"), form, QStringLiteral("wendy"), QStringLiteral("--save-password")},
+                  120000, env, "wendys-password\n"),
+          QStringLiteral("worker --save-password"));
+    EXPECT_FALSE(QFileInfo::exists(passFile));
+    check(RunTool(command, {QStringLiteral("start"), form}, 120000, env), QStringLiteral("start"));
+    check(RunTool(command, {form, QStringLiteral("worker")}, 120000, env), QStringLiteral("as the command"));
+    check(RunTool(command, {QStringLiteral("worker"), QStringLiteral("/nonexistent"), QStringLiteral("wendy"), form},
+                  120000, env),
+          QStringLiteral("as an option"));
+  }
+  check(RunTool(command,
+                {QStringLiteral("user"), QStringLiteral("/nonexistent"), QStringLiteral("wendy"),
+                 QStringLiteral("qv_worker"), QStringLiteral("--password=") + secret},
+                120000, env),
+        QStringLiteral("--password="));
+}
+
+// Every program a user runs tells its version, the packages', and its usage, and ends with status 0; the PDF reader,
+// which only the program starts and speaks to, is no command of the user's (it lies in /usr/libexec).
+TEST_F(DebianPackages, EveryCommandTellsItsVersionAndUsage) {
+  const QString root = Unpacked();
+  const QString version = Field(s_program, "Version");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("usage-config")));
+  env.insert(QStringLiteral("PATH"), root + QStringLiteral("/usr/bin:") + env.value(QStringLiteral("PATH")));
   struct Case {
-    QStringList arguments;
-    bool refused;  // at once, as a command line that cannot work (exit status 2, which its unit does not restart)
-    QStringList said;
+    const char* program;
+    const char* name;  // as its version line names it
+    const char* usage;
   };
   const Case cases[] = {
-      {{address},
-       false,
-       {QStringLiteral("starts: ") + address, QStringLiteral("cannot be reached: no server answers")}},
-      {{QStringLiteral("postgresql://wendy:%1@%2").arg(secret, server)}, true, {QStringLiteral("password")}},
-      {{QStringLiteral("postgresql://wendy:%1@%2/Claims 2026").arg(secret, server)},
-       true,
-       {QStringLiteral("password")}},
-      // Written wrongly: no address, and the password still goes unsaid.
-      {{QStringLiteral("postgresql://wendy:%1@").arg(secret)}, true, {}},
-      {{QStringLiteral("postgresql://wendy:%1/x@%2").arg(secret, server)}, true, {QStringLiteral("no server address")}},
-      {{address, QStringLiteral("postgresql://wendy:%1@%2").arg(secret, server)}, true, {QStringLiteral("one server")}},
+      {"quorvant", "Quorvant", "/Station:"},
+      {"quorvant-worker", "quorvant-worker", "--cores"},
+      {"quorvant-server", "quorvant-server", "worker DIR|ADDRESS NAME"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.join(u' ').toStdString());
-    const CRun worker =
-        RunTool(root + QStringLiteral("/usr/bin/quorvant-worker"),
-                QStringList{QStringLiteral("--user"), QStringLiteral("wendy")} + c.arguments, 120000, env);
-    ASSERT_TRUE(worker.finished) << worker.output.toStdString();
-    EXPECT_NE(worker.exitCode, 0) << worker.output.toStdString();
-    EXPECT_EQ(worker.exitCode == 2, c.refused) << worker.output.toStdString();
-    if (c.refused) {
-      EXPECT_FALSE(worker.output.contains(QStringLiteral("starts"))) << worker.output.toStdString();
-    }
-    for (const QString& said : c.said) EXPECT_TRUE(worker.output.contains(said)) << worker.output.toStdString();
-    EXPECT_FALSE(worker.output.contains(QStringLiteral("S3cret"))) << worker.output.toStdString();
-    EXPECT_FALSE(worker.output.contains(QStringLiteral("ERR_"))) << worker.output.toStdString();
-    EXPECT_FALSE(worker.output.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << worker.output.toStdString();
+    SCOPED_TRACE(c.program);
+    const QString program = root + QStringLiteral("/usr/bin/") + QString::fromLatin1(c.program);
+    const CRun shown = RunTool(program, {QStringLiteral("--version")}, 60000, env);
+    EXPECT_EQ(shown.exitCode, 0) << shown.output.toStdString();
+    EXPECT_EQ(shown.output.trimmed(), QStringLiteral("%1 %2").arg(QLatin1String(c.name), version));
+    const CRun usage = RunTool(program, {QStringLiteral("--help")}, 60000, env);
+    EXPECT_EQ(usage.exitCode, 0) << usage.output.toStdString();
+    EXPECT_TRUE(usage.output.contains(QLatin1String(c.usage))) << usage.output.toStdString();
   }
+  EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/usr/bin/quorvant-pdf-reader")));
 }
 
 // The processing server's command on a machine without python3 (a minimal one; a python3 that fails stands first
@@ -790,6 +1228,70 @@ TEST_F(DebianPackages, TheServerCommandMakesAServerAndAUserWithoutPython) {
                               60000, login);
     EXPECT_EQ(psql.exitCode == 0 && psql.output.trimmed() == u"wendy", accepted) << psql.output.toStdString();
   }
+  // The worker as its unit runs it, with a wrong password in its credentials folder: the refused login is told, the
+  // password nowhere, and its exit status is one its unit does not start it again after (a password that is wrong
+  // stays wrong).
+  QFile unit(root + QStringLiteral("/usr/lib/systemd/system/quorvant-worker@.service"));
+  ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+  const QByteArray unitText = unit.readAll();
+  const QString address = QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(port);
+  QProcessEnvironment workerEnv = env;
+  workerEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("worker-config")));
+  workerEnv.insert(QStringLiteral("PGPASSFILE"),
+                   QvTest::NewTempDir(QStringLiteral("no-pass")) + QStringLiteral("/none"));
+  const QString credentials = QvTest::NewTempDir(QStringLiteral("credentials"));
+  {
+    QFile password(credentials + QStringLiteral("/password"));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write("wendys-passwort\n");
+  }
+  workerEnv.insert(QStringLiteral("CREDENTIALS_DIRECTORY"), credentials);
+  const CRun refused = RunAsTheUnit(root, unitText, QStringLiteral("wendy"),
+                                    QStringLiteral("QV_SERVER=%1\n").arg(address).toUtf8(), workerEnv);
+  ASSERT_TRUE(refused.finished) << refused.output.toStdString();
+  EXPECT_EQ(refused.exitCode, 3) << refused.output.toStdString();
+  EXPECT_TRUE(RestartPrevented(unitText).contains(3)) << unitText.toStdString();
+  EXPECT_TRUE(refused.output.contains(QStringLiteral("the server refuses the login"))) << refused.output.toStdString();
+  EXPECT_FALSE(refused.output.contains(QStringLiteral("passwort"))) << refused.output.toStdString();
+
+  // Her password kept by the worker command's --save-password, read from standard input: the worker logs in with it,
+  // says what it works, and ends in order on SIGTERM. The password file is hers alone, one line for the login.
+  const QString passFile = QvTest::NewTempDir(QStringLiteral("kept-pass")) + QStringLiteral("/pgpass");
+  QProcessEnvironment keptEnv = env;
+  keptEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), QvTest::NewTempDir(QStringLiteral("kept-config")));
+  keptEnv.insert(QStringLiteral("PGPASSFILE"), passFile);
+  QProcess kept;
+  kept.setProcessEnvironment(keptEnv);
+  kept.setProcessChannelMode(QProcess::MergedChannels);
+  kept.start(command, {QStringLiteral("worker"), address, QStringLiteral("wendy"), QStringLiteral("--cores"),
+                       QStringLiteral("1"), QStringLiteral("--save-password")});
+  ASSERT_TRUE(kept.waitForStarted());
+  kept.write("wendys-password\n");
+  kept.closeWriteChannel();
+  QString keptOutput;
+  const QDeadlineTimer deadline(120000);
+  while (!keptOutput.contains(QStringLiteral("projects to work")) && kept.state() != QProcess::NotRunning &&
+         !deadline.hasExpired()) {
+    kept.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+    keptOutput += QString::fromUtf8(kept.readAll());
+  }
+  EXPECT_TRUE(keptOutput.contains(QStringLiteral("projects to work"))) << keptOutput.toStdString();
+  kept.terminate();
+  if (!kept.waitForFinished(60000)) {
+    kept.kill();
+    kept.waitForFinished();
+  }
+  keptOutput += QString::fromUtf8(kept.readAll());
+  EXPECT_EQ(kept.exitStatus(), QProcess::NormalExit) << keptOutput.toStdString();
+  EXPECT_EQ(kept.exitCode(), 0) << keptOutput.toStdString();
+  EXPECT_FALSE(keptOutput.contains(QStringLiteral("wendys-password"))) << keptOutput.toStdString();
+  QFile pass(passFile);
+  EXPECT_EQ(pass.permissions() &
+                (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+  ASSERT_TRUE(pass.open(QIODevice::ReadOnly));
+  EXPECT_EQ(pass.readAll(), QStringLiteral("127.0.0.1:%1:quorvant:wendy:wendys-password\n").arg(port).toUtf8());
+
   // Its messages name it as installed, and the folder that holds no server is said so.
   const CRun none = run({QStringLiteral("start"), dir + QStringLiteral("-none")}, {});
   EXPECT_EQ(none.exitCode, 2);

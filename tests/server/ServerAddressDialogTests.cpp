@@ -13,6 +13,7 @@
 #include "server/PgConnection.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -116,6 +117,38 @@ TEST(ServerAddressDialog, AnAddressThatIsNoServerIsNamedAndATestOfAClosedPortSay
   ASSERT_EQ(messages.Records().size(), 1u);
   EXPECT_FALSE(messages.Records()[0].text.IsEmpty());
   EXPECT_NE(messages.Records()[0].text, Qel::CMessage("MSG_SH_TEST_CONNECTION_SUCCEED"));
+}
+
+// An address with a password in it, typed into the box, is refused by OK and by the test alike: the message names no
+// part of the password, and the box keeps only what may be shown of the address, never the password.
+TEST(ServerAddressDialog, AnAddressWithAPasswordIsRefusedAndTheBoxKeepsNothingOfIt) {
+  RegisterEngineClasses();
+  const QString server = QStringLiteral("postgresql://127.0.0.1:%1/quorvant").arg(QvTest::FreePort());
+  struct Case {
+    QString typed;
+    QString kept;
+  };
+  const Case cases[] = {
+      {QStringLiteral("postgresql://anna:S3cret@") + server.mid(13), server},
+      {server + QStringLiteral("?user=anna&password=S3cret"), server},
+      {QStringLiteral("host=127.0.0.1 password=S3cret"), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    for (const bool test : {false, true}) {
+      QvTest::CScriptedMessages messages;
+      CEnterServerAddressDialog dialog(nullptr, {}, false);
+      dialog.AddressBox()->setEditText(c.typed);
+      if (test)
+        EXPECT_FALSE(dialog.TestConnection());
+      else
+        dialog.accept();
+      EXPECT_NE(dialog.result(), QDialog::Accepted);
+      ASSERT_EQ(messages.Records().size(), 1u);
+      EXPECT_FALSE(messages.Records()[0].text.Q().contains(QStringLiteral("S3cret")));
+      EXPECT_EQ(dialog.AddressBox()->currentText(), c.kept);
+    }
+  }
 }
 
 }  // namespace QV_FILE_NS

@@ -177,58 +177,157 @@ TEST(ServerAddress, OnlyPostgresqlAddressesWithoutPasswordNameAServer) {
   for (const Case& c : cases) EXPECT_EQ(connections->IsServerPath(c.path), c.server) << c.path;
 }
 
-// A password written into an address is refused as such, whatever else is wrong with the address, and no error
-// repeats it: not a well-formed one, not one written wrongly (a "/" or "@" in it, no port, no database).
-TEST(ServerAddress, APasswordInTheAddressIsRefusedByNameAndNeverRepeated) {
+// A password written into any part of an address is refused as such, whatever else is wrong with the address, and no
+// error repeats it, nor any part of the text that could hold it: not a well-formed one, not one written wrongly (a "/",
+// "?" or "@" in it, no port, no database), not one with the password in its options or in libpq's key=value form.
+TEST(ServerAddress, APasswordInAnyPartOfTheAddressIsRefusedByNameAndNeverRepeated) {
   RegisterEngineClasses();
   auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  const char* const kPassword = "ERR_EN_SERVER_ADDRESS_PASSWORD";
+  const char* const kBad = "ERR_EN_BAD_SERVER_ADDRESS";
+  const char* const kUnshown = "ERR_EN_NO_SERVER_ADDRESS";
+  const char* const kOptions = "ERR_EN_SERVER_ADDRESS_OPTIONS";
   struct Case {
     const char* address;
-    const char* key;  // null: taken
-    const char* shown;
+    const char* key;
+    const char* shown;  // what an entry box may keep of it (the message's own text where it shows one)
+    bool written;       // written as an address, not as a file's path
   };
   const Case cases[] = {
-      {"postgresql://anna:s3cret@capture.example/quorvant/Claims", "ERR_EN_SERVER_ADDRESS_PASSWORD",
-       "postgresql://capture.example/quorvant/Claims"},
-      {"postgresql://anna:s3cret@capture.example:5433/quorvant", "ERR_EN_SERVER_ADDRESS_PASSWORD",
-       "postgresql://capture.example:5433/quorvant"},
-      {"postgresql://anna:s3cret%40x@capture.example/quorvant", "ERR_EN_SERVER_ADDRESS_PASSWORD",
-       "postgresql://capture.example/quorvant"},
-      {"postgresql://anna:s3c@ret@capture.example/quorvant", "ERR_EN_SERVER_ADDRESS_PASSWORD",
-       "postgresql://capture.example/quorvant"},
-      {"postgresql://anna:s3cret@capture.example", "ERR_EN_SERVER_ADDRESS_PASSWORD", "postgresql://capture.example"},
-      {"postgresql://anna:s3c/ret@capture.example/quorvant", "ERR_EN_BAD_SERVER_ADDRESS",
-       "postgresql://capture.example/quorvant"},
-      {"anna:s3cret@capture.example/quorvant", "ERR_EN_BAD_SERVER_ADDRESS", "capture.example/quorvant"},
-      {"postgresql://anna@capture.example/quorvant/Claims", nullptr, ""},
-      {"postgresql://capture.example/quorvant/Claims@2026", nullptr, ""},
+      // In the user part.
+      {"postgresql://anna:s3cret@capture.example/quorvant/Claims", kPassword,
+       "postgresql://capture.example/quorvant/Claims", true},
+      {"postgresql://anna:s3cret@capture.example:5433/quorvant", kPassword,
+       "postgresql://capture.example:5433/quorvant", true},
+      {"postgresql://anna:s3cret%40x@capture.example/quorvant", kPassword, "postgresql://capture.example/quorvant",
+       true},
+      {"postgresql://anna:s3c@ret@capture.example/quorvant", kPassword, "postgresql://capture.example/quorvant", true},
+      {"postgresql://anna:s3c?ret@capture.example/quorvant", kPassword, "postgresql://capture.example/quorvant", true},
+      {"postgresql://anna:s3c#ret@capture.example/quorvant", kPassword, "postgresql://capture.example/quorvant", true},
+      {"postgresql://anna:s3cret@capture.example", kPassword, "postgresql://capture.example", true},
+      {"postgresql://anna:@capture.example/quorvant", kPassword, "postgresql://capture.example/quorvant", true},
+      {"postgresql://anna:s3cret@", kPassword, "postgresql://", true},
+      {"postgres://anna:s3cret@capture.example/quorvant", kPassword, "postgres://capture.example/quorvant", true},
+      // In the options, with and without a project, alone or after a user.
+      {"postgresql://capture.example/quorvant?password=s3cret", kPassword, "postgresql://capture.example/quorvant",
+       true},
+      {"postgresql://capture.example/quorvant/Claims?password=s3cret", kPassword,
+       "postgresql://capture.example/quorvant/Claims", true},
+      {"postgresql://capture.example/quorvant?sslmode=require&password=s3cret", kPassword,
+       "postgresql://capture.example/quorvant", true},
+      {"postgresql://capture.example/quorvant?user=anna&password=s3cret", kPassword,
+       "postgresql://capture.example/quorvant", true},
+      {"postgresql://capture.example/quorvant?%70assword=s3cret", kPassword, "postgresql://capture.example/quorvant",
+       true},
+      {"postgresql://capture.example/quorvant?sslpassword=s3cret", kPassword, "postgresql://capture.example/quorvant",
+       true},
+      {"postgresql://capture.example:x/quorvant?password=s3cret", kPassword, "", true},
+      {"postgresql://capture.example/quorvant#password=s3cret", kPassword, "postgresql://capture.example/quorvant",
+       true},
+      // libpq's key=value form: never an address here, and never repeated.
+      {"host=capture.example dbname=quorvant password=s3cret", kPassword, "", true},
+      {"host=capture.example password = 's3c ret' dbname=quorvant", kPassword, "", true},
+      {"host=capture.example dbname=quorvant user=anna", kUnshown, "", true},
+      {"capture host=capture.example password=s3cret", kPassword, "", true},
+      {"/srv/Claims password = s3cret.qvproj", kPassword, "", true},
+      // Written wrongly: no address, and nothing that could be the password is shown; the message repeats the text only
+      // whole.
+      {"postgresql://anna:s3c/ret@capture.example/quorvant", kUnshown, "postgresql://capture.example/quorvant", true},
+      {"postgresql://anna:s3cret/x", kUnshown, "", true},
+      {"postgresql://anna:s3cret?x", kUnshown, "", true},
+      {"anna:s3cret@capture.example/quorvant", kUnshown, "capture.example/quorvant", false},
+      {"postgresql://capture.example", kBad, "postgresql://capture.example", true},
+      {"postgres://capture.example/quorvant", kBad, "postgres://capture.example/quorvant", true},
+      {"POSTGRES://capture.example", kUnshown, "postgres://capture.example", true},
+      {"https://capture.example/quorvant/Claims", kBad, "https://capture.example/quorvant/Claims", false},
+      {"/srv/projects/Claims/Claims.qvproj", kBad, "/srv/projects/Claims/Claims.qvproj", false},
+      {"/srv/a=b/Claims.qvproj", kBad, "/srv/a=b/Claims.qvproj", false},
+      {"postgresql://capture.example:70000/quorvant", kBad, "postgresql://capture.example:70000/quorvant", true},
+      // Options the program does not take are refused rather than dropped unheard; a "#" would cut a name short.
+      {"postgresql://capture.example/quorvant?sslmode=require", kOptions, "postgresql://capture.example/quorvant",
+       true},
+      {"postgresql://capture.example/quorvant/Claims#2", kUnshown, "postgresql://capture.example/quorvant/Claims",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
-    const std::optional<Qel::CError> refusal = ServerAddressRefusal(c.address);
-    if (!c.key) {
-      EXPECT_FALSE(refusal.has_value());
-      EXPECT_NO_THROW(connections->CreateConnection()->SetAddress(c.address));
-      continue;
-    }
-    ASSERT_TRUE(refusal.has_value());
-    EXPECT_EQ(refusal->Key(), Qel::CUnicodeString(c.key));
-    ASSERT_EQ(refusal->Params().size(), 1u);
-    EXPECT_EQ(refusal->Params()[0], Qel::CUnicodeString(c.shown));
-    // The text as a person reads it: the reason is there, the password nowhere.
-    const QString text = refusal->GetMessageText().Q();
-    EXPECT_FALSE(text.contains(u"s3c")) << text.toStdString();
+    const CServerAddressReading reading = ReadServerAddress(c.address);
+    EXPECT_FALSE(reading.Address.has_value());
+    ASSERT_TRUE(reading.Refusal.has_value());
+    EXPECT_EQ(reading.Refusal->Key(), Qel::CUnicodeString(c.key));
+    EXPECT_EQ(reading.Shown, QString::fromUtf8(c.shown));
+    EXPECT_EQ(reading.Written, c.written);
+    // The text as a person reads it: the reason is there, the password nowhere, the text only as it may be shown.
+    const QString text = reading.Refusal->GetMessageText().Q();
+    EXPECT_FALSE(text.contains(u"s3c") || text.contains(u"ret")) << text.toStdString();
     EXPECT_FALSE(text.startsWith(u"MSG_") || text.startsWith(u"ERR_")) << text.toStdString();
-    if (QLatin1String(c.key) == QLatin1String("ERR_EN_SERVER_ADDRESS_PASSWORD")) {
+    if (c.key == kPassword) {
       EXPECT_TRUE(text.contains(u"password")) << text.toStdString();
     }
+    if (c.key == kBad || c.key == kOptions) {
+      EXPECT_TRUE(text.contains(reading.Shown)) << text.toStdString();
+    }
+    for (const Qel::CUnicodeString& param : reading.Refusal->Params()) EXPECT_EQ(param.Q(), reading.Shown);
+    EXPECT_EQ(ServerAddressRefusal(c.address)->Key(), reading.Refusal->Key());
+    EXPECT_FALSE(connections->IsServerPath(c.address));
     try {
       connections->CreateConnection()->SetAddress(c.address);
       ADD_FAILURE() << "the address was taken";
     } catch (const Qel::CError& e) {
-      EXPECT_EQ(e.Key(), refusal->Key());
+      EXPECT_EQ(e.Key(), reading.Refusal->Key());
       EXPECT_FALSE(e.GetMessageText().Q().contains(u"s3c"));
     }
+  }
+}
+
+// An address is read into its parts once: the user part names the user, a project's name is unescaped, and what the
+// program shows and logs of it is the address without its user part.
+TEST(ServerAddress, AnAddressIsReadIntoItsPartsAndShownWithoutItsUser) {
+  RegisterEngineClasses();
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  struct Case {
+    const char* address;
+    const char* host;
+    int port;
+    const char* database;
+    const char* project;
+    const char* user;
+    const char* text;
+    const char* server;
+  };
+  const Case cases[] = {
+      {"postgresql://capture.example/quorvant/Claims", "capture.example", 5432, "quorvant", "Claims", "",
+       "postgresql://capture.example/quorvant/Claims", "capture.example/quorvant"},
+      {"postgresql://anna@10.0.0.7:5433/quorvant/Claims%202026", "10.0.0.7", 5433, "quorvant", "Claims 2026", "anna",
+       "postgresql://10.0.0.7:5433/quorvant/Claims%202026", "10.0.0.7:5433/quorvant"},
+      {"POSTGRESQL://capture.example:5432/quorvant", "capture.example", 5432, "quorvant", "", "",
+       "postgresql://capture.example:5432/quorvant", "capture.example/quorvant"},
+      {"postgresql://capture.example/quorvant/Claims@2026", "capture.example", 5432, "quorvant", "Claims@2026", "",
+       "postgresql://capture.example/quorvant/Claims@2026", "capture.example/quorvant"},
+      {"postgresql://[::1]:5433/quorvant/A%23B%3F", "::1", 5433, "quorvant", "A#B?", "",
+       "postgresql://[::1]:5433/quorvant/A%23B%3F", "[::1]:5433/quorvant"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const CServerAddressReading reading = ReadServerAddress(c.address);
+    ASSERT_TRUE(reading.Address.has_value()) << reading.Refusal->GetMessageText().Q().toStdString();
+    EXPECT_FALSE(reading.Refusal.has_value());
+    EXPECT_TRUE(reading.Written);
+    const CServerAddress& a = *reading.Address;
+    EXPECT_EQ(a.Host, QString::fromUtf8(c.host));
+    EXPECT_EQ(a.Port, c.port);
+    EXPECT_EQ(a.Database, QString::fromUtf8(c.database));
+    EXPECT_EQ(a.Project, QString::fromUtf8(c.project));
+    EXPECT_EQ(a.User, QString::fromUtf8(c.user));
+    EXPECT_EQ(a.Text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(reading.Shown, a.Text());
+    EXPECT_EQ(a.ServerName(), QString::fromUtf8(c.server));
+    // Read again from what it shows, it is the same address.
+    EXPECT_EQ(ReadServerAddress(a.Text()).Address->Text(), a.Text());
+    EXPECT_TRUE(connections->IsServerPath(c.address));
+    const Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
+    connection->SetAddress(c.address);
+    EXPECT_EQ(connection->GetServerName().Q(), QString::fromUtf8(c.server));
   }
 }
 

@@ -43,12 +43,7 @@ QString IdList(const std::vector<int64_t>& ids) {
   return u'{' + texts.join(u',') + u'}';
 }
 
-// A server address names the scheme, a host and a database; it never carries a password.
-bool IsServerAddress(const Qel::CUnicodeString& path) {
-  const QUrl url(path.Q(), QUrl::TolerantMode);
-  return url.isValid() && url.scheme() == u"postgresql" && !url.host().isEmpty() &&
-         !url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts).isEmpty();
-}
+bool IsServerAddress(const Qel::CUnicodeString& path) { return ReadServerAddress(path).Address.has_value(); }
 
 // Keeps the connection logged in while the program opens a project over it.
 class CConnectionScope : public Qel::IObject {
@@ -195,24 +190,20 @@ public:
     }
   }
 
-  void SetAddress(const Qel::CUnicodeString& address) override {
-    // Project names may hold spaces and other characters that an address would escape.
-    if (std::optional<Qel::CError> refusal = ServerAddressRefusal(address)) throw *refusal;
-    const QUrl url(address.Q(), QUrl::TolerantMode);
-    const QStringList path = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+  void SetAddress(const Qel::CUnicodeString& text) override {
+    CServerAddressReading reading = ReadServerAddress(text);
+    if (reading.Refusal) throw *reading.Refusal;
+    const CServerAddress& address = *reading.Address;
     m_pg.Close();
-    m_login.Host = url.host();
-    m_login.Port = url.port(kDefaultPort);
-    m_login.Database = path.first();
+    m_login.Host = address.Host;
+    m_login.Port = address.Port;
+    m_login.Database = address.Database;
     m_login.AnswerSeconds = Server::PgAnswerSecondsSetting();
-    if (!url.userName().isEmpty() && m_login.User.isEmpty()) m_login.User = url.userName();
-    m_project = path.size() > 1 ? path.mid(1).join(u'/') : QString();
+    if (!address.User.isEmpty() && m_login.User.isEmpty()) m_login.User = address.User;
+    m_project = address.Project;
     m_projectId = -1;
-    // One server has one name, whether its default port was written or not (a project's address leaves it out):
-    // logins are kept under that name.
-    QString server = m_login.Host;
-    if (m_login.Port != kDefaultPort) server += u':' + QString::number(m_login.Port);
-    m_serverName = server + u'/' + m_login.Database;
+    // Logins are kept under the server's name.
+    m_serverName = address.ServerName();
   }
   Qel::CUnicodeString GetServerName() const override { return m_serverName; }
   void SetUserName(const Qel::CUnicodeString& user) override {
@@ -329,12 +320,13 @@ public:
       for (int i = 0; i < r.Rows(); i++) {
         const QString name = r.Text(i, 1);
         // The same form as the address an upload answers, the name escaped where an address needs it.
-        QUrl url;
-        url.setScheme(QStringLiteral("postgresql"));
-        url.setHost(m_login.Host);
-        if (m_login.Port != kDefaultPort) url.setPort(m_login.Port);
-        url.setPath(u'/' + m_login.Database + u'/' + name, QUrl::DecodedMode);
-        projects.push_back({r.Int(i, 0), name, Qel::CUnicodeString(url.toString(QUrl::FullyEncoded))});
+        CServerAddress address;
+        address.Host = m_login.Host;
+        address.Port = m_login.Port;
+        address.PortWritten = m_login.Port != kDefaultPort;
+        address.Database = m_login.Database;
+        address.Project = name;
+        projects.push_back({r.Int(i, 0), name, Qel::CUnicodeString(address.Text())});
       }
     });
     return projects;
@@ -1158,21 +1150,6 @@ void ReadWorkflowStages(const std::vector<int32_t>& stages, TWorkflowSettings& s
       settings.stageFlags &= ~s.flag;
   }
   settings.unattended = !stages.empty() && !any;
-}
-
-std::optional<Qel::CError> ServerAddressRefusal(const Qel::CUnicodeString& text) {
-  const QString& address = text.Q();
-  // What an error may show of the text: without its user part, which may hold a password whatever else is wrong.
-  QString shown = address;
-  const qsizetype scheme = address.indexOf(QLatin1String("//"));
-  const qsizetype start = scheme < 0 ? 0 : scheme + 2;
-  const qsizetype at = address.lastIndexOf(u'@');
-  if (at >= start) shown = address.left(start) + address.mid(at + 1);
-  const QUrl url(address, QUrl::TolerantMode);
-  if (!url.password().isEmpty() || (url.isValid() && url.userInfo().contains(u':')))
-    return Qel::CError("ERR_EN_SERVER_ADDRESS_PASSWORD", {shown});
-  if (!IsServerAddress(text)) return Qel::CError("ERR_EN_BAD_SERVER_ADDRESS", {shown});
-  return std::nullopt;
 }
 
 namespace Server {

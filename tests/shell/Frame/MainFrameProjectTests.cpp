@@ -380,6 +380,87 @@ TEST(MainFrameProject, StartUpOpensTheStartProjectAndItsBatch) {
   }
 }
 
+// A station locked on its start project (ProhibitChangePath with a start project, in the user's settings or the
+// machine's) opens no other, whichever way it is asked: a project file opened by its type starts the program with that
+// file as its start project, which is refused with a word while the locked project opens on its batch; the recent
+// list and opening by path are refused alike, and the locked project still comes to the front. The machine's lock
+// holds over the user's own settings. The Administrator's station, which sets projects up, is not locked.
+TEST(MainFrameProject, AStationLockedOnItsProjectOpensNoOtherWhicheverWayItIsAsked) {
+  const QString claims = MakeProject("Claims");
+  const QString invoices = MakeProject("Invoices");
+  struct CCase {
+    const char* name;
+    bool machine;  // the lock in the machine's settings, the user's own unlocked and naming the other project
+    const char* station;
+    bool locked;
+  };
+  const CCase cases[] = {
+      {"the user's lock", false, "Operator", true},
+      {"the machine's lock over the user's settings", true, "Operator", true},
+      {"the Administrator's station", false, "Admin", false},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString userFile = UseFreshSettings();
+    const QString machineFile = QvTest::NewTempDir() + "/machine.ini";
+    Qel::SetMachineSettingsFile(machineFile);
+    {
+      QSettings lock(c.machine ? machineFile : userFile, QSettings::IniFormat);
+      lock.setValue("Shell/StartUp/ProhibitChangePath", "1");
+      lock.setValue("Shell/StartUp/Project", claims);
+      lock.setValue("Shell/StartUp/Batch", "January");
+      if (c.machine) {
+        QSettings user(userFile, QSettings::IniFormat);
+        user.setValue("Shell/StartUp/ProhibitChangePath", "0");
+        user.setValue("Shell/StartUp/Project", invoices);
+      }
+    }
+    CExplorerMakers makers;
+    CStart start;
+    // As the desktop starts it for a project file opened by its type.
+    start.commandLine = QString("/Station:%1 \"/Project:%2\"").arg(c.station, invoices);
+    QvTest::CScriptedMessages messages;
+    EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+      ASSERT_NE(GetCurrentProject(), nullptr);
+      CMainFrame& frame = GetMainFrame();
+      if (!c.locked) {
+        EXPECT_EQ(GetCurrentProject()->GetWorkspace()->GetName(), Qel::CUnicodeString("Invoices"));
+        EXPECT_TRUE(messages.Records().empty());
+        return;
+      }
+      EXPECT_EQ(GetCurrentProject()->GetWorkspace()->GetName(), Qel::CUnicodeString("Claims"));
+      ASSERT_NE(ShownFrame(), nullptr);
+      ASSERT_EQ(ShownFrame()->GetWorkAreaKind(), WAK_Batch);
+      EXPECT_EQ(ShownFrame()->GetWorkAreaObject(), FindBatch(false, "January").Get());
+      CProject* open = GetCurrentProject();
+      // From the recent list, and by its path.
+      app.AddToRecentFiles(invoices);
+      frame.SendMessage(Wex::WM_COMMAND, CLumoApp::ID_FIRST_RECENT);
+      EXPECT_FALSE(frame.OpenProjectByPath(invoices));
+      EXPECT_FALSE(frame.OpenProjectByPath(QFileInfo(invoices).absolutePath()));
+      ASSERT_EQ(messages.Records().size(), 4u);
+      for (const auto& record : messages.Records()) {
+        EXPECT_TRUE(record.text.Q().contains(claims)) << record.text.Q().toStdString();
+        EXPECT_TRUE(record.text.Q().contains(QFileInfo(invoices).absolutePath())) << record.text.Q().toStdString();
+      }
+      // Nor is a new project made.
+      const QString fresh = QvTest::NewTempDir();
+      frame.CreateNewProject(fresh, "Fresh");
+      ASSERT_EQ(messages.Records().size(), 5u);
+      EXPECT_TRUE(QDir(fresh).isEmpty());
+      messages.Handler().Clear();
+      EXPECT_EQ(GetCurrentProject(), open);
+      EXPECT_TRUE(open->IsOpen());
+      EXPECT_EQ(ShownFrame()->GetWorkAreaObject(), FindBatch(false, "January").Get());
+      EXPECT_TRUE(frame.OpenProjectByPath(claims));
+      EXPECT_EQ(GetCurrentProject(), open);
+      EXPECT_TRUE(messages.Records().empty());
+    }));
+    Qel::SetMachineSettingsFile({});
+    Qel::SetUserSettingsFile({});
+  }
+}
+
 TEST(MainFrameProject, WithoutAStartProjectTheStartDialogChoosesWhatOpens) {
   const QString project = MakeProject("Claims");
   struct CCase {

@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace QV_FILE_NS {
 
 namespace {
@@ -103,6 +105,55 @@ TEST_F(StationStateTest, AnEmptySwitchLeavesTheStartSettings) {
     EXPECT_EQ(state.GetStartProjectName(), Qel::CUnicodeString(c.project));
     EXPECT_EQ(state.GetStartBatchName(), Qel::CUnicodeString(c.batch));
     EXPECT_TRUE(state.IsProhibitChangePath());
+  }
+}
+
+// The project a locked station keeps: the one of the settings that set the lock, the machine's over the user's, else
+// the command line's start project; none without the lock, nor on the stations that set projects up.
+TEST_F(StationStateTest, TheLockedProjectIsTheOneOfTheSettingsThatSetTheLock) {
+  struct Case {
+    const char* name;
+    const char* user;     // the user's ProhibitChangePath and Project ("1|/p/a"), or null
+    const char* machine;  // the machine's, or null
+    const char* line;
+    const char* locked;
+    const char* start;
+  };
+  const Case cases[] = {
+      {"no lock", "0|/p/a", nullptr, "/Station:Operator", "", "/p/a"},
+      {"the user's lock", "1|/p/a", nullptr, "/Station:Operator", "/p/a", "/p/a"},
+      {"the user's lock, another file opened by its type", "1|/p/a", nullptr, "/Station:Operator /Project:/p/b", "/p/a",
+       "/p/b"},
+      {"the machine's lock over the user's settings", "0|/p/b", "1|/p/m", "/Station:Validator", "/p/m", "/p/m"},
+      {"the machine's lock over the user's own lock", "1|/p/b", "1|/p/m", "/Station:Operator /Project:/p/c", "/p/m",
+       "/p/c"},
+      {"the machine's lock without a project keeps the user's", "0|/p/b", "1|", "/Station:Operator", "/p/b", "/p/b"},
+      {"the machine's settings without the lock change nothing", "0|/p/b", "0|/p/m", "/Station:Operator", "", "/p/b"},
+      {"the switch locks the command line's project", nullptr, nullptr,
+       "/Station:Operator /ProhibitChangePath "
+       "/Project:/p/c",
+       "/p/c", "/p/c"},
+      {"the switch without a project locks nothing", nullptr, nullptr, "/Station:Operator /ProhibitChangePath", "", ""},
+      {"the Administrator's station is not locked", "1|/p/a", "1|/p/m", "/Station:Admin", "", "/p/m"},
+      {"nor the Set-up station", "1|/p/a", nullptr, "/Station:Setup", "", "/p/a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (const auto& [file, value] : {std::pair{m_userFile, c.user}, std::pair{m_machineFile, c.machine}}) {
+      if (!value) continue;
+      const QStringList parts = QString::fromUtf8(value).split(u'|');
+      QSettings settings(file, QSettings::IniFormat);
+      settings.setValue("Shell/StartUp/ProhibitChangePath", parts[0]);
+      settings.setValue("Shell/StartUp/Project", parts[1]);
+    }
+    CStationState state;
+    bool show = state.ReadStartupSettings();
+    ASSERT_EQ(state.ParseCommandLine(Words(c.line), show), CStationState::CLA_Run);
+    ASSERT_TRUE(state.FixStationType(
+        show, [] { return false; }, [](int&, bool&) { return false; }));
+    EXPECT_EQ(state.GetLockedProject(), Qel::CUnicodeString(c.locked));
+    EXPECT_EQ(state.GetStartProjectName(), Qel::CUnicodeString(c.start));
   }
 }
 
