@@ -61,10 +61,88 @@ bool IsQueuedInput(QEvent::Type type) {
   }
 }
 
+// What a window manager does for the keyboard, done where none does it (X without one): a window that shows asks
+// for the keyboard, and when the window that had it hides, it goes to the window that is to be worked in next: the
+// modal one, else the window it was over, else the main window. Without this the keyboard stayed with a window
+// behind a new dialog, or with none after a dialog closed, and the user's keys went to the wrong window or nowhere.
+// A window manager does the same itself; asking it again changes nothing there. Other platforms (the tests'
+// offscreen one, Wayland) give the keyboard themselves or let no program take it.
+class CKeyboardKeeper {
+public:
+  static bool Applies() {
+    static const bool applies = QGuiApplication::platformName() == QLatin1String("xcb");
+    return applies;
+  }
+
+  void OnShow(QWidget* window) {
+    if (!TakesKeyboard(window)) return;
+    ++m_shown;
+    // Once the show is done: the window system gets the request with the window mapped or about to be.
+    QTimer::singleShot(0, window, [window] {
+      if (window->isVisible()) ActivateWindow(window);
+    });
+  }
+
+  void OnHide(QWidget* window) {
+    if (!TakesKeyboard(window)) return;
+    QWindow* handle = window->windowHandle();
+    if (!handle || QGuiApplication::focusWindow() != handle) return;
+    QPointer<QWidget> over = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QPointer<QWidget> hidden = window;
+    const unsigned shownBefore = m_shown;
+    // Once the close is done: a modal loop it ends has returned, and a window shown in its place has asked itself.
+    QTimer::singleShot(0, qApp, [this, over, hidden, shownBefore] {
+      if (m_shown != shownBefore) return;
+      QWidget* next = nullptr;
+      for (QWidget* candidate : {static_cast<QWidget*>(CModalState::GetCurrentModalWindow()),
+                                 QApplication::activeModalWidget(), over.data(),
+                                 State().app && State().app->GetMainWindow()
+                                     ? State().app->GetMainWindow()->GetSafeHwnd()
+                                     : static_cast<QWidget*>(nullptr)})
+        if (candidate && candidate != hidden && candidate->isVisible()) {
+          next = candidate->window();
+          break;
+        }
+      if (!next || !next->windowHandle() || QGuiApplication::focusWindow() == next->windowHandle()) return;
+      ActivateWindow(next);
+    });
+  }
+
+private:
+  static bool TakesKeyboard(QWidget* window) {
+    if (!window->isWindow() || window->testAttribute(Qt::WA_ShowWithoutActivating) ||
+        window->testAttribute(Qt::WA_DontShowOnScreen) || (window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+      return false;
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+    case Qt::SubWindow:
+    case Qt::ForeignWindow:
+      return false;
+    default:
+      return true;
+    }
+  }
+
+  unsigned m_shown = 0;
+};
+
 // Runs loop filters and PreTranslateMessage for queued messages, and notes when there was work for idle.
 class CEventRouter : public QObject {
 public:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous() &&
+        watched->isWidgetType() && CKeyboardKeeper::Applies()) {
+      auto* widget = static_cast<QWidget*>(watched);
+      if (widget->isWindow()) {
+        if (event->type() == QEvent::Show)
+          m_keyboard.OnShow(widget);
+        else
+          m_keyboard.OnHide(widget);
+      }
+    }
     const int type = int(event->type());
     const bool posted = type == Internal::PostedMessageEventType();
     if (!posted && !IsQueuedInput(event->type())) return false;
@@ -107,6 +185,7 @@ private:
   const QEvent* m_lastEvent = nullptr;
   int m_lastType = 0;
   QPointer<QWidget> m_lastTarget;
+  CKeyboardKeeper m_keyboard;
 };
 
 void RunIdleNow() {
@@ -387,13 +466,18 @@ CModalState::CModalState(HWND modal, HWND owner, bool begin) : m_modal(modal), m
 
 CModalState::~CModalState() { End(); }
 
-void HandKeyboardBack(QWidget* control) {
-  if (!control || !control->isVisible()) return;
-  QWidget* window = control->window();
+void ActivateWindow(QWidget* widget) {
+  if (!widget) return;
+  QWidget* window = widget->window();
   if (QWindow* handle = window->windowHandle())
     handle->requestActivate();
   else
     window->activateWindow();
+}
+
+void HandKeyboardBack(QWidget* control) {
+  if (!control || !control->isVisible()) return;
+  ActivateWindow(control);
   control->setFocus(Qt::ActiveWindowFocusReason);
 }
 

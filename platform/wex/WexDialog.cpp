@@ -289,7 +289,7 @@ int CDialog::DoModal(HWND parent) {
     QWidget* widget = GetSafeHwnd();
     CModalState state(widget, parent);
     widget->show();
-    widget->activateWindow();
+    ActivateWindow(widget);
     result = m_loop.RunModalLoop(widget, 0);
     state.End();
     if (!m_closeRequested) result = -1;
