@@ -102,6 +102,7 @@ public:
   int GetProgress() const override { return m_progress; }
   int GetDoneCount() const override { return m_done; }
   int GetLeftCount() const override { return m_left; }
+  int GetStoredPageCount() const override { return m_pages; }
 
   // The project closes: stop, wait for the worker, and report no more.
   void StopForClose() override;
@@ -120,6 +121,7 @@ protected:
   std::atomic<int> m_progress{0};
   std::atomic<int> m_done{0};
   std::atomic<int> m_left{0};
+  std::atomic<int> m_pages{-1};
   std::atomic<bool> m_cancel{false};
   std::atomic<bool> m_valid{true};
   std::atomic<bool> m_detached{false};

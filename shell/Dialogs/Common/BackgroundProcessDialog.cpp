@@ -69,6 +69,8 @@ void CBackgroundProcessDialog::DoPoll() {
   Qel::CUnicodeString text = m_textTemplate;
   text.SubstParam(Qel::CUnicodeString::FromInt(m_task->GetDoneCount()));
   text.SubstParam(Qel::CUnicodeString::FromInt(m_task->GetLeftCount()));
+  // A task that stores pages counts them too: a long PDF file is one file for minutes, page after page.
+  if (const int pages = m_task->GetStoredPageCount(); pages >= 0) text.SubstParam(Qel::CUnicodeString::FromInt(pages));
   SetText(text);
 
   Qel::CArray<Qel::CPtr<FormsController::IBackgroundTaskMessage>> messages;
@@ -84,7 +86,11 @@ void CBackgroundProcessDialog::DoPoll() {
     SetTimer(POLL_TIMER_ID, PollInterval());
     return;
   }
-  if (state != BTS_Done) AddMessage(Qel::CMessage("MSG_SH_NOT_ALL_REQUIRED_PAGES_PROCESSED"), PMS_Information);
+  // Said when it is so: some of the work failed, or a cancel came after some of it and before the rest. A task
+  // cancelled before anything was done, or after everything, has its own message of what it did.
+  const bool someDone = m_task->GetDoneCount() > 0 || m_task->GetStoredPageCount() > 0;
+  if (state == BTS_EndedNotAll || (state == BTS_Cancelled && someDone && m_task->GetLeftCount() > 0))
+    AddMessage(Qel::CMessage("MSG_SH_NOT_ALL_REQUIRED_PAGES_PROCESSED"), PMS_Information);
   if (ShouldStayOpen()) {
     ShowWindow(Wex::SW_SHOWNORMAL);
     ShowFinished();
