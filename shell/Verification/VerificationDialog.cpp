@@ -263,8 +263,11 @@ void CVerificationDialog::OnCurrentGroupChanged(bool kindChanged) {
       if (kindChanged) ApplyMode(kind);
       if (m_frame) m_frame->FocusCurrentView();
       m_heading.SetText(m_frame ? m_frame->GetHeadingText() : group->GetCaption());
-      SetWindowText(group->GetCaption() + " - " +
-                    Qel::GetMessageText(kind == VGK_Field ? "MSG_SH_FIELD_VERIFICATION" : "MSG_SH_GROUP_VERIFICATION"));
+      // A group of characters is named by what they were read as, in quotes: a bare "0" or "," in front of the
+      // window's name says nothing of what it is.
+      SetWindowText(kind == VGK_Field
+                        ? group->GetCaption() + " - " + Qel::GetMessageText("MSG_SH_FIELD_VERIFICATION")
+                        : Qel::CUnicodeString(Qel::CMessage("MSG_SH_GROUP_VERIFICATION_TITLE", group->GetCaption())));
       RequestLayout();
       return;
     } catch (const Qel::CException& e) {

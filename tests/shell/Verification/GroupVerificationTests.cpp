@@ -456,7 +456,9 @@ TEST_F(GroupVerification, TheFrameArrangesItsPanesByTheDefaultLayoutAndShowsThos
   // Its menu shows the key of each command that has one (Next Page PgDn, Magnifier F3) and no other.
   EXPECT_EQ(AppTest::MenuKeyMismatches(dialog.GetMenuBar(1).GetQMenuBar(), dialog).join('\n').toStdString(), "");
   const QString caption = Session().GetCurrentGroup()->GetCaption().Q();
-  EXPECT_EQ(dialog.GetWindowText().Q(), caption + " - " + Qel::GetMessageText("MSG_SH_GROUP_VERIFICATION").Q());
+  // The title names the group by what its characters were read as, never by the bare character.
+  EXPECT_EQ(dialog.GetWindowText().Q(), Qel::CMessage("MSG_SH_GROUP_VERIFICATION_TITLE", caption).Q());
+  EXPECT_FALSE(dialog.GetWindowText().Q().startsWith(caption + " - "));
   EXPECT_EQ(dialog.GetHeading().GetDisplayText().Q(),
             " " + Qel::GetMessageText("MSG_SH_RECOGNIZED_AS").Q() + " " + caption);
   // The context is switched on for group verification only, and off again through its command.
