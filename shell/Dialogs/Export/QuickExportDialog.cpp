@@ -80,9 +80,10 @@ CFileExportDestinationDialog::CFileExportDestinationDialog(Wex::HWND parent, IFi
   if (images && !m_options->GetImageOptions()->GetFolder().IsEmpty())
     folder = QDir(folder).filePath(m_options->GetImageOptions()->GetFolder().Q());
   if (QDir::isRelativePath(folder) && !m_projectFolder.isEmpty()) folder = QDir(m_projectFolder).filePath(folder);
+  // A folder that is not there is shown all the same: the user sees where the export goes before being asked to
+  // have it made.
   m_initialFolder = QDir::cleanPath(folder);
-  if ((folder.isEmpty() || !QFileInfo(m_initialFolder).isDir()) && !m_projectFolder.isEmpty())
-    m_initialFolder = QDir::cleanPath(m_projectFolder);
+  if (folder.isEmpty() && !m_projectFolder.isEmpty()) m_initialFolder = QDir::cleanPath(m_projectFolder);
 }
 
 CFileExportDestinationDialog::~CFileExportDestinationDialog() = default;
@@ -220,8 +221,29 @@ void CFileExportDestinationDialog::ApplyChosenFileType() {
   if (images->GetFormat() == EIF_Pdf) images->SetPdfA(row == IFR_PdfA);
 }
 
+bool CFileExportDestinationDialog::ConfirmFolder() {
+  const QString folder = FolderTyped();
+  if (folder.isEmpty() || QDir::isRelativePath(folder) || QFileInfo::exists(folder) || folder == m_folderToBeMade)
+    return true;
+  const int answer =
+      Qel::MessageBoxW(Qel::CError("MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST", {QDir::toNativeSeparators(folder)})
+                           .GetMessageText(),
+                       Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd());
+  if (answer == Qel::IDYES) {
+    m_folderToBeMade = folder;
+    return true;
+  }
+  if (answer == Qel::IDNO && !m_documentsFolder.isEmpty()) {
+    SetDlgItemText(IDC_FOLDER, QDir::toNativeSeparators(m_documentsFolder));
+    if (!QFileInfo(m_documentsFolder).isDir()) m_folderToBeMade = m_documentsFolder;
+    return true;
+  }
+  if (Wex::HWND edit = GetDlgItem(IDC_FOLDER)) edit->setFocus();
+  return false;
+}
+
 void CFileExportDestinationDialog::OnOK() {
-  if (!ValidateData()) return;
+  if (!ConfirmFolder() || !ValidateData()) return;
   // A file of that name is replaced only when the user says so.
   QString existing;
   if (NamesExistingFile(&existing) && m_options->GetExistingFileAction() == EFA_Rewrite &&

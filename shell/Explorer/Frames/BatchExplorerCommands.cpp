@@ -487,27 +487,10 @@ QString ResolvedFolder(const IFileExportOptions& options, IBatch& batch) {
   return project.isEmpty() ? QString() : QDir::cleanPath(QDir(project).filePath(folder));
 }
 
-// The folder question of a quick export: an empty or relative folder lies beside the project; a folder that is
-// not there is to be made once the destination is confirmed (Yes: toBeMade names it) or replaced by the documents
-// folder (No). False: the user cancelled.
-bool CheckExportFolder(IFileExportOptions& options, IBatch& batch, QWidget* parent, QString& toBeMade) {
-  const QString folder = ResolvedFolder(options, batch);
-  if (folder.isEmpty()) {
-    options.SetFolder(FallbackFolder());
-    return true;
-  }
-  if (QFileInfo(folder).isDir()) return true;
-  const int answer =
-      Qel::MessageBoxW(Qel::CError("MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST", {folder}).GetMessageText(),
-                       Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, parent);
-  if (answer == Qel::IDCANCEL) return false;
-  // Yes keeps the folder; it is made once the export runs into it (MakeExportFolder): the destination dialog that
-  // follows may still choose another, and a folder made for nothing would be left behind.
-  if (answer == Qel::IDNO)
-    options.SetFolder(FallbackFolder());
-  else
-    toBeMade = folder;
-  return true;
+// The folder of a quick export when it has none of its own and the project none on this machine: the user's
+// documents. Whether a folder that is not there is made is asked once the destination dialog is confirmed.
+void PlaceExportFolder(IFileExportOptions& options, IBatch& batch) {
+  if (ResolvedFolder(options, batch).isEmpty()) options.SetFolder(FallbackFolder());
 }
 
 // The folder the confirmed options export into, made now if it is not there yet. False, said to the user, when it
@@ -626,12 +609,12 @@ bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
   const int exportType = images ? ExportSettings::ET_ImageFile : ExportSettings::ET_DataFile;
   Qel::CPtr<IFileExportOptions> options = Qel::CheckedCast<IFileExportOptions>(
       ExportSettings::GetExportOptionsOfType(typeId, typeOptions.Get(), exportType));
-  QString toBeMade;
-  if (!CheckExportFolder(*options, *batch, GetSafeHwnd(), toBeMade)) return false;
-  // Folder, file type and name; Settings... there opens the whole settings over the same options.
+  PlaceExportFolder(*options, *batch);
+  // Folder, file type and name; Settings... there opens the whole settings over the same options. A folder that is
+  // not there is asked about when the dialog is confirmed, and made here.
   CFileExportDestinationDialog destination(GetSafeHwnd(), options.Get(), ProjectFolder(*batch),
                                            batch->GetProject()->GetDocumentDefinitions().Get(), images);
-  if (!toBeMade.isEmpty()) destination.OfferFolderToBeMade(toBeMade);
+  destination.SetDocumentsFolder(FallbackFolder());
   if (destination.DoModal() != Qel::IDOK) return false;
   options = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*destination.GetOptions()));
   ExportSettings::SaveExportOptionsAsDefault(*options, typeId);
