@@ -468,7 +468,7 @@ TEST_F(ExportRunDialogs, TheTemplateLayoutsDefaultWithItsBatchFolderIsAcceptedFo
   auto* named = dynamic_cast<CDataExportUsingTemplateDialog*>(dialog.GetLayoutDialog());
   ASSERT_TRUE(named);
   const QString shown = named->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q();
-  ASSERT_TRUE(shown.contains('\\')) << shown.toStdString();
+  ASSERT_TRUE(shown.contains('/') && !shown.contains('\\')) << shown.toStdString();
   named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER, folder);
 
   bool viewed = false;
