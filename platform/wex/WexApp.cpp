@@ -113,8 +113,10 @@ private:
     if (!window->isWindow() || window->testAttribute(Qt::WA_ShowWithoutActivating) ||
         window->testAttribute(Qt::WA_DontShowOnScreen) || (window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
       return false;
+    // Popups, tips and floating palettes never take the keyboard from the window they serve.
     switch (window->windowType()) {
     case Qt::Popup:
+    case Qt::Tool:
     case Qt::ToolTip:
     case Qt::SplashScreen:
     case Qt::Desktop:
