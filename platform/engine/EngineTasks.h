@@ -42,9 +42,6 @@ public:
   virtual int GetProgress() const = 0;
   virtual int GetDoneCount() const = 0;
   virtual int GetLeftCount() const = 0;
-  // The pages a task that brings pages in (an import) has stored so far, a long file's parts as they are stored;
-  // -1 for a task that counts no pages of its own.
-  virtual int GetStoredPageCount() const { return -1; }
 };
 
 // A message of a task: its type and its error (key and parameters).

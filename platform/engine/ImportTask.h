@@ -5,6 +5,7 @@
 #include "EngineImageLoading.h"
 #include "EngineModel.h"
 #include "EngineResults.h"
+#include "EngineTaskPages.h"
 #include "QelError.h"
 
 #include <QPointer>
@@ -102,7 +103,6 @@ public:
   int GetProgress() const override { return m_progress; }
   int GetDoneCount() const override { return m_done; }
   int GetLeftCount() const override { return m_left; }
-  int GetStoredPageCount() const override { return m_pages; }
 
   // The project closes: stop, wait for the worker, and report no more.
   void StopForClose() override;
@@ -121,7 +121,6 @@ protected:
   std::atomic<int> m_progress{0};
   std::atomic<int> m_done{0};
   std::atomic<int> m_left{0};
-  std::atomic<int> m_pages{-1};
   std::atomic<bool> m_cancel{false};
   std::atomic<bool> m_valid{true};
   std::atomic<bool> m_detached{false};
@@ -139,7 +138,7 @@ struct CPasswordQuestion;
 
 // The worker reads and commits one file at a time through its own database connection; each committed
 // document is handed to the UI thread, which shows it and tells the listeners.
-class CImportTask : public CBackgroundTaskBase {
+class CImportTask : public CBackgroundTaskBase, public IStoredPageCount {
 public:
   // A protected file is asked for through the image-loading scope current here (EngineImageLoading.h), on the UI
   // thread, while the worker waits; without one it is reported as unreadable.
@@ -150,6 +149,7 @@ public:
   void Start();
   void Cancel() override;
   void StopForClose() override;
+  int GetStoredPageCount() const override { return m_pages; }
 
 private:
   void Run();
@@ -173,6 +173,7 @@ private:
   std::shared_ptr<CImageLoadingLink> m_passwordLink;
   std::mutex m_questionMutex;
   std::shared_ptr<CPasswordQuestion> m_question;
+  std::atomic<int> m_pages{-1};
 };
 
 }  // namespace FormsController

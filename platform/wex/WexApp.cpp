@@ -79,7 +79,7 @@ public:
     ++m_shown;
     // Once the show is done: the window system gets the request with the window mapped or about to be.
     QTimer::singleShot(0, window, [window] {
-      if (window->isVisible()) ActivateWindow(window);
+      if (window->isVisible()) Internal::ActivateWindow(window);
     });
   }
 
@@ -104,7 +104,7 @@ public:
           break;
         }
       if (!next || !next->windowHandle() || QGuiApplication::focusWindow() == next->windowHandle()) return;
-      ActivateWindow(next);
+      Internal::ActivateWindow(next);
     });
   }
 
@@ -468,7 +468,7 @@ CModalState::CModalState(HWND modal, HWND owner, bool begin) : m_modal(modal), m
 
 CModalState::~CModalState() { End(); }
 
-void ActivateWindow(QWidget* widget) {
+void Internal::ActivateWindow(QWidget* widget) {
   if (!widget) return;
   QWidget* window = widget->window();
   if (QWindow* handle = window->windowHandle())
@@ -479,7 +479,7 @@ void ActivateWindow(QWidget* widget) {
 
 void HandKeyboardBack(QWidget* control) {
   if (!control || !control->isVisible()) return;
-  ActivateWindow(control);
+  Internal::ActivateWindow(control);
   control->setFocus(Qt::ActiveWindowFocusReason);
 }
 

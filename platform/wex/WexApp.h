@@ -100,11 +100,6 @@ using TTimerProc = void (*)(HWND, UINT, UINT_PTR, DWORD);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TTimerProc proc);
 bool KillTimer(HWND hwnd, UINT_PTR id);
 
-// Asks the window system to make the widget's window the active one, with the keyboard. Qt's own activateWindow()
-// asks nothing for a window whose owner is active (it counts as active already), and without a window manager such a
-// window, a dialog over its owner, never got the keyboard.
-void ActivateWindow(QWidget* widget);
-
 // Gives the keyboard back to a control that had it before another window took it: its window is asked to become
 // the active one, and the control gets the focus. Without a window manager nobody else does, and a window without
 // the keyboard runs none of its shortcuts. Nothing happens for a control that is gone or hidden.

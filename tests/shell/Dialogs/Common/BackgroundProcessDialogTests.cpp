@@ -4,6 +4,7 @@
 
 #include "Dialogs/Common/BackgroundProcessDialog.h"
 
+#include "EngineTaskPages.h"
 #include "ImportTask.h"
 
 #include <QPushButton>
@@ -19,7 +20,7 @@ using ProcessTest::CProject;
 namespace {
 
 // A task whose state, counts and messages the test sets; it records what the dialog asks of it.
-class CScriptedTask : public IBackgroundTask {
+class CScriptedTask : public IBackgroundTask, public IStoredPageCount {
 public:
   bool IsValid() const override { return valid; }
   int GetState() const override { return state; }
