@@ -875,10 +875,9 @@ void CImportTask::Run() {
   // A long file cancelled in the middle is not done, yet the pages of it stored so far stay in the batch: the
   // message says so, as the end's count of pages includes them.
   if (cancelled && filePages > 0)
-    AddMessage(BTM_Warning,
-               Qel::CError("MSG_EN_IMPORT_CANCELLED_IN_FILE",
-                           {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left),
-                            Qel::CUnicodeString::FromInt(filePages), partFile}));
+    AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED_IN_FILE",
+                                        {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left),
+                                         Qel::CUnicodeString::FromInt(filePages), partFile}));
   else if (cancelled)
     AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED",
                                         {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left)}));

@@ -345,9 +345,9 @@ private:
       return;
     }
     ITemplateImageAnalyzer& analyzer = RequiredAnalyzer();
-    QString name = NameOfCaption(found.blockType == TBT_Checkmark
-                                     ? analyzer.ReadCaptionAfter(image, found.rect, Languages())
-                                     : analyzer.ReadCaption(image, found.rect, Languages()));
+    QString name =
+        NameOfCaption(found.blockType == TBT_Checkmark ? analyzer.ReadCaptionAfter(image, found.rect, Languages())
+                                                       : analyzer.ReadCaption(image, found.rect, Languages()));
     if (!IsFreeName(name)) name.clear();
     blocks->CreateField(NodeTypeOfFoundBlock(found.blockType), region, name);
   }

@@ -94,11 +94,10 @@ public:
     QTimer::singleShot(0, qApp, [this, over, hidden, shownBefore] {
       if (m_shown != shownBefore) return;
       QWidget* next = nullptr;
-      for (QWidget* candidate : {static_cast<QWidget*>(CModalState::GetCurrentModalWindow()),
-                                 QApplication::activeModalWidget(), over.data(),
-                                 State().app && State().app->GetMainWindow()
-                                     ? State().app->GetMainWindow()->GetSafeHwnd()
-                                     : static_cast<QWidget*>(nullptr)})
+      for (QWidget* candidate :
+           {static_cast<QWidget*>(CModalState::GetCurrentModalWindow()), QApplication::activeModalWidget(), over.data(),
+            State().app && State().app->GetMainWindow() ? State().app->GetMainWindow()->GetSafeHwnd()
+                                                        : static_cast<QWidget*>(nullptr)})
         if (candidate && candidate != hidden && candidate->isVisible()) {
           next = candidate->window();
           break;

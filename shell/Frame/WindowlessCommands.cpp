@@ -15,9 +15,10 @@ namespace {
 
 // The options the window library reads from the command line itself; those named in the first list take the word
 // after them as their value unless written "-option=value".
-const char* const windowOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "display",
-                                              "geometry", "qwindowgeometry", "icon", "qwindowicon", "title",
-                                              "qwindowtitle", "name", "session", "style", "stylesheet"};
+const char* const windowOptionsWithValue[] = {
+    "platform",  "platformpluginpath", "platformtheme", "plugin",       "display", "geometry", "qwindowgeometry",
+    "icon",      "qwindowicon",        "title",         "qwindowtitle", "name",    "session",  "style",
+    "stylesheet"};
 const char* const windowOptionFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "qmljsdebugger"};
 
 // How many words a window library option at words[i] takes (0: none there).

@@ -15,8 +15,7 @@ enum TWindowlessCommand { WC_None, WC_Help, WC_Version, WC_Install, WC_Deinstall
 TWindowlessCommand FindWindowlessCommand(const QStringList& words, QString* refused = nullptr);
 // Runs it under the process's core application: what it says goes to out, a failure to err with the exit code 1;
 // a refusal says why and the usage on err, with the exit code 2.
-int RunWindowlessCommand(TWindowlessCommand command, QTextStream& out, QTextStream& err,
-                         const QString& refused = {});
+int RunWindowlessCommand(TWindowlessCommand command, QTextStream& out, QTextStream& err, const QString& refused = {});
 // The one line said on the error output when the window system cannot be reached (no display, or one that cannot be
 // opened), before the program ends with the exit code 2: read where nothing of the program's start has run yet.
 QString NoDisplayLine();

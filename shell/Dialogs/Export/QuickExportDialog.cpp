@@ -225,10 +225,10 @@ bool CFileExportDestinationDialog::ConfirmFolder() {
   const QString folder = FolderTyped();
   if (folder.isEmpty() || QDir::isRelativePath(folder) || QFileInfo::exists(folder) || folder == m_folderToBeMade)
     return true;
-  const int answer =
-      Qel::MessageBoxW(Qel::CError("MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST", {QDir::toNativeSeparators(folder)})
-                           .GetMessageText(),
-                       Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd());
+  const int answer = Qel::MessageBoxW(
+      Qel::CError("MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST", {QDir::toNativeSeparators(folder)})
+          .GetMessageText(),
+      Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd());
   if (answer == Qel::IDYES) {
     m_folderToBeMade = folder;
     return true;

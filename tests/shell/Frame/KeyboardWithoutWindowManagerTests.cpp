@@ -66,8 +66,7 @@ protected:
     edit = new QLineEdit(owner.get());
     layout->addWidget(edit);
     owner->show();
-    ASSERT_TRUE(
-        QvTest::WaitUntil([&] { return owner->windowHandle() && owner->windowHandle()->isExposed(); }, 30000));
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return owner->windowHandle() && owner->windowHandle()->isExposed(); }, 30000));
     ASSERT_TRUE(X({"windowfocus", "--sync", QString::number(owner->winId())}));
     ASSERT_TRUE(HasKeyboard(owner.get()));
     edit->setFocus();
@@ -82,8 +81,8 @@ protected:
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
   }
   static bool HasKeyboard(QWidget* window) {
-    return QvTest::WaitUntil([&] { return window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle(); },
-                             30000);
+    return QvTest::WaitUntil(
+        [&] { return window->windowHandle() && QGuiApplication::focusWindow() == window->windowHandle(); }, 30000);
   }
   static bool Shown(QWidget* window) {
     return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
@@ -113,8 +112,8 @@ private:
 // reads it and clicks Close.
 TEST_F(KeyboardX, TheRunWindowTakesTheKeyboardAndGivesItBackWhenClosedWithTheMouse) {
   SetLeaveOn(true, true, true);
-  CBackgroundProcessDialog dialog(Qel::CPtr<IBackgroundTask>(new CEndedTask), "Done %1, left %2", "Export",
-                                  "Exporting", owner.get());
+  CBackgroundProcessDialog dialog(Qel::CPtr<IBackgroundTask>(new CEndedTask), "Done %1, left %2", "Export", "Exporting",
+                                  owner.get());
   ASSERT_TRUE(dialog.IsWindow()) << "a task that reported something keeps its window";
   bool hadKeyboard = false, clicked = false;
   QTimer close;

@@ -174,7 +174,7 @@ TEST_F(BackgroundProcessDialog, TheNotAllTextIsSaidOnlyWhenItIsSoAndStoredPagesA
     bool said;
   } cases[] = {
       {BTS_Cancelled, 0, 1, -1, false}, {BTS_Cancelled, 0, 1, 0, false}, {BTS_Cancelled, 0, 1, 20, true},
-      {BTS_Cancelled, 3, 0, -1, false}, {BTS_Cancelled, 3, 7, -1, true},  {BTS_EndedNotAll, 5, 0, -1, true},
+      {BTS_Cancelled, 3, 0, -1, false}, {BTS_Cancelled, 3, 7, -1, true}, {BTS_EndedNotAll, 5, 0, -1, true},
       {BTS_Done, 5, 0, 30, false},
   };
   SetLeaveOn(true, true, true);
@@ -185,14 +185,13 @@ TEST_F(BackgroundProcessDialog, TheNotAllTextIsSaidOnlyWhenItIsSoAndStoredPagesA
     task->left = c.left + 1;
     task->pages = c.pages < 0 ? -1 : std::max(0, c.pages - 1);
     task->Say(BTM_Information, "begun");
-    auto dialog = std::make_unique<CBackgroundProcessDialog>(Qel::CPtr<IBackgroundTask>(task.Get()),
-                                                            "Done %1, left %2, pages %3", "Import", "Starting", nullptr);
+    auto dialog = std::make_unique<CBackgroundProcessDialog>(
+        Qel::CPtr<IBackgroundTask>(task.Get()), "Done %1, left %2, pages %3", "Import", "Starting", nullptr);
     ASSERT_TRUE(dialog->IsWindow());
-    EXPECT_EQ(dialog->GetText().Q(), c.pages < 0 ? QString("Done %1, left %2, pages %3").arg(c.done).arg(c.left + 1)
-                                                 : QString("Done %1, left %2, pages %3")
-                                                       .arg(c.done)
-                                                       .arg(c.left + 1)
-                                                       .arg(std::max(0, c.pages - 1)));
+    EXPECT_EQ(dialog->GetText().Q(),
+              c.pages < 0
+                  ? QString("Done %1, left %2, pages %3").arg(c.done).arg(c.left + 1)
+                  : QString("Done %1, left %2, pages %3").arg(c.done).arg(c.left + 1).arg(std::max(0, c.pages - 1)));
     task->state = c.state;
     task->left = c.left;
     task->pages = c.pages;

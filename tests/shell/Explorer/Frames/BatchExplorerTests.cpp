@@ -709,8 +709,8 @@ public:
       if (!m_name.isEmpty()) dialog->SetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME, m_name);
       dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
       if (!modal->isVisible()) {
-        confirmedFolder = QDir::cleanPath(QDir::fromNativeSeparators(
-            dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER).Q()));
+        confirmedFolder = QDir::cleanPath(
+            QDir::fromNativeSeparators(dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER).Q()));
         return;
       }
       stayedOpen = true;
