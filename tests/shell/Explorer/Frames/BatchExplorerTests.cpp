@@ -688,7 +688,7 @@ public:
   explicit CFolderDialogAnswer(const QString& answer, const QString& name = {},
                                const QvTest::CScriptedMessages* messages = nullptr)
       : m_answer(answer), m_name(name) {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+    QObject::connect(&m_timer, &QTimer::timeout, [this, messages] {
       QWidget* modal = nullptr;
       for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == "IDD_SH_EXPORT_FILE_DESTINATION" && top->isVisible()) modal = top;
