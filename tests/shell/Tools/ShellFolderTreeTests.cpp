@@ -154,7 +154,7 @@ TEST_F(ShellFolderTree, TheIconTimerMarksItemsAndStopsWhenDone) {
   tree.StartIconTimer(7, 0);
   EXPECT_EQ(tree.GetIconTimerId(), 7u);
   EXPECT_TRUE(QTest::qWaitFor([&] { return tree.GetIconTimerId() == 0; }));
-  EXPECT_EQ(asked.size(), 5) << "every listed item once";
+  EXPECT_EQ(asked.size(), 4) << "every listed item once (the hidden folder is not listed)";
   Wex::HTREEITEM alpha = Child(top, "alpha");
   EXPECT_FALSE(HasExpander(alpha)) << "a marked item loses its button";
   EXPECT_EQ(alpha->icon(0).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
