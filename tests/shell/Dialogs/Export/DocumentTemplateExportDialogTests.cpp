@@ -1036,9 +1036,10 @@ TEST_F(FileNamingOptions, TagsAreAddedAfterTheTokenAtTheCaretAndDeletedWhole) {
   using Add = ExportSettings::CAddFileNamingTagDialog;
   for (const CCase& c : {CCase{"A<Batch>B", 3, Add::IDC_TIME, "A<Batch><Time>B", 14},        // inside a tag
                          CCase{"A<Batch>B", 8, Add::IDC_PROJECT, "A<Batch><Project>B", 17},  // just after it
-                         CCase{"AB", 1, Add::IDC_IMPORT_SUBFOLDER, "A<Import subfolder>\\B", 20},
+                         // Folders are separated as they are written here.
+                         CCase{"AB", 1, Add::IDC_IMPORT_SUBFOLDER, "A<Import subfolder>/B", 20},
                          CCase{"AB", 2, Add::IDC_REGISTRATION_PARAMETER, "AB<Registration parameter:>", 26},
-                         CCase{"AB", 0, Add::IDC_SUBFOLDER_SEPARATOR, "\\AB", 1}}) {
+                         CCase{"AB", 0, Add::IDC_SUBFOLDER_SEPARATOR, "/AB", 1}}) {
     SCOPED_TRACE(c.after);
     edit->setText(c.text);
     edit->setCursorPosition(c.caret);
@@ -1061,6 +1062,7 @@ TEST_F(FileNamingOptions, TagsAreAddedAfterTheTokenAtTheCaretAndDeletedWhole) {
   };
   for (const CDelete& d :
        {CDelete{"A<Batch>B", 4, "AB", true}, CDelete{"A<Batch>B", 8, "AB", true}, CDelete{"x\\y", 2, "xy", true},
+        CDelete{"x/y", 2, "xy", true},
         CDelete{"A<Batch>B", 9, "A<Batch>B", false}, CDelete{"A<Batch>B", 1, "A<Batch>B", false}}) {
     SCOPED_TRACE(d.after);
     edit->setText(d.text);

@@ -492,7 +492,8 @@ TEST_F(ExportRunDialogs, TheTemplateLayoutsDefaultWithItsBatchFolderIsAcceptedFo
   Press(dialog, Qel::IDOK);
   EXPECT_EQ(Told(), QStringList{});
   const auto result = Qel::CheckedCast<IFileExportOptions>(dialog.GetOptions());
-  EXPECT_EQ(result->GetFileNaming()->GetTemplate().Q(), shown);
+  // Stored with the separator every reader of the settings knows.
+  EXPECT_EQ(result->GetFileNaming()->GetTemplate().Q(), Export::StoredFileNameTemplate(shown));
 }
 
 // The quick export's destination: a name with a tag is a template even when a file of that name exists; an
