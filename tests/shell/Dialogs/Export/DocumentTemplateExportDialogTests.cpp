@@ -1060,10 +1060,9 @@ TEST_F(FileNamingOptions, TagsAreAddedAfterTheTokenAtTheCaretAndDeletedWhole) {
     const char* after;
     bool enabled;
   };
-  for (const CDelete& d :
-       {CDelete{"A<Batch>B", 4, "AB", true}, CDelete{"A<Batch>B", 8, "AB", true}, CDelete{"x\\y", 2, "xy", true},
-        CDelete{"x/y", 2, "xy", true},
-        CDelete{"A<Batch>B", 9, "A<Batch>B", false}, CDelete{"A<Batch>B", 1, "A<Batch>B", false}}) {
+  for (const CDelete& d : {CDelete{"A<Batch>B", 4, "AB", true}, CDelete{"A<Batch>B", 8, "AB", true},
+                           CDelete{"x\\y", 2, "xy", true}, CDelete{"x/y", 2, "xy", true},
+                           CDelete{"A<Batch>B", 9, "A<Batch>B", false}, CDelete{"A<Batch>B", 1, "A<Batch>B", false}}) {
     SCOPED_TRACE(d.after);
     edit->setText(d.text);
     edit->setCursorPosition(d.caret);
