@@ -472,7 +472,9 @@ TEST_F(GroupVerification, TheFrameArrangesItsPanesByTheDefaultLayoutAndShowsThos
     for (int i = 0; i < 3; ++i) {
       const QRect pane = bar.GetPaneRect(i).Q();
       EXPECT_LE(pane.right(), bar.GetSafeHwnd()->width()) << i;
-      if (i < 2) EXPECT_LT(pane.right(), bar.GetPaneRect(i + 1).Q().left()) << i;
+      if (i < 2) {
+        EXPECT_LT(pane.right(), bar.GetPaneRect(i + 1).Q().left()) << i;
+      }
     }
   }
   EXPECT_EQ(dialog.GetHeading().GetDisplayText().Q(),
