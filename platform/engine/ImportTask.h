@@ -173,7 +173,7 @@ private:
   std::shared_ptr<CImageLoadingLink> m_passwordLink;
   std::mutex m_questionMutex;
   std::shared_ptr<CPasswordQuestion> m_question;
-  std::atomic<int> m_pages{-1};
+  std::atomic<int> m_pages{0};
 };
 
 }  // namespace FormsController

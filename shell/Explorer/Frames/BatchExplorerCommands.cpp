@@ -168,14 +168,15 @@ bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target, const 
     {
       FormsController::CImageLoadingCallbackScope scope(&passwords);
       task = StartAddImageFiles(*batch, list, target, grouping, loading);
-      WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+      WatchTask(task, "MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     }
     if (task && task->GetState() != BTS_Cancelled) RecognizeAddedDocuments(*batch, before, target);
     return task != nullptr;
   }
+  Qel::CArray<Qel::CPtr<IPage>> pages;
   const bool added =
-      RunInForeground("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
-        Qel::CArray<Qel::CPtr<IPage>> pages;
+      RunInForeground("MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
+        run.CountStoredPages(list.GetSize(), [&pages] { return pages.GetSize(); });
         {
           FormsController::CImageLoadingCallbackScope scope(&passwords);
           FormsController::AddImageFiles(*batch, list, &pages, &run, target, grouping, loading);
@@ -240,7 +241,7 @@ void CBatchExplorerFrame::ImportWithProfile(IImagesImportProfile* profile) {
   if (auto* hotFolder = dynamic_cast<IHotFolderProfile*>(profile)) {
     // The import reads the profile once at its start and runs on a worker; the dialog watches it.
     const Qel::CPtr<IBackgroundTask> task = ScanManager::StartProfileImport(*hotFolder, *batch);
-    WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
+    WatchTask(task, "MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
     // A task let go on in the background has not brought its documents yet: they are not looked for now.
     if (task && task->GetState() != BTS_Cancelled && task->GetState() != BTS_Running && task->GetState() != BTS_Waiting)
       RecognizeAddedDocuments(*batch, before, nullptr);

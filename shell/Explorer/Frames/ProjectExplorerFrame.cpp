@@ -696,8 +696,9 @@ void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& fi
     WatchTask(task, "MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     cancelled = task && task->GetState() == BTS_Cancelled;
   } else {
-    CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     Qel::CArray<Qel::CPtr<IPage>> added;
+    CRunScope run("MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+    run.process.CountStoredPages(list.GetSize(), [&added] { return added.GetSize(); });
     {
       FormsController::CImageLoadingCallbackScope scope(&passwords);
       FormsController::AddImageFiles(*batch, list, &added, &run.process, nullptr, grouping, loading);
