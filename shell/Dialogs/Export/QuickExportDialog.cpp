@@ -133,7 +133,8 @@ void CFileExportDestinationDialog::DoDataExchange(Wex::CDataExchange& dx) {
     if (name.isEmpty() && m_images) name = QFileInfo(m_options->GetImageOptions()->GetFilePath().Q()).fileName();
     // No template names each file after its definition: the name says so with the definition's tag.
     if (name.isEmpty()) name = Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q();
-    SetDlgItemText(IDC_FILE_NAME, name);
+    // Folders in the name are shown as this system writes them; SaveName stores them as stored templates are.
+    SetDlgItemText(IDC_FILE_NAME, Export::ShownFileNameTemplate(name));
     TypeList(*this)->setCurrentIndex(TypeList(*this)->findData(RowOf()));
     return;
   }
@@ -155,7 +156,7 @@ QString CFileExportDestinationDialog::NameProblem(bool allowEmpty) const {
   if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
     return allowEmpty ? QString() : Qel::GetMessageText("MSG_SH_FILE_PREFIX_EMPTY").Q();
   // The same check as every template: known tags, no character a name cannot hold, every file inside the folder.
-  return Export::CheckFileNameTemplate(name, true, false, {}).Text();
+  return Export::CheckFileNameTemplate(Export::StoredFileNameTemplate(name), true, false, {}).Text();
 }
 
 bool CFileExportDestinationDialog::NamesExistingFile(QString* path) const {
@@ -181,14 +182,15 @@ void CFileExportDestinationDialog::SaveName() {
   ResetFileNamingOptions(*naming, false);
   // Index fields are kept only while the name names them.
   if (!name.contains(IndexTagStart())) naming->SetIndexFields({});
-  naming->SetTemplate(name);
+  const QString stored = Export::StoredFileNameTemplate(name);
+  naming->SetTemplate(stored);
   m_options->SetFilePath(chosenFile ? existing : QString());
   // A file chosen is that file: no subfolder of the batch in front of it.
   if (chosenFile) m_options->SetSubfolderPerBatch(0);
   if (m_images) {
     const Qel::CPtr<IImageSavingOptions> images = m_options->GetImageOptions();
     ResetFileNamingOptions(*images->GetFileNaming(), false);
-    images->GetFileNaming()->SetTemplate(name);
+    images->GetFileNaming()->SetTemplate(stored);
     images->SetFilePath(chosenFile ? existing : QString());
   }
   m_options->SetFolder(FolderTyped());

@@ -526,6 +526,19 @@ TEST_F(ExportRunDialogs, TheQuickExportTakesTemplatesAndExistingFilesAndFlipsOnl
     EXPECT_EQ(dialog.GetOptions()->GetFolder().Q(), out);
   }
   {
+    // Folders in the name: shown with "/" as typed here, stored with the stored separator.
+    const Qel::CPtr<IFileExportOptions> nested = CreateDefaultExportOptions(ET_DataFile);
+    nested->GetFileNaming()->SetTemplate("<Batch>\\Data");
+    CFileExportDestinationDialog dialog(nullptr, nested.Get(), folder, nullptr, false);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_EQ(dialog.GetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME).Q(), "<Batch>/Data");
+    dialog.SetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER, out);
+    dialog.SetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME, "<Batch>/<Definition>");
+    Press(dialog, Qel::IDOK);
+    EXPECT_FALSE(dialog.IsWindow());
+    EXPECT_EQ(dialog.GetOptions()->GetFileNaming()->GetTemplate().Q(), "<Batch>\\<Definition>");
+  }
+  {
     CFileExportDestinationDialog dialog(nullptr, data.Get(), folder, nullptr, false);
     ASSERT_TRUE(dialog.Create(nullptr));
     dialog.SetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER, out);
