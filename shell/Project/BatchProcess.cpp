@@ -107,6 +107,14 @@ void CBatchProcess::OnObjectCreated(Qel::IObject*, Qel::IObject* object, int) {
   if (m_storedPages && m_left >= 0 && dynamic_cast<FormsController::IPage*>(object)) SetText(ItemsText(m_done, m_left));
 }
 
+void CBatchProcess::OnItemFinished(Qel::IObject*) {
+  // A file is told of before its last pages are shown: once it is done, the count has them and the file too.
+  if (!m_storedPages || m_left <= 0) return;
+  ++m_done;
+  --m_left;
+  SetText(ItemsText(m_done, m_left));
+}
+
 void CBatchProcess::SetProgress(int done, int total, bool showText) {
   if (done < 0 || total < 1 || done > total) Qel::GenerateInternalError();
   if (!HasDialogWindow()) return;

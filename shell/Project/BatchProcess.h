@@ -67,7 +67,7 @@ public:
   void OnItemStarted(Qel::IObject* target, const Qel::CUnicodeString& itemName, int done, int left) override;
   void OnRunStarted(Qel::IObject*) override {}
   void OnRunFinished(Qel::IObject*) override {}
-  void OnItemFinished(Qel::IObject*) override {}
+  void OnItemFinished(Qel::IObject* item) override;
   void OnItemSkipped(Qel::IObject*) override {}
   void OnObjectCreated(Qel::IObject* parent, Qel::IObject* object, int index) override;
   void SetItemProgress(Qel::IObject* target, int percent) override;

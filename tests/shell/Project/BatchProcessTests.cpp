@@ -288,6 +288,10 @@ public:
     CBatchProcess::OnObjectCreated(parent, object, index);
     Note();
   }
+  void OnItemFinished(Qel::IObject* item) override {
+    CBatchProcess::OnItemFinished(item);
+    Note();
+  }
   void Note() {
     const QString text = GetDialog()->GetText().Q();
     if (texts.isEmpty() || texts.back() != text) texts << text;
@@ -330,9 +334,9 @@ TEST_F(BatchProcess, AForegroundImportCountsThePagesOfALongFileAsTheyAreStored) 
   for (int pages = 1; pages < pdfPages; ++pages)
     if (run.texts.contains(text(0, 2, pages))) whileRead << pages;
   EXPECT_GE(whileRead.size(), 2) << run.texts.join(" | ").toStdString();
-  // Each file as it is done: its pages are counted with it.
-  EXPECT_TRUE(run.texts.contains(text(0, 2, pdfPages))) << run.texts.join(" | ").toStdString();
-  EXPECT_EQ(run.texts.back(), text(1, 1, pdfPages + 1));
+  // Each file as it is done: counted done, with all of its pages.
+  EXPECT_TRUE(run.texts.contains(text(1, 1, pdfPages))) << run.texts.join(" | ").toStdString();
+  EXPECT_EQ(run.texts.back(), text(2, 0, pdfPages + 1)) << run.texts.join(" | ").toStdString();
 }
 
 }  // namespace QV_FILE_NS
