@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <map>
+#include <vector>
 #include <utility>
 
 namespace Wex {
@@ -78,32 +79,47 @@ public:
     if (!TakesKeyboard(window)) return;
     ++m_shown;
     // Once the show is done: the window system gets the request with the window mapped or about to be.
-    QTimer::singleShot(0, window, [window] {
-      if (window->isVisible()) Internal::ActivateWindow(window);
+    QTimer::singleShot(0, window, [this, window] {
+      if (window->isVisible()) Ask(window);
     });
   }
 
   void OnHide(QWidget* window) {
     if (!TakesKeyboard(window)) return;
     QWindow* handle = window->windowHandle();
-    if (!handle || QGuiApplication::focusWindow() != handle) return;
-    QPointer<QWidget> over = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    // A window that was given the keyboard and closes before the window system said so had it all the same (a
+    // dialog that closes as soon as its question is answered), unless a window still shown has it.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (!handle || (focus != handle && (m_asked != window || (focus && focus->isVisible())))) return;
+    // The windows it was over, nearest first: the nearest may close with it (a question whose answer closes its
+    // dialog), and may be gone by the time the keyboard is handed on.
+    std::vector<QPointer<QWidget>> under;
+    for (QWidget* w = window->parentWidget() ? window->parentWidget()->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+      under.emplace_back(w);
     QPointer<QWidget> hidden = window;
     const unsigned shownBefore = m_shown;
     // Once the close is done: a modal loop it ends has returned, and a window shown in its place has asked itself.
-    QTimer::singleShot(0, qApp, [this, over, hidden, shownBefore] {
+    QTimer::singleShot(0, qApp, [this, under = std::move(under), hidden, shownBefore] {
       if (m_shown != shownBefore) return;
+      const auto open = [&](QWidget* w) { return w && w != hidden && w->isVisible(); };
+      QWidget* nearest = nullptr;
+      for (const QPointer<QWidget>& w : under)
+        if (open(w)) {
+          nearest = w;
+          break;
+        }
       QWidget* next = nullptr;
       for (QWidget* candidate :
-           {static_cast<QWidget*>(CModalState::GetCurrentModalWindow()), QApplication::activeModalWidget(), over.data(),
+           {static_cast<QWidget*>(CModalState::GetCurrentModalWindow()), QApplication::activeModalWidget(), nearest,
             State().app && State().app->GetMainWindow() ? State().app->GetMainWindow()->GetSafeHwnd()
                                                         : static_cast<QWidget*>(nullptr)})
-        if (candidate && candidate != hidden && candidate->isVisible()) {
+        if (open(candidate)) {
           next = candidate->window();
           break;
         }
       if (!next || !next->windowHandle() || QGuiApplication::focusWindow() == next->windowHandle()) return;
-      Internal::ActivateWindow(next);
+      Ask(next);
     });
   }
 
@@ -127,7 +143,14 @@ private:
     }
   }
 
+  void Ask(QWidget* window) {
+    m_asked = window;
+    Internal::ActivateWindow(window);
+  }
+
   unsigned m_shown = 0;
+  // The window last asked to be given the keyboard.
+  QPointer<QWidget> m_asked;
 };
 
 // Runs loop filters and PreTranslateMessage for queued messages, and notes when there was work for idle.

@@ -5,16 +5,30 @@
 // "shell/x-focus" starts it under xvfb-run); elsewhere they skip, saying why.
 
 #include "ProcessDialogTestSupport.h"
+#include "TemplateEditorTestSupport.h"
 
 #include "Dialogs/Common/BackgroundProcessDialog.h"
 #include "Dialogs/Project/DocumentDefinitionList.h"
+#include "Dialogs/Settings/SettingsDialog.h"
+#include "EngineDefinitions.h"
 #include "EngineTasks.h"
+#include "Explorer/Items/ExplorerView.h"
+#include "ImageServices.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "Scripts/ScriptEditor.h"
+#include "Scripts/ScriptHolder.h"
+#include "Scripts/SourceEditor.h"
+#include "TemplateEditor/Frame/DocTemplateExplorerFrame.h"
+#include "TemplateEditor/Items/DefinitionTreeItems.h"
 #include "WexApp.h"
+#include "WexCommonDialogs.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -87,9 +101,10 @@ protected:
   static bool Shown(QWidget* window) {
     return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
   }
-  bool ClickOn(QWidget* control) const {
-    const QPoint at = control->mapToGlobal(control->rect().center());
-    return X({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) && X({"click", "1"});
+  bool ClickOn(QWidget* control) const { return ClickAt(control->mapToGlobal(control->rect().center())); }
+  bool ClickAt(QPoint at, int button = 1) const {
+    return X({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
+           X({"click", QString::number(button)});
   }
   // The keys typed now arrive in the owner's line.
   void ExpectTheOwnerTakesKeys() {
@@ -154,6 +169,53 @@ TEST_F(KeyboardX, DocumentDefinitionsLeftWithEscGiveTheKeyboardBack) {
   EXPECT_TRUE(hadKeyboard) << "the list had the keyboard while it was open";
   EXPECT_TRUE(pressed);
   EXPECT_TRUE(HasKeyboard(owner.get())) << "the window under it has the keyboard again";
+  ExpectTheOwnerTakesKeys();
+}
+
+// The script editor over the window, left with Esc after a change: the question whether to save it is answered
+// No with its key, and the editor closes with the question. The keyboard goes back to the window under both, not to
+// the main window or nowhere.
+TEST_F(KeyboardX, AQuestionThatClosesItsDialogGivesTheKeyboardToTheWindowUnderBoth) {
+  ProcessTest::CProject project;
+  Qel::CPtr<FormsController::IScript> script = Qel::CreateObject<FormsController::IScript>("ScriptingSupport.Script");
+  script->SetLanguage("JScript");
+  script->SetText("return true;");
+  CScriptHolders holders;
+  holders.push_back(std::make_unique<CScriptHolder>(script.Get(), "Batch check", SC_BatchCheck, false));
+  CScriptEditor editor(holders);
+  // The question is a real box, as in the program.
+  Wex::CMessageBoxHandler boxes;
+  Qel::CMessageHandlerSwitcher real(&boxes);
+  bool editorHadKeyboard = false, questionHadKeyboard = false, escaped = false, answered = false;
+  QTimer drive;
+  drive.setInterval(20);
+  QObject::connect(&drive, &QTimer::timeout, [&] {
+    if (!escaped) {
+      QWidget* window = editor.IsWindow() ? editor.GetSafeHwnd() : nullptr;
+      if (!Shown(window)) return;
+      editorHadKeyboard = HasKeyboard(window);
+      CSourceEditor* source = editor.GetSourceEditor();
+      source->MoveCaret(source->GetEngineText()->GetLength(), 0);
+      source->InsertString(" // changed");
+      escaped = X({"key", "Escape"});
+      if (!escaped) drive.stop();
+      return;
+    }
+    auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!Shown(question)) return;
+    drive.stop();
+    questionHadKeyboard = HasKeyboard(question);
+    answered = X({"key", "n"});
+  });
+  drive.start();
+  editor.DoModal(owner.get());
+  drive.stop();
+  EXPECT_TRUE(editorHadKeyboard) << "the editor had the keyboard while it was open";
+  EXPECT_TRUE(escaped);
+  EXPECT_TRUE(questionHadKeyboard) << "the question had the keyboard";
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(script->GetText().Q(), "return true;") << "No keeps the script as it was";
+  EXPECT_TRUE(HasKeyboard(owner.get())) << "the window under the editor has the keyboard again";
   ExpectTheOwnerTakesKeys();
 }
 
