@@ -2,6 +2,7 @@
 
 #include "EngineHotFolder.h"
 #include "EngineModel.h"
+#include "EngineTaskPages.h"
 #include "ImageImport.h"
 #include "ImportTask.h"
 #include "server/ServerWait.h"
@@ -150,7 +151,7 @@ CFolderImportOptions FolderImportOptionsFor(const IImageGroupingOptions* groupin
 
 namespace {
 
-class CFolderTask : public IBackgroundTask, public IProjectTask, private IFolderTaskContext {
+class CFolderTask : public IBackgroundTask, public IProjectTask, public IStoredPageCount, private IFolderTaskContext {
 public:
   CFolderTask(CBatch* batch, std::function<bool(IFolderTaskContext&)> body, bool batchMadeForTheRun)
       : m_context(batch->Context()),
@@ -182,6 +183,7 @@ public:
   int GetProgress() const override { return m_progress; }
   int GetDoneCount() const override { return m_done; }
   int GetLeftCount() const override { return m_left; }
+  int GetStoredPageCount() const override { return m_pages; }
 
   void Start() {
     if (m_context->m_workspace) m_context->m_workspace->AddTask(this);
@@ -234,6 +236,7 @@ private:
     const std::vector<CNewDocument> created = Store().InsertHotFolderDocuments(m_batchId, documents, key);
     int pages = 0;
     for (const CNewDocument& document : created) pages += int(document.pages.size());
+    m_pages += pages;
     if (!created.empty())
       Post([context = m_context, batchId = m_batchId, created] {
         CWorkspace* workspace = context->m_workspace;
@@ -314,6 +317,7 @@ private:
   std::atomic<int> m_progress{0};
   std::atomic<int> m_done{0};
   std::atomic<int> m_left{0};
+  std::atomic<int> m_pages{0};
   std::atomic<bool> m_valid{true};
   std::atomic<bool> m_detached{false};
 

@@ -617,6 +617,7 @@ void CBackgroundTaskBase::StopForClose() {
 
 void CImportTask::Run() {
   m_state = BTS_Running;
+  m_pages = 0;
   const int count = int(m_files.size());
   int imported = 0, pages = 0, errors = 0, skipped = 0;
   bool cancelled = false;
@@ -651,6 +652,7 @@ void CImportTask::Run() {
   // file whose part could not be stored (its further parts are dropped: its error is told once).
   int64_t partDocument = 0;
   int filePages = 0;
+  QString partFile;  // the file whose pages filePages counts
   QString droppedFile;
   auto commit = [&](IProjectStore& store, CGroup& group) {
     // A part that continues a file is a group of its own.
@@ -713,7 +715,9 @@ void CImportTask::Run() {
                                               committed.begin() + std::ptrdiff_t(next + madeOf[e]));
       next += madeOf[e];
       pages += PagesOf(created);
+      m_pages = pages;
       filePages += PagesOf(created);
+      partFile = entry.path;
       if (!created.empty()) partDocument = created.back().document.id;
       const int64_t batchId = m_batchId;
       Qel::CPtr<CProjectContext> context = m_context;
@@ -871,7 +875,13 @@ void CImportTask::Run() {
   committer.join();
   if (noStore) errors = count;
   if (targetGone) errors = count - imported;
-  if (cancelled)
+  // A long file cancelled in the middle is not done, yet the pages of it stored so far stay in the batch: the
+  // message says so, as the end's count of pages includes them.
+  if (cancelled && filePages > 0)
+    AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED_IN_FILE",
+                                        {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left),
+                                         Qel::CUnicodeString::FromInt(filePages), partFile}));
+  else if (cancelled)
     AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED",
                                         {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left)}));
   AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED",

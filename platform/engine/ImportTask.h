@@ -5,6 +5,7 @@
 #include "EngineImageLoading.h"
 #include "EngineModel.h"
 #include "EngineResults.h"
+#include "EngineTaskPages.h"
 #include "PdfImport.h"
 #include "QelError.h"
 
@@ -141,7 +142,7 @@ struct CPasswordQuestion;
 
 // The worker reads and commits one file at a time through its own database connection; each committed
 // document is handed to the UI thread, which shows it and tells the listeners.
-class CImportTask : public CBackgroundTaskBase {
+class CImportTask : public CBackgroundTaskBase, public IStoredPageCount {
 public:
   // A protected file is asked for through the image-loading scope current here (EngineImageLoading.h), on the UI
   // thread, while the worker waits; without one it is reported as unreadable.
@@ -152,6 +153,7 @@ public:
   void Start();
   void Cancel() override;
   void StopForClose() override;
+  int GetStoredPageCount() const override { return m_pages; }
 
 private:
   void Run();
@@ -175,6 +177,7 @@ private:
   std::shared_ptr<CImageLoadingLink> m_passwordLink;
   std::mutex m_questionMutex;
   std::shared_ptr<CPasswordQuestion> m_question;
+  std::atomic<int> m_pages{0};
 };
 
 }  // namespace FormsController

@@ -89,7 +89,7 @@ public:
     const std::optional<CFoundBlock> found = RequiredAnalyzer().FindBlockAt(image, point.Q(), kinds, Languages());
     if (!found || Covered(found->rect)) return;
     CUndoStep step(Definition().Get());
-    Create(*found);
+    Create(*found, image);
   }
 
   void DetectBlocks(const Qel::CArray<int>& types, const Qel::CArray<Qel::CRect>& region) override {
@@ -109,7 +109,7 @@ public:
       if (!Covered(block.rect)) fresh.push_back(block);
     if (fresh.empty()) return;
     CUndoStep step(Definition().Get());
-    for (const CFoundBlock& block : fresh) Create(block);
+    for (const CFoundBlock& block : fresh) Create(block, image);
   }
 
   void DetectCheckmarkGroup(const Qel::CUnicodeString& text, bool captions,
@@ -335,13 +335,21 @@ private:
     walk(m_page->GetBlocks().Get());
     return covered;
   }
-  void Create(const CFoundBlock& found) {
+  // A found field is named by the label printed beside it (a check box's after it, any other's before or above it),
+  // as the form's reader knows it; without a readable label that no other field has, it keeps the numbered name.
+  void Create(const CFoundBlock& found, const QImage& image) {
     const Qel::CArray<Qel::CRect> region{Qel::CRect(found.rect)};
     const Qel::CPtr<ITemplateBlocks> blocks = m_page->GetBlocks();
-    if (IsUnboundBlockType(found.blockType))
+    if (IsUnboundBlockType(found.blockType)) {
       BlockCreation(blocks.Get())->CreateBlock(found.blockType, region);
-    else
-      blocks->CreateField(NodeTypeOfFoundBlock(found.blockType), region, {});
+      return;
+    }
+    ITemplateImageAnalyzer& analyzer = RequiredAnalyzer();
+    QString name =
+        NameOfCaption(found.blockType == TBT_Checkmark ? analyzer.ReadCaptionAfter(image, found.rect, Languages())
+                                                       : analyzer.ReadCaption(image, found.rect, Languages()));
+    if (!IsFreeName(name)) name.clear();
+    blocks->CreateField(NodeTypeOfFoundBlock(found.blockType), region, name);
   }
 
   Qel::CPtr<IPageTemplate> m_page;

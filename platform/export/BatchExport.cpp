@@ -8,6 +8,7 @@
 #include "EnginePictureExport.h"
 #include "ExportFormats.h"
 #include "ExportLedger.h"
+#include "FileNameTemplate.h"
 #include "EngineServiceFields.h"
 #include "FileNaming.h"
 #include "ImageTypes.h"
@@ -96,6 +97,7 @@ Qel::CPtr<Image::IImage> PageImage(const FormsController::IPage& page) {
 // The template with the batch's folder in front when the options put each batch in a subfolder of its own.
 QString WithBatchFolder(QString naming, const FormsController::IFileExportOptions& options) {
   if (naming.trimmed().isEmpty()) naming = Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q();
+  naming = StoredFileNameTemplate(naming);
   const QString batchFolder = Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE").Q() + QLatin1Char('\\');
   if (options.GetSubfolderPerBatch() == 1 && !naming.startsWith(batchFolder)) naming.prepend(batchFolder);
   return naming;

@@ -55,7 +55,7 @@ void SetExportTargetKind(IExportOptions& options, int kind) {
 
 Qel::CPtr<CExportTarget> DeriveExportTarget(IFileExportOptions& options) {
   const Qel::CPtr<CExportTarget> target = CreateExportTarget();
-  const QString naming = options.GetFileNaming()->GetTemplate().Q().trimmed();
+  const QString naming = Export::StoredFileNameTemplate(options.GetFileNaming()->GetTemplate().Q()).trimmed();
   const QString subfolderTag = Export::FileNameTag(Export::FNT_ImportSubfolder);
   const QString batchPrefix = Export::FileNameTag(Export::FNT_Batch) + QLatin1Char('\\');
   auto plain = [](const QString& text) {

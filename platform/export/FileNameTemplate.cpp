@@ -139,8 +139,28 @@ QString ExpandBareIndexTag(
   return result.replace(bare, field ? BuildIndexTag({field}) : QString());
 }
 
-QString StripFileNamingTags(const QString& text) {
+namespace {
+
+// The text with one separator put for the other outside the tags (a tag's argument names fields, which keep theirs).
+QString WithSeparator(const QString& text, QChar from, QChar to) {
   QString result = text;
+  bool inTag = false;
+  for (QChar& c : result) {
+    if (c == u'<') inTag = true;
+    if (c == u'>') inTag = false;
+    if (!inTag && c == from) c = to;
+  }
+  return result;
+}
+
+}  // namespace
+
+QString StoredFileNameTemplate(const QString& text) { return WithSeparator(text, u'/', u'\\'); }
+
+QString ShownFileNameTemplate(const QString& stored) { return WithSeparator(stored, u'\\', u'/'); }
+
+QString StripFileNamingTags(const QString& text) {
+  QString result = StoredFileNameTemplate(text);
   for (int tag : {FNT_ImportSubfolder, FNT_Batch, FNT_SourceFile, FNT_Definition, FNT_Barcode})
     result = RemoveAll(result, FileNameTag(tag));
   const QString bare = FileNameTag(FNT_Index);
@@ -156,7 +176,7 @@ QString StripFileNamingTags(const QString& text) {
 }
 
 bool IsSimpleFileNameTemplate(const QString& text) {
-  QString rest = text.trimmed();
+  QString rest = StoredFileNameTemplate(text).trimmed();
   const QString subfolderPrefix = FileNameTag(FNT_ImportSubfolder) + QLatin1Char('\\');
   const QString batchPrefix = FileNameTag(FNT_Batch) + QLatin1Char('\\');
   if (rest.startsWith(subfolderPrefix))
@@ -185,7 +205,7 @@ QString CFileNameProblem::Text() const {
 
 CFileNameProblem CheckFileNameTemplate(const QString& typed, bool allowSubfolders, bool forWebService,
                                        const CTemplateNodeArray& eligible) {
-  QString text = typed.trimmed();
+  QString text = StoredFileNameTemplate(typed).trimmed();
   if (text.isEmpty()) return {"MSG_SH_FILE_PREFIX_EMPTY", {}};
   qsizetype at = text.indexOf(QLatin1Char('<'));
   while (at >= 0) {

@@ -32,6 +32,12 @@ enum TFileNameTag {
   FNT_Count
 };
 
+// A template keeps "\" between the levels of its folders, as stored settings and every reader of them know it; "/"
+// typed on this system is the same separator. The stored form of a template: "/" outside its tags becomes "\".
+QString StoredFileNameTemplate(const QString& text);
+// The form shown to a user: "/" between the levels, as paths are written here.
+QString ShownFileNameTemplate(const QString& stored);
+
 // The tag's text (its MSG_EN_DEFAULT_* message), e.g. "<Batch>".
 QString FileNameTag(int tag);
 // The forbidden characters of literal template text as the messages show them, one blank between each.

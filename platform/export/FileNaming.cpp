@@ -1,4 +1,5 @@
 #include "FileNaming.h"
+#include "FileNameTemplate.h"
 
 #include "QelError.h"
 #include "QelMessage.h"
@@ -57,7 +58,8 @@ namespace {
 
 // checkOnly: the template is only read through, every tag of the syntax accepted, and nothing is named.
 QString Expand(const QString& text, const CFileNameValues& values, bool allowSubfolders, bool checkOnly) {
-  const QString trimmed = text.trimmed();
+  // "/" between levels is the stored "\" as typed here.
+  const QString trimmed = StoredFileNameTemplate(text).trimmed();
   if (trimmed.isEmpty()) Invalid(text);
   const QString plain[][2] = {
       {Tag("MSG_EN_DEFAULT_PROJECT_TITLE"), values.project},

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <map>
+#include <vector>
 #include <utility>
 
 namespace Wex {
@@ -61,10 +62,111 @@ bool IsQueuedInput(QEvent::Type type) {
   }
 }
 
+// What a window manager does for the keyboard, done where none does it (X without one): a window that shows asks
+// for the keyboard, and when the window that had it hides, it goes to the window that is to be worked in next: the
+// modal one, else the window it was over, else the main window. Without this the keyboard stayed with a window
+// behind a new dialog, or with none after a dialog closed, and the user's keys went to the wrong window or nowhere.
+// A window manager does the same itself; asking it again changes nothing there. Other platforms (the tests'
+// offscreen one, Wayland) give the keyboard themselves or let no program take it.
+class CKeyboardKeeper {
+public:
+  static bool Applies() {
+    static const bool applies = QGuiApplication::platformName() == QLatin1String("xcb");
+    return applies;
+  }
+
+  void OnShow(QWidget* window) {
+    if (!TakesKeyboard(window)) return;
+    ++m_shown;
+    // Once the show is done: the window system gets the request with the window mapped or about to be.
+    QTimer::singleShot(0, window, [this, window] {
+      if (window->isVisible()) Ask(window);
+    });
+  }
+
+  void OnHide(QWidget* window) {
+    if (!TakesKeyboard(window)) return;
+    QWindow* handle = window->windowHandle();
+    // A window that was given the keyboard and closes before the window system said so had it all the same (a
+    // dialog that closes as soon as its question is answered), unless a window still shown has it.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (!handle || (focus != handle && (m_asked != window || (focus && focus->isVisible())))) return;
+    // The windows it was over, nearest first: the nearest may close with it (a question whose answer closes its
+    // dialog), and may be gone by the time the keyboard is handed on.
+    std::vector<QPointer<QWidget>> under;
+    for (QWidget* w = window->parentWidget() ? window->parentWidget()->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+      under.emplace_back(w);
+    QPointer<QWidget> hidden = window;
+    const unsigned shownBefore = m_shown;
+    // Once the close is done: a modal loop it ends has returned, and a window shown in its place has asked itself.
+    QTimer::singleShot(0, qApp, [this, under = std::move(under), hidden, shownBefore] {
+      if (m_shown != shownBefore) return;
+      const auto open = [&](QWidget* w) { return w && w != hidden && w->isVisible(); };
+      QWidget* nearest = nullptr;
+      for (const QPointer<QWidget>& w : under)
+        if (open(w)) {
+          nearest = w;
+          break;
+        }
+      QWidget* next = nullptr;
+      for (QWidget* candidate :
+           {static_cast<QWidget*>(CModalState::GetCurrentModalWindow()), QApplication::activeModalWidget(), nearest,
+            State().app && State().app->GetMainWindow() ? State().app->GetMainWindow()->GetSafeHwnd()
+                                                        : static_cast<QWidget*>(nullptr)})
+        if (open(candidate)) {
+          next = candidate->window();
+          break;
+        }
+      if (!next || !next->windowHandle() || QGuiApplication::focusWindow() == next->windowHandle()) return;
+      Ask(next);
+    });
+  }
+
+private:
+  static bool TakesKeyboard(QWidget* window) {
+    if (!window->isWindow() || window->testAttribute(Qt::WA_ShowWithoutActivating) ||
+        window->testAttribute(Qt::WA_DontShowOnScreen) || (window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+      return false;
+    // Popups, tips and floating palettes never take the keyboard from the window they serve.
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::Tool:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+    case Qt::SubWindow:
+    case Qt::ForeignWindow:
+      return false;
+    default:
+      return true;
+    }
+  }
+
+  void Ask(QWidget* window) {
+    m_asked = window;
+    Internal::ActivateWindow(window);
+  }
+
+  unsigned m_shown = 0;
+  // The window last asked to be given the keyboard.
+  QPointer<QWidget> m_asked;
+};
+
 // Runs loop filters and PreTranslateMessage for queued messages, and notes when there was work for idle.
 class CEventRouter : public QObject {
 public:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous() &&
+        watched->isWidgetType() && CKeyboardKeeper::Applies()) {
+      auto* widget = static_cast<QWidget*>(watched);
+      if (widget->isWindow()) {
+        if (event->type() == QEvent::Show)
+          m_keyboard.OnShow(widget);
+        else
+          m_keyboard.OnHide(widget);
+      }
+    }
     const int type = int(event->type());
     const bool posted = type == Internal::PostedMessageEventType();
     if (!posted && !IsQueuedInput(event->type())) return false;
@@ -107,6 +209,7 @@ private:
   const QEvent* m_lastEvent = nullptr;
   int m_lastType = 0;
   QPointer<QWidget> m_lastTarget;
+  CKeyboardKeeper m_keyboard;
 };
 
 void RunIdleNow() {
@@ -387,13 +490,18 @@ CModalState::CModalState(HWND modal, HWND owner, bool begin) : m_modal(modal), m
 
 CModalState::~CModalState() { End(); }
 
-void HandKeyboardBack(QWidget* control) {
-  if (!control || !control->isVisible()) return;
-  QWidget* window = control->window();
+void Internal::ActivateWindow(QWidget* widget) {
+  if (!widget) return;
+  QWidget* window = widget->window();
   if (QWindow* handle = window->windowHandle())
     handle->requestActivate();
   else
     window->activateWindow();
+}
+
+void HandKeyboardBack(QWidget* control) {
+  if (!control || !control->isVisible()) return;
+  Internal::ActivateWindow(control);
   control->setFocus(Qt::ActiveWindowFocusReason);
 }
 

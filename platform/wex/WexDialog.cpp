@@ -1,4 +1,5 @@
 #include "WexDialog.h"
+#include "WexInternal.h"
 
 #include <QLayout>
 
@@ -289,7 +290,7 @@ int CDialog::DoModal(HWND parent) {
     QWidget* widget = GetSafeHwnd();
     CModalState state(widget, parent);
     widget->show();
-    widget->activateWindow();
+    Internal::ActivateWindow(widget);
     result = m_loop.RunModalLoop(widget, 0);
     state.End();
     if (!m_closeRequested) result = -1;

@@ -30,5 +30,9 @@ void NoteDispatchEnded();
 void WarnAfterPaint(std::exception_ptr error);
 // The modifiers of the key message being handled.
 Qt::KeyboardModifiers& LastKeyModifiers();
+// Asks the window system to make the widget's window the active one, with the keyboard. Qt's own activateWindow()
+// asks nothing for a window whose owner is active (it counts as active already), and without a window manager such a
+// window, a dialog over its owner, never got the keyboard.
+void ActivateWindow(QWidget* widget);
 
 }  // namespace Wex::Internal

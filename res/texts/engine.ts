@@ -461,6 +461,11 @@
         <extracomment>%1: done, %2: left</extracomment>
         <translation>The import was canceled: %1 file(s) done, %2 left.</translation>
     </message>
+    <message id="MSG_EN_IMPORT_CANCELLED_IN_FILE">
+        <source>The import was canceled: %1 file(s) done, %2 left; the first %3 page(s) of "%4" were stored.</source>
+        <extracomment>%1: files done, %2: files left (with the one cut short), %3: its pages stored, %4: that file</extracomment>
+        <translation>The import was canceled: %1 file(s) done, %2 left; the first %3 page(s) of "%4" were stored.</translation>
+    </message>
     <message id="MSG_EN_IMPORT_FINISHED">
         <source>Import finished: %1 file(s), %2 page(s), %3 error(s).</source>
         <extracomment>%1: files, %2: pages, %3: errors</extracomment>

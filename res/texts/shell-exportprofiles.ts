@@ -44,9 +44,9 @@
         <translation>A file name cannot hold these characters: %1</translation>
     </message>
     <message id="MSG_SH_TEMPLATE_OUTSIDE_EXPORT_FOLDER">
-        <source>Files must stay inside the export folder: a name cannot begin with "\" or hold a level "..".</source>
+        <source>Files must stay inside the export folder: a name cannot begin with "/" or hold a level "..".</source>
         <extracomment>template check</extracomment>
-        <translation>Files must stay inside the export folder: a name cannot begin with "\" or hold a level "..".</translation>
+        <translation>Files must stay inside the export folder: a name cannot begin with "/" or hold a level "..".</translation>
     </message>
     <message id="MSG_SH_EXPORT_CSV">
         <source>Comma-separated (CSV)</source>

@@ -10,10 +10,12 @@
     </message>
     <message id="MSG_SH_COMMAND_LINE_USAGE">
         <source>Usage: quorvant [/Station:STATION] [/Project:PATH] [/Batch:NAME] [/ProhibitChangePath]
+       quorvant [/Station:STATION] [/Batch:NAME] [/ProhibitChangePath] PROJECT-FILE
        quorvant Install | Deinstall | --version | --help
 
   /Station:STATION     the station to open: Admin, Operator, Validator, Verificator or Setup
   /Project:PATH        the project to open at the start: a project file or a server project
+  PROJECT-FILE         the same, as a file manager or a shell passes the file
   /Batch:NAME          the batch of the start project to open
   /ProhibitChangePath  the station keeps its start project
   Install              registers this program in the user's menu, with the type of project files
@@ -24,10 +26,12 @@
 The last four end the program at once and need no display.</source>
         <extracomment>what quorvant --help prints; the switches and words stay as they are</extracomment>
         <translation>Usage: quorvant [/Station:STATION] [/Project:PATH] [/Batch:NAME] [/ProhibitChangePath]
+       quorvant [/Station:STATION] [/Batch:NAME] [/ProhibitChangePath] PROJECT-FILE
        quorvant Install | Deinstall | --version | --help
 
   /Station:STATION     the station to open: Admin, Operator, Validator, Verificator or Setup
   /Project:PATH        the project to open at the start: a project file or a server project
+  PROJECT-FILE         the same, as a file manager or a shell passes the file
   /Batch:NAME          the batch of the start project to open
   /ProhibitChangePath  the station keeps its start project
   Install              registers this program in the user's menu, with the type of project files
@@ -36,6 +40,26 @@ The last four end the program at once and need no display.</source>
   --help               shows this text
 
 The last four end the program at once and need no display.</translation>
+    </message>
+    <message id="MSG_SH_COMMAND_LINE_UNKNOWN_SWITCH">
+        <source>"%1" is not a switch of this program.</source>
+        <extracomment>said before the usage when the command line has an unknown switch; %1: the word</extracomment>
+        <translation>"%1" is not a switch of this program.</translation>
+    </message>
+    <message id="MSG_SH_COMMAND_LINE_SECOND_PROJECT">
+        <source>The program opens one project at a time: "%1" is a second one.</source>
+        <extracomment>said before the usage when the command line names two projects; %1: the second</extracomment>
+        <translation>The program opens one project at a time: "%1" is a second one.</translation>
+    </message>
+    <message id="MSG_SH_NO_DISPLAY">
+        <source>there is no display to show the windows on (DISPLAY is not set); --help, --version, Install and Deinstall run without one.</source>
+        <extracomment>one line on the error output after the program's name when it starts without a display</extracomment>
+        <translation>there is no display to show the windows on (DISPLAY is not set); --help, --version, Install and Deinstall run without one.</translation>
+    </message>
+    <message id="MSG_SH_DISPLAY_NOT_OPENED">
+        <source>the display "%1" cannot be opened to show the windows on; --help, --version, Install and Deinstall run without one.</source>
+        <extracomment>one line on the error output after the program's name when its display cannot be reached; %1: the display</extracomment>
+        <translation>the display "%1" cannot be opened to show the windows on; --help, --version, Install and Deinstall run without one.</translation>
     </message>
     <message id="MSG_SH_SAMPLE_PROJECT_COPIED">
         <source>The sample project was copied to %1 and the copy is opened: your work on it is kept there, and the sample stays as it was.</source>

@@ -73,6 +73,11 @@
         <extracomment>%1: done, %2: left</extracomment>
         <translation>Files added: %1, remaining: %2</translation>
     </message>
+    <message id="MSG_SH_IMPORT_FILE_PROGRESS">
+        <source>Files added: %1, remaining: %2; pages stored: %3</source>
+        <extracomment>progress of an import; %1: files done, %2: files left, %3: pages stored so far</extracomment>
+        <translation>Files added: %1, remaining: %2; pages stored: %3</translation>
+    </message>
     <message id="MSG_SH_CHECKING_RULES">
         <source>Checking Rules</source>
         <extracomment>operation caption</extracomment>

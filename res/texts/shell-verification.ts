@@ -27,10 +27,10 @@ Confirm it as it stands? It stays an error, and the document can be exported onl
         <extracomment>after the last group</extracomment>
         <translation>Verification is complete.</translation>
     </message>
-    <message id="MSG_SH_GROUP_VERIFICATION">
-        <source>Group Verification</source>
-        <extracomment>window title suffix</extracomment>
-        <translation>Group Verification</translation>
+    <message id="MSG_SH_GROUP_VERIFICATION_TITLE">
+        <source>Group Verification: characters recognized as "%1"</source>
+        <extracomment>title of the verification window in group verification; %1: the character</extracomment>
+        <translation>Group Verification: characters recognized as "%1"</translation>
     </message>
     <message id="MSG_SH_FIELD_VERIFICATION">
         <source>Field Verification</source>

@@ -102,6 +102,8 @@ void CMainFrame::ReleaseProject() {
   }
   m_project = nullptr;
   m_projectPasswordPending = false;
+  // What the status bar said of the project's last run (an export's outcome) is not news of the next one.
+  if (IsWindow()) SetMessageText({});
 }
 
 bool CMainFrame::OpenProjectByPath(const Qel::CUnicodeString& chosen) {

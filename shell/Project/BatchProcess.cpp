@@ -90,10 +90,35 @@ CBatchProcess::~CBatchProcess() {
 
 CBatchProcess* CBatchProcess::GetCurrent() { return Current(); }
 
+Qel::CUnicodeString CBatchProcess::ItemsText(int done, int left) const {
+  Qel::CUnicodeString text = ProgressText(m_progressTemplate, done, left);
+  if (m_storedPages) text.SubstParam(Qel::CUnicodeString::FromInt(m_storedPages()));
+  return text;
+}
+
+void CBatchProcess::CountStoredPages(int files, std::function<int()> stored) {
+  m_storedPages = std::move(stored);
+  m_done = 0;
+  m_left = files;
+  SetText(ItemsText(m_done, m_left));
+}
+
+void CBatchProcess::OnObjectCreated(Qel::IObject*, Qel::IObject* object, int) {
+  if (m_storedPages && m_left >= 0 && dynamic_cast<FormsController::IPage*>(object)) SetText(ItemsText(m_done, m_left));
+}
+
+void CBatchProcess::OnItemFinished(Qel::IObject*) {
+  // A file is told of before its last pages are shown: once it is done, the count has them and the file too.
+  if (!m_storedPages || m_left <= 0) return;
+  ++m_done;
+  --m_left;
+  SetText(ItemsText(m_done, m_left));
+}
+
 void CBatchProcess::SetProgress(int done, int total, bool showText) {
   if (done < 0 || total < 1 || done > total) Qel::GenerateInternalError();
   if (!HasDialogWindow()) return;
-  const Qel::CUnicodeString text = ProgressText(m_progressTemplate, done, total - done);
+  const Qel::CUnicodeString text = ItemsText(done, total - done);
   m_dialog->SetProgress(int(int64_t(done) * 100 / total));
   if (showText) m_dialog->SetText(text);
 }
@@ -121,9 +146,13 @@ bool CBatchProcess::IsAborted(Qel::IObject*) { return !ContinueProcessing() || m
 
 void CBatchProcess::OnItemStarted(Qel::IObject* target, const Qel::CUnicodeString&, int done, int left) {
   // Without a count of what is left (a scanner's feeder) the line says what is done so far.
+  if (left >= 0) {
+    m_done = done;
+    m_left = left;
+  }
   const Qel::CUnicodeString text =
       left >= 0
-          ? ProgressText(m_progressTemplate, done, left)
+          ? ItemsText(done, left)
           : Qel::CError("MSG_SH_PROCESS_PROGRESS_OPEN_END", {Qel::CUnicodeString::FromInt(done)}).GetMessageText();
   const int64_t count = int64_t(done) + left;
   // A scanner cannot say how many pages are left (-1): each page then fills the whole bar.

@@ -9,6 +9,7 @@
 #include "EngineCallbacks.h"
 #include "QelMessage.h"
 
+#include <functional>
 #include <memory>
 
 class CBatchProcess;
@@ -47,6 +48,10 @@ public:
 
   // Item progress driven by the caller.
   void SetProgress(int done, int total, bool showText);
+  // A run that brings pages in: its text counts the pages stored so far as well (the template's third parameter),
+  // since a long file (a PDF of many pages) is one file for minutes. files: the files of the run; stored: the pages
+  // stored since it began. The text shows at once and again as each file is done and each page of a long one.
+  void CountStoredPages(int files, std::function<int()> stored);
   void Finish(bool allDone);
   bool ContinueProcessing();
   void AddMessage(const Qel::CUnicodeString& text, int severity);
@@ -62,9 +67,9 @@ public:
   void OnItemStarted(Qel::IObject* target, const Qel::CUnicodeString& itemName, int done, int left) override;
   void OnRunStarted(Qel::IObject*) override {}
   void OnRunFinished(Qel::IObject*) override {}
-  void OnItemFinished(Qel::IObject*) override {}
+  void OnItemFinished(Qel::IObject* item) override;
   void OnItemSkipped(Qel::IObject*) override {}
-  void OnObjectCreated(Qel::IObject*, Qel::IObject*, int) override {}
+  void OnObjectCreated(Qel::IObject* parent, Qel::IObject* object, int index) override;
   void SetItemProgress(Qel::IObject* target, int percent) override;
   void ReportPageMessage(FormsController::IPage* page, const Qel::CUnicodeString& text) override;
   bool ReportError(Qel::IObject* object, const Qel::CException& error) override;
@@ -74,6 +79,7 @@ public:
 
 private:
   bool HasDialogWindow() const { return m_dialog && m_dialog->IsWindow(); }
+  Qel::CUnicodeString ItemsText(int done, int left) const;
   int AskFileExists(const Qel::CUnicodeString& path);
 
   Qel::CUnicodeString m_progressTemplate;
@@ -85,6 +91,10 @@ private:
   // An export of this run whose options say to ask about a file that is there asks here.
   std::unique_ptr<Export::CExistingFileQuestionScope> m_fileQuestions;
   Qel::CMessageHandlerSwitcher m_handlerSwitch;
+  std::function<int()> m_storedPages;
+  // The items done and left as last told, for the text a stored page brings up to date.
+  int m_done = 0;
+  int m_left = -1;
   int m_itemLow = 0;
   int m_itemHigh = 100;
   bool m_cancelled = false;

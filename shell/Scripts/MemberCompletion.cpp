@@ -204,16 +204,24 @@ bool CMemberCompletion::Show(QStringView line, QPoint screen, int column) {
     m_list->setObjectName(QStringLiteral("memberList"));
     QObject::connect(m_list.get(), &QListWidget::itemDoubleClicked, [this] { Accept(); });
   }
+  m_anchor = screen;
   Fill(offer);
+  return IsListVisible();
+}
+
+void CMemberCompletion::Place() {
+  const int count = m_list->count();
   // Below the caret; above its line when the screen ends first.
   const int rowHeight = std::max(m_list->sizeHintForRow(0), 1);
-  const int visible = std::min(int(offer.names.size()), 9);
-  const bool scrolls = offer.names.size() > 9;
+  const int visible = std::min(count, 9);
+  const bool scrolls = count > 9;
   m_list->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   int width = 0;
-  for (const QString& name : offer.names) width = std::max(width, m_list->fontMetrics().horizontalAdvance(name));
+  for (int i = 0; i < count; ++i)
+    width = std::max(width, m_list->fontMetrics().horizontalAdvance(m_list->item(i)->text()));
   width += 16 + 2 * m_list->frameWidth() + (scrolls ? m_list->verticalScrollBar()->sizeHint().width() : 0);
   const int height = rowHeight * visible + 2 * m_list->frameWidth();
+  const QPoint screen = m_anchor;
   QRect placed(screen.x() - 25, screen.y(), std::max(width, 60), height);
   if (QScreen* s =
           QGuiApplication::screenAt(screen) ? QGuiApplication::screenAt(screen) : QGuiApplication::primaryScreen()) {
@@ -224,15 +232,30 @@ bool CMemberCompletion::Show(QStringView line, QPoint screen, int column) {
   }
   m_list->setGeometry(placed);
   m_list->show();
-  return true;
 }
 
 void CMemberCompletion::Fill(const CMemberOffer& offer) {
-  m_list->clear();
-  m_list->addItems(offer.names);
+  m_names = offer.names;
   m_prefix = offer.prefix;
   m_stringMode = offer.stringMode;
+  Narrow();
+}
+
+void CMemberCompletion::Narrow() {
+  // The names that begin with what is typed, as the user narrows the choice; none left closes the list.
+  QStringList shown;
+  for (const QString& name : m_names)
+    if (name.startsWith(m_prefix, Qt::CaseInsensitive)) shown << name;
+  if (shown.isEmpty()) {
+    Close();
+    return;
+  }
+  if (shown != ListedNames()) {
+    m_list->clear();
+    m_list->addItems(shown);
+  }
   SelectByPrefix();
+  Place();
 }
 
 void CMemberCompletion::SelectByPrefix() {
@@ -329,7 +352,7 @@ void CMemberCompletion::OnBackspace() {
     return;
   }
   m_prefix.chop(1);
-  SelectByPrefix();
+  Narrow();
 }
 
 bool CMemberCompletion::HandleChar(QChar c) {
@@ -340,6 +363,6 @@ bool CMemberCompletion::HandleChar(QChar c) {
     return false;
   }
   m_prefix += c;
-  SelectByPrefix();
+  Narrow();
   return false;
 }

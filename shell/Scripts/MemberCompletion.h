@@ -60,6 +60,9 @@ public:
 
 private:
   void Fill(const CMemberOffer& offer);
+  // Lists the offered names that begin with the prefix and places the list for them.
+  void Narrow();
+  void Place();
   void SelectByPrefix();
   void MoveSelection(int delta);
   QStringList MembersOf(const QString& object) const;
@@ -75,6 +78,8 @@ private:
   std::map<QString, QString> m_objects;  // name in a script -> object of the object model
   std::map<QString, QString> m_methods;  // method -> object it returns
   QString m_prefix;
+  QStringList m_names;  // all that was offered
+  QPoint m_anchor;      // the screen point the list hangs from
   bool m_stringMode = false;
   std::unique_ptr<QListWidget> m_list;
 };

@@ -98,6 +98,13 @@ void SelectInterfaceLanguage(bool newInstallation) {
   Qel::SetCurrentLanguageCode(code);
 }
 
+void SelectInterfaceLanguageForTexts() {
+  Qel::CUnicodeString code = UserInterfaceLanguage().Get();
+  if (code.IsEmpty()) code = MachineInterfaceLanguage().Get();
+  if (Qel::FindLanguageIndex(code) < 0) code = "en";
+  Qel::SetCurrentLanguageCode(code);
+}
+
 bool IsScriptDebuggingEnabled(int stationType) {
   return (stationType == ST_Admin || stationType == ST_Setup) && !DisableDebugging().Get();
 }

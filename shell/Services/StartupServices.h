@@ -17,6 +17,8 @@ Qel::CUnicodeString ReadInstallationDateTime();
 bool CheckNewInstallation();
 // Makes the user's interface language current; a new installation resets it to the machine's.
 void SelectInterfaceLanguage(bool newInstallation);
+// The same language for texts said before the program starts (or instead of it), without writing the choice.
+void SelectInterfaceLanguageForTexts();
 // Script debugging is for the stations that set projects up, unless the user turned it off.
 bool IsScriptDebuggingEnabled(int stationType);
 // A new installation turns script debugging back on.

@@ -3,6 +3,10 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSystem.h"
+#include "Services/ProjectPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -20,7 +24,31 @@ Qel::CError UnknownStationTypeError() {
   return Qel::CError("ERR_SH_UNKNOWN_STATION_TYPE", {names});
 }
 
+const char* const knownSwitches[] = {"Station", "ProhibitChangePath", "Project", "Batch"};
+
 }  // namespace
+
+TCommandWordKind ClassifyCommandWord(const Qel::CUnicodeString& word) {
+  if (word.CompareNoCase("Install") == 0 || word.CompareNoCase("Deinstall") == 0 || word == "--help" ||
+      word == "--version")
+    return CWK_Keyword;
+  for (const char* name : knownSwitches)
+    if (Qel::IsSwitch(word, name)) return CWK_Switch;
+  const QString& text = word.Q();
+  if (text.startsWith(u'-')) return CWK_UnknownSwitch;
+  // "/Name" or "/Name:value" is a switch; "/home/ann/a.qvproj" a path, as is a file at the top of the tree.
+  if (text.startsWith(u'/')) {
+    const qsizetype colon = text.indexOf(u':');
+    const QString name = text.mid(1, colon < 0 ? -1 : colon - 1);
+    if (!name.contains(u'/') && !name.contains(u'.') && !QFileInfo::exists(text)) return CWK_UnknownSwitch;
+  }
+  return CWK_ProjectPath;
+}
+
+Qel::CUnicodeString BareProjectPath(const Qel::CUnicodeString& word) {
+  if (!GetServerFromProjectPath(word).IsEmpty()) return word;
+  return QDir::cleanPath(QDir::current().absoluteFilePath(word.Q()));
+}
 
 Qel::CSetup<bool>& CStartupSettings::ShowSelectModeDialog() {
   // Off until the user ticks "Ask at every start": the first start asks because no station is known yet, and the
@@ -129,6 +157,9 @@ CStationState::TCommandLineAction CStationState::ParseCommandLine(const Qel::CAr
       if (!value.IsEmpty()) m_startProject = value;
     } else if (Qel::IsSwitch(word, "Batch", value)) {
       if (!value.IsEmpty()) m_startBatch = value;
+    } else if (!word.IsEmpty() && ClassifyCommandWord(word) == CWK_ProjectPath) {
+      // As a file manager or a shell passes the file to open: the same start project as "/Project:".
+      m_startProject = BareProjectPath(word);
     }
   }
   return install ? CLA_Install : CLA_Run;

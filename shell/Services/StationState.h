@@ -10,6 +10,20 @@
 
 #include <functional>
 
+// What one word of the program's command line is. A word that starts with "-", or with "/" followed by a plain
+// name and no file of that path is there, is a switch; any other word names a project, as file managers and shells
+// pass a file to open.
+enum TCommandWordKind {
+  CWK_Keyword,        // "Install", "Deinstall", "--help", "--version"
+  CWK_Switch,         // "Station", "ProhibitChangePath", "Project" or "Batch"
+  CWK_UnknownSwitch,  // a switch of no such name
+  CWK_ProjectPath,    // a project file, or a server project's address
+};
+TCommandWordKind ClassifyCommandWord(const Qel::CUnicodeString& word);
+// The project a bare word names, as the "Project" switch takes it: a file's path made absolute against the current
+// folder (the recent projects keep it), a server project's address as it is.
+Qel::CUnicodeString BareProjectPath(const Qel::CUnicodeString& word);
+
 // The start-up settings of "Shell\StartUp" and the installation's station.
 struct CStartupSettings {
   static Qel::CSetup<bool>& ShowSelectModeDialog();
@@ -48,7 +62,9 @@ public:
   // ShowSelectModeDialog flag.
   bool ReadStartupSettings();
   // Reads the words in order. A "Station" switch clears showSelectModeDialog. An unknown station name
-  // raises ERR_SH_UNKNOWN_STATION_TYPE; "Deinstall" answers at once, "Install" after the last word.
+  // raises ERR_SH_UNKNOWN_STATION_TYPE; "Deinstall" answers at once, "Install" after the last word. A bare
+  // project path is the "Project" switch's value; unknown switches are left to the program's start, which refuses
+  // them before any window.
   TCommandLineAction ParseCommandLine(const Qel::CArray<Qel::CUnicodeString>& words, bool& showSelectModeDialog);
   // Settles the station: installation setting, then the dialog when the station is unknown, Ctrl is
   // down or the flag asks for it without a start project. False when the dialog was cancelled.

@@ -119,7 +119,8 @@ void CShellFolderTree::PopulateItem(HTREEITEM item) {
         [this](CTreeCtrl& tree, std::shared_ptr<WinShell::CFolderItem> child, HTREEITEM parent) {
           return AddItem(tree, std::move(child), parent);
         },
-        item, WinShell::SHCONTF_FOLDERS | WinShell::SHCONTF_INCLUDEHIDDEN);
+        // Hidden folders (a dot in front) stay hidden, as in the desktop's file managers.
+        item, WinShell::SHCONTF_FOLDERS);
   }
   m_populated.insert(item);
   if (added == 0) {

@@ -31,8 +31,9 @@ namespace {
 
 QString HomePath() { return QDir::cleanPath(QDir::homePath()); }
 
+// Hidden folders are not shown, so they give a folder nothing to open.
 bool HasSubfolder(const QString& path) {
-  QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot);
   return it.hasNext();
 }
 

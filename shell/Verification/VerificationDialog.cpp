@@ -12,6 +12,8 @@
 #include "Services/VerificationSettingsAccess.h"
 #include "WexHtmlHelp.h"
 
+#include <QLayout>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <optional>
@@ -210,7 +212,8 @@ bool CVerificationDialog::Create(Wex::HWND parent) {
   AddDockedPane(&m_heading, DOCK_Top);
 
   m_statusBar.Create(GetSafeHwnd());
-  for (Wex::UINT id : {40320u, 40169u, 40171u}) m_statusBar.AddTextPane(id, {});
+  // Fixed panes: a text longer than its pane is cut at the pane's edge instead of running over the next one.
+  for (Wex::UINT id : {40320u, 40169u, 40171u}) m_statusBar.AddTextPane(id, {}, Wex::SBPS_FIXED);
   m_statusBar.SetNotifyTarget(this);
   AddDockedPane(&m_statusBar, DOCK_Bottom);
   ShowBars();
@@ -230,9 +233,14 @@ void CVerificationDialog::ShowBars() {
 }
 
 void CVerificationDialog::ResizePanes() {
-  // The three panes share the bar's width.
+  // The three panes share the bar's width, less what its separators, spacing and size grip take: a third of the whole
+  // each was more than the bar had, and the layout laid the panes over one another.
   if (!m_statusBar.IsWindow()) return;
-  const int width = std::max(0, m_statusBar.GetSafeHwnd()->contentsRect().width() / 3);
+  QWidget* bar = m_statusBar.GetSafeHwnd();
+  const int count = std::max(m_statusBar.GetPaneCount(), 1);
+  const int spacing = bar->layout() ? std::max(bar->layout()->spacing(), 0) : 0;
+  const int overhead = 2 * count * (spacing + 2) + bar->style()->pixelMetric(QStyle::PM_SizeGripSize, nullptr, bar);
+  const int width = std::max(0, (bar->contentsRect().width() - overhead) / count);
   for (int i = 0; i < m_statusBar.GetPaneCount(); ++i) m_statusBar.SetPaneWidth(i, width);
 }
 
@@ -263,8 +271,11 @@ void CVerificationDialog::OnCurrentGroupChanged(bool kindChanged) {
       if (kindChanged) ApplyMode(kind);
       if (m_frame) m_frame->FocusCurrentView();
       m_heading.SetText(m_frame ? m_frame->GetHeadingText() : group->GetCaption());
-      SetWindowText(group->GetCaption() + " - " +
-                    Qel::GetMessageText(kind == VGK_Field ? "MSG_SH_FIELD_VERIFICATION" : "MSG_SH_GROUP_VERIFICATION"));
+      // A group of characters is named by what they were read as, in quotes: a bare "0" or "," in front of the
+      // window's name says nothing of what it is.
+      SetWindowText(kind == VGK_Field
+                        ? group->GetCaption() + " - " + Qel::GetMessageText("MSG_SH_FIELD_VERIFICATION")
+                        : Qel::CUnicodeString(Qel::CMessage("MSG_SH_GROUP_VERIFICATION_TITLE", group->GetCaption())));
       RequestLayout();
       return;
     } catch (const Qel::CException& e) {

@@ -1,5 +1,6 @@
 // Image import in the foreground and in the background, the user session and server paths.
 
+#include "EngineTaskPages.h"
 #include "EngineTestSupport.h"
 #include "ImageImport.h"
 #include "PdfImport.h"
@@ -602,6 +603,21 @@ TEST(EngineImport, ALongPdfIsStoredAPartAtATimeAndACancelKeepsThePartsStored) {
   const int kept = shownPages();
   EXPECT_GE(kept, PdfPagesPerPart);
   EXPECT_LT(kept, longPages);
+  // The cancel says how many of the file's pages were stored, as the run's count of pages does: not "0 files done"
+  // alone beside pages in the batch.
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> told;
+  task->GetMessages(told, 0, -1);
+  QString cancelText;
+  for (const auto& m : told)
+    if (m->GetError().Key() == "MSG_EN_IMPORT_CANCELLED_IN_FILE") cancelText = m->GetError().GetMessageText().Q();
+  EXPECT_EQ(
+      cancelText,
+      Qel::CError("MSG_EN_IMPORT_CANCELLED_IN_FILE", {"0", "1", QString::number(kept), longer}).GetMessageText().Q())
+      << MessageKeys(task.Get()).join(' ').toStdString();
+  EXPECT_FALSE(MessageKeys(task.Get()).contains("MSG_EN_IMPORT_CANCELLED"));
+  const auto* counted = dynamic_cast<const IStoredPageCount*>(task.Get());
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(counted->GetStoredPageCount(), kept) << "the task counted the pages it stored";
   // Reopened from the file: the pages shown are stored, whole and in their order.
   const QString path = f.workspace->GetPath();
   f.workspace->CloseProject();

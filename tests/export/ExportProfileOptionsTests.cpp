@@ -109,7 +109,12 @@ TEST(FileNameTemplateCheck, EveryFaultHasItsMessageAndEveryFileStaysInsideTheFol
       {"..\\..\\x", false, false, "MSG_SH_TEMPLATE_CANNOT_CONTAIN_SUBFOLDERS", nullptr},
       {"<Batch>\\ .. \\x", true, false, "MSG_SH_TEMPLATE_OUTSIDE_EXPORT_FOLDER", nullptr},
       {"\\etc\\x", true, false, "MSG_SH_TEMPLATE_OUTSIDE_EXPORT_FOLDER", nullptr},
-      {"/etc/x", true, false, "MSG_SH_FILE_PREFIX_INVALID", "/ * ? \" < > | :"},
+      // "/" typed between levels is the stored "\\": a name from the root is refused as one, and folders where none
+      // may be.
+      {"/etc/x", true, false, "MSG_SH_TEMPLATE_OUTSIDE_EXPORT_FOLDER", nullptr},
+      {"a/b", false, false, "MSG_SH_TEMPLATE_CANNOT_CONTAIN_SUBFOLDERS", nullptr},
+      {"<Batch>/<Source file>", true, false, "", nullptr},
+      {"<Batch>/../x", true, false, "MSG_SH_TEMPLATE_OUTSIDE_EXPORT_FOLDER", nullptr},
       {"a..b\\.x", true, false, "", nullptr},
   };
   for (const CCase& c : cases) {

@@ -1220,6 +1220,11 @@ TEST(FileNameTemplates, TagsBecomeSafeNamesAndBadTemplatesAreRefused) {
       {"<Definition>\\<Source file>", true, "Invoice/scan_01", nullptr, true},
       {"\\\\<Import subfolder>\\x", true, "x", nullptr, true},
       {"<Project>\\<Registration parameter:Other>", true, "Archive/Doc 1", nullptr, true},
+      // "/" typed between levels is the stored "\\": the same folders, and as refused where folders are.
+      {"<Definition>/<Source file>", true, "Invoice/scan_01", nullptr, true},
+      {"<Batch>/Data", true, ".._.._etc/Data", nullptr, true},
+      {"<Definition>/<Source file>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
+      {"../x", true, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", false},
       {"<Definition>\\<Source file>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
       {"<Import subfolder>", false, QString(), "MSG_EXP_NAME_TEMPLATE_INVALID", true},
       {"<Barcode>-<Index:Total>", false, "A_1-12_5", nullptr, true},

@@ -103,6 +103,12 @@ TEST_F(TemplateDetection, FieldsInARegionAreTheFramesAndCheckBoxesThereAsOneUndo
                     [&](const auto& b) { return b->GetType() == TBT_Checkmark && Near(Bounds(b.Get()), CheckBox(i)); }))
         << "check box " << i;
   for (const auto& block : blocks) EXPECT_TRUE(block->GetField()) << "every found field block has its field";
+  // Each field is named by the label printed beside it (a check box's after it), not numbered.
+  QStringList names;
+  for (const auto& block : blocks) names << block->GetField()->GetName().Q();
+  names.sort();
+  EXPECT_EQ(names, QStringList({"Customer", "Express delivery", "Fragile goods", "Insured parcel", "Signature required",
+                                "Street", "Town"}));
 
   // Found again, nothing is added: the blocks are there already.
   PageTemplateAnalysis(page.Get())->DetectBlocks({TBT_Text, TBT_Checkmark}, region);

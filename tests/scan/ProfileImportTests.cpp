@@ -4,6 +4,7 @@
 #include "FileNameTemplate.h"
 #include "EngineAddImages.h"
 #include "EngineHotFolder.h"
+#include "EngineTaskPages.h"
 #include "ImageFileFormats.h"
 #include "PageSeparation.h"
 #include "HotFolder.h"
@@ -416,6 +417,10 @@ TEST(ProfileImport, PagesAreTurnedAndSplitIntoDocumentsAsTheProfileSays) {
 
   const auto task = WaitForEnd(ScanManager::StartProfileImport(*profile, *p.Batch()));
   ASSERT_EQ(task->GetState(), BTS_Done) << MessageKeys(task.Get()).join(' ').toStdString();
+  // Its run window counts the pages stored beside the files.
+  const auto* counted = dynamic_cast<const IStoredPageCount*>(task.Get());
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(counted->GetStoredPageCount(), 3);
   p.Reopen();
   // A document per page: the two pages of the TIFF file, then the PNG file's page.
   QStringList names;

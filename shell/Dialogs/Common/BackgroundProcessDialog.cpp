@@ -1,5 +1,7 @@
 #include "Dialogs/Common/BackgroundProcessDialog.h"
 
+#include "EngineTaskPages.h"
+
 using FormsController::BTS_Cancelled;
 using FormsController::BTS_Done;
 using FormsController::BTS_EndedNotAll;
@@ -56,6 +58,11 @@ void CBackgroundProcessDialog::Poll() {
   }
 }
 
+int CBackgroundProcessDialog::StoredPages() const {
+  const auto* counting = dynamic_cast<const FormsController::IStoredPageCount*>(m_task.Get());
+  return counting ? counting->GetStoredPageCount() : -1;
+}
+
 void CBackgroundProcessDialog::DoPoll() {
   if (!IsWindow()) return;
   if (!m_task->IsValid()) {
@@ -69,6 +76,8 @@ void CBackgroundProcessDialog::DoPoll() {
   Qel::CUnicodeString text = m_textTemplate;
   text.SubstParam(Qel::CUnicodeString::FromInt(m_task->GetDoneCount()));
   text.SubstParam(Qel::CUnicodeString::FromInt(m_task->GetLeftCount()));
+  // A task that stores pages counts them too: a long PDF file is one file for minutes, page after page.
+  if (const int pages = StoredPages(); pages >= 0) text.SubstParam(Qel::CUnicodeString::FromInt(pages));
   SetText(text);
 
   Qel::CArray<Qel::CPtr<FormsController::IBackgroundTaskMessage>> messages;
@@ -84,7 +93,11 @@ void CBackgroundProcessDialog::DoPoll() {
     SetTimer(POLL_TIMER_ID, PollInterval());
     return;
   }
-  if (state != BTS_Done) AddMessage(Qel::CMessage("MSG_SH_NOT_ALL_REQUIRED_PAGES_PROCESSED"), PMS_Information);
+  // Said when it is so: some of the work failed, or a cancel came after some of it and before the rest. A task
+  // cancelled before anything was done, or after everything, has its own message of what it did.
+  const bool someDone = m_task->GetDoneCount() > 0 || StoredPages() > 0;
+  if (state == BTS_EndedNotAll || (state == BTS_Cancelled && someDone && m_task->GetLeftCount() > 0))
+    AddMessage(Qel::CMessage("MSG_SH_NOT_ALL_REQUIRED_PAGES_PROCESSED"), PMS_Information);
   if (ShouldStayOpen()) {
     ShowWindow(Wex::SW_SHOWNORMAL);
     ShowFinished();

@@ -39,6 +39,8 @@ protected:
 
 private:
   bool IsTaskRunning() const;
+  // The pages the task has stored so far (an import's); -1 for a task that counts none.
+  int StoredPages() const;
   void DoPoll();
 
   Qel::CPtr<FormsController::IBackgroundTask> m_task;

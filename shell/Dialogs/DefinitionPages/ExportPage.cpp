@@ -182,10 +182,7 @@ bool CDocumentTemplateExportPage::Apply() {
   IDocumentTemplate* definition = Definition();
   // Several definitions, or a page that may not write: nothing is asked and nothing written.
   if (!definition || IsReadOnly() || !m_exportScript) return true;
-  if (!HasCriticalExportProfile(m_profiles) &&
-      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TEMPLATE_HAS_NO_CRITICAL_EXPORT_PROFILE"),
-                       Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) != Qel::IDOK)
-    return false;
+  if (!ConfirmProfilesWithoutCritical(*definition->GetExportProfiles(), m_profiles, GetSafeHwnd())) return false;
   if (!ValidateData() || !SaveData()) return false;
   try {
     const CWaitCursor wait(Qel::GetMessageText("MSG_SH_DOCUMENT_TEMPLATE_UPDATE"));

@@ -463,9 +463,8 @@ CDocumentTemplateExportDialog::CDocumentTemplateExportDialog(IDocumentTemplate* 
 CDocumentTemplateExportDialog::~CDocumentTemplateExportDialog() = default;
 
 bool CDocumentTemplateExportDialog::ApplyDialog() {
-  if (!HasCriticalExportProfile(m_page.GetProfiles()) &&
-      Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TEMPLATE_HAS_NO_CRITICAL_EXPORT_PROFILE"),
-                       Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd()) != Qel::IDOK)
+  if (!ConfirmProfilesWithoutCritical(*m_page.GetDefinition()->GetExportProfiles(), m_page.GetProfiles(),
+                                      GetSafeHwnd()))
     return false;
   try {
     CUndoGroup group(m_undo.Get());

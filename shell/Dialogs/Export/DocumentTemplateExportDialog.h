@@ -85,6 +85,7 @@ public:
   void ShowSelectionPane();
 
   ExportSettings::CExportProfileArray& GetProfiles() { return m_profiles; }
+  FormsController::IDocumentTemplate* GetDefinition() const { return m_definition.Get(); }
   CExportOptionsListCtrl& GetList() { return m_list; }
   FormsController::IScriptUnit* GetExportScript() const { return m_exportScript.Get(); }
   bool IsServerProject() const { return m_serverProject; }

@@ -62,6 +62,19 @@ bool HasCriticalExportProfile(const CExportProfileArray& profiles) {
   return std::any_of(profiles.begin(), profiles.end(), [](const auto& p) { return IsCountedCritical(*p); });
 }
 
+bool ExportProfilesChanged(IExportProfiles& stored, const CExportProfileArray& profiles) {
+  if (stored.GetCount() != int(profiles.size())) return true;
+  for (int i = 0; i < stored.GetCount(); ++i)
+    if (!Qel::IsEqualBySerialization(*stored.GetAt(i), *profiles[size_t(i)])) return true;
+  return false;
+}
+
+bool ConfirmProfilesWithoutCritical(IExportProfiles& stored, const CExportProfileArray& profiles, Wex::HWND parent) {
+  if (HasCriticalExportProfile(profiles) || !ExportProfilesChanged(stored, profiles)) return true;
+  return Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_TEMPLATE_HAS_NO_CRITICAL_EXPORT_PROFILE"),
+                          Qel::MB_OKCANCEL | Qel::MB_ICONQUESTION, {}, parent) == Qel::IDOK;
+}
+
 int FindExportProfileByName(const CExportProfileArray& profiles, const Qel::CUnicodeString& name) {
   for (size_t i = 0; i < profiles.size(); ++i)
     if (GetExportProfileDisplayName(*profiles[i]).Q() == name.Q()) return int(i);

@@ -28,6 +28,13 @@ Qel::CUnicodeString GetExportProfileDisplayName(const FormsController::IExportOp
 // A profile decides whether documents count as exported when it is critical, enabled and takes correct documents.
 bool IsCountedCritical(const FormsController::IExportOptions& options);
 bool HasCriticalExportProfile(const CExportProfileArray& profiles);
+// Whether saving the edited profiles would change the definition's stored ones (their number, order or any setting).
+bool ExportProfilesChanged(FormsController::IExportProfiles& stored, const CExportProfileArray& profiles);
+// Asked before edited profiles are saved: whether to keep profiles none of which is critical. Nothing is asked when
+// the profiles are those stored (settings saved as they were, as the sample's are): the user changed nothing to
+// judge. True: save.
+bool ConfirmProfilesWithoutCritical(FormsController::IExportProfiles& stored, const CExportProfileArray& profiles,
+                                    Wex::HWND parent);
 // The first profile bearing the name (an unnamed one bears the primary profile's name), -1 when none.
 int FindExportProfileByName(const CExportProfileArray& profiles, const Qel::CUnicodeString& name);
 bool IsExportProfileNameUsed(const CExportProfileArray& profiles, const Qel::CUnicodeString& name);

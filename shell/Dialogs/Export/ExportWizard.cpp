@@ -557,14 +557,15 @@ public:
       const QString naming = m_images->GetFileNaming()->GetTemplate().Q();
       CheckDlgButton(IDC_TEMPLATE_NAMES, naming.isEmpty() ? 0 : 1);
       CheckDlgButton(IDC_DEFAULT_NAMES, naming.isEmpty() ? 1 : 0);
-      SetDlgItemText(IDC_TEMPLATE,
-                     naming.isEmpty() ? Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q() : naming);
+      // Folders in the template as this system writes them; stored again with the stored separator.
+      SetDlgItemText(IDC_TEMPLATE, naming.isEmpty() ? Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q()
+                                                    : Export::ShownFileNameTemplate(naming));
       CheckDlgButton(IDC_REDACT, options->GetRedactedFields().IsEmpty() ? 0 : 1);
     } else if (dx.IsValidating()) {
       if (IsDlgButtonChecked(IDC_IN_FOLDER) == 1)
         ValidateFolder(dx, IDC_FOLDER, GetDlgItemText(IDC_FOLDER).Q().trimmed());
       if (IsDlgButtonChecked(IDC_TEMPLATE_NAMES) == 1) {
-        const QString typed = GetDlgItemText(IDC_TEMPLATE).Q();
+        const QString typed = Export::StoredFileNameTemplate(GetDlgItemText(IDC_TEMPLATE).Q());
         if (typed.trimmed().isEmpty()) dx.Fail(IDC_TEMPLATE, Qel::GetMessageText("MSG_SH_FILE_PREFIX_EMPTY"));
         std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
         if (m_definition) definitions.push_back(m_definition);
@@ -578,7 +579,7 @@ public:
                               : Qel::CUnicodeString());
       const Qel::CPtr<IFileNamingOptions> naming = m_images->GetFileNaming();
       if (IsDlgButtonChecked(IDC_TEMPLATE_NAMES) == 1) {
-        naming->SetTemplate(GetDlgItemText(IDC_TEMPLATE));
+        naming->SetTemplate(Export::StoredFileNameTemplate(GetDlgItemText(IDC_TEMPLATE).Q()));
       } else {
         ResetFileNamingOptions(*naming, false);
       }
@@ -602,12 +603,12 @@ public:
   void OnFileNaming() {
     const Qel::CPtr<IFileNamingOptions> naming =
         Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*m_images->GetFileNaming()));
-    naming->SetTemplate(GetDlgItemText(IDC_TEMPLATE));
+    naming->SetTemplate(Export::StoredFileNameTemplate(GetDlgItemText(IDC_TEMPLATE).Q()));
     CFileNamingOptionsDialog dialog(GetSafeHwnd(), naming.Get(), false, *m_target, m_definition, false);
     if (dialog.DoModal() != Qel::IDOK) return;
     Qel::CopyObject(*m_target, dialog.GetTarget());
     Qel::CopyObject(*m_images->GetFileNaming(), *dialog.GetNaming());
-    SetDlgItemText(IDC_TEMPLATE, m_images->GetFileNaming()->GetTemplate());
+    SetDlgItemText(IDC_TEMPLATE, Export::ShownFileNameTemplate(m_images->GetFileNaming()->GetTemplate().Q()));
   }
   void OnRedactFields() { ChooseRedactedFields(*this, m_definition, *GetWizardExportOptions(*this)); }
 

@@ -378,13 +378,13 @@ void CDataExportUsingTemplateDialog::DoDataExchange(Wex::CDataExchange& dx) {
     // The batch folder the separate-files layout kept in its own box is a part of the template here.
     if (m_options->GetSubfolderPerBatch() == 1 && !m_naming->GetTemplate().Q().contains(BatchFolderTag()))
       m_naming->SetTemplate(BatchFolderTag() + m_naming->GetTemplate().Q());
-    SetDlgItemText(IDC_TEMPLATE, m_naming->GetTemplate());
+    SetDlgItemText(IDC_TEMPLATE, ShownFileNameTemplate(m_naming->GetTemplate().Q()));
     int index = list->findData(m_useDefaults ? int(EFA_Rewrite) : m_options->GetExistingFileAction());
     if (index < 0) index = list->findData(int(EFA_AddSuffix));
     list->setCurrentIndex(index);
     return;
   }
-  const QString typed = GetDlgItemText(IDC_TEMPLATE).Q();
+  const QString typed = StoredFileNameTemplate(GetDlgItemText(IDC_TEMPLATE).Q());
   std::vector<Qel::CPtr<IDocumentTemplate>> definitions;
   if (m_definition) definitions.push_back(m_definition);
   if (dx.IsValidating()) {
@@ -412,11 +412,11 @@ void CDataExportUsingTemplateDialog::DoDataExchange(Wex::CDataExchange& dx) {
 
 void CDataExportUsingTemplateDialog::EditFileNamingOptions() {
   if (!m_naming) Qel::GenerateInternalError();
-  m_naming->SetTemplate(GetDlgItemText(IDC_TEMPLATE));
+  m_naming->SetTemplate(StoredFileNameTemplate(GetDlgItemText(IDC_TEMPLATE).Q()));
   // As names of data files, with their subfolders: the layout names image files the same way.
   CFileNamingOptionsDialog dialog(GetSafeHwnd(), m_naming.Get(), true, *m_target, m_definition.Get(), false);
   if (dialog.DoModal() != Qel::IDOK) return;
   Qel::CopyObject(*m_target, dialog.GetTarget());
   m_naming = Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*dialog.GetNaming()));
-  SetDlgItemText(IDC_TEMPLATE, m_naming->GetTemplate());
+  SetDlgItemText(IDC_TEMPLATE, ShownFileNameTemplate(m_naming->GetTemplate().Q()));
 }

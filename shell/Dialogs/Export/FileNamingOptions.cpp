@@ -16,10 +16,6 @@ using namespace Export;
 
 namespace ExportSettings {
 
-QString ShownFileNameTemplate(const QString& stored) {
-  return QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
 namespace {
 
 QString Tag(int tag) { return FileNameTag(tag); }
@@ -81,8 +77,8 @@ CTemplateToken FindTemplateTokenAt(const QString& text, int caretEnd) {
     const int close = open >= 0 ? text.indexOf(QLatin1Char('>'), open) : -1;
     if (open >= 0 && close >= 0 && close >= caretEnd - 1) {
       token = {text.mid(open, close - open + 1), open, close + 1};
-    } else if (caretEnd > 0 && text[caretEnd - 1] == QLatin1Char('\\')) {
-      token = {QStringLiteral("\\"), caretEnd - 1, caretEnd};
+    } else if (caretEnd > 0 && (text[caretEnd - 1] == QLatin1Char('\\') || text[caretEnd - 1] == QLatin1Char('/'))) {
+      token = {QString(text[caretEnd - 1]), caretEnd - 1, caretEnd};
     } else {
       token = {{}, caretEnd, caretEnd};
     }
@@ -246,10 +242,10 @@ void CAdvancedFileNamingOptionsDialog::DoDataExchange(Wex::CDataExchange& dx) {
     const QString shown = ExpandBareIndexTag(m_naming->GetTemplate().Q(), *m_naming, [this](IPersistentReference& r) {
       return ResolveNamingField(r, m_definitions);
     });
-    SetDlgItemText(IDC_TEMPLATE, shown);
+    SetDlgItemText(IDC_TEMPLATE, ShownFileNameTemplate(shown));
     return;
   }
-  const QString typed = GetDlgItemText(IDC_TEMPLATE).Q();
+  const QString typed = StoredFileNameTemplate(GetDlgItemText(IDC_TEMPLATE).Q());
   if (dx.IsValidating()) {
     const CFileNameProblem problem = CheckFileNameTemplate(typed, m_forData, m_forWebService, m_eligible);
     if (!problem.IsEmpty()) dx.Fail(IDC_TEMPLATE, problem.Text());
@@ -289,7 +285,7 @@ void CAdvancedFileNamingOptionsDialog::InsertTag(const QString& tag) {
   QString inserted = tag;
   int caret = -1;
   if (tag == Tag(FNT_ImportSubfolder)) {
-    inserted += QLatin1Char('\\');
+    inserted += QLatin1Char('/');
   } else if (tag == Tag(FNT_RegistrationParameter)) {
     inserted.insert(inserted.size() - 1, QLatin1Char(':'));
     // Ready for the parameter's name.
@@ -326,7 +322,7 @@ bool CAddFileNamingTagDialog::OnInitDialog() {
 
 void CAddFileNamingTagDialog::OnOK() {
   if (m_forData && IsDlgButtonChecked(IDC_SUBFOLDER_SEPARATOR)) {
-    m_tag = QStringLiteral("\\");
+    m_tag = QStringLiteral("/");
     CloseDialog(Qel::IDOK);
     return;
   }

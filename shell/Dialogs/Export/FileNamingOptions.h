@@ -16,8 +16,10 @@ namespace ExportSettings {
 
 using CNamingDefinitions = std::vector<Qel::CPtr<FormsController::IDocumentTemplate>>;
 
-// A file-name template as a summary shows it: its subfolder separators as this system writes them, '/'.
-QString ShownFileNameTemplate(const QString& stored);
+// A file-name template as a summary or an edit box shows it: its subfolder separators as this system writes them,
+// '/'; what is typed is stored with the stored separator (Export::StoredFileNameTemplate).
+using Export::ShownFileNameTemplate;
+using Export::StoredFileNameTemplate;
 
 // A view of the naming dialog: a child dialog over the container's placeholder.
 class CFileNamingViewDialog : public Wex::CDialog {

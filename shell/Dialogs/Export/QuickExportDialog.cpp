@@ -80,9 +80,10 @@ CFileExportDestinationDialog::CFileExportDestinationDialog(Wex::HWND parent, IFi
   if (images && !m_options->GetImageOptions()->GetFolder().IsEmpty())
     folder = QDir(folder).filePath(m_options->GetImageOptions()->GetFolder().Q());
   if (QDir::isRelativePath(folder) && !m_projectFolder.isEmpty()) folder = QDir(m_projectFolder).filePath(folder);
+  // A folder that is not there is shown all the same: the user sees where the export goes before being asked to
+  // have it made.
   m_initialFolder = QDir::cleanPath(folder);
-  if ((folder.isEmpty() || !QFileInfo(m_initialFolder).isDir()) && !m_projectFolder.isEmpty())
-    m_initialFolder = QDir::cleanPath(m_projectFolder);
+  if (folder.isEmpty() && !m_projectFolder.isEmpty()) m_initialFolder = QDir::cleanPath(m_projectFolder);
 }
 
 CFileExportDestinationDialog::~CFileExportDestinationDialog() = default;
@@ -132,7 +133,8 @@ void CFileExportDestinationDialog::DoDataExchange(Wex::CDataExchange& dx) {
     if (name.isEmpty() && m_images) name = QFileInfo(m_options->GetImageOptions()->GetFilePath().Q()).fileName();
     // No template names each file after its definition: the name says so with the definition's tag.
     if (name.isEmpty()) name = Qel::GetMessageText("MSG_EN_DEFAULT_TEMPLATE_TITLE").Q();
-    SetDlgItemText(IDC_FILE_NAME, name);
+    // Folders in the name are shown as this system writes them; SaveName stores them as stored templates are.
+    SetDlgItemText(IDC_FILE_NAME, Export::ShownFileNameTemplate(name));
     TypeList(*this)->setCurrentIndex(TypeList(*this)->findData(RowOf()));
     return;
   }
@@ -154,7 +156,7 @@ QString CFileExportDestinationDialog::NameProblem(bool allowEmpty) const {
   if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
     return allowEmpty ? QString() : Qel::GetMessageText("MSG_SH_FILE_PREFIX_EMPTY").Q();
   // The same check as every template: known tags, no character a name cannot hold, every file inside the folder.
-  return Export::CheckFileNameTemplate(name, true, false, {}).Text();
+  return Export::CheckFileNameTemplate(Export::StoredFileNameTemplate(name), true, false, {}).Text();
 }
 
 bool CFileExportDestinationDialog::NamesExistingFile(QString* path) const {
@@ -180,14 +182,15 @@ void CFileExportDestinationDialog::SaveName() {
   ResetFileNamingOptions(*naming, false);
   // Index fields are kept only while the name names them.
   if (!name.contains(IndexTagStart())) naming->SetIndexFields({});
-  naming->SetTemplate(name);
+  const QString stored = Export::StoredFileNameTemplate(name);
+  naming->SetTemplate(stored);
   m_options->SetFilePath(chosenFile ? existing : QString());
   // A file chosen is that file: no subfolder of the batch in front of it.
   if (chosenFile) m_options->SetSubfolderPerBatch(0);
   if (m_images) {
     const Qel::CPtr<IImageSavingOptions> images = m_options->GetImageOptions();
     ResetFileNamingOptions(*images->GetFileNaming(), false);
-    images->GetFileNaming()->SetTemplate(name);
+    images->GetFileNaming()->SetTemplate(stored);
     images->SetFilePath(chosenFile ? existing : QString());
   }
   m_options->SetFolder(FolderTyped());
@@ -220,8 +223,29 @@ void CFileExportDestinationDialog::ApplyChosenFileType() {
   if (images->GetFormat() == EIF_Pdf) images->SetPdfA(row == IFR_PdfA);
 }
 
+bool CFileExportDestinationDialog::ConfirmFolder() {
+  const QString folder = FolderTyped();
+  if (folder.isEmpty() || QDir::isRelativePath(folder) || QFileInfo::exists(folder) || folder == m_folderToBeMade)
+    return true;
+  const int answer = Qel::MessageBoxW(
+      Qel::CError("MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST", {QDir::toNativeSeparators(folder)})
+          .GetMessageText(),
+      Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, GetSafeHwnd());
+  if (answer == Qel::IDYES) {
+    m_folderToBeMade = folder;
+    return true;
+  }
+  if (answer == Qel::IDNO && !m_documentsFolder.isEmpty()) {
+    SetDlgItemText(IDC_FOLDER, QDir::toNativeSeparators(m_documentsFolder));
+    if (!QFileInfo(m_documentsFolder).isDir()) m_folderToBeMade = m_documentsFolder;
+    return true;
+  }
+  if (Wex::HWND edit = GetDlgItem(IDC_FOLDER)) edit->setFocus();
+  return false;
+}
+
 void CFileExportDestinationDialog::OnOK() {
-  if (!ValidateData()) return;
+  if (!ConfirmFolder() || !ValidateData()) return;
   // A file of that name is replaced only when the user says so.
   QString existing;
   if (NamesExistingFile(&existing) && m_options->GetExistingFileAction() == EFA_Rewrite &&

@@ -37,9 +37,11 @@ public:
   const std::vector<int>& GetRows() const { return m_rows; }
   // The folder the dialog opened in.
   QString GetInitialFolder() const { return m_initialFolder; }
-  // Before DoModal: the dialog opens in a folder the user agreed to have made and takes it as it is, though it is
-  // not there yet; whoever runs the export makes it (nothing is made for a dialog that may choose elsewhere).
-  void OfferFolderToBeMade(const QString& folder) { m_initialFolder = m_folderToBeMade = QDir::cleanPath(folder); }
+  // Before DoModal: where the export goes when the user answers No to making a folder that is not there.
+  void SetDocumentsFolder(const QString& folder) { m_documentsFolder = QDir::cleanPath(folder); }
+  // After OK: the chosen folder that is not there yet and that the user agreed to have made; whoever runs the
+  // export makes it (nothing is made for a dialog that may still be cancelled).
+  QString GetFolderToBeMade() const { return m_folderToBeMade; }
 
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
@@ -59,10 +61,14 @@ private:
   bool NamesExistingFile(QString* path = nullptr) const;
   void SaveName();
   QString FolderTyped() const;
+  // Asks whether a typed folder that is not there is to be made (Yes), replaced by the documents folder (No) or
+  // chosen again (Cancel: false).
+  bool ConfirmFolder();
   int RowOf() const;
 
   Wex::HWND m_parent;
   QString m_folderToBeMade;
+  QString m_documentsFolder;
   Qel::CPtr<FormsController::IFileExportOptions> m_options;
   QString m_projectFolder;
   Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitions;

@@ -168,14 +168,15 @@ bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target, const 
     {
       FormsController::CImageLoadingCallbackScope scope(&passwords);
       task = StartAddImageFiles(*batch, list, target, grouping, loading);
-      WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+      WatchTask(task, "MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     }
     if (task && task->GetState() != BTS_Cancelled) RecognizeAddedDocuments(*batch, before, target);
     return task != nullptr;
   }
+  Qel::CArray<Qel::CPtr<IPage>> pages;
   const bool added =
-      RunInForeground("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
-        Qel::CArray<Qel::CPtr<IPage>> pages;
+      RunInForeground("MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
+        run.CountStoredPages(list.GetSize(), [&pages] { return pages.GetSize(); });
         {
           FormsController::CImageLoadingCallbackScope scope(&passwords);
           FormsController::AddImageFiles(*batch, list, &pages, &run, target, grouping, loading);
@@ -240,7 +241,7 @@ void CBatchExplorerFrame::ImportWithProfile(IImagesImportProfile* profile) {
   if (auto* hotFolder = dynamic_cast<IHotFolderProfile*>(profile)) {
     // The import reads the profile once at its start and runs on a worker; the dialog watches it.
     const Qel::CPtr<IBackgroundTask> task = ScanManager::StartProfileImport(*hotFolder, *batch);
-    WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
+    WatchTask(task, "MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
     // A task let go on in the background has not brought its documents yet: they are not looked for now.
     if (task && task->GetState() != BTS_Cancelled && task->GetState() != BTS_Running && task->GetState() != BTS_Waiting)
       RecognizeAddedDocuments(*batch, before, nullptr);
@@ -487,27 +488,10 @@ QString ResolvedFolder(const IFileExportOptions& options, IBatch& batch) {
   return project.isEmpty() ? QString() : QDir::cleanPath(QDir(project).filePath(folder));
 }
 
-// The folder question of a quick export: an empty or relative folder lies beside the project; a folder that is
-// not there is to be made once the destination is confirmed (Yes: toBeMade names it) or replaced by the documents
-// folder (No). False: the user cancelled.
-bool CheckExportFolder(IFileExportOptions& options, IBatch& batch, QWidget* parent, QString& toBeMade) {
-  const QString folder = ResolvedFolder(options, batch);
-  if (folder.isEmpty()) {
-    options.SetFolder(FallbackFolder());
-    return true;
-  }
-  if (QFileInfo(folder).isDir()) return true;
-  const int answer =
-      Qel::MessageBoxW(Qel::CError("MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST", {folder}).GetMessageText(),
-                       Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, parent);
-  if (answer == Qel::IDCANCEL) return false;
-  // Yes keeps the folder; it is made once the export runs into it (MakeExportFolder): the destination dialog that
-  // follows may still choose another, and a folder made for nothing would be left behind.
-  if (answer == Qel::IDNO)
-    options.SetFolder(FallbackFolder());
-  else
-    toBeMade = folder;
-  return true;
+// The folder of a quick export when it has none of its own and the project none on this machine: the user's
+// documents. Whether a folder that is not there is made is asked once the destination dialog is confirmed.
+void PlaceExportFolder(IFileExportOptions& options, IBatch& batch) {
+  if (ResolvedFolder(options, batch).isEmpty()) options.SetFolder(FallbackFolder());
 }
 
 // The folder the confirmed options export into, made now if it is not there yet. False, said to the user, when it
@@ -626,12 +610,12 @@ bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
   const int exportType = images ? ExportSettings::ET_ImageFile : ExportSettings::ET_DataFile;
   Qel::CPtr<IFileExportOptions> options = Qel::CheckedCast<IFileExportOptions>(
       ExportSettings::GetExportOptionsOfType(typeId, typeOptions.Get(), exportType));
-  QString toBeMade;
-  if (!CheckExportFolder(*options, *batch, GetSafeHwnd(), toBeMade)) return false;
-  // Folder, file type and name; Settings... there opens the whole settings over the same options.
+  PlaceExportFolder(*options, *batch);
+  // Folder, file type and name; Settings... there opens the whole settings over the same options. A folder that is
+  // not there is asked about when the dialog is confirmed, and made here.
   CFileExportDestinationDialog destination(GetSafeHwnd(), options.Get(), ProjectFolder(*batch),
                                            batch->GetProject()->GetDocumentDefinitions().Get(), images);
-  if (!toBeMade.isEmpty()) destination.OfferFolderToBeMade(toBeMade);
+  destination.SetDocumentsFolder(FallbackFolder());
   if (destination.DoModal() != Qel::IDOK) return false;
   options = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*destination.GetOptions()));
   ExportSettings::SaveExportOptionsAsDefault(*options, typeId);

@@ -603,7 +603,7 @@ void CProjectExplorerFrame::ImportWithProfile(IImagesImportProfile* profile,
       if (made) GetProject()->GetBatches()->DeleteBatch(batch.Get());
       throw;
     }
-    WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
+    WatchTask(task, "MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_IMPORT_IMAGES_PROCESS");
     if (!batch->IsDeleted()) BatchExplorer::RecognizeAddedDocuments(*batch, before, nullptr);
     return;
   }
@@ -693,11 +693,12 @@ void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& fi
     // The task's worker asks through this window's prompt while the task is watched here.
     FormsController::CImageLoadingCallbackScope scope(&passwords);
     const Qel::CPtr<IBackgroundTask> task = StartAddImageFiles(*batch, list, nullptr, grouping, loading);
-    WatchTask(task, "MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+    WatchTask(task, "MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     cancelled = task && task->GetState() == BTS_Cancelled;
   } else {
-    CRunScope run("MSG_SH_FILE_PROCESS_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
     Qel::CArray<Qel::CPtr<IPage>> added;
+    CRunScope run("MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
+    run.process.CountStoredPages(list.GetSize(), [&added] { return added.GetSize(); });
     {
       FormsController::CImageLoadingCallbackScope scope(&passwords);
       FormsController::AddImageFiles(*batch, list, &added, &run.process, nullptr, grouping, loading);

@@ -150,7 +150,7 @@ void AddDroppedFiles(CTreeItem* item, IBatch* batch, IDocument* target, CFileDat
   if (names.IsEmpty()) return;
   static Qel::CSetup<bool> runBackgroundTasks("Shell\\Frames", "RunBackgroundTasks", true);
   IBatchEditor* editor = FindBatchEditor(item->GetView());
-  const Qel::CUnicodeString progress = Qel::GetMessageText("MSG_SH_FILE_PROCESS_PROGRESS");
+  const Qel::CUnicodeString progress = Qel::GetMessageText("MSG_SH_IMPORT_FILE_PROGRESS");
   const Qel::CUnicodeString title = Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS");
   // A protected file dropped asks for its password over the window it was dropped on.
   CImageLoadingCallback passwords(TopLevelOf(item));
@@ -162,8 +162,10 @@ void AddDroppedFiles(CTreeItem* item, IBatch* batch, IDocument* target, CFileDat
     if (dialog.IsWindow()) dialog.DoModal();
     return;
   }
+  Qel::CArray<Qel::CPtr<IPage>> added;
   CBatchProcess process(progress, title, title);
-  batch->AddImageFiles(names, nullptr, &process, target, 0);
+  process.CountStoredPages(names.GetSize(), [&added] { return added.GetSize(); });
+  batch->AddImageFiles(names, &added, &process, target, 0);
   for (const QString& name : passwords.SkippedFiles())
     process.AddMessage(Qel::CMessage("MSG_SH_PROTECTED_FILE_SKIPPED", name), PMS_Warning);
   process.Finish(true);

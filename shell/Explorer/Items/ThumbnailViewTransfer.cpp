@@ -344,15 +344,16 @@ void CThumbnailView::AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files
   if (background) {
     const Qel::CPtr<IBackgroundTask> task = m_batch->StartAddImageFiles(files, target, 0);
     if (task) {
-      CBackgroundProcessDialog dialog(task, Qel::GetMessageText("MSG_SH_FILE_PROCESS_PROGRESS"),
+      CBackgroundProcessDialog dialog(task, Qel::GetMessageText("MSG_SH_IMPORT_FILE_PROGRESS"),
                                       Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS"),
                                       Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS"), GetTopLevelParent());
       dialog.DoModal();
     }
   } else {
-    CBatchProcess run(Qel::GetMessageText("MSG_SH_FILE_PROCESS_PROGRESS"),
-                      Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS"), {});
     Qel::CArray<Qel::CPtr<IPage>> added;
+    CBatchProcess run(Qel::GetMessageText("MSG_SH_IMPORT_FILE_PROGRESS"),
+                      Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS"), {});
+    run.CountStoredPages(files.GetSize(), [&added] { return added.GetSize(); });
     m_batch->AddImageFiles(files, &added, &run, target, 0);
     for (const QString& name : passwords.SkippedFiles())
       run.AddMessage(Qel::CMessage("MSG_SH_PROTECTED_FILE_SKIPPED", name), PMS_Warning);

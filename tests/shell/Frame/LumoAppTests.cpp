@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -362,6 +363,64 @@ TEST(LumoApp, ReadsTheWordsItWasStartedWithFromTheFirst) {
   QSettings(asking, QSettings::IniFormat).setValue("Shell/StartUp/ShowSelectModeDialog", "1");
   RunStart("StationAndProjectAsTheFirstWordsTakeEffect", asking, {"/Station:Operator", "/Project:" + projectFile},
            projectFile);
+  // The file alone, as a file manager or a shell passes it, opens the same way; named from its own folder, it is
+  // opened (and remembered) by its whole path.
+  RunStart("StationAndProjectAsTheFirstWordsTakeEffect", asking, {"/Station:Operator", projectFile}, projectFile);
+  const QString folder = QFileInfo(projectFile).absolutePath();
+  const QString here = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder));
+  RunStart("StationAndProjectAsTheFirstWordsTakeEffect", asking,
+           {QFileInfo(projectFile).fileName(), "/Station:Operator"}, projectFile);
+  QDir::setCurrent(here);
+}
+
+// A command line the window would not start from is refused before any window, with the usage, and a start without
+// a display says so in one line: both on the error output with the exit code 2, never the window library's abort.
+TEST(LumoApp, RefusesUnknownSwitchesAndAMissingDisplayInAFewWords) {
+  const QString program = QvTest::RuntimeDir() + "/quorvant";
+  ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+  const QString usage = "\nUsage: quorvant .*\n +PROJECT-FILE +";
+  struct CCase {
+    QStringList words;
+    const char* display;  // DISPLAY, or none
+    const char* printed;  // a pattern of the error output
+  } cases[] = {
+      {{"-h"}, nullptr, "^Quorvant: \"-h\" is not a switch of this program\\.%1"},
+      {{"/Station:Admin", "--foo"}, nullptr, "^Quorvant: \"--foo\" is not a switch of this program\\.%1"},
+      {{"/Stationn:Admin"}, ":1", "^Quorvant: \"/Stationn:Admin\" is not a switch[^\n]*%1"},
+      {{"a.qvproj", "/Station:Admin", "b.qvproj"}, nullptr, "^Quorvant: [^\n]*\"b\\.qvproj\" is a second one\\.%1"},
+      {{}, nullptr, "^Quorvant: there is no display[^\n]*\\(DISPLAY is not set\\)[^\n]*\n$"},
+      {{"/Station:Admin", "a.qvproj"}, nullptr, "^Quorvant: there is no display[^\n]*\n$"},
+      {{"-platform", "xcb", "/Station:Admin"}, ":99999", "^Quorvant: the display \":99999\" cannot be opened[^\n]*\n$"},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.words.join(' ').toStdString());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    if (c.display) env.insert("DISPLAY", c.display);
+    env.insert("XDG_CONFIG_HOME", QvTest::NewTempDir());
+    env.insert("XDG_DATA_HOME", QvTest::NewTempDir());
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QvTest::NewTempDir());
+    child.start(program, c.words);
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ended = child.waitForFinished(60000);
+    if (!ended) {
+      child.kill();
+      child.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the program waits for something";
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(child.exitCode(), 2) << err.toStdString();
+    EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    QString printed = QString::fromLatin1(c.printed);
+    printed.replace("%1", usage);
+    const QRegularExpression pattern(printed, QRegularExpression::DotMatchesEverythingOption);
+    EXPECT_TRUE(pattern.match(err).hasMatch()) << err.toStdString();
+  }
 }
 
 TEST(LumoApp, TheProgramStopsAtDeinstall) {

@@ -4,8 +4,10 @@
 #include "ProcessDialogTestSupport.h"
 
 #include "Dialogs/Export/FileExistsDialog.h"
+#include "PdfImport.h"
 #include "Project/BatchProcess.h"
 #include "QelError.h"
+#include "QelMessage.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -13,6 +15,8 @@
 #include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -268,6 +272,71 @@ TEST_F(BatchProcess, ARealImportOfFiftyPagesWithItsScreenshot) {
   QTimer::singleShot(0, [&run] { run.GetDialog()->SendMessage(Wex::WM_COMMAND, Qel::IDCANCEL); });
   run.Finish(true);
   EXPECT_FALSE(run.GetDialog()->IsWindow());
+}
+
+namespace {
+
+// A run that notes each text its dialog shows.
+class CTextRecordingRun : public CBatchProcess {
+public:
+  using CBatchProcess::CBatchProcess;
+  void OnItemStarted(Qel::IObject* target, const Qel::CUnicodeString& name, int done, int left) override {
+    CBatchProcess::OnItemStarted(target, name, done, left);
+    Note();
+  }
+  void OnObjectCreated(Qel::IObject* parent, Qel::IObject* object, int index) override {
+    CBatchProcess::OnObjectCreated(parent, object, index);
+    Note();
+  }
+  void OnItemFinished(Qel::IObject* item) override {
+    CBatchProcess::OnItemFinished(item);
+    Note();
+  }
+  void Note() {
+    const QString text = GetDialog()->GetText().Q();
+    if (texts.isEmpty() || texts.back() != text) texts << text;
+  }
+  QStringList texts;
+};
+
+}  // namespace
+
+// A long PDF file is one file for as long as its pages take: the foreground import's text counts the pages stored
+// as its parts go in, not only the files (which said "Files added: 0, remaining: 2" until the file was done).
+TEST_F(BatchProcess, AForegroundImportCountsThePagesOfALongFileAsTheyAreStored) {
+  CProject project;
+  const QString folder = QvTest::NewTempDir();
+  const int pdfPages = 2 * FormsController::PdfPagesPerPart + 3;
+  const QString pdf = folder + "/long.pdf";
+  {
+    QPdfWriter writer(pdf);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(200, 280), QPageSize::Point));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    for (int i = 0; i < pdfPages; ++i) {
+      if (i > 0) writer.newPage();
+      painter.drawText(QRectF(0, 0, 200, 140), Qt::AlignCenter, QString::number(i + 1));
+    }
+  }
+  const Qel::CArray<Qel::CUnicodeString> files = {pdf, WritePage(folder, 1)};
+  const QString progress = Qel::GetMessageText("MSG_SH_IMPORT_FILE_PROGRESS").Q();
+  const auto text = [&](int done, int left, int pages) { return QString(progress).arg(done).arg(left).arg(pages); };
+  Qel::CArray<Qel::CPtr<FormsController::IPage>> added;
+  CTextRecordingRun run(Qel::GetMessageText("MSG_SH_IMPORT_FILE_PROGRESS"), "Adding", "Adding");
+  run.CountStoredPages(files.GetSize(), [&added] { return added.GetSize(); });
+  EXPECT_EQ(run.GetDialog()->GetText().Q(), text(0, 2, 0)) << "the count shows from the start";
+  project.batch->AddImageFiles(files, &added, &run, nullptr, 0);
+  run.Finish(true);
+  ASSERT_EQ(added.GetSize(), pdfPages + 1);
+  // While the file was read: no file done yet, some of its pages stored, and more of them part by part.
+  QList<int> whileRead;
+  for (int pages = 1; pages < pdfPages; ++pages)
+    if (run.texts.contains(text(0, 2, pages))) whileRead << pages;
+  EXPECT_GE(whileRead.size(), 2) << run.texts.join(" | ").toStdString();
+  // Each file as it is done: counted done, with all of its pages.
+  EXPECT_TRUE(run.texts.contains(text(1, 1, pdfPages))) << run.texts.join(" | ").toStdString();
+  EXPECT_EQ(run.texts.back(), text(2, 0, pdfPages + 1)) << run.texts.join(" | ").toStdString();
 }
 
 }  // namespace QV_FILE_NS

@@ -331,8 +331,24 @@ TEST(SourceEditor, CompletionOffersTheEnginesMembersAndAcceptsOnAnOpeningParenth
   s.Type("Document.");
   ASSERT_TRUE(completion.IsListVisible());
   EXPECT_EQ(completion.ListedNames(), documentMembers);
-  s.Type("fi");
+  s.Type("f");
+  const auto beginningWith = [](const QStringList& names, const QString& prefix) {
+    QStringList kept;
+    for (const QString& name : names)
+      if (name.startsWith(prefix, Qt::CaseInsensitive)) kept << name;
+    return kept;
+  };
+  // Each letter narrows the list to the names that begin with what is typed, and selects the first.
+  ASSERT_LT(beginningWith(documentMembers, "f").size(), documentMembers.size());
+  EXPECT_EQ(completion.ListedNames(), beginningWith(documentMembers, "f"));
+  s.Type("i");
+  EXPECT_EQ(completion.ListedNames(), beginningWith(documentMembers, "fi"));
   EXPECT_EQ(completion.SelectedName(), "Field");
+  // Backspace widens it again.
+  e.HandleKeyDown(Wex::VK_BACK, 0);
+  EXPECT_EQ(completion.ListedNames(), beginningWith(documentMembers, "f"));
+  s.Type("i");
+  EXPECT_EQ(completion.ListedNames(), beginningWith(documentMembers, "fi"));
   s.Type("(");
   EXPECT_FALSE(completion.IsListVisible());
   EXPECT_EQ(s.Chars(), "Document.Field(");
@@ -359,9 +375,15 @@ TEST(SourceEditor, CompletionOffersTheEnginesMembersAndAcceptsOnAnOpeningParenth
   s.Type("Rule.F");
   ASSERT_TRUE(completion.IsListVisible());
   EXPECT_EQ(completion.SelectedName(), "Fail");
+  const QStringList narrowed = completion.ListedNames();
   e.HandleKeyDown(Wex::VK_BACK, 0);
   EXPECT_TRUE(completion.IsListVisible());
+  EXPECT_GT(completion.ListedNames().size(), narrowed.size());
   e.HandleKeyDown(Wex::VK_BACK, 0);
+  EXPECT_FALSE(completion.IsListVisible());
+  // A letter no name goes on with closes the list.
+  e.HandleKeyDown(Wex::VK_RETURN, 0);
+  s.Type("Rule.Fq");
   EXPECT_FALSE(completion.IsListVisible());
   // VBScript sources are kept and shown, but nothing is offered in them.
   e.SetLanguage("VBScript");

@@ -11,6 +11,7 @@
 #include "ResourceLibrary.h"
 #include "TestSupport.h"
 #include "WexCommonDialogs.h"
+#include "WexStatusBar.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -140,6 +141,34 @@ TEST(MainFrameRules, OpeningAProjectSaysSoWhileTheEngineWorks) {
     EXPECT_EQ(watcher->statusTexts.front(), Qel::GetMessageText("ERR_SH_OPENING_PROJECT"));
     EXPECT_NE(GetMainFrame().GetMessageText(), Qel::GetMessageText("ERR_SH_OPENING_PROJECT"))
         << "the text outlived the opening";
+    ForgetRecentProjects(app);
+  }));
+  Qel::SetUserSettingsFile({});
+}
+
+// What the status bar said of a run in one project (an export's outcome, as the explorers leave it there) is gone once
+// another project opens, or the project closes: it told of work that is not in front of the user any more.
+TEST(MainFrameRules, AnotherProjectOpensWithoutTheLastOnesStatusText) {
+  UseFreshSettings();
+  const QString first = MakeProject("Claims");
+  const QString second = MakeProject("Invoices");
+  CStart start;
+  start.commandLine = "/Station:Admin";
+  EXPECT_TRUE(RunApp(start, [&](CLumoApp& app) {
+    CMainFrame& frame = GetMainFrame();
+    const Qel::CUnicodeString idle = frame.GetDefaultMessageText();
+    const Qel::CUnicodeString exported("3 documents of \"March\" exported to /tmp/Export");
+    frame.OpenProjectByPath(first);
+    frame.SetMessageText(exported);
+    ASSERT_EQ(frame.GetMessageText(), exported);
+    ASSERT_TRUE(frame.OpenProjectByPath(second));
+    EXPECT_EQ(frame.GetMessageText(), idle);
+    Wex::CStatusBar* bar = frame.GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetPaneText(bar->CommandToIndex(bar->GetMessagePaneId())), idle);
+    frame.SetMessageText(exported);
+    ASSERT_TRUE(frame.CloseProject());
+    EXPECT_EQ(frame.GetMessageText(), idle);
     ForgetRecentProjects(app);
   }));
   Qel::SetUserSettingsFile({});

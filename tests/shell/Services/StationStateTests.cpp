@@ -5,6 +5,8 @@
 #include "QelSystem.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -61,7 +63,14 @@ TEST_F(StationStateTest, CommandLineTable) {
       {"/Station:Validator DEINSTALL /Station:bogus", CStationState::CLA_Deinstall, ST_Validator, false, "", "", false},
       {"install /Station:Admin /Project:x", CStationState::CLA_Install, ST_Admin, false, "x", "", false},
       {"/Station:Admin /Project:p Install", CStationState::CLA_Install, ST_Admin, false, "p", "", false},
-      {"stray words /Unknown:1", CStationState::CLA_Run, ST_Unknown, true, "", "", false},
+      // Unknown switches are refused by the program's start before the state reads the words.
+      {"/Unknown:1 -h --foo", CStationState::CLA_Run, ST_Unknown, true, "", "", false},
+      // A bare path is the start project, as "/Project:" gives it.
+      {"/Station:Operator /data/a.qvproj /Batch:B", CStationState::CLA_Run, ST_Operator, false, "/data/a.qvproj", "B",
+       false},
+      {"/Project:/data/a.qvproj /data/b.qvproj", CStationState::CLA_Run, ST_Unknown, true, "/data/b.qvproj", "", false},
+      {"\"/data/My Projects/c.qvproj\" /ProhibitChangePath", CStationState::CLA_Run, ST_Unknown, true,
+       "/data/My Projects/c.qvproj", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -74,6 +83,44 @@ TEST_F(StationStateTest, CommandLineTable) {
     EXPECT_EQ(state.GetStartBatchName(), Qel::CUnicodeString(*c.project ? c.batch : ""));
     EXPECT_EQ(state.IsProhibitChangePath(), c.prohibit);
   }
+}
+
+// A word is a switch by its first character and a plain name; anything else names a project, a relative file
+// from the current folder.
+TEST(CommandWords, SwitchesKeywordsAndProjectPaths) {
+  const QString file = QvTest::NewTempDir() + "/Claims.qvproj";
+  {
+    QFile made(file);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+  }
+  struct Case {
+    QString word;
+    TCommandWordKind kind;
+  } cases[] = {
+      {"Install", CWK_Keyword},
+      {"deinstall", CWK_Keyword},
+      {"--version", CWK_Keyword},
+      {"/Station:Admin", CWK_Switch},
+      {"-station:Admin", CWK_Switch},
+      {"/ProhibitChangePath", CWK_Switch},
+      {"/Project:", CWK_Switch},
+      {"/Batch:\"March invoices\"", CWK_Switch},
+      {"-h", CWK_UnknownSwitch},
+      {"--foo", CWK_UnknownSwitch},
+      {"/Stationn:Admin", CWK_UnknownSwitch},
+      {"/Help", CWK_UnknownSwitch},
+      {file, CWK_ProjectPath},
+      {"/data/Claims.qvproj", CWK_ProjectPath},
+      {"/Claims.qvproj", CWK_ProjectPath},
+      {"Claims.qvproj", CWK_ProjectPath},
+      {"postgresql://server.example/quorvant/Claims", CWK_ProjectPath},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyCommandWord(c.word), c.kind) << c.word.toStdString();
+  EXPECT_EQ(BareProjectPath("Claims.qvproj").Q(), QDir::current().absoluteFilePath("Claims.qvproj"));
+  EXPECT_EQ(BareProjectPath("../x/./Claims.qvproj").Q(),
+            QDir::cleanPath(QDir::current().absoluteFilePath("../x/Claims.qvproj")));
+  EXPECT_EQ(BareProjectPath("postgresql://server.example/quorvant/Claims").Q(),
+            QString("postgresql://server.example/quorvant/Claims"));
 }
 
 // The menu entry's "/Project:%f" without a file is "/Project:": an empty switch leaves what the settings give, the

@@ -20,7 +20,7 @@ class ShellFolderTree : public testing::Test {
 protected:
   void SetUp() override {
     root = QvTest::NewTempDir() + "/tree";
-    for (const char* path : {"alpha/inner", "Beta", "gamma10/x", "gamma9", ".hidden"})
+    for (const char* path : {"alpha/inner", "Beta/.git", "gamma10/x", "gamma9", ".hidden"})
       ASSERT_TRUE(QDir(root).mkpath(path));
     QFile file(root + "/file.txt");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -56,12 +56,14 @@ TEST_F(ShellFolderTree, OpeningAFolderListsItsFoldersInTheFoldersOrder) {
   EXPECT_TRUE(HasExpander(top));
   EXPECT_EQ(tree.GetChildItem(top), nullptr) << "children come when the folder is opened";
   tree.Expand(top, Wex::TVE_EXPAND);
-  QStringList names = Children(top);
-  EXPECT_TRUE(names.removeOne(".hidden")) << "hidden folders are listed";
-  EXPECT_EQ(names, QStringList({"alpha", "Beta", "gamma9", "gamma10"})) << "files are not";
+  // Hidden folders are not listed, as in a file manager, nor are files; a folder that holds only hidden ones has
+  // nothing to open.
+  EXPECT_EQ(Children(top), QStringList({"alpha", "Beta", "gamma9", "gamma10"}));
   EXPECT_TRUE(HasExpander(Child(top, "alpha")));
   EXPECT_TRUE(HasExpander(Child(top, "gamma10")));
   EXPECT_FALSE(HasExpander(Child(top, "Beta")));
+  tree.Expand(Child(top, "Beta"), Wex::TVE_EXPAND);
+  EXPECT_EQ(Children(Child(top, "Beta")), QStringList());
   const WinShell::CFolderItem* alpha = tree.GetFolderItem(Child(top, "alpha"));
   ASSERT_NE(alpha, nullptr);
   EXPECT_EQ(alpha->GetDisplayName(SHGDN_FORPARSING).Q(), root + "/alpha");
@@ -152,7 +154,7 @@ TEST_F(ShellFolderTree, TheIconTimerMarksItemsAndStopsWhenDone) {
   tree.StartIconTimer(7, 0);
   EXPECT_EQ(tree.GetIconTimerId(), 7u);
   EXPECT_TRUE(QTest::qWaitFor([&] { return tree.GetIconTimerId() == 0; }));
-  EXPECT_EQ(asked.size(), 5) << "every listed item once";
+  EXPECT_EQ(asked.size(), 4) << "every listed item once (the hidden folder is not listed)";
   Wex::HTREEITEM alpha = Child(top, "alpha");
   EXPECT_FALSE(HasExpander(alpha)) << "a marked item loses its button";
   EXPECT_EQ(alpha->icon(0).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));

@@ -73,9 +73,9 @@ TEST_F(ShellFolderItems, ParsedChildrenAreBoundFoldersWithTheirNames) {
   EXPECT_EQ(b->GetAttributes(all), DWORD(SFGAO_FOLDER | SFGAO_FILESYSTEM)) << "b holds no folder";
   EXPECT_EQ(folder->ParseChild("e")->GetAttributes(all), DWORD(SFGAO_FOLDER | SFGAO_FILESYSTEM));
   EXPECT_EQ(a->GetAttributes(SFGAO_FOLDER), DWORD(SFGAO_FOLDER)) << "only what is asked for";
-  // A folder that holds only a hidden folder still has subfolders: the tree lists hidden folders.
+  // A folder that holds only a hidden folder has none to show: the tree lists no hidden folders.
   ASSERT_TRUE(QDir(root + "/a/b").removeRecursively());
-  EXPECT_EQ(a->GetAttributes(SFGAO_HASSUBFOLDER), DWORD(SFGAO_HASSUBFOLDER));
+  EXPECT_EQ(a->GetAttributes(SFGAO_HASSUBFOLDER), DWORD(0));
 }
 
 TEST_F(ShellFolderItems, NamesThatAreNoChildrenRaiseWithTheFoldersDescription) {

@@ -44,6 +44,9 @@
 #include <functional>
 #include <map>
 #include <set>
+#include "WexStatusBar.h"
+
+#include <QLayout>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -456,7 +459,24 @@ TEST_F(GroupVerification, TheFrameArrangesItsPanesByTheDefaultLayoutAndShowsThos
   // Its menu shows the key of each command that has one (Next Page PgDn, Magnifier F3) and no other.
   EXPECT_EQ(AppTest::MenuKeyMismatches(dialog.GetMenuBar(1).GetQMenuBar(), dialog).join('\n').toStdString(), "");
   const QString caption = Session().GetCurrentGroup()->GetCaption().Q();
-  EXPECT_EQ(dialog.GetWindowText().Q(), caption + " - " + Qel::GetMessageText("MSG_SH_GROUP_VERIFICATION").Q());
+  // The title names the group by what its characters were read as, never by the bare character.
+  EXPECT_EQ(dialog.GetWindowText().Q(), Qel::CMessage("MSG_SH_GROUP_VERIFICATION_TITLE", caption).Q());
+  EXPECT_FALSE(dialog.GetWindowText().Q().startsWith(caption + " - "));
+  // The status bar's three panes lie side by side inside the bar, a long text cut at its pane's edge.
+  {
+    Wex::CStatusBar& bar = dialog.GetStatusBarWindow();
+    bar.GetSafeHwnd()->layout()->activate();
+    ASSERT_EQ(bar.GetPaneCount(), 3);
+    bar.SetPaneText(1, QString(300, QLatin1Char('x')));
+    bar.GetSafeHwnd()->layout()->activate();
+    for (int i = 0; i < 3; ++i) {
+      const QRect pane = bar.GetPaneRect(i).Q();
+      EXPECT_LE(pane.right(), bar.GetSafeHwnd()->width()) << i;
+      if (i < 2) {
+        EXPECT_LT(pane.right(), bar.GetPaneRect(i + 1).Q().left()) << i;
+      }
+    }
+  }
   EXPECT_EQ(dialog.GetHeading().GetDisplayText().Q(),
             " " + Qel::GetMessageText("MSG_SH_RECOGNIZED_AS").Q() + " " + caption);
   // The context is switched on for group verification only, and off again through its command.

@@ -4,6 +4,7 @@
 
 #include "Dialogs/Common/BackgroundProcessDialog.h"
 
+#include "EngineTaskPages.h"
 #include "ImportTask.h"
 
 #include <QPushButton>
@@ -19,7 +20,7 @@ using ProcessTest::CProject;
 namespace {
 
 // A task whose state, counts and messages the test sets; it records what the dialog asks of it.
-class CScriptedTask : public IBackgroundTask {
+class CScriptedTask : public IBackgroundTask, public IStoredPageCount {
 public:
   bool IsValid() const override { return valid; }
   int GetState() const override { return state; }
@@ -38,6 +39,7 @@ public:
   int GetProgress() const override { return progress; }
   int GetDoneCount() const override { return done; }
   int GetLeftCount() const override { return left; }
+  int GetStoredPageCount() const override { return pages; }
 
   void Say(int type, const QString& text) {
     messages.push_back(
@@ -46,7 +48,7 @@ public:
 
   bool valid = true;
   int state = BTS_Running;
-  int progress = 0, done = 0, left = 0;
+  int progress = 0, done = 0, left = 0, pages = -1;
   bool failCancel = false;
   std::vector<Qel::CPtr<IBackgroundTaskMessage>> messages;
   mutable QStringList calls;
@@ -161,6 +163,46 @@ TEST_F(BackgroundProcessDialog, EndedNotAllShowsItsTextButIsNotCancelled) {
   task->state = BTS_EndedNotAll;
   Tick(*closing);
   EXPECT_FALSE(closing->IsWindow());
+}
+
+// "Not all of the pages were processed" is said when it is so: some work failed, or a cancel came between work done
+// (files, or pages of a long file, stored) and work left; not for a cancel before anything was stored or after all.
+// A task that stores pages has them counted in its progress.
+TEST_F(BackgroundProcessDialog, TheNotAllTextIsSaidOnlyWhenItIsSoAndStoredPagesAreCounted) {
+  struct CCase {
+    int state, done, left, pages;
+    bool said;
+  } cases[] = {
+      {BTS_Cancelled, 0, 1, -1, false}, {BTS_Cancelled, 0, 1, 0, false}, {BTS_Cancelled, 0, 1, 20, true},
+      {BTS_Cancelled, 3, 0, -1, false}, {BTS_Cancelled, 3, 7, -1, true}, {BTS_EndedNotAll, 5, 0, -1, true},
+      {BTS_Done, 5, 0, 30, false},
+  };
+  SetLeaveOn(true, true, true);
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << c.done << "/" << c.left << " " << c.pages);
+    task->state = BTS_Running;
+    task->done = c.done;
+    task->left = c.left + 1;
+    task->pages = c.pages < 0 ? -1 : std::max(0, c.pages - 1);
+    task->Say(BTM_Information, "begun");
+    auto dialog = std::make_unique<CBackgroundProcessDialog>(
+        Qel::CPtr<IBackgroundTask>(task.Get()), "Done %1, left %2, pages %3", "Import", "Starting", nullptr);
+    ASSERT_TRUE(dialog->IsWindow());
+    EXPECT_EQ(dialog->GetText().Q(),
+              c.pages < 0
+                  ? QString("Done %1, left %2, pages %3").arg(c.done).arg(c.left + 1)
+                  : QString("Done %1, left %2, pages %3").arg(c.done).arg(c.left + 1).arg(std::max(0, c.pages - 1)));
+    task->state = c.state;
+    task->left = c.left;
+    task->pages = c.pages;
+    Tick(*dialog);
+    ASSERT_TRUE(dialog->IsWindow());
+    dialog->ExpandDetails();
+    EXPECT_EQ(ListTexts(dialog->GetList()).contains(Qel::CMessage("MSG_SH_NOT_ALL_REQUIRED_PAGES_PROCESSED").Q()),
+              c.said);
+    dialog->DestroyWindow();
+    task->messages.clear();
+  }
 }
 
 TEST_F(BackgroundProcessDialog, OKWhileRunningDetachesTheTask) {

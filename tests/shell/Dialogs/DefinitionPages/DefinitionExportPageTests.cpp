@@ -136,6 +136,21 @@ TEST_F(DefinitionExportPage, WithoutACountingCriticalProfileApplyAsksFirst) {
   EXPECT_EQ(Names(invoice.Get()), (QStringList{"Errors", "Books"}));
 }
 
+// Profiles none of which is critical (as the sample's) saved as they were ask nothing: the user changed nothing to
+// confirm. A change asks.
+TEST_F(DefinitionExportPage, ProfilesWithoutACriticalOneSavedUnchangedAskNothing) {
+  Store(invoice.Get(), {ExportPageProfile("Invoices to CSV", false)});
+  CDocumentTemplateExportPage* page = Show({invoice.Get()});
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->Apply());
+  EXPECT_TRUE(Asked().isEmpty());
+  page->GetList().RenameProfile(0, "Books");
+  boxes.PushAnswer(Qel::IDOK);
+  EXPECT_TRUE(page->Apply());
+  EXPECT_EQ(Asked(), QStringList{Qel::GetMessageText("MSG_SH_TEMPLATE_HAS_NO_CRITICAL_EXPORT_PROFILE").Q()});
+  EXPECT_EQ(Names(invoice.Get()), (QStringList{"Books"}));
+}
+
 TEST_F(DefinitionExportPage, AnUnchangedApplyReplacesNothingAndSeveralDefinitionsGetNothing) {
   Store(invoice.Get(), {ExportPageProfile("Ledger", true), ExportPageProfile("Archive", false)});
   Store(letter.Get(), {ExportPageProfile("Letters", false)});

@@ -263,6 +263,17 @@ TEST_F(DocumentTemplateExportDialog, OkWithoutACountingCriticalProfileAsksFirst)
   EXPECT_FALSE(sheet->IsWindow() && sheet->GetSafeHwnd()->isVisible());
 }
 
+// The sample's definition has one profile, not critical: OK on its settings as they were asks nothing and closes.
+TEST_F(DocumentTemplateExportDialog, OkOnUnchangedProfilesWithoutACriticalOneAsksNothing) {
+  CExpDlgProject p;
+  p.Store({ExpDlgProfile("Invoices to CSV", false)});
+  auto sheet = OpenSheet(p);
+  Press(*sheet, Qel::IDOK);
+  EXPECT_TRUE(Asked().isEmpty());
+  EXPECT_FALSE(sheet->IsWindow() && sheet->GetSafeHwnd()->isVisible());
+  EXPECT_EQ(ExpDlgStoredNames(p.definition.Get()), (QStringList{"Invoices to CSV"}));
+}
+
 TEST_F(DocumentTemplateExportDialog, ApplyThenCancelKeepsOneUndoStepAndOkAfterApplyReplacesNothing) {
   CExpDlgProject p;
   p.Store({ExpDlgProfile("Ledger", true), ExpDlgProfile("Archive", false)});
@@ -726,8 +737,8 @@ TEST_F(ExportImageOptions, TheSettingsDialogRefusesATemplateLeavingItsFolderAndK
       EXPECT_EQ(Told()[0], c.parameter ? Qel::CMessage(c.key, Qel::CUnicodeString(c.parameter)).Q()
                                        : Qel::GetMessageText(c.key).Q());
     }
-    // A field of the definition names the files.
-    layout->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "<Batch>\\<Index:IBAN>");
+    // A field of the definition names the files; "/" typed between levels is stored as every reader knows it.
+    layout->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE, "<Batch>/<Index:IBAN>");
     auto* format = qobject_cast<QComboBox*>(dialog.GetDlgItem(CExportSettingsDialog::IDC_IMAGE_FORMAT));
     format->setCurrentIndex(format->findData(int(IFR_PdfA)));
     dialog.SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
@@ -1025,9 +1036,10 @@ TEST_F(FileNamingOptions, TagsAreAddedAfterTheTokenAtTheCaretAndDeletedWhole) {
   using Add = ExportSettings::CAddFileNamingTagDialog;
   for (const CCase& c : {CCase{"A<Batch>B", 3, Add::IDC_TIME, "A<Batch><Time>B", 14},        // inside a tag
                          CCase{"A<Batch>B", 8, Add::IDC_PROJECT, "A<Batch><Project>B", 17},  // just after it
-                         CCase{"AB", 1, Add::IDC_IMPORT_SUBFOLDER, "A<Import subfolder>\\B", 20},
+                         // Folders are separated as they are written here.
+                         CCase{"AB", 1, Add::IDC_IMPORT_SUBFOLDER, "A<Import subfolder>/B", 20},
                          CCase{"AB", 2, Add::IDC_REGISTRATION_PARAMETER, "AB<Registration parameter:>", 26},
-                         CCase{"AB", 0, Add::IDC_SUBFOLDER_SEPARATOR, "\\AB", 1}}) {
+                         CCase{"AB", 0, Add::IDC_SUBFOLDER_SEPARATOR, "/AB", 1}}) {
     SCOPED_TRACE(c.after);
     edit->setText(c.text);
     edit->setCursorPosition(c.caret);
@@ -1048,9 +1060,9 @@ TEST_F(FileNamingOptions, TagsAreAddedAfterTheTokenAtTheCaretAndDeletedWhole) {
     const char* after;
     bool enabled;
   };
-  for (const CDelete& d :
-       {CDelete{"A<Batch>B", 4, "AB", true}, CDelete{"A<Batch>B", 8, "AB", true}, CDelete{"x\\y", 2, "xy", true},
-        CDelete{"A<Batch>B", 9, "A<Batch>B", false}, CDelete{"A<Batch>B", 1, "A<Batch>B", false}}) {
+  for (const CDelete& d : {CDelete{"A<Batch>B", 4, "AB", true}, CDelete{"A<Batch>B", 8, "AB", true},
+                           CDelete{"x\\y", 2, "xy", true}, CDelete{"x/y", 2, "xy", true},
+                           CDelete{"A<Batch>B", 9, "A<Batch>B", false}, CDelete{"A<Batch>B", 1, "A<Batch>B", false}}) {
     SCOPED_TRACE(d.after);
     edit->setText(d.text);
     edit->setCursorPosition(d.caret);
@@ -1100,7 +1112,7 @@ TEST_F(FileNamingOptions, TheSettingsDialogsNamingButtonOpensTheTypedNameAndKeep
   Press(*layout, CDataExportUsingTemplateDialog::IDC_OPTIONS);
   ASSERT_EQ(answer.Shown(), 1);
   EXPECT_EQ(shown, "Scan_");
-  EXPECT_EQ(layout->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q(), "<Batch>\\Scan_<Index:IBAN>");
+  EXPECT_EQ(layout->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q(), "<Batch>/Scan_<Index:IBAN>");
   Press(settings, Qel::IDOK);
   const auto saved = Qel::CheckedCast<IFileExportOptions>(settings.GetOptions());
   EXPECT_EQ(saved->GetFileNaming()->GetTemplate().Q(), "<Batch>\\Scan_<Index:IBAN>");

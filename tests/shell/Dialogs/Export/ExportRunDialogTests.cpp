@@ -468,7 +468,7 @@ TEST_F(ExportRunDialogs, TheTemplateLayoutsDefaultWithItsBatchFolderIsAcceptedFo
   auto* named = dynamic_cast<CDataExportUsingTemplateDialog*>(dialog.GetLayoutDialog());
   ASSERT_TRUE(named);
   const QString shown = named->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q();
-  ASSERT_TRUE(shown.contains('\\')) << shown.toStdString();
+  ASSERT_TRUE(shown.contains('/') && !shown.contains('\\')) << shown.toStdString();
   named->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER, folder);
 
   bool viewed = false;
@@ -492,7 +492,8 @@ TEST_F(ExportRunDialogs, TheTemplateLayoutsDefaultWithItsBatchFolderIsAcceptedFo
   Press(dialog, Qel::IDOK);
   EXPECT_EQ(Told(), QStringList{});
   const auto result = Qel::CheckedCast<IFileExportOptions>(dialog.GetOptions());
-  EXPECT_EQ(result->GetFileNaming()->GetTemplate().Q(), shown);
+  // Stored with the separator every reader of the settings knows.
+  EXPECT_EQ(result->GetFileNaming()->GetTemplate().Q(), Export::StoredFileNameTemplate(shown));
 }
 
 // The quick export's destination: a name with a tag is a template even when a file of that name exists; an
@@ -523,6 +524,19 @@ TEST_F(ExportRunDialogs, TheQuickExportTakesTemplatesAndExistingFilesAndFlipsOnl
     EXPECT_EQ(dialog.GetOptions()->GetFileNaming()->GetTemplate().Q(), "<Batch>");
     EXPECT_TRUE(dialog.GetOptions()->GetFilePath().IsEmpty());
     EXPECT_EQ(dialog.GetOptions()->GetFolder().Q(), out);
+  }
+  {
+    // Folders in the name: shown with "/" as typed here, stored with the stored separator.
+    const Qel::CPtr<IFileExportOptions> nested = CreateDefaultExportOptions(ET_DataFile);
+    nested->GetFileNaming()->SetTemplate("<Batch>\\Data");
+    CFileExportDestinationDialog dialog(nullptr, nested.Get(), folder, nullptr, false);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    EXPECT_EQ(dialog.GetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME).Q(), "<Batch>/Data");
+    dialog.SetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER, out);
+    dialog.SetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME, "<Batch>/<Definition>");
+    Press(dialog, Qel::IDOK);
+    EXPECT_FALSE(dialog.IsWindow());
+    EXPECT_EQ(dialog.GetOptions()->GetFileNaming()->GetTemplate().Q(), "<Batch>\\<Definition>");
   }
   {
     CFileExportDestinationDialog dialog(nullptr, data.Get(), folder, nullptr, false);

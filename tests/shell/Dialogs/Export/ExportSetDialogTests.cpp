@@ -891,7 +891,7 @@ TEST_F(FileLayouts, TheLayoutSwitchAsksAndTheTemplateLayoutStartsFromTheOldOne) 
   ASSERT_EQ(dialog.GetLayoutDialog()->GetKind(), ETK_Template);
   EXPECT_EQ(named->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER).Q(), folder);
   EXPECT_EQ(named->GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q(),
-            Export::FileNameTag(Export::FNT_Batch) + "\\Scan");
+            Export::FileNameTag(Export::FNT_Batch) + "/Scan");
   EXPECT_EQ(dynamic_cast<CDataExportUsingTemplateDialog*>(named)->GetSelectedExistingFileAction(), EFA_AddSuffix);
 
   // From the template layout back to a fixed one: asked again; the hot folder from its default folder.
@@ -976,11 +976,12 @@ TEST_F(FileLayouts, EachLayoutRefusesWhatCannotNameItsFilesOnItsField) {
   for (int i = 0; i < actions->count(); ++i) offered << actions->itemData(i).toInt();
   EXPECT_EQ(offered, (QList<int>{EFA_Append, EFA_AddSuffix, EFA_Rewrite}));
   EXPECT_EQ(named.GetSelectedExistingFileAction(), EFA_Append);
-  // Started from defaults the template layout names files by batch and default name and writes over them.
+  // Started from defaults the template layout names files by batch and default name and writes over them; the
+  // batch's folder is shown as folders are written here ("<Batch>/Data"), and stored as every reader knows it.
   CDataExportUsingTemplateDialog fresh(images.Get(), target.Get(), true, 0, definition.Get());
   fresh.CreateChild(&host);
   EXPECT_EQ(fresh.GetDlgItemText(CDataExportUsingTemplateDialog::IDC_TEMPLATE).Q(),
-            Export::FileNameTag(Export::FNT_Batch) + "\\" + ExportSettings::DefaultLayoutPrefix(*images));
+            Export::FileNameTag(Export::FNT_Batch) + "/" + ExportSettings::DefaultLayoutPrefix(*images));
   EXPECT_EQ(fresh.GetSelectedExistingFileAction(), EFA_Rewrite);
 }
 

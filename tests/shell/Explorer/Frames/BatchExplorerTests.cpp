@@ -680,11 +680,15 @@ TEST(BatchExplorerWithoutScanner, TheScanCommandSaysSoAndEnds) {
 // ---- export
 
 // Answers the destination dialog of a quick export when it opens: the folder given (and the name, when one is
-// given), or Cancel for an empty folder. Notes the folder and the name the dialog offered first.
+// given), or Cancel for an empty folder; a dialog still open after OK (a question answered Cancel) is cancelled.
+// Notes the folder and the name the dialog offered first, how many messages were asked before it showed, and what
+// the folder box held after OK.
 class CFolderDialogAnswer {
 public:
-  explicit CFolderDialogAnswer(const QString& answer, const QString& name = {}) : m_answer(answer), m_name(name) {
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+  explicit CFolderDialogAnswer(const QString& answer, const QString& name = {},
+                               const QvTest::CScriptedMessages* messages = nullptr)
+      : m_answer(answer), m_name(name) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this, messages] {
       QWidget* modal = nullptr;
       for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == "IDD_SH_EXPORT_FILE_DESTINATION" && top->isVisible()) modal = top;
@@ -696,6 +700,7 @@ public:
       offered = QDir::cleanPath(dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER).Q());
       offeredExisted = QFileInfo(offered).isDir();
       offeredName = dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME).Q();
+      if (messages) askedBefore = int(messages->Records().size());
       if (m_answer.isEmpty()) {
         dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDCANCEL, Wex::BN_CLICKED), 0);
         return;
@@ -703,12 +708,21 @@ public:
       dialog->SetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER, m_answer);
       if (!m_name.isEmpty()) dialog->SetDlgItemText(CFileExportDestinationDialog::IDC_FILE_NAME, m_name);
       dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDOK, Wex::BN_CLICKED), 0);
+      if (!modal->isVisible()) {
+        confirmedFolder = QDir::cleanPath(
+            QDir::fromNativeSeparators(dialog->GetDlgItemText(CFileExportDestinationDialog::IDC_FOLDER).Q()));
+        return;
+      }
+      stayedOpen = true;
+      dialog->SendMessage(Wex::WM_COMMAND, Wex::MAKEWPARAM(Qel::IDCANCEL, Wex::BN_CLICKED), 0);
     });
     m_timer.start(10);
   }
   bool shown = false;
   bool offeredExisted = false;
-  QString offered, offeredName;
+  bool stayedOpen = false;
+  int askedBefore = -1;
+  QString offered, offeredName, confirmedFolder;
 
 private:
   QString m_answer, m_name;
@@ -758,14 +772,17 @@ TEST_F(BatchExplorerExport, ADataFileExportMakesTheMissingFolderBesideTheProject
   ASSERT_FALSE(QFileInfo::exists(folder));
   messages.Handler().PushAnswer(Qel::IDYES);
   {
-    CFolderDialogAnswer dialog(folder);
+    // The destination dialog comes first, in the folder that is not there yet; the question follows its OK.
+    CFolderDialogAnswer dialog(folder, {}, &messages);
     EXPECT_TRUE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_DATA_FILE));
     EXPECT_TRUE(dialog.shown);
-    EXPECT_EQ(dialog.offered, folder) << "the dialog starts in the folder agreed to";
+    EXPECT_EQ(dialog.offered, folder) << "the dialog starts in the export folder";
     EXPECT_FALSE(dialog.offeredExisted) << "made only once the destination is confirmed";
+    EXPECT_EQ(dialog.askedBefore, 0) << "nothing is asked before the destination is seen";
   }
   ASSERT_EQ(messages.Records().size(), 1u);
-  EXPECT_TRUE(messages.Records()[0].text.Q().contains(folder));
+  EXPECT_EQ(messages.Records()[0].text.Q(),
+            Qel::CError("MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST", {folder}).GetMessageText().Q());
   EXPECT_EQ(StatusText(), Qel::CMessage("MSG_SH_EXPORT_ENDED", "2", "2", QDir::toNativeSeparators(folder)).Q())
       << "the status bar says how many went where";
   const QStringList files = FilesBelow(folder);
@@ -806,39 +823,49 @@ TEST_F(BatchExplorerExport, TheFolderQuestionCancelsOrFallsBackToTheDocumentsFol
   OpenFrame();
   SelectInGrid(AllDocuments());
   const QString missing = ProjectFolder() + "/" + Qel::GetMessageText("MSG_SH_EXPORT_IMAGES_DEFAULT_FOLDER_NAME").Q();
+  const QString question =
+      Qel::CError("MSG_SH_DEFAULT_EXPORT_DATA_FOLDER_DOESNOT_EXIST", {missing}).GetMessageText().Q();
   // The tests' home is a folder of their own.
   const QString documents = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
   ASSERT_TRUE(QDir().mkpath(documents));
-  // Cancel: no dialog, nothing made, nothing kept.
-  messages.Handler().PushAnswer(Qel::IDCANCEL);
+  const qsizetype filesBefore = FilesBelow(documents).size();
+  // Cancel in the destination dialog: nothing asked, nothing made, nothing kept.
   {
-    CFolderDialogAnswer dialog({});
-    EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_IMAGES));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(dialog.shown);
-  }
-  EXPECT_FALSE(QFileInfo::exists(missing));
-  // Yes, then Cancel in the dialog where the folder is chosen: nothing was exported, so nothing is made.
-  messages.Handler().PushAnswer(Qel::IDYES);
-  {
-    CFolderDialogAnswer dialog({});
+    CFolderDialogAnswer dialog({}, {}, &messages);
     EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_IMAGES));
     EXPECT_TRUE(dialog.shown);
     EXPECT_EQ(dialog.offered, missing);
   }
+  EXPECT_TRUE(messages.Records().empty());
   EXPECT_FALSE(QFileInfo::exists(missing));
-  // No: the dialog offers the documents folder; cancelling the dialog keeps nothing.
-  messages.Handler().PushAnswer(Qel::IDNO);
+  // OK, then Cancel to the question: back in the dialog to choose again (here cancelled), nothing made.
+  messages.Handler().PushAnswer(Qel::IDCANCEL);
   {
-    CFolderDialogAnswer dialog({});
+    CFolderDialogAnswer dialog(missing, {}, &messages);
     EXPECT_FALSE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_IMAGES));
     EXPECT_TRUE(dialog.shown);
-    EXPECT_EQ(dialog.offered, documents);
+    EXPECT_EQ(dialog.askedBefore, 0);
+    EXPECT_TRUE(dialog.stayedOpen);
   }
+  ASSERT_EQ(messages.Records().size(), 1u);
+  EXPECT_EQ(messages.Records()[0].text.Q(), question);
   EXPECT_FALSE(QFileInfo::exists(missing));
   EXPECT_EQ(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_ImageFile)->GetFolder(),
             Qel::GetMessageText("MSG_SH_EXPORT_IMAGES_DEFAULT_FOLDER_NAME"));
   EXPECT_FALSE(Doc(0)->IsExported());
+  // No: the export goes into the documents folder, and the missing one is not made.
+  messages.Handler().PushAnswer(Qel::IDNO);
+  {
+    CFolderDialogAnswer dialog(missing, {}, &messages);
+    EXPECT_TRUE(frame->QuickExport(CBatchExplorerFrame::ID_EXPORT_IMAGES));
+    EXPECT_FALSE(dialog.stayedOpen);
+    EXPECT_EQ(dialog.confirmedFolder, documents);
+  }
+  ASSERT_EQ(messages.Records().size(), 2u);
+  EXPECT_EQ(messages.Records()[1].text.Q(), question);
+  EXPECT_FALSE(QFileInfo::exists(missing));
+  EXPECT_EQ(FilesBelow(documents).size(), filesBefore + 1) << FilesBelow(documents).join(", ").toStdString();
+  EXPECT_TRUE(Doc(0)->IsExported());
 }
 
 TEST_F(BatchExplorerExport, AnImageExportWritesTheSelectedDocumentsOnly) {
