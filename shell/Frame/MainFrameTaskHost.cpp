@@ -207,8 +207,23 @@ bool CMainFrame::CanLeaveCurrentGroup() {
 }
 
 bool CMainFrame::WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) {
+  // The server tells the station's ticket keeper of every task that comes to wait: the wait asks at once.
+  CServerSession* session = m_project ? m_project->GetServerSession() : nullptr;
+  std::shared_ptr<FormsController::Server::CServerLink> link =
+      session && session->GetConnection() ? FormsController::Server::GetConnectionLink(session->GetConnection())
+                                          : nullptr;
+  std::function<bool()> told;
+  if (link)
+    told = [link, seen = link->TaskWaitingNotes()]() mutable {
+      const uint64_t notes = link->TaskWaitingNotes();
+      return std::exchange(seen, notes) != notes;
+    };
   CWaitForTaskDlg dialog(
-      GetCurrentQueueName(), [this] { return m_tasks.ReceiveTask(false); }, [this] { RefreshServerLists(); });
+      GetCurrentQueueName(), [this] { return m_tasks.ReceiveTask(false); }, [this] { RefreshServerLists(); },
+      std::move(told),
+      [this] {
+        if (auto* queues = dynamic_cast<CServerQueuesFrameBase*>(GetWorkAreaWindow())) queues->PollServerChanges(true);
+      });
   const bool ok = dialog.DoModal(GetSafeHwnd()) == Qel::IDOK;
   task = dialog.m_task;
   return ok;
