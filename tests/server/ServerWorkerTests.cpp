@@ -23,11 +23,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace FormsController {
@@ -702,13 +704,23 @@ TEST_F(WorkerFlowInside, AWorkerKeepsItsTicketLiveWhileAPageTakesLongAndComplete
   EXPECT_EQ(worker.Terminate(), 0) << log.toStdString();
 }
 
-// The test above on a throw-away cluster of its own, as ctest's entry server/workers starts it.
+// The tests above on a throw-away cluster of their own, as ctest's entry server/workers starts them. Each test has a
+// time of its own (a worker's run on a loaded two-core machine takes a minute or two; five is far beyond), stretched
+// as the sanitized run stretches every entry's: no test fails for the time the others took. The entry's own limit
+// (tests/CMakeLists.txt) is the sum of them, a bound for a run that hangs between its tests.
 TEST(ServerWorkersCluster, TwoWorkersRecogniseAndExportABatchFlowInAThrowAwayCluster) {
   if (WorkersInside()) GTEST_SKIP() << "already inside the cluster";
+  const int scale = std::max(1, qEnvironmentVariableIntValue("QV_TEST_TIMEOUT_SCALE"));
+  const int caseMs = 300000 * scale;
+  int cases = 0;
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit.total_test_suite_count(); ++i)
+    if (std::string(unit.GetTestSuite(i)->name()) == "WorkerFlowInside")
+      cases = unit.GetTestSuite(i)->total_test_count();
   int exitCode = 0;
   QString out;
-  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("WorkerFlowInside.*"), 600000,
-                                     &exitCode, &out))
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("WorkerFlowInside.*"),
+                                     (cases + 1) * caseMs, &exitCode, &out, caseMs))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
