@@ -295,7 +295,10 @@ void CMainFrameTasks::WriteBackKeptValues(IEnterpriseTask* task) {
       const Qel::CPtr<FormsController::IDocumentNode> node =
           FindFieldNode(document->GetRootNode().Get(), kept->fieldId);
       const Qel::CPtr<FormsController::IFieldValue> value = node ? node->GetValue() : nullptr;
-      const Qel::CUnicodeString now = value ? value->GetText() : Qel::CUnicodeString();
+      // What the store holds now, read anew: the document's tree may still show what it read when the station held
+      // the task before, not what another station stored since.
+      const Qel::CPtr<FormsController::IFieldValue> stored = document->GetFieldValue(kept->fieldId);
+      const Qel::CUnicodeString now = stored ? stored->GetText() : Qel::CUnicodeString();
       if (!value || (now != kept->before && now != kept->text)) {
         // Another station changed the field meanwhile (or it is gone): its value stands, and the user is told.
         changed.push_back(*kept);

@@ -8,6 +8,8 @@
 #include "Explorer/Frames/QueuesExplorerFrame.h"
 #include "Explorer/Items/ServerListViews.h"
 #include "Explorer/Items/SuperGridView.h"
+#include "Explorer/Items/BatchItems.h"
+#include "Views/ObjectItem.h"
 #include "server/ServerWait.h"
 
 #include <QTest>
@@ -69,17 +71,6 @@ TEST_F(ServerInsideCurrentLists, ABatchAnotherStationMadeComesIntoTheSetUpStatio
     EXPECT_LE(CProjectExplorerFrame::GetBatchesPollInterval(), 3000);
     const Qel::CPtr<IProjectBatches> batches = list->GetBatches();
     const int before = batches->GetCount();
-    if (auto* storage = dynamic_cast<IStorageFile*>(batches.Get())) {
-      try {
-        printf("MARK %s\n", qPrintable(storage->GetChangeMark().Q()));
-      } catch (const Qel::CException& e) {
-        printf("ERR %s\n", qPrintable(e.GetMessageText().Q()));
-      }
-    }
-    printf("VIS %d %d %d\n", list->GetSafeHwnd()->isVisible(),
-           int(FormsController::Server::CServerWait::IsAnyUnderWay()),
-           Wex::CModalState::GetCurrentModalWindow() != nullptr);
-    fflush(stdout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetBatchesPollsAnswered() > 0; }, 30000));
 
     {
@@ -95,9 +86,11 @@ TEST_F(ServerInsideCurrentLists, ABatchAnotherStationMadeComesIntoTheSetUpStatio
     EXPECT_EQ(batches->GetAt(before)->GetName(), Qel::CUnicodeString("Tuesday"));
     CSuperGridView* grid = list->GetGrid();
     ASSERT_TRUE(grid);
-    bool listed = false;
-    for (int row = 0; row < grid->GetItemCount(); ++row) listed = listed || grid->GetItemText(row, 0) == "Tuesday";
-    EXPECT_TRUE(listed) << "the batch list shows no Tuesday";
+    // The list's row of the batch, and its name as the row shows it.
+    auto* row = dynamic_cast<CBatchListItem*>(CObjectItem::FindItemByObject(
+        CObjectItem::FromTreeItem(grid->GetRootItem()), batches->GetAt(before).Get(), false));
+    ASSERT_TRUE(row) << "the batch list shows no row of the new batch";
+    EXPECT_EQ(row->GetColumnText(0).Q(), QStringLiteral("Tuesday"));
     for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
   }));
 }
