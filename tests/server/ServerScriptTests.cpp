@@ -103,6 +103,13 @@ QStringList SchemaSteps(int last = std::numeric_limits<int>::max()) {
   return steps;
 }
 
+// The number of the schema's last step (steps need not follow one another without a gap).
+int LastSchemaStep() {
+  int last = 1;
+  for (const QString& step : SchemaSteps()) last = std::max(last, step.section(u'-', -1).chopped(4).toInt());
+  return last;
+}
+
 // What the server script needs of a checkout, copied into `root` (the script and the server's schema); without
 // `steps` the schema as it was before its later steps, as an earlier checkout made it; with `lastStep` the schema
 // up to that step.
@@ -599,7 +606,7 @@ TEST(ServerScript, AServerOfTheEleventhStepKeepsItsTicketsAndTasksAndNamesTheHol
   ASSERT_FALSE(CopyCheckout(parent.path()).isEmpty());
   const CRun upgrade = run({QStringLiteral("upgrade"), dir});
   ASSERT_EQ(upgrade.exitCode, 0) << upgrade.all.toStdString();
-  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("schema is at step %1").arg(SchemaSteps().size() + 1)))
+  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("schema is at step %1").arg(LastSchemaStep())))
       << upgrade.all.toStdString();
 
   auto admin = qvadmin();
