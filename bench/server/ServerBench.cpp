@@ -4,6 +4,8 @@
 #include "BenchReport.h"
 #include "EngineServer.h"
 #include "server/PgConnection.h"
+#include "server/ServerLink.h"
+#include "server/ServerProjectStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -281,6 +283,55 @@ void QueueViewRefresh100kVersus1kTasks(benchmark::State& state) {
 }
 BENCHMARK(QueueViewRefresh100kVersus1kTasks)->Unit(benchmark::kSecond)->Iterations(1);
 
+// A station waiting for a task, as the wait-for-task window waits: its ticket keeper listens for the server's note of
+// a task that came to wait, and the station asks its queue at the note (looking for one every 100 ms, as the window
+// does; its own asking every thirty seconds never comes into it here). Each round a task is made waiting on the
+// server (another session's insert) and the time until the station holds it is taken: the median of the rounds, with
+// their spread.
+void ServerWaitingStationTakesATaskItIsToldOf(benchmark::State& state) {
+  constexpr int kRounds = 9;
+  const QString project = ProjectWithTasks(0);
+  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
+  Qel::CPtr<IServerConnection> station = connections->CreateConnection();
+  station->SetAddress(
+      QStringLiteral("postgresql://localhost:%1/qvserver/%2").arg(qEnvironmentVariable("PGPORT"), project));
+  station->SetUserName("station");
+  station->SetPassword("station-pass");
+  station->SetClientType(2);
+  const Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
+  // Logged in with a ticket: a first take with nothing to take; then the keeper listens.
+  manager->ReceiveTask(nullptr, 400, 0);
+  Server::StartTicketKeeper(station.Get());
+  const std::shared_ptr<Server::CServerLink> link = Server::GetConnectionLink(station.Get());
+  QvBench::CInterleavedRatio wake;
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      uint64_t seen = link->TaskWaitingNotes();
+      QElapsedTimer clock;
+      clock.start();
+      Admin().Exec(
+          "INSERT INTO qv_tasks (project_id, stage, batch_ids) SELECT id, 400, '{1}' FROM qv_projects WHERE "
+          "name = $1",
+          {project});
+      Qel::CPtr<IEnterpriseTask> task;
+      while (!task && clock.elapsed() < 60000) {
+        // The first round, which is not counted, asks anyway after a while: the keeper may not listen yet.
+        if (link->TaskWaitingNotes() != seen || (round == 0 && clock.elapsed() > 5000)) {
+          seen = link->TaskWaitingNotes();
+          task = manager->ReceiveTask(nullptr, 400, 0);
+        } else {
+          QThread::msleep(100);
+        }
+      }
+      if (!task) throw std::runtime_error("the waiting station was told of no task within a minute");
+      if (round > 0) wake.AddRatio(double(clock.nsecsElapsed()) / 1e9);
+      manager->CompleteTask(task.Get());
+    }
+  }
+  wake.SetCounters(state, "wake_seconds");
+}
+BENCHMARK(ServerWaitingStationTakesATaskItIsToldOf)->Unit(benchmark::kSecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -339,6 +390,9 @@ int main(int argc, char** argv) {
   // Upper limit: refreshing the queues view of 100,000 tasks takes at most twice as long as of 1,000.
   reporter.PrintBound("QueueViewRefresh100kVersus1kTasks ratio", "QueueViewRefresh100kVersus1kTasks", "ratio", 2.0,
                       false);
+  // Upper limit: a waiting station holds a task two seconds at most after it came to wait.
+  reporter.PrintBound("ServerWaitingStationTakesATaskItIsToldOf seconds from waiting to taken",
+                      "ServerWaitingStationTakesATaskItIsToldOf", "wake_seconds", 2.0, false);
   benchmark::Shutdown();
   return 0;
 }

@@ -611,6 +611,20 @@ QString CSqlProjectStore::DocumentCountsMark(const std::vector<int64_t>& batchId
   return rows.join(u';');
 }
 
+QString CSqlProjectStore::BatchesMark() {
+  // Keys are never given again: a batch removed and another added change the sum even where the count stays.
+  QSqlQuery q = Exec(
+      "SELECT is_test, COUNT(*), COALESCE(MAX(id), 0), COALESCE(SUM(id), 0) FROM qv_batches GROUP BY is_test "
+      "ORDER BY is_test");
+  QStringList rows;
+  while (q.next()) {
+    QStringList row;
+    for (int c = 0; c < 4; ++c) row << QString::number(q.value(c).toLongLong());
+    rows << row.join(u' ');
+  }
+  return rows.join(u';');
+}
+
 std::optional<CFieldValueRow> CSqlProjectStore::GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) {
   QSqlQuery q = Exec(
       "SELECT text, value_type, valid, confidence, chars, variants FROM qv_field_values WHERE document_id = ? AND "

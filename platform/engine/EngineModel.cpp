@@ -594,6 +594,11 @@ void CProjectBatches::DeleteBatch(IBatch* batch) {
 
 Qel::CPtr<IBatch> CProjectBatches::FindBatchById(int64_t id) const { return Qel::CPtr<IBatch>(Find(id)); }
 
+Qel::CUnicodeString CProjectBatches::GetChangeMark() {
+  if (!m_context->IsOpen()) return {};
+  return m_context->Store().BatchesMark();
+}
+
 Qel::CUnicodeString CProjectBatches::GetDocumentCountsMark(const std::vector<int64_t>& batchIds) const {
   if (!m_context->IsOpen() || batchIds.empty()) return {};
   return m_context->Store().DocumentCountsMark(batchIds);

@@ -500,6 +500,7 @@ public:
   Qel::CPtr<IBatch> FindBatchById(int64_t id) const override;
   Qel::CUnicodeString GetDocumentCountsMark(const std::vector<int64_t>& batchIds) const override;
   void Refresh() override;
+  Qel::CUnicodeString GetChangeMark() override;
 
   void Load(const std::vector<CBatchRow>& rows);
   int IndexOf(const CBatch* batch) const;

@@ -521,6 +521,9 @@ class IStorageFile : public virtual Qel::IObject {
 public:
   // Takes in what other writers added to the store and lets go of what they removed; what is known stays.
   virtual void Refresh() = 0;
+  // A text that changes whenever members are added to the store or removed from it, whoever does it: one reading,
+  // which a list on screen asks now and then to learn whether it is still the store's.
+  virtual Qel::CUnicodeString GetChangeMark() = 0;
 };
 
 class IProjectBatches : public INotifySource<ICollectionNotifySink<IBatch>> {

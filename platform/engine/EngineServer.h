@@ -32,6 +32,10 @@ public:
   virtual bool OnStartWorkingOffline(Qel::IObject* connection) = 0;
   virtual void OnWorkingOfflineNotice(Qel::IObject* connection, const Qel::CUnicodeString& text) = 0;
   virtual void OnStartWorkingOnline(Qel::IObject* connection) = 0;
+  // The station's ticket keeper learned something while the station may be doing nothing: a task of the station's is
+  // no longer its own, or a task came to wait in a queue. The program looks at it at its next idle moment
+  // (IServerTaskManager::CheckTaskHeld, its wait for a task).
+  virtual void OnServerNotice(Qel::IObject* /*connection*/) {}
 };
 
 // Processing stages (`TProcessingStage`) that tasks of this program stand in.

@@ -388,6 +388,9 @@ public:
   // The batches' documents counted by state in one reading, as a text that changes whenever one of those counts
   // does (another station or process wrote them); empty for no batch.
   virtual QString DocumentCountsMark(const std::vector<int64_t>& batchIds) = 0;
+  // The batches of each kind (work, test, definition test) counted with their keys, as a text that changes whenever
+  // a batch is added or removed, whoever did it.
+  virtual QString BatchesMark() = 0;
   virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId = 0) = 0;
   virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
   // ---- the document's tree (DocumentTreeStore.cpp)
@@ -560,6 +563,7 @@ public:
   int CountDocumentsWith(int64_t batchId, const QString& column) override;
   int64_t SumOverDocuments(int64_t batchId, const QString& column) override;
   QString DocumentCountsMark(const std::vector<int64_t>& batchIds) override;
+  QString BatchesMark() override;
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) override;
   std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) override;
   int64_t FirstInstance(int64_t documentId, int64_t templateNodeId) override;

@@ -610,6 +610,10 @@
         <source>The task is no longer held by this station: its session on the server expired and the task went back to its queue.</source>
         <translation>The task is no longer held by this station: its session on the server expired and the task went back to its queue.</translation>
     </message>
+    <message id="ERR_EN_TASK_TAKEN_AWAY">
+        <source>The task is no longer held by this station: another station or the administrator took it.</source>
+        <translation>The task is no longer held by this station: another station or the administrator took it.</translation>
+    </message>
     <message id="MSG_EN_SERVER_REASON_CUT">
         <source>the connection to it was cut</source>
         <extracomment>completes a sentence about the processing server</extracomment>

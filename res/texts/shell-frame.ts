@@ -107,9 +107,9 @@ The last four end the program at once and need no display.</translation>
         <translation>https://www.orvyn.com/feedback/?lcid=%1&amp;version=%2&amp;build=%3&amp;edition=%4&amp;source=%5</translation>
     </message>
     <message id="MSG_SH_QUEUE_IS_EMPTY">
-        <source>The queue "%1" holds no task for you at the moment. The program checks it again every 30 seconds and opens the next task as soon as one arrives.</source>
+        <source>The queue "%1" holds no task for you at the moment. The program opens the next task as soon as the server tells of one, and checks the queue every 30 seconds besides.</source>
         <extracomment>%1: queue name</extracomment>
-        <translation>The queue "%1" holds no task for you at the moment. The program checks it again every 30 seconds and opens the next task as soon as one arrives.</translation>
+        <translation>The queue "%1" holds no task for you at the moment. The program opens the next task as soon as the server tells of one, and checks the queue every 30 seconds besides.</translation>
     </message>
     <message id="MSG_ABOUT_DIALOG">
         <source>Opening About Quorvant...</source>
@@ -245,6 +245,46 @@ The last four end the program at once and need no display.</translation>
         <source>Do not show this message again</source>
         <extracomment>check box</extracomment>
         <translation>Do not show this message again</translation>
+    </message>
+    <message id="MSG_SH_UNSTORED_VALUES">
+        <source>The server did not store these values of the task this station no longer holds:
+
+%1
+
+The station keeps them, and writes them into their fields when it holds the documents again, unless a field holds another value by then. Copy them to the clipboard?</source>
+        <extracomment>%1: one line a value (MSG_SH_UNSTORED_VALUE_LINE)</extracomment>
+        <translation>The server did not store these values of the task this station no longer holds:
+
+%1
+
+The station keeps them, and writes them into their fields when it holds the documents again, unless a field holds another value by then. Copy them to the clipboard?</translation>
+    </message>
+    <message id="MSG_SH_UNSTORED_VALUE_LINE">
+        <source>%1, %2: %3</source>
+        <extracomment>%1: the document, %2: the field, %3: the value</extracomment>
+        <translation>%1, %2: %3</translation>
+    </message>
+    <message id="MSG_SH_KEPT_VALUES_WRITTEN">
+        <source>The values this station kept of a task it lost were written into their fields:
+
+%1</source>
+        <extracomment>%1: one line a value (MSG_SH_UNSTORED_VALUE_LINE)</extracomment>
+        <translation>The values this station kept of a task it lost were written into their fields:
+
+%1</translation>
+    </message>
+    <message id="MSG_SH_KEPT_VALUES_CHANGED">
+        <source>These values this station kept of a task it lost were not written: their fields hold other values now, which stay.
+
+%1
+
+Copy them to the clipboard?</source>
+        <extracomment>%1: one line a value (MSG_SH_UNSTORED_VALUE_LINE)</extracomment>
+        <translation>These values this station kept of a task it lost were not written: their fields hold other values now, which stay.
+
+%1
+
+Copy them to the clipboard?</translation>
     </message>
     <message id="MSG_SH_AUTO_TASK_RECEIVE_CANCELED">
         <source>Automatic task receiving has been switched off.</source>

@@ -67,6 +67,7 @@ public:
   int StartVerificationTask(FormsController::IEnterpriseTask* task) override;
   bool EndVerificationSession() override;
   void DropUnstoredEdits() override;
+  std::vector<CUnstoredValue> GetUnstoredValues() override;
   // The verification run of the held task; null when none. The work area shows its panes, under the heading that
   // names the current group.
   CVerificationSession* GetVerificationSession() const { return m_verificationSession.get(); }

@@ -5,11 +5,14 @@
 #include "Dialogs/Server/ExceptionTaskDialogs.h"
 #include "Explorer/Frames/BatchExplorerFrame.h"
 #include "Explorer/Frames/DocumentFrame.h"
+#include "Explorer/Frames/QueuesExplorerFrame.h"
 #include "Explorer/Items/DocumentItems.h"
 #include "Frame/LumoApp.h"
 #include "Frame/MainFrame.h"
 #include "Frame/WaitForTaskDlg.h"
 #include "FrameBase/WorkAreaCtrl.h"
+#include "Verification/FieldVerificationView.h"
+#include "Verification/TextCuttingControl.h"
 #include "Verification/VerificationFrame.h"
 #include "Verification/VerificationWorkAreaCtrl.h"
 #include "QelFile.h"
@@ -18,6 +21,8 @@
 #include "Verification/VerificationDialog.h"
 #include "WexApp.h"
 #include "WexHtmlHelp.h"
+#include "server/ServerLink.h"
+#include "server/ServerProjectStore.h"
 
 #include <QUrl>
 
@@ -88,6 +93,40 @@ int CMainFrame::StartVerificationTask(FormsController::IEnterpriseTask* task) {
   GetTaskManager()->CompleteTask(task);
   RefreshServerLists();
   return CMainFrameTasks::NothingToDo;
+}
+
+std::vector<CUnstoredValue> CMainFrame::GetUnstoredValues() {
+  std::vector<CUnstoredValue> values;
+  if (auto* explorer = dynamic_cast<CBatchExplorerFrame*>(GetWorkAreaWindow()))
+    if (CDocumentFrame* pane = explorer->GetDocumentFrame())
+      if (std::optional<CUnstoredValue> typed = pane->GetUnstoredValue()) values.push_back(*typed);
+  if (m_verificationSession) {
+    for (CUnstoredValue& value : m_verificationSession->GetUnstoredValues()) values.push_back(std::move(value));
+    // The field the verifier is typing in, not handed to the run yet.
+    auto* frame = dynamic_cast<CVerificationFrame*>(GetWorkAreaWindow());
+    CFieldVerificationView* view = frame && frame->IsWindow() ? frame->GetFieldView() : nullptr;
+    CTextCuttingControl* field = view ? view->GetFieldWindow() : nullptr;
+    FormsController::IContextVerificationObject* object = field ? field->GetObject() : nullptr;
+    if (object && field->HasChanges() && field->GetText()) {
+      if (const Qel::CPtr<FormsController::IDocument> document = object->GetDocument()) {
+        std::erase_if(values, [&](const CUnstoredValue& v) {
+          return v.documentId == document->GetId() && v.fieldId == object->GetFieldId();
+        });
+        CUnstoredValue value;
+        value.documentId = document->GetId();
+        value.documentName = document->GetName();
+        value.fieldId = object->GetFieldId();
+        value.fieldName = object->GetFieldName();
+        value.text = field->GetText()->GetChars();
+        const Qel::CPtr<FormsController::IFieldValue> stored = document->GetFieldValue(value.fieldId);
+        value.before = stored ? stored->GetText() : Qel::CUnicodeString();
+        values.push_back(value);
+      }
+    }
+  }
+  const Qel::CUnicodeString project = GetWorkspace() ? GetWorkspace()->GetPath() : Qel::CUnicodeString();
+  for (CUnstoredValue& value : values) value.project = project;
+  return values;
 }
 
 void CMainFrame::DropUnstoredEdits() {
@@ -168,8 +207,23 @@ bool CMainFrame::CanLeaveCurrentGroup() {
 }
 
 bool CMainFrame::WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) {
+  // The server tells the station's ticket keeper of every task that comes to wait: the wait asks at once.
+  CServerSession* session = m_project ? m_project->GetServerSession() : nullptr;
+  std::shared_ptr<FormsController::Server::CServerLink> link =
+      session && session->GetConnection() ? FormsController::Server::GetConnectionLink(session->GetConnection())
+                                          : nullptr;
+  std::function<bool()> told;
+  if (link)
+    told = [link, seen = link->TaskWaitingNotes()]() mutable {
+      const uint64_t notes = link->TaskWaitingNotes();
+      return std::exchange(seen, notes) != notes;
+    };
   CWaitForTaskDlg dialog(
-      GetCurrentQueueName(), [this] { return m_tasks.ReceiveTask(false); }, [this] { RefreshServerLists(); });
+      GetCurrentQueueName(), [this] { return m_tasks.ReceiveTask(false); }, [this] { RefreshServerLists(); },
+      std::move(told),
+      [this] {
+        if (auto* queues = dynamic_cast<CServerQueuesFrameBase*>(GetWorkAreaWindow())) queues->PollServerChanges(true);
+      });
   const bool ok = dialog.DoModal(GetSafeHwnd()) == Qel::IDOK;
   task = dialog.m_task;
   return ok;

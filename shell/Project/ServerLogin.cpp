@@ -4,6 +4,8 @@
 #include "QelMessage.h"
 #include "QelTime.h"
 #include "Shared/Keyring.h"
+#include "WexApp.h"
+#include "server/ServerProjectStore.h"
 
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -224,6 +226,7 @@ void CServerSession::EndOpening(bool opened) {
   m_connection->SetWorkingOfflineCallback(this);
   m_online = true;
   m_statusText = Qel::GetMessageText("MSG_SH_WORKING_ONLINE");
+  FormsController::Server::StartTicketKeeper(m_connection.Get());
 }
 
 void CServerSession::RenewTicket(bool force) {
@@ -263,6 +266,7 @@ void CServerSession::Close() {
 bool CServerSession::OnStartWorkingOffline(Qel::IObject*) {
   m_online = false;
   m_statusText = Qel::GetMessageText("MSG_SH_WORKING_OFFLINE");
+  Wex::RequestIdleUpdate();
   return true;
 }
 
@@ -271,4 +275,8 @@ void CServerSession::OnWorkingOfflineNotice(Qel::IObject*, const Qel::CUnicodeSt
 void CServerSession::OnStartWorkingOnline(Qel::IObject*) {
   m_online = true;
   m_statusText = Qel::GetMessageText("MSG_SH_WORKING_ONLINE");
+  // The status bar shows it without waiting for the user's next step.
+  Wex::RequestIdleUpdate();
 }
+
+void CServerSession::OnServerNotice(Qel::IObject*) { Wex::RequestIdleUpdate(); }

@@ -67,7 +67,8 @@ public:
   // The same over a connection that exists already.
   void Connect(FormsController::IServerConnection* connection, const Qel::CUnicodeString& projectPath,
                const TEnterServerPassword& enterPassword);
-  // The project has opened (or failed to): the scope goes; on success the session follows the engine's reports.
+  // The project has opened (or failed to): the scope goes; on success the session follows the engine's reports, and
+  // the station's ticket is kept live from then on by the engine's keeper, whatever the station does.
   void EndOpening(bool opened);
   // Keeps the verifier station's ticket valid; see the rules inside. Raises ERR_SH_GET_TICKET_FAILED.
   void RenewTicket(bool force);
@@ -83,6 +84,7 @@ public:
   bool OnStartWorkingOffline(Qel::IObject* connection) override;
   void OnWorkingOfflineNotice(Qel::IObject* connection, const Qel::CUnicodeString& text) override;
   void OnStartWorkingOnline(Qel::IObject* connection) override;
+  void OnServerNotice(Qel::IObject* connection) override;
 
 private:
   int m_stationType;

@@ -1,14 +1,54 @@
 #include "Services/MainFrameTasks.h"
 
+#include "EngineDefinitions.h"
+#include "EngineDocumentTree.h"
 #include "EngineObjects.h"
 #include "Services/ServerListsQuiet.h"
 #include "QelMessage.h"
 #include "WexApp.h"
 #include "server/TaskReceiver.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <algorithm>
+
 using FormsController::IEnterpriseTask;
 
 namespace {
+
+// The node of the field in the document's tree (its first instance); null when the tree has none.
+Qel::CPtr<FormsController::IDocumentNode> FindFieldNode(FormsController::IDocumentNode* node, int64_t fieldId) {
+  if (!node) return nullptr;
+  const Qel::CPtr<FormsController::ITemplateNode> field = node->GetTemplateNode();
+  if (field && field->GetId() == fieldId && node->GetValue()) return Qel::CPtr<FormsController::IDocumentNode>(node);
+  for (const Qel::CPtr<FormsController::IDocumentNodes>& nodes : {node->GetInstances(), node->GetChildren()}) {
+    if (!nodes) continue;
+    for (int i = 0; i < nodes->GetCount(); ++i)
+      if (Qel::CPtr<FormsController::IDocumentNode> found = FindFieldNode(nodes->GetAt(i).Get(), fieldId)) return found;
+  }
+  return nullptr;
+}
+
+// One line a value: its document, its field and the text.
+QString ValueLines(const std::vector<CUnstoredValue>& values) {
+  QStringList lines;
+  for (const CUnstoredValue& value : values)
+    lines << Qel::GetMessageText("MSG_SH_UNSTORED_VALUE_LINE")
+                 .Q()
+                 .arg(value.documentName.Q(), value.fieldName.Q(), value.text.Q());
+  return lines.join(u'\n');
+}
+
+// Names the values in the message and copies them to the clipboard when the user wants.
+void OfferValues(const char* message, const std::vector<CUnstoredValue>& values) {
+  if (values.empty()) return;
+  const QString lines = ValueLines(values);
+  if (Qel::MessageBoxW(Qel::GetMessageText(message).Q().arg(lines), Qel::MB_YESNO | Qel::MB_ICONEXCLAMATION) ==
+      Qel::IDYES)
+    QGuiApplication::clipboard()->setText(lines);
+}
 
 // Server errors of a step that goes on regardless are shown and dropped.
 template <class F>
@@ -44,6 +84,8 @@ Qel::CPtr<IEnterpriseTask> CMainFrameTasks::ReceiveTask(bool reportErrors) {
 
 int CMainFrameTasks::OpenTask(IEnterpriseTask* task) {
   QEL_ASSERT(task);
+  // Before any window reads the documents: what the station kept of them is theirs again.
+  WriteBackKeptValues(task);
   if (task->GetStage() != FormsController::kStageVerification) {
     if (m_host.ShowTaskWorkArea(task)) return OpenedTask;
     // The station holds the task on the server: without a window for it nobody would hand it back.
@@ -178,17 +220,108 @@ void CMainFrameTasks::LetLostTaskGo() {
     manager->CheckTaskHeld(m_heldTask.Get());
     return;
   } catch (const Qel::CError& e) {
-    if (e.Key() != Qel::CUnicodeString("ERR_EN_TASK_LOST")) throw;
+    if (!IsTaskLostError(e)) throw;
     // Told once per task: the write or lock that met the loss first may have said so already.
     e.Warning();
   }
+  OnTaskLost();
+}
+
+void CMainFrameTasks::OnTaskLost() {
+  // Read before the windows that hold them go: nothing typed goes unsaid.
+  const std::vector<CUnstoredValue> values = m_host.GetUnstoredValues();
   m_host.DropUnstoredEdits();
-  if (!m_host.ShowEmptyWorkArea()) return;
+  if (!m_host.ShowEmptyWorkArea()) {
+    TellUnstoredValues(values);
+    return;
+  }
   m_host.EndVerificationSession();
   m_host.SetVerificationMode(0);
   m_heldTask = nullptr;
+  // Kept before the station goes on: the next task may be this one again, taken back.
+  TellUnstoredValues(values);
   m_host.RefreshServerLists();
   ShowServerWorkArea();
+}
+
+void CMainFrameTasks::TellUnstoredValues(const std::vector<CUnstoredValue>& values) {
+  // Each value is told once: a window that stays (and is let go again at the next idle pass) tells nothing twice.
+  std::vector<CUnstoredValue> fresh;
+  for (const CUnstoredValue& value : values) {
+    const auto same = [&](const CUnstoredValue& kept) {
+      return kept.project == value.project && kept.documentId == value.documentId && kept.fieldId == value.fieldId;
+    };
+    const auto known = std::find_if(m_keptValues.begin(), m_keptValues.end(), same);
+    if (known != m_keptValues.end() && known->text == value.text) continue;
+    // The last typing of a field is the one kept.
+    std::erase_if(m_keptValues, same);
+    m_keptValues.push_back(value);
+    fresh.push_back(value);
+  }
+  OfferValues("MSG_SH_UNSTORED_VALUES", fresh);
+}
+
+void CMainFrameTasks::WriteBackKeptValues(IEnterpriseTask* task) {
+  FormsController::IProject* workspace = m_host.GetWorkspace();
+  if (m_keptValues.empty() || !workspace || !task) return;
+  std::vector<Qel::CPtr<FormsController::IBatchItem>> items;
+  try {
+    items = task->GetBatchItems();
+  } catch (const Qel::CException&) {
+    // The task's own opening says why it cannot be read.
+    return;
+  }
+  const Qel::CUnicodeString project = workspace->GetPath();
+  // The task's documents by id: only those the task holds may be written.
+  const auto find = [&](int64_t id) -> Qel::CPtr<FormsController::IDocument> {
+    for (const Qel::CPtr<FormsController::IBatchItem>& item : items) {
+      const Qel::CPtr<FormsController::IBatch> batch = item ? item->GetBatch() : nullptr;
+      if (!batch) continue;
+      const Qel::CPtr<FormsController::IBatchDocuments> documents = batch->GetDocuments();
+      for (int i = 0; i < documents->GetCount(); ++i)
+        if (documents->GetAt(i)->GetId() == id && documents->GetAt(i)->GetTaskId() == task->GetId())
+          return documents->GetAt(i);
+    }
+    return nullptr;
+  };
+  std::vector<CUnstoredValue> written, changed;
+  for (auto kept = m_keptValues.begin(); kept != m_keptValues.end();) {
+    const Qel::CPtr<FormsController::IDocument> document = kept->project == project ? find(kept->documentId) : nullptr;
+    if (!document) {
+      ++kept;
+      continue;
+    }
+    try {
+      const Qel::CPtr<FormsController::IDocumentNode> node =
+          FindFieldNode(document->GetRootNode().Get(), kept->fieldId);
+      const Qel::CPtr<FormsController::IFieldValue> value = node ? node->GetValue() : nullptr;
+      // What the store holds now, read anew: the document's tree may still show what it read when the station held
+      // the task before, not what another station stored since.
+      const Qel::CPtr<FormsController::IFieldValue> stored = document->GetFieldValue(kept->fieldId);
+      const Qel::CUnicodeString now = stored ? stored->GetText() : Qel::CUnicodeString();
+      if (!value || (now != kept->before && now != kept->text)) {
+        // Another station changed the field meanwhile (or it is gone): its value stands, and the user is told.
+        changed.push_back(*kept);
+      } else {
+        if (now != kept->text) {
+          value->GetTextObject()->SetText(kept->text, 0, 0);
+          document->OnNodeChanged(node.Get());
+        }
+        written.push_back(*kept);
+      }
+    } catch (const Qel::CInternalError&) {
+      throw;
+    } catch (const Qel::CException& e) {
+      // Not written now (the server went again): kept for the next time the station holds the document.
+      e.Warning();
+      break;
+    }
+    kept = m_keptValues.erase(kept);
+  }
+  if (!written.empty())
+    Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_KEPT_VALUES_WRITTEN").Q().arg(ValueLines(written)),
+                     Qel::MB_OK | Qel::MB_ICONINFORMATION);
+  OfferValues("MSG_SH_KEPT_VALUES_CHANGED", changed);
 }
 
 void CMainFrameTasks::OnTaskCancelled() {
@@ -267,4 +400,9 @@ void CMainFrameTasks::EditExceptionTasks() {
       manager->SetExceptionTaskComment(workspace, tasks[i].Id, comments[i]);
   }
   m_host.RefreshServerLists();
+}
+
+bool IsTaskLostError(const Qel::CError& error) {
+  return error.Key() == Qel::CUnicodeString("ERR_EN_TASK_LOST") ||
+         error.Key() == Qel::CUnicodeString("ERR_EN_TASK_TAKEN_AWAY");
 }

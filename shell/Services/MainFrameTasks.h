@@ -8,6 +8,18 @@
 
 #include <vector>
 
+// A value typed or decided at the station that the server has not stored: the project (its path) and document (its
+// id and name) it belongs to, the field (id and name), the text, and the field's text as the station found it.
+struct CUnstoredValue {
+  Qel::CUnicodeString project;
+  int64_t documentId = -1;
+  Qel::CUnicodeString documentName;
+  int64_t fieldId = -1;
+  Qel::CUnicodeString fieldName;
+  Qel::CUnicodeString text;
+  Qel::CUnicodeString before;
+};
+
 class CMainFrameTasks {
 public:
   // What opening a task came to.
@@ -55,6 +67,9 @@ public:
     // The work area's open document goes without being stored: the task it belongs to is no longer the station's,
     // and the server takes nothing more of it.
     virtual void DropUnstoredEdits() {}
+    // What the work area holds that the server has not stored: the open document's typing, and the corrections of
+    // the verification run not saved yet. Asked before the windows of a lost task go.
+    virtual std::vector<CUnstoredValue> GetUnstoredValues() { return {}; }
   };
 
   // `firstQueueOnly`: the verifier station, and a verifier on the validator station, always take from the first
@@ -90,10 +105,18 @@ public:
   void OnVerificationSessionEnded();
   // The task explorer handed the held task over: the next work follows as after any task.
   void OnTaskHandedOver();
-  // The held task is no longer the station's (its ticket ran out while the server was away): the user is told once,
-  // and its window goes as after a hand-over instead of showing work the server will not take. Asks nothing of the
-  // server; run from the idle pass, outside any message's handling.
+  // The held task is no longer the station's (its ticket ran out while the server was away, or another station took
+  // it): the user is told once, and its window goes as after a hand-over instead of showing work the server will not
+  // take. Asks nothing of the server; run from the idle pass, outside any message's handling.
   void LetLostTaskGo();
+  // The same for a loss the server answered a step of the task with (`lost`, already told): what the server did not
+  // store is named and kept (TellUnstoredValues), and the task's window goes.
+  void OnTaskLost();
+  // Values of a task the station lost, kept for the user: named (and copied to the clipboard when the user wants),
+  // and written to their documents when the station holds them again (a task over their batch), unless the field
+  // holds another value by then.
+  void TellUnstoredValues(const std::vector<CUnstoredValue>& values);
+  const std::vector<CUnstoredValue>& GetKeptValues() const { return m_keptValues; }
   // The task explorer gave the held task back unprocessed: automatic receiving stops, as after any cancel.
   void OnTaskCancelled();
   void CancelTask();
@@ -105,6 +128,8 @@ public:
 
 private:
   Qel::CPtr<FormsController::IServerTaskManager> TaskManager();
+  // Writes the kept values of the task's documents, and tells what was written and what was not.
+  void WriteBackKeptValues(FormsController::IEnterpriseTask* task);
   // After a task was sent on or completed: the remembered queue, else the next task, else the queues.
   bool GoOnAfterTask();
 
@@ -114,4 +139,8 @@ private:
   int m_autoReceiveQueueStage = -1;
   int m_queueStage = -1;
   Qel::CPtr<FormsController::IEnterpriseTask> m_heldTask;
+  std::vector<CUnstoredValue> m_keptValues;
 };
+
+// Whether the error says that a task is no longer the station's (its ticket went, or another station took it).
+bool IsTaskLostError(const Qel::CError& error);

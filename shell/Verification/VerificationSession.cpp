@@ -3,9 +3,12 @@
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "Services/MainFrameTasks.h"
 #include "Services/VerificationSettingsAccess.h"
 #include "WexApp.h"
 #include "server/ServerLink.h"
+
+#include <algorithm>
 
 using namespace FormsController;
 
@@ -29,6 +32,7 @@ bool CVerificationSession::SetCurrentGroup(IVerificationGroup* group) {
   if (index < 0) Qel::GenerateInternalError("Verification\\VerificationSession", __LINE__);
   if (group != m_currentGroup.Get() && m_currentGroup && !m_callback->CanLeaveCurrentGroup()) return false;
   m_currentGroup = m_groups[size_t(index)];
+  if (std::find(m_shown.begin(), m_shown.end(), m_currentGroup) == m_shown.end()) m_shown.push_back(m_currentGroup);
   return true;
 }
 
@@ -71,6 +75,8 @@ bool CVerificationSession::GoToNeighbourGroup(bool next) {
     m_currentGroup = old;
     return true;
   }
+  if (m_currentGroup && std::find(m_shown.begin(), m_shown.end(), m_currentGroup) == m_shown.end())
+    m_shown.push_back(m_currentGroup);
   if (m_currentGroup.Get() != old.Get())
     m_callback->OnCurrentGroupChanged(GetVerificationGroupKind(m_currentGroup.Get()) != oldKind);
   return bool(m_currentGroup);
@@ -120,6 +126,7 @@ bool CVerificationSession::TakeNextPackage() {
     m_saveFailed = false;
   }
   m_groups.clear();
+  m_shown.clear();
   m_currentGroup = nullptr;
   m_groupSet = nullptr;
   DetachUndoStack();
@@ -165,9 +172,39 @@ void CVerificationSession::SaveResults() {
   if (m_package) m_package->Save();
 }
 
+std::vector<CUnstoredValue> CVerificationSession::GetUnstoredValues() const {
+  std::vector<CUnstoredValue> values;
+  if (!m_package || !m_package->HasUnsavedChanges()) return values;
+  for (const Qel::CPtr<IVerificationGroup>& group : m_shown) {
+    for (int i = 0; i < group->GetObjectCount(); ++i) {
+      IVerificationObject* object = group->GetObject(i);
+      const int state = object ? object->GetVerifyState() : FormsController::VS_Initial;
+      if (state != FormsController::VS_Corrected && state != FormsController::VS_Deleted) continue;
+      const Qel::CPtr<IDocument> document = object->GetDocument();
+      if (!document) continue;
+      // One value a field: a field's characters each carry the field's text as corrected.
+      std::erase_if(values, [&](const CUnstoredValue& v) {
+        return v.documentId == document->GetId() && v.fieldId == object->GetFieldId();
+      });
+      CUnstoredValue value;
+      value.documentId = document->GetId();
+      value.documentName = document->GetName();
+      value.fieldId = object->GetFieldId();
+      value.fieldName = object->GetFieldName();
+      value.text = object->GetText();
+      // What the project holds of the field: the package's corrections reach it only with its save.
+      const Qel::CPtr<IFieldValue> stored = document->GetFieldValue(value.fieldId);
+      value.before = stored ? stored->GetText() : Qel::CUnicodeString();
+      values.push_back(value);
+    }
+  }
+  return values;
+}
+
 void CVerificationSession::Close() {
   DetachUndoStack();
   m_currentGroup = nullptr;
+  m_shown.clear();
   m_groups.clear();
   m_groupSet = nullptr;
   m_package = nullptr;

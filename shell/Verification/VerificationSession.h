@@ -8,6 +8,8 @@
 
 #include <vector>
 
+struct CUnstoredValue;
+
 // Which view a group needs.
 enum TVerificationGroupKind { VGK_Field = 0, VGK_Group = 1, VGK_None = 2 };
 TVerificationGroupKind GetVerificationGroupKind(FormsController::IVerificationGroup* group);
@@ -55,6 +57,8 @@ public:
   bool HasFailed() const { return m_failed || m_saveFailed; }
   // Completes the current group set and saves the current package.
   void SaveResults();
+  // The corrections of the package at hand not saved yet, one value a field (the project's path left empty).
+  std::vector<CUnstoredValue> GetUnstoredValues() const;
   // Releases everything without saving.
   void Close();
 
@@ -67,6 +71,9 @@ private:
   Qel::CPtr<FormsController::IVerificationPackage> m_package;
   Qel::CPtr<FormsController::IVerificationGroupSet> m_groupSet;
   std::vector<Qel::CPtr<FormsController::IVerificationGroup>> m_groups;
+  // Every group of the package at hand the run has shown, those of group sets it left behind too: their decisions
+  // wait for the package's save.
+  std::vector<Qel::CPtr<FormsController::IVerificationGroup>> m_shown;
   Qel::CPtr<FormsController::IVerificationGroup> m_currentGroup;
   Qel::CPtr<FormsController::IUndoStack> m_undoStack;
   IVerificationSessionCallback* m_callback;

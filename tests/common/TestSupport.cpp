@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QDir>
@@ -76,7 +77,7 @@ int FreePort() {
 QString ChildResultOutput(const QString& tag);
 
 bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter, int timeoutMs, int* exitCode,
-                           QString* output) {
+                           QString* output, int caseTimeoutMs) {
   const QString tool = QStandardPaths::findExecutable(QStringLiteral("pg_virtualenv"));
   if (tool.isEmpty()) return false;
   QProcess child;
@@ -121,7 +122,33 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
   child.setChildProcessModifier([] { ::setpgid(0, 0); });
   child.start(keyring, {tool, QStringLiteral("-t"), QCoreApplication::applicationFilePath(),
                         QStringLiteral("--gtest_filter=") + filter});
-  const bool finished = child.waitForFinished(timeoutMs);
+  // The output is read as it comes: each test's start ("[ RUN      ]") starts its own clock.
+  QByteArray seen;
+  QString overran;
+  bool finished = false;
+  {
+    QElapsedTimer whole, current;
+    whole.start();
+    current.start();
+    QString running;
+    qsizetype scanned = 0;
+    while (!(finished = child.waitForFinished(200))) {
+      if (child.state() == QProcess::NotRunning) break;
+      seen += child.readAll();
+      for (qsizetype at; (at = seen.indexOf("[ RUN      ] ", scanned)) >= 0;) {
+        const qsizetype end = seen.indexOf('\n', at);
+        if (end < 0) break;
+        running = QString::fromLocal8Bit(seen.mid(at + 13, end - at - 13)).trimmed();
+        current.start();
+        scanned = end;
+      }
+      if (whole.elapsed() > timeoutMs) break;
+      if (caseTimeoutMs > 0 && !running.isEmpty() && current.elapsed() > caseTimeoutMs) {
+        overran = QStringLiteral("%1 ran past its own %2 s").arg(running).arg(caseTimeoutMs / 1000);
+        break;
+      }
+    }
+  }
   if (!finished && child.processId() > 0) {
     const pid_t group = pid_t(child.processId());
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
@@ -136,7 +163,9 @@ bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter,
       child.waitForFinished(5000);
     }
   }
-  *output = QString::fromLocal8Bit(child.readAll());
+  seen += child.readAll();
+  *output = QString::fromLocal8Bit(seen);
+  if (!overran.isEmpty()) *output += u'\n' + overran + u'\n';
   *exitCode = finished ? child.exitCode() : -1;
   return true;
 }

@@ -41,9 +41,11 @@ QByteArray& ResultOutput();
 // Runs this test binary again, with the given gtest filter and `insideVariable` set, inside a PostgreSQL cluster
 // that pg_virtualenv makes for that run only: its own folder and a free loopback port, so that test binaries
 // running side by side never meet each other's cluster. Gives the child's exit code and merged output; skips
-// (returns false) when pg_virtualenv is missing.
+// (returns false) when pg_virtualenv is missing. With `caseTimeoutMs` each test of the run has that long of its own
+// (the clock starts again with each test), and the run ends as one past its time when one takes longer, naming it;
+// `timeoutMs` bounds the whole run besides.
 bool RunInThrowAwayCluster(const QString& insideVariable, const QString& filter, int timeoutMs, int* exitCode,
-                           QString* output);
+                           QString* output, int caseTimeoutMs = 0);
 
 // The tests a gtest run's output lists as skipped, each once.
 QStringList SkippedTests(const QString& output);

@@ -156,7 +156,9 @@ protected:
     Qel::CSetup<int>("Shell\\Options\\AutoTaskReceive", "LastQueueForAutoTaskReceive", -1).Set(storedQueue);
     SaveServerCredentials(serverName, user, QString::fromLatin1(user) + "-pass");
     AppTest::CStart start;
-    start.commandLine = station == ST_Verificator ? "/Station:Verificator" : "/Station:Validator";
+    start.commandLine = station == ST_Verificator ? "/Station:Verificator"
+                        : station == ST_Setup     ? "/Station:Setup"
+                                                  : "/Station:Validator";
     start.waitForTask = wait;
     return AppTest::RunApp(
         start,

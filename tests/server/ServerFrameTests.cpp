@@ -216,10 +216,13 @@ TEST_F(ServerInsideMainWindow, WorkHeldElsewhereIsAskedForABoundedNumberOfTimes)
                {name});
   // A request for a task renews the asking station's ticket once its lifetime has run down a little. Each renewal
   // here leaves the ticket half its lifetime, so that every request renews it once: the server counts the requests.
+  // The station's ticket keeper renews the ticket on a session of its own (the one that listens for waiting tasks),
+  // whatever the station asks: its renewals are no requests and are not counted.
   Admin().ExecScript(
       "CREATE TABLE IF NOT EXISTS test_renewals (user_name name);"
       "CREATE OR REPLACE FUNCTION test_count_renewal() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ "
-      "BEGIN INSERT INTO test_renewals VALUES (NEW.user_name); NEW.expires := now() + interval '300 seconds'; "
+      "BEGIN IF NOT 'qv_task_waiting' = ANY (ARRAY(SELECT pg_listening_channels())) THEN "
+      "INSERT INTO test_renewals VALUES (NEW.user_name); END IF; NEW.expires := now() + interval '300 seconds'; "
       "RETURN NEW; END $$;"
       "DROP TRIGGER IF EXISTS test_count_renewal ON qv_tickets;"
       "CREATE TRIGGER test_count_renewal BEFORE UPDATE ON qv_tickets FOR EACH ROW EXECUTE FUNCTION "

@@ -32,6 +32,8 @@
 #include "EngineDocumentTree.h"
 #include "FrameBase/MainFrameBars.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QElapsedTimer>
@@ -40,19 +42,24 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 #include <QTest>
 
 namespace QvServerTest {
-// The run's cluster stopped as a crash stops it, and started again; empty when done, else why not.
+// The run's cluster stopped as a crash stops it, and started again; empty when done, else why not. Started as
+// scripts/server starts it (the tickets of before resumed), or as the machine's service manager would, leaving that
+// to the first program connection.
 QString StopServer();
 QString StartServer();
+QString StartServerUnresumed();
 }  // namespace QvServerTest
 
 namespace QV_FILE_NS {
 
 using namespace FormsController;
+using QvServerFrameTest::Inside;
 using QvServerFrameTest::ServerInsideTaskExplorer;
 using QvServerTest::Admin;
 
@@ -265,9 +272,11 @@ TEST_F(ServerInsideOutage, AValidatorsTypingLeftForTheNextFieldInTheOutageIsWrit
   }));
 }
 
-// The server stays away longer than the station's ticket lives: back, it has given the task to its queue again.
-// The station says so once, lets the task's window go instead of showing typing as kept that the server refused,
-// and whatever task it shows afterwards is one the server says it holds: the documents open, no refusal follows.
+// The station's ticket ran out while the server was away (made so here: the server's own resumption of tickets
+// would give it back): back, the server has given the task to its queue again. The station says so once, names the
+// typing the server refused and keeps it, lets the task's window go instead of showing that typing as kept, and
+// whatever task it shows afterwards is one the server says it holds: the documents open, no refusal follows. The task
+// it takes next is this one again, which waits in its queue: the kept name is written into its field then.
 TEST_F(ServerInsideOutage, AValidatorWhoseTaskExpiredInTheOutageLetsItGoAndHoldsWhatItShowsNext) {
   CreateTask(500, {0, 1, 2});
   Qel::CScriptedMessageHandler messages;
@@ -294,7 +303,9 @@ TEST_F(ServerInsideOutage, AValidatorWhoseTaskExpiredInTheOutageLetsItGoAndHolds
     QStringList shown;
     for (const auto& record : messages.Records()) shown << record.text.Q();
     EXPECT_EQ(shown.count(Qel::GetMessageText("ERR_EN_TASK_LOST").Q()), 1) << shown.join(" | ").toStdString();
-    EXPECT_EQ(Stored("Claim 1", nameId), "(none)") << "nobody held the task: the typing was not written";
+    const QString line = Qel::GetMessageText("MSG_SH_UNSTORED_VALUE_LINE").Q().arg("Claim 1", "Name", "Anna");
+    EXPECT_EQ(shown.count(Qel::GetMessageText("MSG_SH_UNSTORED_VALUES").Q().arg(line)), 1)
+        << shown.join(" | ").toStdString();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull()) << "the lost task's window stays";
 
@@ -303,6 +314,9 @@ TEST_F(ServerInsideOutage, AValidatorWhoseTaskExpiredInTheOutageLetsItGoAndHolds
     if (next) {
       EXPECT_NE(Held(frame), -1);
       EXPECT_EQ(Tasks(), QStringList{"500 held"});
+      EXPECT_EQ(Stored("Claim 1", nameId), "Anna") << "the kept typing was not written when the task came back";
+      EXPECT_EQ(shown.count(Qel::GetMessageText("MSG_SH_KEPT_VALUES_WRITTEN").Q().arg(line)), 1)
+          << shown.join(" | ").toStdString();
       messages.Clear();
       next->SwitchPagesView(false);
       next->SetActiveView(next->GetThumbnailView()->GetSafeHwnd());
@@ -312,6 +326,7 @@ TEST_F(ServerInsideOutage, AValidatorWhoseTaskExpiredInTheOutageLetsItGoAndHolds
       for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
     } else {
       EXPECT_EQ(Held(frame), -1);
+      EXPECT_EQ(Stored("Claim 1", nameId), "(none)") << "nobody held the task: the typing was not written";
     }
   }));
 }
@@ -531,12 +546,13 @@ TEST_F(ServerInsideOutage, EachOutageIsToldOnceInTheProgramsWordsAndTheStatusBar
 }
 
 // The server answers the station's reads of the documents slowly: a set-up connection holds their table until the
-// station's read has waited longer than the station waits before it runs events (a fifth of a second).
+// station's read has waited longer than the station waits before it runs events (a fifth of a second), and until
+// `until` holds when one is given (what the test waits to see happen during the wait), whatever the machine's pace.
 class ServerInsideSlowServer : public ServerInsideOutage {
 protected:
   class CSlowDocuments {
   public:
-    explicit CSlowDocuments(const QString& projectName) {
+    explicit CSlowDocuments(const QString& projectName, std::function<bool()> until = {}) {
       QString message;
       const bool connected = m_holder.Connect({QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
                                                QStringLiteral("qvserver"), qEnvironmentVariable("PGUSER"),
@@ -550,18 +566,19 @@ protected:
                         .arg(project)
                         .toUtf8()
                         .constData());
-      m_release = std::thread([this] {
+      m_release = std::thread([this, until = std::move(until)] {
         QElapsedTimer bound;
         bound.start();
-        // The UI thread may run no events meanwhile: the table goes free from here.
-        while (bound.elapsed() < 30000) {
-          const auto waiting = m_holder.Exec(
-              "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
-              "clock_timestamp() - query_start > interval '400 milliseconds'");
-          if (waiting.Int(0, 0) > 0) {
-            m_waitedOn = true;
-            break;
+        // The UI thread may run no events meanwhile: the table goes free from here. The bound is far beyond any
+        // machine's pace (the station's own answer time); past it the test fails on what did not happen.
+        while (bound.elapsed() < 50000) {
+          if (!m_waitedOn) {
+            const auto waiting = m_holder.Exec(
+                "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                "clock_timestamp() - query_start > interval '400 milliseconds'");
+            m_waitedOn = waiting.Int(0, 0) > 0;
           }
+          if (m_waitedOn && (!until || until())) break;
           QThread::msleep(10);
         }
         m_holder.Exec("ROLLBACK");
@@ -635,7 +652,9 @@ TEST_F(ServerInsideSlowServer, WhatAPaintCouldNotReadDuringAWaitIsPaintedAfterIt
     // The paints of the view during the wait, and the region those after it covered.
     struct CPaints : QObject {
       enum { Before, During, After } phase = Before;
-      int before = 0, during = 0;
+      int before = 0;
+      // Read by the thread that holds the server's table until the view painted.
+      std::atomic<int> during = 0;
       QRegion after;
       bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Paint) return false;
@@ -653,13 +672,15 @@ TEST_F(ServerInsideSlowServer, WhatAPaintCouldNotReadDuringAWaitIsPaintedAfterIt
       Wex::RunIdleUpdate();
       quiet = paints.before == painted ? quiet + 1 : 0;
     }
-    CSlowDocuments slow(name);
+    // The table stays held until the view painted during the wait, however long the loaded machine takes to get
+    // there: the test sees what happens during a wait, not a race with the machine's pace.
+    CSlowDocuments slow(name, [&] { return paints.during.load() > 0; });
     view->GetSafeHwnd()->update();
     paints.phase = CPaints::During;
     EXPECT_EQ(first->GetTaskId(), task);
     paints.phase = CPaints::After;
     EXPECT_TRUE(slow.WaitedOn()) << "the read waited for the server";
-    EXPECT_GE(paints.during, 1) << "the window painted while the station waited";
+    EXPECT_GE(paints.during.load(), 1) << "the window painted while the station waited";
     const QRect whole = view->GetSafeHwnd()->rect();
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints.after.contains(whole); }, 10000))
         << "the whole view painted again after the wait";
@@ -711,6 +732,267 @@ TEST_F(ServerInsideSlowServer, ATaskLostWhileAMenuWaitsForTheServerLetsItsWindow
     QStringList shown;
     for (const auto& record : messages.Records()) shown << record.text.Q();
     EXPECT_EQ(shown.count(Qel::GetMessageText("ERR_EN_TASK_LOST").Q()), 1) << shown.join(" | ").toStdString();
+  }));
+}
+
+// ---- A station holds its work
+
+// The claims of Monday on a server whose tickets live twenty seconds: a station's calls alone would let its ticket
+// run out within a minute of reading.
+class HeldWorkInside : public ServerInsideOutage {
+protected:
+  void SetUp() override {
+    ServerInsideOutage::SetUp();
+    if (IsSkipped()) return;
+    Admin().Exec("UPDATE qv_settings SET value = 20 WHERE name = 'ticket_seconds'");
+  }
+  void TearDown() override {
+    if (Inside()) Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
+    ServerInsideOutage::TearDown();
+  }
+  // How many values the server keeps of the claim's field: one, once a correction is stored.
+  qint64 StoredValues(const QString& claim, int64_t fieldId) {
+    const QString schema = QStringLiteral("qv_project_%1")
+                               .arg(Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0));
+    return Admin()
+        .Exec(QStringLiteral("SELECT count(*) FROM %1.qv_field_values v JOIN %1.qv_documents d ON d.id = v.document_id "
+                             "WHERE d.name = $1 AND v.field_id = $2")
+                  .arg(schema)
+                  .toUtf8()
+                  .constData(),
+              {claim, QString::number(fieldId)})
+        .Int(0, 0);
+  }
+  // The user's tickets that the server counts live for some seconds yet.
+  static qint64 LiveTickets(const char* user, int seconds) {
+    return Admin()
+        .Exec("SELECT count(*) FROM qv_tickets WHERE user_name = $1 AND expires > now() + make_interval(secs => $2)",
+              {QString::fromLatin1(user), QString::number(seconds)})
+        .Int(0, 0);
+  }
+  // Goes on to the next claim, which stores what was typed into the first, as a person goes on.
+  static void GoOn(CMainFrame& frame, CTaskExplorerFrame* explorer) {
+    explorer->SendMessage(Wex::WM_COMMAND, CBatchExplorerFrame::ID_NEXT_DOCUMENT);
+    Meet(frame);
+  }
+};
+
+// The validator types a name and then reads on for a minute, three times as long as a ticket lives, touching
+// nothing: the station's keeper holds the ticket, and going on stores the name, once, in the task the station still
+// holds.
+TEST_F(HeldWorkInside, AValidatorIdleForThreeTicketLivesStoresItsCorrectionOnceInItsTask) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const qint64 task = Held(frame);
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
+    // A person reading: the station's events run, nobody clicks. The wait is the test: a ticket's life three times.
+    QTest::qWait(60000);
+    EXPECT_EQ(Tasks(), QStringList{"500 held"});
+    EXPECT_GE(LiveTickets("vico", 5), 1) << "the ticket ran out while the station sat idle";
+    GoOn(frame, explorer);
+    EXPECT_EQ(Stored("Claim 1", nameId), "Anna");
+    EXPECT_EQ(StoredValues("Claim 1", nameId), 1);
+    EXPECT_EQ(Held(frame), task);
+    EXPECT_EQ(Tasks(), QStringList{"500 held"});
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
+// The server stops under a validator who has typed a name, for a minute, three times as long as a ticket lives.
+// Nobody clicks: the station says by itself that it works offline (once), and that it is online again once the server
+// is back; the time the server was stopped was no station's, so the ticket still holds the task, and going on stores
+// the name once.
+TEST_F(HeldWorkInside, AValidatorsTaskAndTypingOutlastAMinuteWithoutTheServerAndItComesBackWithoutAClick) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const qint64 task = Held(frame);
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
+    CDocumentFrame* pane = explorer->GetDocumentFrame();
+    EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
+    // The keeper has renewed the ticket since it was taken: the server knows the station was there a moment ago.
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return LiveTickets("vico", 18) >= 1; }, 30000));
+
+    Stop();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ConnectionPane(frame) == Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"); }, 30000))
+        << "the station did not see the server go";
+    QTest::qWait(60000);
+    // Started again as after a crash: the station's keeper is the first to reach it.
+    ASSERT_EQ(QvServerTest::StartServerUnresumed(), QString());
+    stopped = false;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ConnectionPane(frame) == Qel::GetMessageText("MSG_SH_WORKING_ONLINE"); }, 30000))
+        << "the station did not come back by itself";
+    EXPECT_TRUE(QvTest::WaitUntil([&] { return LiveTickets("vico", 5) >= 1; }, 30000))
+        << "the ticket did not outlast the outage";
+    EXPECT_EQ(Tasks(), QStringList{"500 held"});
+    EXPECT_TRUE(pane->IsDocumentModified()) << "the typing is kept";
+    // The outage is said once at most, in the program's words (the station's own look at its windows met it).
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_LE(shown.size(), 1) << shown.join(" | ").toStdString();
+    for (const QString& text : shown)
+      EXPECT_TRUE(QvServerTest::OutageWords(serverName).contains(text)) << text.toStdString();
+    messages.Clear();
+
+    GoOn(frame, explorer);
+    EXPECT_EQ(Stored("Claim 1", nameId), "Anna");
+    EXPECT_EQ(StoredValues("Claim 1", nameId), 1);
+    EXPECT_EQ(Held(frame), task);
+    EXPECT_EQ(Tasks(), QStringList{"500 held"});
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }));
+}
+
+// The tests above, a minute of wall time each, on a throw-away cluster of their own (ctest's entry server/held-work),
+// each with a time of its own: neither fails for the time the other took.
+TEST(HeldWorkCluster, TicketsHoldThroughIdleTimeAndOutagesInAThrowAwayCluster) {
+  if (Inside()) GTEST_SKIP() << "already inside the cluster";
+  const int caseMs = 300000 * std::max(1, qEnvironmentVariableIntValue("QV_TEST_TIMEOUT_SCALE"));
+  int exitCode = 0;
+  QString out;
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("HeldWorkInside.*"), 3 * caseMs,
+                                     &exitCode, &out, caseMs))
+    GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
+  EXPECT_EQ(exitCode, 0) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
+  EXPECT_FALSE(out.contains(QLatin1String("FAILED"))) << out.toStdString();
+  if (!QvTest::SkippedTests(out).isEmpty() && !HasFailure()) GTEST_SKIP() << out.toStdString();
+}
+
+// An administrator takes the task from a validator who has typed a name and not stored it yet.
+class ServerInsideLostWork : public ServerInsideOutage {
+protected:
+  void SetUp() override {
+    ServerInsideOutage::SetUp();
+    if (IsSkipped()) return;
+    static const bool made = [] {
+      Admin().ExecScript("CREATE ROLE lost_adam LOGIN PASSWORD 'lost-adam-pass' IN ROLE qv_administrator;");
+      return true;
+    }();
+    (void)made;
+  }
+};
+
+// The station sees the task go without being asked (its keeper looks at what its ticket holds), says so, names the
+// value the server did not store and copies it to the clipboard as the user asks. The value is kept: once the
+// administrator lets the task go and the station takes it again, the name is written into its field, since nobody
+// changed the field meanwhile.
+TEST_F(ServerInsideLostWork, ATaskTheAdministratorTakesNamesTheTypingNotStoredOffersItAndWritesItWhenTheTaskIsBack) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const qint64 task = Held(frame);
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
+    messages.Clear();
+    // Told that the task went, then asked whether to copy what was not stored: yes.
+    messages.PushAnswer(Qel::IDOK);
+    messages.PushAnswer(Qel::IDYES);
+    QGuiApplication::clipboard()->clear();
+
+    // The administrator's ticket holds the task from now on.
+    const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost-adam-pass");
+    CServerTicket ticket;
+    ASSERT_TRUE(adam->AcquireTicket(ticket));
+    Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
+                 {QString::number(ticket.Id), QString::number(task)});
+
+    const QPointer<QWidget> window = explorer->GetSafeHwnd();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          // The idle pass the program's loop runs when it waits for events, as the keeper's note asks for it.
+          Wex::RunIdleUpdate();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return window.isNull();
+        },
+        30000))
+        << "the station went on showing the lost task";
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+    EXPECT_EQ(shown[0], Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY").Q());
+    const QString line = Qel::GetMessageText("MSG_SH_UNSTORED_VALUE_LINE").Q().arg("Claim 1", "Name", "Anna");
+    EXPECT_TRUE(shown[1].contains(line)) << shown[1].toStdString();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), line);
+    EXPECT_EQ(Stored("Claim 1", nameId), "(none)") << "the administrator's task took a value it was not given";
+    EXPECT_EQ(Held(frame), -1);
+    ASSERT_EQ(frame.GetTasks().GetKeptValues().size(), 1u);
+
+    // The administrator gives the task back to its queue; the station takes it again.
+    messages.Clear();
+    Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {QString::number(task)});
+    CTaskExplorerFrame* again = OpenNextTask(frame);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Held(frame), task);
+    EXPECT_EQ(Stored("Claim 1", nameId), "Anna");
+    EXPECT_TRUE(frame.GetTasks().GetKeptValues().empty());
+    shown.clear();
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[0].contains(line)) << shown[0].toStdString();
+  }));
+}
+
+// A kept value is not written over what another station stored in the field meanwhile: the user is told which value
+// stays unwritten, and may copy it.
+TEST_F(ServerInsideLostWork, AKeptValueWhoseFieldChangedMeanwhileIsNotWrittenAndTheUserIsTold) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const qint64 task = Held(frame);
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
+    messages.Clear();
+    // The ticket runs out while the station is away: the task goes back to its queue.
+    Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE user_name = 'vico'");
+    Admin().Exec("SELECT public.qv_sweep_tickets()");
+    const QPointer<QWidget> window = explorer->GetSafeHwnd();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          Wex::RunIdleUpdate();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return window.isNull();
+        },
+        30000));
+    ASSERT_EQ(frame.GetTasks().GetKeptValues().size(), 1u);
+    // Another validator takes the task meanwhile, stores another name and hands the task back.
+    {
+      Qel::CPtr<IProject> other = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+      const Qel::CPtr<IServerConnection> connection =
+          QvServerTest::StationAs(address, "taskx_vico2", "taskx-vico2-pass");
+      connection->SetClientType(3);
+      other->OpenServerProject(connection.Get());
+      const Qel::CPtr<IEnterpriseTask> taken = connection->GetTaskManager()->ReceiveTask(other.Get(), 500, 0);
+      ASSERT_TRUE(taken);
+      EXPECT_EQ(taken->GetId(), task);
+      const Qel::CPtr<IBatchItem> batch = taken->GetBatchItems().front();
+      batch->GetBatch()->GetDocuments()->GetAt(0)->SetFieldValue(nameId, "Berta", FVT_Text, true, {});
+      connection->GetTaskManager()->ReturnTask(taken.Get());
+      other->CloseProject();
+    }
+    messages.Clear();
+    ASSERT_TRUE(OpenNextTask(frame));
+    EXPECT_EQ(Held(frame), task);
+    EXPECT_EQ(Stored("Claim 1", nameId), "Berta");
+    EXPECT_TRUE(frame.GetTasks().GetKeptValues().empty());
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    const QString line = Qel::GetMessageText("MSG_SH_UNSTORED_VALUE_LINE").Q().arg("Claim 1", "Name", "Anna");
+    EXPECT_EQ(shown[0], Qel::GetMessageText("MSG_SH_KEPT_VALUES_CHANGED").Q().arg(line));
   }));
 }
 

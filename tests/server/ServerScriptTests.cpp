@@ -116,6 +116,13 @@ QStringList SchemaSteps(int last = std::numeric_limits<int>::max()) {
   return steps;
 }
 
+// The number of the schema's last step (steps need not follow one another without a gap).
+int LastSchemaStep() {
+  int last = 1;
+  for (const QString& step : SchemaSteps()) last = std::max(last, step.section(u'-', -1).chopped(4).toInt());
+  return last;
+}
+
 // What the server script needs of a checkout, copied into `root` (the script and the server's schema); without
 // `steps` the schema as it was before its later steps, as an earlier checkout made it; with `lastStep` the schema
 // up to that step.
@@ -310,6 +317,21 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
   EXPECT_NE(stopAgain.exitCode, 0);
   EXPECT_EQ(ErrorLines(stopAgain),
             QStringList{QStringLiteral("scripts/server: the server in %1 is not running").arg(dir)});
+  // As a server made before the server took room for a site's users: its settings name PostgreSQL's default alone,
+  // and its next start takes the room.
+  {
+    QFile conf(dir + QStringLiteral("/data/postgresql.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(conf.readAll()).split(u'\n');
+    conf.close();
+    const qsizetype before = lines.size();
+    lines.removeIf([](const QString& line) {
+      return line == QLatin1String("max_connections = 250") || line.startsWith(QLatin1String("# Room for the program"));
+    });
+    EXPECT_EQ(lines.size(), before - 2);
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(lines.join(u'\n').toUtf8());
+  }
   const CRun start = run({QStringLiteral("start"), dir});
   ASSERT_EQ(start.exitCode, 0) << start.all.toStdString();
   EXPECT_EQ(start.out.trimmed(), address);
@@ -346,7 +368,23 @@ TEST(ServerScript, InitMakesALoopbackServerThatStopsAndStartsAgain) {
         << "no room left for the administrator";
     EXPECT_NO_THROW(again.Exec("SELECT qv_set_user_connections('otto', $1)", {QString::number(room - 10)}));
     again.Exec("SELECT qv_set_user_connections('otto', 8)");
+    // A site of 25 users and more fits with the defaults: the server takes 250 connections, each user the default 8.
+    EXPECT_EQ(again.Exec("SHOW max_connections").Text(0, 0), QStringLiteral("250"));
+    for (int i = 1; i <= 25; ++i)
+      EXPECT_NO_THROW(again.Exec("SELECT qv_create_user($1, 'qv_validator', $2)",
+                                 {QStringLiteral("site_user_%1").arg(i), verifier}))
+          << "user " << i << " of the site did not fit";
   }
+  // The one that does not fit any more is told how to make room, in the script's own line.
+  const CRun tooMany =
+      run({QStringLiteral("user"), dir, QStringLiteral("one_more"), QStringLiteral("qv_validator")}, "one-more-pass\n");
+  EXPECT_NE(tooMany.exitCode, 0);
+  const QStringList refusal = ErrorLines(tooMany);
+  ASSERT_EQ(refusal.size(), 1) << tooMany.all.toStdString();
+  EXPECT_TRUE(refusal[0].contains(u"do not fit")) << refusal[0].toStdString();
+  EXPECT_TRUE(refusal[0].contains(u"--connections")) << refusal[0].toStdString();
+  EXPECT_TRUE(refusal[0].contains(QStringLiteral("max_connections in %1/data/postgresql.conf").arg(dir)))
+      << refusal[0].toStdString();
 
   // A login raises its own memory settings as it likes; a process of the server still takes at most a gigabyte of
   // memory of its own: a statement asking for more fails, and the login's session and the others' go on.
@@ -603,7 +641,7 @@ TEST(ServerScript, AServerOfTheEleventhStepKeepsItsTicketsAndTasksAndNamesTheHol
   ASSERT_FALSE(CopyCheckout(parent.path()).isEmpty());
   const CRun upgrade = run({QStringLiteral("upgrade"), dir});
   ASSERT_EQ(upgrade.exitCode, 0) << upgrade.all.toStdString();
-  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("schema is at step %1").arg(SchemaSteps().size() + 1)))
+  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("schema is at step %1").arg(LastSchemaStep())))
       << upgrade.all.toStdString();
 
   auto admin = qvadmin();

@@ -6,6 +6,7 @@
 #include "QelTime.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "server/ServerProjectStore.h"
 #include "server/TaskReceiver.h"
 
 #include <QCoreApplication>
@@ -66,8 +67,13 @@ const QString kNotInAnyShare = QStringLiteral("ServerInside.ChildStationHoldsATa
 void RunShareInThrowAwayCluster(const QString& filter) {
   int exitCode = 0;
   QString out;
-  // A share takes two to five minutes on a loaded two-core machine.
-  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), filter, 600000, &exitCode, &out))
+  // A share takes two to five minutes on a loaded two-core machine. Each test has four minutes of its own (stretched
+  // as the sanitized run stretches every entry's), far beyond the slowest one's pace there: no test fails for the time
+  // the others took. The whole run's bound (and the entry's, tests/CMakeLists.txt) is for a run that hangs between its
+  // tests.
+  const int scale = std::max(1, qEnvironmentVariableIntValue("QV_TEST_TIMEOUT_SCALE"));
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), filter, 3300000 * scale, &exitCode, &out,
+                                     240000 * scale))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
@@ -395,7 +401,7 @@ QString StopServer() {
                          QStringLiteral("regress"), QStringLiteral("stop")});
 }
 
-QString StartServer() {
+QString StartServerUnresumed() {
   if (QString failed =
           ControlCluster({qEnvironmentVariable("PGVERSION"), QStringLiteral("regress"), QStringLiteral("start")});
       !failed.isEmpty())
@@ -403,6 +409,14 @@ QString StartServer() {
   // The administrator's session went with the server.
   QString message;
   if (Admin().Connect(AdminLogin("qvserver"), message) != TPgConnectResult::Connected) return message;
+  return {};
+}
+
+QString StartServer() {
+  if (QString failed = StartServerUnresumed(); !failed.isEmpty()) return failed;
+  // As scripts/server starts its server: the tickets live when it stopped get the time it was away, before a test
+  // makes them run out.
+  Admin().Exec("SELECT public.qv_resume_tickets()");
   return {};
 }
 
@@ -831,22 +845,27 @@ TEST_F(ServerInside, EightStationsReceiveAThousandTasksEachExactlyOnce) {
             1000);
 }
 
-// Runs only as the child process of the next test: takes a task, says which, and waits to be killed.
+// Runs only as the child process of the next test: takes a task, keeps its ticket live as a station does, says which
+// task it holds, and waits to be killed.
 TEST_F(ServerInside, ChildStationHoldsATask) {
   const QString project = qEnvironmentVariable("QV_SERVER_CHILD_PROJECT");
   if (project.isEmpty()) GTEST_SKIP() << "runs as the child of AStationKilledWhileHoldingATaskLosesIt";
   Qel::CPtr<IServerConnection> station = Station(project);
   Qel::CPtr<IEnterpriseTask> task = station->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(task);
+  Server::StartTicketKeeper(station.Get());
   printf("HOLDING %lld\n", static_cast<long long>(task->GetId()));
   fflush(stdout);
   char line[8];
   while (fgets(line, sizeof line, stdin)) {}
 }
 
+// The station keeps its ticket live for as long as it runs, whatever it does (here: nothing, for several of the
+// ticket's lives); killed, it keeps nothing, and its task goes back to the queue once the ticket's life has gone.
 TEST_F(ServerInside, AStationKilledWhileHoldingATaskLosesItBackToTheQueue) {
   const QString project = NewProject({400});
   AddTasks(project, 400, 1);
+  Admin().Exec("UPDATE qv_settings SET value = 3 WHERE name = 'ticket_seconds'");
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QV_SERVER_CHILD_PROJECT"), project);
@@ -860,19 +879,100 @@ TEST_F(ServerInside, AStationKilledWhileHoldingATaskLosesItBackToTheQueue) {
   }
   const int at = out.indexOf("HOLDING ") + 8;
   const qint64 id = out.mid(at, out.indexOf('\n', at) - at).toLongLong();
+  const QString ticket = Admin().Exec("SELECT ticket_id FROM qv_tasks WHERE id = $1", {QString::number(id)}).Text(0, 0);
+  // Alive, the station renews its ticket by itself, over and over, and no other station gets its task.
+  Qel::CPtr<IServerTaskManager> other = Station(project)->GetTaskManager();
+  QStringList renewals;
+  ASSERT_TRUE(QvTest::WaitUntil(
+      [&] {
+        const QString expires = Admin().Exec("SELECT expires::text FROM qv_tickets WHERE id = $1", {ticket}).Text(0, 0);
+        if (renewals.isEmpty() || renewals.back() != expires) renewals << expires;
+        return renewals.size() >= 4;
+      },
+      60000))
+      << "the station's ticket was not renewed while it did nothing";
+  EXPECT_FALSE(other->ReceiveTask(nullptr, 400, 0)) << "the task of a live station went back";
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id = $2", {QString::number(id), ticket}), 1);
+
   ::kill(pid_t(child.processId()), SIGKILL);
   ASSERT_TRUE(child.waitForFinished(60000));
-
-  Qel::CPtr<IServerTaskManager> other = Station(project)->GetTaskManager();
-  EXPECT_FALSE(other->ReceiveTask(nullptr, 400, 0)) << "the task went back before its ticket expired";
-  // Time passes for the dead station's ticket.
-  Admin().Exec(
-      "UPDATE qv_tickets SET expires = now() - interval '1 millisecond' WHERE id = "
-      "(SELECT ticket_id FROM qv_tasks WHERE id = $1)",
-      {QString::number(id)});
-  Qel::CPtr<IEnterpriseTask> task = other->ReceiveTask(nullptr, 400, 0);
-  ASSERT_TRUE(task);
+  // Killed: once the ticket's life has gone, the task is another station's to take.
+  Qel::CPtr<IEnterpriseTask> task;
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return bool(task = other->ReceiveTask(nullptr, 400, 0)); }, 60000))
+      << "the killed station's task never went back";
   EXPECT_EQ(task->GetId(), id);
+}
+
+// The first program connection after the server started gives the tickets that were live when it went away the time
+// it was away (from the last renewal the server knows of to its start), once; a ticket that had run out before that
+// stays run out. Here the server's record says it was resumed for another start, as after a restart.
+TEST_F(ServerInside, TicketsLiveWhenTheServerWentAwayGetTheTimeItWasAwayOnce) {
+  Admin().Exec("UPDATE qv_settings SET value = 20 WHERE name = 'ticket_seconds'");
+  const QString project = NewProject({400});
+  Qel::CPtr<IServerConnection> a = Station(project), b = Station(project);
+  CServerTicket ta, tb;
+  ASSERT_TRUE(a->AcquireTicket(ta));
+  ASSERT_TRUE(b->AcquireTicket(tb));
+  // a was renewed last, seventy seconds before the server's start: its twenty seconds ran out while the server was
+  // away. b ran out long before that.
+  Admin().Exec("UPDATE qv_tickets SET expires = pg_postmaster_start_time() - interval '50 seconds' WHERE id = $1",
+               {QString::number(ta.Id)});
+  Admin().Exec("UPDATE qv_tickets SET expires = pg_postmaster_start_time() - interval '200 seconds' WHERE id = $1",
+               {QString::number(tb.Id)});
+  Admin().Exec("UPDATE qv_server_runs SET started_at = pg_postmaster_start_time() - interval '1 hour'");
+  const auto leftAtStart = [&](int64_t id) {
+    return Admin()
+        .Exec("SELECT extract(epoch FROM expires - pg_postmaster_start_time())::integer FROM qv_tickets WHERE id = $1",
+              {QString::number(id)})
+        .Int(0, 0);
+  };
+  // Any working login's connection resumes: a station's.
+  CPgConnection pg;
+  QString message;
+  ASSERT_EQ(pg.Connect(CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"),
+                                QStringLiteral("qvserver"), QStringLiteral("sam"), QStringLiteral("sam-pass")},
+                       message),
+            TPgConnectResult::Connected)
+      << message.toStdString();
+  EXPECT_EQ(pg.Exec("SELECT public.qv_resume_tickets()").Text(0, 0), QStringLiteral("t"));
+  // a: its last renewal (seventy seconds before the start) to the start is given back, the twenty seconds it had.
+  EXPECT_EQ(leftAtStart(ta.Id), 20);
+  EXPECT_EQ(leftAtStart(tb.Id), -200);
+  EXPECT_EQ(pg.Exec("SELECT public.qv_resume_tickets()").Text(0, 0), QStringLiteral("f")) << "resumed twice";
+  EXPECT_EQ(leftAtStart(ta.Id), 20);
+}
+
+// The station's keeper sees what its ticket holds while the station makes no call: a task the administrator took
+// over is lost to the station at its next look, which asks nothing of the server, and is said to have been taken.
+TEST_F(ServerInside, AStationsKeeperTellsOfATaskTakenFromItWhileItMakesNoCall) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1);
+  Qel::CPtr<IServerConnection> station = Station(project);
+  Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
+  Qel::CPtr<IEnterpriseTask> held = manager->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(held);
+  Server::StartTicketKeeper(station.Get());
+  EXPECT_NO_THROW(manager->CheckTaskHeld(held.Get()));
+  Qel::CPtr<IServerConnection> other = Station(project);
+  CServerTicket taker;
+  ASSERT_TRUE(other->AcquireTicket(taker));
+  Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
+               {QString::number(taker.Id), QString::number(held->GetId())});
+  Qel::CUnicodeString key;
+  EXPECT_TRUE(QvTest::WaitUntil(
+      [&] {
+        key = ErrorKeyOf([&] { manager->CheckTaskHeld(held.Get()); });
+        return key != Qel::CUnicodeString("no error");
+      },
+      30000));
+  EXPECT_EQ(key, Qel::CUnicodeString("ERR_EN_TASK_TAKEN_AWAY"));
+  // Lost it stays, until the station takes it again.
+  EXPECT_EQ(ErrorKeyOf([&] { manager->CheckTaskHeld(held.Get()); }), Qel::CUnicodeString("ERR_EN_TASK_TAKEN_AWAY"));
+  Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {QString::number(held->GetId())});
+  Qel::CPtr<IEnterpriseTask> again = manager->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->GetId(), held->GetId());
+  EXPECT_NO_THROW(manager->CheckTaskHeld(again.Get()));
 }
 
 TEST_F(ServerInside, TasksAreReturnedPostponedAndSentOnInOneStepEach) {

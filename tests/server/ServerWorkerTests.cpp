@@ -23,11 +23,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace FormsController {
@@ -702,19 +704,41 @@ TEST_F(WorkerFlowInside, AWorkerKeepsItsTicketLiveWhileAPageTakesLongAndComplete
   EXPECT_EQ(worker.Terminate(), 0) << log.toStdString();
 }
 
-// The test above on a throw-away cluster of its own, as ctest's entry server/workers starts it.
-TEST(ServerWorkersCluster, TwoWorkersRecogniseAndExportABatchFlowInAThrowAwayCluster) {
+// The tests above on throw-away clusters of their own, in three shares (every third test each), as ctest's entries
+// server/workers-1-of-3 … 3-of-3 start them side by side: each entry stays small. Each test has a time of its own (a
+// worker's run on a loaded two-core machine takes a minute or two; five is far beyond), stretched as the sanitized run
+// stretches every entry's: no test fails for the time the others took. The run's own bound is the sum of its tests'
+// times and one more, a bound for a run that hangs between its tests.
+void RunWorkerShare(int share, int shares) {
   if (WorkersInside()) GTEST_SKIP() << "already inside the cluster";
+  const int scale = std::max(1, qEnvironmentVariableIntValue("QV_TEST_TIMEOUT_SCALE"));
+  const int caseMs = 300000 * scale;
+  QStringList names;
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const testing::TestSuite& suite = *unit.GetTestSuite(i);
+    if (std::string(suite.name()) != "WorkerFlowInside") continue;
+    for (int t = 0; t < suite.total_test_count(); ++t)
+      if (t % shares == share)
+        names << QStringLiteral("WorkerFlowInside.") + QString::fromLatin1(suite.GetTestInfo(t)->name());
+  }
+  ASSERT_FALSE(names.isEmpty()) << "share " << share + 1 << " of " << shares << " has no test";
   int exitCode = 0;
   QString out;
-  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), QStringLiteral("WorkerFlowInside.*"), 600000,
-                                     &exitCode, &out))
+  if (!QvTest::RunInThrowAwayCluster(QStringLiteral("QV_SERVER_INSIDE"), names.join(u':'),
+                                     int(names.size() + 1) * caseMs, &exitCode, &out, caseMs))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ]"))) << out.toStdString();
   EXPECT_FALSE(out.contains(QLatin1String("FAILED"))) << out.toStdString();
-  if (!QvTest::SkippedTests(out).isEmpty() && !HasFailure()) GTEST_SKIP() << out.toStdString();
+  if (!QvTest::SkippedTests(out).isEmpty() && !testing::Test::HasFailure()) GTEST_SKIP() << out.toStdString();
 }
+
+TEST(ServerWorkersCluster, TheFirstThirdOfTheWorkerTestsRunInAThrowAwayCluster) { RunWorkerShare(0, 3); }
+
+TEST(ServerWorkersCluster, TheSecondThirdOfTheWorkerTestsRunInAThrowAwayCluster) { RunWorkerShare(1, 3); }
+
+TEST(ServerWorkersCluster, TheLastThirdOfTheWorkerTestsRunInAThrowAwayCluster) { RunWorkerShare(2, 3); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "PgConnection.h"
 #include "ServerLink.h"
 #include "ServerProjectStore.h"
+#include "TicketKeeper.h"
 #include "QelMessage.h"
 #include "QelTime.h"
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <set>
 
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QUrl>
 #include <QUrlQuery>
@@ -179,6 +181,8 @@ class CServerConnection : public IServerConnection {
 public:
   Qel::CUnicodeString GetClassName() const override { return "Pellomar7Controller.ServerConnection"; }
   ~CServerConnection() override {
+    // The keeper goes first: it would keep the ticket released below.
+    m_keeper.reset();
     m_link->ForgetConnection(this);
     // A ticket the connection took for itself goes with it, and the tasks it held go back to their queues at once
     // rather than when the ticket expires. A ticket the program acquired is the program's to release.
@@ -366,6 +370,8 @@ public:
   // one that lost the server, while this one never did.
   template <class F>
   void Run(F&& request, bool repeatable = false) {
+    // Whatever the request did to the ticket and the tasks the station holds, the keeper keeps that.
+    const auto publish = qScopeGuard([this] { PublishToKeeper(); });
     EnsureConnected();
     try {
       request();
@@ -426,7 +432,33 @@ public:
   void TicketGone() {
     m_ticketId = -1;
     m_heldTasks.clear();
+    PublishToKeeper();
   }
+
+  // The station keeps its ticket live on a keeper of its own from now on, whatever it does meanwhile (Server::
+  // StartTicketKeeper).
+  void StartKeeper() {
+    if (m_keeper) return;
+    m_keeper = std::make_unique<Server::CTicketKeeper>(m_login, m_link);
+    m_published.reset();
+    PublishToKeeper();
+  }
+
+  // What the keeper found while the station did nothing: the ticket gone, or tasks the station counted on taken
+  // from it, which are lost from then on (until the station takes one again).
+  void TakeKeeperNews() {
+    for (const QString& gone : m_link->TakeGoneTickets())
+      if (HasTicket() && Ticket(false) == gone) TicketGone();
+    const std::set<int64_t> gone = m_link->TakeGoneTasks(m_heldVersion);
+    for (const int64_t task : gone) {
+      m_heldTasks.erase(task);
+      m_takenUnder.erase(task);
+      m_lostTasks.insert(task);
+    }
+    if (!gone.empty()) PublishToKeeper();
+  }
+  // Tasks the keeper found taken from the station.
+  std::set<int64_t>& LostTasks() { return m_lostTasks; }
 
   // Tickets past their expiry go, and the tasks they held go back to their queues; true when there were any.
   bool DropExpiredTickets() { return m_pg.Exec("SELECT public.qv_sweep_tickets()").Text(0, 0) == u"t"; }
@@ -451,11 +483,16 @@ private:
 
   void EnsureConnected() {
     RequireAddress();
+    // The server came back (or was started anew) under the station's keeper: this connection went with it, whatever
+    // libpq may think yet, and a new one is made before the request rather than fail it.
+    if (m_pg.IsOpen() && m_serverRun != m_link->ServerRun()) m_pg.Close();
     if (m_pg.IsOpen()) return;
     if (m_login.User.isEmpty()) Server::ThrowLoginWithoutUser(m_login, m_serverName, m_link);
     QString message;
     switch (m_pg.Connect(m_login, message)) {
     case TPgConnectResult::Connected:
+      m_serverRun = m_link->ServerRun();
+      Server::ResumeTickets(m_pg);
       if (std::exchange(m_connectedBefore, true)) ReclaimHeldTasks();
       GoOnline();
       return;
@@ -501,6 +538,17 @@ private:
 
   void GoOnline() { m_link->ReportBack(); }
 
+  // Hands the keeper the ticket and the tasks the station holds now, when they changed.
+  void PublishToKeeper() {
+    if (!m_keeper) return;
+    const std::pair<int64_t, std::set<int64_t>> now{m_ticketId, m_heldTasks};
+    if (m_published && *m_published == now) return;
+    m_published = now;
+    ++m_heldVersion;
+    m_keeper->Keep(m_ticketId == -1 ? QString() : QString::number(m_ticketId),
+                   std::vector<int64_t>(m_heldTasks.begin(), m_heldTasks.end()), m_heldVersion);
+  }
+
   static int64_t ExpiryTick(int64_t lifetimeMs) {
     // A little early on this side, so that a renewal goes out before the server lets the ticket go.
     return Qel::CTime::GetTickCount() + lifetimeMs - std::min<int64_t>(lifetimeMs / 10, 10000);
@@ -540,6 +588,13 @@ private:
   std::map<int64_t, int64_t> m_takenUnder;
   // A connection was open before: the next one is a reconnection.
   bool m_connectedBefore = false;
+  // The server's run (as the keeper saw it come back) the connection was made in.
+  uint64_t m_serverRun = 0;
+  // The station's own keeper of its ticket, once started; what it was last handed, and the number of that list.
+  std::unique_ptr<Server::CTicketKeeper> m_keeper;
+  std::optional<std::pair<int64_t, std::set<int64_t>>> m_published;
+  uint64_t m_heldVersion = 0;
+  std::set<int64_t> m_lostTasks;
   Qel::CUnicodeString m_lastError;
   // Shared with the project store opened over this connection.
   std::shared_ptr<Server::CServerLink> m_link = std::make_shared<Server::CServerLink>();
@@ -632,6 +687,7 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::Take(IProject* workspace, const c
         std::vector<int64_t> batchIds;
         batchIds = Server::TaskBatchIds(r.Text(0, 2));
         m_connection->HeldTasks().insert(r.Int(0, 0));
+        m_connection->LostTasks().erase(r.Int(0, 0));
         m_connection->TakenUnder()[r.Int(0, 0)] = m_connection->TicketId();
         m_connection->Link()->TaskTaken();
         task = Qel::CPtr<IEnterpriseTask>(
@@ -718,6 +774,10 @@ std::vector<CServerTaskEntry> CServerTaskManager::GetPostponedTasks(IProject*) {
 void CServerTaskManager::CheckTaskHeld(IEnterpriseTask* task) {
   if (!task) return;
   if (m_connection->Link()->TakeTicketLost()) m_connection->TicketGone();
+  // Taken from the station while it did nothing (the keeper saw it go): lost as a task whose ticket went.
+  m_connection->TakeKeeperNews();
+  if (m_connection->LostTasks().count(task->GetId()))
+    throw Server::CTaskLostError(m_connection->Link(), "ERR_EN_TASK_TAKEN_AWAY");
   const auto taken = m_connection->TakenUnder().find(task->GetId());
   if (taken == m_connection->TakenUnder().end()) return;
   if (m_connection->TicketId() != taken->second) throw Server::CTaskLostError(m_connection->Link());
@@ -1224,6 +1284,10 @@ void KeepTicket(IServerConnection* connection) {
   if (!own) Qel::GenerateInternalError();
   if (own->HasTicket()) return;
   own->Run([&] { own->Ticket(true); }, true);
+}
+
+void StartTicketKeeper(IServerConnection* connection) {
+  if (auto* own = dynamic_cast<CServerConnection*>(connection)) own->StartKeeper();
 }
 
 void ForgetTicket(IServerConnection* connection, const QString& ticket) {

@@ -5,6 +5,7 @@
 #include "PgConnection.h"
 #include "QelMessage.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <utility>
@@ -89,6 +90,76 @@ void CServerLink::ReportTicketLost() {
 bool CServerLink::TakeTicketLost() {
   std::lock_guard guard(m_mutex);
   return std::exchange(m_ticketLost, false);
+}
+
+void CServerLink::Post(std::function<void(CServerLink&)> what) {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (!application) return;
+  QMetaObject::invokeMethod(
+      application,
+      [link = weak_from_this(), what = std::move(what)] {
+        if (const std::shared_ptr<CServerLink> live = link.lock()) what(*live);
+      },
+      Qt::QueuedConnection);
+}
+
+void CServerLink::Notice() {
+  Qel::CPtr<IWorkingOfflineCallback> callback;
+  Qel::IObject* connection = nullptr;
+  {
+    std::lock_guard guard(m_mutex);
+    callback = m_callback;
+    connection = m_connection;
+  }
+  if (callback) callback->OnServerNotice(connection);
+}
+
+void CServerLink::KeeperLostServer(const QString& reason) {
+  Post([reason](CServerLink& link) { link.ReportLost(reason); });
+}
+
+void CServerLink::KeeperReachedServerAgain() {
+  ++m_serverRun;
+  Post([](CServerLink& link) {
+    link.ReportBack();
+    link.Notice();
+  });
+}
+
+void CServerLink::KeeperTicketGone(const QString& ticket) {
+  {
+    std::lock_guard guard(m_mutex);
+    if (!m_goneTickets.contains(ticket)) m_goneTickets << ticket;
+  }
+  Post([](CServerLink& link) { link.Notice(); });
+}
+
+QStringList CServerLink::TakeGoneTickets() {
+  std::lock_guard guard(m_mutex);
+  return std::exchange(m_goneTickets, {});
+}
+
+void CServerLink::KeeperTasksGone(uint64_t version, const std::vector<int64_t>& tasks) {
+  {
+    std::lock_guard guard(m_mutex);
+    if (m_goneTasksVersion != version) m_goneTasks.clear();
+    m_goneTasksVersion = version;
+    m_goneTasks.insert(tasks.begin(), tasks.end());
+  }
+  Post([](CServerLink& link) { link.Notice(); });
+}
+
+std::set<int64_t> CServerLink::TakeGoneTasks(uint64_t version) {
+  std::lock_guard guard(m_mutex);
+  std::set<int64_t> gone = std::exchange(m_goneTasks, {});
+  // Found while the station counted on other tasks: what it counts on now was not looked at.
+  if (m_goneTasksVersion != version) gone.clear();
+  return gone;
+}
+
+void CServerLink::KeeperToldTaskWaiting() {
+  ++m_taskWaitingNotes;
+  Post([](CServerLink& link) { link.Notice(); });
 }
 
 void CTaskLostError::Warning() const {

@@ -7,13 +7,17 @@
 #include "QelError.h"
 
 #include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace FormsController::Server {
 
-class CServerLink {
+class CServerLink : public std::enable_shared_from_this<CServerLink> {
 public:
   // The program's callback and the connection object it is told about; null to stop the reports.
   void SetCallback(IWorkingOfflineCallback* callback, Qel::IObject* connection);
@@ -40,7 +44,33 @@ public:
   void ReportTicketLost();
   bool TakeTicketLost();
 
+  // What the station's ticket keeper (`CTicketKeeper`) learns on its own thread while the station itself may do
+  // nothing. Each is handed to the thread the program's callback runs on (the application's), whose next idle moment
+  // looks at it (`IWorkingOfflineCallback::OnServerNotice`).
+  // The keeper could not reach the server where it could before: the station is offline.
+  void KeeperLostServer(const QString& reason);
+  // The keeper reached the server again after an outage, or found it started anew: the station is online, and the
+  // connections the server ended meanwhile are made anew before their next call (`ServerRun` changed).
+  void KeeperReachedServerAgain();
+  // Changes whenever the server came back (or was started anew) under the keeper.
+  uint64_t ServerRun() const { return m_serverRun.load(); }
+  // The server let the ticket go (it ran out): the station holds it no more, nor its tasks.
+  void KeeperTicketGone(const QString& ticket);
+  QStringList TakeGoneTickets();
+  // Tasks the station counted on (as the station's `version` of its held tasks listed them) that its ticket no
+  // longer holds: a senior corrector or the administrator took them, or they were finished elsewhere.
+  void KeeperTasksGone(uint64_t version, const std::vector<int64_t>& tasks);
+  // Those found gone while the station's list of held tasks was still `version`, taken once.
+  std::set<int64_t> TakeGoneTasks(uint64_t version);
+  // The server told of a task that came to wait in a queue (of any project, at any stage).
+  void KeeperToldTaskWaiting();
+  uint64_t TaskWaitingNotes() const { return m_taskWaitingNotes.load(); }
+
 private:
+  // Runs `what` on the application's thread, with the link if it still lives then.
+  void Post(std::function<void(CServerLink&)> what);
+  // Tells the program that there is something to look at (on the application's thread).
+  void Notice();
   mutable std::mutex m_mutex;
   bool m_online = true;
   bool m_outageTold = false;
@@ -49,6 +79,11 @@ private:
   QString m_reason;
   Qel::CPtr<IWorkingOfflineCallback> m_callback;
   Qel::IObject* m_connection = nullptr;
+  QStringList m_goneTickets;
+  uint64_t m_goneTasksVersion = 0;
+  std::set<int64_t> m_goneTasks;
+  std::atomic<uint64_t> m_serverRun{0};
+  std::atomic<uint64_t> m_taskWaitingNotes{0};
 };
 
 // The server is out of reach (or did not answer, or the wait for it was given up). Every call fails so until it is
@@ -81,11 +116,12 @@ public:
 };
 
 // The station no longer holds its task: the ticket that held it expired (the server was away longer than it
-// lives) or the lock it wrote under moved on, and the task went back to its queue. Told once per task taken.
+// lives) or the lock it wrote under moved on, and the task went back to its queue (ERR_EN_TASK_LOST); or another
+// station took it while this one held it (ERR_EN_TASK_TAKEN_AWAY). Told once per task taken.
 class CTaskLostError : public Qel::CError {
 public:
-  explicit CTaskLostError(std::shared_ptr<CServerLink> link)
-      : Qel::CError("ERR_EN_TASK_LOST"), m_link(std::move(link)) {}
+  explicit CTaskLostError(std::shared_ptr<CServerLink> link, Qel::CUnicodeString key = "ERR_EN_TASK_LOST")
+      : Qel::CError(std::move(key)), m_link(std::move(link)) {}
   void Warning() const override;
   std::unique_ptr<Qel::CException> Clone() const override { return std::make_unique<CTaskLostError>(*this); }
 

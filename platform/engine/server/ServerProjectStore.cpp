@@ -6,6 +6,7 @@
 #include "QelMessage.h"
 #include "ServerLink.h"
 #include "ServerWait.h"
+#include "TicketKeeper.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -136,6 +137,7 @@ CServerProjectStore::CServerProjectStore(const QString& connectionName, const QS
       m_serverName(ServerNameOf(login)),
       m_login(login),
       m_link(std::move(link)),
+      m_serverRun(m_link ? m_link->ServerRun() : 0),
       m_thread(QThread::currentThread()) {}
 
 CServerProjectStore::~CServerProjectStore() {
@@ -166,6 +168,8 @@ std::unique_ptr<CServerProjectStore> CServerProjectStore::Connect(const CPgLogin
     store->RunOffUIThread(
         [&] {
           result = probe.Connect(login, message);
+          // The tickets live when the server last went away are resumed before this connection's first write.
+          if (result == TPgConnectResult::Connected) ResumeTickets(probe);
           return true;
         },
         nullptr);
@@ -335,6 +339,9 @@ bool CServerProjectStore::RunBoundedCall(const std::function<bool()>& call, bool
     CServerWait::NoteRefusedCall();
     return false;
   }
+  // The server came back (or was started anew) under the station's keeper: the connection went with it, and a new
+  // one is made before the call rather than fail it. Not inside a transaction, which ends with its connection.
+  if (!m_lost && !m_inTransaction && m_link && m_serverRun != m_link->ServerRun()) m_lost = true;
   if (m_lost) {
     // A transaction does not outlive its connection: the rest of it fails (for the reason the connection went),
     // and the next one connects again.
@@ -526,6 +533,15 @@ void CServerProjectStore::Reconnect() {
     throw CServerOutageError(m_link, "ERR_EN_SERVER_OFFLINE", {m_serverName, ServerFailureReason(text)});
   }
   m_lost = false;
+  if (m_link) m_serverRun = m_link->ServerRun();
+  // As every program connection's first call: after an outage this may be the first to reach the server.
+  RunOffUIThread(
+      [&] {
+        QSqlQuery resume(db);
+        resume.exec(QStringLiteral("SELECT public.qv_resume_tickets()"));
+        return true;
+      },
+      nullptr);
   if (m_projectId != -1) UseSchema(m_projectId, false);
   if (m_link) m_link->ReportBack();
 }

@@ -33,6 +33,10 @@ QString HeldTicket(IServerConnection* connection);
 void KeepTicket(IServerConnection* connection);
 // The server let that ticket go (it expired): the connection holds it no more, nor the tasks it held.
 void ForgetTicket(IServerConnection* connection, const QString& ticket);
+// A station's connection keeps its ticket live from now on, on a connection and thread of its own (CTicketKeeper),
+// whatever the station does, and follows the server through outages by itself; it stops when the connection goes.
+// Any other connection object keeps its ticket as it does.
+void StartTicketKeeper(IServerConnection* connection);
 QString ObjectHolder(IServerConnection* connection, char kind, int64_t id);
 // A machine's name as a ticket records it, to name its holder in the task lists: without control, zero-width or
 // direction characters, trimmed, at most 64 characters. A label only, which decides nothing. Without a name: this
@@ -126,6 +130,8 @@ private:
   bool m_noAnswer = false;
   // The user gave up waiting for the last call.
   bool m_givenUp = false;
+  // The server's run (as the station's keeper saw it come back) the connection was made in.
+  uint64_t m_serverRun = 0;
   // The UI thread waits for a call of this connection and runs events meanwhile: a call those events make is refused
   // (it would run between the statements of the one that waits, on its connection).
   bool m_waiting = false;

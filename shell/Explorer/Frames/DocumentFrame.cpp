@@ -9,10 +9,12 @@
 #include "DocumentEditor/FormView.h"
 #include "DocumentEditor/FormatErrorView.h"
 #include "DocumentEditor/TextFieldControl.h"
+#include "DocumentEditor/TextFieldWindow.h"
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
 #include "Explorer/Base/BatchEditor.h"
 #include "Explorer/Base/ExplorerFrame.h"
+#include "Services/MainFrameTasks.h"
 #include "Services/ShellSettings.h"
 #include "QelError.h"
 #include "QelMessage.h"
@@ -321,6 +323,25 @@ bool CDocumentFrame::IsDocumentModified() const {
   const CFormView* form = GetFormView();
   auto* field = form ? dynamic_cast<CFieldControl*>(form->GetActiveControl()) : nullptr;
   return m_document && field && field->IsModified();
+}
+
+std::optional<CUnstoredValue> CDocumentFrame::GetUnstoredValue() const {
+  const CFormView* form = GetFormView();
+  auto* field = form ? dynamic_cast<CTextFieldControl*>(form->GetActiveControl()) : nullptr;
+  if (!m_document || !field || !field->IsModified() || !field->GetTextFieldWindow()) return std::nullopt;
+  const CFormattedText* typed = field->GetTextFieldWindow()->GetFormattedText();
+  IDocumentNode* node = field->GetNode();
+  const Qel::CPtr<ITemplateNode> definition = node ? node->GetTemplateNode() : nullptr;
+  if (!typed || !typed->GetText() || !definition) return std::nullopt;
+  const Qel::CPtr<IFieldValue> value = node->GetValue();
+  CUnstoredValue unstored;
+  unstored.documentId = m_document->GetId();
+  unstored.documentName = m_document->GetName();
+  unstored.fieldId = definition->GetId();
+  unstored.fieldName = definition->GetName();
+  unstored.text = typed->GetText()->GetChars();
+  unstored.before = value ? value->GetText() : Qel::CUnicodeString();
+  return unstored;
 }
 
 bool CDocumentFrame::SaveData() {

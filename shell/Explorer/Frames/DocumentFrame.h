@@ -15,7 +15,10 @@
 #include "Shared/CollectionNotifyImpl.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+struct CUnstoredValue;
 
 class CErrorView;
 class CErrorFrame;
@@ -75,6 +78,8 @@ public:
   FormsController::IDocument* GetDocument() const { return m_document.Get(); }
   // Unsaved input in the form (every other edit is stored by the engine as it is made).
   bool IsDocumentModified() const;
+  // That input, as the value it would make of its field (the project's path left empty); none without any.
+  std::optional<CUnstoredValue> GetUnstoredValue() const;
   // The save prompt; true when the caller may let the document go.
   bool AskSaveChanges(bool switching);
   // Stores the form's pending input; false when the form refused it (the input stays).

@@ -36,7 +36,9 @@
 
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "WexApp.h"
 #include "WexCommonDialogs.h"
+#include "server/ServerWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,6 +56,11 @@ using namespace FormsController;
 namespace {
 
 IProjectExplorerDialogs& Dialogs() { return GetProjectExplorerDialogs(); }
+
+// How often the batch list asks the store whether batches came or went (CProjectExplorerFrame::SetBatchesPollInterval).
+int batchesPollInterval = 3000;
+// How long it waits before it asks again after an asking failed (the server out of reach).
+constexpr int kBatchesPollAfterFailure = 30000;
 
 // The station and the user as the running program knows them; an administrator without a running program.
 int CurrentStationType() { return HasStationState() ? GetStationState().GetStationType() : ST_Admin; }
@@ -192,7 +199,8 @@ WEX_MESSAGE_MAP(
      // The verification window is not part of the program yet.
      Wex::MapCommand(CProjectExplorerFrame::ID_VERIFY_BATCHES, &CProjectExplorerFrame::OnVerify),
      Wex::MapUpdateUI(CProjectExplorerFrame::ID_VERIFY_BATCHES, &CProjectExplorerFrame::OnUpdateProcessing),
-     Wex::MapUpdateUI(CProjectExplorerFrame::ID_BOX_VIEW_OPTION, &CProjectExplorerFrame::OnUpdateDisabled)})
+     Wex::MapUpdateUI(CProjectExplorerFrame::ID_BOX_VIEW_OPTION, &CProjectExplorerFrame::OnUpdateDisabled),
+     Wex::MapCommand(CExplorerFrame::ID_REFRESH, &CProjectExplorerFrame::OnRefreshBatches)})
 
 CProjectExplorerFrame::CProjectExplorerFrame(IProject* project, bool testBatches)
     : CExplorerFrame(project), m_testBatches(testBatches) {
@@ -205,6 +213,71 @@ CProjectExplorerFrame::CProjectExplorerFrame(IProject* project, bool testBatches
   SetDeleteOnDestroy(true);
   if (!LoadLayoutFromString(LayoutSetting())) ResetDefaultLayout();
   Advise(&m_showListener, 0);
+  QObject::connect(&m_batchesPoll, &QTimer::timeout, &m_batchesPoll, [this] { PollBatches(); });
+  if (batchesPollInterval > 0) m_batchesPoll.start(batchesPollInterval);
+}
+
+void CProjectExplorerFrame::SetBatchesPollInterval(int milliseconds) {
+  batchesPollInterval = std::max(milliseconds, 0);
+}
+
+int CProjectExplorerFrame::GetBatchesPollInterval() { return batchesPollInterval; }
+
+void CProjectExplorerFrame::PollBatches() {
+  // Never inside another server call of the station (its store answers one call at a time), under a window that
+  // waits for the user, or for a list nobody sees.
+  Wex::HWND window = IsWindow() ? GetSafeHwnd() : nullptr;
+  if (m_batchesPolling || !window || !window->isVisible() || window->window()->isMinimized() ||
+      FormsController::Server::CServerWait::IsAnyUnderWay() || Wex::CModalState::GetCurrentModalWindow())
+    return;
+  m_batchesPolling = true;
+  struct CPolling {
+    bool& flag;
+    ~CPolling() { flag = false; }
+  } polling{m_batchesPolling};
+  auto* storage = dynamic_cast<IStorageFile*>(m_batches.Get());
+  if (!storage) return;
+  Qel::CUnicodeString mark;
+  try {
+    mark = storage->GetChangeMark();
+  } catch (const Qel::CException&) {
+    // A server out of reach is told once by what the user does next; the list asks it again only now and then
+    // meanwhile, rather than meet the lost connection every few seconds.
+    if (batchesPollInterval > 0) m_batchesPoll.start(std::max(batchesPollInterval, kBatchesPollAfterFailure));
+    return;
+  }
+  if (batchesPollInterval > 0 && m_batchesPoll.interval() != batchesPollInterval)
+    m_batchesPoll.start(batchesPollInterval);
+  // The first asking reads the list once more too: a batch may have come after the frame read it.
+  const bool changed = !m_hasBatchesMark || mark != m_batchesMark;
+  m_hasBatchesMark = true;
+  m_batchesMark = mark;
+  if (changed) {
+    try {
+      storage->Refresh();
+    } catch (const Qel::CException&) {
+      // Read again at the next asking.
+      m_hasBatchesMark = false;
+      return;
+    }
+    // The panes that count the batches follow the list.
+    Wex::RequestIdleUpdate();
+  }
+  ++m_batchesPollsAnswered;
+}
+
+void CProjectExplorerFrame::OnRefreshBatches() {
+  if (auto* storage = dynamic_cast<IStorageFile*>(m_batches.Get())) {
+    // Told as the error tells itself: a server out of reach says so once per outage.
+    try {
+      storage->Refresh();
+      m_batchesMark = storage->GetChangeMark();
+      m_hasBatchesMark = true;
+    } catch (const Qel::CException& e) {
+      e.Warning();
+    }
+  }
+  SyncWithRootObject();
 }
 
 void CProjectExplorerFrame::CShowListener::OnShowObject(Qel::IObject* object) {

@@ -10,6 +10,7 @@
 #include "FrameBase/WorkAreaCtrl.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -105,6 +106,15 @@ public:
   static QStringList GetClipboardImageFiles();
   // The priority of a priority command; an unknown id is an internal error.
   static int PriorityOfCommand(Wex::UINT id);
+  // Batches other stations (or processes) added to the store or removed from it come into the list, or leave it,
+  // while it is on screen: it asks the store every few seconds (3000 ms; 0 stops the asking, for tests that drive it
+  // themselves), and at every refresh (F5).
+  static void SetBatchesPollInterval(int milliseconds);
+  static int GetBatchesPollInterval();
+  void PollBatches();
+  void OnRefreshBatches();
+  // How many askings the store has answered since the frame was made.
+  int GetBatchesPollsAnswered() const { return m_batchesPollsAnswered; }
 
 protected:
   void OnNoAction() {}
@@ -164,6 +174,11 @@ private:
   CShowListener m_showListener{*this};
   bool m_testBatches;
   Qel::CPtr<FormsController::IProjectBatches> m_batches;
+  QTimer m_batchesPoll;
+  bool m_batchesPolling = false;
+  bool m_hasBatchesMark = false;
+  int m_batchesPollsAnswered = 0;
+  Qel::CUnicodeString m_batchesMark;
 };
 
 // Free selection helpers over the groups GetSelectedObjects gives: the first non-empty group whose first object

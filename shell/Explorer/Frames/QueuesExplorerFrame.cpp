@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <utility>
 
 using namespace FormsController;
 
@@ -17,6 +18,8 @@ namespace {
 
 const char queuesFrameSource[] = "Explorer\\QueuesExplorerFrame";
 int queuesFramePollInterval = 3000;
+// How long the frames wait before they ask again after an asking found the server out of reach.
+constexpr int kQueuesPollAfterFailure = 30000;
 
 }  // namespace
 
@@ -46,11 +49,11 @@ bool CServerQueuesFrameBase::CreateWorkAreaWindow(Wex::CWindow* parent) {
   return true;
 }
 
-void CServerQueuesFrameBase::PollServerChanges() {
+void CServerQueuesFrameBase::PollServerChanges(bool underWait) {
   // Not in the middle of another server call of the station, nor under a window that waits for the user: the lists
   // are read again only between the user's steps.
   if (m_polling || !IsWindow() || FormsController::Server::CServerWait::IsAnyUnderWay() ||
-      Wex::CModalState::GetCurrentModalWindow())
+      (!underWait && Wex::CModalState::GetCurrentModalWindow()))
     return;
   m_polling = true;
   struct CPolling {
@@ -61,14 +64,26 @@ void CServerQueuesFrameBase::PollServerChanges() {
   try {
     mark = m_manager->GetQueuesChangeMark(CServerListView::Workspace());
   } catch (const Qel::CError& e) {
-    // Without the server there is nothing to compare; the asking stops until the lists are read again, rather than
-    // meet the lost connection every few seconds. Another request of the station under way only skips this one.
+    // Without the server there is nothing to compare; the asking slows down until the server answers again (or the
+    // lists are read again), rather than meet the lost connection every few seconds, and the lists are read again
+    // once it is back. Another request of the station under way only skips this one.
     const QString key = e.Key().Q();
     if (key == u"ERR_EN_SERVER_OFFLINE" || key == u"ERR_EN_SERVER_NO_ANSWER" || key == u"ERR_EN_SERVER_WAIT_GIVEN_UP" ||
-        key == u"ERR_EN_SERVER_LOGIN_REFUSED")
-      m_poll.stop();
+        key == u"ERR_EN_SERVER_LOGIN_REFUSED") {
+      if (queuesFramePollInterval > 0) m_poll.start(std::max(queuesFramePollInterval, kQueuesPollAfterFailure));
+      m_hasMark = false;
+      m_failed = true;
+    }
     return;
   } catch (const Qel::CException&) {
+    return;
+  }
+  if (queuesFramePollInterval > 0 && m_poll.interval() != queuesFramePollInterval)
+    m_poll.start(queuesFramePollInterval);
+  if (std::exchange(m_failed, false)) {
+    m_hasMark = true;
+    m_mark = mark;
+    RefreshLists();
     return;
   }
   const bool changed = m_hasMark && mark != m_mark;
@@ -189,7 +204,8 @@ CTasksListView* CQueueExplorerFrame::GetTasksView() {
 }
 
 void CServerQueuesFrameBase::ResumePolling() {
-  if (!m_poll.isActive() && queuesFramePollInterval > 0 && IsWindow()) m_poll.start(queuesFramePollInterval);
+  if ((!m_poll.isActive() || m_poll.interval() != queuesFramePollInterval) && queuesFramePollInterval > 0 && IsWindow())
+    m_poll.start(queuesFramePollInterval);
 }
 
 void CQueueExplorerFrame::RefreshLists() {

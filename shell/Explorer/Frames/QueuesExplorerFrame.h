@@ -28,8 +28,9 @@ public:
   bool OnCmdMsg(Wex::UINT id, int code, Wex::CCmdUI* ui) override;
 
   // Asks the server whether anything changed since the last asking and reads the lists again when it did; the
-  // frame's timer runs it.
-  void PollServerChanges();
+  // frame's timer runs it, between the user's steps. `underWait`: asked by the window that waits for a task in
+  // front of the lists (which the timer leaves alone, as it does every window that waits for the user).
+  void PollServerChanges(bool underWait = false);
   // How often the frames ask (milliseconds; 0 stops the asking); for all frames made after.
   static void SetChangePollInterval(int milliseconds);
   static int GetChangePollInterval();
@@ -48,6 +49,8 @@ private:
   bool m_hasMark = false;
   int64_t m_mark = 0;
   bool m_polling = false;
+  // The last asking found the server out of reach: the lists are read again once it answers.
+  bool m_failed = false;
 };
 
 class CQueuesExplorerFrame : public CServerQueuesFrameBase {

@@ -44,17 +44,21 @@ void TaskExplorerHandedOver() {
 
 // Runs the server's part of a hand-over. ERR_EN_TASK_LOST means the task is no longer this station's (its ticket
 // expired and the task went back to its queue, or it went elsewhere): nothing done in the frame can reach it any
-// more, so the user is told and the main window moves on as after a hand-over. Answers whether the call went
-// through; on false the frame is gone. Any other error passes on and leaves the frame as it was.
+// more, so the user is told, what the frame holds that the server did not store is named and kept, and the main
+// window moves on as after a hand-over. Answers whether the call went through; on false the frame is gone. Any other
+// error passes on and leaves the frame as it was.
 template <class F>
 bool TaskExplorerServerStep(F&& step, void (*moveOn)()) {
   try {
     step();
     return true;
   } catch (const Qel::CError& e) {
-    if (e.Key() != Qel::CUnicodeString("ERR_EN_TASK_LOST")) throw;
+    if (!IsTaskLostError(e)) throw;
     Qel::Warning(e);
-    moveOn();
+    if (IMainFrameAccess* frame = TaskExplorerMainFrame())
+      frame->GetTasks().OnTaskLost();
+    else
+      moveOn();
     return false;
   }
 }
