@@ -71,6 +71,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CExportProfileSchema::CreateTables, {}},
     {&CDefinitionSettingsSchema::CreateTables, {}},
     {&CBlockParamsSchema::CreateTables, {}},
+    {&CDocumentIdentitySchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
@@ -645,8 +646,9 @@ CNewDocument CSqlProjectStore::InsertDocumentRows(int64_t batchId, const QString
   const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
   q.finish();
   CNewDocument result;
-  result.document.id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
-                                          {qlonglong(batchId), position, name});
+  result.document.id =
+      InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name, export_key) VALUES (?, ?, ?, ?)",
+                         {qlonglong(batchId), position, name, qlonglong(NewDocumentExportKey())});
   result.document.batchId = batchId;
   result.document.name = name;
   result.pages = InsertPages(result.document.id, 1, files);

@@ -244,6 +244,15 @@ struct CPageResultsRow {
 // classification): far more than any of them.
 inline constexpr qsizetype MaxSettingTextChars = 1024 * 1024;
 
+// A document found by its identity in export targets: its number, whether it is marked exported, and the export run
+// whose files were about to hold it (empty: none).
+struct CDocumentExportState {
+  int64_t identity = 0;
+  int64_t document = 0;
+  bool exported = false;
+  QString run;
+};
+
 class IProjectStore {
 public:
   virtual ~IProjectStore() = default;
@@ -390,6 +399,9 @@ public:
   virtual QString DocumentCountsMark(const std::vector<int64_t>& batchIds) = 0;
   virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId = 0) = 0;
   virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
+  // The documents that have these identities in export targets (a random key of their own, or, made before there
+  // were such keys, their number), read together as the project holds them now.
+  virtual std::vector<CDocumentExportState> FindExportIdentities(const std::vector<int64_t>& identities) = 0;
   // ---- the document's tree (DocumentTreeStore.cpp)
   virtual std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) = 0;
   // The first instance row of a node below the parent instance (0: any parent), in position order; 0 when none.
@@ -561,6 +573,7 @@ public:
   int64_t SumOverDocuments(int64_t batchId, const QString& column) override;
   QString DocumentCountsMark(const std::vector<int64_t>& batchIds) override;
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) override;
+  std::vector<CDocumentExportState> FindExportIdentities(const std::vector<int64_t>& identities) override;
   std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) override;
   int64_t FirstInstance(int64_t documentId, int64_t templateNodeId) override;
   std::vector<int64_t> ApplyTreeChange(int64_t documentId, const CTreeChange& change) override;
@@ -772,7 +785,7 @@ public:
   static void RemoveForeignObjects(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 27;
+  static constexpr int SchemaVersion = 28;
 
   ~CSqliteProjectStore() override;
 
@@ -894,6 +907,17 @@ struct CPageTableSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_page_tables"};
 };
+
+// A document's identity in export targets (`qv_documents.export_key`) and the export run whose files were about to
+// hold it (`export_run`), BatchContentStore.cpp.
+struct CDocumentIdentitySchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// A new document's own identity in every export target: random, so that two copies of a project file never give
+// their later documents the same one, and above every number a document was ever given, so that it never meets the
+// identity of a document made before identities were (its number in its project).
+int64_t NewDocumentExportKey();
 
 // Keys of batches, documents, pages, images, named rows, registration values and field values are never given
 // again once their row is deleted: a reference, a cached picture or a clipboard payload of a deleted row must find
