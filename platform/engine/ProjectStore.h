@@ -266,9 +266,9 @@ public:
   virtual std::optional<QString> GetMetaWithin(const QString& key, qsizetype maxBytes) = 0;
   virtual void SetMeta(const QString& key, const QString& value) = 0;
 
-  // Batches ('B') and documents ('D') one station holds for writing, for the other stations of a shared project.
-  // HoldForWriting answers false with the holder's name when another station holds the object; a project file has
-  // no other station.
+  // Batches ('B'), documents ('D') and definitions ('T') one station holds for writing, for the other stations of a
+  // shared project. HoldForWriting answers false with the holder's name when another station holds the object; on a
+  // project file, another program that has the file open (a second window of this one) is such a station.
   virtual bool HoldForWriting(char kind, int64_t id, QString& holder) { return true; }
   virtual void ReleaseHold(char kind, int64_t id) {}
   // Who else holds the object for writing; empty when nobody does.
@@ -789,6 +789,14 @@ public:
 
   ~CSqliteProjectStore() override;
 
+  // What a batch, document or definition is held for by the other programs that have the file open: their holds are
+  // taken as another station's (the file's advisory locks, held by this process while it holds the object).
+  bool HoldForWriting(char kind, int64_t id, QString& holder) override;
+  void ReleaseHold(char kind, int64_t id) override;
+  QString HolderElsewhere(char kind, int64_t id) override;
+  // A write of batch content is refused while another program holds a batch or document it names.
+  QStringList HoldContent(const std::vector<std::pair<char, int64_t>>& objects) override;
+
   void ReadRows(const QString& sql, const std::vector<int64_t>& values,
                 const std::function<void(const CDirectRow&)>& row) override;
   std::function<std::unique_ptr<CSideReader>()> SideReaderMaker() override;
@@ -816,6 +824,8 @@ private:
 
   // The writers of this process on this file, served in the order they asked (see BeginWriteTransaction).
   std::shared_ptr<struct CWriteTurns> m_turns;
+  // This process's holds on the file, shared by its connections to it.
+  std::shared_ptr<class CFileHolds> m_holds;
   bool m_holdsTurn = false;
   std::shared_ptr<struct CSqliteSideConnections> m_sideConnections;
 };
