@@ -47,18 +47,18 @@ void CUndoStack::Execute(std::vector<CStep>& from, std::vector<CStep>& to) {
   CGroup opposite;
   ++m_executing;
   m_collecting = &opposite;
-  size_t executed = 0;
+  bool changed = false;
   try {
     for (auto it = step.events.rbegin(); it != step.events.rend(); ++it) {
       (*it)->Execute();
-      ++executed;
+      if (!(*it)->OnlyShows()) changed = true;
     }
   } catch (...) {
     m_collecting = nullptr;
     --m_executing;
-    // Refused before anything of it ran (each event is one transaction: another station or program holds what its
-    // first one names): the step stays, to be tried again once that is let go.
-    if (executed == 0 && opposite.empty()) {
+    // Refused before anything of it changed the project (each event is one transaction: another station or program
+    // holds what the first one that changes something names): the step stays, to be tried again once that is let go.
+    if (!changed) {
       from.push_back(std::move(step));
       throw;
     }

@@ -542,6 +542,18 @@ TEST(ExportTwice, ATargetDatabasesTriggersDoNotRunWithTheExport) {
   child.workspace->CloseProject();
 }
 
+// An undo event that only shows something again (as a selection does) and records its mirror.
+class CShowsAgain : public IUndoEvent {
+public:
+  explicit CShowsAgain(IUndoStack* stack) : m_stack(stack) {}
+  void Execute() override { m_stack->AddEvent(Qel::CPtr<IUndoEvent>(new CShowsAgain(m_stack)).Get()); }
+  bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
+  bool OnlyShows() const override { return true; }
+
+private:
+  IUndoStack* m_stack;
+};
+
 // Run by the test below: opens the project, holds its first document for writing (as an editor does) and says so,
 // and lets it go once told to.
 TEST(ExportChild, DISABLED_HoldsTheFirstDocument) {
@@ -592,9 +604,14 @@ TEST(ExportTwice, ADocumentASecondProgramHoldsIsNeitherHeldNorChangedNorExported
     EXPECT_EQ(ExportTest::Entries(target), QStringList{}) << "nothing written";
     // The other document is free: deleted here. Undone, the deletion would write the held document's place in the
     // batch again: refused, and the step stays to be undone once the other program lets the document go.
+    // The step is bracketed by events that only show a selection again, as the program's are.
     { const CSyncPotentialWriter hold(child.documents[1].Get(), 1); }
-    child.batch->GetDocuments()->DeleteDocuments({child.documents[1]});
     const Qel::CPtr<IUndoStack> undo = child.workspace->GetUndoStack();
+    undo->BeginGroup();
+    undo->AddEvent(Qel::CPtr<IUndoEvent>(new CShowsAgain(undo.Get())).Get());
+    child.batch->GetDocuments()->DeleteDocuments({child.documents[1]});
+    undo->AddEvent(Qel::CPtr<IUndoEvent>(new CShowsAgain(undo.Get())).Get());
+    undo->EndGroup();
     ASSERT_TRUE(undo->CanUndo());
     EXPECT_EQ(ErrorText([&] { undo->Undo(); }), locked);
     EXPECT_TRUE(undo->CanUndo()) << "a step refused before it ran was dropped";
