@@ -308,8 +308,9 @@ bool CExportSettingsDialog::ValidateData() { return m_pane && m_pane->ValidateDa
 
 void CExportSettingsDialog::OnOK() {
   if (!ValidateData() || !m_pane->SaveData() || !Wex::CDialog::SaveData()) return;
-  // Nothing the user changed: the options stay as they came, not as the pane would have written them.
-  const bool unchanged = !m_shownText.isEmpty() && SavedText() == m_shownText;
+  // Nothing the user changed: the options stay as they came, not as the pane would have written them (but for
+  // unrecognised documents, which always take their page images whatever the options came with).
+  const bool unchanged = m_mode != ESM_UnrecognizedDocuments && !m_shownText.isEmpty() && SavedText() == m_shownText;
   m_options = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(unchanged ? *m_given : *m_pane->GetOptions()));
   CloseDialog(Qel::IDOK);
 }
