@@ -132,8 +132,9 @@ bool HoldsContent(const QString& path, qint64 size, const QByteArray& digest) {
   return hash.addData(&file) && hash.result() == digest;
 }
 
-// A path below the folder, or empty when the relative name leads out of it.
+// A path below the folder, or empty when the relative name leads out of it (or nowhere: no file's name holds a NUL).
 QString Below(const QString& folder, const QString& relative) {
+  if (relative.contains(QChar(0))) return QString();
   const QString path = QDir::cleanPath(QDir(folder).filePath(relative));
   return path.startsWith(folder + u'/') ? path : QString();
 }
