@@ -26,6 +26,7 @@
 #include "EngineExportProfiles.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "ExportLedger.h"
 #include "ExportOptions.h"
 #include "ProfileExport.h"
 #include "ProgramVersion.h"
@@ -687,6 +688,14 @@ private:
       if (documents.IsEmpty()) continue;
       const qsizetype failedBefore = failures.size();
       CWatcher watcher(failures);
+      // A folder or database another export holds is waited for (up to the export's bound): said once in the log, and
+      // given up when the worker is to stop.
+      bool told = false;
+      const Export::CExportWaitScope waiting([&told](const QString& target, int) {
+        if (!std::exchange(told, true))
+          Log(QStringLiteral("waiting for %1, which another export is writing").arg(target));
+        return !Stopping();
+      });
       // A profile's relative folder lies in the worker's own documents folder: a server project has no folder.
       const Export::CExportRunOutcome outcome = Export::RunExportPlan(
           *batch, Export::PlanBatchSettingsExport(*batch, documents, nullptr), QString(), watcher);

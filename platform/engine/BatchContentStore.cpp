@@ -7,6 +7,7 @@
 
 #include "QelError.h"
 
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -170,7 +171,10 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
   QStringList copiedColumns;
   for (int i = 0; i < documentRecord.count(); ++i) {
     const QString name = documentRecord.fieldName(i);
-    if (name != "id" && name != "batch_id" && name != "position" && name != "name") copiedColumns << name;
+    // A copy is a document of its own: its identity in export targets is new, and no export run was about to write it.
+    if (name != "id" && name != "batch_id" && name != "position" && name != "name" && name != "export_key" &&
+        name != "export_run")
+      copiedColumns << name;
   }
   for (const CContentPlan::CNew& created : plan.created) {
     QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?",
@@ -180,18 +184,19 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
     int64_t id = 0;
     if (created.copyOf) {
       id = InsertReturningKey(
-          QStringLiteral("INSERT INTO qv_documents (batch_id, position, name, %1) SELECT ?, ?, ?, %1 "
+          QStringLiteral("INSERT INTO qv_documents (batch_id, position, name, export_key, %1) SELECT ?, ?, ?, ?, %1 "
                          "FROM qv_documents WHERE id = ?")
               .arg(copiedColumns.join(", ")),
-          {qlonglong(created.batchId), position, created.name, qlonglong(created.copyOf)});
+          {qlonglong(created.batchId), position, created.name, qlonglong(NewDocumentExportKey()),
+           qlonglong(created.copyOf)});
       Exec(
           "INSERT INTO qv_registration (document_id, name, value) SELECT ?, name, value FROM qv_registration "
           "WHERE document_id = ?",
           {qlonglong(id), qlonglong(created.copyOf)});
       CopyDocumentTree(created.copyOf, id);
     } else {
-      id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
-                              {qlonglong(created.batchId), position, created.name});
+      id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name, export_key) VALUES (?, ?, ?, ?)",
+                              {qlonglong(created.batchId), position, created.name, qlonglong(NewDocumentExportKey())});
     }
     result.createdDocuments.push_back(id);
   }
@@ -293,8 +298,9 @@ std::vector<CNewDocument> CSqlProjectStore::InsertFiles(int64_t batchId, int64_t
           Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?", {qlonglong(batchId)});
       const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
       q.finish();
-      created.document.id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
-                                               {qlonglong(batchId), position, document.name});
+      created.document.id =
+          InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name, export_key) VALUES (?, ?, ?, ?)",
+                             {qlonglong(batchId), position, document.name, qlonglong(NewDocumentExportKey())});
       created.document.batchId = batchId;
       created.document.name = document.name;
       if (!document.barcode.isEmpty())
@@ -463,6 +469,31 @@ std::map<int64_t, QVariant> CSqlProjectStore::GetItemValues(TRegistrationOwner o
     while (q.next()) values[q.value(0).toLongLong()] = q.value(1);
   }
   return values;
+}
+
+std::vector<CDocumentExportState> CSqlProjectStore::FindExportIdentities(const std::vector<int64_t>& identities) {
+  std::vector<CDocumentExportState> found;
+  // Each identity is looked for as a key of its own and as the number of a document made before there were keys:
+  // the two never meet (NewDocumentExportKey).
+  for (size_t from = 0; from < identities.size(); from += ItemIdsPerStatement / 2) {
+    const size_t count = std::min(ItemIdsPerStatement / 2, identities.size() - from);
+    QVariantList bound;
+    QStringList marks;
+    for (size_t i = 0; i < count; ++i) {
+      bound << qlonglong(identities[from + i]);
+      marks << QStringLiteral("?");
+    }
+    bound += bound;
+    QSqlQuery q = Exec(QStringLiteral("SELECT id, export_key, is_exported, export_run FROM qv_documents "
+                                      "WHERE export_key IN (%1) OR (export_key = 0 AND id IN (%1))")
+                           .arg(marks.join(u',')),
+                       bound);
+    while (q.next()) {
+      const int64_t id = q.value(0).toLongLong(), key = q.value(1).toLongLong();
+      found.push_back({key != 0 ? key : id, id, q.value(2).toLongLong() != 0, q.value(3).toString()});
+    }
+  }
+  return found;
 }
 
 void CSqlProjectStore::SetItemValues(TRegistrationOwner owner, const QString& column,
@@ -900,6 +931,34 @@ void CReadingSchema::CreateTables(CSqlProjectStore& store) {
   store.Exec("ALTER TABLE qv_definitions ADD COLUMN languages TEXT NOT NULL DEFAULT ''");
   store.Exec("ALTER TABLE qv_pages ADD COLUMN registration BLOB");
   store.Exec("ALTER TABLE qv_pages ADD COLUMN registration_image_id INTEGER NOT NULL DEFAULT 0");
+}
+
+void CDocumentIdentitySchema::CreateTables(CSqlProjectStore& store) {
+  // A document made before this step keeps 0: its identity is its number in its project, under which the targets it
+  // went to hold it already. As with the other steps of columns, a project set back to before it keeps what it has.
+  const char* const columns[][2] = {{"export_key", "INTEGER NOT NULL DEFAULT 0"},
+                                    {"export_run", "TEXT NOT NULL DEFAULT ''"}};
+  if (dynamic_cast<CSqliteProjectStore*>(&store)) {
+    QStringList present;
+    QSqlQuery existing = store.Exec("PRAGMA table_info(qv_documents)");
+    while (existing.next()) present << existing.value(1).toString();
+    existing.finish();
+    for (const auto& [column, type] : columns)
+      if (!present.contains(QLatin1String(column)))
+        store.Exec(QStringLiteral("ALTER TABLE qv_documents ADD COLUMN %1 %2")
+                       .arg(QLatin1String(column), QLatin1String(type)));
+  } else {
+    for (const auto& [column, type] : columns)
+      store.Exec(QStringLiteral("ALTER TABLE qv_documents ADD COLUMN IF NOT EXISTS %1 %2")
+                     .arg(QLatin1String(column), QLatin1String(type)));
+  }
+}
+
+int64_t NewDocumentExportKey() {
+  // Document numbers stay far below 2^40 (a trillion documents); 62 bits leave room in every key column (a signed
+  // 64-bit integer) and make two documents of any number of copies meet with a chance of no account.
+  constexpr quint64 low = quint64(1) << 40, high = quint64(1) << 62;
+  return int64_t(low + QRandomGenerator::system()->bounded(high - low));
 }
 
 void CBatchCommentSchema::CreateTables(CSqlProjectStore& store) {

@@ -22,8 +22,36 @@ Qel::CPtr<IDocumentNode> GetDocumentRootNode(IDocument& document, IDocumentTempl
 // before anything is written.
 void MarkDocumentsExported(IBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents);
 
-// Of the documents of the batch's project given by their numbers, those marked exported or no longer there, read
-// together as the project holds them now (also what other stations marked).
-std::vector<int64_t> ExportedOrGoneDocuments(IBatch* batch, const std::vector<int64_t>& documents);
+// A document's identity in every export target: a random number of its own, given when it was made and kept by
+// the copies of its project for the documents they share (`own`); for a document made before there were such numbers,
+// its number in its project, which only with the project's identifier tells it from the documents of other projects.
+struct CExportIdentity {
+  int64_t number = 0;
+  bool own = false;
+  // The export run recorded for the document (RecordExportRun); empty when none was.
+  QString run;
+};
+// The identities of documents of the batch, with the runs recorded for them, read together.
+std::vector<CExportIdentity> ReadExportIdentities(IBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents);
+
+// Whether each document of the batch is marked exported, read together as the project holds them now (also what
+// another program or station on the project marked since the documents were chosen).
+std::vector<bool> ReadExportMarks(IBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents);
+
+// A document of the batch's project found by its identity (CExportIdentity::number): its number in the project, its
+// mark, and the export run about to write it (RecordExportRun; empty: none).
+struct CIdentifiedDocument {
+  int64_t identity = 0;
+  int64_t document = 0;
+  bool exported = false;
+  QString run;
+};
+// The documents of the batch's project that have these identities, read together as the project holds them now.
+std::vector<CIdentifiedDocument> FindExportIdentities(IBatch* batch, const std::vector<int64_t>& identities);
+
+// The export run (its identifier) whose files are about to hold the documents, recorded with the project before the
+// files are put in place (one transaction): a folder's record of a run that stopped on the way is believed for a
+// document only when its project recorded that run for it.
+void RecordExportRun(IBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents, const QString& run);
 
 }  // namespace FormsController

@@ -15,6 +15,8 @@ public:
   virtual void Execute() = 0;
   // Offered the event added right after this one: true means both are replaced by result (none for nothing).
   virtual bool Merge(IUndoEvent* next, bool flag, Qel::CPtr<IUndoEvent>& result) = 0;
+  // True for an event that only shows something again (a selection) and changes nothing the project keeps.
+  virtual bool OnlyShows() const { return false; }
 };
 
 class IUndoStack : public virtual Qel::IObject {

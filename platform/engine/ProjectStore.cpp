@@ -4,6 +4,7 @@
 #include "ImageImport.h"
 
 #include "QelError.h"
+#include "QelMessage.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +24,14 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <span>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace FormsController {
 
@@ -71,6 +77,7 @@ const CSchemaStep SchemaSteps[] = {
     {&CExportProfileSchema::CreateTables, {}},
     {&CDefinitionSettingsSchema::CreateTables, {}},
     {&CBlockParamsSchema::CreateTables, {}},
+    {&CDocumentIdentitySchema::CreateTables, {}},
 };
 static_assert(std::size(SchemaSteps) == CSqliteProjectStore::SchemaVersion - 1);
 
@@ -645,8 +652,9 @@ CNewDocument CSqlProjectStore::InsertDocumentRows(int64_t batchId, const QString
   const qlonglong position = q.next() ? q.value(0).toLongLong() : 1;
   q.finish();
   CNewDocument result;
-  result.document.id = InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name) VALUES (?, ?, ?)",
-                                          {qlonglong(batchId), position, name});
+  result.document.id =
+      InsertReturningKey("INSERT INTO qv_documents (batch_id, position, name, export_key) VALUES (?, ?, ?, ?)",
+                         {qlonglong(batchId), position, name, qlonglong(NewDocumentExportKey())});
   result.document.batchId = batchId;
   result.document.name = name;
   result.pages = InsertPages(result.document.id, 1, files);
@@ -926,8 +934,182 @@ std::shared_ptr<CWriteTurns> WriteTurnsOf(const QString& path) {
 
 }  // namespace
 
+// ---- holds of the programs that have one project file open
+
+// What one process holds of a project file, for the other processes that have it open (a second program window on
+// the file, opened by Open Batch in New Instance or by the file itself): the batches, documents and definitions it
+// holds for writing, as advisory locks of one byte each on a lock file beside the project ("<file>-holds"). The locks
+// are the open file description's (not the process's: they never meet SQLite's own locks on the project file) and go
+// with the process however it ends; this process's connections to the file share one description, so that they never
+// refuse each other (the engine's own locks keep them apart). Byte 0 says who has the file open: each process holds it
+// for reading; the last one to let the file go (the only one that can take it for writing) removes the lock file.
+class CFileHolds {
+public:
+  explicit CFileHolds(const QString& path) : m_path(path + QStringLiteral("-holds")) { Attach(); }
+  ~CFileHolds() {
+    if (m_fd < 0) return;
+    // Alone with the file: nobody else may be between opening the lock file and taking its byte 0 without checking
+    // afterwards that the name still leads to the file it holds (Attach).
+    if (Lock(F_WRLCK, 0, false)) ::unlink(QFile::encodeName(m_path).constData());
+    ::close(m_fd);
+  }
+  CFileHolds(const CFileHolds&) = delete;
+  CFileHolds& operator=(const CFileHolds&) = delete;
+
+  // True when this process holds the object now (taken, or held already); false when another process does.
+  bool Hold(char kind, int64_t id) {
+    std::lock_guard guard(m_mutex);
+    if (m_fd < 0) return true;
+    int& count = m_counts[{kind, id}];
+    if (count > 0 || Lock(F_WRLCK, Offset(kind, id), false)) {
+      ++count;
+      return true;
+    }
+    m_counts.erase({kind, id});
+    return false;
+  }
+  void Release(char kind, int64_t id) {
+    std::lock_guard guard(m_mutex);
+    const auto it = m_counts.find({kind, id});
+    if (it == m_counts.end() || --it->second > 0) return;
+    m_counts.erase(it);
+    if (m_fd >= 0) Lock(F_UNLCK, Offset(kind, id), false);
+  }
+  // Whether another process holds the object.
+  bool HeldElsewhere(char kind, int64_t id) {
+    std::lock_guard guard(m_mutex);
+    if (m_fd < 0 || m_counts.count({kind, id})) return false;
+    return Conflicts(Offset(kind, id));
+  }
+  // Whether any other process has the file open: only then is there anyone to ask about holds.
+  bool SharedWithOthers() {
+    std::lock_guard guard(m_mutex);
+    return m_fd >= 0 && Conflicts(0);
+  }
+
+private:
+  // Each kind a range of its own, one byte an object.
+  static off_t Offset(char kind, int64_t id) {
+    const off_t range = kind == 'B' ? 1 : kind == 'D' ? 2 : kind == 'T' ? 3 : 4;
+    return (range << 48) + off_t(id & ((int64_t(1) << 48) - 1));
+  }
+  bool Lock(short type, off_t at, bool wait) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    for (;;) {
+      if (::fcntl(m_fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+  bool Conflicts(off_t at) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    return ::fcntl(m_fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  }
+  void Attach() {
+    const QByteArray name = QFile::encodeName(m_path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+      // A folder this user cannot write, or a file system without such locks: the file is opened as before, its
+      // holds this process's own.
+      if (m_fd < 0) return;
+      struct stat opened {
+      }, named{};
+      if (!Lock(F_RDLCK, 0, true) || ::fstat(m_fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+      }
+      // The last holder removed the lock file between our opening and our lock: a new one is made.
+      if (::stat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        return;
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+
+  QString m_path;
+  int m_fd = -1;
+  std::mutex m_mutex;
+  std::map<std::pair<char, int64_t>, int> m_counts;
+};
+
+namespace {
+
+std::shared_ptr<CFileHolds> FileHoldsOf(const QString& path) {
+  static std::mutex mutex;
+  static std::map<QString, std::weak_ptr<CFileHolds>> holds;
+  const QFileInfo info(path);
+  if (!info.exists()) return nullptr;
+  const QString key = info.canonicalFilePath();
+  std::lock_guard guard(mutex);
+  std::shared_ptr<CFileHolds> found = holds[key].lock();
+  if (!found) {
+    found = std::make_shared<CFileHolds>(key);
+    holds[key] = found;
+  }
+  return found;
+}
+
+}  // namespace
+
 CSqliteProjectStore::CSqliteProjectStore(const QString& connectionName, const QString& path)
     : CSqlProjectStore(connectionName, path), m_turns(WriteTurnsOf(path)) {}
+
+bool CSqliteProjectStore::HoldForWriting(char kind, int64_t id, QString& holder) {
+  if (!m_holds || m_holds->Hold(kind, id)) return true;
+  holder = Qel::GetMessageText("MSG_EN_HELD_BY_ANOTHER_PROGRAM").Q();
+  return false;
+}
+
+void CSqliteProjectStore::ReleaseHold(char kind, int64_t id) {
+  if (m_holds) m_holds->Release(kind, id);
+}
+
+QString CSqliteProjectStore::HolderElsewhere(char kind, int64_t id) {
+  if (!m_holds || !m_holds->HeldElsewhere(kind, id)) return QString();
+  return Qel::GetMessageText("MSG_EN_HELD_BY_ANOTHER_PROGRAM").Q();
+}
+
+QStringList CSqliteProjectStore::HoldContent(const std::vector<std::pair<char, int64_t>>& objects) {
+  if (!m_holds || objects.empty() || !m_holds->SharedWithOthers()) return {};
+  // The batches and documents the write names, as the file holds them now.
+  std::set<int64_t> batches, documents, pages;
+  for (const auto& [kind, id] : objects) {
+    if (kind == 'B') batches.insert(id);
+    if (kind == 'd') documents.insert(id);
+    if (kind == 'p') pages.insert(id);
+  }
+  const auto keys = [](const std::set<int64_t>& ids) {
+    QStringList list;
+    for (const int64_t id : ids) list << QString::number(id);
+    return list.join(u',');
+  };
+  if (!pages.empty()) {
+    QSqlQuery q = Exec(QStringLiteral("SELECT DISTINCT document_id FROM qv_pages WHERE id IN (%1)").arg(keys(pages)));
+    while (q.next()) documents.insert(q.value(0).toLongLong());
+  }
+  if (!documents.empty()) {
+    QSqlQuery q =
+        Exec(QStringLiteral("SELECT DISTINCT batch_id FROM qv_documents WHERE id IN (%1)").arg(keys(documents)));
+    while (q.next()) batches.insert(q.value(0).toLongLong());
+  }
+  const auto refuse = [&](const QString& table, int64_t id) {
+    QSqlQuery q = Exec(QStringLiteral("SELECT name FROM %1 WHERE id = ?").arg(table), {qlonglong(id)});
+    throw Qel::CError("ERR_EN_OBJECT_LOCKED", {q.next() ? q.value(0).toString() : QString::number(id)});
+  };
+  for (const int64_t document : documents)
+    if (m_holds->HeldElsewhere('D', document)) refuse(QStringLiteral("qv_documents"), document);
+  for (const int64_t batch : batches)
+    if (m_holds->HeldElsewhere('B', batch)) refuse(QStringLiteral("qv_batches"), batch);
+  return {};
+}
 
 namespace {
 
@@ -1162,6 +1344,8 @@ void CSqliteProjectStore::ConnectReadWrite(bool create) {
   if (!create) db.setDatabaseName("file:" + QUrl::toPercentEncoding(m_location, "/") + "?mode=rw");
   if (!db.open()) RaiseDatabaseError(db.lastError());
   HardenConnection(SqliteHandleOf(db));
+  // Opened for writing: what this process holds of it is seen by any other program that has it open.
+  if (m_location != QLatin1String(":memory:")) m_holds = FileHoldsOf(m_location);
   QSqlQuery journal = Exec("PRAGMA journal_mode=WAL");
   if (!journal.next() || journal.value(0).toString().compare("wal", Qt::CaseInsensitive) != 0)
     throw Qel::CError("ERR_EN_DATABASE_ERROR", {m_location, "write-ahead log unavailable"});

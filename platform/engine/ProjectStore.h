@@ -244,6 +244,15 @@ struct CPageResultsRow {
 // classification): far more than any of them.
 inline constexpr qsizetype MaxSettingTextChars = 1024 * 1024;
 
+// A document found by its identity in export targets: its number, whether it is marked exported, and the export run
+// whose files were about to hold it (empty: none).
+struct CDocumentExportState {
+  int64_t identity = 0;
+  int64_t document = 0;
+  bool exported = false;
+  QString run;
+};
+
 class IProjectStore {
 public:
   virtual ~IProjectStore() = default;
@@ -257,9 +266,9 @@ public:
   virtual std::optional<QString> GetMetaWithin(const QString& key, qsizetype maxBytes) = 0;
   virtual void SetMeta(const QString& key, const QString& value) = 0;
 
-  // Batches ('B') and documents ('D') one station holds for writing, for the other stations of a shared project.
-  // HoldForWriting answers false with the holder's name when another station holds the object; a project file has
-  // no other station.
+  // Batches ('B'), documents ('D') and definitions ('T') one station holds for writing, for the other stations of a
+  // shared project. HoldForWriting answers false with the holder's name when another station holds the object; on a
+  // project file, another program that has the file open (a second window of this one) is such a station.
   virtual bool HoldForWriting(char kind, int64_t id, QString& holder) { return true; }
   virtual void ReleaseHold(char kind, int64_t id) {}
   // Who else holds the object for writing; empty when nobody does.
@@ -393,6 +402,9 @@ public:
   virtual QString BatchesMark() = 0;
   virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId = 0) = 0;
   virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
+  // The documents that have these identities in export targets (a random key of their own, or, made before there
+  // were such keys, their number), read together as the project holds them now.
+  virtual std::vector<CDocumentExportState> FindExportIdentities(const std::vector<int64_t>& identities) = 0;
   // ---- the document's tree (DocumentTreeStore.cpp)
   virtual std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) = 0;
   // The first instance row of a node below the parent instance (0: any parent), in position order; 0 when none.
@@ -565,6 +577,7 @@ public:
   QString DocumentCountsMark(const std::vector<int64_t>& batchIds) override;
   QString BatchesMark() override;
   std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId) override;
+  std::vector<CDocumentExportState> FindExportIdentities(const std::vector<int64_t>& identities) override;
   std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) override;
   int64_t FirstInstance(int64_t documentId, int64_t templateNodeId) override;
   std::vector<int64_t> ApplyTreeChange(int64_t documentId, const CTreeChange& change) override;
@@ -776,9 +789,17 @@ public:
   static void RemoveForeignObjects(const QString& path);
 
   // The schema this engine writes. An older file is brought up to it when it is opened; a newer one is refused.
-  static constexpr int SchemaVersion = 27;
+  static constexpr int SchemaVersion = 28;
 
   ~CSqliteProjectStore() override;
+
+  // What a batch, document or definition is held for by the other programs that have the file open: their holds are
+  // taken as another station's (the file's advisory locks, held by this process while it holds the object).
+  bool HoldForWriting(char kind, int64_t id, QString& holder) override;
+  void ReleaseHold(char kind, int64_t id) override;
+  QString HolderElsewhere(char kind, int64_t id) override;
+  // A write of batch content is refused while another program holds a batch or document it names.
+  QStringList HoldContent(const std::vector<std::pair<char, int64_t>>& objects) override;
 
   void ReadRows(const QString& sql, const std::vector<int64_t>& values,
                 const std::function<void(const CDirectRow&)>& row) override;
@@ -807,6 +828,8 @@ private:
 
   // The writers of this process on this file, served in the order they asked (see BeginWriteTransaction).
   std::shared_ptr<struct CWriteTurns> m_turns;
+  // This process's holds on the file, shared by its connections to it.
+  std::shared_ptr<class CFileHolds> m_holds;
   bool m_holdsTurn = false;
   std::shared_ptr<struct CSqliteSideConnections> m_sideConnections;
 };
@@ -898,6 +921,17 @@ struct CPageTableSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_page_tables"};
 };
+
+// A document's identity in export targets (`qv_documents.export_key`) and the export run whose files were about to
+// hold it (`export_run`), BatchContentStore.cpp.
+struct CDocumentIdentitySchema {
+  static void CreateTables(CSqlProjectStore& store);
+};
+
+// A new document's own identity in every export target: random, so that two copies of a project file never give
+// their later documents the same one, and above every number a document was ever given, so that it never meets the
+// identity of a document made before identities were (its number in its project).
+int64_t NewDocumentExportKey();
 
 // Keys of batches, documents, pages, images, named rows, registration values and field values are never given
 // again once their row is deleted: a reference, a cached picture or a clipboard payload of a deleted row must find

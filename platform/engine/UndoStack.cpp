@@ -47,12 +47,22 @@ void CUndoStack::Execute(std::vector<CStep>& from, std::vector<CStep>& to) {
   CGroup opposite;
   ++m_executing;
   m_collecting = &opposite;
+  bool changed = false;
   try {
-    for (auto it = step.events.rbegin(); it != step.events.rend(); ++it) (*it)->Execute();
+    for (auto it = step.events.rbegin(); it != step.events.rend(); ++it) {
+      (*it)->Execute();
+      if (!(*it)->OnlyShows()) changed = true;
+    }
   } catch (...) {
-    // A half-executed step can be neither undone nor redone any more.
     m_collecting = nullptr;
     --m_executing;
+    // Refused before anything of it changed the project (each event is one transaction: another station or program
+    // holds what the first one that changes something names): the step stays, to be tried again once that is let go.
+    if (!changed) {
+      from.push_back(std::move(step));
+      throw;
+    }
+    // A half-executed step can be neither undone nor redone any more.
     Clear();
     throw;
   }

@@ -26,6 +26,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QHash>
 #include <QMultiHash>
 #include <QSet>
 #include <algorithm>
@@ -698,6 +699,11 @@ struct CPlannedDataFile {
   QString kept;
 };
 
+QString ProjectIdentifierOf(FormsController::IBatch& batch) {
+  const Qel::CPtr<FormsController::IProject> project = batch.GetProject();
+  return project ? project->GetIdentifier().Q() : QString();
+}
+
 // The folder of a path relative to the export folder ("" for the export folder itself).
 QString RelativeFolder(const QString& relative) {
   const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
@@ -722,22 +728,31 @@ QStringList WriteDataFiles(
   const int format = options.GetFileFormat();
   if (format == FormsController::DFF_Xls) Qel::ThrowError(Qel::CError("MSG_EXP_XLS_NOT_SUPPORTED"));
   const int action = options.GetExistingFileAction();
+  // Which documents the user asked for again is what their marks said when they were chosen; what to write is
+  // decided under the folder's hold, from what the project holds then.
+  const std::vector<bool> chosen = MarksWhenChosen(batch, given);
   const CExportFolderLock hold(root);
   CExportLedger ledger(root, hold.IsHeld());
+  const Qel::CArray<Qel::CPtr<FormsController::IDocument>> current = LeaveOutTakenElsewhere(batch, given, chosen);
   // What a run of this project stopped between its marks and forgetting them left held goes now.
-  const Qel::CPtr<FormsController::IProject> project = batch.GetProject();
-  ledger.ForgetDone(project ? project->GetIdentifier().Q() : QString(), [&batch](const std::vector<int64_t>& numbers) {
-    return FormsController::ExportedOrGoneDocuments(&batch, numbers);
+  ledger.ForgetDone(ProjectIdentifierOf(batch), [&batch](const std::vector<int64_t>& identities) {
+    std::vector<int64_t> done;
+    for (const FormsController::CIdentifiedDocument& found : FormsController::FindExportIdentities(&batch, identities))
+      if (found.exported) done.push_back(found.identity);
+    return done;
   });
+  const QStringList currentKeys = ExportDocumentKeys(batch, current);
+  QHash<const FormsController::IDocument*, QString> keyOf;
+  for (int i = 0; i < current.GetSize(); ++i) keyOf.insert(current[i].Get(), currentKeys[i]);
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> there, documents;
-  SplitDocumentsAlreadyThere(ledger, action, given, there, documents);
-  const auto keysOf = [](const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& list) {
+  SplitDocumentsAlreadyThere(ledger, action, batch, current, currentKeys, there, documents);
+  const auto keysOf = [&keyOf](const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& list) {
     QStringList keys;
-    for (const auto& document : list) keys << ExportDocumentKey(*document);
+    for (const auto& document : list) keys << keyOf.value(document.Get());
     return keys;
   };
   if (documents.IsEmpty()) {
-    if (!there.IsEmpty()) FormsController::MarkDocumentsExported(&batch, there);
+    MarkExported(batch, there);
     ledger.Forget(keysOf(there));
     return {};
   }
@@ -772,6 +787,8 @@ QStringList WriteDataFiles(
     for (int n = 2;
          targets.contains(target) || (fileAction == FormsController::EFA_AddSuffix && QFileInfo::exists(target)); ++n)
       target = QStringLiteral("%1/%2 (%3)%4").arg(info.path(), info.completeBaseName()).arg(n).arg(suffix);
+    // A link would be replaced by the new file, and what it led to left as it was: the export writes through none.
+    if (QFileInfo(target).isSymLink()) Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_IS_LINK").Param(target));
     if (QFileInfo::exists(target) && !QFileInfo(target).isFile())
       Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_NOT_A_FILE").Param(target));
     targets.insert(target);
@@ -807,7 +824,7 @@ QStringList WriteDataFiles(
     entry.file = file.relative;
     // A file written afresh holds only this run's documents.
     entry.rewrite = !file.append;
-    for (int document : file.documents) entry.keys << ExportDocumentKey(*documents[document]);
+    for (int document : file.documents) entry.keys << keyOf.value(documents[document].Get());
     recorded.push_back(std::move(entry));
     addFolder(file.relative);
   }
@@ -841,6 +858,9 @@ QStringList WriteDataFiles(
       }
     if (!staged.empty()) {
       ledger.StageRun(runId, recorded);
+      // The project knows the run is about to write them: only then does the folder's record of the run, should it
+      // stop before its marks, speak for them.
+      FormsController::RecordExportRun(&batch, done, runId);
       PutInPlace(staged, root);
       for (const auto& set : sets) set->Placed();
       ledger.EndRun(runId);
@@ -855,7 +875,7 @@ QStringList WriteDataFiles(
   }
   folders.Keep();
   done.insert(done.end(), there.begin(), there.end());
-  FormsController::MarkDocumentsExported(&batch, done);
+  MarkExported(batch, done);
   ledger.Forget(keysOf(done));
   return written;
 }
@@ -912,13 +932,20 @@ QStringList ExportBatchData(const FormsController::IFileExportOptions& options, 
 }
 
 QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, FormsController::IBatch& batch,
-                                 const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                                 const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& given,
                                  const QString& folder) {
-  CheckDocuments(batch, documents);
+  CheckDocuments(batch, given);
   const Qel::CPtr<FormsController::IImageSavingOptions> images = options.GetImageOptions();
   const QString target = QDir::cleanPath(folder.isEmpty() ? images->GetFolder().Q() : folder);
   if (target.isEmpty() || !QFileInfo(target).isDir())
     Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_MISSING").Param(target));
+  // The run's temporaries carry its name and their folders are recorded before the first is written: whatever
+  // stops the run, the next export into the folder removes them. What to write is decided under the folder's hold.
+  const std::vector<bool> chosen = MarksWhenChosen(batch, given);
+  const CExportFolderLock hold(target);
+  CExportLedger ledger(target, hold.IsHeld());
+  const Qel::CArray<Qel::CPtr<FormsController::IDocument>> documents = LeaveOutTakenElsewhere(batch, given, chosen);
+  if (documents.IsEmpty()) return {};
   const QString naming = WithBatchFolder(images->GetFileNaming()->GetTemplate().Q(), options);
   const QString extension = images->GetFileExtension(images->GetFormat()).Q();
 
@@ -969,10 +996,6 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   // a data file of a one-file export are written afresh, as the data file is the one added to.
   int action = options.GetExistingFileAction();
   if (options.ExportsData() && action == FormsController::EFA_Append) action = FormsController::EFA_Rewrite;
-  // The run's temporaries carry its name and their folders are recorded before the first is written: whatever
-  // stops the run, the next export into the folder removes them.
-  const CExportFolderLock hold(target);
-  CExportLedger ledger(target, hold.IsHeld());
   const QString runId = NewExportRunId();
   int scratch = 0;
   CImageFileSet set(*images, action, [&runId, &scratch](const QString& path) {
@@ -1001,7 +1024,7 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   }
   ledger.DropRun(runId);
   folders.Keep();
-  FormsController::MarkDocumentsExported(&batch, documents);
+  MarkExported(batch, documents);
   return written;
 }
 

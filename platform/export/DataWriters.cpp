@@ -711,6 +711,7 @@ void CheckAppendedText(const QString& path, const QByteArray& content, const CEn
 }
 
 QString TargetPath(const QString& path, int existingFileAction) {
+  if (QFileInfo(path).isSymLink()) Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_IS_LINK").Param(path));
   if (!QFileInfo::exists(path)) return path;
   // A caller whose options ask has asked before it came here; keeping the file there loses nothing.
   if (existingFileAction == EFA_AddSuffix || existingFileAction == EFA_Ask) return SuffixedPath(path);
@@ -845,6 +846,7 @@ QString CImageFileSet::Reserve(const QString& path) {
   QString target = path;
   for (int n = 2; m_data->targets.contains(target) || (keepOthers && QFileInfo::exists(target)); ++n)
     target = QStringLiteral("%1/%2 (%3)%4").arg(info.path(), info.completeBaseName()).arg(n).arg(suffix);
+  if (QFileInfo(target).isSymLink()) Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_IS_LINK").Param(target));
   if (QFileInfo::exists(target) && !QFileInfo(target).isFile())
     Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_NOT_A_FILE").Param(target));
   m_data->targets.insert(target);
@@ -1013,6 +1015,8 @@ void PutInPlace(const std::vector<CStagedFile>& files, const QString& root) {
         if (errno != ENOENT) RaiseWriteFailed(files[i].target, errno);
         continue;
       }
+      // A link put there since the names were chosen: renaming over it would leave what it led to stale.
+      if (S_ISLNK(info.st_mode)) Qel::ThrowError(Qel::CError("MSG_EXP_TARGET_IS_LINK").Param(files[i].target));
       const QFileInfo name(files[i].target);
       const QString keep = !files[i].kept.isEmpty() ? files[i].kept
                                                     : QStringLiteral("%1/.%2.%3.old")

@@ -22,6 +22,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QElapsedTimer>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <map>
@@ -55,6 +59,45 @@ QString Value(const std::map<QString, QString>& pairs, std::initializer_list<con
 }
 
 QAtomicInteger<quint64> ConnectionCounter;
+
+// How long an export has waited for a database another export writes: the busy handler of its SQLite connection
+// tells the wait's scope and gives up at the export's bound.
+struct CBusyWait {
+  QString target;
+  QElapsedTimer waited;
+  qint64 reported = 0;
+  bool gaveUp = false;
+};
+
+int WaitWhileBusy(void* context, int count) {
+  auto* wait = static_cast<CBusyWait*>(context);
+  if (count == 0) {
+    wait->waited.start();
+    wait->reported = 0;
+    wait->gaveUp = false;
+  }
+  const qint64 waited = wait->waited.elapsed();
+  if (waited >= ExportWaitMilliseconds()) {
+    wait->gaveUp = true;
+    return 0;
+  }
+  if (waited - wait->reported >= 500) {
+    wait->reported = waited;
+    if (!ReportExportWait(wait->target, int(waited))) {
+      wait->gaveUp = true;
+      return 0;
+    }
+  }
+  // The other export holds the file for as long as its transaction runs; there is no event to wait for.
+  QThread::msleep(20);
+  return 1;
+}
+
+sqlite3* SqliteHandle(const QSqlDatabase& db) {
+  const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(handle.data());
+}
 
 // One connection of a database export, removed with the object.
 class CExportConnection {
@@ -91,9 +134,19 @@ public:
     }
     m_where = m_driver == SqliteDriver ? QDir::toNativeSeparators(database)
                                        : Value(*pairs, {"host", "server"}) + u'/' + database;
+    m_busy.target = m_where;
     if (!db.open()) {
       const QString reason = db.lastError().text();
       Fail("MSG_EXP_DB_CANNOT_CONNECT", {m_where, reason});
+    }
+    if (m_driver == SqliteDriver) {
+      // The user's database, not the program's: nothing of its schema runs beside the export's own statements
+      // (triggers, views, extensions, functions that are not innocuous). Another export writing it is waited for,
+      // as long as an export waits for a folder, telling the wait's scope.
+      sqlite3* handle = SqliteHandle(db);
+      if (!handle) Fail("MSG_EXP_DB_CANNOT_CONNECT", {m_where, QStringLiteral("no SQLite connection")});
+      HardenSqliteConnection(handle);
+      sqlite3_busy_handler(handle, &WaitWhileBusy, &m_busy);
     }
   }
   ~CExportConnection() {
@@ -107,10 +160,42 @@ public:
     }
     QSqlDatabase::removeDatabase(m_name);
   }
-  void Begin() {
+  // Begins the export's transaction holding the database for writing: an SQLite file is locked for writing at once
+  // (another export's rows are committed or not there), a PostgreSQL schema's exports take one after the other by
+  // an advisory lock of the transaction. What to write is decided after it, from what the project holds then.
+  void Begin(const QString& schema) {
     QSqlDatabase db = Database();
+    if (IsSqlite()) {
+      QSqlQuery begin(db);
+      if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        if (m_busy.gaveUp) Busy();
+        Fail("MSG_EXP_DB_STATEMENT_FAILED", {begin.lastError().text()});
+      }
+      m_inTransaction = true;
+      return;
+    }
     if (!db.transaction()) Fail("MSG_EXP_DB_STATEMENT_FAILED", {db.lastError().text()});
     m_inTransaction = true;
+    QSqlQuery hold(db);
+    if (!hold.prepare(QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext(?), hashtext(?))")))
+      Fail("MSG_EXP_DB_STATEMENT_FAILED", {hold.lastError().text()});
+    m_busy.waited.start();
+    m_busy.reported = 0;
+    for (;;) {
+      hold.addBindValue(QStringLiteral("qv_exported_documents"));
+      hold.addBindValue(schema);
+      if (!hold.exec()) Fail("MSG_EXP_DB_STATEMENT_FAILED", {hold.lastError().text()});
+      const bool held = hold.next() && hold.value(0).toBool();
+      hold.finish();
+      if (held) return;
+      const qint64 waited = m_busy.waited.elapsed();
+      if (waited >= ExportWaitMilliseconds()) Busy();
+      if (waited - m_busy.reported >= 500) {
+        m_busy.reported = waited;
+        if (!ReportExportWait(m_where, int(waited))) Busy();
+      }
+      QThread::msleep(50);
+    }
   }
   // False with the driver's text when the database did not keep the transaction.
   bool Commit(QString* reason) {
@@ -139,10 +224,15 @@ public:
   }
 
 private:
+  [[noreturn]] void Busy() const {
+    Fail("MSG_EXP_DB_BUSY", {m_where, QString::number(m_busy.waited.elapsed() / 1000)});
+  }
+
   QString m_driver;
   QString m_name;
   QString m_where;
   bool m_inTransaction = false;
+  CBusyWait m_busy;
 };
 
 QSqlQuery Run(const CExportConnection& connection, const QString& statement, const QVariantList& values = {}) {
@@ -561,7 +651,7 @@ CPreparedDatabase PrepareExportDatabase(IDatabaseExportOptions& options, IDocume
     return TableColumns(connection, schema, table);
   });
   // Every table in one transaction: a failure leaves the database as it was.
-  connection.Begin();
+  connection.Begin(schema);
   MakeLedgerTable(connection, schema);
   for (const CTablePlan& plan : plans) {
     const QString table = connection.TableName(schema, plan.name);
@@ -596,13 +686,28 @@ CPreparedDatabase PrepareExportDatabase(IDatabaseExportOptions& options, IDocume
 }
 
 int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
-                              const Qel::CArray<Qel::CPtr<IDocument>>& documents) {
-  CheckDocumentsOfBatch(batch, documents);
+                              const Qel::CArray<Qel::CPtr<IDocument>>& given) {
+  CheckDocumentsOfBatch(batch, given);
+  if (given.IsEmpty()) return 0;
+  // Which documents the user asked for again is what their marks said when they were chosen; what to write is
+  // decided under the database's hold, from what the project holds then.
+  const std::vector<bool> chosen = MarksWhenChosen(batch, given);
+  CExportConnection connection(options.GetConnectionString().Q());
+  const QString schema = CheckedSchema(connection, options.GetSchema().Q());
+  // One transaction for the whole export: a failure anywhere leaves no row of it, nor a note of one.
+  connection.Begin(schema);
+  const Qel::CArray<Qel::CPtr<IDocument>> documents = LeaveOutTakenElsewhere(batch, given, chosen);
   if (documents.IsEmpty()) return 0;
+  // Each document's identity in the table, and its mark, as the project holds them now.
+  const std::vector<CExportIdentity> identities = ReadExportIdentities(&batch, documents);
+  const std::vector<bool> marks = ReadExportMarks(&batch, documents);
+  const QString projectIdentifier = ExportProjectIdentifier(*documents[0]);
   // The documents by definition, each definition's rows into its table, in the order the documents came.
   struct CGroup {
     Qel::CPtr<IDocumentTemplate> definition;
     std::vector<Qel::CPtr<IDocument>> documents;
+    // Each document's place among those written.
+    std::vector<int> places;
     std::vector<CTablePlan> tables;
     std::vector<QString> statements;
   };
@@ -617,12 +722,11 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
     if (!definition) Qel::GenerateInternalError();
     auto group = std::find_if(groups.begin(), groups.end(),
                               [&](const CGroup& g) { return g.definition.Get() == definition.Get(); });
-    if (group == groups.end()) group = groups.insert(groups.end(), CGroup{definition, {}, {}, {}});
+    if (group == groups.end()) group = groups.insert(groups.end(), CGroup{definition, {}, {}, {}, {}});
     group->documents.push_back(document);
+    group->places.push_back(i);
   }
 
-  CExportConnection connection(options.GetConnectionString().Q());
-  const QString schema = CheckedSchema(connection, options.GetSchema().Q());
   for (CGroup& group : groups) {
     const QString rootTable = ExportTableName(group.definition.Get());
     if (rootTable == LedgerTable) Fail("MSG_EXP_DB_TABLE_IS_LEDGER", {rootTable});
@@ -695,8 +799,6 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
   }
   const auto namer = DocumentFileNamer(*images->GetFileNaming(), batch);
 
-  // One transaction for the whole export: a failure anywhere leaves no row of it, nor a note of one.
-  connection.Begin();
   MakeLedgerTable(connection, schema);
   const QString ledger = connection.TableName(schema, LedgerTable);
   const auto prepareStatement = [&](const QString& statement) {
@@ -784,19 +886,21 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
         }
         PrefetchDocumentTrees(roots);
       }
-      // Whether this export wrote the document's rows into the table before (this project's document of this
-      // number), and whether the table holds a row under its key.
-      const QString project = ExportProjectIdentifier(*document);
-      const QVariant number = QVariant::fromValue<qlonglong>(document->GetId());
+      // Whether this export wrote the document's rows into the table before, and whether the table holds a row under
+      // its key. A document is known by its own identity; one made before there were such identities by its
+      // project's identifier with its number, as the table knows it since then.
+      const CExportIdentity& identity = identities[size_t(group.places[d])];
+      const QString project = identity.own ? QString(QLatin1String("")) : projectIdentifier;
+      const QVariant key = QVariant::fromValue<qlonglong>(identity.number);
       findOwn->addBindValue(group.tables.front().name);
       findOwn->addBindValue(project);
-      findOwn->addBindValue(number);
+      findOwn->addBindValue(key);
       if (!findOwn->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), findOwn->lastError().text()});
       const bool own = findOwn->next();
       findOwn->finish();
       bool keyTaken = false;
       if (findKey) {
-        findKey->addBindValue(number);
+        findKey->addBindValue(key);
         if (!findKey->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), findKey->lastError().text()});
         keyTaken = findKey->next();
         findKey->finish();
@@ -805,23 +909,24 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
       // and the export says why it cannot write the document.
       if (keyTaken && !own)
         Fail("MSG_EXP_DB_KEY_HELD_BY_ANOTHER",
-             {document->GetName().Q(), group.tables.front().name, QString::number(document->GetId())});
-      // Written before and not marked: a run stopped between its commit and its marks. It is marked, not written
-      // again; marked, the user asked for it again, and its rows are replaced.
-      if (own && !document->IsExported() && (keyTaken || !findKey)) {
+             {document->GetName().Q(), group.tables.front().name, QString::number(identity.number)});
+      // Written before and not marked: a run stopped between its commit and its marks, or another program or
+      // station on the project (or a copy of it) wrote it. It is marked, not written again; marked, the user asked for
+      // it again, and its rows are replaced.
+      if (own && !marks[size_t(group.places[d])] && (keyTaken || !findKey)) {
         ++written;
         continue;
       }
       if (keyTaken)
         for (const auto& remove : removeRows) {
-          remove->addBindValue(number);
+          remove->addBindValue(key);
           if (!remove->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), remove->lastError().text()});
           remove->finish();
         }
       if (!own) {
         noteOwn->addBindValue(group.tables.front().name);
         noteOwn->addBindValue(project);
-        noteOwn->addBindValue(number);
+        noteOwn->addBindValue(key);
         if (!noteOwn->exec()) Fail("MSG_EXP_DB_ROW_FAILED", {document->GetName().Q(), noteOwn->lastError().text()});
         noteOwn->finish();
       }
@@ -835,7 +940,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
           switch (column.source) {
           case CRowColumn::Key:
           case CRowColumn::ParentKey:
-            insert.addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
+            insert.addBindValue(key);
             break;
           case CRowColumn::RowNumber:
             insert.addBindValue(QVariant::fromValue<qlonglong>(1));
@@ -864,7 +969,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
               ++number;
               for (const CRowColumn& column : group.tables[t].columns) {
                 if (column.source == CRowColumn::ParentKey)
-                  insert.addBindValue(QVariant::fromValue<qlonglong>(document->GetId()));
+                  insert.addBindValue(key);
                 else if (column.source == CRowColumn::RowNumber)
                   insert.addBindValue(QVariant::fromValue<qlonglong>(number));
                 else if (column.source == CRowColumn::Field)
@@ -895,7 +1000,7 @@ int ExportDocumentsToDatabase(IDatabaseExportOptions& options, IBatch& batch,
     for (const QString& file : placed) QFile::remove(file);
     Fail("MSG_EXP_DB_COMMIT_FAILED", {reason});
   }
-  MarkDocumentsExported(&batch, documents);
+  MarkExported(batch, documents);
   return written;
 }
 

@@ -1,18 +1,22 @@
 #include "ExportLedger.h"
 
 #include "DataWriters.h"
+#include "EngineExport.h"
 #include "ExportOptions.h"
 #include "QelError.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -35,8 +39,12 @@ constexpr int LedgerVersion = 1;
 // A line of the text ledger is a run, a key and a file name: longer is none of ours.
 constexpr qsizetype MaxTextLedgerLine = 16 * 1024;
 
-// Long enough for another station's or worker's export of a batch into the folder.
-int folderWaitMilliseconds = 120 * 1000;
+// Long enough for another station's or worker's export of a batch into the folder or the database.
+int exportWaitMilliseconds = 120 * 1000;
+// How often a wait tells its scope.
+constexpr int WaitReportMilliseconds = 500;
+
+thread_local CExportWaitScope* g_waitScope = nullptr;
 
 // One statement with its bound values, stepped to its end; answers the first row's columns as texts when it has
 // one (a missing value is a null text).
@@ -95,6 +103,7 @@ public:
     return *this;
   }
   bool Failed() const { return m_failed || !m_statement; }
+  sqlite3_stmt* Handle() const { return m_statement; }
 
 private:
   sqlite3* m_db;
@@ -123,16 +132,96 @@ bool HoldsContent(const QString& path, qint64 size, const QByteArray& digest) {
   return hash.addData(&file) && hash.result() == digest;
 }
 
-// A path below the folder, or empty when the relative name leads out of it.
+// A path below the folder, or empty when the relative name leads out of it (or nowhere: no file's name holds a NUL).
 QString Below(const QString& folder, const QString& relative) {
+  if (relative.contains(QChar(0))) return QString();
   const QString path = QDir::cleanPath(QDir(folder).filePath(relative));
   return path.startsWith(folder + u'/') ? path : QString();
 }
 
 }  // namespace
 
-int CExportFolderLock::SetWaitMilliseconds(int milliseconds) {
-  return std::exchange(folderWaitMilliseconds, std::max(milliseconds, 0));
+int SetExportWaitMilliseconds(int milliseconds) {
+  return std::exchange(exportWaitMilliseconds, std::max(milliseconds, 0));
+}
+
+int ExportWaitMilliseconds() { return exportWaitMilliseconds; }
+
+CExportWaitScope::CExportWaitScope(std::function<bool(const QString&, int)> listener)
+    : m_listener(std::move(listener)), m_outer(g_waitScope) {
+  g_waitScope = this;
+}
+
+CExportWaitScope::~CExportWaitScope() { g_waitScope = m_outer; }
+
+bool ReportExportWait(const QString& target, int waitedMilliseconds) {
+  return !g_waitScope || !g_waitScope->m_listener || g_waitScope->m_listener(target, waitedMilliseconds);
+}
+
+namespace {
+thread_local CExportRunScope* g_runScope = nullptr;
+}
+
+CExportRunScope::CExportRunScope(std::set<int64_t> exportedWhenChosen)
+    : m_again(std::move(exportedWhenChosen)), m_outer(g_runScope) {
+  g_runScope = this;
+}
+
+CExportRunScope::~CExportRunScope() { g_runScope = m_outer; }
+
+CExportRunScope* CExportRunScope::Current() { return g_runScope; }
+
+std::vector<bool> MarksWhenChosen(FormsController::IBatch& batch,
+                                  const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+  if (const CExportRunScope* scope = CExportRunScope::Current()) {
+    std::vector<bool> marks;
+    for (const auto& document : documents) marks.push_back(scope->ExportedWhenChosen(document->GetId()));
+    return marks;
+  }
+  return FormsController::ReadExportMarks(&batch, documents);
+}
+
+Qel::CArray<Qel::CPtr<FormsController::IDocument>> LeaveOutTakenElsewhere(
+    FormsController::IBatch& batch, const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+    const std::vector<bool>& whenChosen) {
+  if (whenChosen.size() != size_t(documents.GetSize())) Qel::GenerateInternalError();
+  CExportRunScope* scope = CExportRunScope::Current();
+  const std::vector<bool> now = FormsController::ReadExportMarks(&batch, documents);
+  Qel::CArray<Qel::CPtr<FormsController::IDocument>> kept;
+  int elsewhere = 0;
+  for (int i = 0; i < documents.GetSize(); ++i) {
+    const bool takenElsewhere =
+        now[size_t(i)] && !whenChosen[size_t(i)] && !(scope && scope->MarkedByRun(documents[i]->GetId()));
+    if (takenElsewhere)
+      ++elsewhere;
+    else
+      kept.Add(documents[i]);
+  }
+  if (scope) scope->AddTakenElsewhere(elsewhere);
+  return kept;
+}
+
+void MarkExported(FormsController::IBatch& batch, const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+  if (documents.IsEmpty()) return;
+  FormsController::MarkDocumentsExported(&batch, documents);
+  if (CExportRunScope* scope = CExportRunScope::Current())
+    for (const auto& document : documents) scope->AddMarked(document->GetId());
+}
+
+void HardenSqliteConnection(sqlite3* connection) {
+  if (!connection) return;
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_enable_load_extension(connection, 0);
+}
+
+void CLedgerConnectionClose::operator()(sqlite3* connection) const {
+  // Closed once its last statement is finished, should one still be open: the connection and its file never outlive
+  // their holder.
+  sqlite3_close_v2(connection);
 }
 
 CExportFolderLock::CExportFolderLock(const QString& folder) {
@@ -140,7 +229,10 @@ CExportFolderLock::CExportFolderLock(const QString& folder) {
   m_fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A folder not there is refused by what reads it next, with its own message.
   if (m_fd < 0) return;
-  const QDeadlineTimer deadline(folderWaitMilliseconds);
+  const QDeadlineTimer deadline(exportWaitMilliseconds);
+  QElapsedTimer waited;
+  waited.start();
+  qint64 reported = 0;
   for (;;) {
     if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
     const int error = errno;
@@ -151,7 +243,12 @@ CExportFolderLock::CExportFolderLock(const QString& folder) {
       m_fd = -1;
       return;
     }
-    if (deadline.hasExpired()) {
+    bool giveUp = deadline.hasExpired();
+    if (!giveUp && waited.elapsed() - reported >= WaitReportMilliseconds) {
+      reported = waited.elapsed();
+      giveUp = !ReportExportWait(QDir::cleanPath(folder), int(reported));
+    }
+    if (giveUp) {
       ::close(m_fd);
       m_fd = -1;
       Qel::ThrowError(Qel::CError("MSG_EXP_FOLDER_BUSY").Param(QDir::cleanPath(folder)));
@@ -171,12 +268,24 @@ QString ExportProjectIdentifier(FormsController::IDocument& document) {
   return project ? project->GetIdentifier().Q() : QString();
 }
 
-QString ExportDocumentKey(const QString& projectIdentifier, int64_t document) {
-  return (projectIdentifier.isEmpty() ? QStringLiteral("-") : projectIdentifier) + u':' + QString::number(document);
+QString ExportDocumentKey(const QString& projectIdentifier, int64_t identity) {
+  return (projectIdentifier.isEmpty() ? QStringLiteral("-") : projectIdentifier) + u':' + QString::number(identity);
+}
+
+QStringList ExportDocumentKeys(FormsController::IBatch& batch,
+                               const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents) {
+  const Qel::CPtr<FormsController::IProject> project = batch.GetProject();
+  const QString identifier = project ? project->GetIdentifier().Q() : QString();
+  QStringList keys;
+  for (const FormsController::CExportIdentity& identity : FormsController::ReadExportIdentities(&batch, documents))
+    keys << ExportDocumentKey(identifier, identity.number);
+  return keys;
 }
 
 QString ExportDocumentKey(FormsController::IDocument& document) {
-  return ExportDocumentKey(ExportProjectIdentifier(document), document.GetId());
+  const Qel::CPtr<FormsController::IBatch> batch = document.GetBatch();
+  if (!batch) Qel::GenerateInternalError();
+  return ExportDocumentKeys(*batch, {Qel::CPtr<FormsController::IDocument>(&document)}).value(0);
 }
 
 QString NewExportRunId() {
@@ -250,20 +359,153 @@ CExportLedger::CExportLedger(const QString& folder, bool held) : m_folder(QDir::
   }
 }
 
-CExportLedger::~CExportLedger() {
-  if (m_db) sqlite3_close(m_db);
-}
+CExportLedger::~CExportLedger() = default;
 
 QString CExportLedger::Path() const { return m_folder + u'/' + QLatin1String(ExportLedgerName); }
 
 void CExportLedger::Fail() const {
-  const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+  const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db.get())) : QString();
   Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(Path()).Param(reason));
 }
 
 void CExportLedger::Exec(const char* sql) {
-  if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+  if (sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
 }
+
+namespace {
+
+// The ledger's schema, in the order it is made.
+const char* const LedgerSchema[] = {
+    "CREATE TABLE documents (key TEXT NOT NULL, file TEXT NOT NULL, run TEXT NOT NULL, PRIMARY KEY (key, file)) "
+    "WITHOUT ROWID",
+    "CREATE INDEX documents_file ON documents (file)",
+    "CREATE TABLE runs (run TEXT PRIMARY KEY, staged INTEGER NOT NULL) WITHOUT ROWID",
+    "CREATE TABLE run_folders (run TEXT NOT NULL, folder TEXT NOT NULL)",
+    "CREATE TABLE run_files (run TEXT NOT NULL, file TEXT NOT NULL, rewrite INTEGER NOT NULL, size INTEGER, "
+    "digest BLOB)",
+    "CREATE TABLE run_documents (run TEXT NOT NULL, key TEXT NOT NULL, file TEXT NOT NULL)",
+};
+
+using CConnection = std::unique_ptr<sqlite3, CLedgerConnectionClose>;
+
+// What SQLite says a database holds: each object's kind, name, table and statement.
+QStringList SchemaRows(sqlite3* db, bool* read) {
+  QStringList rows;
+  CStatement select(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name");
+  while (select.Next())
+    rows << QStringList{select.Text(0), select.Text(1), select.Text(2), select.Text(3)}.join(QChar(0x1f));
+  *read = !select.Failed();
+  return rows;
+}
+
+// The ledger's schema as SQLite describes it, made once in memory by the statements that make a ledger.
+const QStringList& OwnSchemaRows() {
+  static const QStringList rows = [] {
+    sqlite3* made = nullptr;
+    sqlite3_open_v2(":memory:", &made, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const CConnection db(made);
+    for (const char* sql : LedgerSchema)
+      if (sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) Qel::GenerateInternalError();
+    bool read = false;
+    QStringList own = SchemaRows(db.get(), &read);
+    if (!read) Qel::GenerateInternalError();
+    return own;
+  }();
+  return rows;
+}
+
+// Whether a file named like the ledger can be a database at all, by its own first bytes, read before any database
+// library touches it: empty (a ledger whose making stopped before its first write), or an SQLite file.
+enum class TLedgerFile { Empty, Database, Foreign };
+
+TLedgerFile ReadLedgerHeader(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return TLedgerFile::Foreign;
+  struct stat info {};
+  char header[100];
+  ssize_t got = -1;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) got = info.st_size == 0 ? 0 : ::pread(fd, header, 100, 0);
+  ::close(fd);
+  if (got == 0) return TLedgerFile::Empty;
+  if (got != 100 || std::memcmp(header, "SQLite format 3", 16) != 0) return TLedgerFile::Foreign;
+  return TLedgerFile::Database;
+}
+
+// What a database holds as a ledger would: its marks (application and version) and its schema.
+struct CLedgerState {
+  bool read = false;
+  qint64 application = -1, version = -1;
+  QStringList schema;
+};
+
+CLedgerState ReadLedgerState(sqlite3* db) {
+  CLedgerState state;
+  {
+    CStatement application(db, "PRAGMA application_id");
+    if (!application.Next()) return state;
+    state.application = application.Number(0);
+  }
+  {
+    CStatement version(db, "PRAGMA user_version");
+    if (!version.Next()) return state;
+    state.version = version.Number(0);
+  }
+  state.schema = SchemaRows(db, &state.read);
+  return state;
+}
+
+bool IsOwnState(const CLedgerState& state) {
+  return state.read && state.application == LedgerApplicationId && state.version == LedgerVersion &&
+         state.schema == OwnSchemaRows();
+}
+bool IsEmptyState(const CLedgerState& state) {
+  return state.read && state.application == 0 && state.version == 0 && state.schema.isEmpty();
+}
+
+// A ledger and its log beside it larger than this are none of ours: a ledger holds the documents of the runs that
+// stopped before their marks, and a log what a run was writing.
+constexpr qint64 MaxLedgerBytes = 256 * 1024 * 1024;
+
+CLedgerState ReadConnectionState(const QByteArray& name, int flags) {
+  sqlite3* opened = nullptr;
+  const int code = sqlite3_open_v2(name.constData(), &opened, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+  const CConnection db(opened);
+  if (code != SQLITE_OK) return {};
+  HardenSqliteConnection(db.get());
+  // A log is read into this connection's own memory: no shared memory is made beside the file.
+  if (sqlite3_exec(db.get(), "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) return {};
+  return ReadLedgerState(db.get());
+}
+
+// What the file holds, read without changing anything of it or beside it. Alone, it is read immutably (no lock taken,
+// no log looked for or made). With a log or a journal beside it (a run that stopped, a ledger whose making stopped),
+// what opening it would find is read from a copy of the three in a folder of this reading's own, where SQLite may
+// play the journal back or take the log in; the files themselves stay as they are. Nothing of the schema runs either
+// way.
+CLedgerState ReadFileState(const QString& path) {
+  const QStringList companions{path + QStringLiteral("-wal"), path + QStringLiteral("-journal")};
+  const bool alone = std::none_of(companions.begin(), companions.end(), [](const QString& companion) {
+    return QFileInfo::exists(companion) || QFileInfo(companion).isSymLink();
+  });
+  if (alone)
+    return ReadConnectionState("file:" + QUrl::toPercentEncoding(path, "/") + "?mode=ro&immutable=1",
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) return {};
+  const QString copy = scratch.filePath(QStringLiteral("ledger.db"));
+  for (const QString& file : QStringList{path} + companions) {
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink()) continue;
+    // Only regular files of a ledger's size are read at all.
+    if (info.isSymLink() || !info.isFile() || info.size() > MaxLedgerBytes) return {};
+    if (!QFile::copy(file, copy + file.mid(path.size()))) return {};
+  }
+  return ReadConnectionState(QFile::encodeName(copy), SQLITE_OPEN_READWRITE);
+}
+
+}  // namespace
+
+bool CExportLedger::IsOwnSchema() const { return IsOwnState(ReadLedgerState(m_db.get())); }
 
 bool CExportLedger::Open(bool create) {
   if (m_db) return true;
@@ -271,79 +513,79 @@ bool CExportLedger::Open(bool create) {
   struct stat info {};
   const QByteArray name = QFile::encodeName(path);
   const bool there = ::lstat(name.constData(), &info) == 0;
+  const auto refuse = [&] {
+    m_db.reset();
+    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  };
   // Only a regular file of ours is opened: a link could lead anywhere, and another program's database is its own.
-  if (there && !S_ISREG(info.st_mode)) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  if (there && !S_ISREG(info.st_mode)) refuse();
   // A log without its database is what a removal that stopped on the way left: it belongs to nothing.
   if (!there)
     for (const char* suffix : {"-wal", "-journal"}) RemoveScratch(path + QLatin1String(suffix));
   if (!there && !create) return false;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (there ? 0 : SQLITE_OPEN_CREATE);
-  if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
-    sqlite3_close(m_db);
-    m_db = nullptr;
-    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  // What the file is, found before SQLite opens it for writing: a database that is none of ours is refused as it
+  // was found, neither switched to a write-ahead log nor given one beside it, its journal not played back.
+  bool fresh = !there;
+  if (there) {
+    if (ReadLedgerHeader(path) == TLedgerFile::Foreign) refuse();
+    const CLedgerState state = ReadFileState(path);
+    // A ledger whose making stopped before its schema was written holds nothing: it is made anew.
+    fresh = IsEmptyState(state);
+    if (!fresh && !IsOwnState(state)) refuse();
   }
-  sqlite3_busy_timeout(m_db, 10000);
-  const auto refuse = [&] {
-    sqlite3_close(m_db);
-    m_db = nullptr;
-    Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
-  };
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (there ? 0 : SQLITE_OPEN_CREATE);
+  sqlite3* opened = nullptr;
+  const int code = sqlite3_open_v2(name.constData(), &opened, flags, nullptr);
+  m_db.reset(opened);
+  if (code != SQLITE_OK) refuse();
+  HardenSqliteConnection(m_db.get());
+  sqlite3_busy_timeout(m_db.get(), 10000);
   // One writer at a time holds the folder: the ledger keeps its write-ahead log to itself (no shared memory, which
   // a network share may not give), and a run's record is on disk when its step returns.
-  // Small pages: a ledger holds little, and each step writes only the pages it changes.
-  if (sqlite3_exec(m_db,
-                   "PRAGMA page_size = 1024; PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = WAL; "
-                   "PRAGMA synchronous = FULL; PRAGMA trusted_schema = OFF; PRAGMA cell_size_check = ON",
-                   nullptr, nullptr, nullptr) != SQLITE_OK)
+  if (sqlite3_exec(m_db.get(), "PRAGMA locking_mode = EXCLUSIVE; PRAGMA cell_size_check = ON", nullptr, nullptr,
+                   nullptr) != SQLITE_OK)
     refuse();
-  CStatement id(m_db, "PRAGMA application_id");
-  if (!id.Next()) refuse();
-  const qint64 application = id.Number(0);
-  CStatement tables(m_db, "SELECT count(*) FROM sqlite_master");
-  if (!tables.Next()) refuse();
-  const qint64 objects = tables.Number(0);
-  if (application != LedgerApplicationId) {
-    if (objects != 0) refuse();
-    const char* const schema[] = {
-        "BEGIN IMMEDIATE",
-        "CREATE TABLE documents (key TEXT NOT NULL, file TEXT NOT NULL, run TEXT NOT NULL, PRIMARY KEY (key, file)) "
-        "WITHOUT ROWID",
-        "CREATE INDEX documents_file ON documents (file)",
-        "CREATE TABLE runs (run TEXT PRIMARY KEY, staged INTEGER NOT NULL) WITHOUT ROWID",
-        "CREATE TABLE run_folders (run TEXT NOT NULL, folder TEXT NOT NULL)",
-        "CREATE TABLE run_files (run TEXT NOT NULL, file TEXT NOT NULL, rewrite INTEGER NOT NULL, size INTEGER, "
-        "digest BLOB)",
-        "CREATE TABLE run_documents (run TEXT NOT NULL, key TEXT NOT NULL, file TEXT NOT NULL)",
-    };
-    const QByteArray marks = QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2")
-                                 .arg(LedgerApplicationId)
-                                 .arg(LedgerVersion)
-                                 .toLatin1();
-    bool made = true;
-    for (const char* sql : schema) made = made && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    made = made && sqlite3_exec(m_db, marks.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-           sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!made) {
-      // A ledger this run could not even begin (a full disk) is none: what it made of it goes.
-      const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
-      sqlite3_close(m_db);
-      m_db = nullptr;
-      if (!there)
-        for (const char* suffix : {"-wal", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
-      Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(reason));
-    }
+  if (!fresh) {
+    // Read again as this connection sees it: what changed since is none of ours either.
+    if (!IsOwnSchema()) refuse();
+    if (sqlite3_exec(m_db.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK) refuse();
     return true;
   }
-  CStatement version(m_db, "PRAGMA user_version");
-  if (!version.Next() || version.Number(0) != LedgerVersion) refuse();
+  // Small pages: a ledger holds little, and each step writes only the pages it changes.
+  if (sqlite3_exec(m_db.get(), "PRAGMA page_size = 1024; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr,
+                   nullptr, nullptr) != SQLITE_OK)
+    refuse();
+  qint64 objects = -1;
+  {
+    CStatement tables(m_db.get(), "SELECT count(*) FROM sqlite_master");
+    if (tables.Next()) objects = tables.Number(0);
+  }
+  // Made meanwhile by another program that holds no lock on the folder.
+  if (objects != 0) refuse();
+  const QByteArray marks = QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2")
+                               .arg(LedgerApplicationId)
+                               .arg(LedgerVersion)
+                               .toLatin1();
+  bool made = sqlite3_exec(m_db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  for (const char* sql : LedgerSchema)
+    made = made && sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  made = made && sqlite3_exec(m_db.get(), marks.constData(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+         sqlite3_exec(m_db.get(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!made) {
+    // A ledger this run could not even begin (a full disk) is none: what it made of it goes.
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db.get()));
+    m_db.reset();
+    if (!there)
+      for (const char* suffix : {"-wal", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
+    Qel::ThrowError(Qel::CError("MSG_EXP_WRITE_FAILED").Param(path).Param(reason));
+  }
   return true;
 }
 
 void CExportLedger::Settle() {
   QStringList runs;
   {
-    CStatement select(m_db, "SELECT run FROM runs");
+    CStatement select(m_db.get(), "SELECT run FROM runs");
     while (select.Next()) runs << select.Text(0);
     if (select.Failed()) Fail();
   }
@@ -355,7 +597,7 @@ void CExportLedger::SettleRun(const QString& runId) {
   try {
     bool staged = false;
     {
-      CStatement run(m_db, "SELECT staged FROM runs WHERE run = ?");
+      CStatement run(m_db.get(), "SELECT staged FROM runs WHERE run = ?");
       run.Bind(runId);
       staged = run.Next() && run.Number(0) != 0;
     }
@@ -363,7 +605,7 @@ void CExportLedger::SettleRun(const QString& runId) {
     QSet<QString> placed;
     std::vector<std::pair<QString, bool>> files;
     {
-      CStatement select(m_db, "SELECT file, rewrite, size, digest FROM run_files WHERE run = ?");
+      CStatement select(m_db.get(), "SELECT file, rewrite, size, digest FROM run_files WHERE run = ?");
       select.Bind(runId);
       while (select.Next()) {
         const QString file = select.Text(0);
@@ -375,7 +617,7 @@ void CExportLedger::SettleRun(const QString& runId) {
     // The run's temporaries and the links it kept to older files go; an older file whose target is gone (a run
     // stopped between taking it away and putting the new one there cannot be, but a person may have) comes back.
     {
-      CStatement select(m_db, "SELECT folder FROM run_folders WHERE run = ?");
+      CStatement select(m_db.get(), "SELECT folder FROM run_folders WHERE run = ?");
       select.Bind(runId);
       while (select.Next()) {
         const QString folder = select.Text(0).isEmpty() ? m_folder : Below(m_folder, select.Text(0));
@@ -400,22 +642,22 @@ void CExportLedger::SettleRun(const QString& runId) {
     for (const auto& [file, rewrite] : files) {
       if (!placed.contains(file)) continue;
       if (rewrite) {
-        CStatement forget(m_db, "DELETE FROM documents WHERE file = ?");
+        CStatement forget(m_db.get(), "DELETE FROM documents WHERE file = ?");
         if (!forget.Bind(file).Run()) Fail();
       }
-      CStatement take(m_db,
+      CStatement take(m_db.get(),
                       "INSERT OR REPLACE INTO documents (key, file, run) SELECT key, file, run FROM run_documents "
                       "WHERE run = ? AND file = ?");
       if (!take.Bind(runId).Bind(file).Run()) Fail();
     }
     for (const char* sql : {"DELETE FROM run_documents WHERE run = ?", "DELETE FROM run_files WHERE run = ?",
                             "DELETE FROM run_folders WHERE run = ?", "DELETE FROM runs WHERE run = ?"}) {
-      CStatement drop(m_db, sql);
+      CStatement drop(m_db.get(), sql);
       if (!drop.Bind(runId).Run()) Fail();
     }
     Exec("COMMIT");
   } catch (...) {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
@@ -429,7 +671,7 @@ void CExportLedger::TakeInTextLedger() {
   if (!file.open(QIODevice::ReadOnly)) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
   Exec("BEGIN IMMEDIATE");
   try {
-    CStatement insert(m_db, "INSERT OR REPLACE INTO documents (key, file, run) VALUES (?, ?, ?)");
+    CStatement insert(m_db.get(), "INSERT OR REPLACE INTO documents (key, file, run) VALUES (?, ?, ?)");
     if (!insert.IsValid()) Fail();
     // Whether each file named is still there, looked at once per file: the lines of a long ledger name few files.
     QHash<QByteArray, bool> there;
@@ -479,7 +721,7 @@ void CExportLedger::TakeInTextLedger() {
     if (!line.isEmpty()) takeLine();
     Exec("COMMIT");
   } catch (...) {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
   // Taken in: what it said is the ledger's now. Removed only after the commit; taken in again it changes nothing.
@@ -490,42 +732,43 @@ void CExportLedger::TakeInTextLedger() {
 void CExportLedger::RemoveIfEmpty() {
   // Only a holder of the folder removes it: another export may have it open otherwise.
   if (!m_db || !m_held) return;
-  // Whether anything is held, read without walking what is.
-  CStatement any(m_db, "SELECT EXISTS (SELECT 1 FROM documents) OR EXISTS (SELECT 1 FROM runs)");
-  if (!any.Next() || any.Number(0) != 0) return;
-  sqlite3_close(m_db);
-  m_db = nullptr;
+  // Whether anything is held, read without walking what is; the reading is over before the connection goes.
+  {
+    CStatement any(m_db.get(), "SELECT EXISTS (SELECT 1 FROM documents) OR EXISTS (SELECT 1 FROM runs)");
+    if (!any.Next() || any.Number(0) != 0) return;
+  }
+  m_db.reset();
   // Its logs first: the database alone is a whole (empty) ledger, should this stop on the way.
   const QString path = Path();
   for (const char* suffix : {"-wal", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
 }
 
-bool CExportLedger::Holds(const QString& key) {
-  if (!m_db) return false;
-  CStatement select(m_db, "SELECT file FROM documents WHERE key = ?");
+QString CExportLedger::HeldBy(const QString& key) {
+  if (!m_db) return {};
+  CStatement select(m_db.get(), "SELECT file, run FROM documents WHERE key = ?");
   select.Bind(key);
   while (select.Next()) {
     const QString target = Below(m_folder, select.Text(0));
     // Only a file below the folder counts, and only while it is there.
-    if (!target.isEmpty() && QFileInfo(target).isFile()) return true;
+    if (!target.isEmpty() && QFileInfo(target).isFile()) return select.Text(1);
   }
   if (select.Failed()) Fail();
-  return false;
+  return {};
 }
 
 void CExportLedger::BeginRun(const QString& runId, const std::vector<CLedgerFile>& files, const QStringList& folders) {
   Open(true);
   Exec("BEGIN IMMEDIATE");
   try {
-    CStatement run(m_db, "INSERT INTO runs (run, staged) VALUES (?, 0)");
+    CStatement run(m_db.get(), "INSERT INTO runs (run, staged) VALUES (?, 0)");
     if (!run.Bind(runId).Run()) Fail();
-    CStatement folder(m_db, "INSERT INTO run_folders (run, folder) VALUES (?, ?)");
+    CStatement folder(m_db.get(), "INSERT INTO run_folders (run, folder) VALUES (?, ?)");
     for (const QString& name : folders) {
       if (!folder.Bind(runId).Bind(name).Run()) Fail();
       folder.Reset();
     }
-    CStatement file(m_db, "INSERT INTO run_files (run, file, rewrite) VALUES (?, ?, ?)");
-    CStatement document(m_db, "INSERT INTO run_documents (run, key, file) VALUES (?, ?, ?)");
+    CStatement file(m_db.get(), "INSERT INTO run_files (run, file, rewrite) VALUES (?, ?, ?)");
+    CStatement document(m_db.get(), "INSERT INTO run_documents (run, key, file) VALUES (?, ?, ?)");
     for (const CLedgerFile& entry : files) {
       if (!file.Bind(runId).Bind(entry.file).Bind(qint64(entry.rewrite)).Run()) Fail();
       file.Reset();
@@ -536,7 +779,7 @@ void CExportLedger::BeginRun(const QString& runId, const std::vector<CLedgerFile
     }
     Exec("COMMIT");
   } catch (...) {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
@@ -545,16 +788,16 @@ void CExportLedger::StageRun(const QString& runId, const std::vector<CLedgerFile
   if (!m_db) Qel::GenerateInternalError();
   Exec("BEGIN IMMEDIATE");
   try {
-    CStatement file(m_db, "UPDATE run_files SET size = ?, digest = ? WHERE run = ? AND file = ?");
+    CStatement file(m_db.get(), "UPDATE run_files SET size = ?, digest = ? WHERE run = ? AND file = ?");
     for (const CLedgerFile& entry : files) {
       if (!file.Bind(entry.size).Bind(entry.digest).Bind(runId).Bind(entry.file).Run()) Fail();
       file.Reset();
     }
-    CStatement run(m_db, "UPDATE runs SET staged = 1 WHERE run = ?");
+    CStatement run(m_db.get(), "UPDATE runs SET staged = 1 WHERE run = ?");
     if (!run.Bind(runId).Run()) Fail();
     Exec("COMMIT");
   } catch (...) {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
@@ -574,8 +817,7 @@ void CExportLedger::DropRun(const QString& runId) {
     // A full disk may take the room the record's removal needs. A ledger that holds nothing but the run's record
     // goes whole, its scratch files being gone; another keeps the record for the next run to settle.
     if (!HoldsOnly(runId)) throw;
-    sqlite3_close(m_db);
-    m_db = nullptr;
+    m_db.reset();
     const QString path = Path();
     for (const char* suffix : {"-wal", "-journal", ""}) QFile::remove(path + QLatin1String(suffix));
     return;
@@ -584,7 +826,7 @@ void CExportLedger::DropRun(const QString& runId) {
 }
 
 bool CExportLedger::HoldsOnly(const QString& runId) {
-  CStatement any(m_db,
+  CStatement any(m_db.get(),
                  "SELECT NOT EXISTS (SELECT 1 FROM documents) AND NOT EXISTS (SELECT 1 FROM runs WHERE run <> ?)");
   return any.Bind(runId).Next() && any.Number(0) != 0;
 }
@@ -593,14 +835,14 @@ void CExportLedger::Forget(const QStringList& keys) {
   if (!m_db || keys.isEmpty()) return;
   Exec("BEGIN IMMEDIATE");
   try {
-    CStatement forget(m_db, "DELETE FROM documents WHERE key = ?");
+    CStatement forget(m_db.get(), "DELETE FROM documents WHERE key = ?");
     for (const QString& key : keys) {
       if (!forget.Bind(key).Run()) Fail();
       forget.Reset();
     }
     Exec("COMMIT");
   } catch (...) {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
   RemoveIfEmpty();
@@ -609,37 +851,82 @@ void CExportLedger::Forget(const QStringList& keys) {
 void CExportLedger::ForgetDone(const QString& projectIdentifier,
                                const std::function<std::vector<int64_t>(const std::vector<int64_t>&)>& done) {
   if (!m_db) return;
+  QStringList keys;
+  {
+    // What it says of files no longer there says nothing: each file looked at once, found from the one before it by
+    // the index of files, so that the documents it holds are not read.
+    QStringList gone;
+    bool any = true;
+    QString file;
+    for (bool first = true; any; first = false) {
+      CStatement next(m_db.get(),
+                      first ? "SELECT min(file) FROM documents" : "SELECT min(file) FROM documents WHERE file > ?");
+      if (!first) next.Bind(file);
+      any = next.Next() && sqlite3_column_type(next.Handle(), 0) != SQLITE_NULL;
+      if (next.Failed()) Fail();
+      if (!any) break;
+      file = next.Text(0);
+      const QString target = Below(m_folder, file);
+      if (target.isEmpty() || !QFileInfo(target).isFile()) gone << file;
+    }
+    if (!gone.isEmpty()) {
+      Exec("BEGIN IMMEDIATE");
+      try {
+        CStatement forget(m_db.get(), "DELETE FROM documents WHERE file = ?");
+        for (const QString& file : gone) {
+          if (!forget.Bind(file).Run()) Fail();
+          forget.Reset();
+        }
+        Exec("COMMIT");
+      } catch (...) {
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+      }
+    }
+  }
   // The project's keys are one range of the ledger's own order: "<project>:" up to the character after ':'.
   const QString prefix = ExportDocumentKey(projectIdentifier, 0).chopped(1);
-  std::vector<int64_t> numbers;
+  std::vector<int64_t> identities;
   {
-    CStatement select(m_db, "SELECT key FROM documents WHERE key >= ? AND key < ?");
+    CStatement select(m_db.get(), "SELECT key FROM documents WHERE key >= ? AND key < ?");
     select.Bind(prefix).Bind(prefix.chopped(1) + QLatin1Char(';'));
     while (select.Next()) {
       bool ok = false;
-      const int64_t number = select.Text(0).mid(prefix.size()).toLongLong(&ok);
-      if (ok) numbers.push_back(number);
+      const int64_t identity = select.Text(0).mid(prefix.size()).toLongLong(&ok);
+      if (ok) identities.push_back(identity);
     }
     if (select.Failed()) Fail();
   }
-  if (numbers.empty()) return;
-  QStringList keys;
-  for (const int64_t number : done(numbers)) keys << ExportDocumentKey(projectIdentifier, number);
+  if (!identities.empty())
+    for (const int64_t identity : done(identities)) keys << ExportDocumentKey(projectIdentifier, identity);
   Forget(keys);
+  RemoveIfEmpty();
 }
 
-void SplitDocumentsAlreadyThere(CExportLedger& ledger, int existingFileAction,
+void SplitDocumentsAlreadyThere(CExportLedger& ledger, int existingFileAction, FormsController::IBatch& batch,
                                 const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
-                                Qel::CArray<Qel::CPtr<FormsController::IDocument>>& there,
+                                const QStringList& keys, Qel::CArray<Qel::CPtr<FormsController::IDocument>>& there,
                                 Qel::CArray<Qel::CPtr<FormsController::IDocument>>& toWrite) {
   const bool adds = existingFileAction == FormsController::EFA_Append ||
                     existingFileAction == FormsController::EFA_AddSuffix ||
                     existingFileAction == FormsController::EFA_Ask;
-  for (const auto& document : documents) {
-    if (adds && !document->IsExported() && ledger.Holds(ExportDocumentKey(*document)))
-      there.Add(document);
+  if (!adds || documents.IsEmpty()) {
+    toWrite.insert(toWrite.end(), documents.begin(), documents.end());
+    return;
+  }
+  if (keys.size() != documents.GetSize()) Qel::GenerateInternalError();
+  // What the project holds now of each: its mark, its identity and the run recorded for it.
+  const std::vector<bool> marks = FormsController::ReadExportMarks(&batch, documents);
+  const std::vector<FormsController::CExportIdentity> identities =
+      FormsController::ReadExportIdentities(&batch, documents);
+  for (int i = 0; i < documents.GetSize(); ++i) {
+    const QString run = marks[size_t(i)] ? QString() : ledger.HeldBy(keys[i]);
+    const FormsController::CExportIdentity& identity = identities[size_t(i)];
+    const bool believed = !run.isEmpty() && (identity.run == run || (identity.run.isEmpty() && !identity.own));
+    if (believed)
+      there.Add(documents[i]);
     else
-      toWrite.Add(document);
+      toWrite.Add(documents[i]);
   }
 }
 

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <set>
 #include <vector>
 
 struct sqlite3;
@@ -29,12 +31,43 @@ namespace Export {
 extern const char* const ExportLedgerName;
 extern const char* const TextLedgerName;
 
-// A document's key in every target: its project's identifier (the same on every station and worker of a server
-// project) and its number there.
+// A document's key in a folder's ledger: its project's identifier (the same on every station and worker of a server
+// project) and its identity (FormsController::CExportIdentity: its own random number, or the number of a document made
+// before there were such numbers).
 QString ExportDocumentKey(FormsController::IDocument& document);
-QString ExportDocumentKey(const QString& projectIdentifier, int64_t document);
+QString ExportDocumentKey(const QString& projectIdentifier, int64_t identity);
+// The keys of documents of the batch, read together.
+QStringList ExportDocumentKeys(FormsController::IBatch& batch,
+                               const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
 // The project's identifier of a document (its batch's project's).
 QString ExportProjectIdentifier(FormsController::IDocument& document);
+
+// What an SQLite connection to a file the program did not make this run may run beside the program's own statements
+// is switched off before its first statement: triggers, views, extensions, functions of the schema that are not
+// innocuous, and writes to the schema's own tables.
+void HardenSqliteConnection(sqlite3* connection);
+
+// What an export tells while it waits for a target another export holds (a folder, a database file): the innermost
+// scope open on the calling thread hears, every half second or so, what is waited for and how long it has been; an
+// answer of false gives the wait up (the export is then refused as when the wait ran out). Without a scope the wait
+// runs to its bound.
+class CExportWaitScope {
+public:
+  explicit CExportWaitScope(std::function<bool(const QString& target, int waitedMilliseconds)> listener);
+  ~CExportWaitScope();
+  CExportWaitScope(const CExportWaitScope&) = delete;
+  CExportWaitScope& operator=(const CExportWaitScope&) = delete;
+
+private:
+  std::function<bool(const QString&, int)> m_listener;
+  CExportWaitScope* m_outer;
+  friend bool ReportExportWait(const QString& target, int waitedMilliseconds);
+};
+// Called by a wait: whether to go on waiting.
+bool ReportExportWait(const QString& target, int waitedMilliseconds);
+// How long an export waits at most for a target another export holds (tests make it short); answers the bound before.
+int SetExportWaitMilliseconds(int milliseconds);
+int ExportWaitMilliseconds();
 
 // A new run's identifier (sixteen hexadecimal digits of its own).
 QString NewExportRunId();
@@ -52,19 +85,58 @@ bool IsRunScratchName(const QString& fileName, const QString& runId);
 // folder and goes with the process. A folder whose file system has no such locks is written as before.
 class CExportFolderLock {
 public:
-  // Waits a while for another export to finish with the folder, then refuses with the folder's name.
+  // Waits a while for another export to finish with the folder (telling the innermost CExportWaitScope), then
+  // refuses with the folder's name.
   explicit CExportFolderLock(const QString& folder);
   ~CExportFolderLock();
   CExportFolderLock(const CExportFolderLock&) = delete;
   CExportFolderLock& operator=(const CExportFolderLock&) = delete;
   bool IsHeld() const { return m_fd >= 0; }
 
-  // How long an export waits for the folder (tests make it short); answers the wait before.
-  static int SetWaitMilliseconds(int milliseconds);
+  // How long an export waits for the folder (SetExportWaitMilliseconds); answers the wait before.
+  static int SetWaitMilliseconds(int milliseconds) { return SetExportWaitMilliseconds(milliseconds); }
 
 private:
   int m_fd = -1;
 };
+
+// What one export run (RunExportPlan) decides by: the documents that were marked exported already when they were
+// chosen (the user asked for them again), and those the run has marked itself since. Open on the thread for the
+// run; the exports under it read the marks again under their target's lock and leave out what another program or
+// station marked meanwhile.
+class CExportRunScope {
+public:
+  explicit CExportRunScope(std::set<int64_t> exportedWhenChosen);
+  ~CExportRunScope();
+  CExportRunScope(const CExportRunScope&) = delete;
+  CExportRunScope& operator=(const CExportRunScope&) = delete;
+  // The innermost scope open on the calling thread, or null.
+  static CExportRunScope* Current();
+  bool MarkedByRun(int64_t document) const { return m_marked.count(document) != 0; }
+  bool ExportedWhenChosen(int64_t document) const { return m_again.count(document) != 0; }
+  void AddMarked(int64_t document) { m_marked.insert(document); }
+  // Documents the run left out because another export marked them meanwhile.
+  int TakenElsewhere() const { return m_elsewhere; }
+  void AddTakenElsewhere(int count) { m_elsewhere += count; }
+
+private:
+  std::set<int64_t> m_again, m_marked;
+  int m_elsewhere = 0;
+  CExportRunScope* m_outer;
+};
+
+// The marks of documents as an export finds them when it starts, before it waits for its target: which of them the
+// user asked for again. Inside a run scope, the scope's choice.
+std::vector<bool> MarksWhenChosen(FormsController::IBatch& batch,
+                                  const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
+// Under the target's lock: the documents of the batch to write, without those another program or station on the
+// project marked exported since they were chosen (`whenChosen`, MarksWhenChosen), read from what the project holds
+// now. A document marked when it was chosen, or marked by this run (its earlier profiles), stays.
+Qel::CArray<Qel::CPtr<FormsController::IDocument>> LeaveOutTakenElsewhere(
+    FormsController::IBatch& batch, const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+    const std::vector<bool>& whenChosen);
+// Marks the documents exported (FormsController::MarkDocumentsExported) and tells the run scope.
+void MarkExported(FormsController::IBatch& batch, const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
 
 // One file of a run: its path relative to the ledger's folder, whether it holds only this run's documents (written
 // afresh: what the ledger said of it before is forgotten), and the keys of the documents whose rows it holds.
@@ -77,18 +149,27 @@ struct CLedgerFile {
   QByteArray digest;
 };
 
+// The ledger's connection, closed when its holder goes (whatever statement of it is still open then).
+struct CLedgerConnectionClose {
+  void operator()(sqlite3* connection) const;
+};
+
 class CExportLedger {
 public:
   // Opens the folder's ledger when there is one and settles what runs that stopped left there; takes in a text
   // ledger. `held`: the folder lock is held, so that an empty ledger may be removed. A ledger that is no regular
-  // file, or none of ours, is refused with its path.
+  // file, or none of ours, is refused with its path, and left as it was: it is read as ours only once its own header
+  // and a reading that changes nothing of it (no write-ahead log made beside it) found it to be one, and every
+  // connection to it runs no trigger, view or extension.
   CExportLedger(const QString& folder, bool held);
   ~CExportLedger();
   CExportLedger(const CExportLedger&) = delete;
   CExportLedger& operator=(const CExportLedger&) = delete;
 
-  // Whether the ledger says the document went into a file (below the folder) that is still there.
-  bool Holds(const QString& key);
+  // The run by which the ledger says the document went into a file (below the folder) that is still there; empty
+  // when it says nothing of the document (or only of a file that is gone).
+  QString HeldBy(const QString& key);
+  bool Holds(const QString& key) { return !HeldBy(key).isEmpty(); }
 
   // Before the run writes anything: its files with their documents, and the folders (relative, "" for the folder
   // itself) its temporaries and kept links go to. Durable when it returns.
@@ -101,8 +182,10 @@ public:
   void DropRun(const QString& runId);
   // The documents are marked exported: the ledger need not hold them any more.
   void Forget(const QStringList& keys);
-  // Forgets the documents of the project (by its identifier) that `done` answers are marked exported or gone (given
-  // their numbers): a run stopped between its marks and forgetting them left them here.
+  // Forgets the documents of the project (by its identifier) that `done` answers are marked exported (given their
+  // identities): a run stopped between its marks and forgetting them left them here. A document `done` does not know
+  // stays: a copy of the project (of the same identifier) may have written it. What the ledger says of files no
+  // longer there goes too.
   void ForgetDone(const QString& projectIdentifier,
                   const std::function<std::vector<int64_t>(const std::vector<int64_t>&)>& done);
 
@@ -110,6 +193,8 @@ public:
 
 private:
   bool Open(bool create);
+  // Checks, with the connection's own statements, that the database holds the ledger's schema and nothing else.
+  bool IsOwnSchema() const;
   void Exec(const char* sql);
   void Settle();
   void SettleRun(const QString& runId);
@@ -120,16 +205,19 @@ private:
 
   QString m_folder;
   bool m_held = false;
-  sqlite3* m_db = nullptr;
+  std::unique_ptr<sqlite3, CLedgerConnectionClose> m_db;
 };
 
-// Splits documents of an export into those the ledger of the folder says are there already (and that no one
-// marked exported: a document marked before is exported again only because the user asked for it) and the rest,
-// in their order. Only an export that adds to what is there (appending, or a new name beside an old file) can give
-// a document twice; one that rewrites its files replaces what was there, so nothing is held back then.
-void SplitDocumentsAlreadyThere(CExportLedger& ledger, int existingFileAction,
+// Splits documents of an export (with their keys, ExportDocumentKeys) into those the ledger of the folder says are
+// there already (and that no one marked exported: a document marked before is exported again only because the user
+// asked for it) and the rest, in their order. The ledger is believed for a document only when its project recorded
+// the run the ledger names for it (FormsController::RecordExportRun): a ledger planted in the folder marks nothing.
+// A document made before documents had identities of their own, for which its project recorded no run, is believed
+// as before. Only an export that adds to what is there (appending, or a new name beside an old file) can give a
+// document twice; one that rewrites its files replaces what was there, so nothing is held back then.
+void SplitDocumentsAlreadyThere(CExportLedger& ledger, int existingFileAction, FormsController::IBatch& batch,
                                 const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
-                                Qel::CArray<Qel::CPtr<FormsController::IDocument>>& there,
+                                const QStringList& keys, Qel::CArray<Qel::CPtr<FormsController::IDocument>>& there,
                                 Qel::CArray<Qel::CPtr<FormsController::IDocument>>& toWrite);
 
 // The text ledger's lines as the ledger takes them in (run, key, file); a line cut short or of another making is

@@ -1,5 +1,7 @@
 #include "ProfileExport.h"
 
+#include "EngineExport.h"
+#include "ExportLedger.h"
 #include "Exporters.h"
 #include "FieldMapper.h"
 #include "ScriptExport.h"
@@ -224,6 +226,9 @@ QString ProfileDisplayName(const IExportOptions& profile) {
 CExportRunOutcome RunExportPlan(IBatch& batch, const CBatchSettingsPlan& plan, const QString& baseFolder,
                                 IExportRunWatcher& watcher) {
   CExportRunOutcome outcome;
+  // Which documents go out again is what their marks said when they were chosen (the caller says which); every
+  // target decides the rest under its own lock, from what the project holds then, and counts what this run marked.
+  CExportRunScope scope(plan.exportedWhenChosen.value_or(std::set<int64_t>{}));
   // Nothing is left out silently: a document no profile takes is named.
   for (const Qel::CPtr<IDocument>& document : plan.withoutDefinition) {
     watcher.Failed(
@@ -260,12 +265,16 @@ CExportRunOutcome RunExportPlan(IBatch& batch, const CBatchSettingsPlan& plan, c
     }
     // What the profile reports is the run's, named by the profile.
     const CProfileReportScope report([&](const QString& line) { watcher.Reported(name, line); });
+    const int elsewhere = scope.TakenElsewhere();
     try {
-      // Fewer than given: the user left some documents' files as they were, and those stay unmarked.
-      const int count = runner(*item.profile, batch, item.documents, item.definition.Get(), baseFolder);
+      // The documents the profile marked: the user may have left some documents' files as they were, and another
+      // program or station may have exported some meanwhile; those stay as they are.
+      runner(*item.profile, batch, item.documents, item.definition.Get(), baseFolder);
       for (const Qel::CPtr<IDocument>& document : item.documents)
-        if (count == int(item.documents.GetSize()) || (count > 0 && document->IsExported()))
-          exported.insert(document.Get());
+        if (scope.MarkedByRun(document->GetId())) exported.insert(document.Get());
+      if (const int meanwhile = scope.TakenElsewhere() - elsewhere; meanwhile > 0)
+        watcher.Reported(name,
+                         Qel::CError("MSG_EXP_EXPORTED_MEANWHILE", {QString::number(meanwhile)}).GetMessageText().Q());
     } catch (const Qel::CInternalError&) {
       throw;
     } catch (const Qel::CException& e) {
@@ -281,6 +290,7 @@ CExportRunOutcome RunExportPlan(IBatch& batch, const CBatchSettingsPlan& plan, c
     }
   }
   outcome.exported = int(exported.size());
+  outcome.exportedElsewhere = scope.TakenElsewhere();
   return outcome;
 }
 

@@ -9,6 +9,8 @@
 #include "ExportOptions.h"
 
 #include <functional>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace Export {
@@ -74,6 +76,10 @@ struct CBatchSettingsPlan {
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> left;
   // Documents a data export was asked for that have no definition, so no fields (the run reports them as left out).
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> withoutDefinition;
+  // The documents (by number) that were marked exported when the user chose them, and so are exported again (none
+  // given: none). Any other document the run finds marked when it reaches its target another program or station
+  // exported meanwhile: it is left out there.
+  std::optional<std::set<int64_t>> exportedWhenChosen;
 };
 
 // What an export with the batch's settings runs, in the order of the documents' definitions: each definition's
@@ -114,8 +120,11 @@ public:
 
 // What a run did.
 struct CExportRunOutcome {
-  // The documents that went out with their profiles (a profile that left some as they were counts only the others).
+  // The documents this run marked exported (a profile that left some as they were counts only the others; one that
+  // another program or station exported meanwhile is not counted).
   int exported = 0;
+  // The documents left out because another program or station exported them meanwhile.
+  int exportedElsewhere = 0;
   // The first profile that ran, and the folder it wrote into when it is a file profile.
   Qel::CPtr<FormsController::IExportOptions> firstProfile;
   QString folder;

@@ -8,6 +8,7 @@
 #include "EngineExport.h"
 #include "EngineRules.h"
 #include "EngineScripts.h"
+#include "ExportLedger.h"
 #include "FieldMapper.h"
 #include "QelError.h"
 #include "scripting/RuleEvaluation.h"
@@ -90,7 +91,7 @@ QStringList ExportDocumentsByScript(const IScriptExportOptions& options, IBatch&
       Qel::ThrowError(Qel::CError("MSG_EXP_SCRIPT_DOCUMENT_REFUSED", {document->GetName().Q()}));
     if (outcome.value.isString() && !outcome.value.toString().isEmpty()) reports << outcome.value.toString();
   }
-  MarkDocumentsExported(&batch, documents);
+  MarkExported(batch, documents);
   return reports;
 }
 

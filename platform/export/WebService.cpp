@@ -3,6 +3,7 @@
 #include "EngineDefinitions.h"
 #include "EngineExport.h"
 #include "EngineServiceFields.h"
+#include "ExportLedger.h"
 #include "QelError.h"
 
 #include <QCryptographicHash>
@@ -461,7 +462,7 @@ int ExportDocumentsToWebService(FormsController::ISharePointExportOptions& optio
   // a failure as at the end, in one transaction.
   Qel::CArray<Qel::CPtr<FormsController::IDocument>> confirmed;
   const auto markConfirmed = [&] {
-    if (!confirmed.IsEmpty()) FormsController::MarkDocumentsExported(&batch, confirmed);
+    if (!confirmed.IsEmpty()) MarkExported(batch, confirmed);
   };
   int done = 0;
   FormsController::CTypedValueReader reader;

@@ -222,6 +222,11 @@
         <extracomment>%1: the most characters</extracomment>
         <translation>A setting may have at most %1 characters.</translation>
     </message>
+    <message id="MSG_EN_HELD_BY_ANOTHER_PROGRAM">
+        <source>another program that has the project file open</source>
+        <extracomment>who holds a batch, document or definition of a project file for writing</extracomment>
+        <translation>another program that has the project file open</translation>
+    </message>
     <message id="ERR_EN_OBJECT_LOCKED">
         <source>"%1" is being changed elsewhere.</source>
         <extracomment>%1: object name</extracomment>

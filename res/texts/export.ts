@@ -301,5 +301,25 @@
         <extracomment>%1: column; %2: record number; %3: dBASE field type (D date, N number, L logical)</extracomment>
         <translation>The value of "%1" in record %2 does not fit the field of type %3 that the existing dBASE file has for it, so nothing was added to the file.</translation>
     </message>
+    <message id="MSG_EXP_TARGET_IS_LINK">
+        <source>The export file "%1" is a symbolic link. The export writes through no link, so that no file elsewhere is replaced or left stale: remove the link or name another file. Nothing was exported.</source>
+        <extracomment>%1: path of the export file</extracomment>
+        <translation>The export file "%1" is a symbolic link. The export writes through no link, so that no file elsewhere is replaced or left stale: remove the link or name another file. Nothing was exported.</translation>
+    </message>
+    <message id="MSG_EXP_DB_BUSY">
+        <source>The database "%1" is still being written by another export; waited %2 seconds. Export again when it has finished. Nothing was exported.</source>
+        <extracomment>%1: database; %2: seconds waited</extracomment>
+        <translation>The database "%1" is still being written by another export; waited %2 seconds. Export again when it has finished. Nothing was exported.</translation>
+    </message>
+    <message id="MSG_EXP_WAITING_FOR_TARGET">
+        <source>Waiting for "%1", which another export is still writing (%2 s).</source>
+        <extracomment>progress text; %1: folder or database; %2: seconds waited</extracomment>
+        <translation>Waiting for "%1", which another export is still writing (%2 s).</translation>
+    </message>
+    <message id="MSG_EXP_EXPORTED_MEANWHILE">
+        <source>%1 of the documents were exported meanwhile by another program or station on the project and were not written again.</source>
+        <extracomment>%1: number of documents</extracomment>
+        <translation>%1 of the documents were exported meanwhile by another program or station on the project and were not written again.</translation>
+    </message>
 </context>
 </TS>

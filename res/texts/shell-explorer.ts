@@ -488,6 +488,11 @@
         <extracomment>line of the export log; %1: batch name, %2: the reason</extracomment>
         <translation>Batch "%1" was not exported: %2</translation>
     </message>
+    <message id="MSG_SH_EXPORT_BATCH_MESSAGE">
+        <source>Batch "%1": %2</source>
+        <extracomment>line of the export log about a document or profile of a batch whose other documents went on; %1: batch name, %2: what happened</extracomment>
+        <translation>Batch "%1": %2</translation>
+    </message>
     <message id="MSG_SH_NO_DEFINED_DOCUMENTS_TO_EXPORT">
         <source>Batch "%1": no document has a definition, so there are no field values to export.</source>
         <extracomment>line of the export log; %1: batch name</extracomment>

@@ -29,6 +29,7 @@ public:
 
   void Execute() override;
   bool Merge(FormsController::IUndoEvent* next, bool flag, Qel::CPtr<FormsController::IUndoEvent>& result) override;
+  bool OnlyShows() const override { return true; }
 
   QWidget* Window() const { return m_window; }
   const CSelection& Selection() const { return m_selection; }

@@ -3,6 +3,7 @@
 #include "DatabaseExport.h"
 #include "Exporters.h"
 #include "EngineDocumentTree.h"
+#include "EngineExport.h"
 #include "EngineRules.h"
 #include "ExportOptions.h"
 #include "FieldMapper.h"
@@ -62,12 +63,17 @@ struct CDatabaseFixture {
     return documents;
   }
 
-  // Whether each document of the batch, read again from the project file, is marked exported.
-  std::vector<bool> MarksAfterReopening() {
-    workspace->CloseProject();
+  // Opens the project again (closed), its batch and definition anew.
+  void Reopen() {
     workspace->OpenProject(path);
     batch = workspace->GetBatches()->GetAt(0);
     definition = workspace->GetDocumentDefinitions()->GetAt(0);
+  }
+
+  // Whether each document of the batch, read again from the project file, is marked exported.
+  std::vector<bool> MarksAfterReopening() {
+    workspace->CloseProject();
+    Reopen();
     std::vector<bool> marks;
     for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i)
       marks.push_back(batch->GetDocuments()->GetAt(i)->IsExported());
@@ -151,16 +157,32 @@ private:
   QString m_name;
 };
 
-// What the export should have written: per document its number and its four values as the export reads them.
+// A document's key in the table: its identity in export targets.
+qlonglong KeyOf(const Qel::CPtr<IDocument>& document) {
+  return ReadExportIdentities(document->GetBatch().Get(), {document}).at(0).number;
+}
+
+// Rows in the order of their first columns read as numbers (and then their second), as a query ordered by the
+// table's keys gives them.
+std::vector<QStringList> ByKeys(std::vector<QStringList> rows) {
+  std::sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
+    const qlonglong a0 = a.value(0).toLongLong(), b0 = b.value(0).toLongLong();
+    return a0 != b0 ? a0 < b0 : a.value(1).toLongLong() < b.value(1).toLongLong();
+  });
+  return rows;
+}
+
+// What the export should have written: per document its key and its four values as the export reads them, in the
+// order of the keys.
 std::vector<QStringList> ExpectedRows(const Qel::CArray<Qel::CPtr<IDocument>>& documents,
                                       const std::vector<Qel::CPtr<ITemplateNode>>& fields) {
   std::vector<QStringList> rows;
   for (const auto& document : documents) {
-    QStringList row{QString::number(document->GetId())};
+    QStringList row{QString::number(KeyOf(document))};
     for (const auto& field : fields) row << Export::ExportedFieldText(*document, field->GetId());
     rows.push_back(row);
   }
-  return rows;
+  return ByKeys(rows);
 }
 
 // The export of a hundred documents read back row by row, a failure at document 57 that leaves no row and no
@@ -281,11 +303,11 @@ std::vector<QStringList> ExpectedLines(const Qel::CArray<Qel::CPtr<IDocument>>& 
     const Qel::CPtr<IDocumentNodes> rows = CGroupTablesFixture::ItemsOf(*document)->GetInstances();
     for (int r = 0; r < rows->GetCount(); ++r) {
       const Qel::CPtr<IDocumentNodes> cells = rows->GetAt(r)->GetChildren();
-      lines.push_back({QString::number(document->GetId()), QString::number(r + 1),
+      lines.push_back({QString::number(KeyOf(document)), QString::number(r + 1),
                        cells->GetAt(0)->GetValue()->GetText().Q(), cells->GetAt(1)->GetValue()->GetText().Q()});
     }
   }
-  return lines;
+  return ByKeys(lines);
 }
 
 // A table of the definition given a database table of its own: preparing makes both tables (and adds only what is
@@ -324,11 +346,11 @@ void ExportGroupsIntoDatabase(const QString& driver, const QString& connection, 
             ExpectedLines(documents));
   std::vector<QStringList> heads;
   for (const auto& document : documents)
-    heads.push_back({QString::number(document->GetId()), Export::ExportedFieldText(*document, f.fields[0]->GetId()),
+    heads.push_back({QString::number(KeyOf(document)), Export::ExportedFieldText(*document, f.fields[0]->GetId()),
                      Export::ExportedFieldText(*document, f.street->GetId())});
   EXPECT_EQ(look.Rows(QStringLiteral("SELECT \"RecordID\", \"Name\", \"Street\" FROM %1 ORDER BY \"RecordID\"")
                           .arg(quoted("Invoice"))),
-            heads);
+            ByKeys(heads));
   EXPECT_EQ(ExpectedLines(documents).size(), size_t(6)) << "1 + 2 + 0 + 1 + 2 rows";
 
   // The database refuses a row of the group's table of the fourth document, after three documents' rows went in.
@@ -431,7 +453,7 @@ void ExportHostileNames(const QString& driver, const QString& connection, const 
   EXPECT_EQ(look.ColumnNames(schema, definition), (QStringList{"RecordID"} + names));
   EXPECT_EQ(
       look.Rows("SELECT " + Quoted(names[0]) + ", " + Quoted(names[2]) + " FROM " + table + " ORDER BY " +
-                Quoted("RecordID")),
+                Quoted(names[0])),
       (std::vector<QStringList>{{"Name 1", "O'Hara \"1\"; DROP TABLE x"}, {"Name 2", "O'Hara \"2\"; DROP TABLE x"}}));
   // A control character in a name hides what it is: refused by name before anything is written.
   f.fields[3]->SetName(Qel::CUnicodeString(QStringLiteral("Note\n); DROP TABLE victim; --")));
@@ -519,14 +541,14 @@ void KillBetweenRowsAndMarks(const QString& driver, const QString& connection, c
   added->SetFieldValue(f.fields[0]->GetId(), "Name 4", FVT_Text, true, {});
   again.Add(added);
   EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection, schema), *f.batch, again), 4);
-  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM " + table + " ORDER BY \"RecordID\""),
+  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM " + table + " ORDER BY \"Name\""),
             (std::vector<QStringList>{{"Name 1"}, {"Name 2"}, {"Name 3"}, {"Name 4"}}));
   EXPECT_EQ(f.MarksAfterReopening(), (std::vector<bool>{true, true, true, true}));
   // Exported again on purpose, a marked document's row is replaced, not doubled.
   const Qel::CPtr<IDocument> first = f.batch->GetDocuments()->GetAt(0);
   first->SetFieldValue(f.fields[0]->GetId(), "Name 1 again", FVT_Text, true, {});
   EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection, schema), *f.batch, {first}), 1);
-  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM " + table + " ORDER BY \"RecordID\""),
+  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM " + table + " ORDER BY \"Name\""),
             (std::vector<QStringList>{{"Name 1 again"}, {"Name 2"}, {"Name 3"}, {"Name 4"}}));
 }
 
@@ -535,21 +557,115 @@ TEST(DatabaseExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
   KillBetweenRowsAndMarks("QSQLITE", "Provider=QSQLITE;Database=" + file, file, {});
 }
 
-// Fault of a database export that knew a document by its number alone: two projects whose documents are numbered
-// alike, exported into one table, and the second was told its documents were there already, marked them, and the
-// table held the first project's only. A document is its project's and its number: a row under its key that the
-// export did not write for it is another's, left as it is, and the export says so and marks nothing; rows the
-// export wrote for the first project stay that project's (exported again, they are replaced).
+// Makes the fixture's documents (all of them) documents made before there were identities of their own, as a project
+// file of the earlier schema holds them once it is brought up to date: their identity is their number.
+void MadeBeforeIdentities(CDatabaseFixture& f) {
+  f.workspace->CloseProject();
+  {
+    CLook look("QSQLITE", f.path);
+    look.Exec("UPDATE qv_documents SET export_key = 0");
+  }
+  f.Reopen();
+  f.fields.clear();
+  const Qel::CPtr<ITemplateNodes> head = f.definition->GetTemplateNodes()->GetAt(0)->GetChildNodes();
+  for (int i = 0; i < head->GetCount(); ++i) f.fields.push_back(head->GetAt(i));
+}
+
+Qel::CArray<Qel::CPtr<IDocument>> AllDocuments(IBatch& batch) {
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  for (int i = 0; i < batch.GetDocuments()->GetCount(); ++i) documents.Add(batch.GetDocuments()->GetAt(i));
+  return documents;
+}
+
+// Adds a document of the fixture's definition named and holding `name`.
+Qel::CPtr<IDocument> AddNamed(IBatch& batch, IDocumentTemplate& definition, const QString& name) {
+  const Qel::CPtr<IDocument> document = batch.GetDocuments()->AddNew(Qel::CUnicodeString(name));
+  document->SetTemplate(&definition, 0, 0);
+  const Qel::CPtr<ITemplateNode> field = definition.GetTemplateNodes()->GetAt(0)->GetChildNodes()->GetAt(0);
+  document->SetFieldValue(field->GetId(), Qel::CUnicodeString(name), FVT_Text, true, {});
+  return document;
+}
+
+// Fault of a document known in a database by its project's identifier and its number: a project file copied in the
+// file manager (or a sample opened twice) keeps both, and the documents each copy made afterwards got the same
+// numbers; the second copy's export took the first copy's rows for its own, marked its documents exported, and the
+// table held the first copy's only. Every document has an identity of its own, given when it is made and kept by the
+// copies for the documents they share: two copies exported into one table give every document of both once, the
+// ones they share once (they are the same documents), and each copy's own later ones under keys of their own. Run
+// on SQLite here and on PostgreSQL inside a throw-away cluster.
+void CopiesIntoOneTable(const QString& driver, const QString& connection, const QString& database,
+                        const QString& schema) {
+  CDatabaseFixture first;
+  first.AddDocuments(3);
+  const auto options = DatabaseOptions(connection, schema);
+  Export::PrepareExportDatabase(*options, first.definition.Get());
+  first.workspace->CloseProject();
+  const QString copy = QvTest::NewTempDir() + QStringLiteral("/Copy.qvproj");
+  ASSERT_TRUE(QFile::copy(first.path, copy));
+  first.Reopen();
+  const auto second = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
+  second->OpenProject(Qel::CUnicodeString(copy));
+  const Qel::CPtr<IBatch> secondBatch = second->GetBatches()->GetAt(0);
+  const Qel::CPtr<IDocumentTemplate> secondDefinition = second->GetDocumentDefinitions()->GetAt(0);
+  for (const char* name : {"First 4", "First 5"}) AddNamed(*first.batch, *first.definition, name);
+  for (const char* name : {"Second 4", "Second 5"}) AddNamed(*secondBatch, *secondDefinition, name);
+  ASSERT_EQ(first.batch->GetDocuments()->GetAt(3)->GetId(), secondBatch->GetDocuments()->GetAt(3)->GetId())
+      << "the copies number their later documents alike";
+
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *first.batch, AllDocuments(*first.batch)), 5);
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *secondBatch, AllDocuments(*secondBatch)), 5);
+  const QString table = schema.isEmpty() || schema == QLatin1String("main")
+                            ? QStringLiteral("\"Invoice\"")
+                            : Quoted(schema) + QStringLiteral(".\"Invoice\"");
+  CLook look(driver, database);
+  EXPECT_EQ(look.Rows("SELECT \"Name\", COUNT(*) FROM " + table + " GROUP BY \"Name\" ORDER BY \"Name\""),
+            (std::vector<QStringList>{{"First 4", "1"},
+                                      {"First 5", "1"},
+                                      {"Name 1", "1"},
+                                      {"Name 2", "1"},
+                                      {"Name 3", "1"},
+                                      {"Second 4", "1"},
+                                      {"Second 5", "1"}}));
+  std::vector<bool> marks;
+  for (const auto& document : AllDocuments(*secondBatch)) marks.push_back(document->IsExported());
+  EXPECT_EQ(marks, std::vector<bool>(5, true));
+  EXPECT_EQ(first.MarksAfterReopening(), std::vector<bool>(5, true));
+  second->CloseProject();
+}
+
+// Documents of two projects numbered alike are never taken for each other: each has an identity of its own, and each
+// goes into the table once. A document made before there were such identities is known by its project's identifier
+// and its number, as the tables it went to know it: a row under its number that the export did not write for it
+// (another project's document of that number, a row written otherwise) is left as it is, the export says so and
+// marks nothing; its own rows, exported again on purpose, are replaced.
 TEST(DatabaseExport, DocumentsOfTwoProjectsNumberedAlikeAreNeverTakenForEachOther) {
   const QString file = QvTest::NewTempDir() + "/shared.sqlite";
   const QString connection = "Provider=QSQLITE;Database=" + file;
+  {
+    CDatabaseFixture first, second;
+    const auto own = first.AddDocuments(2);
+    const auto other = second.AddDocuments(2);
+    ASSERT_EQ(own[0]->GetId(), other[0]->GetId()) << "both projects number their documents alike";
+    Export::PrepareExportDatabase(*DatabaseOptions(connection), first.definition.Get());
+    EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *first.batch, own), 2);
+    EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *second.batch, other), 2);
+    CLook look("QSQLITE", file);
+    EXPECT_EQ(look.Rows("SELECT COUNT(*), COUNT(DISTINCT \"RecordID\") FROM \"Invoice\""),
+              (std::vector<QStringList>{{"4", "4"}}));
+    look.Exec("DELETE FROM \"Invoice\"");
+    look.Exec("DELETE FROM \"qv_exported_documents\"");
+  }
+
   CDatabaseFixture first, second;
-  const auto own = first.AddDocuments(3);
-  const auto other = second.AddDocuments(3);
-  ASSERT_EQ(own[0]->GetId(), other[0]->GetId()) << "both projects number their documents alike";
+  first.AddDocuments(3);
+  second.AddDocuments(3);
+  MadeBeforeIdentities(first);
+  MadeBeforeIdentities(second);
+  const auto own = AllDocuments(*first.batch);
+  const auto other = AllDocuments(*second.batch);
+  EXPECT_EQ(KeyOf(own[0]), own[0]->GetId());
   for (int i = 0; i < other.GetSize(); ++i)
     other[i]->SetFieldValue(second.fields[0]->GetId(), QStringLiteral("Other %1").arg(i + 1), FVT_Text, true, {});
-  Export::PrepareExportDatabase(*DatabaseOptions(connection), first.definition.Get());
   EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *first.batch, own), 3);
 
   const QString refused = ExportTest::ErrorText(
@@ -567,18 +683,23 @@ TEST(DatabaseExport, DocumentsOfTwoProjectsNumberedAlikeAreNeverTakenForEachOthe
   }
   EXPECT_EQ(second.MarksAfterReopening(), (std::vector<bool>{false, false, false}));
 
-  const auto fourth = first.AddDocuments(1);
-  ASSERT_EQ(fourth[0]->GetId(), 4);
-  EXPECT_EQ(ExportTest::ErrorText(
-                [&] { Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *first.batch, fourth); }),
-            Qel::CError("MSG_EXP_DB_KEY_HELD_BY_ANOTHER", {"Doc 1", "Invoice", "4"}).GetMessageText().Q());
   // The first project's own documents, exported again on purpose, are its own: their rows are replaced.
   own[1]->SetFieldValue(first.fields[0]->GetId(), "Name 2 again", FVT_Text, true, {});
   EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *first.batch, {own[1]}), 1);
+  // A document made since has an identity of its own, which no row of the table holds.
+  const auto fourth = first.AddDocuments(1);
+  ASSERT_EQ(fourth[0]->GetId(), 4);
+  EXPECT_NE(KeyOf(fourth[0]), 4);
+  EXPECT_EQ(Export::ExportDocumentsToDatabase(*DatabaseOptions(connection), *first.batch, fourth), 1);
   CLook look("QSQLITE", file);
-  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""),
-            (std::vector<QStringList>{{"Name 1"}, {"Name 2 again"}, {"Name 3"}, {"typed in"}}));
-  EXPECT_EQ(look.Rows("SELECT COUNT(*) FROM \"qv_exported_documents\""), (std::vector<QStringList>{{"3"}}));
+  EXPECT_EQ(look.Rows("SELECT \"Name\" FROM \"Invoice\" ORDER BY \"Name\""),
+            (std::vector<QStringList>{{"Name 1"}, {"Name 1"}, {"Name 2 again"}, {"Name 3"}, {"typed in"}}));
+  EXPECT_EQ(look.Rows("SELECT COUNT(*) FROM \"qv_exported_documents\""), (std::vector<QStringList>{{"4"}}));
+}
+
+TEST(DatabaseExport, TwoCopiesOfAProjectExportedIntoOneTableGiveEveryDocumentOfBothOnce) {
+  const QString file = QvTest::NewTempDir() + "/copies.sqlite";
+  CopiesIntoOneTable("QSQLITE", "Provider=QSQLITE;Database=" + file, file, {});
 }
 
 TEST(DatabaseExport, AHundredDocumentsReadBackRowByRowAndAFailureAtDocument57LeavesNoRowAndNoMark) {
@@ -595,12 +716,14 @@ TEST(DatabaseExport, ADatabaseThatRefusesARowRollsBackEveryRowAndMarksNothing) {
   CDatabaseFixture f;
   const QString file = QvTest::NewTempDir() + "/refusing.sqlite";
   const auto options = DatabaseOptions("Provider=QSQLITE;Database=" + file);
-  Export::PrepareExportDatabase(*options, f.definition.Get());
   CLook look("QSQLITE", file);
-  // The database itself refuses document 57's row after 56 went in.
+  // The database itself refuses document 57's row after 56 went in (by a check of its table: no trigger of the
+  // target runs with the export).
   look.Exec(
-      "CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN NEW.\"Name\" = 'Name 57' "
-      "BEGIN SELECT RAISE(ABORT, 'refused by the database'); END");
+      "CREATE TABLE \"Invoice\" (\"RecordID\" INTEGER PRIMARY KEY, \"Name\" TEXT "
+      "CONSTRAINT \"refused by the database\" CHECK (\"Name\" <> 'Name 57'), \"Amount\" TEXT, \"City\" TEXT, "
+      "\"Note\" TEXT)");
+  Export::PrepareExportDatabase(*options, f.definition.Get());
   const auto documents = f.AddDocuments(60);
   const QString failure = ErrorText([&] { Export::ExportDocumentsToDatabase(*options, *f.batch, documents); });
   EXPECT_TRUE(failure.contains("Doc 57") && failure.contains("refused by the database")) << failure.toStdString();
@@ -623,7 +746,7 @@ TEST(DatabaseExport, ADefinitionAnotherWriterGivesADocumentBetweenTwoExportsCoun
   Export::PrepareExportDatabase(*options, receipt.Get());
   const auto documents = f.AddDocuments(3);
   CLook look("QSQLITE", file);
-  const QString second = QString::number(documents[1]->GetId());
+  const QString second = QString::number(KeyOf(documents[1]));
   const auto rows = [&] {
     return std::make_pair(look.Rows("SELECT \"RecordID\", \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""),
                           look.Rows("SELECT \"RecordID\", \"Payee\" FROM \"Receipt\""));
@@ -645,8 +768,8 @@ TEST(DatabaseExport, ADefinitionAnotherWriterGivesADocumentBetweenTwoExportsCoun
   look.Exec("DELETE FROM \"Invoice\"");
   EXPECT_EQ(Export::ExportDocumentsToDatabase(*options, *f.batch, documents), 3);
   const auto [invoices, receipts] = rows();
-  EXPECT_EQ(invoices, (std::vector<QStringList>{{QString::number(documents[0]->GetId()), "Name 1"},
-                                                {QString::number(documents[2]->GetId()), "Name 3"}}));
+  EXPECT_EQ(invoices, ByKeys({{QString::number(KeyOf(documents[0])), "Name 1"},
+                              {QString::number(KeyOf(documents[2])), "Name 3"}}));
   EXPECT_EQ(receipts, (std::vector<QStringList>{{second, "Paid to 2"}}));
 }
 
@@ -723,14 +846,16 @@ TEST(DatabaseExport, PageImagesGoIntoTheTableOrWholeIntoTheFolderOnlyWithTheirRo
   asFiles->GetImageOptions()->SetFormat(EIF_Png);
   asFiles->GetImageOptions()->SetPageGrouping(EPG_FilePerPage);
   asFiles->GetImageOptions()->SetFolder(Qel::CUnicodeString(images));
-  look.Exec("DELETE FROM \"Invoice\"");
+  // The table refuses the second document's row (a check of its own: no trigger of the target runs with the export).
+  look.Exec("DROP TABLE \"Invoice\"");
   look.Exec(
-      "CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN (SELECT count(*) FROM \"Invoice\") = 1 "
-      "BEGIN SELECT RAISE(ABORT, 'second row refused'); END");
+      "CREATE TABLE \"Invoice\" (\"RecordID\" INTEGER PRIMARY KEY, \"Name\" TEXT CHECK (\"Name\" <> 'second'), "
+      "\"Amount\" TEXT, \"City\" TEXT, \"Note\" TEXT)");
+  documents[1]->SetFieldValue(f.fields[0]->GetId(), "second", FVT_Text, true, {});
   EXPECT_FALSE(ErrorText([&] { Export::ExportDocumentsToDatabase(*asFiles, *f.batch, documents); }).isEmpty());
   EXPECT_TRUE(QDir(images).entryList(QDir::Files | QDir::Hidden).isEmpty());
   EXPECT_TRUE(look.Rows("SELECT * FROM \"Invoice\"").empty());
-  look.Exec("DROP TRIGGER refuse");
+  documents[1]->SetFieldValue(f.fields[0]->GetId(), "allowed", FVT_Text, true, {});
   EXPECT_EQ(Export::ExportDocumentsToDatabase(*asFiles, *f.batch, documents), 2);
   EXPECT_EQ(QDir(images).entryList(QDir::Files).size(), 2)
       << QDir(images).entryList(QDir::Files).join(", ").toStdString();
@@ -822,7 +947,7 @@ TEST(DatabaseExportPostgres, InAThrowAwayCluster) {
                                      QStringLiteral("DatabaseExportInsidePostgres.*"), 300000, &exitCode, &out))
     GTEST_SKIP() << "pg_virtualenv is not installed (Debian package postgresql)";
   EXPECT_EQ(exitCode, 0) << out.toStdString();
-  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 5 tests"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("[  PASSED  ] 6 tests"))) << out.toStdString();
 }
 
 // The throw-away cluster's database as an export names it (no password: see CClusterPassword).
@@ -904,6 +1029,18 @@ TEST(DatabaseExportInsidePostgres, AnExportKilledBeforeItMarkedIsNotWrittenAgain
     look.Exec("CREATE SCHEMA IF NOT EXISTS killed");
   }
   KillBetweenRowsAndMarks("QPSQL", InsideClusterTarget(database) + ";Password Key=qv-test", database, "killed");
+}
+
+TEST(DatabaseExportInsidePostgres, TwoCopiesOfAProjectExportedIntoOneTableGiveEveryDocumentOfBothOnce) {
+  if (!qEnvironmentVariableIsSet("QV_DBEXPORT_PG_INSIDE"))
+    GTEST_SKIP() << "runs inside DatabaseExportPostgres.InAThrowAwayCluster";
+  const QString database = qEnvironmentVariable("PGDATABASE");
+  const CClusterPassword password;
+  {
+    CLook look("QPSQL", database);
+    look.Exec("CREATE SCHEMA IF NOT EXISTS copies");
+  }
+  CopiesIntoOneTable("QPSQL", InsideClusterTarget(database) + ";Password Key=qv-test", database, "copies");
 }
 
 // The tables' columns are read from the catalog: kinds, keys and names as the standard views give them, for the

@@ -283,10 +283,12 @@ struct CTargetKind {
   const char* name;
   int format;  // a data-file format, or -1 for an SQLite database
   const char* file;
+  // The file is named by the export itself (ExportDocumentData) rather than by a template in the folder.
+  bool named = false;
 };
 const CTargetKind kTargets[] = {
     {"csv", DFF_Csv, "data.csv"}, {"dbf", DFF_Dbf, "data.dbf"},    {"txt", DFF_Txt, "data.txt"},
-    {"xml", DFF_Xml, "data.xml"}, {"sqlite", -1, "target.sqlite"},
+    {"xml", DFF_Xml, "data.xml"}, {"sqlite", -1, "target.sqlite"}, {"named", DFF_Csv, "named.csv", true},
 };
 
 const CTargetKind& TargetNamed(const QString& name) {
@@ -323,6 +325,11 @@ void ExportUnmarked(const CTargetKind& kind, const QString& project, const QStri
   // With nothing left to write, the export still settles what a stopped run left in the folder.
   if (kind.format < 0) {
     Export::ExportDocumentsToDatabase(*SqliteOptions(folder), *child.batch, documents);
+  } else if (kind.named) {
+    const auto options = FileOptions(kind.format);
+    Export::ExportDocumentData(*options, *child.batch, documents,
+                               Export::MappedColumns(*options, child.documents[0]->GetTemplate().Get()),
+                               folder + u'/' + QLatin1String(kind.file));
   } else {
     const auto options = FileOptions(kind.format);
     Export::ExportBatchData(*options, *child.batch, documents,
@@ -342,10 +349,14 @@ QStringList TargetNames(const CTargetKind& kind, const QString& folder) {
       db.setDatabaseName(path);
       EXPECT_TRUE(db.open());
       QSqlQuery q(db);
-      EXPECT_TRUE(q.exec("SELECT \"Name\" FROM \"Invoice\" ORDER BY \"RecordID\""));
+      EXPECT_TRUE(q.exec("SELECT \"Name\" FROM \"Invoice\""));
       while (q.next()) names << q.value(0).toString();
     }
     QSqlDatabase::removeDatabase("qv-test-kill-target");
+    // The rows are keyed by the documents' identities, which hold no order: in the order of the documents.
+    const QStringList order = CKillProject::Names();
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const QString& a, const QString& b) { return order.indexOf(a) < order.indexOf(b); });
     return names;
   }
   QFile file(path);
@@ -436,6 +447,11 @@ CState Prepare(const CTargetKind& kind, const QString& at) {
     const auto options = SqliteOptions(state.folder);
     Export::PrepareExportDatabase(*options, child.documents[0]->GetTemplate().Get());
     Export::ExportDocumentsToDatabase(*options, *child.batch, {child.documents[0]});
+  } else if (kind.named) {
+    const auto options = FileOptions(kind.format);
+    Export::ExportDocumentData(*options, *child.batch, {child.documents[0]},
+                               Export::MappedColumns(*options, child.documents[0]->GetTemplate().Get()),
+                               state.folder + u'/' + QLatin1String(kind.file));
   } else {
     const auto options = FileOptions(kind.format);
     Export::ExportBatchData(*options, *child.batch, {child.documents[0]},
@@ -480,6 +496,16 @@ TEST(ExportLedger, ALedgerOfMillionsOfLinesIsTakenInOnceAndThenLookedUpByKey) {
   const CTargetKind& kind = TargetNamed("csv");
   const QString root = QvTest::NewTempDir();
   const CState state = Prepare(kind, root);
+  // The documents of a project of that time: made before there were identities of their own, they are known by
+  // their numbers, as the text ledger names them.
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "qv-test-earlier-documents");
+    db.setDatabaseName(ProjectFile(state));
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(QSqlQuery(db).exec("UPDATE qv_documents SET export_key = 0"));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("qv-test-earlier-documents");
   const ExportTest::CChildBatch child = ExportTest::OpenFirstBatch(ProjectFile(state));
   const QString project = Export::ExportProjectIdentifier(*child.documents[0]);
   child.workspace->CloseProject();
@@ -617,7 +643,7 @@ TEST_P(ExportKills, AtEachWriteAndRenameOfTheRunTheNextExportWritesEveryDocument
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTarget, ExportKills, testing::Values("csv", "dbf", "txt", "xml", "sqlite"),
+INSTANTIATE_TEST_SUITE_P(EveryTarget, ExportKills, testing::Values("csv", "dbf", "txt", "xml", "sqlite", "named"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace QV_FILE_NS

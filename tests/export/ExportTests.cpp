@@ -915,10 +915,11 @@ QStringList FirstCells(const std::vector<QStringList>& rows) {
   return cells;
 }
 
-// A real kill -9 between the moment the export's files are in place and the moment its documents are marked: the
-// export runs in a child process while another writer holds the project file, so that the child waits to mark
-// and is killed there. The next export finds the documents in the target, marks them and writes each document
-// once; a document added meanwhile is written.
+// A real kill -9 of an export whose files are whole beside their targets: the export runs in a child process while
+// another writer holds the project file, so that the child waits to record its run with the project (which comes
+// before any file goes in place) and is killed there. The next export removes what the run left and writes each
+// document once; a document added meanwhile is written. ExportOnceTests stops a run at each of its steps, also between
+// its files going in place and its marks.
 TEST(BatchExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
   struct CCase {
     int format;
@@ -949,10 +950,11 @@ TEST(BatchExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
       QSqlQuery begin(lock);
       ASSERT_TRUE(begin.exec("BEGIN IMMEDIATE")) << begin.lastError().text().toStdString();
       child.write("go\n");
-      ASSERT_TRUE(QvTest::WaitUntil([&] { return QFileInfo(file).isFile(); }, 60000))
+      const QString temporaries = "." + QFileInfo(file).fileName() + ".*.part";
+      ASSERT_TRUE(QvTest::WaitUntil(
+          [&] { return !QFileInfo(file).dir().entryList({temporaries}, QDir::Files | QDir::Hidden).isEmpty(); }, 60000))
           << child.readAllStandardError().toStdString();
-      // Wherever after its file went in place the child is killed (it waits for the project to mark), the next
-      // export finds the documents there; ExportOnceTests stops a run at each of its steps.
+      // Its file is whole beside its target; the child waits for the project to record its run, and is killed there.
       child.kill();
       ASSERT_TRUE(child.waitForFinished(30000));
       ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the export ended before it was killed";
@@ -960,7 +962,7 @@ TEST(BatchExport, AnExportKilledBeforeItMarkedIsNotWrittenAgainByTheNext) {
       lock.close();
     }
     QSqlDatabase::removeDatabase("qv-test-export-kill-lock");
-    EXPECT_EQ(FirstCells(DataRows(file)), (QStringList{"Smith, John", "Dupont; <Marie> & co", "Ünïcödé €"}));
+    EXPECT_FALSE(QFileInfo::exists(file)) << "nothing went in place";
 
     f.workspace->OpenProject(f.path);
     EXPECT_EQ(f.StoredMarks(), (std::vector<bool>{false, false, false}));

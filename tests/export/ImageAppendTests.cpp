@@ -174,7 +174,7 @@ TEST(ImageExport, AFileThereThatCannotTakeMorePagesIsRefusedByNameAndKeptAsItWas
       {"cut.pdf", EIF_Pdf, false, "MSG_IMG_APPEND_DAMAGED"},
       {"garbled.pdf", EIF_Pdf, false, "MSG_IMG_APPEND_DAMAGED"},
       {"protected.pdf", EIF_Pdf, false, "MSG_IMG_APPEND_PROTECTED"},
-      {"link.tif", EIF_Tif, false, "MSG_IMG_APPEND_NOT_A_FILE"},
+      {"link.tif", EIF_Tif, false, "MSG_EXP_TARGET_IS_LINK"},
       {"pipe.pdf", EIF_Pdf, false, "MSG_EXP_TARGET_NOT_A_FILE"},
       // PDF/A pages would make a file claim nothing of what they promise.
       {"good.pdf", EIF_Pdf, true, "MSG_IMG_APPEND_NOT_PDFA"},

@@ -12,6 +12,7 @@
 #include "Dialogs/Export/DocumentTemplateExportDialog.h"
 #include "Dialogs/Export/WebServiceOptions.h"
 #include "EngineDefinitions.h"
+#include "EngineExport.h"
 #include "EngineExportProfiles.h"
 #include "EngineObjects.h"
 #include "EngineServer.h"
@@ -480,8 +481,12 @@ TEST_F(ServerInsideExportProfiles, AGroupsTableIsWrittenFromAServerProjectsDocum
     QStringList lines;
     while (q.next())
       lines << QStringLiteral("%1/%2/%3").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
-    const QString first = QString::number(documents[0]->GetId()), second = QString::number(documents[1]->GetId());
-    EXPECT_EQ(lines, (QStringList{first + "/1/Article 0.0", second + "/1/Article 1.0", second + "/2/Article 1.1"}));
+    // Rows of a group are keyed by their document's identity in export targets, in the order of those identities.
+    const std::vector<CExportIdentity> identities = ReadExportIdentities(batch.Get(), documents);
+    const QString first = QString::number(identities.at(0).number), second = QString::number(identities.at(1).number);
+    QStringList expected{first + "/1/Article 0.0", second + "/1/Article 1.0", second + "/2/Article 1.1"};
+    if (identities.at(1).number < identities.at(0).number) expected = {expected[1], expected[2], expected[0]};
+    EXPECT_EQ(lines, expected);
     EXPECT_TRUE(documents[0]->IsExported() && documents[1]->IsExported());
   }
   QSqlDatabase::removeDatabase("server-rows-look");

@@ -10,6 +10,7 @@
 #include "EngineServer.h"
 #include "EngineUndo.h"
 #include "EngineVerification.h"
+#include "EngineExport.h"
 #include "ExportLedger.h"
 #include "Frame/MainFrame.h"
 #include "Verification/FieldVerificationView.h"
@@ -490,11 +491,18 @@ TEST_P(ServerInsideStores, EveryUndoneChangeOfContentGivesBackExactlyTheRowsItTo
 }
 
 // A document is the same document in every export target whichever station or worker of the project exports it: its
-// identity there is its project's own (read alike by every connection) and its number.
+// identity there is its own, given when it was made (read alike by every connection), and its key in a folder's
+// ledger its project's identifier with it. A copy of it is a document of its own.
 TEST_P(ServerInsideStores, ADocumentsIdentityInTheExportTargetsIsTheSameFromEveryStation) {
   const QString there = Inbox()->GetDocuments()->AddNew("Letter")->GetName().Q();
   const QString key = Export::ExportDocumentKey(*Inbox()->GetDocuments()->GetAt(0));
   EXPECT_FALSE(key.startsWith("-:")) << key.toStdString();
+  const CExportIdentity identity = ReadExportIdentities(Inbox().Get(), {Inbox()->GetDocuments()->GetAt(0)}).at(0);
+  EXPECT_TRUE(identity.own);
+  EXPECT_GE(identity.number, int64_t(1) << 40);
+  EXPECT_TRUE(key.endsWith(u':' + QString::number(identity.number))) << key.toStdString();
+  Inbox()->CopyDocuments({Inbox()->GetDocuments()->GetAt(0)}, 0, nullptr, nullptr);
+  EXPECT_NE(ReadExportIdentities(Inbox().Get(), {Inbox()->GetDocuments()->GetAt(1)}).at(0).number, identity.number);
   const Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   if (GetParam() == TStore::File)
     station->OpenProject(path);

@@ -1,6 +1,8 @@
 #include "Dialogs/Export/ExportProfiles.h"
 
 #include "ProfileExport.h"
+#include "QelArchive.h"
+#include "QelFile.h"
 
 #include "Dialogs/Export/DataFormatOptions.h"
 #include "Dialogs/Common/SelectDocumentTemplateDlg.h"
@@ -182,6 +184,7 @@ CExportSettingsDialog::CExportSettingsDialog(Wex::HWND parent, IExportOptions* o
   if (mode < ESM_DefinitionProfile || mode > ESM_UnrecognizedDocuments) Qel::GenerateInternalError();
   m_options = options ? Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*options))
                       : Qel::CPtr<IExportOptions>(CreateDefaultExportOptions(ET_DataFile).Get());
+  m_given = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*m_options));
   // The callers' units are their own copies of the definition's export module already.
   m_scriptUnit = scriptUnit;
   if (!IsExportTypeShownInMode(GetExportTypeIndex(*m_options), mode)) Qel::GenerateInternalError();
@@ -236,7 +239,21 @@ bool CExportSettingsDialog::OnInitDialog() {
     save->setVisible(m_definitionSource && (station == ST_Admin || station == ST_Setup));
   }
   ShowTypePane(type);
-  return Wex::CDialog::OnInitDialog();
+  const bool result = Wex::CDialog::OnInitDialog();
+  // What the controls say as they were loaded, written as OK would write it.
+  if (m_pane && m_pane->SaveData()) m_shownText = SavedText();
+  return result;
+}
+
+QString CExportSettingsDialog::SavedText() const {
+  if (!m_pane || !m_pane->GetOptions()) return {};
+  Qel::CMemoryFile memory;
+  {
+    Qel::CArchive archive(&memory, Qel::CArchive::store);
+    archive.WriteObject(m_pane->GetOptions().Get());
+    archive.Close();
+  }
+  return QString::fromLatin1(memory.GetData().toBase64());
 }
 
 void CExportSettingsDialog::ShowTypePane(int type) {
@@ -304,7 +321,10 @@ bool CExportSettingsDialog::ValidateData() { return m_pane && m_pane->ValidateDa
 
 void CExportSettingsDialog::OnOK() {
   if (!ValidateData() || !m_pane->SaveData() || !Wex::CDialog::SaveData()) return;
-  m_options = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(*m_pane->GetOptions()));
+  // Nothing the user changed: the options stay as they came, not as the pane would have written them (but for
+  // unrecognised documents, which always take their page images whatever the options came with).
+  const bool unchanged = m_mode != ESM_UnrecognizedDocuments && !m_shownText.isEmpty() && SavedText() == m_shownText;
+  m_options = Qel::CheckedCast<IExportOptions>(Qel::DuplicateObject(unchanged ? *m_given : *m_pane->GetOptions()));
   CloseDialog(Qel::IDOK);
 }
 

@@ -123,8 +123,14 @@ public:
 private:
   Wex::LRESULT OnDestroy(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled);
 
+  // What the pane writes of the options it shows as they were loaded: OK with nothing changed since gives back the
+  // options as they came, byte for byte (a pane's reading of them is not a change of the user's).
+  QString SavedText() const;
+
   Wex::HWND m_parent;
   Qel::CPtr<FormsController::IExportOptions> m_options;
+  Qel::CPtr<FormsController::IExportOptions> m_given;
+  QString m_shownText;
   Qel::CPtr<FormsController::IScriptUnit> m_scriptUnit;
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
   Qel::CPtr<FormsController::IDocumentTemplatesDB> m_definitionSource;

@@ -382,6 +382,7 @@ void CDataExportUsingTemplateDialog::DoDataExchange(Wex::CDataExchange& dx) {
     int index = list->findData(m_useDefaults ? int(EFA_Rewrite) : m_options->GetExistingFileAction());
     if (index < 0) index = list->findData(int(EFA_AddSuffix));
     list->setCurrentIndex(index);
+    m_loadedAction = m_useDefaults ? -1 : GetSelectedExistingFileAction();
     return;
   }
   const QString typed = StoredFileNameTemplate(GetDlgItemText(IDC_TEMPLATE).Q());
@@ -401,11 +402,14 @@ void CDataExportUsingTemplateDialog::DoDataExchange(Wex::CDataExchange& dx) {
   m_options->SetFolder(GetDlgItemText(IDC_FOLDER));
   m_options->SetSubfolderPerBatch(0);
   m_options->SetExistingFileAction(action);
-  m_options->SetFileGrouping(action == EFA_AddSuffix ? 1 : 2);
+  // Another action chosen here brings its grouping (numbered files are one a document); the one the options came
+  // with keeps theirs.
+  const bool actionKept = action == m_loadedAction;
+  if (!actionKept) m_options->SetFileGrouping(action == EFA_AddSuffix ? 1 : 2);
   m_naming->SetTemplate(typed);
   m_naming->SetIndexFields(Export::CollectTemplateIndexFields(typed, Export::CollectIndexFields(definitions)));
   m_options->SetFileNaming(Qel::CheckedCast<IFileNamingOptions>(Qel::DuplicateObject(*m_naming)));
-  SetImageGrouping(*m_options, action != EFA_AddSuffix);
+  if (!actionKept) SetImageGrouping(*m_options, action != EFA_AddSuffix);
   m_target->Kind = ETK_Template;
   SetExportTargetProperty(*m_options, *m_target);
 }

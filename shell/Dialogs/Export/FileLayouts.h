@@ -146,4 +146,7 @@ private:
   Qel::CPtr<FormsController::CExportTarget> m_target;
   Qel::CPtr<FormsController::IDocumentTemplate> m_definition;
   Qel::CPtr<FormsController::IFileNamingOptions> m_naming;
+  // The existing-file action the options had when loaded: while it stays, so does their file grouping, which this
+  // layout does not show (a stored "one file, numbered anew" keeps its one file).
+  int m_loadedAction = -1;
 };

@@ -55,7 +55,9 @@ bool CWarningDocumentsFilter::Filter(Qel::CArray<Qel::CPtr<IDocument>>& document
   for (int i = int(documents.GetSize()) - 1; i >= 0; --i) {
     const Qel::CPtr<IDocument> document = documents[size_t(i)];
     const auto remove = [&] { documents.erase(documents.begin() + i); };
-    if (document->IsExported()) {
+    // Read once: what the user is asked about is what it stays for the export.
+    const bool exported = document->IsExported();
+    if (exported) {
       if (m_exportedAnswer < 0)
         m_exportedAnswer = Qel::MessageBoxW(Qel::CMessage("MSG_SH_EXPORT_ALREADY_EXPORTED_DOCUMENTS"),
                                             Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, m_parent);
@@ -65,17 +67,29 @@ bool CWarningDocumentsFilter::Filter(Qel::CArray<Qel::CPtr<IDocument>>& document
         continue;
       }
     }
-    // A document without a definition stays: an image export writes its pages, a data export reports it as not
-    // exported, so that the run never looks complete without it.
-    if (!document->GetTemplate()) continue;
-    const bool erroneous = IsErroneousForExport(*document);
+    // A document without a definition (nothing was recognised on it) has its pages for an image export. For any
+    // other export it is one of the erroneous documents: left out with them, or kept, when the type's settings for
+    // unrecognised documents take it or the run says it was not exported.
+    const bool undefined = !document->GetTemplate();
+    if (undefined && m_imageExport) {
+      if (exported) m_exportedAgain.insert(document->GetId());
+      continue;
+    }
+    const bool erroneous = undefined || IsErroneousForExport(*document);
+    const auto keep = [&] {
+      if (exported) m_exportedAgain.insert(document->GetId());
+    };
     if (m_allowed == 1 && !erroneous) {
       remove();
       continue;
     }
-    if (!erroneous) continue;
+    if (!erroneous) {
+      keep();
+      continue;
+    }
     if (m_allowed == 1) {
       m_erroneousKept = true;
+      keep();
       continue;
     }
     if (m_erroneousAnswer < 0) {
@@ -91,6 +105,7 @@ bool CWarningDocumentsFilter::Filter(Qel::CArray<Qel::CPtr<IDocument>>& document
       continue;
     }
     m_erroneousKept = true;
+    keep();
   }
   return true;
 }

@@ -7,6 +7,8 @@
 #include "EngineObjects.h"
 #include "WexDialog.h"
 
+#include <set>
+
 // The question about erroneous documents: Yes leaves them out, No exports them; the check box keeps asking.
 class CErroneousDocumentExportDialog : public Wex::CDialog {
   WEX_DECLARE_MESSAGE_MAP()
@@ -30,12 +32,18 @@ class CWarningDocumentsFilter {
 public:
   // allowed: what the export's options allow (0 correct documents, 1 erroneous ones, 2 both). Options for erroneous
   // documents only keep them without a question and leave the correct ones out; otherwise the user's answer decides.
+  // imageExport: the export writes page images only, which a document without a definition has too; any other
+  // export counts such a document with the erroneous ones (nothing was recognised on it).
   CWarningDocumentsFilter(Wex::HWND parent, bool imageExport, int allowed = 2)
       : m_parent(parent), m_imageExport(imageExport), m_allowed(allowed) {}
   // Removes from the array what is not to be exported; false when the user cancelled (the array may be shorter
   // already). After true, HasErroneousDocuments tells whether erroneous documents stayed.
   bool Filter(Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents);
   bool HasErroneousDocuments() const { return m_erroneousKept; }
+  // The documents (by number) that were exported already and that the user chose to export again: any other
+  // document the export finds marked when it reaches its target was exported meanwhile by another program or
+  // station, and is not written again (Export::CBatchSettingsPlan::exportedWhenChosen).
+  const std::set<int64_t>& ExportedWhenChosen() const { return m_exportedAgain; }
   // Not assembled, not recognised, with rule errors, or with a value its data type refuses.
   static bool IsErroneousForExport(const FormsController::IDocument& document);
   // What the allowed documents of the run become: erroneous ones only when some stayed. Narrows what the options
@@ -49,4 +57,5 @@ private:
   bool m_erroneousKept = false;
   int m_exportedAnswer = -1;
   int m_erroneousAnswer = -1;
+  std::set<int64_t> m_exportedAgain;
 };

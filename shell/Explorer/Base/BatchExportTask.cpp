@@ -25,6 +25,13 @@ QString ExportBaseFolder(IBatch& batch) {
   return QFileInfo(path).absolutePath();
 }
 
+CProcessExportWatcher::CProcessExportWatcher(CBatchProcess& run)
+    : m_run(run), m_wait([this](const QString& target, int waited) {
+        m_run.SetText(Qel::CMessage("MSG_EXP_WAITING_FOR_TARGET", Qel::CUnicodeString(QDir::toNativeSeparators(target)),
+                                    Qel::CUnicodeString::FromInt(waited / 1000)));
+        return m_run.ContinueProcessing();
+      }) {}
+
 bool CProcessExportWatcher::Continue() { return m_run.ContinueProcessing(); }
 
 void CProcessExportWatcher::Started(const QString& profile, int step, int steps) {
@@ -50,9 +57,10 @@ Qel::CPtr<IExportOptions> BatchDataSettings(IBatch& batch) {
 }  // namespace
 
 Export::CExportRunOutcome ExportBatchWithSettings(IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                                                  Export::IExportRunWatcher& watcher) {
-  const Export::CBatchSettingsPlan plan =
-      Export::PlanBatchSettingsExport(batch, documents, BatchDataSettings(batch).Get());
+                                                  Export::IExportRunWatcher& watcher,
+                                                  const std::set<int64_t>* exportedWhenChosen) {
+  Export::CBatchSettingsPlan plan = Export::PlanBatchSettingsExport(batch, documents, BatchDataSettings(batch).Get());
+  if (exportedWhenChosen) plan.exportedWhenChosen = *exportedWhenChosen;
   return Export::RunExportPlan(batch, plan, ExportBaseFolder(batch), watcher);
 }
 
@@ -94,8 +102,9 @@ Wex::HWND QuestionParent() {
 class CBatchExportTask : public IBackgroundTask, private Export::IExportRunWatcher {
 public:
   CBatchExportTask(const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches,
-                   std::function<void(IBatch&, const Export::CExportRunOutcome&)> exported)
-      : m_exported(std::move(exported)) {
+                   std::function<void(IBatch&, const Export::CExportRunOutcome&)> exported,
+                   std::set<int64_t> exportedWhenChosen)
+      : m_exported(std::move(exported)), m_exportedWhenChosen(std::move(exportedWhenChosen)) {
     for (const auto& [batch, documents] : batches) {
       m_batches.Add(batch);
       m_documents.push_back(documents);
@@ -147,14 +156,26 @@ private:
         if (answer == CFileExistsQuestion::Cancel) m_cancel = true;
         return answer;
       });
-      const Export::CExportRunOutcome outcome = ExportBatchWithSettings(batch, m_documents[size_t(m_next)], *this);
+      // A target another export holds is waited for: said once in the task's messages, the dialog kept live and its
+      // Cancel honoured meanwhile.
+      bool told = false;
+      const Export::CExportWaitScope waiting([this, &told](const QString& target, int waited) {
+        if (!std::exchange(told, true))
+          Add(BTM_Report,
+              Qel::CError("MSG_EXP_WAITING_FOR_TARGET", {Qel::CUnicodeString(QDir::toNativeSeparators(target)),
+                                                         Qel::CUnicodeString::FromInt(waited / 1000)}));
+        QCoreApplication::processEvents();
+        return !m_cancel;
+      });
+      const Export::CExportRunOutcome outcome =
+          ExportBatchWithSettings(batch, m_documents[size_t(m_next)], *this, &m_exportedWhenChosen);
       if (!outcome.complete && !outcome.cancelled) m_failed = true;
       if (m_exported) m_exported(batch, outcome);
     } catch (const Qel::CInternalError&) {
       throw;
     } catch (const Qel::CException& error) {
       m_failed = true;
-      Failed(error.GetMessageText().Q());
+      Add(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_FAILED", {m_batchName, error.GetMessageText()}));
     }
     ++m_next;
     m_done += documents;
@@ -165,8 +186,9 @@ private:
   // ---- what the batch's run tells
   bool Continue() override { return !m_cancel; }
   void Started(const QString&, int, int) override {}
+  // What the run tells of one document or profile is no failure of the whole batch, whose other documents went out.
   void Failed(const QString& text) override {
-    Add(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_FAILED", {m_batchName, Qel::CUnicodeString(text)}));
+    Add(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_MESSAGE", {m_batchName, Qel::CUnicodeString(text)}));
   }
   void Reported(const QString& profile, const QString& line) override {
     Add(BTM_Report,
@@ -183,6 +205,7 @@ private:
   Qel::CArray<Qel::CPtr<IBatch>> m_batches;
   std::vector<Qel::CArray<Qel::CPtr<IDocument>>> m_documents;
   std::function<void(IBatch&, const Export::CExportRunOutcome&)> m_exported;
+  std::set<int64_t> m_exportedWhenChosen;
   Qel::CUnicodeString m_batchName;
   CFileExistsQuestion m_questions;
   int m_state = BTS_Waiting;
@@ -198,8 +221,9 @@ private:
 
 Qel::CPtr<IBackgroundTask> StartBatchSettingsExportTask(
     const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches,
-    const std::function<void(IBatch&, const Export::CExportRunOutcome&)>& exported) {
-  Qel::CPtr<CBatchExportTask> task(new CBatchExportTask(batches, exported));
+    const std::function<void(IBatch&, const Export::CExportRunOutcome&)>& exported,
+    const std::set<int64_t>& exportedWhenChosen) {
+  Qel::CPtr<CBatchExportTask> task(new CBatchExportTask(batches, exported, exportedWhenChosen));
   task->Start();
   return Qel::CPtr<IBackgroundTask>(task.Get());
 }

@@ -6,10 +6,12 @@
 // the question about a file that is there, and the status line.
 
 #include "EngineObjects.h"
+#include "ExportLedger.h"
 #include "ExportOptions.h"
 #include "ProfileExport.h"
 
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -20,9 +22,10 @@ QString ExportBaseFolder(FormsController::IBatch& batch);
 
 // A foreground run's watcher: its progress window hears each profile, and its log each failure and each line a
 // profile reports.
+// While it lives, a wait for a target another export holds shows in the window's text, and Cancel there gives it up.
 class CProcessExportWatcher : public Export::IExportRunWatcher {
 public:
-  explicit CProcessExportWatcher(CBatchProcess& run) : m_run(run) {}
+  explicit CProcessExportWatcher(CBatchProcess& run);
   bool Continue() override;
   void Started(const QString& profile, int step, int steps) override;
   void Failed(const QString& text) override;
@@ -30,14 +33,18 @@ public:
 
 private:
   CBatchProcess& m_run;
+  Export::CExportWaitScope m_wait;
 };
 
 // Exports the documents of the batch with the batch's settings, as Export in the batch explorer does: a profile's
 // relative folder lies beside a project file (in the user's documents for a project on a server, whose address is
 // no folder).
+// `exportedWhenChosen`: the documents that were exported already when the user chose them
+// (CWarningDocumentsFilter::ExportedWhenChosen); without it, those marked when the run starts.
 Export::CExportRunOutcome ExportBatchWithSettings(FormsController::IBatch& batch,
                                                   const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
-                                                  Export::IExportRunWatcher& watcher);
+                                                  Export::IExportRunWatcher& watcher,
+                                                  const std::set<int64_t>* exportedWhenChosen = nullptr);
 
 // Where the status line says a run went: the folder of its first file profile, else its first profile's target as
 // the user knows it (a database's connection as shown, else the profile's name). With `failed`, the target of the
@@ -59,4 +66,5 @@ Qel::CUnicodeString ExportRunStatus(const Export::CExportRunOutcome& outcome, Fo
 Qel::CPtr<FormsController::IBackgroundTask> StartBatchSettingsExportTask(
     const std::vector<
         std::pair<Qel::CPtr<FormsController::IBatch>, Qel::CArray<Qel::CPtr<FormsController::IDocument>>>>& batches,
-    const std::function<void(FormsController::IBatch&, const Export::CExportRunOutcome&)>& exported = {});
+    const std::function<void(FormsController::IBatch&, const Export::CExportRunOutcome&)>& exported = {},
+    const std::set<int64_t>& exportedWhenChosen = {});

@@ -558,7 +558,7 @@ bool CBatchExplorerFrame::ExportWithBatchSettings() {
   if (documents.IsEmpty()) return false;
   // Already exported documents go again only when the user says so, erroneous ones as the user says; documents of
   // no definition stay for the type's settings for them.
-  CWarningDocumentsFilter filter(GetSafeHwnd(), true);
+  CWarningDocumentsFilter filter(GetSafeHwnd(), false);
   if (!filter.Filter(documents)) return false;
   if (documents.IsEmpty()) {
     Qel::MessageBoxW(Text("MSG_SH_NO_VALID_DOCUMENTS_TO_EXPORT"), Qel::MB_OK, {}, GetSafeHwnd());
@@ -568,7 +568,9 @@ bool CBatchExplorerFrame::ExportWithBatchSettings() {
   // data settings (the project's own type's for a batch of none), else the data-file settings the user last
   // confirmed; documents of no definition go by the type's settings for unrecognised documents.
   const Qel::CPtr<IExportOptions> last(ExportSettings::ReadDefaultExportOptions(ExportSettings::ET_DataFile).Get());
-  return RunProfiles(Export::PlanBatchSettingsExport(*GetBatch(), documents, last.Get()), int(documents.GetSize()));
+  Export::CBatchSettingsPlan plan = Export::PlanBatchSettingsExport(*GetBatch(), documents, last.Get());
+  plan.exportedWhenChosen = filter.ExportedWhenChosen();
+  return RunProfiles(plan, int(documents.GetSize()));
 }
 
 bool CBatchExplorerFrame::RunProfiles(const Export::CBatchSettingsPlan& plan, int total) {
@@ -632,6 +634,7 @@ bool CBatchExplorerFrame::QuickExport(Wex::UINT command) {
   // One run of the chosen settings over the documents: a data file of all their definitions' columns (documents of
   // none have no fields and are said to be left out), and their page images.
   Export::CBatchSettingsPlan plan;
+  plan.exportedWhenChosen = filter.ExportedWhenChosen();
   plan.runs.push_back({Qel::CPtr<IExportOptions>(options.Get()), {}, documents});
   if (options->ExportsData())
     for (const Qel::CPtr<IDocument>& document : documents)
@@ -685,6 +688,7 @@ std::optional<Export::CBatchSettingsPlan> PlanDatabaseExport(CBatchExplorerFrame
   // The rows are written through a connection of the export's own, under its timeouts, in one transaction;
   // documents of no definition have no table and are said to be left out.
   Export::CBatchSettingsPlan plan;
+  plan.exportedWhenChosen = filter.ExportedWhenChosen();
   Qel::CArray<Qel::CPtr<IDocument>> defined;
   for (const Qel::CPtr<IDocument>& document : documents)
     if (document->GetTemplate())

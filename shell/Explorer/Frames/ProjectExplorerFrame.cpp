@@ -1034,7 +1034,7 @@ void CProjectExplorerFrame::OnExport() {
   FormsController::RegisterExportClasses();
   // Each batch goes out with its own settings (its definitions' profiles, its type's), after the pre-export check:
   // already exported documents go again only when the user says so, erroneous ones as the user says.
-  CWarningDocumentsFilter filter(GetSafeHwnd(), true);
+  CWarningDocumentsFilter filter(GetSafeHwnd(), false);
   std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>> work;
   for (const auto& batch : batches) {
     Qel::CArray<Qel::CPtr<IDocument>> documents;
@@ -1065,7 +1065,7 @@ void CProjectExplorerFrame::OnExport() {
         running, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
         [&](IBatch*) -> Qel::CPtr<IBackgroundTask> {
           if (std::exchange(started, true)) return nullptr;
-          return StartBatchSettingsExportTask(work, exported);
+          return StartBatchSettingsExportTask(work, exported, filter.ExportedWhenChosen());
         },
         {}, false);
   } else {
@@ -1073,7 +1073,7 @@ void CProjectExplorerFrame::OnExport() {
     CProcessExportWatcher watcher(run.process);
     for (const auto& [batch, documents] : work) {
       if (!run.process.ContinueProcessing()) break;
-      exported(*batch, ExportBatchWithSettings(*batch, documents, watcher));
+      exported(*batch, ExportBatchWithSettings(*batch, documents, watcher, &filter.ExportedWhenChosen()));
     }
     ended = !run.process.IsCancelled();
     run.Finish(true);

@@ -86,6 +86,9 @@ TEST(RunReports, RunsOverBatchesSayWhatTheyDidAndWhyNothing) {
     };
 
     QvTest::CScriptedMessages messages;
+    // Without a definition, the documents count as erroneous: the user's standing answer exports them.
+    GetShellSettings().m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+    GetShellSettings().m_skipErroneousDocumentsExport = false;
     explorer->SelectBatches({batch});
     {
       // The export's warning keeps its dialog open with the details shown; the status bar says what was written.

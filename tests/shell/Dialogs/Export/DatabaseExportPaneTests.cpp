@@ -22,6 +22,7 @@
 #include "Explorer/Base/BatchExportCommands.h"
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
+#include "EngineExport.h"
 #include "EngineObjects.h"
 #include "EngineSync.h"
 #include "ExportOptions.h"
@@ -32,6 +33,8 @@
 #include "Shared/Keyring.h"
 #include "TestSupport.h"
 #include "WexApp.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QComboBox>
@@ -190,10 +193,20 @@ protected:
       rows.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
     return rows;
   }
+  // A document's key in the table: its identity in export targets, not its number in the project.
+  QString Key(int i) const { return QString::number(ReadExportIdentities(batch.Get(), {Doc(i)}).at(0).number); }
   QStringList Expected(int i) const {
-    QStringList row{QString::number(Doc(i)->GetId())};
+    QStringList row{Key(i)};
     for (const auto& field : fields) row << Export::ExportedFieldText(*Doc(i), field->GetId());
     return row;
+  }
+  // The rows expected of these documents, in the order of their keys.
+  std::vector<QStringList> ExpectedRows(std::initializer_list<int> documents) const {
+    std::vector<QStringList> rows;
+    for (const int i : documents) rows.push_back(Expected(i));
+    std::sort(rows.begin(), rows.end(),
+              [](const QStringList& a, const QStringList& b) { return a[0].toLongLong() < b[0].toLongLong(); });
+    return rows;
   }
 
   std::unique_ptr<CShellSettings> settings;
@@ -240,17 +253,26 @@ TEST_F(DatabaseExportPane, ExportToDatabaseWritesTheSelectedDocumentsIntoThePrep
   });
   EXPECT_TRUE(shown.contains(file)) << shown.toStdString();
   CSqliteLook look(file);
-  EXPECT_EQ(Rows(look.Db(), "\"Invoice\""), (std::vector<QStringList>{Expected(0), Expected(2)}));
+  EXPECT_EQ(Rows(look.Db(), "\"Invoice\""), ExpectedRows({0, 2}));
   EXPECT_TRUE(Doc(0)->IsExported());
   EXPECT_FALSE(Doc(1)->IsExported());
   EXPECT_TRUE(Doc(2)->IsExported());
   EXPECT_EQ(explorer.window->GetMessageText().Q(),
             Qel::CMessage("MSG_SH_EXPORT_ENDED", "2", "2", Qel::CUnicodeString(shown)).Q());
 
-  // The database refuses document 4's row: no row of this export stays, no document is marked.
-  QSqlQuery(look.Db()).exec(
-      "CREATE TRIGGER refuse BEFORE INSERT ON \"Invoice\" WHEN NEW.\"Customer\" = 'Customer 3' "
-      "BEGIN SELECT RAISE(ABORT, 'refused here'); END");
+  // The database refuses document 4's row (by a check of its table: no trigger of the target runs with the export):
+  // no row of this export stays, no document is marked.
+  {
+    QSqlQuery q(look.Db());
+    ASSERT_TRUE(q.exec("SELECT sql FROM sqlite_schema WHERE name = 'Invoice'") && q.next());
+    QString made = q.value(0).toString();
+    made.insert(made.lastIndexOf(')'), ", CONSTRAINT \"refused here\" CHECK (\"Customer\" <> 'Customer 3')");
+    q.finish();
+    for (const QString& step : {QStringLiteral("ALTER TABLE \"Invoice\" RENAME TO \"Invoice before\""), made,
+                                QStringLiteral("INSERT INTO \"Invoice\" SELECT * FROM \"Invoice before\""),
+                                QStringLiteral("DROP TABLE \"Invoice before\"")})
+      ASSERT_TRUE(q.exec(step)) << q.lastError().text().toStdString();
+  }
   ExportToDatabase(Docs({1, 3}));
   EXPECT_EQ(Rows(look.Db(), "\"Invoice\"").size(), 2u);
   EXPECT_FALSE(Doc(1)->IsExported());
@@ -280,7 +302,7 @@ TEST_F(DatabaseExportPane, ExportToDatabasePreparesTheTablesOfANewDatabaseFromIt
   ASSERT_GT(messages.Records().size(), told);
   EXPECT_EQ(messages.Records()[told].text, Qel::CMessage("MSG_SH_DB_TABLE_CREATED", "Invoice"));
   CSqliteLook look(file);
-  EXPECT_EQ(Rows(look.Db(), "\"Invoice\""), (std::vector<QStringList>{Expected(0), Expected(1)}));
+  EXPECT_EQ(Rows(look.Db(), "\"Invoice\""), ExpectedRows({0, 1}));
   EXPECT_TRUE(Doc(0)->IsExported());
   EXPECT_TRUE(Doc(1)->IsExported());
 }
@@ -310,7 +332,7 @@ TEST_F(DatabaseExportPane, ExportToDatabaseStartsFromTheBatchTypesOwnDatabaseSet
   EXPECT_TRUE(first.contains(typeFile)) << first.toStdString();
   {
     CSqliteLook look(typeFile);
-    EXPECT_EQ(Rows(look.Db(), "\"Invoice\""), (std::vector<QStringList>{Expected(0)}));
+    EXPECT_EQ(Rows(look.Db(), "\"Invoice\""), ExpectedRows({0}));
   }
   // Confirmed for the type: the next export starts from what the user confirmed.
   EXPECT_EQ(ExportSettings::GetDefaultExportOptionsOwner(), own->GetId());
@@ -499,9 +521,14 @@ TEST_F(DatabaseExportPane, AGroupGetsATableInTheMappingTreeAndExportBatchWritesA
   ASSERT_TRUE(q.exec("SELECT \"ParentID\", \"RecordID\", \"Article\" FROM \"Lines\" ORDER BY 1, 2"));
   std::vector<QStringList> lines;
   while (q.next()) lines.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
-  const QString first = QString::number(Doc(0)->GetId()), second = QString::number(Doc(1)->GetId());
-  EXPECT_EQ(lines, (std::vector<QStringList>{
-                       {first, "1", "Article 0.0"}, {second, "1", "Article 1.0"}, {second, "2", "Article 1.1"}}));
+  // Rows of a group are keyed by their document's identity in export targets.
+  const QString first = Key(0), second = Key(1);
+  std::vector<QStringList> expected{
+      {first, "1", "Article 0.0"}, {second, "1", "Article 1.0"}, {second, "2", "Article 1.1"}};
+  std::sort(expected.begin(), expected.end(), [](const QStringList& a, const QStringList& b) {
+    return std::make_pair(a[0].toLongLong(), a[1].toInt()) < std::make_pair(b[0].toLongLong(), b[1].toInt());
+  });
+  EXPECT_EQ(lines, expected);
   EXPECT_TRUE(Doc(0)->IsExported() && Doc(1)->IsExported()) << explorer.window->GetMessageText().Q().toStdString();
   (void)article;
 }

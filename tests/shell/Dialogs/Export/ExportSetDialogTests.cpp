@@ -10,6 +10,7 @@
 #include "Dialogs/Export/FileNamingOptions.h"
 #include "Dialogs/Export/ImageFormatOptions.h"
 #include "Dialogs/Export/PreExportCheck.h"
+#include "Explorer/Base/BatchExportTask.h"
 #include "EngineDefinitions.h"
 #include "EngineExportProfiles.h"
 #include "EngineObjects.h"
@@ -19,6 +20,8 @@
 #include "ExportTarget.h"
 #include "FieldMapper.h"
 #include "FileNameTemplate.h"
+#include "QelArchive.h"
+#include "QelFile.h"
 #include "QelMessage.h"
 #include "Services/ShellSettings.h"
 #include "AppTestSupport.h"
@@ -36,6 +39,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QPushButton>
 #include <QTest>
@@ -423,24 +428,28 @@ TEST_F(ExportSetDialogs, ThePreExportCheckAsksOnceNarrowsAndCancels) {
     EXPECT_EQ(int(boxes.Records().size()), c.questions) << "each question once";
     if (!c.result) continue;
     std::vector<int> expected;
+    std::set<int64_t> again;
     for (int i = 0; i < int(all.size()); ++i) {
       const bool wasExported = i < 2;
       if (wasExported && c.answers.front() == Qel::IDNO) continue;
-      // Without a definition: kept, for the run to write or report.
-      if (!all[size_t(i)]->GetTemplate()) {
-        expected.push_back(i);
-        continue;
+      // Without a definition: kept for an image export, which writes its pages; for any other one of the
+      // erroneous documents, left out with them or kept with them.
+      const bool undefined = !all[size_t(i)]->GetTemplate();
+      const bool bad = undefined || erroneous[size_t(i)];
+      if (!(undefined && c.imageExport)) {
+        if (bad && c.allowed != 1 && c.skip) continue;
+        if (!bad && c.allowed == 1) continue;
       }
-      if (erroneous[size_t(i)] && c.allowed != 1 && c.skip) continue;
-      if (!erroneous[size_t(i)] && c.allowed == 1) continue;
       expected.push_back(i);
+      if (wasExported) again.insert(all[size_t(i)]->GetId());
     }
     std::vector<int> got;
     for (const auto& d : documents) got.push_back(int(std::find(all.begin(), all.end(), d) - all.begin()));
     EXPECT_EQ(got, expected);
+    EXPECT_EQ(filter.ExportedWhenChosen(), again) << "what the user asked to export again";
     EXPECT_EQ(filter.HasErroneousDocuments(),
               c.keptErroneous && std::any_of(expected.begin(), expected.end(), [&](int i) {
-                return all[size_t(i)]->GetTemplate() && erroneous[size_t(i)];
+                return all[size_t(i)]->GetTemplate() ? erroneous[size_t(i)] : !c.imageExport;
               }));
     EXPECT_EQ(filter.NarrowAllowedDocuments(c.allowed), c.allowed == 1 ? 1 : filter.HasErroneousDocuments() ? 2 : 0);
   }
@@ -463,6 +472,95 @@ TEST_F(ExportSetDialogs, ThePreExportCheckAsksOnceNarrowsAndCancels) {
   EXPECT_FALSE(settings->m_dialogFlags.ShowErroneousDocumentExportDialog);
   EXPECT_TRUE(filter.HasErroneousDocuments());
   EXPECT_EQ(documents.GetSize(), 2);
+}
+
+// Fault of a document without a definition (a cancelled PDF import left one): it stayed through "Leave Out" and the
+// run said "Batch … was not exported: Document … no export settings", as if the whole batch had failed. It is one of
+// the erroneous documents: Leave Out leaves it out and the rest go out by their profile, nothing reported; Export
+// Them keeps it, and the run says of it alone that it was not exported, the rest going out all the same.
+TEST_F(ExportSetDialogs, LeaveOutLeavesADocumentWithoutADefinitionOutAndExportsTheRest) {
+  const QString folder = QvTest::NewTempDir();
+  const auto profile = CreateFileExportOptions();
+  profile->SetFileFormat(DFF_Csv);
+  profile->SetFolder(Qel::CUnicodeString(folder));
+  profile->SetExistingFileAction(EFA_Append);
+  profile->SetFileGrouping(2);
+  profile->SetSubfolderPerBatch(0);
+  profile->GetFileNaming()->SetTemplate("all");
+  definition->GetExportProfiles()->Insert(-1, profile.Get());
+  Qel::CPtr<IBatch> batch = project->GetBatches()->AddNew("Monday");
+  Qel::CArray<Qel::CPtr<IDocument>> chosen;
+  for (const char* text : {"Doc 1", "Doc 2"}) {
+    const Qel::CPtr<IDocument> document = batch->GetDocuments()->AddNew(text);
+    document->SetTemplate(definition.Get(), 0, 0);
+    document->SetFieldValue(name->GetId(), text, FVT_Text, true, {});
+    chosen.Add(document);
+  }
+  chosen.Add(batch->GetDocuments()->AddNew("Left by an import"));
+  // The two documents of the definition are assembled and recognised: no question is about them.
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "qv-test-processed");
+    db.setDatabaseName(project->GetPath().Q());
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(
+        QSqlQuery(db).exec("UPDATE qv_documents SET is_assembled = 1, is_recognized = 1 "
+                           "WHERE template_id <> 0"));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("qv-test-processed");
+  struct CWatcher : Export::IExportRunWatcher {
+    bool Continue() override { return true; }
+    void Started(const QString&, int, int) override {}
+    void Failed(const QString& text) override { failures << text; }
+    void Reported(const QString&, const QString&) override {}
+    QStringList failures;
+  };
+  settings->m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+  const auto lines = [&] {
+    QFile file(folder + "/all.csv");
+    return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : qsizetype(-1);
+  };
+
+  // Leave Out.
+  settings->m_skipErroneousDocumentsExport = true;
+  Qel::CArray<Qel::CPtr<IDocument>> documents = chosen;
+  CWarningDocumentsFilter leaveOut(nullptr, false);
+  ASSERT_TRUE(leaveOut.Filter(documents));
+  ASSERT_EQ(documents.GetSize(), 2);
+  EXPECT_FALSE(leaveOut.HasErroneousDocuments());
+  CWatcher watcher;
+  const Export::CExportRunOutcome outcome =
+      ExportBatchWithSettings(*batch, documents, watcher, &leaveOut.ExportedWhenChosen());
+  EXPECT_TRUE(watcher.failures.isEmpty()) << watcher.failures.join('|').toStdString();
+  EXPECT_TRUE(outcome.complete);
+  EXPECT_EQ(outcome.exported, 2);
+  EXPECT_EQ(lines(), 3) << "a header, two rows";
+  EXPECT_FALSE(chosen[2]->IsExported());
+
+  // Export Them, in a task of the background: the document is said not to be exported, the batch is not.
+  settings->m_skipErroneousDocumentsExport = false;
+  documents = chosen;
+  // The two went out already: asked, the user exports them again.
+  boxes.Clear();
+  boxes.PushAnswer(Qel::IDYES);
+  CWarningDocumentsFilter exportThem(nullptr, false);
+  ASSERT_TRUE(exportThem.Filter(documents));
+  ASSERT_EQ(documents.GetSize(), 3);
+  const Qel::CPtr<IBackgroundTask> task =
+      StartBatchSettingsExportTask({{batch, documents}}, {}, exportThem.ExportedWhenChosen());
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return task->GetState() != BTS_Running; }, 60000));
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+  task->GetMessages(messages, 0, -1);
+  ASSERT_EQ(messages.GetSize(), 1);
+  const QString said = messages[0]->GetText().Q();
+  EXPECT_EQ(
+      said,
+      Qel::CError("MSG_SH_EXPORT_BATCH_MESSAGE",
+                  {"Monday",
+                   Qel::CError("MSG_SH_DOCUMENT_NOT_TAKEN_BY_EXPORT_SETTINGS", {"Left by an import"}).GetMessageText()})
+          .GetMessageText()
+          .Q());
+  EXPECT_EQ(lines(), 5) << "both again";
 }
 
 TEST_F(ExportSetDialogs, AProfilesFormatSettingsOpenTheDataFormatDialogOnACopyAndOkKeepsWhatItChose) {
@@ -845,6 +943,66 @@ TEST_F(FileLayouts, EachLayoutWritesItsSettingsAndTheExportMakesItsFiles) {
       EXPECT_EQ(int(rows.size()) - 1, c.rowsPerFile[size_t(i)]) << c.files[i].toStdString();
     }
   }
+}
+
+namespace {
+// The options as the definition keeps them, byte for byte.
+QByteArray StoredBytes(IExportOptions& options) {
+  Qel::CMemoryFile memory;
+  {
+    Qel::CArchive archive(&memory, Qel::CArchive::store);
+    archive.WriteObject(&options);
+    archive.Close();
+  }
+  return memory.GetData();
+}
+}  // namespace
+
+// Fault of a settings dialog that saved what it did not show: the sample's profile ("one file, numbered anew": a file
+// a batch, a new number each run) came back from a change of its folder as a file a document. OK without a change
+// gives back every profile byte for byte, whatever its layout; a change of the folder alone keeps the grouping the
+// template layout does not show, and the export still writes a file a batch.
+TEST_F(FileLayouts, OkWithoutAChangeKeepsTheProfileAsItWasAndAFolderChangeKeepsItsGrouping) {
+  // As the sample makes its profile: no layout stored, the batch's name, numbered anew, one file for all documents
+  // named alike.
+  const Qel::CPtr<IFileExportOptions> sample = CreateFileExportOptions();
+  sample->SetName("Invoices to CSV");
+  sample->SetFileFormat(DFF_Csv);
+  sample->SetFolder(QvTest::NewTempDir());
+  sample->SetSubfolderPerBatch(0);
+  sample->SetAllowedDocuments(2);
+  sample->SetExistingFileAction(EFA_AddSuffix);
+  sample->SetFileGrouping(2);
+  sample->GetFileNaming()->SetTemplate(Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE"));
+  std::vector<Qel::CPtr<IFileExportOptions>> profiles{sample};
+  for (int kind : {int(ETK_OneFile), int(ETK_SeparateFiles), int(ETK_HotFolder), int(ETK_Template)})
+    profiles.push_back(Profile(kind));
+  for (const auto& profile : profiles) {
+    SCOPED_TRACE(profile->GetName().Q().toStdString());
+    const QByteArray before = StoredBytes(*profile);
+    CExportSettingsDialog dialog(nullptr, profile.Get(), nullptr, definition.Get(), 0);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    Press(dialog, Qel::IDOK);
+    ASSERT_FALSE(dialog.IsWindow()) << Told().join('|').toStdString();
+    EXPECT_EQ(StoredBytes(*dialog.GetOptions()), before);
+  }
+
+  CExportSettingsDialog dialog(nullptr, sample.Get(), nullptr, definition.Get(), 0);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  ASSERT_EQ(ShownLayout(dialog), ETK_Template);
+  const QString folder = QvTest::NewTempDir();
+  dialog.GetLayoutDialog()->SetDlgItemText(CDataExportUsingTemplateDialog::IDC_FOLDER, folder);
+  Press(dialog, Qel::IDOK);
+  ASSERT_FALSE(dialog.IsWindow()) << Told().join('|').toStdString();
+  const auto saved = Qel::CheckedCast<IFileExportOptions>(dialog.GetOptions());
+  EXPECT_EQ(saved->GetFolder().Q(), folder);
+  EXPECT_EQ(saved->GetFileGrouping(), 2);
+  EXPECT_EQ(saved->GetExistingFileAction(), EFA_AddSuffix);
+  EXPECT_EQ(saved->GetFileNaming()->GetTemplate().Q(), sample->GetFileNaming()->GetTemplate().Q());
+  const auto stored = Qel::CheckedCast<IFileExportOptions>(Qel::DuplicateObject(*saved));
+  Export(*stored);
+  Export(*stored);
+  EXPECT_EQ(FilesBelow(folder), (QStringList{"Invoices (2).csv", "Invoices.csv"}));
 }
 
 // The layout list asks before a layout's settings are given up, except from a fixed layout to the template layout,
