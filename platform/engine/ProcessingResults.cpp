@@ -153,6 +153,8 @@ void StorePageResults(IPage* page, const CPageResults& results) {
     row.values = ValueRows(document, own, results.fields, results.uncertainBelow);
     row.uncertainBelow = results.uncertainBelow;
   }
+  row.markAnalyzed = results.documentAnalyzed;
+  row.markRecognized = results.documentRecognized;
   const int64_t stamp = document->Context()->Store().StorePageResults(row);
   if (results.templateToPage) own->RegistrationStored();
   own->ResultsStored(stamp);
