@@ -42,6 +42,7 @@ DECLARE
   held bigint[] := '{}';
   stamp bigint;
   values_given integer := coalesce(cardinality(p_fields), 0);
+  own integer;
 BEGIN
   IF p_project IS NULL OR p_document IS NULL OR p_page IS NULL
      OR coalesce(cardinality(p_gone_fields), 0) <> coalesce(cardinality(p_gone_instances), 0)
@@ -67,21 +68,10 @@ BEGIN
     END IF;
     RETURN NULL;
   END IF;
-  IF p_template IS NOT NULL THEN
-    EXECUTE format('UPDATE %I.qv_documents SET template_id = $1, template_version = $2, template_by_analysis = $3 '
-                   'WHERE id = $4', s)
-      USING p_template, p_template_version, p_template_by_analysis, p_document;
-  END IF;
   IF p_transform IS NOT NULL THEN
     EXECUTE format('DELETE FROM %I.qv_page_registrations WHERE page_id = $1', s) USING p_page;
     EXECUTE format('INSERT INTO %I.qv_page_registrations (page_id, transform) VALUES ($1, $2)', s)
       USING p_page, p_transform;
-  END IF;
-  IF p_analysed THEN
-    -- The registration is kept with the image it was found on: a page given another image is placed afresh.
-    EXECUTE format('UPDATE %I.qv_pages SET section_id = $1, page_template_id = $2, registration = $3, '
-                   'registration_image_id = CASE WHEN $3 IS NOT NULL THEN image_id ELSE 0 END WHERE id = $4', s)
-      USING p_section, p_page_template, p_registration, p_page;
   END IF;
   IF p_gone_fields IS NOT NULL THEN
     EXECUTE format('DELETE FROM %I.qv_field_values v USING unnest($2, $3) AS g(field_id, instance_id) '
@@ -93,23 +83,43 @@ BEGIN
                      s)
         USING p_document, p_fields, p_instances, p_texts, p_types, p_valid, p_confidence, p_chars, p_variants;
     END IF;
-    EXECUTE format('UPDATE %I.qv_documents SET recognized_chars = $1, uncertain_chars = $2, verify_chars = $2 '
-                   'WHERE id = $3', s)
-      USING p_recognized, p_uncertain, p_document;
-    EXECUTE format('UPDATE %I.qv_pages g SET recognized_chars = c.recognized, uncertain_chars = c.uncertain, '
-                   'verify_chars = c.uncertain, change_stamp = g.change_stamp + 1 '
-                   'FROM unnest($1, $2, $3) AS c(id, recognized, uncertain) '
-                   'WHERE g.id = c.id AND g.document_id = $4 AND (g.recognized_chars <> c.recognized '
-                   'OR g.uncertain_chars <> c.uncertain OR g.verify_chars <> c.uncertain)', s)
-      USING p_pages, p_page_recognized, p_page_uncertain, p_document;
+    -- The document's other pages whose counts change (the page itself takes its own with its change below).
+    IF cardinality(p_pages) > 1 THEN
+      EXECUTE format('UPDATE %I.qv_pages g SET recognized_chars = c.recognized, uncertain_chars = c.uncertain, '
+                     'verify_chars = c.uncertain, change_stamp = g.change_stamp + 1 '
+                     'FROM unnest($1, $2, $3) AS c(id, recognized, uncertain) '
+                     'WHERE g.id = c.id AND g.id <> $5 AND g.document_id = $4 AND (g.recognized_chars <> c.recognized '
+                     'OR g.uncertain_chars <> c.uncertain OR g.verify_chars <> c.uncertain)', s)
+        USING p_pages, p_page_recognized, p_page_uncertain, p_document, p_page;
+    END IF;
   END IF;
-  IF p_mark_analyzed OR p_mark_recognized THEN
-    EXECUTE format('UPDATE %I.qv_documents SET is_analyzed = CASE WHEN $1 THEN 1 ELSE is_analyzed END, '
-                   'is_recognized = CASE WHEN $2 THEN 1 ELSE is_recognized END WHERE id = $3', s)
-      USING p_mark_analyzed, p_mark_recognized, p_document;
+  -- The document's binding, counts and marks as one change of its row, and the page's analysis, counts and change
+  -- stamp as one of its: each row passes the row rules once.
+  IF p_template IS NOT NULL OR p_gone_fields IS NOT NULL OR p_mark_analyzed OR p_mark_recognized THEN
+    EXECUTE format('UPDATE %I.qv_documents SET template_id = coalesce($1, template_id), '
+                   'template_version = CASE WHEN $1 IS NULL THEN template_version ELSE $2 END, '
+                   'template_by_analysis = CASE WHEN $1 IS NULL THEN template_by_analysis ELSE $3 END, '
+                   'recognized_chars = CASE WHEN $4 THEN $5 ELSE recognized_chars END, '
+                   'uncertain_chars = CASE WHEN $4 THEN $6 ELSE uncertain_chars END, '
+                   'verify_chars = CASE WHEN $4 THEN $6 ELSE verify_chars END, '
+                   'is_analyzed = CASE WHEN $7 THEN 1 ELSE is_analyzed END, '
+                   'is_recognized = CASE WHEN $8 THEN 1 ELSE is_recognized END WHERE id = $9', s)
+      USING p_template, p_template_version, p_template_by_analysis, p_gone_fields IS NOT NULL, p_recognized,
+            p_uncertain, p_mark_analyzed, p_mark_recognized, p_document;
   END IF;
-  EXECUTE format('UPDATE %I.qv_pages SET change_stamp = change_stamp + 1 WHERE id = $1 RETURNING change_stamp', s)
-    INTO stamp USING p_page;
+  own := array_position(p_pages, p_page);
+  -- The registration is kept with the image it was found on: a page given another image is placed afresh.
+  EXECUTE format('UPDATE %I.qv_pages SET section_id = CASE WHEN $1 THEN $2 ELSE section_id END, '
+                 'page_template_id = CASE WHEN $1 THEN $3 ELSE page_template_id END, '
+                 'registration = CASE WHEN $1 THEN $4 ELSE registration END, '
+                 'registration_image_id = CASE WHEN NOT $1 THEN registration_image_id '
+                 'WHEN $4 IS NOT NULL THEN image_id ELSE 0 END, '
+                 'recognized_chars = coalesce($5, recognized_chars), uncertain_chars = coalesce($6, uncertain_chars), '
+                 'verify_chars = coalesce($6, verify_chars), change_stamp = change_stamp + 1 '
+                 'WHERE id = $7 RETURNING change_stamp', s)
+    INTO stamp
+    USING p_analysed, p_section, p_page_template, p_registration, p_page_recognized[own], p_page_uncertain[own],
+          p_page;
   -- The page is there (above), and the row rules let its change pass by: the caller may not write it, and nothing of
   -- the call stays. (Statement by statement an update the row rules refuse changes no row and says nothing.)
   IF stamp IS NULL THEN
