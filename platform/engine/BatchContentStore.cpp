@@ -166,11 +166,14 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
   const CContentHold hold(*this, named);
   CTransaction t(*this);
   CPlanResult result;
-  const QSqlRecord documentRecord = TableRecord("qv_documents");
+  // The columns a copied document takes over, asked of the database only for a copy.
   QStringList copiedColumns;
-  for (int i = 0; i < documentRecord.count(); ++i) {
-    const QString name = documentRecord.fieldName(i);
-    if (name != "id" && name != "batch_id" && name != "position" && name != "name") copiedColumns << name;
+  if (std::any_of(plan.created.begin(), plan.created.end(), [](const CContentPlan::CNew& c) { return c.copyOf; })) {
+    const QSqlRecord documentRecord = TableRecord("qv_documents");
+    for (int i = 0; i < documentRecord.count(); ++i) {
+      const QString name = documentRecord.fieldName(i);
+      if (name != "id" && name != "batch_id" && name != "position" && name != "name") copiedColumns << name;
+    }
   }
   for (const CContentPlan::CNew& created : plan.created) {
     QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?",
@@ -260,11 +263,25 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
     Exec("DELETE FROM qv_document_nodes WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
   }
-  for (const auto& [document, values] : plan.documentValues)
+  // A document's values in one statement: one change of its row.
+  for (const auto& [document, values] : plan.documentValues) {
+    if (values.empty()) continue;
+    QStringList assignments;
+    QVariantList bound;
     for (const auto& [column, value] : values) {
       CheckColumnName(column);
-      Exec(QStringLiteral("UPDATE qv_documents SET %1 = ? WHERE id = ?").arg(column), {value, key(document)});
+      // A column named again takes its later value, as a later statement would have given it.
+      const qsizetype earlier = assignments.indexOf(column + QStringLiteral(" = ?"));
+      if (earlier >= 0) {
+        bound[earlier] = value;
+        continue;
+      }
+      assignments << column + QStringLiteral(" = ?");
+      bound << value;
     }
+    bound << key(document);
+    Exec(QStringLiteral("UPDATE qv_documents SET %1 WHERE id = ?").arg(assignments.join(u", ")), bound);
+  }
   t.Commit();
   return result;
 }
