@@ -170,10 +170,10 @@ std::vector<Qel::CPtr<IBatch>> BatchesNamed(IProject& project, const QString& pr
 }
 
 // The station's own recognition of a project file, as Batch ▸ Recognize runs it over the batches chosen: one run on
-// a pool of as many cores as the workers have together.
+// a pool of as many cores as the workers have together, or of as many as one worker has.
 class CStation {
 public:
-  CStation() : m_project(ProjectOfNotes(QStringLiteral("Station"), 1)), m_pool(kWorkers * kCoresPerWorker) {
+  CStation(const QString& name, int cores) : m_project(ProjectOfNotes(name, 1)), m_pool(cores) {
     // The recognisers loaded and the definition's fingerprint made before the pages measured come.
     Recognise(QStringLiteral("Warm"));
   }
@@ -383,8 +383,11 @@ private:
 void RecognitionWorkersVersusStation(benchmark::State& state) {
   CWorkers one(QStringLiteral("One worker"), 1, 1);
   CWorkers four(QStringLiteral("Four workers"), 2, kWorkers);
-  CStation station;
-  QvBench::CInterleavedRatio scaling, overStation;
+  CStation station(QStringLiteral("Station"), kWorkers * kCoresPerWorker);
+  // The same recognition on one worker's cores: how far the machine itself gives four times the pages on four times
+  // the cores, which four workers over one cannot pass.
+  CStation stationOfOne(QStringLiteral("Station of one worker's cores"), kCoresPerWorker);
+  QvBench::CInterleavedRatio scaling, overStation, machine;
   double oneRate = 0, fourRate = 0, stationRate = 0;
   int round = 0;
   for (auto _ : state) {
@@ -392,12 +395,14 @@ void RecognitionWorkersVersusStation(benchmark::State& state) {
     const double a = one.Round(round);
     const double b = four.Round(round);
     const double c = station.Round(round);
+    const double d = stationOfOne.Round(round);
     oneRate += a / kRounds;
     fourRate += b / kRounds;
     stationRate += c / kRounds;
     scaling.AddRatio(b / a);
     // Pages per core-minute of the four workers over the station's on as many cores: the pages a second alike.
     overStation.AddRatio(b / c);
+    machine.AddRatio(c / d);
   }
   state.counters["one_worker_pages_per_min"] = oneRate * 60;
   state.counters["four_workers_pages_per_min"] = fourRate * 60;
@@ -420,6 +425,7 @@ void RecognitionWorkersVersusStation(benchmark::State& state) {
   state.counters["commits_per_task"] = (one.WritesPerTask() + four.WritesPerTask()) / 2;
   scaling.SetCounters(state, "four_over_one");
   overStation.SetCounters(state, "over_station");
+  machine.SetCounters(state, "station_four_over_one");
 }
 BENCHMARK(RecognitionWorkersVersusStation)->Unit(benchmark::kSecond)->Iterations(kRounds);
 
@@ -506,12 +512,16 @@ int main(int argc, char** argv) {
   QvBench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // The aims, where the machine gives the workers their cores (with fewer, the figures are bounded by the cores):
-  // four workers recognise at least three and a half times the pages a second of one, and at least nine tenths of
+  // four workers recognise at least 3.6 times the pages a second of one, and at least nine tenths of
   // the pages per core-minute of the station's own recognition, so that the server's task handling, the fetching
   // of the pages and the storing of their values cost at most a tenth.
   const std::string name = "RecognitionWorkersVersusStation";
-  reporter.PrintBound(name + " four workers over one", name, "four_over_one", 3.5, true);
+  reporter.PrintBound(name + " four workers over one", name, "four_over_one", 3.6, true);
   reporter.PrintBound(name + " four workers over the station on as many cores", name, "over_station", 0.9, true);
+  std::printf(
+      "%s the station on four times the cores over the station on one worker's (the machine's own bound of "
+      "four workers over one): %s\n",
+      name.c_str(), reporter.Describe(name, "station_four_over_one").c_str());
   // Beside them, what a task of two pages asks of the server: a page's results go as one statement and in one
   // transaction, one commit for each page stored; the other commits are the task's own (its taking and handing on,
   // its documents' assembly) and the ticket's renewals.
