@@ -349,7 +349,7 @@ void CProcessingJob::Store(int index, const CPageOutcome& outcome,
                                  (bound || results.definitionByAnalysis) && all(m_readPages, m_nothingToRead);
   }
   if (results.definitionByAnalysis || results.templateToPage || results.analysed || results.read ||
-      results.documentRecognized)
+      results.documentAnalyzed || results.documentRecognized)
     StorePageResults(page, results);
   if (results.documentAnalyzed) m_markedAnalyzed.insert(document->GetId());
   if (results.documentRecognized) m_markedRecognized.insert(document->GetId());
