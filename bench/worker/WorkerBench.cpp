@@ -47,9 +47,16 @@ constexpr int kCoresPerWorker = 2;
 constexpr int kWorkers = 4;
 constexpr int kRounds = 3;
 
-// QV_WORKER_BENCH_STATEMENTS=1: the server counts the statements of each kind the workers send (pg_stat_statements),
-// and the benchmark prints them per task afterwards: where a worker's round trips go.
+// QV_WORKER_BENCH_STATEMENTS=1: the benchmark prints the statements of each kind the workers sent per task afterwards
+// (the server counts them, pg_stat_statements), and the server's functions they called: where a worker's round trips
+// go. Their number a task, and the commits, are told beside the figures in any case.
 bool CountStatements() { return qEnvironmentVariableIntValue("QV_WORKER_BENCH_STATEMENTS") > 0; }
+
+// The transactions that wrote, committed or not, by everyone since the server started: each takes a transaction id
+// of its own (one that only read takes none, and commits without waiting for the disk). Asked without taking one.
+qint64 WritingTransactions(Server::CPgConnection& pg) {
+  return pg.Exec("SELECT pg_snapshot_xmax(pg_current_snapshot())::text::bigint").Int(0, 0);
+}
 
 Server::CPgLogin SuperuserLogin(const QString& database) {
   return Server::CPgLogin{QStringLiteral("localhost"), qEnvironmentVariableIntValue("PGPORT"), database,
@@ -80,7 +87,7 @@ Server::CPgConnection& Admin() {
         !missing.isEmpty())
       throw std::runtime_error(missing.toStdString() + " missing");
     pg->ExecScript("CREATE ROLE bsetup LOGIN PASSWORD 'bsetup-pass' IN ROLE qv_setup;");
-    if (CountStatements()) pg->ExecScript("CREATE EXTENSION pg_stat_statements;");
+    pg->ExecScript("CREATE EXTENSION pg_stat_statements;");
     // The workers' logins, and their password file, readable by its owner alone.
     QFile file(Folder().filePath(QStringLiteral("pgpass")));
     if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("no password file");
@@ -163,10 +170,10 @@ std::vector<Qel::CPtr<IBatch>> BatchesNamed(IProject& project, const QString& pr
 }
 
 // The station's own recognition of a project file, as Batch ▸ Recognize runs it over the batches chosen: one run on
-// a pool of as many cores as the workers have together.
+// a pool of as many cores as the workers have together, or of as many as one worker has.
 class CStation {
 public:
-  CStation() : m_project(ProjectOfNotes(QStringLiteral("Station"), 1)), m_pool(kWorkers * kCoresPerWorker) {
+  CStation(const QString& name, int cores) : m_project(ProjectOfNotes(name, 1)), m_pool(cores) {
     // The recognisers loaded and the definition's fingerprint made before the pages measured come.
     Recognise(QStringLiteral("Warm"));
   }
@@ -270,6 +277,9 @@ public:
     return recognised / seconds;
   }
 
+  // The transactions that wrote over the rounds' tasks, per task: durable commits, each waiting for the disk.
+  double WritesPerTask() const { return m_roundTasks ? double(m_roundWrites) / double(m_roundTasks) : 0; }
+
 private:
   // Sends the batches as a task each while the workers are stopped, lets them go on, and answers the seconds from
   // the first task taken to the last one finished: a worker with nothing to do asks the queues once a second, and
@@ -279,6 +289,8 @@ private:
     int sent = 0;
     for (const Qel::CPtr<IBatch>& batch : BatchesNamed(*m_setup, prefix))
       if (sent++ < count) m_connection->GetTaskManager()->SendBatchToStage(batch.Get(), 200);
+    // From here on only the workers write: the set-up station sent its batches, the benchmark only reads.
+    const qint64 writingBefore = WritingTransactions(Admin());
     Signal(SIGCONT);
     QElapsedTimer waiting;
     waiting.start();
@@ -308,6 +320,10 @@ private:
       QThread::msleep(10);
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (count == kBatchesPerRound) {
+      m_roundTasks += count;
+      m_roundWrites += WritingTransactions(Admin()) - writingBefore;
+    }
     if (CountStatements() && count == kBatchesPerRound) {
       std::printf("%s, %.2f s:", qPrintable(m_name), seconds);
       for (const auto& [ticket, span] : held) std::printf(" [%.2f-%.2f s]", span.first, span.second);
@@ -355,6 +371,8 @@ private:
   QString m_name;
   QString m_address;
   qint64 m_id = 0;
+  qint64 m_roundTasks = 0;
+  qint64 m_roundWrites = 0;
   std::vector<std::unique_ptr<QProcess>> m_processes;
   std::vector<QString> m_logs;
   Qel::CPtr<IProject> m_setup;
@@ -365,8 +383,11 @@ private:
 void RecognitionWorkersVersusStation(benchmark::State& state) {
   CWorkers one(QStringLiteral("One worker"), 1, 1);
   CWorkers four(QStringLiteral("Four workers"), 2, kWorkers);
-  CStation station;
-  QvBench::CInterleavedRatio scaling, overStation;
+  CStation station(QStringLiteral("Station"), kWorkers * kCoresPerWorker);
+  // The same recognition on one worker's cores: how far the machine itself gives four times the pages on four times
+  // the cores, which four workers over one cannot pass.
+  CStation stationOfOne(QStringLiteral("Station of one worker's cores"), kCoresPerWorker);
+  QvBench::CInterleavedRatio scaling, overStation, machine;
   double oneRate = 0, fourRate = 0, stationRate = 0;
   int round = 0;
   for (auto _ : state) {
@@ -374,18 +395,37 @@ void RecognitionWorkersVersusStation(benchmark::State& state) {
     const double a = one.Round(round);
     const double b = four.Round(round);
     const double c = station.Round(round);
+    const double d = stationOfOne.Round(round);
     oneRate += a / kRounds;
     fourRate += b / kRounds;
     stationRate += c / kRounds;
     scaling.AddRatio(b / a);
     // Pages per core-minute of the four workers over the station's on as many cores: the pages a second alike.
     overStation.AddRatio(b / c);
+    machine.AddRatio(c / d);
   }
   state.counters["one_worker_pages_per_min"] = oneRate * 60;
   state.counters["four_workers_pages_per_min"] = fourRate * 60;
   state.counters["station_pages_per_min"] = stationRate * 60;
+  // What the workers asked of the server a task (of two pages), over all their tasks: statements, and transactions
+  // that wrote (durable commits) over the rounds'.
+  const double tasks = double(1 + kWorkers + 2 * kRounds * kBatchesPerRound);
+  state.counters["statements_per_task"] =
+      double(Admin()
+                 .Exec("SELECT coalesce(sum(s.calls), 0)::bigint FROM pg_stat_statements s JOIN pg_roles r "
+                       "ON r.oid = s.userid WHERE r.rolname LIKE 'bwork%'")
+                 .Int(0, 0)) /
+      tasks;
+  state.counters["page_stores_per_task"] =
+      double(Admin()
+                 .Exec("SELECT coalesce(sum(s.calls), 0)::bigint FROM pg_stat_statements s JOIN pg_roles r "
+                       "ON r.oid = s.userid WHERE r.rolname LIKE 'bwork%' AND s.query LIKE '%qv_store_page_results%'")
+                 .Int(0, 0)) /
+      tasks;
+  state.counters["commits_per_task"] = (one.WritesPerTask() + four.WritesPerTask()) / 2;
   scaling.SetCounters(state, "four_over_one");
   overStation.SetCounters(state, "over_station");
+  machine.SetCounters(state, "station_four_over_one");
 }
 BENCHMARK(RecognitionWorkersVersusStation)->Unit(benchmark::kSecond)->Iterations(kRounds);
 
@@ -451,9 +491,8 @@ int main(int argc, char** argv) {
     inside.setProcessEnvironment(env);
     inside.setProcessChannelMode(QProcess::ForwardedChannels);
     QStringList args{QStringLiteral("-t")};
-    if (CountStatements())
-      args << QStringLiteral("-o") << QStringLiteral("shared_preload_libraries=pg_stat_statements")
-           << QStringLiteral("-o") << QStringLiteral("track_functions=all");
+    args << QStringLiteral("-o") << QStringLiteral("shared_preload_libraries=pg_stat_statements");
+    if (CountStatements()) args << QStringLiteral("-o") << QStringLiteral("track_functions=all");
     args << QCoreApplication::applicationFilePath();
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     inside.start(tool, args);
@@ -473,12 +512,23 @@ int main(int argc, char** argv) {
   QvBench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // The aims, where the machine gives the workers their cores (with fewer, the figures are bounded by the cores):
-  // four workers recognise at least three and a half times the pages a second of one, and at least nine tenths of
+  // four workers recognise at least 3.6 times the pages a second of one, and at least nine tenths of
   // the pages per core-minute of the station's own recognition, so that the server's task handling, the fetching
   // of the pages and the storing of their values cost at most a tenth.
   const std::string name = "RecognitionWorkersVersusStation";
-  reporter.PrintBound(name + " four workers over one", name, "four_over_one", 3.5, true);
+  reporter.PrintBound(name + " four workers over one", name, "four_over_one", 3.6, true);
   reporter.PrintBound(name + " four workers over the station on as many cores", name, "over_station", 0.9, true);
+  std::printf(
+      "%s the station on four times the cores over the station on one worker's (the machine's own bound of "
+      "four workers over one): %s\n",
+      name.c_str(), reporter.Describe(name, "station_four_over_one").c_str());
+  // Beside them, what a task of two pages asks of the server: a page's results go as one statement and in one
+  // transaction, one commit for each page stored; the other commits are the task's own (its taking and handing on,
+  // its documents' assembly) and the ticket's renewals.
+  std::printf("%s statements a task: %s\n", name.c_str(), reporter.Describe(name, "statements_per_task").c_str());
+  std::printf("%s commits a task: %s, of which pages stored (a statement and a commit each): %s\n", name.c_str(),
+              reporter.Describe(name, "commits_per_task").c_str(),
+              reporter.Describe(name, "page_stores_per_task").c_str());
   if (CountStatements()) PrintStatements();
   benchmark::Shutdown();
   return 0;

@@ -167,14 +167,18 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
   const CContentHold hold(*this, named);
   CTransaction t(*this);
   CPlanResult result;
-  const QSqlRecord documentRecord = TableRecord("qv_documents");
+  // The columns a copied document takes over, asked of the database only for a copy.
   QStringList copiedColumns;
-  for (int i = 0; i < documentRecord.count(); ++i) {
-    const QString name = documentRecord.fieldName(i);
-    // A copy is a document of its own: its identity in export targets is new, and no export run was about to write it.
-    if (name != "id" && name != "batch_id" && name != "position" && name != "name" && name != "export_key" &&
-        name != "export_run")
-      copiedColumns << name;
+  if (std::any_of(plan.created.begin(), plan.created.end(), [](const CContentPlan::CNew& c) { return c.copyOf; })) {
+    const QSqlRecord documentRecord = TableRecord("qv_documents");
+    for (int i = 0; i < documentRecord.count(); ++i) {
+      const QString name = documentRecord.fieldName(i);
+      // A copy is a document of its own: its identity in export targets is new, and no export run was about to write
+      // it.
+      if (name != "id" && name != "batch_id" && name != "position" && name != "name" && name != "export_key" &&
+          name != "export_run")
+        copiedColumns << name;
+    }
   }
   for (const CContentPlan::CNew& created : plan.created) {
     QSqlQuery q = Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_documents WHERE batch_id = ?",
@@ -265,11 +269,25 @@ CPlanResult CSqlProjectStore::ApplyPlan(const CContentPlan& plan) {
     Exec("DELETE FROM qv_document_nodes WHERE document_id = ?", {qlonglong(document)});
     Exec("DELETE FROM qv_documents WHERE id = ?", {qlonglong(document)});
   }
-  for (const auto& [document, values] : plan.documentValues)
+  // A document's values in one statement: one change of its row.
+  for (const auto& [document, values] : plan.documentValues) {
+    if (values.empty()) continue;
+    QStringList assignments;
+    QVariantList bound;
     for (const auto& [column, value] : values) {
       CheckColumnName(column);
-      Exec(QStringLiteral("UPDATE qv_documents SET %1 = ? WHERE id = ?").arg(column), {value, key(document)});
+      // A column named again takes its later value, as a later statement would have given it.
+      const qsizetype earlier = assignments.indexOf(column + QStringLiteral(" = ?"));
+      if (earlier >= 0) {
+        bound[earlier] = value;
+        continue;
+      }
+      assignments << column + QStringLiteral(" = ?");
+      bound << value;
     }
+    bound << key(document);
+    Exec(QStringLiteral("UPDATE qv_documents SET %1 WHERE id = ?").arg(assignments.join(u", ")), bound);
+  }
   t.Commit();
   return result;
 }
@@ -729,7 +747,7 @@ void CSqlProjectStore::StoreVerification(const std::vector<CVerifiedDocument>& d
     }
     Exec("UPDATE qv_documents SET is_verified = ?, verify_chars = ? WHERE id = ?",
          {document.verified ? 1 : 0, document.charsLeft, qlonglong(document.documentId)});
-    WritePageCharacterCounts(document.documentId, false);
+    WriteVerifiedCharacterCounts(document.documentId);
   }
   t.Commit();
 }
@@ -746,6 +764,57 @@ int64_t CSqlProjectStore::StorePageReading(int64_t documentId, int64_t pageId,
   return StorePageResults(results);
 }
 
+CCharacterCounts CountCharacters(const std::vector<CFieldValueRow>& values, size_t pages, int uncertainBelow) {
+  CCharacterCounts counts;
+  counts.pageRecognized.assign(pages, 0);
+  counts.pageUncertain.assign(pages, 0);
+  for (const CFieldValueRow& value : values) {
+    const QString& text = value.text;
+    // A missed reading is one character to verify.
+    if (text.isEmpty() && !value.valid) ++counts.recognized, ++counts.uncertain;
+    // The count is of the characters flagged uncertain, which verification goes by; a value kept with its confidence
+    // alone is flagged by the threshold when it is read.
+    const std::optional<std::vector<CCharData>> chars =
+        value.chars.isEmpty() ? std::nullopt : UnpackChars(value.chars, text.size());
+    for (int i = 0; i < text.size(); ++i) {
+      if (text[i].isSpace()) continue;
+      ++counts.recognized;
+      // A character without a stored confidence is not vouched for.
+      const bool uncertain = chars ? ((*chars)[size_t(i)].flags & CF_Uncertain) != 0
+                                   : i >= value.confidence.size() || int(uint8_t(value.confidence[i])) < uncertainBelow;
+      if (uncertain) ++counts.uncertain;
+      // Characters know the page they stand on by its place in the document.
+      const int page = chars ? (*chars)[size_t(i)].page : -1;
+      if (page < 0 || size_t(page) >= pages) continue;
+      ++counts.pageRecognized[size_t(page)];
+      if (uncertain) ++counts.pageUncertain[size_t(page)];
+    }
+  }
+  return counts;
+}
+
+std::vector<CFieldValueRow> CSqlProjectStore::CountedValues(int64_t documentId) {
+  std::vector<CFieldValueRow> values;
+  QSqlQuery q =
+      Exec("SELECT text, confidence, valid, chars FROM qv_field_values WHERE document_id = ?", {qlonglong(documentId)});
+  while (q.next()) {
+    CFieldValueRow value;
+    value.text = q.value(0).toString();
+    value.confidence = q.value(1).toByteArray();
+    value.valid = q.value(2).toInt() != 0;
+    value.chars = q.value(3).toByteArray();
+    values.push_back(std::move(value));
+  }
+  return values;
+}
+
+std::vector<qlonglong> CSqlProjectStore::DocumentPageIds(int64_t documentId) {
+  std::vector<qlonglong> pages;
+  QSqlQuery q = Exec("SELECT id FROM qv_pages WHERE document_id = ? ORDER BY position, id", {qlonglong(documentId)});
+  while (q.next()) pages.push_back(q.value(0).toLongLong());
+  return pages;
+}
+
 void CSqlProjectStore::WritePageReading(int64_t documentId, const std::vector<CFieldValueRow>& values,
                                         int uncertainBelow) {
   for (const CFieldValueRow& value : values) {
@@ -756,70 +825,26 @@ void CSqlProjectStore::WritePageReading(int64_t documentId, const std::vector<CF
     if (value.text.isEmpty() && value.valid) continue;
     InsertFieldValue(documentId, value);
   }
-  int recognized = 0, uncertain = 0;
-  {
-    QSqlQuery q = Exec("SELECT text, confidence, valid, chars FROM qv_field_values WHERE document_id = ?",
-                       {qlonglong(documentId)});
-    while (q.next()) {
-      const QString text = q.value(0).toString();
-      const QByteArray confidence = q.value(1).toByteArray();
-      // A missed reading is one character to verify.
-      if (text.isEmpty() && q.value(2).toInt() == 0) ++recognized, ++uncertain;
-      // The count is of the characters flagged uncertain, which verification goes by; a value kept with its
-      // confidence alone is flagged by the threshold when it is read.
-      const QByteArray packed = q.value(3).toByteArray();
-      const std::optional<std::vector<CCharData>> chars =
-          packed.isEmpty() ? std::nullopt : UnpackChars(packed, text.size());
-      for (int i = 0; i < text.size(); ++i) {
-        if (text[i].isSpace()) continue;
-        ++recognized;
-        // A character without a stored confidence is not vouched for.
-        if (chars ? ((*chars)[size_t(i)].flags & CF_Uncertain) != 0
-                  : i >= confidence.size() || int(uint8_t(confidence[i])) < uncertainBelow)
-          ++uncertain;
-      }
-    }
-  }
+  const std::vector<qlonglong> pages = DocumentPageIds(documentId);
+  const CCharacterCounts counts = CountCharacters(CountedValues(documentId), pages.size(), uncertainBelow);
   Exec("UPDATE qv_documents SET recognized_chars = ?, uncertain_chars = ?, verify_chars = ? WHERE id = ?",
-       {recognized, uncertain, uncertain, qlonglong(documentId)});
-  WritePageCharacterCounts(documentId, true);
+       {counts.recognized, counts.uncertain, counts.uncertain, qlonglong(documentId)});
+  for (size_t p = 0; p < pages.size(); ++p)
+    Exec(
+        "UPDATE qv_pages SET recognized_chars = ?, uncertain_chars = ?, verify_chars = ?, "
+        "change_stamp = change_stamp + 1 WHERE id = ? AND (recognized_chars <> ? OR uncertain_chars <> ? OR "
+        "verify_chars <> ?)",
+        {counts.pageRecognized[p], counts.pageUncertain[p], counts.pageUncertain[p], pages[p], counts.pageRecognized[p],
+         counts.pageUncertain[p], counts.pageUncertain[p]});
 }
 
-void CSqlProjectStore::WritePageCharacterCounts(int64_t documentId, bool reading) {
-  std::vector<qlonglong> pages;
-  {
-    QSqlQuery q = Exec("SELECT id FROM qv_pages WHERE document_id = ? ORDER BY position, id", {qlonglong(documentId)});
-    while (q.next()) pages.push_back(q.value(0).toLongLong());
-  }
-  // Characters know the page they stand on by its place in the document.
-  std::vector<int> recognized(pages.size(), 0), uncertain(pages.size(), 0);
-  {
-    QSqlQuery q = Exec("SELECT text, chars FROM qv_field_values WHERE document_id = ?", {qlonglong(documentId)});
-    while (q.next()) {
-      const QString text = q.value(0).toString();
-      const QByteArray packed = q.value(1).toByteArray();
-      if (packed.isEmpty()) continue;
-      const std::optional<std::vector<CCharData>> chars = UnpackChars(packed, text.size());
-      if (!chars) continue;
-      for (int i = 0; i < text.size(); ++i) {
-        const int page = (*chars)[size_t(i)].page;
-        if (text[i].isSpace() || page < 0 || size_t(page) >= pages.size()) continue;
-        ++recognized[size_t(page)];
-        if ((*chars)[size_t(i)].flags & CF_Uncertain) ++uncertain[size_t(page)];
-      }
-    }
-  }
-  for (size_t p = 0; p < pages.size(); ++p) {
-    if (reading)
-      Exec(
-          "UPDATE qv_pages SET recognized_chars = ?, uncertain_chars = ?, verify_chars = ?, "
-          "change_stamp = change_stamp + 1 WHERE id = ? AND (recognized_chars <> ? OR uncertain_chars <> ? OR "
-          "verify_chars <> ?)",
-          {recognized[p], uncertain[p], uncertain[p], pages[p], recognized[p], uncertain[p], uncertain[p]});
-    else
-      Exec("UPDATE qv_pages SET verify_chars = ?, change_stamp = change_stamp + 1 WHERE id = ? AND verify_chars <> ?",
-           {uncertain[p], pages[p], uncertain[p]});
-  }
+void CSqlProjectStore::WriteVerifiedCharacterCounts(int64_t documentId) {
+  const std::vector<qlonglong> pages = DocumentPageIds(documentId);
+  // Those left to verify: the uncertain ones (the threshold is of no matter, the values verified carry their flags).
+  const CCharacterCounts counts = CountCharacters(CountedValues(documentId), pages.size(), 0);
+  for (size_t p = 0; p < pages.size(); ++p)
+    Exec("UPDATE qv_pages SET verify_chars = ?, change_stamp = change_stamp + 1 WHERE id = ? AND verify_chars <> ?",
+         {counts.pageUncertain[p], pages[p], counts.pageUncertain[p]});
 }
 
 int64_t CSqlProjectStore::NextPageStamp(int64_t pageId) {
@@ -857,6 +882,11 @@ int64_t CSqlProjectStore::StorePageResults(const CPageResultsRow& results) {
   }
   if (results.analysis) WritePageAnalysis(results.pageId, *results.analysis);
   if (results.values) WritePageReading(results.documentId, *results.values, results.uncertainBelow);
+  if (results.markAnalyzed || results.markRecognized)
+    Exec(
+        "UPDATE qv_documents SET is_analyzed = CASE WHEN ? <> 0 THEN 1 ELSE is_analyzed END, "
+        "is_recognized = CASE WHEN ? <> 0 THEN 1 ELSE is_recognized END WHERE id = ?",
+        {int(results.markAnalyzed), int(results.markRecognized), qlonglong(results.documentId)});
   const int64_t stamp = NextPageStamp(results.pageId);
   t.Commit();
   return stamp;

@@ -1255,7 +1255,10 @@ Qel::CPtr<ITemplateNode> RepeatingOwnerOf(ITemplateNode* node) {
 }
 
 int64_t FlatInstanceOf(CDocument* document, int64_t fieldId) {
-  const Qel::CPtr<IDocumentTemplate> definition = document->GetTemplate();
+  return FlatInstanceOf(document, document->GetTemplate().Get(), fieldId);
+}
+
+int64_t FlatInstanceOf(CDocument* document, IDocumentTemplate* definition, int64_t fieldId) {
   if (!definition) return 0;
   const Qel::CPtr<ITemplateNode> field = definition->GetTemplateNodes()->FindById(fieldId);
   const Qel::CPtr<ITemplateNode> owner = field ? RepeatingOwnerOf(field->GetParent().Get()) : nullptr;

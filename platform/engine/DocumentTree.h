@@ -30,6 +30,8 @@ bool IsRepeatingNode(ITemplateNode* node);
 // The instance (0: none stored) a value of the field written without a place belongs to: the first instance of the
 // nearest repeating node above it.
 int64_t FlatInstanceOf(CDocument* document, int64_t fieldId);
+// The same with the document's definition as the caller read it (null: none), for many fields at once.
+int64_t FlatInstanceOf(CDocument* document, IDocumentTemplate* definition, int64_t fieldId);
 
 // A copy of a stored value, as IDocument::GetFieldValue answers it.
 Qel::CPtr<IFieldValue> MakeStoredFieldValue(CDocument* document, const CFieldValueRow& row);

@@ -79,6 +79,10 @@ struct CPageResults {
   bool read = false;
   std::vector<CFieldReading> fields;
   int uncertainBelow = 0;
+  // The page is the last of its document that a run handled: the document's marks (as MarkDocumentsAnalyzed,
+  // MarkDocumentsRecognized) go with the page's results.
+  bool documentAnalyzed = false;
+  bool documentRecognized = false;
 };
 void StorePageResults(IPage* page, const CPageResults& results);
 // The registration stored with the page's analysis; empty when there is none or the page's image is not the one it

@@ -71,6 +71,8 @@ namespace {
 std::vector<CFieldValueRow> ValueRows(CDocument* document, CPage* own, const std::vector<CFieldReading>& fields,
                                       int uncertainBelow) {
   std::vector<CFieldValueRow> rows;
+  // Read once for all of the page's values: the document's definition is a row of the store.
+  const Qel::CPtr<IDocumentTemplate> definition = fields.empty() ? nullptr : document->GetTemplate();
   for (const CFieldReading& field : fields) {
     if (field.valueType != FVT_Text && field.valueType != FVT_Date && field.valueType != FVT_Number &&
         field.valueType != FVT_Currency)
@@ -82,7 +84,7 @@ std::vector<CFieldValueRow> ValueRows(CDocument* document, CPage* own, const std
       row.confidence.append(char(c));
     }
     // A value read without a place in the tree goes to the first instance of what repeats above its field.
-    row.instanceId = FlatInstanceOf(document, field.fieldId);
+    row.instanceId = FlatInstanceOf(document, definition.Get(), field.fieldId);
     if ((!field.flags.empty() && field.flags.size() != field.confidence.size()) ||
         (!field.rects.empty() && field.rects.size() != field.confidence.size()))
       Qel::GenerateInternalError();
@@ -153,6 +155,8 @@ void StorePageResults(IPage* page, const CPageResults& results) {
     row.values = ValueRows(document, own, results.fields, results.uncertainBelow);
     row.uncertainBelow = results.uncertainBelow;
   }
+  row.markAnalyzed = results.documentAnalyzed;
+  row.markRecognized = results.documentRecognized;
   const int64_t stamp = document->Context()->Store().StorePageResults(row);
   if (results.templateToPage) own->RegistrationStored();
   own->ResultsStored(stamp);

@@ -229,7 +229,8 @@ struct CDocumentTemplateRow {
 };
 
 // What processing found on one page, stored together: the definition analysis bound the page's document to, where
-// the page lies on its page template (the blocks' placement), its analysis and the values read from it.
+// the page lies on its page template (the blocks' placement), its analysis, the values read from it and the marks of
+// its document when the page completes it.
 struct CPageResultsRow {
   int64_t documentId = 0;
   int64_t pageId = 0;
@@ -238,7 +239,21 @@ struct CPageResultsRow {
   std::optional<CPageAnalysisRow> analysis;
   std::optional<std::vector<CFieldValueRow>> values;
   int uncertainBelow = 0;
+  // The document is marked analysed, recognised.
+  bool markAnalyzed = false;
+  bool markRecognized = false;
 };
+
+// The characters a document's values hold that count (not spaces; a missed reading counts as one), all of them and
+// the uncertain ones (flagged so, or, for a value without its characters' flags, under `uncertainBelow`), of the
+// whole document and of each of its `pages` pages (by the place of the page each character stands on).
+struct CCharacterCounts {
+  int recognized = 0;
+  int uncertain = 0;
+  std::vector<int> pageRecognized;
+  std::vector<int> pageUncertain;
+};
+CCharacterCounts CountCharacters(const std::vector<CFieldValueRow>& values, size_t pages, int uncertainBelow);
 
 // The most characters of a settings text someone types or loads (a description, a project's texts, a
 // classification): far more than any of them.
@@ -630,6 +645,11 @@ public:
   // connection is inside a transaction whose changes another connection would not see.
   virtual std::function<std::unique_ptr<CSideReader>()> SideReaderMaker() { return {}; }
 
+  // The document's values as their characters are counted (text, confidence, valid, chars), and its pages in their
+  // order: a character knows the page it stands on by its place there.
+  std::vector<CFieldValueRow> CountedValues(int64_t documentId);
+  std::vector<qlonglong> DocumentPageIds(int64_t documentId);
+
   // Starts a transaction that will write; a database that can take the write lock at once does so.
   virtual void BeginWriteTransaction();
   // The statement as this database speaks it; the stand-alone file's dialect is the one written here.
@@ -695,9 +715,8 @@ private:
   // Inside a transaction: the values read from a page replace the document's values of those fields and the
   // document's character counts are counted again.
   void WritePageReading(int64_t documentId, const std::vector<CFieldValueRow>& values, int uncertainBelow);
-  // Each page of the document gets the counts of the characters read on it: all of them and the uncertain ones with
-  // `reading`, the uncertain ones alone (those left to verify) without.
-  void WritePageCharacterCounts(int64_t documentId, bool reading);
+  // Each page of the document gets the count of the characters left to verify on it (the uncertain ones).
+  void WriteVerifiedCharacterCounts(int64_t documentId);
   void WriteDocumentTemplate(int64_t documentId, const CDocumentTemplateRow& binding);
   // Inside a transaction: moves the page's change stamp on and answers it.
   int64_t NextPageStamp(int64_t pageId);

@@ -91,6 +91,15 @@ std::vector<Qel::CPtr<IDocument>> CompleteDocuments(const std::vector<Qel::CPtr<
   return complete;
 }
 
+// The documents not marked so already (with a page's results).
+std::vector<Qel::CPtr<IDocument>> Unmarked(const std::vector<Qel::CPtr<IDocument>>& documents,
+                                           const std::set<int64_t>& marked) {
+  std::vector<Qel::CPtr<IDocument>> left;
+  for (const Qel::CPtr<IDocument>& document : documents)
+    if (!marked.count(document->GetId())) left.push_back(document);
+  return left;
+}
+
 }  // namespace
 
 QImage CPageImageSource::Decode() const {
@@ -159,6 +168,7 @@ CProcessingJob::CProcessingJob(EKind kind, const std::vector<Qel::CPtr<IBatchIte
     if (kind == EKind::Recognition && own && page->GetPageTemplate() && known != templateIndex.end() &&
         m_templates[size_t(known->second)]->GetSection()->GetDefinition()->GetId() == own->GetId()) {
       m_pages.push_back({page, SourceOf(page.Get()), {}, known->second, LoadPageRegistration(page.Get())});
+      m_knownPages.insert(page->GetId());
       continue;
     }
     if (kind == EKind::Recognition && !analyzeFirst) {
@@ -318,8 +328,31 @@ void CProcessingJob::Store(int index, const CPageOutcome& outcome,
       blocks[b].type.Apply(results.fields.back(), outcome.blocks[b], m_confidenceThreshold);
     }
   }
-  if (results.definitionByAnalysis || results.templateToPage || results.analysed || results.read)
+  // The last page of its document the run handles takes the document's marks with it, as Finish would give them
+  // (which then leaves the document be): the document's state changes in the page's transaction.
+  const bool nothingToRead = outcome.analysed && !belongs;
+  if (results.analysed || read || nothingToRead) {
+    const auto all = [&](const std::set<int64_t>& a, const std::set<int64_t>& b) {
+      const Qel::CPtr<IDocumentPages> pages = document->GetPages();
+      bool every = pages->GetCount() > 0;
+      for (int i = 0; every && i < pages->GetCount(); ++i) {
+        const int64_t id = pages->GetAt(i)->GetId();
+        every = id == page->GetId() || a.count(id) > 0 || b.count(id) > 0;
+      }
+      return every;
+    };
+    const bool analysedBefore = !m_analysedPages.empty();
+    results.documentAnalyzed = (m_kind == EKind::Analysis || results.analysed || analysedBefore) &&
+                               (results.analysed || m_knownPages.count(page->GetId()) > 0) &&
+                               all(m_analysedPages, m_knownPages);
+    results.documentRecognized = m_kind == EKind::Recognition && (read || nothingToRead) &&
+                                 (bound || results.definitionByAnalysis) && all(m_readPages, m_nothingToRead);
+  }
+  if (results.definitionByAnalysis || results.templateToPage || results.analysed || results.read ||
+      results.documentAnalyzed || results.documentRecognized)
     StorePageResults(page, results);
+  if (results.documentAnalyzed) m_markedAnalyzed.insert(document->GetId());
+  if (results.documentRecognized) m_markedRecognized.insert(document->GetId());
   if (read) {
     m_readPages.insert(page->GetId());
     ++m_readCount;
@@ -338,7 +371,7 @@ void CProcessingJob::Store(int index, const CPageOutcome& outcome,
 void CProcessingJob::Finish() {
   if (m_kind == EKind::Analysis) {
     const std::vector<Qel::CPtr<IDocument>> analysed = CompleteDocuments(m_documents, m_analysedPages, false);
-    MarkDocumentsAnalyzed(analysed);
+    MarkDocumentsAnalyzed(Unmarked(analysed, m_markedAnalyzed));
     if (m_assemble) AssembleAnalyzedDocuments(CompleteDocuments(analysed, m_analysedPages, true));
     return;
   }
@@ -349,13 +382,13 @@ void CProcessingJob::Finish() {
     for (const CPageWork& work : m_pages)
       if (work.knownTemplate >= 0) analysed.insert(work.page->GetId());
     const std::vector<Qel::CPtr<IDocument>> complete = CompleteDocuments(m_documents, analysed, false);
-    MarkDocumentsAnalyzed(complete);
+    MarkDocumentsAnalyzed(Unmarked(complete, m_markedAnalyzed));
     matched = CompleteDocuments(complete, analysed, true);
   }
   std::set<int64_t> done = m_readPages;
   done.insert(m_nothingToRead.begin(), m_nothingToRead.end());
   const std::vector<Qel::CPtr<IDocument>> recognized = CompleteDocuments(m_documents, done, true);
-  MarkDocumentsRecognized(recognized);
+  MarkDocumentsRecognized(Unmarked(recognized, m_markedRecognized));
   for (const Qel::CPtr<IDocument>& document : recognized) FillServiceFields(document.Get());
   // A document this run matched to its definition and that was never assembled is assembled as it stands, as
   // analysis with assembly does: otherwise nothing it goes through afterwards (verification, export) could ever

@@ -94,6 +94,9 @@ private:
   std::vector<CPageWork> m_pages;
   // Pages handled in this run, by id: analysed (matched or not), read, and those with nothing to read.
   std::set<int64_t> m_analysedPages, m_readPages, m_nothingToRead;
+  // Pages matched before the run, placed on their template again; documents marked with the results of their last
+  // page.
+  std::set<int64_t> m_knownPages, m_markedAnalyzed, m_markedRecognized;
   int m_confidenceThreshold = FormsController::IProjectProperties::DefaultConfidenceThreshold;
   int m_stored = 0, m_matched = 0, m_readCount = 0;
 };

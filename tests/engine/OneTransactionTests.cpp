@@ -95,6 +95,9 @@ protected:
     results.read = true;
     results.fields = {CFieldReading{fieldId, "Anna", FVT_Text, true, {90, 40, 90, 90}, {}, {}, {}, {}}};
     results.uncertainBelow = 60;
+    // The document's only page: its marks go with it.
+    results.documentAnalyzed = true;
+    results.documentRecognized = true;
     return results;
   }
 
@@ -103,7 +106,7 @@ protected:
     Qel::CPtr<IFieldValue> value = document->GetFieldValue(fieldId);
     return QStringLiteral(
                "definition=%1 version=%2 section=%3 template=%4 registration=%5 placed=%6 value=%7 "
-               "uncertain=%8")
+               "uncertain=%8 analysed=%9 recognised=%10")
         .arg(document->GetTemplate() ? document->GetTemplate()->GetName().Q() : QStringLiteral("-"))
         .arg(document->GetTemplateVersion())
         .arg(int(page->GetSection() == section->GetId()))
@@ -113,7 +116,10 @@ protected:
                   QStringLiteral("SELECT COUNT(*) FROM qv_page_registrations WHERE page_id = %1").arg(page->GetId()))
                  .toInt())
         .arg(value ? value->GetText().Q() : QStringLiteral("-"))
-        .arg(document->GetUncertainCharCount());
+        .arg(document->GetUncertainCharCount())
+        .arg(Peek(path, QStringLiteral("SELECT is_analyzed FROM qv_documents WHERE id = %1").arg(document->GetId()))
+                 .toInt())
+        .arg(int(document->IsRecognized()));
   }
 
   CProjectFixture f;
@@ -128,7 +134,8 @@ protected:
 };
 
 const char* const NothingStored =
-    "definition=- version=0 section=0 template=0 registration= placed=0 value=- uncertain=0";
+    "definition=- version=0 section=0 template=0 registration= placed=0 value=- uncertain=0 analysed=0 "
+    "recognised=0";
 
 TEST_F(OneTransaction, APageWhoseResultsFailAnywhereKeepsNoneOfThem) {
   // Each trigger refuses one write of the step, from the first to the last.
@@ -141,6 +148,7 @@ TEST_F(OneTransaction, APageWhoseResultsFailAnywhereKeepsNoneOfThem) {
       {"the analysis", "BEFORE UPDATE OF section_id ON qv_pages"},
       {"a value", "BEFORE INSERT ON qv_field_values"},
       {"the character counts", "BEFORE UPDATE OF uncertain_chars ON qv_documents"},
+      {"the document's marks", "BEFORE UPDATE OF is_recognized ON qv_documents"},
       {"the change stamp", "BEFORE UPDATE OF change_stamp ON qv_pages"},
   };
   for (const auto& c : cases) {
@@ -162,7 +170,7 @@ TEST_F(OneTransaction, APageWhoseResultsFailAnywhereKeepsNoneOfThem) {
   StorePageResults(page.Get(), Results());
   EXPECT_EQ(Stored(),
             "definition=Form version=1 section=1 template=1 registration=placed placed=1 value=Anna "
-            "uncertain=1");
+            "uncertain=1 analysed=1 recognised=1");
   // The binding is analysis's: clearing the analysis takes it off again.
   ClearAnalysisResults({document});
   EXPECT_FALSE(document->GetTemplate());

@@ -818,6 +818,17 @@ TEST_F(ServerInsideGuard, ContentIsWrittenOnlyUnderATaskOrALockOverItsBatch) {
   EXPECT_EQ(Count(sql("SELECT count(*) FROM $S.qv_documents WHERE name = 'Forged'").toUtf8().constData()), 0);
 }
 
+// A page's results in one call (qv_store_page_results): a value read, the counts and the document's marks, for the page
+// of the batch's document, held under the ticket; a row only where the call stored them.
+QString PageResults(const char* ticket, const char* batch) {
+  return QStringLiteral(
+             "SELECT 1 FROM (SELECT qv_store_page_results($P, '{}', '{}', '{}', %1, 'w', d.id, g.id, NULL, NULL, "
+             "NULL, NULL, true, 0, 0, NULL, '{1}', '{0}', '{1}', '{0}', '{read}', '{0}', '{1}', '{\"\\\\x636363\"}', "
+             "'{NULL}', '{NULL}', 4, 0, '{}', '{}', '{}', true, true) AS stamp FROM $S.qv_documents d "
+             "JOIN $S.qv_pages g ON g.document_id = d.id WHERE d.batch_id = %2) x WHERE stamp IS NOT NULL")
+      .arg(QLatin1String(ticket), QLatin1String(batch));
+}
+
 // A worker's login, by plain SQL: it takes only tasks of the automatic stages, writes only what recognition and
 // export write and only under its own task over the batch, and sends its task on only to the next stage or the
 // exceptions.
@@ -852,6 +863,14 @@ TEST_F(ServerInsideGuard, AWorkerTakesOnlyAutomaticStagesAndWritesOnlyUnderItsTa
                    .toUtf8()
                    .constData(),
                {other});
+  // And a page, of Monday's image.
+  Admin().Exec(QStringLiteral("INSERT INTO %1.qv_pages (document_id, position, name, image_id, frame, width, height) "
+                              "SELECT d.id, 0, 'o1', g.image_id, 0, g.width, g.height FROM %1.qv_documents d, "
+                              "%1.qv_pages g WHERE d.batch_id = $1 AND g.document_id = $2")
+                   .arg(schema)
+                   .toUtf8()
+                   .constData(),
+               {other, document});
   const auto taskAt = [&](int stage, const QString& batch) {
     const QString task =
         Admin()
@@ -885,8 +904,8 @@ TEST_F(ServerInsideGuard, AWorkerTakesOnlyAutomaticStagesAndWritesOnlyUnderItsTa
   const QString recognition = taskAt(200, monday);
   EXPECT_EQ(worker->Exec("SELECT task_id FROM qv_receive_task($1, $2, -1, '{}')", {ticket, p}).Text(0, 0), recognition);
 
-  const auto s = [&](const char* text) {
-    return QString::fromLatin1(text)
+  const auto s = [&](const QString& text) {
+    return QString(text)
         .replace(QStringLiteral("$P"), p)
         .replace(QStringLiteral("$S"), schema)
         .replace(QStringLiteral("$X"), monday)
@@ -919,6 +938,18 @@ TEST_F(ServerInsideGuard, AWorkerTakesOnlyAutomaticStagesAndWritesOnlyUnderItsTa
        true},
       {"its task's document marked exported", s("UPDATE $S.qv_documents SET is_exported = 1 WHERE batch_id = $X"),
        true},
+      // A page's results in one call, which writes as its caller (the stamp is null where the page is not the
+      // document's, and nothing is written).
+      {"its task's page's results in one call", s(PageResults("$K", "$X")), true},
+      {"its task's page's results without a hold", s(PageResults("NULL", "$X")), true},
+      {"its task's page's results named under another document",
+       s(PageResults("$K", "$X")
+             .replace(QStringLiteral("d.id, g.id"),
+                      QStringLiteral("(SELECT id FROM $S.qv_documents WHERE batch_id = $O), g.id"))),
+       false},
+      {"another batch's page's results in one call", s(PageResults("$K", "$O")), false},
+      {"another batch's page's results without a hold", s(PageResults("NULL", "$O")), false},
+      {"another batch's page's results held under a forged ticket", s(PageResults("-5", "$O")), false},
       // The same outside its task.
       {"a field value of another batch's document",
        s("INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "

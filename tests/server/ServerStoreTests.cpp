@@ -948,6 +948,139 @@ TEST_P(ServerInsideStores, EachPageCountsTheCharactersReadOnItAndTheUncertainOne
   batchAgrees();
 }
 
+// Everything processing found on a page is kept alike in either store, the server's one call included: the definition
+// analysis bound the document to, where the page lies, its section, values whose texts hold what the call's array
+// texts must quote (quotes, backslashes, braces, commas, a NULL, other scripts), a field read twice on the page (the
+// later reading stays), one read empty (no value) and one whose reading missed (an empty value to verify), the
+// counts of the document and of each page, and the document's marks, which come with its last page. A page read
+// again replaces the values of its own fields only.
+TEST_P(ServerInsideStores, APagesResultsAreKeptAlikeInEitherStore) {
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+  Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  auto* section =
+      dynamic_cast<ISectionTemplate*>((nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section)).Get());
+  ASSERT_TRUE(section);
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "template.png", 3);
+  DropImage(folder, "first.png", 4);
+  DropImage(folder, "second.png", 5);
+  Qel::CPtr<IPageTemplate> pageTemplate = section->GetPageTemplates()->AddNew(QDir(folder).filePath("template.png"));
+  std::vector<int64_t> fields;
+  for (const char* name : {"Quoted", "Twice", "Empty", "Missed", "Script", "Name"})
+    fields.push_back(section->GetFields()->CreateNode(TNT_Text, name)->GetId());
+  Qel::CArray<Qel::CPtr<IPage>> first, second;
+  Inbox()->AddImageFiles({QDir(folder).filePath("first.png")}, &first, nullptr, nullptr, 0);
+  ASSERT_EQ(first.GetSize(), 1);
+  Inbox()->AddImageFiles({QDir(folder).filePath("second.png")}, &second, nullptr, first[0]->GetDocument().Get(), 0);
+  ASSERT_EQ(second.GetSize(), 1);
+  const auto sure = [](const QString& text) { return std::vector<int>(size_t(text.size()), 99); };
+  const auto places = [](const QString& text) {
+    std::vector<QRect> rects;
+    for (int i = 0; i < text.size(); ++i) rects.push_back(QRect(2 + 6 * i, 4, 5, 8));
+    return rects;
+  };
+  const QString quoted = QStringLiteral("O'Brien \"Jr\" \\ {a,b},NULL");
+  const QString script = QStringLiteral("\u03A9\u03BC\u03AD\u03B3\u03B1 \U0001D518");
+  std::vector<uint32_t> flags(size_t(quoted.size()), 0);
+  flags[1] = CF_Uncertain;
+  CPageResults results;
+  results.definitionByAnalysis = definition;
+  results.templateToPage = QTransform::fromTranslate(2, 3);
+  results.analysed = true;
+  results.sectionId = section->GetId();
+  results.pageTemplateId = pageTemplate->GetId();
+  results.registration = QByteArray("placed\0at 2,3", 13);
+  results.read = true;
+  results.uncertainBelow = 60;
+  results.fields = {
+      CFieldReading{fields[0], quoted, FVT_Text, true, sure(quoted), flags, places(quoted), {}, {}},
+      CFieldReading{fields[1], "first", FVT_Text, true, sure("first"), {}, places("first"), {}, {}},
+      CFieldReading{fields[2], "", FVT_Text, true, {}, {}, {}, {}, {}},
+      CFieldReading{fields[3], "", FVT_Text, false, {}, {}, {}, {}, {}},
+      CFieldReading{fields[4], script, FVT_Text, true, sure(script), {}, {}, {{0, 2, "Om", 40}}, {}},
+      CFieldReading{fields[1], "second", FVT_Text, true, {99, 99, 99, 99, 99, 20}, {}, places("second"), {}, {}},
+  };
+  StorePageResults(first[0].Get(), results);
+  Qel::CPtr<IDocument> document = first[0]->GetDocument();
+  EXPECT_FALSE(document->IsRecognized()) << "a page of two";
+
+  CPageResults last;
+  last.analysed = true;
+  last.sectionId = section->GetId();
+  last.pageTemplateId = pageTemplate->GetId();
+  last.read = true;
+  last.uncertainBelow = 60;
+  last.fields = {CFieldReading{fields[5], "Ann", FVT_Text, true, {99, 20, 99}, {}, places("Ann"), {}, {}}};
+  last.documentAnalyzed = true;
+  last.documentRecognized = true;
+  StorePageResults(second[0].Get(), last);
+
+  // Every value as text, and per page and for the document its counts.
+  const auto stored = [&] {
+    Qel::CPtr<IDocument> d = Inbox()->GetDocuments()->GetAt(0);
+    QStringList lines;
+    lines << QStringLiteral("definition %1, recognised %2")
+                 .arg(d->GetTemplate() ? d->GetTemplate()->GetName().Q() : QStringLiteral("-"))
+                 .arg(int(d->IsRecognized()));
+    for (const int64_t field : fields) {
+      Qel::CPtr<IFieldValue> value = d->GetFieldValue(field);
+      if (!value) {
+        lines << QStringLiteral("-");
+        continue;
+      }
+      QString flagged;
+      Qel::CPtr<IText> text = value->GetTextObject();
+      for (int i = 0; i < text->GetLength(); ++i) flagged += (text->GetCharFlags(i) & CF_Uncertain) ? u'?' : u'.';
+      lines << QStringLiteral("[%1] %2 %3").arg(value->GetText().Q()).arg(int(value->IsValid())).arg(flagged);
+    }
+    for (int i = 0; i < d->GetPages()->GetCount(); ++i) {
+      Qel::CPtr<IPage> page = d->GetPages()->GetAt(i);
+      lines << QStringLiteral("page %1: section %2, %3 read, %4 uncertain, %5 to verify, registration %6")
+                   .arg(i)
+                   .arg(int(page->GetSection() == section->GetId()))
+                   .arg(page->GetRecognizedCharCount())
+                   .arg(page->GetUncertainCharCount())
+                   .arg(page->GetCharsForVerificationCount())
+                   .arg(QString::fromLatin1(LoadPageRegistration(page.Get()).toHex()));
+    }
+    lines << QStringLiteral("document: %1 read, %2 uncertain")
+                 .arg(d->GetRecognizedCharCount())
+                 .arg(d->GetUncertainCharCount());
+    return lines;
+  };
+  const QStringList expected{
+      "definition Claim, recognised 1",
+      "[" + quoted + "] 1 .?" + QString(23, u'.'),
+      "[second] 1 .....?",
+      "-",
+      "[] 0 ",
+      "[" + script + "] 1 ........",
+      "[Ann] 1 .?.",
+      "page 0: section 1, 28 read, 2 uncertain, 2 to verify, registration " +
+          QString::fromLatin1(QByteArray("placed\0at 2,3", 13).toHex()),
+      "page 1: section 1, 3 read, 1 uncertain, 1 to verify, registration ",
+      "document: 39 read, 4 uncertain",
+  };
+  EXPECT_EQ(stored(), expected);
+  Reopen();
+  EXPECT_EQ(stored(), expected);
+
+  // The first page read again, of one field: the others' values stay, and the counts follow.
+  document = Inbox()->GetDocuments()->GetAt(0);
+  CPageResults again;
+  again.read = true;
+  again.uncertainBelow = 60;
+  again.fields = {CFieldReading{fields[0], "Brien", FVT_Text, true, sure("Brien"), {}, places("Brien"), {}, {}}};
+  StorePageResults(document->GetPages()->GetAt(0).Get(), again);
+  Reopen();
+  QStringList changed = expected;
+  changed[1] = "[Brien] 1 .....";
+  changed[7] = "page 0: section 1, 11 read, 1 uncertain, 1 to verify, registration " +
+               QString::fromLatin1(QByteArray("placed\0at 2,3", 13).toHex());
+  changed[9] = "document: 22 read, 3 uncertain";
+  EXPECT_EQ(stored(), changed);
+}
+
 TEST_P(ServerInsideStores, VerificationDataKeepAPackageWhoseSaveFailsAndSaveWhatWasDecidedOnce) {
   Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
   Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
@@ -1699,6 +1832,98 @@ TEST_F(ServerInsideProjectLink, AfterAReconnectATaskTheTicketHoldsIsHandedBackTo
                       {name})
                 .Int(0, 0),
             2);
+}
+
+// A page's results go to the server as one call, written in the one transaction of its statement: a fault the server
+// meets at any of its writes (a trigger of the administrator's that refuses it) leaves nothing of the page, neither
+// the document's binding, the page's place and analysis, its values and counts, the document's marks nor the page's
+// change stamp; without the fault all of it is there.
+TEST_F(ServerInsideProjectLink, APagesResultsThatTheServerRefusesAnywhereLeaveNoneOfThem) {
+  Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Form");
+  Qel::CPtr<ITemplateNodes> nodes = definition->GetTemplateNodes();
+  auto* section =
+      dynamic_cast<ISectionTemplate*>((nodes->GetCount() ? nodes->GetAt(0) : nodes->CreateNode(TNT_Section)).Get());
+  ASSERT_TRUE(section);
+  const QString folder = QvTest::NewTempDir();
+  DropImage(folder, "template.png", 3);
+  DropImage(folder, "page.png", 4);
+  Qel::CPtr<IPageTemplate> pageTemplate = section->GetPageTemplates()->AddNew(QDir(folder).filePath("template.png"));
+  const int64_t field = section->GetFields()->CreateNode(TNT_Text, "Name")->GetId();
+  Qel::CArray<Qel::CPtr<IPage>> pages;
+  workspace->GetBatches()->GetAt(0)->AddImageFiles({QDir(folder).filePath("page.png")}, &pages, nullptr, nullptr, 0);
+  ASSERT_EQ(pages.GetSize(), 1);
+  const Qel::CPtr<IPage> page = pages[0];
+  const Qel::CPtr<IDocument> document = page->GetDocument();
+  CPageResults results;
+  results.definitionByAnalysis = definition;
+  results.templateToPage = QTransform::fromTranslate(2, 3);
+  results.analysed = true;
+  results.sectionId = section->GetId();
+  results.pageTemplateId = pageTemplate->GetId();
+  results.registration = QByteArray("placed");
+  results.read = true;
+  results.fields = {CFieldReading{field, "Anna", FVT_Text, true, {90, 40, 90, 90}, {}, {}, {}, {}}};
+  results.uncertainBelow = 60;
+  results.documentAnalyzed = true;
+  results.documentRecognized = true;
+  // What the page's results leave on the server, read there.
+  const auto stored = [&] {
+    return Admin()
+        .Exec(
+            QStringLiteral(
+                "SELECT concat_ws(' ', d.template_id <> 0, g.section_id <> 0, g.registration IS NOT NULL, "
+                "(SELECT count(*) FROM %1.qv_page_registrations r WHERE r.page_id = g.id), "
+                "coalesce((SELECT string_agg(v.text, ',') FROM %1.qv_field_values v WHERE v.document_id = d.id), '-'), "
+                "d.recognized_chars, d.uncertain_chars, g.recognized_chars, d.is_analyzed, d.is_recognized, "
+                "g.change_stamp) FROM %1.qv_pages g JOIN %1.qv_documents d ON d.id = g.document_id WHERE g.id = $1")
+                .arg(schema)
+                .toUtf8()
+                .constData(),
+            {QString::number(page->GetId())})
+        .Text(0, 0);
+  };
+  const QString before = stored();
+  ASSERT_FALSE(before.isEmpty());
+  Admin().ExecScript(
+      "CREATE FUNCTION public.test_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+      "$$BEGIN RAISE EXCEPTION 'refused by the server'; END$$;");
+  const struct {
+    const char* where;
+    const char* trigger;
+  } cases[] = {
+      {"binding the document", "BEFORE UPDATE OF template_id ON %1.qv_documents"},
+      {"placing the page", "BEFORE INSERT ON %1.qv_page_registrations"},
+      {"the analysis", "BEFORE UPDATE OF section_id ON %1.qv_pages"},
+      {"a value", "BEFORE INSERT ON %1.qv_field_values"},
+      {"the character counts", "BEFORE UPDATE OF uncertain_chars ON %1.qv_documents"},
+      {"the document's marks", "BEFORE UPDATE OF is_recognized ON %1.qv_documents"},
+      {"the change stamp", "BEFORE UPDATE OF change_stamp ON %1.qv_pages"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    Admin().ExecScript(
+        QStringLiteral("CREATE TRIGGER test_refuse %1 FOR EACH ROW EXECUTE FUNCTION public.test_refuse();")
+            .arg(QString::fromLatin1(c.trigger).arg(schema))
+            .toUtf8());
+    try {
+      StorePageResults(page.Get(), results);
+      ADD_FAILURE() << "stored despite the refusal";
+    } catch (const Qel::CError& error) {
+      EXPECT_TRUE(error.GetMessageText().Q().contains(u"refused by the server"))
+          << error.GetMessageText().Q().toStdString();
+    }
+    EXPECT_EQ(stored(), before);
+    const QString table = QString::fromLatin1(c.trigger).section(u' ', -1).arg(schema);
+    Admin().ExecScript(QStringLiteral("DROP TRIGGER test_refuse ON %1;").arg(table).toUtf8());
+  }
+  Admin().ExecScript("DROP FUNCTION public.test_refuse();");
+  StorePageResults(page.Get(), results);
+  const QString after = stored();
+  EXPECT_EQ(before.section(u' ', 0, 9), QStringLiteral("f f f 0 - 0 0 0 0 0"));
+  EXPECT_EQ(after.section(u' ', 0, 9), QStringLiteral("t t t 1 Anna 4 1 0 1 1"));
+  EXPECT_GT(after.section(u' ', 10).toLongLong(), before.section(u' ', 10).toLongLong());
+  EXPECT_EQ(document->GetUncertainCharCount(), 1);
+  EXPECT_TRUE(document->IsRecognized());
 }
 
 // A server project one schema step old, as the previous version of the program left it, with a field value.

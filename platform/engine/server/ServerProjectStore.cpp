@@ -4,6 +4,7 @@
 
 #include "QelError.h"
 #include "QelMessage.h"
+#include "QelTime.h"
 #include "ServerLink.h"
 #include "ServerWait.h"
 #include "TicketKeeper.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <numeric>
 #include <libpq-fe.h>
 #include <sys/socket.h>
 
@@ -127,6 +129,46 @@ bool ServerSpokeWhileIdle(pg_conn* handle) {
   char byte = 0;
   const ssize_t got = ::recv(PQsocket(handle), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   return got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// An array of numbers (or of one-letter kinds) as the server reads its text: `{1,2,3}`.
+QString NumberArray(const QStringList& items) { return u'{' + items.join(u',') + u'}'; }
+template <class T>
+QString NumberArray(const std::vector<T>& items) {
+  QStringList texts;
+  texts.reserve(qsizetype(items.size()));
+  for (const T& item : items) texts << QString::number(item);
+  return NumberArray(texts);
+}
+
+// An array of texts as the server reads its text: each element quoted, a quote or backslash in it escaped, a null
+// text NULL. Bound as one value like any other: nothing in an element reaches the statement's text.
+QString TextArray(const QStringList& items) {
+  QString text;
+  text.reserve(2 + std::accumulate(items.begin(), items.end(), qsizetype(0),
+                                   [](qsizetype sum, const QString& item) { return sum + item.size() + 3; }));
+  text += u'{';
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    if (i > 0) text += u',';
+    if (items[i].isNull()) {
+      text += QStringLiteral("NULL");
+      continue;
+    }
+    text += u'"';
+    for (const QChar c : items[i]) {
+      if (c == u'"' || c == u'\\') text += u'\\';
+      text += c;
+    }
+    text += u'"';
+  }
+  text += u'}';
+  return text;
+}
+
+// A binary value as an element of TextArray: the server's hex form; null (NULL) for none where `orNull`.
+QString BytesElement(const QByteArray& bytes, bool orNull) {
+  if (bytes.isEmpty() && orNull) return QString();
+  return QStringLiteral("\\x") + QString::fromLatin1(bytes.toHex());
 }
 
 }  // namespace
@@ -293,11 +335,19 @@ void CServerProjectStore::KeepTicketLive() {
   if (station) TakeTicket();
   const QString ticket = station ? HeldTicket(m_station.Get()) : m_workerTicket;
   if (ticket.isEmpty()) return;
-  // The server renews it only once a tenth of its life has gone; asked at every write, since an idle station's
-  // ticket may have expired since the last one.
+  // By time, not at every write: the server renews it only once a tenth of its life has gone, and a write within a
+  // tenth of what was left finds it live (it goes on the server only with an expiry, which a station that sat idle
+  // longer asks after here first). A ticket kept by a keeper of its own meanwhile is only asked for once more.
+  const int64_t now = Qel::CTime::GetTickCount();
+  if (ticket == m_keptTicket && now - m_keptTick >= 0 && now - m_keptTick < m_keepAgainMs) return;
   try {
-    Exec("SELECT public.qv_keep_ticket(?::bigint)", {ticket});
+    QSqlQuery q = Exec("SELECT public.qv_keep_ticket(?::bigint)", {ticket});
+    const qint64 leftMs = q.next() ? q.value(0).toLongLong() : 0;
+    m_keptTicket = ticket;
+    m_keptTick = now;
+    m_keepAgainMs = std::max<qint64>(leftMs / 10, 0);
   } catch (const Qel::CError& error) {
+    m_keptTicket.clear();
     if (error.Key().Q() != u"ERR_EN_TICKET_EXPIRED") throw;
     // A worker's ticket is the station's to take again; its writes are refused with the server's word meanwhile.
     if (!station) return;
@@ -306,16 +356,20 @@ void CServerProjectStore::KeepTicketLive() {
   }
 }
 
-void CServerProjectStore::Fence() {
-  QStringList tickets, kinds, objects;
+void CServerProjectStore::FenceArrays(QStringList& tickets, QStringList& kinds, QStringList& objects) const {
+  if (QThread::currentThread() != m_thread) return;
   for (const auto& [object, hold] : m_holds) {
     tickets << (hold.ticket.isEmpty() ? QStringLiteral("-1") : hold.ticket);
     kinds << QString(QLatin1Char(object.first));
     objects << QString::number(object.second);
   }
-  const auto array = [](const QStringList& items) { return u'{' + items.join(u',') + u'}'; };
+}
+
+void CServerProjectStore::Fence() {
+  QStringList tickets, kinds, objects;
+  FenceArrays(tickets, kinds, objects);
   Exec("SELECT public.qv_fence(?, ?::bigint[], ?::\"char\"[], ?::bigint[])",
-       {qlonglong(m_projectId), array(tickets), array(kinds), array(objects)});
+       {qlonglong(m_projectId), NumberArray(tickets), NumberArray(kinds), NumberArray(objects)});
 }
 
 void CServerProjectStore::EndWriteTransaction() { m_inTransaction = false; }
@@ -652,26 +706,179 @@ QStringList CServerProjectStore::HoldContent(const std::vector<std::pair<char, i
         return m_holds.count({object.first == 'B' ? 'B' : object.first == 'd' ? 'D' : '?', object.second}) > 0;
       }))
     return {};
-  GiveBackHolds();
-  KeepTicketLive();
-  const QString ticket = station ? HeldTicket(m_station.Get()) : m_workerTicket;
-  if (ticket.isEmpty()) return {};
   QStringList kinds, ids;
   for (const auto& [kind, id] : objects) {
     kinds << QString(QLatin1Char(kind));
     ids << QString::number(id);
   }
-  QSqlQuery q = Exec(
-      "SELECT array_to_string(public.qv_hold_for_write(?::bigint, ?::bigint, ?::\"char\"[], "
-      "?::bigint[], ?), ',')",
-      {ticket, qlonglong(m_projectId), u'{' + kinds.join(u',') + u'}', u'{' + ids.join(u',') + u'}',
-       QSysInfo::machineHostName()});
-  QStringList holds;
-  if (q.next()) holds = q.value(0).toString().split(u',', Qt::SkipEmptyParts);
-  q.finish();
-  if (holds.isEmpty()) return {};
-  holds.prepend(ticket);
-  return holds;
+  const auto hold = [&]() -> QStringList {
+    GiveBackHolds();
+    KeepTicketLive();
+    const QString ticket = station ? HeldTicket(m_station.Get()) : m_workerTicket;
+    if (ticket.isEmpty()) return {};
+    QSqlQuery q = Exec(
+        "SELECT array_to_string(public.qv_hold_for_write(?::bigint, ?::bigint, ?::\"char\"[], "
+        "?::bigint[], ?), ',')",
+        {ticket, qlonglong(m_projectId), u'{' + kinds.join(u',') + u'}', u'{' + ids.join(u',') + u'}',
+         QSysInfo::machineHostName()});
+    QStringList holds;
+    if (q.next()) holds = q.value(0).toString().split(u',', Qt::SkipEmptyParts);
+    q.finish();
+    if (holds.isEmpty()) return {};
+    holds.prepend(ticket);
+    return holds;
+  };
+  try {
+    return hold();
+  } catch (const Qel::CError& error) {
+    if (!TicketRetaken(error)) throw;
+  }
+  return hold();
+}
+
+bool CServerProjectStore::TicketRetaken(const Qel::CError& error) {
+  // The station's ticket ran out since it was last kept (it sat idle longer than the ticket lives): it takes a new
+  // one, as it would have before the write, and the call goes again under it. Nothing of the first went in: a hold or
+  // a write of one statement fails whole.
+  const bool station = m_station && QThread::currentThread() == m_thread;
+  if (error.Key().Q() != u"ERR_EN_TICKET_EXPIRED" || !station || m_lost || m_inTransaction) return false;
+  m_keptTicket.clear();
+  ForgetTicket(m_station.Get(), HeldTicket(m_station.Get()));
+  TakeTicket();
+  return !HeldTicket(m_station.Get()).isEmpty();
+}
+
+QString CServerProjectStore::HoldTicket(char kind, int64_t id) {
+  const bool station = m_station && QThread::currentThread() == m_thread;
+  // A connection of no station (an upload, which makes the project in its own transaction) holds nothing.
+  if (!station && m_workerTicket.isEmpty()) return {};
+  // What the station holds for writing already (its batch or document open) needs nothing more.
+  if (station && m_holds.count({kind == 'B' ? 'B' : kind == 'd' ? 'D' : '?', id}) > 0) return {};
+  KeepTicketLive();
+  return station ? HeldTicket(m_station.Get()) : m_workerTicket;
+}
+
+int64_t CServerProjectStore::StorePageResults(const CPageResultsRow& results) {
+  // The upload's connection writes a project it makes in its own transaction, statement by statement.
+  if (m_projectId == -1 || m_inTransaction) return CSqlProjectStore::StorePageResults(results);
+  const qlonglong document = results.documentId, page = results.pageId;
+  // The values the page's reading writes: the last one of a field's instance where the reading names it twice, as
+  // one written after the other leaves it; a field read empty keeps no value (one whose reading missed keeps its
+  // empty value, which verification shows).
+  std::vector<const CFieldValueRow*> written;
+  QStringList goneFields, goneInstances;
+  std::vector<qlonglong> pages;
+  CCharacterCounts counts;
+  if (results.values) {
+    std::map<std::pair<int64_t, int64_t>, const CFieldValueRow*> last;
+    for (const CFieldValueRow& value : *results.values) last[{value.fieldId, value.instanceId}] = &value;
+    for (const auto& [key, value] : last) {
+      goneFields << QString::number(key.first);
+      goneInstances << QString::number(key.second);
+      if (!(value->text.isEmpty() && value->valid)) written.push_back(value);
+    }
+    // The document's pages and values as they are: its character counts after the page's values are made from them.
+    // One statement (two reads in one), outside the write: nobody but the holder of the document's batch writes its
+    // values, and the holder is this station.
+    std::vector<CFieldValueRow> values;
+    QSqlQuery q = Exec(
+        "SELECT 0, id, position, 0, '', NULL, 0, NULL FROM qv_pages WHERE document_id = ? UNION ALL "
+        "SELECT 1, field_id, 0, instance_id, text, confidence, valid, chars FROM qv_field_values WHERE document_id = ? "
+        "ORDER BY 1, 3, 2",
+        {document, document});
+    while (q.next()) {
+      if (q.value(0).toInt() == 0) {
+        pages.push_back(q.value(1).toLongLong());
+        continue;
+      }
+      if (last.count({q.value(1).toLongLong(), q.value(3).toLongLong()})) continue;
+      CFieldValueRow value;
+      value.text = q.value(4).toString();
+      value.confidence = q.value(5).toByteArray();
+      value.valid = q.value(6).toInt() != 0;
+      value.chars = q.value(7).toByteArray();
+      values.push_back(std::move(value));
+    }
+    q.finish();
+    // A document or page deleted meanwhile (by another station) takes nothing.
+    if (std::find(pages.begin(), pages.end(), page) == pages.end()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+    for (const CFieldValueRow* value : written) values.push_back(*value);
+    counts = CountCharacters(values, pages.size(), results.uncertainBelow);
+  }
+  QStringList fields, instances, texts, types, valid, confidence, chars, variants;
+  for (const CFieldValueRow* value : written) {
+    fields << QString::number(value->fieldId);
+    instances << QString::number(value->instanceId);
+    // An empty value is still a value: never null.
+    texts << (value->text.isNull() ? QStringLiteral("") : value->text);
+    types << QString::number(value->valueType);
+    valid << QString::number(int(value->valid));
+    confidence << BytesElement(value->confidence, false);
+    chars << BytesElement(value->chars, true);
+    variants << BytesElement(value->variants, true);
+  }
+  const auto call = [&] {
+    GiveBackHolds();
+    const QString ticket = HoldTicket('d', results.documentId);
+    QStringList fenceTickets, fenceKinds, fenceObjects;
+    FenceArrays(fenceTickets, fenceKinds, fenceObjects);
+    const QVariant noNumber(QMetaType::fromType<qlonglong>());
+    const QVariant noText(QMetaType::fromType<QString>());
+    const QVariant noBytes(QMetaType::fromType<QByteArray>());
+    const bool reading = results.values.has_value();
+    QSqlQuery q = Exec(
+        "SELECT public.qv_store_page_results(?::bigint, ?::bigint[], ?::\"char\"[], ?::bigint[], ?::bigint, ?::text, "
+        "?::bigint, "
+        "?::bigint, ?::bigint, ?::integer, ?::integer, ?::text, ?::integer <> 0, ?::bigint, ?::bigint, ?::bytea, "
+        "?::bigint[], ?::bigint[], ?::bigint[], ?::bigint[], ?::text[], ?::integer[], ?::integer[], ?::bytea[], "
+        "?::bytea[], ?::bytea[], ?::integer, ?::integer, ?::bigint[], ?::integer[], ?::integer[], ?::integer <> 0, "
+        "?::integer <> 0)",
+        {qlonglong(m_projectId),
+         NumberArray(fenceTickets),
+         NumberArray(fenceKinds),
+         NumberArray(fenceObjects),
+         ticket.isEmpty() ? noNumber : QVariant(ticket.toLongLong()),
+         QSysInfo::machineHostName(),
+         document,
+         page,
+         results.binding ? QVariant(qlonglong(results.binding->templateId)) : noNumber,
+         results.binding ? QVariant(results.binding->version) : noNumber,
+         results.binding ? QVariant(int(results.binding->byAnalysis)) : noNumber,
+         results.templateToPage ? QVariant(*results.templateToPage) : noText,
+         int(results.analysis.has_value()),
+         results.analysis ? QVariant(qlonglong(results.analysis->sectionId)) : noNumber,
+         results.analysis ? QVariant(qlonglong(results.analysis->pageTemplateId)) : noNumber,
+         results.analysis && !results.analysis->registration.isEmpty() ? QVariant(results.analysis->registration)
+                                                                       : noBytes,
+         reading ? QVariant(NumberArray(goneFields)) : noText,
+         reading ? QVariant(NumberArray(goneInstances)) : noText,
+         NumberArray(fields),
+         NumberArray(instances),
+         TextArray(texts),
+         NumberArray(types),
+         NumberArray(valid),
+         TextArray(confidence),
+         TextArray(chars),
+         TextArray(variants),
+         counts.recognized,
+         counts.uncertain,
+         NumberArray(pages),
+         NumberArray(counts.pageRecognized),
+         NumberArray(counts.pageUncertain),
+         int(results.markAnalyzed),
+         int(results.markRecognized)});
+    if (!q.next()) Qel::GenerateInternalError();
+    return q.value(0);
+  };
+  QVariant stamp;
+  try {
+    stamp = call();
+  } catch (const Qel::CError& error) {
+    if (!TicketRetaken(error)) throw;
+    stamp = call();
+  }
+  if (stamp.isNull()) throw Qel::CError("ERR_EN_OBJECT_DELETED");
+  return stamp.toLongLong();
 }
 
 void CServerProjectStore::ReleaseContent(const QStringList& holds) noexcept {

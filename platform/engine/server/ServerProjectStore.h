@@ -76,6 +76,9 @@ public:
   QString HolderElsewhere(char kind, int64_t id) override;
   QStringList HoldContent(const std::vector<std::pair<char, int64_t>>& objects) override;
   void ReleaseContent(const QStringList& holds) noexcept override;
+  // A page's results as one call of the server (qv_store_page_results), after one reading of the document's values and
+  // pages: two round trips and one commit, where the statements one by one took some forty of each.
+  int64_t StorePageResults(const CPageResultsRow& results) override;
   QString AdaptStatement(const QString& sql) const override;
   QString ByteLengthOf(const QString& expression) const override {
     return QStringLiteral("octet_length(%1)").arg(expression);
@@ -156,6 +159,21 @@ private:
   // write under its locks fails as before.
   void KeepTicketLive();
   QString m_workerTicket;
+  // The ticket the writes went under when it was last kept, when that was (the tick clock's milliseconds), and how long
+  // after that it is asked for again: the server renews a ticket only once a tenth of its life has gone, so it is
+  // asked once in each tenth of what was left, rather than before every write.
+  QString m_keptTicket;
+  int64_t m_keptTick = 0;
+  int64_t m_keepAgainMs = 0;
+  // The ticket a write of batch content goes under for the hold of what it names: none where the station holds it
+  // already, or where no ticket is to be had.
+  QString HoldTicket(char kind, int64_t id);
+  // After a call under the station's ticket failed: true when the server had let the ticket go and the station has
+  // taken a new one, under which the call, which failed whole, may go again.
+  bool TicketRetaken(const Qel::CError& error);
+  // The station's locks as the fence shows them to the server before a write: tickets, kinds and objects, as the
+  // server's arrays; empty lists when the station holds none (or the write is not the station's thread's).
+  void FenceArrays(QStringList& tickets, QStringList& kinds, QStringList& objects) const;
   // Holds of writes not yet given back (the server was out of reach): given back at the next call that gets through.
   std::vector<QStringList> m_unreleased;
   void GiveBackHolds() noexcept;
