@@ -27,9 +27,22 @@
 #include <QWizard>
 #include <QPainter>
 #include "TemplateEditor/Check/TemplateErrorView.h"
+#include "FrameBase/MoveableViewHeader.h"
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 #include "BoxViews/Template/TemplateBoxViewFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
+#include "Explorer/Items/BatchSuperGridView.h"
+#include "Views/ObjectItem.h"
+#include "DocumentEditor/FormView.h"
+#include "MenuTestSupport.h"
+#include "RecognitionTestForms.h"
+#include "RecognitionTestProject.h"
+#include "EngineDefinitionEdits.h"
+#include "EngineForms.h"
+#include "FrameBase/MainFrameBars.h"
+#include "Services/ApplicationServices.h"
+#include "Project/ProjectView.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -40,6 +53,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -533,6 +547,66 @@ TEST_F(DocumentTemplateFrame, CheckDefinitionNamesTheLanguageAFieldIsReadInThatH
     }
     CDocumentTemplateEditors::Instance().CloseDocumentTemplateEditor(true);
     QCoreApplication::processEvents();
+  }
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
+// The check results pane closed with the × of its caption goes, and F7 brings it back in its place with the new
+// results, as often as the two are done: the other panes keep their room, and no internal error comes of it.
+TEST_F(DocumentTemplateFrame, TheCheckResultsClosedWithTheirCloseButtonComeBackWithTheNextCheck) {
+  CDefWinProject p({2});
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(p.definitions[0].Get());
+  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  ASSERT_TRUE(editor);
+  editor->GetSafeHwnd()->resize(1000, 700);
+  editor->GetSafeHwnd()->show();
+  QApplication::setActiveWindow(editor->GetSafeHwnd());
+  QCoreApplication::processEvents();
+  CDocTemplateExplorerFrame* frame = editor->GetExplorerFrame();
+  ASSERT_TRUE(frame);
+  QWidget* explorer = frame->FindViewById(CDocTemplateExplorerFrame::VIEW_EXPLORER);
+  QWidget* pageLayout = frame->FindViewById(CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT);
+  ASSERT_TRUE(explorer && pageLayout);
+  const QSize explorerSize = explorer->size(), pageLayoutSize = pageLayout->size();
+  ASSERT_GT(pageLayoutSize.width(), 100);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    QTest::keyClick(editor->GetSafeHwnd(), Qt::Key_F7);
+    QCoreApplication::processEvents();
+    CTemplateErrorView* errors = frame->GetCheckErrorView();
+    ASSERT_TRUE(errors) << "F7 shows the results";
+    EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_CHECK_ERRORS), errors->GetSafeHwnd());
+    EXPECT_TRUE(errors->IsWindowVisible());
+    EXPECT_GT(errors->GetItemCount(), 0) << "sections without pages";
+    EXPECT_GT(errors->GetSafeHwnd()->height(), 0);
+    // The results take the room below the others, as the first time: the panes above keep their widths.
+    EXPECT_GE(errors->GetSafeHwnd()->width(), pageLayoutSize.width());
+    EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT)->width(), pageLayoutSize.width());
+    EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_EXPLORER)->width(), explorerSize.width());
+    // The × of the results' caption, clicked as a person clicks it.
+    CMoveableViewHeader* caption = nullptr;
+    for (QWidget* child : frame->GetSafeHwnd()->findChildren<QWidget*>()) {
+      auto* header = dynamic_cast<CMoveableViewHeader*>(Wex::CWindow::FromHandlePermanent(child));
+      if (header && header->GetViewWindow() == errors->GetSafeHwnd()) caption = header;
+    }
+    ASSERT_TRUE(caption);
+    QToolButton* close = caption->GetButton(CMoveableViewHeader::ID_VIEW_CLOSE);
+    ASSERT_TRUE(close && close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    // What the event loop does once the click is handled: the closed pane's window goes, then the frame lays its
+    // panes out again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->GetCheckErrorView()) << "closed";
+    EXPECT_FALSE(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_CHECK_ERRORS));
+    std::vector<Wex::CSplittableFrameItem*> panes;
+    frame->EnumItems(panes);
+    EXPECT_EQ(panes.size(), 3u) << "the results' pane went with them";
+    // The panes take the room back as they had it before the first check, once their layouts have run.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return frame->FindViewById(CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT)->size() == pageLayoutSize; }));
+    EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT)->size(), pageLayoutSize);
+    EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_EXPLORER)->size(), explorerSize);
   }
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
