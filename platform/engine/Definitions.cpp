@@ -7,6 +7,7 @@
 // collections whose members changed, and its reversal is put on the definition's undo stack.
 
 #include "DefinitionModel.h"
+#include "DocumentTree.h"
 
 namespace FormsController {
 
@@ -1225,6 +1226,11 @@ bool RefreshPublishedDefinitions(IProject* workspace) {
   auto* own = dynamic_cast<CDefinitionsDB*>(workspace->GetDocumentDefinitions().Get());
   if (!own) Qel::GenerateInternalError();
   return own->RefreshPublished();
+}
+
+uint64_t DefinitionGeneration(IDocumentTemplate* definition) {
+  auto* own = dynamic_cast<CDefinition*>(definition);
+  return own ? own->Generation() : 0;
 }
 
 void ReloadInstalledDefinitions(IDocumentTemplatesDB* definitions, const CInstalledUpdates& updates) {

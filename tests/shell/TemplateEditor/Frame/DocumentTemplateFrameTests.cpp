@@ -955,4 +955,164 @@ TEST(DocumentTemplateFrameApp, AnOpeningThatSavedNothingEndsItsCheckOutAndOneTha
   }));
 }
 
+// The editor driven as a person drove it once to an internal error: a definition copied in the definition list, the
+// other one opened from there, a section imported (from the copy) and undone, a barcode field and layout edits, the
+// editor closed without saving, Analyze Now and the documents opened; and the variations of that sequence. Closing
+// unsaved ends the check-out the opening made and reads the definition afresh: every document of it must open on the
+// definition as it is, its form built from the definition's own sections.
+TEST(DocumentTemplateFrameApp, EditingADefinitionWhoseDocumentsAreOpenLeavesEveryDocumentOpenable) {
+  struct CCase {
+    const char* what;
+    bool openedBefore;  // a document of the definition shown before the editing
+    bool import;        // a section imported from the copy
+    bool undoImport;
+    bool fields;  // a barcode field and layout edits
+    bool save;
+  };
+  const CCase cases[] = {
+      {"the sequence: copy, import, undo, barcode and layout, closed unsaved", true, true, true, true, false},
+      {"nothing shown before", false, true, true, true, false},
+      {"the import kept, closed unsaved", true, true, false, true, false},
+      {"only the import, kept and saved", true, true, false, false, true},
+      {"barcode and layout, saved", true, false, false, true, true},
+      {"opened and closed unchanged", true, false, false, false, false},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(AppTest::RunWithNewProject("Notes", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
+      QvTest::CScriptedMessages messages;
+      IProject* workspace = GetCurrentProject()->GetWorkspace();
+      IDocumentTemplatesDB* definitions = workspace->GetDocumentDefinitions().Get();
+      {
+        const Qel::CPtr<IDocumentTemplate> note = definitions->AddNew("Delivery note");
+        std::vector<int64_t> fields;
+        QvTest::AddFormPage(QvTest::FirstSection(note.Get()), folder, "Note", QvTest::DeliveryNote(), &fields);
+      }
+      const Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
+      const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+      Qel::CArray<Qel::CUnicodeString> files;
+      for (int i = 0; i < 2; ++i)
+        files.Add(QvTest::SavePage(folder, QStringLiteral("note%1.png").arg(i), &QvTest::DeliveryNote(),
+                                   &fillings[size_t(i) % fillings.size()],
+                                   QvTest::CPlacement{300, QPointF(i, 1.0), 0.0}));
+      batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+      frame.OpenBatch(batch.Get());
+      auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+      ASSERT_NE(explorer, nullptr);
+      explorer->SwitchPagesView(true);
+      CBatchSuperGridView* grid = explorer->GetGridView();
+      ASSERT_NE(grid, nullptr);
+      Wex::CMenuBar& menu = frame.GetMenuReBar().GetCurrentMenu();
+      const auto select = [&](std::initializer_list<int> rows) {
+        Qel::CArray<CTreeItem*> items;
+        for (int row : rows)
+          items.Add(CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()),
+                                                  batch->GetDocuments()->GetAt(row).Get(), true));
+        grid->ClearSelection();
+        grid->SelectItems(items);
+        explorer->SetActiveView(grid->GetSafeHwnd());
+        QCoreApplication::processEvents();
+      };
+      // Every document opened in the pane beside the grid: its form is made of the definition's sections.
+      const auto openEach = [&] {
+        for (int row = 0; row < batch->GetDocumentCount(); ++row) {
+          const Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(row);
+          select({row});
+          explorer->OpenDocument(document.Get(), nullptr);
+          QCoreApplication::processEvents();
+          CFormView* form = explorer->GetDocumentFormView();
+          ASSERT_NE(form, nullptr) << row;
+          EXPECT_EQ(form->GetDocument(), document.Get());
+          ASSERT_TRUE(document->GetTemplate()) << row;
+          const Qel::CPtr<IDocumentNodes> sections = document->GetRootNode()->GetChildren();
+          for (int i = 0; i < sections->GetCount(); ++i) {
+            const Qel::CPtr<ITemplateNode> node = sections->GetAt(i)->GetTemplateNode();
+            EXPECT_FALSE(node->IsDeleted());
+            EXPECT_EQ(node->GetDocumentTemplate().Get(), document->GetTemplate().Get());
+          }
+        }
+      };
+      select({0, 1});
+      ASSERT_TRUE(MenuTest::ChooseFromMenuBar(menu, CBatchExplorerFrame::ID_ANALYZE_FOREGROUND));
+      ASSERT_EQ(batch->GetAnalyzedCount(), 2);
+      if (c.openedBefore) openEach();
+
+      // Tools ▸ Document Definitions: Copy, then the other one opened.
+      constexpr Wex::UINT kDocumentDefinitions = 40734;
+      QTimer opener;
+      QObject::connect(&opener, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CTemplateListDlg*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        opener.stop();
+        dialog->GetList()->SelectTemplate(definitions->GetAt(0).Get());
+        dialog->RunCommand(CTemplateListDlg::ID_COPY);
+        dialog->GetList()->SelectTemplate(definitions->GetAt(0).Get());
+        dialog->RunCommand(CTemplateListDlg::ID_OPEN);
+      });
+      opener.start(5);
+      frame.OnCmdMsg(kDocumentDefinitions, Wex::CN_COMMAND, nullptr);
+      ASSERT_EQ(definitions->GetCount(), 2);
+      CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+      ASSERT_TRUE(editor);
+      IDocumentTemplate* edited = editor->GetDocumentTemplate();
+      ASSERT_EQ(edited->GetName().Q(), "Delivery note");
+      if (c.import) {
+        auto* copied = dynamic_cast<ISectionTemplate*>(definitions->GetAt(1)->GetTemplateNodes()->GetAt(0).Get());
+        ASSERT_TRUE(copied);
+        ASSERT_TRUE(FormsController::ImportSection(edited, copied));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(edited->GetTemplateNodes()->GetCount(), 2);
+      }
+      if (c.undoImport) {
+        editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(edited->GetTemplateNodes()->GetCount(), 1);
+      }
+      if (c.fields) {
+        const Qel::CPtr<ITemplateBlocks> blocks =
+            QvTest::FirstSection(edited)->GetPageTemplates()->GetAt(0)->GetBlocks();
+        ASSERT_TRUE(blocks->CreateField(TNT_Barcode, {Qel::CRect(40, 40, 400, 120)}, "Code"));
+        blocks->GetAt(0)->MoveBy(5, 5);
+        const Qel::CPtr<IFormControl> form = edited->GetFormLayouts()->GetSectionForm(QvTest::FirstSection(edited));
+        if (form && form->GetChildControls() && form->GetChildControls()->GetCount() > 0) {
+          const Qel::CPtr<IFormControl> control = form->GetChildControls()->GetAt(0);
+          Qel::CRect rect = control->GetRect();
+          rect.OffsetRect(3, 3);
+          control->SetRect(rect);
+        }
+        QCoreApplication::processEvents();
+      }
+      if (c.save && editor->IsTemplateModified()) {
+        messages.Handler().PushAnswer(Qel::IDYES);
+        editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_SAVE, 0);
+        ASSERT_FALSE(editor->IsTemplateModified());
+      }
+      // Closed; asked, nothing is kept. The list comes back and is closed.
+      messages.Handler().PushAnswer(Qel::IDNO);
+      bool listed = false;
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CTemplateListDlg*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        closer.stop();
+        listed = true;
+        dialog->reject();
+      });
+      closer.start(5);
+      editor->SendCloseMessage();
+      EXPECT_TRUE(QvTest::WaitUntil([&] { return listed; }, 10000));
+      ASSERT_FALSE(CDocumentTemplateEditors::Instance().GetEditor());
+
+      // Analyze Now over the documents, and each of them opened.
+      select({0, 1});
+      ASSERT_TRUE(MenuTest::ChooseFromMenuBar(menu, CBatchExplorerFrame::ID_ANALYZE_FOREGROUND));
+      openEach();
+      // No internal error on the way, nor any other message but the ones answered above.
+      const QString internal = Qel::GetMessageText("ERR_INTERNAL_ERROR").Q().section(QLatin1Char('%'), 0, 0);
+      for (const auto& record : messages.Records())
+        EXPECT_FALSE(record.text.Q().startsWith(internal)) << record.text.Q().toStdString();
+    }));
+  }
+}
+
 }  // namespace QV_FILE_NS
