@@ -1246,6 +1246,13 @@ Qel::CArray<Qel::CUnicodeString> ImportDefinitionsFromFile(IDocumentTemplatesDB&
   return own->ImportFromFile(kind, path, flags);
 }
 
+Qel::CArray<Qel::CUnicodeString> TakenDefinitionNamesOfFile(IDocumentTemplatesDB& definitions, int kind,
+                                                            const Qel::CUnicodeString& path) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
+  if (!own) Qel::GenerateInternalError();
+  return own->TakenNamesOfFile(kind, path);
+}
+
 Qel::CPtr<IDocumentTemplate> CopyDefinition(IDocumentTemplatesDB& definitions, const Qel::CUnicodeString& name,
                                             IDocumentTemplate* source) {
   auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);

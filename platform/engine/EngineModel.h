@@ -580,7 +580,9 @@ public:
   void AddTask(IProjectTask* task);
   void RemoveTask(IProjectTask* task);
   // The definition files of this project's definitions (EngineDefinitionFiles.h).
-  CInstalledUpdates ImportDefinitionFile(const QString& path);
+  CInstalledUpdates ImportDefinitionFile(const QString& path, bool keepBoth);
+  // The names of the definitions a definition file holds, after the checks an import makes.
+  QStringList DefinitionNamesOfFile(const QString& path);
   void ExportDefinitionFile(int64_t definitionId, const QString& path);
 
 private:

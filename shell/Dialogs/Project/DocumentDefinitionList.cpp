@@ -621,12 +621,10 @@ void CTemplateListDlg::OnImport() {
   QString path;
   if (!GetProjectExplorerDialogs().ChooseDefinitionFile(this, kind, path)) return;
   if (kind < 0 || kind > 3) Qel::GenerateInternalError();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     // The engine checks the file (a regular file, a project file of this version, whole) before it takes
     // anything, and takes all of it in one transaction or nothing.
-    const Qel::CArray<Qel::CUnicodeString> names = ImportDefinitionsFromFile(*m_definitions, kind, path, 0);
-    QApplication::restoreOverrideCursor();
+    const Qel::CArray<Qel::CUnicodeString> names = ImportDefinitionFile(this, *m_definitions, kind, path);
     if (!names.IsEmpty()) {
       m_list->clearSelection();
       for (int i = 0; i < m_definitions->GetCount(); i++)
@@ -635,7 +633,6 @@ void CTemplateListDlg::OnImport() {
             if (QTreeWidgetItem* row = m_list->FindRow(m_definitions->GetAt(i).Get())) row->setSelected(true);
     }
   } catch (const Qel::CException& e) {
-    QApplication::restoreOverrideCursor();
     Qel::Warning(e);
   }
 }

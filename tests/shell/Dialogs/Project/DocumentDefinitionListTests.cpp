@@ -324,11 +324,37 @@ TEST(DocumentDefinitionList, ImportsFromADefinitionFileAndAnotherProjectAndRefus
   EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt"}));
   EXPECT_TRUE(definitions->GetAt(1)->GetTemplateNodes()->GetAt(0)->GetChildNodes()->FindByName("Total"));
   EXPECT_EQ(DefListRows(dialog.GetList(), CTemplateListCtrl::COL_NAME), (QStringList{"Invoice", "Receipt"}));
-  // Another project's file: every definition of it; one of the same name takes the place of ours.
+  // Another project's file holds a definition of a name the project has: the user is asked before anything is
+  // taken. Cancel takes nothing.
+  const int64_t receipt = definitions->GetAt(1)->GetId();
+  const int receiptVersion = definitions->GetAt(1)->GetVersion();
   chooser.answers.file = otherProject;
+  boxes.PushAnswer(Qel::IDCANCEL);
   dialog.RunCommand(CTemplateListDlg::ID_IMPORT);
-  EXPECT_TRUE(boxes.Records().empty());
-  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt", "Order"}));
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text.Q(), Qel::CMessage("MSG_SH_IMPORT_DEFINITION_NAMES_TAKEN",
+                                                       QFileInfo(otherProject).fileName(), QString("\"Receipt\""))
+                                             .Q());
+  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt"}));
+  EXPECT_EQ(definitions->GetAt(1)->GetVersion(), receiptVersion) << "nothing replaced";
+  // No keeps both: the file's definition of the name comes in under a name of its own; ours stays as it was.
+  boxes.Clear();
+  boxes.PushAnswer(Qel::IDNO);
+  dialog.RunCommand(CTemplateListDlg::ID_IMPORT);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt", "Receipt (2)", "Order"}));
+  EXPECT_EQ(definitions->GetAt(1)->GetId(), receipt);
+  EXPECT_EQ(definitions->GetAt(1)->GetVersion(), receiptVersion);
+  EXPECT_EQ(dialog.GetList()->GetSelectedTemplates().GetSize(), 2u) << "the imported definitions are selected";
+  // Yes replaces ours of each name the file has (the definition keeps its place, so its documents stay bound).
+  boxes.Clear();
+  boxes.PushAnswer(Qel::IDYES);
+  dialog.RunCommand(CTemplateListDlg::ID_IMPORT);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_TRUE(boxes.Records()[0].text.Q().contains("\"Order\"")) << boxes.Records()[0].text.Q().toStdString();
+  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt", "Receipt (2)", "Order"}));
+  EXPECT_EQ(definitions->GetAt(1)->GetId(), receipt);
+  EXPECT_GT(definitions->GetAt(1)->GetVersion(), receiptVersion) << "replaced";
   const Qel::CArray<Qel::CPtr<IDocumentTemplate>> selected = dialog.GetList()->GetSelectedTemplates();
   ASSERT_EQ(selected.GetSize(), 2u) << "the imported definitions are selected";
   project->CloseProject();
