@@ -437,10 +437,10 @@ TEST(DocumentDefinitionList, CopyAndMoveFromTheirButtonsAreStoredInTheProject) {
     QTest::mouseClick(button, Qt::LeftButton);
   };
 
-  // Copy: a definition of its own with the same name and all the source holds, selected.
+  // Copy: a definition of its own with a name of its own and all the source holds, selected.
   ClickDefListRow(list, 0);
   click(CTemplateListDlg::ID_COPY);
-  ASSERT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Claim", "Receipt", "Invoice"}));
+  ASSERT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Claim", "Receipt", "Copy of Invoice"}));
   const Qel::CPtr<IDocumentTemplate> copy = definitions->GetAt(3);
   EXPECT_NE(copy->GetId(), invoice->GetId());
   EXPECT_NE(copy->GetIdentity(), invoice->GetIdentity());
@@ -453,6 +453,17 @@ TEST(DocumentDefinitionList, CopyAndMoveFromTheirButtonsAreStoredInTheProject) {
   EXPECT_NE(copiedSection->GetId(), invoice->GetTemplateNodes()->FindByName("Front")->GetId());
   copiedSection->GetChildNodes()->CreateNode(TNT_Number, "Tax");
   EXPECT_EQ(DefListContent(invoice.Get()), content);
+  // Copied again, each copy gets a name no definition has (whatever its case), and a copy's copy names the copy.
+  copy->SetName("COPY OF INVOICE");
+  ClickDefListRow(list, 0);
+  click(CTemplateListDlg::ID_COPY);
+  click(CTemplateListDlg::ID_COPY);
+  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Claim", "Receipt", "COPY OF INVOICE",
+                                                    "Copy of Invoice (2)", "Copy of Copy of Invoice (2)"}));
+  definitions->DeleteTemplates({definitions->GetAt(5), definitions->GetAt(4)});
+  copy->SetName("Copy of Invoice");
+  ASSERT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Claim", "Receipt", "Copy of Invoice"}));
+  ClickDefListRow(list, 3);
 
   // Move up twice; then down with two rows.
   click(CTemplateListDlg::ID_MOVE_UP);
@@ -495,7 +506,7 @@ TEST(DocumentDefinitionList, CopyAndMoveFromTheirButtonsAreStoredInTheProject) {
   project->CloseProject();
   project->OpenProject(Qel::CUnicodeString(path));
   IDocumentTemplatesDB* reopened = project->GetDocumentDefinitions().Get();
-  EXPECT_EQ(DefListNames(reopened), (QStringList{"Receipt", "Invoice", "Invoice", "Claim"}));
+  EXPECT_EQ(DefListNames(reopened), (QStringList{"Receipt", "Invoice", "Copy of Invoice", "Claim"}));
   EXPECT_EQ(DefListContent(reopened->GetAt(1).Get()), content);
   QStringList copied = content;
   copied[0].replace("[Total]", "[Total,Tax]");
