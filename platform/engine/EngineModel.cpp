@@ -1,5 +1,6 @@
 #include "EngineModel.h"
 
+#include "DefinitionStore.h"
 #include "DocumentTree.h"
 #include "EngineAddImages.h"
 
@@ -947,6 +948,16 @@ void CWorkspace::CloseProject() {
       m_context->Store().DeleteOrphanImages();
     } catch (const Qel::CException&) {
       // What stays is removed at the next close; closing does not fail for it.
+    }
+    // So were the definitions' page images a change replaced (a rotation undone, an image replaced): with the
+    // project let go no undo step of this opening can name them any more. A project file only: on a server the
+    // other stations' steps still may.
+    if (dynamic_cast<CSqliteProjectStore*>(&m_context->Store())) {
+      try {
+        m_context->Store().Definitions().CollectUnusedImages();
+      } catch (const Qel::CException&) {
+        // Collected when the project is next opened.
+      }
     }
   }
   if (m_context) m_context->Close();
