@@ -1016,19 +1016,24 @@ TEST(DocumentTemplateFrameApp, EditingADefinitionWhoseDocumentsAreOpenLeavesEver
       // Every document opened in the pane beside the grid: its form is made of the definition's sections.
       const auto openEach = [&] {
         for (int row = 0; row < batch->GetDocumentCount(); ++row) {
-          const Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(row);
-          select({row});
-          explorer->OpenDocument(document.Get(), nullptr);
-          QCoreApplication::processEvents();
-          CFormView* form = explorer->GetDocumentFormView();
-          ASSERT_NE(form, nullptr) << row;
-          EXPECT_EQ(form->GetDocument(), document.Get());
-          ASSERT_TRUE(document->GetTemplate()) << row;
-          const Qel::CPtr<IDocumentNodes> sections = document->GetRootNode()->GetChildren();
-          for (int i = 0; i < sections->GetCount(); ++i) {
-            const Qel::CPtr<ITemplateNode> node = sections->GetAt(i)->GetTemplateNode();
-            EXPECT_FALSE(node->IsDeleted());
-            EXPECT_EQ(node->GetDocumentTemplate().Get(), document->GetTemplate().Get());
+          // An error thrown here fails the case instead of leaving the program running with the test unfinished.
+          try {
+            const Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(row);
+            select({row});
+            explorer->OpenDocument(document.Get(), nullptr);
+            QCoreApplication::processEvents();
+            CFormView* form = explorer->GetDocumentFormView();
+            ASSERT_NE(form, nullptr) << row;
+            EXPECT_EQ(form->GetDocument(), document.Get());
+            ASSERT_TRUE(document->GetTemplate()) << row;
+            const Qel::CPtr<IDocumentNodes> sections = document->GetRootNode()->GetChildren();
+            for (int i = 0; i < sections->GetCount(); ++i) {
+              const Qel::CPtr<ITemplateNode> node = sections->GetAt(i)->GetTemplateNode();
+              EXPECT_FALSE(node->IsDeleted());
+              EXPECT_EQ(node->GetDocumentTemplate().Get(), document->GetTemplate().Get());
+            }
+          } catch (const Qel::CException& e) {
+            ADD_FAILURE() << "document " << row << ": " << e.GetMessageText().Q().toStdString();
           }
         }
       };
