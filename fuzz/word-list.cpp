@@ -1,5 +1,6 @@
-// Word lists: a user dictionary's import and a data type's file of allowed values, read by their one reader, and the
-// allowed-values source description (XML) that names such a file.
+// Word lists: a user dictionary's import and a data type's file of allowed values, read by their one reader, the
+// program's own Unicode text files read by it too, and the allowed-values source description (XML) that names such a
+// file.
 
 #include "AllowedValuesSource.h"
 #include "FuzzSupport.h"
@@ -11,6 +12,7 @@ QV_FUZZ_TARGET(word_list) {
   bool ok = false;
   (void)FormsController::DecodeWordFileText(bytes, 1252, &ok);
   (void)FormsController::DecodeWordFileText(bytes, 1251, &ok);
+  (void)FormsController::DecodeUnicodeTextLines(bytes);
   const QString path = QvFuzz::WriteFile(QStringLiteral("words.txt"), bytes);
   (void)FormsController::ReadAllowedValuesSource(
       QStringLiteral("<StorageSettings><StorageType>1</StorageType><FileStorage><File>%1</File></FileStorage>"

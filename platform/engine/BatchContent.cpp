@@ -693,6 +693,14 @@ Qel::CPtr<IDocumentNode> CDocument::RootNodeFor(IDocumentTemplate* definition) {
   CheckAlive();
   const int64_t definitionId = definition ? definition->GetId() : 0;
   auto* tree = dynamic_cast<IDocumentTreeHolder*>(m_tree.Get());
+  const uint64_t generation = definition ? DefinitionGeneration(definition) : 0;
+  // The same definition read afresh as another object (its nodes are all gone) or changed since the tree was made (a
+  // field added, a section imported or its import undone): the tree is made anew from the definition as it stands,
+  // as for another definition. A tree whose definition nodes went would give forms and values of nodes that are no
+  // more. The object is only compared; should a new one take the old one's place in memory, the old sections tell.
+  if (tree && m_treeDefinition == definitionId && definition &&
+      (m_treeDefinitionObject != definition || m_treeGeneration != generation || tree->HoldsDeletedSections()))
+    m_treeDefinition = -1;
   if (tree && m_treeDefinition != definitionId) {
     // Another definition makes another tree: nodes of the old one answer dead.
     tree->Detach();
@@ -702,6 +710,9 @@ Qel::CPtr<IDocumentNode> CDocument::RootNodeFor(IDocumentTemplate* definition) {
     const Qel::CPtr<IDocumentTreeHolder> loaded = LoadDocumentTree(this, definition);
     m_tree = Qel::CPtr<Qel::IObject>(loaded.Get());
     m_treeDefinition = definitionId;
+    m_treeDefinitionObject = definition;
+    // Read after the tree is made: making it may read the definition for the first time.
+    m_treeGeneration = definition ? DefinitionGeneration(definition) : 0;
     tree = loaded.Get();
   }
   return tree->GetRoot();

@@ -1051,17 +1051,27 @@ public:
     return row.pendingVersion > row.publishedVersion;
   }
   Qel::CArray<Qel::CUnicodeString> ImportFromFile(int kind, const Qel::CUnicodeString& path, int flags) {
-    if (flags != 0 || kind < DFK_FormDefinition || kind > DFK_DefinitionFile) Qel::GenerateInternalError();
-    // A definition file is a project file of this program, and so is a whole project's file: both are read alike.
-    // The other kinds are other products' formats.
-    if (kind != DFK_DefinitionFile && kind != DFK_EarlierProject)
-      throw Qel::CError("ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED");
-    if (!m_context->m_workspace) Qel::GenerateInternalError();
-    const CInstalledUpdates updates = m_context->m_workspace->ImportDefinitionFile(path.Q());
+    if ((flags & ~DIF_KeepBoth) != 0) Qel::GenerateInternalError();
+    CheckDefinitionFileKind(kind);
+    const CInstalledUpdates updates =
+        m_context->m_workspace->ImportDefinitionFile(path.Q(), (flags & DIF_KeepBoth) != 0);
     Qel::CArray<Qel::CUnicodeString> names;
     for (const QString& name : updates.replacedNames) names.Add(Qel::CUnicodeString(name));
     for (const QString& name : updates.addedNames) names.Add(Qel::CUnicodeString(name));
     return names;
+  }
+  // The names of the definitions of the file that a definition of this list has too.
+  Qel::CArray<Qel::CUnicodeString> TakenNamesOfFile(int kind, const Qel::CUnicodeString& path) const {
+    CheckDefinitionFileKind(kind);
+    Qel::CArray<Qel::CUnicodeString> taken;
+    for (const QString& name : m_context->m_workspace->DefinitionNamesOfFile(path.Q())) {
+      const bool here = std::any_of(m_definitions.begin(), m_definitions.end(),
+                                    [&](const Qel::CPtr<CDefinition>& d) { return d->GetName().Q() == name; });
+      const bool listed =
+          std::any_of(taken.begin(), taken.end(), [&](const Qel::CUnicodeString& t) { return t.Q() == name; });
+      if (here && !listed) taken.Add(Qel::CUnicodeString(name));
+    }
+    return taken;
   }
   void ExportToFile(IDocumentTemplate* definition, const Qel::CUnicodeString& path) {
     if (!m_context->m_workspace) Qel::GenerateInternalError();
@@ -1167,6 +1177,14 @@ public:
   }
 
 private:
+  // A definition file is a project file of this program, and so is a whole project's file: both are read alike.
+  // The other kinds are other products' formats.
+  void CheckDefinitionFileKind(int kind) const {
+    if (kind < DFK_FormDefinition || kind > DFK_DefinitionFile) Qel::GenerateInternalError();
+    if (kind != DFK_DefinitionFile && kind != DFK_EarlierProject)
+      throw Qel::CError("ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED");
+    if (!m_context->m_workspace) Qel::GenerateInternalError();
+  }
   const CDefinitionRow& GetRow(int index) const {
     if (index < 0 || index >= GetCount()) Qel::GenerateInternalError();
     return m_definitions[size_t(index)]->DefinitionRow();

@@ -7,6 +7,7 @@
 // collections whose members changed, and its reversal is put on the definition's undo stack.
 
 #include "DefinitionModel.h"
+#include "DocumentTree.h"
 
 namespace FormsController {
 
@@ -1227,6 +1228,11 @@ bool RefreshPublishedDefinitions(IProject* workspace) {
   return own->RefreshPublished();
 }
 
+uint64_t DefinitionGeneration(IDocumentTemplate* definition) {
+  auto* own = dynamic_cast<CDefinition*>(definition);
+  return own ? own->Generation() : 0;
+}
+
 void ReloadInstalledDefinitions(IDocumentTemplatesDB* definitions, const CInstalledUpdates& updates) {
   auto* own = dynamic_cast<CDefinitionsDB*>(definitions);
   if (!own) Qel::GenerateInternalError();
@@ -1238,6 +1244,13 @@ Qel::CArray<Qel::CUnicodeString> ImportDefinitionsFromFile(IDocumentTemplatesDB&
   auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
   if (!own) Qel::GenerateInternalError();
   return own->ImportFromFile(kind, path, flags);
+}
+
+Qel::CArray<Qel::CUnicodeString> TakenDefinitionNamesOfFile(IDocumentTemplatesDB& definitions, int kind,
+                                                            const Qel::CUnicodeString& path) {
+  auto* own = dynamic_cast<CDefinitionsDB*>(&definitions);
+  if (!own) Qel::GenerateInternalError();
+  return own->TakenNamesOfFile(kind, path);
 }
 
 Qel::CPtr<IDocumentTemplate> CopyDefinition(IDocumentTemplatesDB& definitions, const Qel::CUnicodeString& name,

@@ -737,6 +737,12 @@ public:
     if (m_root) m_root->Detach();
     m_document = nullptr;
   }
+  bool HoldsDeletedSections() const override {
+    if (!m_root || !m_root->m_children) return false;
+    for (const Qel::CPtr<CTreeNode>& top : m_root->m_children->m_nodes)
+      if (top->m_template && top->m_template->IsDeleted()) return true;
+    return false;
+  }
 
   void Load(IDocumentTemplate* definition) {
     m_threshold = Threshold(Context());

@@ -19,7 +19,13 @@ public:
   virtual void ValuesStored() = 0;
   // The document is gone or has another definition: every node answers dead.
   virtual void Detach() = 0;
+  // Whether a section (or a field at the top) of the definition the tree was made by is gone: the definition was
+  // read afresh as another object, or the node removed.
+  virtual bool HoldsDeletedSections() const = 0;
 };
+// How often the definition was changed in this process since it was read, for telling whether something made from
+// it is still as it stands; 0 for another implementation's.
+uint64_t DefinitionGeneration(IDocumentTemplate* definition);
 // Made from the definition the document has now (read by the caller).
 Qel::CPtr<IDocumentTreeHolder> LoadDocumentTree(CDocument* document, IDocumentTemplate* definition);
 

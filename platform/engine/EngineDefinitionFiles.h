@@ -14,15 +14,23 @@ namespace FormsController {
 // 2 batch files, 3 definition files of this program. Only kind 3 is read.
 enum TDefinitionFileKind { DFK_FormDefinition = 0, DFK_EarlierProject = 1, DFK_BatchFile = 2, DFK_DefinitionFile = 3 };
 
+// How an import treats a definition whose name the project has: by default the file's replaces it.
+enum TDefinitionImportFlag { DIF_KeepBoth = 1 };
+
 // Takes the document definitions of a file into the project's definitions (IDocumentTemplatesDB::ImportFromFile).
 // Each replaces this project's definition of the same name (the n-th of a name the n-th here; documents stay bound
-// to it) or is added, in one transaction; a definition held by someone else refuses the whole import. Another kind
-// is refused (ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED), as is a file that is no regular file, no project file of
-// this version, a damaged one, or one without a definition (ERR_EN_DEFINITION_FILE_EMPTY). A definition file and a
-// project file of this program (DFK_EarlierProject) are read alike. flags: 0. Answers the
-// names taken: those that replaced a definition first, then those added.
+// to it) or is added, in one transaction; a definition held by someone else refuses the whole import. With
+// DIF_KeepBoth nothing is replaced: a definition whose name the project has is added as "<name> (2)" (or the first
+// number free). Another kind is refused (ERR_EN_DEFINITION_FILE_KIND_NOT_SUPPORTED), as is a file that is no regular
+// file, no project file of this version, a damaged one, or one without a definition (ERR_EN_DEFINITION_FILE_EMPTY).
+// A definition file and a project file of this program (DFK_EarlierProject) are read alike. flags: 0 or
+// DIF_KeepBoth. Answers the names taken: those that replaced a definition first, then those added.
 Qel::CArray<Qel::CUnicodeString> ImportDefinitionsFromFile(IDocumentTemplatesDB& definitions, int kind,
                                                            const Qel::CUnicodeString& path, int flags);
+// The names of the file's definitions that the project's definitions have too (an import would replace those), in
+// the file's order, each once; the file gets the checks of an import, and the same refusals.
+Qel::CArray<Qel::CUnicodeString> TakenDefinitionNamesOfFile(IDocumentTemplatesDB& definitions, int kind,
+                                                            const Qel::CUnicodeString& path);
 // Writes the definition as stored to a new definition file; an existing file there is refused (ERR_EN_FILE_EXISTS).
 // A file that cannot be written whole leaves nothing behind.
 void ExportDefinitionToFile(IDocumentTemplatesDB& definitions, IDocumentTemplate* definition,

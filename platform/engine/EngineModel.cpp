@@ -1,5 +1,6 @@
 #include "EngineModel.h"
 
+#include "DefinitionStore.h"
 #include "DocumentTree.h"
 #include "EngineAddImages.h"
 
@@ -836,27 +837,52 @@ void CWorkspace::InstallUpdates(const Qel::CUnicodeString& path, IProcessCallbac
   progress(100);
 }
 
-CInstalledUpdates CWorkspace::ImportDefinitionFile(const QString& path) {
+namespace {
+
+// The user chose a definition file: a refusal names what they chose, not the project file it is made as.
+[[noreturn]] void RaiseDefinitionFileError(const Qel::CError& error, const QString& path) {
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  if (error.Key() == Qel::CUnicodeString("ERR_EN_NOT_A_PROJECT_FILE"))
+    throw Qel::CError("ERR_EN_NOT_A_DEFINITION_FILE", {absolute});
+  if (error.Key() == Qel::CUnicodeString("ERR_EN_PROJECT_FILE_DAMAGED"))
+    throw Qel::CError("ERR_EN_DEFINITION_FILE_DAMAGED", {absolute});
+  if (error.Key() == Qel::CUnicodeString("ERR_EN_PROJECT_FILE_NOT_FOUND"))
+    throw Qel::CError("ERR_EN_DEFINITION_FILE_NOT_FOUND", {absolute});
+  throw error;
+}
+
+}  // namespace
+
+CInstalledUpdates CWorkspace::ImportDefinitionFile(const QString& path, bool keepBoth) {
   // A definition file is a project file: its kind, head and size are checked as another project's are.
   CUpdateSelection selection;
   selection.batchTypes = false;
+  selection.keepBoth = keepBoth;
   CInstalledUpdates updates;
   try {
     updates = TakeFromProjectFile(path, selection, {});
   } catch (const Qel::CError& error) {
-    // The user chose a definition file: the refusal names what they chose, not the project file it is made as.
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (error.Key() == Qel::CUnicodeString("ERR_EN_NOT_A_PROJECT_FILE"))
-      throw Qel::CError("ERR_EN_NOT_A_DEFINITION_FILE", {absolute});
-    if (error.Key() == Qel::CUnicodeString("ERR_EN_PROJECT_FILE_DAMAGED"))
-      throw Qel::CError("ERR_EN_DEFINITION_FILE_DAMAGED", {absolute});
-    if (error.Key() == Qel::CUnicodeString("ERR_EN_PROJECT_FILE_NOT_FOUND"))
-      throw Qel::CError("ERR_EN_DEFINITION_FILE_NOT_FOUND", {absolute});
-    throw;
+    RaiseDefinitionFileError(error, path);
   }
   if (updates.addedNames.empty() && updates.replacedNames.empty())
     throw Qel::CError("ERR_EN_DEFINITION_FILE_EMPTY", {QFileInfo(path).absoluteFilePath()});
   return updates;
+}
+
+QStringList CWorkspace::DefinitionNamesOfFile(const QString& path) {
+  CheckOpen();
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  const QFileInfo info(absolute);
+  try {
+    if (!info.exists()) throw Qel::CError("ERR_EN_PROJECT_FILE_NOT_FOUND", {absolute});
+    if (!info.isFile()) throw Qel::CError("ERR_EN_UPDATE_SOURCE_NOT_A_FILE", {absolute});
+    if (info.canonicalFilePath() == QFileInfo(m_context->m_path).canonicalFilePath())
+      throw Qel::CError("ERR_EN_UPDATE_SOURCE_IS_OPEN_PROJECT", {absolute});
+    const std::unique_ptr<CSqliteProjectStore> source = CSqliteProjectStore::OpenForReading(absolute);
+    return ReadDefinitionNames(*source);
+  } catch (const Qel::CError& error) {
+    RaiseDefinitionFileError(error, path);
+  }
 }
 
 void CWorkspace::ExportDefinitionFile(int64_t definitionId, const QString& path) {
@@ -927,6 +953,16 @@ void CWorkspace::CloseProject() {
       m_context->Store().DeleteOrphanImages();
     } catch (const Qel::CException&) {
       // What stays is removed at the next close; closing does not fail for it.
+    }
+    // So were the definitions' page images a change replaced (a rotation undone, an image replaced): with the
+    // project let go no undo step of this opening can name them any more. A project file only: on a server the
+    // other stations' steps still may.
+    if (dynamic_cast<CSqliteProjectStore*>(&m_context->Store())) {
+      try {
+        m_context->Store().Definitions().CollectUnusedImages();
+      } catch (const Qel::CException&) {
+        // Collected when the project is next opened.
+      }
     }
   }
   if (m_context) m_context->Close();

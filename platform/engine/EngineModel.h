@@ -343,9 +343,12 @@ private:
   CBatch* m_batch;
   CDocumentRow m_row;
   Qel::CPtr<CDocumentPages> m_pages;
-  // The document's tree (DocumentTree.h), made when first asked for, and the definition it was made by.
+  // The document's tree (DocumentTree.h), made when first asked for, and the definition it was made by: its id, the
+  // object (compared, never followed: the tree does not keep it) and how far it was changed then.
   Qel::CPtr<Qel::IObject> m_tree;
   int64_t m_treeDefinition = 0;
+  const void* m_treeDefinitionObject = nullptr;
+  uint64_t m_treeGeneration = 0;
   Qel::CPtr<Qel::IObject> m_ruleErrors;
 };
 
@@ -578,7 +581,9 @@ public:
   void AddTask(IProjectTask* task);
   void RemoveTask(IProjectTask* task);
   // The definition files of this project's definitions (EngineDefinitionFiles.h).
-  CInstalledUpdates ImportDefinitionFile(const QString& path);
+  CInstalledUpdates ImportDefinitionFile(const QString& path, bool keepBoth);
+  // The names of the definitions a definition file holds, after the checks an import makes.
+  QStringList DefinitionNamesOfFile(const QString& path);
   void ExportDefinitionFile(int64_t definitionId, const QString& path);
 
 private:

@@ -3,6 +3,7 @@
 
 #include "QelContainers.h"
 #include "QelObject.h"
+#include "QelString.h"
 
 namespace FormsController {
 
@@ -17,6 +18,8 @@ public:
   virtual bool Merge(IUndoEvent* next, bool flag, Qel::CPtr<IUndoEvent>& result) = 0;
   // True for an event that only shows something again (a selection) and changes nothing the project keeps.
   virtual bool OnlyShows() const { return false; }
+  // What the step that holds the event does, as Edit ▸ Undo and Redo name it; empty: the event names nothing.
+  virtual Qel::CUnicodeString GetName() const { return {}; }
 };
 
 class IUndoStack : public virtual Qel::IObject {
@@ -30,6 +33,10 @@ public:
   virtual void AddEvent(IUndoEvent* event) = 0;
   virtual bool CanUndo() const = 0;
   virtual bool CanRedo() const = 0;
+  // The name of the step Undo or Redo would take (the first of its events that has one); empty when there is none
+  // or its events name nothing.
+  virtual Qel::CUnicodeString GetUndoName() const = 0;
+  virtual Qel::CUnicodeString GetRedoName() const = 0;
   virtual void Undo() = 0;
   virtual void Redo() = 0;
   virtual void Clear() = 0;

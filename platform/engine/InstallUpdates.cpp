@@ -498,12 +498,16 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
     // n-th of that name here.
     std::map<QString, std::vector<std::pair<qlonglong, int>>> own;  // name → (key, edited version)
     QSet<QString> identities;
+    // Every name the target's definitions have (and those this update adds), in lower case: a definition kept beside
+    // one of its name gets one that neither has.
+    QSet<QString> taken;
     QSqlQuery q = target.Exec(
         "SELECT n.id, n.name, n.identity, d.version FROM qv_named n JOIN qv_definitions d ON d.id = n.id "
         "WHERE n.list = 0 ORDER BY n.position, n.id");
     while (q.next()) {
       own[q.value(1).toString()].push_back({q.value(0).toLongLong(), q.value(3).toInt()});
       identities.insert(q.value(2).toString());
+      taken.insert(q.value(1).toString().toLower());
     }
     q.finish();
     const int steps = int(definitions.size()) + 1;
@@ -512,7 +516,7 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
     for (const CSourceDefinition& definition : definitions) {
       CRow row = definition.row;
       std::vector<std::pair<qlonglong, int>>& sameName = own[definition.name];
-      if (!sameName.empty()) {
+      if (!sameName.empty() && !selection.keepBoth) {
         const auto [key, version] = sameName.front();
         sameName.erase(sameName.begin());
         installer.RemoveContent(key);
@@ -544,9 +548,13 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
         QSqlQuery p = target.Exec("SELECT COALESCE(MAX(position), 0) + 1 FROM qv_named WHERE list = 0");
         const qlonglong position = p.next() ? p.value(0).toLongLong() : 1;
         p.finish();
-        const qlonglong key =
-            target.InsertReturningKey("INSERT INTO qv_named (list, name, identity, position) VALUES (0, ?, ?, ?)",
-                                      {definition.name, identity, position});
+        QString name = definition.name;
+        if (selection.keepBoth)
+          for (int n = 2; taken.contains(name.toLower()); ++n)
+            name = QStringLiteral("%1 (%2)").arg(definition.name).arg(n);
+        taken.insert(name.toLower());
+        const qlonglong key = target.InsertReturningKey(
+            "INSERT INTO qv_named (list, name, identity, position) VALUES (0, ?, ?, ?)", {name, identity, position});
         row["id"] = key;
         QStringList columns, marks;
         QVariantList values;
@@ -560,7 +568,7 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
             values);
         installer.CopyContent(definition.id, key);
         result.addedDefinitions.push_back(key);
-        result.addedNames.push_back(definition.name);
+        result.addedNames.push_back(name);
       }
       if (progress) progress(++done * 99 / steps);
     }

@@ -773,10 +773,12 @@ QStringList ReadDefinitionNames(CSqlProjectStore& source);
 struct CUpdateSelection {
   std::optional<int64_t> onlyDefinition;
   bool batchTypes = true;
+  // No definition is replaced: one whose name the target has is added under a name of its own, "<name> (2)" and on.
+  bool keepBoth = false;
 };
-// Replaces the target's definitions by the source's of the same name, adds the others and the batch types the
-// target lacks, in one transaction of the target; the source is read as one snapshot. progress gets the share done
-// (0-99) before the commit.
+// Replaces the target's definitions by the source's of the same name (unless the selection keeps both), adds the
+// others and the batch types the target lacks, in one transaction of the target; the source is read as one snapshot.
+// progress gets the share done (0-99) before the commit.
 CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectStore& target,
                                         const std::function<void(int)>& progress,
                                         const CUpdateSelection& selection = {});

@@ -89,6 +89,12 @@ void CUndoStack::Clear() {
   m_savedSerial = modified ? -1 : 0;
 }
 
+Qel::CUnicodeString CUndoStack::NameOf(const CStep& step) {
+  for (const Qel::CPtr<IUndoEvent>& event : step.events)
+    if (const Qel::CUnicodeString name = event->GetName(); !name.IsEmpty()) return name;
+  return {};
+}
+
 bool CUndoStack::IsModified() const { return CurrentSerial() != m_savedSerial; }
 
 void CUndoStack::MarkSaved() { m_savedSerial = CurrentSerial(); }

@@ -20,6 +20,8 @@ public:
   void AddEvent(IUndoEvent* event) override;
   bool CanUndo() const override { return !m_undo.empty() && m_groupDepth == 0 && m_executing == 0; }
   bool CanRedo() const override { return !m_redo.empty() && m_groupDepth == 0 && m_executing == 0; }
+  Qel::CUnicodeString GetUndoName() const override { return CanUndo() ? NameOf(m_undo.back()) : Qel::CUnicodeString(); }
+  Qel::CUnicodeString GetRedoName() const override { return CanRedo() ? NameOf(m_redo.back()) : Qel::CUnicodeString(); }
   void Undo() override;
   void Redo() override;
   void Clear() override;
@@ -33,6 +35,7 @@ private:
     long serial = 0;
   };
   void Execute(std::vector<CStep>& from, std::vector<CStep>& to);
+  static Qel::CUnicodeString NameOf(const CStep& step);
   long CurrentSerial() const { return m_undo.empty() ? 0 : m_undo.back().serial; }
 
   std::vector<CStep> m_undo;

@@ -321,6 +321,77 @@ QRect VerificationRegionOn(const CTextData& data, int page) {
 
 QRect VerificationClipped(const QRect& rect, const QImage& image) { return rect.intersected(image.rect()); }
 
+// The verified state a verification stored, taken back as one step of the batch's undo: the documents wait for
+// verification again, with the values the verification left. The corrections it wrote lie below this step on the
+// same stack, so no undo reaches a value the verification decided on without first taking the verification back,
+// and no document stays verified with a value nobody verified. Executing it records the way back (the documents
+// verified again, as they stood).
+class CVerificationUndoEvent : public IUndoEvent {
+public:
+  CVerificationUndoEvent(Qel::CPtr<CProjectContext> context, int64_t batchId,
+                         std::vector<std::pair<Qel::CPtr<CDocument>, CVerifiedDocument>> states)
+      : m_context(std::move(context)), m_batchId(batchId), m_states(std::move(states)) {}
+
+  void Execute() override {
+    if (!m_context->IsOpen()) return;
+    std::vector<std::pair<Qel::CPtr<CDocument>, CVerifiedDocument>> current;
+    std::vector<CVerifiedDocument> rows;
+    for (const auto& [held, state] : m_states) {
+      // A deletion undone meanwhile brought the document back as another object of the same id.
+      const Qel::CPtr<CDocument> document = Resolve(held);
+      if (!document) continue;
+      // Another station's document is not written over; the step cannot be taken then.
+      if (document->IsLocked() && !document->IsLockedByCaller())
+        throw Qel::CError("ERR_EN_OBJECT_LOCKED", {document->GetName()});
+      current.emplace_back(
+          document,
+          CVerifiedDocument{document->GetId(), {}, document->IsVerified(), document->GetCharsForVerificationCount()});
+      rows.push_back(state);
+    }
+    if (rows.empty()) return;
+    m_context->Store().StoreVerification(rows);
+    for (const auto& changed : current)
+      if (CBatch* batch = changed.first->Batch()) batch->Documents()->NotifyChanged(changed.first.Get());
+    RecordUndo(*m_context, m_batchId,
+               Qel::CPtr<IUndoEvent>(new CVerificationUndoEvent(m_context, m_batchId, std::move(current))).Get());
+  }
+  bool Merge(IUndoEvent*, bool, Qel::CPtr<IUndoEvent>&) override { return false; }
+  Qel::CUnicodeString GetName() const override { return Qel::GetMessageText("MSG_EN_UNDO_VERIFICATION"); }
+
+private:
+  Qel::CPtr<CDocument> Resolve(const Qel::CPtr<CDocument>& held) const {
+    if (!held->IsDeleted() && held->Batch()) return held;
+    CWorkspace* workspace = m_context->m_workspace;
+    CBatch* batch = workspace ? workspace->FindBatch(m_batchId) : nullptr;
+    CDocument* found = batch && !batch->IsDeleted() ? batch->Documents()->FindById(held->GetId()) : nullptr;
+    return found && !found->IsDeleted() ? Qel::CPtr<CDocument>(found) : nullptr;
+  }
+
+  Qel::CPtr<CProjectContext> m_context;
+  int64_t m_batchId;
+  std::vector<std::pair<Qel::CPtr<CDocument>, CVerifiedDocument>> m_states;
+};
+
+// Records how to take back what a save of verification results did to the documents' verified state: before holds
+// each stored document's state before the save, rows what was stored.
+void RecordVerificationUndo(const std::vector<std::pair<Qel::CPtr<CDocument>, CVerifiedDocument>>& before,
+                            const std::vector<CVerifiedDocument>& rows) {
+  std::vector<std::pair<Qel::CPtr<CDocument>, CVerifiedDocument>> changed;
+  for (size_t i = 0; i < before.size() && i < rows.size(); ++i)
+    if (before[i].second.verified != rows[i].verified) changed.push_back(before[i]);
+  if (changed.empty()) return;
+  CDocument* first = changed.front().first.Get();
+  RecordUndo(*first->Context(), BatchIdOf(first),
+             Qel::CPtr<IUndoEvent>(new CVerificationUndoEvent(Qel::CPtr<CProjectContext>(first->Context()),
+                                                              BatchIdOf(first), std::move(changed)))
+                 .Get());
+}
+
+// The stored verified state of the documents, before a save changes it.
+CVerifiedDocument StoredVerifiedState(CDocument* document) {
+  return {document->GetId(), {}, document->IsVerified(), document->GetCharsForVerificationCount()};
+}
+
 // What the status line says of an object, and its document.
 class CVerificationObjectBase {
 protected:
@@ -652,6 +723,7 @@ public:
   void Save() override {
     std::vector<CVerifiedDocument> rows;
     std::vector<std::pair<CVerificationDocument*, std::vector<std::pair<CVerificationValue*, CFieldValueRow>>>> written;
+    std::vector<std::pair<Qel::CPtr<CDocument>, CVerifiedDocument>> before;
     try {
       for (CVerificationDocument& work : m_documents) {
         std::vector<std::pair<CVerificationValue*, CFieldValueRow>> changed;
@@ -671,11 +743,14 @@ public:
         written.emplace_back(&work, std::move(changed));
       }
       if (rows.empty()) return;
+      for (const auto& entry : written)
+        before.emplace_back(entry.first->document, StoredVerifiedState(entry.first->document.Get()));
       m_documents.front().document->Context()->Store().StoreVerification(rows);
     } catch (const Qel::CError& e) {
       // Nothing above was marked stored: every decision stays for the next save.
       Fail(e);
     }
+    RecordVerificationUndo(before, rows);
     // Stored: from here on only what changes again is written.
     m_failureTold = false;
     for (size_t i = 0; i < written.size(); ++i) {
@@ -890,6 +965,7 @@ private:
   void StoreNothingLeft(const Qel::CUnicodeString& batchName, const std::vector<CVerificationDocument>& work) {
     std::vector<CVerifiedDocument> rows;
     std::vector<CDocument*> stored;
+    std::vector<std::pair<Qel::CPtr<CDocument>, CVerifiedDocument>> before;
     try {
       for (const CVerificationDocument& item : work) {
         CDocument* document = item.document.Get();
@@ -898,11 +974,14 @@ private:
         stored.push_back(document);
       }
       if (rows.empty()) return;
+      for (CDocument* document : stored)
+        before.emplace_back(Qel::CPtr<CDocument>(document), StoredVerifiedState(document));
       stored.front()->Context()->Store().StoreVerification(rows);
     } catch (const Qel::CError& e) {
       m_log->problems.push_back(Qel::CMessage("MSG_EN_VERIFY_SAVE_FAILED", batchName, e.GetMessageText()));
       return;
     }
+    RecordVerificationUndo(before, rows);
     for (CDocument* document : stored)
       if (CBatch* batch = document->Batch()) batch->Documents()->NotifyChanged(document);
   }

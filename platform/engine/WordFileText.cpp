@@ -5,6 +5,8 @@
 
 #include <QStringDecoder>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unicode/ucnv.h>
@@ -85,14 +87,15 @@ QString DecodeWordFileText(const QByteArray& bytes, unsigned codePage, bool* ok)
   return text;
 }
 
-CWordFileText ReadWordFileText(const QString& path, qint64 maxSize, unsigned codePage) {
-  CWordFileText read;
+CWordFileBytes ReadWordFileBytes(const QString& path, qint64 maxSize) {
+  CWordFileBytes read;
   const COpenedRegularFile opened = OpenRegularFileForReading(path);
   if (opened.fd < 0) {
     read.problem = opened.notRegular ? TWordFileProblem::NotRegular : TWordFileProblem::CannotOpen;
+    read.error = opened.error;
     return read;
   }
-  QByteArray bytes;
+  QByteArray& bytes = read.bytes;
   bool tooLarge = false, failed = false;
   struct stat info {};
   if (::fstat(opened.fd, &info) == 0 && info.st_size > maxSize) {
@@ -103,6 +106,8 @@ CWordFileText ReadWordFileText(const QString& path, qint64 maxSize, unsigned cod
     for (;;) {
       const ssize_t got = ::read(opened.fd, buffer, sizeof buffer);
       if (got < 0) {
+        if (errno == EINTR) continue;
+        read.error = errno;
         failed = true;
         break;
       }
@@ -116,17 +121,52 @@ CWordFileText ReadWordFileText(const QString& path, qint64 maxSize, unsigned cod
     }
   }
   ::close(opened.fd);
-  if (tooLarge) {
-    read.problem = TWordFileProblem::TooLarge;
-    return read;
+  if (tooLarge || failed) {
+    bytes.clear();
+    read.problem = tooLarge ? TWordFileProblem::TooLarge : TWordFileProblem::CannotOpen;
   }
-  if (failed) {
-    read.problem = TWordFileProblem::CannotOpen;
+  return read;
+}
+
+CWordFileText ReadWordFileText(const QString& path, qint64 maxSize, unsigned codePage) {
+  CWordFileText read;
+  const CWordFileBytes file = ReadWordFileBytes(path, maxSize);
+  if (file.problem != TWordFileProblem::None) {
+    read.problem = file.problem;
     return read;
   }
   bool ok = false;
-  read.text = DecodeWordFileText(bytes, codePage, &ok);
+  read.text = DecodeWordFileText(file.bytes, codePage, &ok);
   if (!ok) read.problem = TWordFileProblem::NotText;
+  return read;
+}
+
+CUnicodeTextLines DecodeUnicodeTextLines(const QByteArray& bytes) {
+  CUnicodeTextLines read;
+  if (bytes.startsWith("\xFE\xFF")) {
+    read.problem = TUnicodeTextProblem::ReversedByteOrder;
+    return read;
+  }
+  if (!bytes.startsWith("\xFF\xFE")) {
+    read.problem = TUnicodeTextProblem::NoMark;
+    return read;
+  }
+  // The word lists' decoding, which holds UTF-16 to its pairs, its even length and no NUL.
+  bool ok = false;
+  const QString text = DecodeWordFileText(bytes, 0, &ok);
+  if (!ok) {
+    read.problem = TUnicodeTextProblem::NotText;
+    return read;
+  }
+  qsizetype start = 0;
+  while (start < text.size()) {
+    qsizetype end = text.indexOf(u'\n', start);
+    if (end < 0) end = text.size();
+    qsizetype last = end;
+    if (last > start && text[last - 1] == u'\r') --last;
+    read.lines.push_back(text.mid(start, last - start));
+    start = end + 1;
+  }
   return read;
 }
 

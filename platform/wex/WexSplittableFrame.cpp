@@ -115,6 +115,29 @@ bool CSplittableFrameItem::RemoveItem(HWND view) {
   return true;
 }
 
+bool CSplittableFrameItem::RemoveEmptyPanes() {
+  if (!IsSplit()) return false;
+  bool removed = m_first->RemoveEmptyPanes();
+  removed = m_second->RemoveEmptyPanes() || removed;
+  const bool firstEmpty = !m_first->IsSplit() && !m_first->m_view;
+  const bool secondEmpty = !m_second->IsSplit() && !m_second->m_view;
+  if (!firstEmpty && !secondEmpty) return removed;
+  if (CSplittableFrameItem* primary = GetPrimarySplittableFrame(); primary->m_maximized) primary->Restore();
+  // The split ends: this pane takes over what the part that still holds something holds (an empty part when both
+  // went, which its own parent then removes in turn).
+  CSplittableFrameItem* gone = firstEmpty ? m_first.get() : m_second.get();
+  gone->DiscardHeader(gone->m_header);
+  std::unique_ptr<CSplittableFrameItem> sibling = std::move(firstEmpty ? m_second : m_first);
+  std::unique_ptr<CSplittableFrameItem> empty = std::move(m_first ? m_first : m_second);
+  QSplitter* splitter = m_splitter;
+  m_splitter = nullptr;
+  sibling->MoveContentTo(*this);
+  sibling.reset();
+  empty.reset();
+  delete splitter;
+  return true;
+}
+
 void CSplittableFrameItem::MoveContentTo(CSplittableFrameItem& target) {
   if (IsSplit()) {
     target.m_type = m_type;

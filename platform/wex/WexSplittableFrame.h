@@ -42,6 +42,9 @@ public:
   HWND AttachView(HWND view);
   // Takes the view out of its pane; a pane left empty gives its place to its sibling.
   bool RemoveItem(HWND view);
+  // Panes below this one whose view went (its window destroyed without being taken out) give their places to their
+  // siblings, as RemoveItem does; true when one did.
+  bool RemoveEmptyPanes();
   // An unsplit pane keeps its content in the first part and gets an empty second part; a split pane takes the
   // type and the ratio.
   void Split(int type, int numerator, int denominator);

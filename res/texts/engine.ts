@@ -606,6 +606,11 @@
         <extracomment>%1: batch name, %2: why</extracomment>
         <translation>%1: the verification results could not be saved and are kept until they can be: %2</translation>
     </message>
+    <message id="MSG_EN_UNDO_VERIFICATION">
+        <source>Verification</source>
+        <extracomment>what Edit ▸ Undo and Redo take back or do again: a verification's results (the documents it stored verified)</extracomment>
+        <translation>Verification</translation>
+    </message>
     <message id="MSG_EN_VERIFY_ITEM_GONE">
         <source>%1 has been deleted since the task was made.</source>
         <extracomment>%1: name of a batch, document or page</extracomment>

@@ -766,6 +766,16 @@
         <extracomment>main menu item</extracomment>
         <translation>&amp;Redo	Ctrl+Y</translation>
     </message>
+    <message id="MNU_SH_UNDO_NAMED">
+        <source>&amp;Undo %1	Ctrl+Z</source>
+        <extracomment>main menu item; %1: what Undo takes back</extracomment>
+        <translation>&amp;Undo %1	Ctrl+Z</translation>
+    </message>
+    <message id="MNU_SH_REDO_NAMED">
+        <source>&amp;Redo %1	Ctrl+Y</source>
+        <extracomment>main menu item; %1: what Redo does again</extracomment>
+        <translation>&amp;Redo %1	Ctrl+Y</translation>
+    </message>
     <message id="MNU_SH_CUT">
         <source>Cu&amp;t	Ctrl+X</source>
         <extracomment>main menu item</extracomment>

@@ -63,6 +63,16 @@
         <extracomment>button</extracomment>
         <translation>&amp;Copy</translation>
     </message>
+    <message id="MSG_SH_TEMPLATE_COPY_NAME">
+        <source>Copy of %1</source>
+        <extracomment>name of a definition's copy; %1: the definition copied</extracomment>
+        <translation>Copy of %1</translation>
+    </message>
+    <message id="MSG_SH_TEMPLATE_COPY_NAME_NUMBERED">
+        <source>Copy of %1 (%2)</source>
+        <extracomment>name of a further copy of a definition; %1: the definition copied, %2: a number that makes the name unique</extracomment>
+        <translation>Copy of %1 (%2)</translation>
+    </message>
     <message id="MSG_SH_TEMPLATE_LIST_MOVE_UP">
         <source>Move &amp;Up</source>
         <extracomment>button</extracomment>

@@ -598,6 +598,15 @@
         <extracomment>%1: number, %2: file</extracomment>
         <translation>%1 document definition(s) imported from &quot;%2&quot;.</translation>
     </message>
+    <message id="MSG_SH_IMPORT_DEFINITION_NAMES_TAKEN">
+        <source>The project already has document definitions of the names that &quot;%1&quot; holds: %2.
+
+Replace them with the file&apos;s? Yes replaces them (their documents stay bound to them). No keeps both: the file&apos;s get names of their own. Cancel imports nothing.</source>
+        <extracomment>%1: the definition file, %2: the names, quoted and separated by commas</extracomment>
+        <translation>The project already has document definitions of the names that &quot;%1&quot; holds: %2.
+
+Replace them with the file&apos;s? Yes replaces them (their documents stay bound to them). No keeps both: the file&apos;s get names of their own. Cancel imports nothing.</translation>
+    </message>
     <message id="MSG_SH_COL_VALUE">
         <source>Value</source>
         <extracomment>column heading of the registration parameters grid</extracomment>

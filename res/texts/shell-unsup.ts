@@ -13,6 +13,21 @@
         <extracomment>%1: file name</extracomment>
         <translation>The file "%1" is a big-endian Unicode text file, which cannot be read. Please save it as little-endian Unicode (UTF-16 LE).</translation>
     </message>
+    <message id="ERR_SH_UNICODE_TEXT_FILE_DAMAGED">
+        <source>The file "%1" is damaged: its text is no valid Unicode (UTF-16) text. It was not read.</source>
+        <extracomment>%1: file name</extracomment>
+        <translation>The file "%1" is damaged: its text is no valid Unicode (UTF-16) text. It was not read.</translation>
+    </message>
+    <message id="ERR_SH_UNICODE_TEXT_FILE_NOT_REGULAR">
+        <source>"%1" is no regular file. It was not read.</source>
+        <extracomment>%1: file name</extracomment>
+        <translation>"%1" is no regular file. It was not read.</translation>
+    </message>
+    <message id="ERR_SH_UNICODE_TEXT_FILE_TOO_LARGE">
+        <source>The file "%1" is larger than 32 MB. It was not read.</source>
+        <extracomment>%1: file name</extracomment>
+        <translation>The file "%1" is larger than 32 MB. It was not read.</translation>
+    </message>
     <message id="ERR_TOOLS_UPGRADE_INTERNET_EXPLORER">
         <source>The internet access library of this system is missing or too old. Please install or update it.</source>
         <translation>The internet access library of this system is missing or too old. Please install or update it.</translation>

@@ -7,6 +7,7 @@
 #include "Linvo.h"
 
 #include "QelError.h"
+#include "QelMessage.h"
 #include "QelObject.h"
 
 #include <QLocale>
@@ -148,6 +149,20 @@ bool NeedsNewCurrencyLanguage(const std::optional<CFieldLanguage>& language, uin
 }
 
 // ---------------------------------------------------------------------------------------------- date formats
+
+uint32_t DateOrderOf(const QLocale& locale) {
+  const QString format = locale.dateFormat(QLocale::ShortFormat);
+  const qsizetype day = format.indexOf(u'd'), month = format.indexOf(u'M'), year = format.indexOf(u'y');
+  if (year >= 0 && (day < 0 || year < day) && (month < 0 || year < month)) return 2;
+  if (month >= 0 && day >= 0 && month < day) return 1;
+  return 0;
+}
+
+QLocale InterfaceLocale() {
+  const QLocale own(Qel::GetCurrentLanguageCode().Q());
+  const QLocale system = QLocale::system();
+  return system.language() == own.language() ? system : own;
+}
 
 TDateTimeFormat MakeDateFormat(uint32_t order, bool monthName, bool weekday, bool time) {
   TDateTimeFormat f;

@@ -912,7 +912,7 @@ CDateTimeDataTypeSettings::CDateTimeDataTypeSettings(const CNodes& nodes) : CDat
 CDateTimeDataTypeSettings::CDateTimeDataTypeSettings(CLanguageRef definitionLanguages, const CLocaleSet& locales,
                                                      bool localesDefined)
     : CDataTypeSettings(std::move(definitionLanguages), locales, localesDefined),
-      m_summary(MakeDateFormat(0, false, false, false)) {}
+      m_summary(MakeDateFormat(DateOrderOf(InterfaceLocale()), false, false, false)) {}
 
 void CDateTimeDataTypeSettings::SetShowsMonthName(bool on) {
   m_summary.flags = on ? (m_summary.flags | DTF_MonthName) : (m_summary.flags & ~DTF_MonthName);

@@ -12,6 +12,7 @@
 #include "QelTime.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <algorithm>
 #include <functional>
@@ -417,6 +418,11 @@ CFieldLanguage CreateCurrencyLanguage(uint16_t id);
 bool NeedsNewCurrencyLanguage(const std::optional<CFieldLanguage>& language, uint16_t id);
 
 // Date formats.
+// The order of day, month and year in the locale's short dates: 0 day-month-year, 1 month-day-year, 2 year first.
+uint32_t DateOrderOf(const QLocale& locale);
+// The locale the program's interface speaks: the system's where it has the interface's language (its country then
+// decides, as English of the United Kingdom writes the day first), else the interface language's own.
+QLocale InterfaceLocale();
 FormsController::TDateTimeFormat MakeDateFormat(uint32_t order, bool monthName, bool weekday, bool time);
 FormsController::TDateTimeFormat MergeDateFormats(const Qel::CArray<FormsController::TDateTimeFormat>& formats);
 QString GetDatePicture(const FormsController::TDateTimeFormat& format);

@@ -139,6 +139,9 @@ void CMoveabledViewFrame::ApplyPane(CViewLayoutNode::CPane& nodePane, Wex::CSpli
 
 bool CMoveabledViewFrame::UpdateLayout() {
   if (m_layoutBusy || !IsWindow()) return false;
+  // A view destroyed in its pane (closed by its caption's button, say) leaves the pane empty: it goes first, so that
+  // the layout is laid over the views that are there.
+  RemoveEmptyPanes();
   CViewLayoutNode* root = GetLayoutRoot();
   if (!Differs(*root, this)) return false;
   m_layoutBusy = true;

@@ -1,8 +1,14 @@
 #include "Unsup/UnicodeTextFile.h"
 
 #include "QelError.h"
+#include "RegularFile.h"
+#include "WordFileText.h"
 
 #include <QDebug>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 using namespace Qel;
 
@@ -32,24 +38,35 @@ CUnicodeTextFile::~CUnicodeTextFile() {
 }
 
 void CUnicodeTextFile::Open() {
-  if (m_archive || m_file.IsOpen()) GenerateInternalError();
+  if (m_archive || m_file.IsOpen() || m_read) GenerateInternalError();
   switch (m_mode) {
   case M_Read: {
-    m_file.Open(m_fileName, CFile::modeRead | CFile::shareDenyWrite);
-    try {
-      GenerateCheck(m_file.GetLength() >= 2, CError("ERR_SH_NOT_UNICODE_TEXT_FILE", {m_fileName}));
-      auto archive = std::make_unique<CArchive>(&m_file, CArchive::load, m_bufferSize);
-      uint16_t mark = 0;
-      *archive >> mark;
-      GenerateCheck(mark == kByteOrderMark || mark == kReversedByteOrderMark,
-                    CError("ERR_SH_NOT_UNICODE_TEXT_FILE", {m_fileName}));
-      GenerateCheck(mark != kReversedByteOrderMark, CError("ERR_SH_UNICODE_REVERSE_BYTE_ORDER", {m_fileName}));
-      m_archive = std::move(archive);
-    } catch (...) {
-      // Closed here, a later attempt reports the same error instead of finding the file open.
-      CloseQuietly(m_file);
-      throw;
+    FormsController::CWordFileBytes file = FormsController::ReadWordFileBytes(m_fileName.Q(), MaxReadSize);
+    switch (file.problem) {
+    case FormsController::TWordFileProblem::None:
+    case FormsController::TWordFileProblem::NotText:
+      break;
+    case FormsController::TWordFileProblem::CannotOpen:
+      throw CFileException(m_fileName, CUnicodeString(QString::fromLocal8Bit(std::strerror(file.error))), file.error);
+    case FormsController::TWordFileProblem::NotRegular:
+      ThrowError(CError("ERR_SH_UNICODE_TEXT_FILE_NOT_REGULAR", {m_fileName}));
+    case FormsController::TWordFileProblem::TooLarge:
+      ThrowError(CError("ERR_SH_UNICODE_TEXT_FILE_TOO_LARGE", {m_fileName}));
     }
+    FormsController::CUnicodeTextLines text = FormsController::DecodeUnicodeTextLines(file.bytes);
+    switch (text.problem) {
+    case FormsController::TUnicodeTextProblem::None:
+      break;
+    case FormsController::TUnicodeTextProblem::NoMark:
+      ThrowError(CError("ERR_SH_NOT_UNICODE_TEXT_FILE", {m_fileName}));
+    case FormsController::TUnicodeTextProblem::ReversedByteOrder:
+      ThrowError(CError("ERR_SH_UNICODE_REVERSE_BYTE_ORDER", {m_fileName}));
+    case FormsController::TUnicodeTextProblem::NotText:
+      ThrowError(CError("ERR_SH_UNICODE_TEXT_FILE_DAMAGED", {m_fileName}));
+    }
+    m_lines = std::move(text.lines);
+    m_nextLine = 0;
+    m_read = true;
     break;
   }
   case M_Create:
@@ -70,17 +87,24 @@ void CUnicodeTextFile::Open() {
 }
 
 bool CUnicodeTextFile::ReadLine(CUnicodeString& line) {
-  if (!m_archive) Open();
+  if (m_mode != M_Read) GenerateInternalError();
+  if (!m_read) Open();
   line.Empty();
-  return m_archive->ReadUnicodeString(line);
+  if (m_nextLine >= m_lines.size()) return false;
+  line = CUnicodeString(m_lines[m_nextLine++]);
+  return true;
 }
 
 void CUnicodeTextFile::WriteLine(const CUnicodeString& line) {
+  if (m_mode == M_Read) GenerateInternalError();
   if (!m_archive) Open();
   m_archive->WriteUnicodeString(line, true);
 }
 
 void CUnicodeTextFile::Close() {
+  m_lines.clear();
+  m_nextLine = 0;
+  m_read = false;
   if (!m_archive) return;
   std::unique_ptr<CArchive> archive = std::move(m_archive);
   try {
@@ -95,10 +119,20 @@ void CUnicodeTextFile::Close() {
 }
 
 bool IsUnicodeTextFile(const CUnicodeString& fileName) {
-  CFile file(fileName, CFile::modeRead | CFile::shareDenyWrite);
+  // Looked at only as a regular file: a pipe or a device named here would hold the program waiting.
+  const FormsController::COpenedRegularFile opened = FormsController::OpenRegularFileForReading(fileName.Q());
+  if (opened.notRegular) return false;
+  if (opened.fd < 0)
+    throw CFileException(fileName, CUnicodeString(QString::fromLocal8Bit(std::strerror(opened.error))), opened.error);
   unsigned char bytes[2];
-  const int count = file.Read(bytes, 2);
-  file.Close();
+  ssize_t count = 0;
+  while (count < 2) {
+    const ssize_t got = ::read(opened.fd, bytes + count, size_t(2 - count));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    count += got;
+  }
+  ::close(opened.fd);
   if (count != 2) return false;
   const uint16_t mark = uint16_t(bytes[0] | (bytes[1] << 8));
   return mark == kByteOrderMark || mark == kReversedByteOrderMark;

@@ -4,6 +4,8 @@
 #include "Services/MarkColorSettings.h"
 #include "DocumentEditor/TextOleDataSource.h"
 #include "EngineDefinitions.h"
+#include "EngineObjects.h"
+#include "EngineUndo.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
@@ -711,6 +713,13 @@ CTextCuttingControl::TSetStateResult CTextCuttingControl::SetVerifyState(int sta
     if (IsWindow()) SetFocus();
     if (answer != Qel::IDYES) return SSR_Declined;
   }
+  // What one decision writes into the document (the typed value, its confirmation) is one step of the document's
+  // own history as well, the batch's undo: taken back there, it goes as a whole, as it does in the run.
+  Qel::CPtr<FormsController::IUndoStack> history;
+  if (const Qel::CPtr<FormsController::IDocument> document = m_object->GetDocument())
+    if (const Qel::CPtr<FormsController::IBatch> batch = document->GetBatch())
+      if (auto* undoable = dynamic_cast<FormsController::IUndoable*>(batch.Get())) history = undoable->GetUndoStack();
+  const CUndoGroup written(history && !history->IsExecuting() ? history.Get() : nullptr);
   const CSelectionUndoEvent::CSelection selection{Qel::CPtr<Qel::IObject>(m_object.Get())};
   CSelectionUndoStep step(m_view->GetUndoStack(), GetTopLevelParent(), selection);
   if (HasChanges()) {

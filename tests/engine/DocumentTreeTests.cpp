@@ -2,6 +2,8 @@
 // texts with their characters' parameters and notifications, variants, data types, and damaged stored values.
 
 #include "AllowedValuesSource.h"
+#include "EngineDefinitionEdits.h"
+#include "EngineDefinitionList.h"
 #include "EngineResults.h"
 #include "EngineTestSupport.h"
 #include "FieldText.h"
@@ -162,6 +164,51 @@ TEST(DocumentTree, ANewDocumentsTreeFollowsItsDefinition) {
   EXPECT_EQ(f.Node("Head/Name")->GetDocument().Get(), f.document.Get());
   EXPECT_EQ(f.Node("Head/Address/City")->GetParent()->GetName().Q(), "Address");
   EXPECT_EQ(f.document->GetRootNode().Get(), f.document->GetRootNode().Get()) << "one tree per document";
+}
+
+// A document's tree is made from its definition as the definition stands: one read afresh (a check-out ended
+// unsaved, an import that replaced it) or changed since (a section imported and taken back, a field added) makes
+// the tree anew, and every node of it belongs to the definition the document has. A tree of a definition that is gone
+// gave the form of a section of the old definition object and the editor's forms an internal error.
+TEST(DocumentTree, TheTreeFollowsItsDefinitionReadAfreshOrChanged) {
+  CTreeFixture f;
+  Qel::CPtr<IDocumentTemplatesDB> definitions = f.workspace->GetDocumentDefinitions();
+  const auto sectionsBelongToTheDefinition = [&] {
+    const Qel::CPtr<IDocumentTemplate> current = f.document->GetTemplate();
+    const Qel::CPtr<IDocumentNodes> sections = f.document->GetRootNode()->GetChildren();
+    for (int i = 0; i < sections->GetCount(); ++i) {
+      const Qel::CPtr<ITemplateNode> node = sections->GetAt(i)->GetTemplateNode();
+      auto* section = dynamic_cast<ISectionTemplate*>(node.Get());
+      if (!section || section->IsDeleted() || section->GetDocumentTemplate().Get() != current.Get()) return false;
+      // What the document editor asks for each section: its designed form.
+      current->GetFormLayouts()->GetSectionForm(section);
+    }
+    return true;
+  };
+  ASSERT_TRUE(sectionsBelongToTheDefinition());
+  const std::string shape = f.Shape().toStdString();
+
+  // Checked out, changed and discarded: the definition is read afresh as another object of the same id.
+  CheckOutDefinition(*definitions, f.definition.Get());
+  f.definition->GetTemplateNodes()->FindByName("Head")->GetChildNodes()->CreateNode(TNT_Text, "Later");
+  DiscardDefinitionChanges(*definitions, f.definition.Get());
+  ASSERT_NE(f.document->GetTemplate().Get(), f.definition.Get()) << "a new object";
+  EXPECT_TRUE(sectionsBelongToTheDefinition());
+  EXPECT_EQ(f.Shape().toStdString(), shape);
+  f.definition = f.document->GetTemplate();
+
+  // A section imported from a copy and taken back again, and a field added: the tree shows the definition as it is.
+  const Qel::CPtr<IDocumentTemplate> copy = CopyDefinition(*definitions, "Copy", f.definition.Get());
+  auto* copied = dynamic_cast<ISectionTemplate*>(copy->GetTemplateNodes()->FindByName("Head").Get());
+  ASSERT_TRUE(copied);
+  ImportSection(f.definition.Get(), copied);
+  EXPECT_TRUE(sectionsBelongToTheDefinition());
+  f.definition->GetUndoStack()->Undo();
+  EXPECT_TRUE(sectionsBelongToTheDefinition());
+  EXPECT_EQ(f.Shape().toStdString(), shape);
+  f.definition->GetTemplateNodes()->FindByName("Head")->GetChildNodes()->CreateNode(TNT_Barcode, "Code");
+  EXPECT_TRUE(sectionsBelongToTheDefinition());
+  EXPECT_TRUE(f.Node("Head/Code"));
 }
 
 // An older step inside an instance that a later step deleted and its undo put back works on the nodes put back.

@@ -3,6 +3,7 @@
 // it again, a cancel writing nothing, and a new resolution keeping every pixel.
 
 #include "EngineTestSupport.h"
+#include "EngineTemplateImages.h"
 #include "EngineUndo.h"
 
 #include <QBuffer>
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -252,6 +255,50 @@ TEST(PageImages, ANewResolutionKeepsEveryPixelAndUndoGivesTheBytesBack) {
   f.png->SetResolution(200);
   f.workspace->GetUndoStack()->Undo();
   EXPECT_EQ(f.png->GetResolution(), QSize(200, 100));
+}
+
+// A turn undone leaves the page, and the definition's page, on the image they had: the same stored bytes. The turned
+// image is kept only as long as Redo may bring it back; once the project is let go it is gone from the file, the
+// definition's as well as the batch's.
+TEST(PageImages, AnUndoneTurnLeavesTheOriginalStoredAndTheTurnedImageGoesWithTheProject) {
+  CPageImageFixture f;
+  const QByteArray bytes = f.png->GetImageData();
+  const Qel::CPtr<IDocumentTemplate> definition = f.workspace->GetDocumentDefinitions()->AddNew("Form");
+  const Qel::CPtr<ITemplateNodes> sections = definition->GetTemplateNodes();
+  auto* section = dynamic_cast<ISectionTemplate*>(
+      (sections->GetCount() ? sections->GetAt(0) : sections->CreateNode(TNT_Section)).Get());
+  ASSERT_TRUE(section);
+  const Qel::CPtr<IPageTemplate> form =
+      section->GetPageTemplates()->AddNew(WritePageImageTestPng(QvTest::NewTempDir(), {200, 100}));
+  const QByteArray formBytes = form->GetImageData();
+  definition->GetUndoStack()->Clear();
+
+  ASSERT_TRUE(f.batch->TransformPageImages(PIT_RotateClockwise, {f.png}, nullptr));
+  PageTemplateImage(form.Get())->ProcessImage(PIT_RotateClockwise);
+  EXPECT_NE(f.png->GetImageData(), bytes);
+  EXPECT_NE(form->GetImageData(), formBytes);
+  f.workspace->GetUndoStack()->Undo();
+  definition->GetUndoStack()->Undo();
+  EXPECT_EQ(f.png->GetImageData(), bytes);
+  EXPECT_EQ(form->GetImageData(), formBytes);
+
+  const QString path = f.workspace->GetPath().Q();
+  const auto stored = [&](const char* table) {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "page-images-raw");
+    db.setDatabaseName(path);
+    db.setConnectOptions("QSQLITE_OPEN_READONLY");
+    int count = -1;
+    if (db.open()) {
+      QSqlQuery q(db);
+      if (q.exec(QString("SELECT COUNT(*) FROM %1").arg(table)) && q.next()) count = q.value(0).toInt();
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("page-images-raw");
+    return count;
+  };
+  f.workspace->CloseProject();
+  EXPECT_EQ(stored("qv_images"), 2) << "the two pages' own images";
+  EXPECT_EQ(stored("qv_template_images"), 1) << "the definition page's own image";
 }
 
 }  // namespace QV_FILE_NS

@@ -319,10 +319,27 @@ void CTemplateListCtrl::MoveSelected(bool up) {
   }
 }
 
+namespace {
+// "Copy of <name>", numbered from 2 where a definition has that name: a copy is told from what it was copied from.
+QString DefinitionCopyName(const IDocumentTemplatesDB& definitions, const QString& name) {
+  const auto taken = [&](const QString& candidate) {
+    for (int i = 0; i < definitions.GetCount(); ++i)
+      if (definitions.GetAt(i)->GetName().Q().compare(candidate, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  QString candidate = Qel::CMessage("MSG_SH_TEMPLATE_COPY_NAME", name).Q();
+  for (int n = 2; taken(candidate); ++n)
+    candidate = Qel::CMessage("MSG_SH_TEMPLATE_COPY_NAME_NUMBERED", name, QString::number(n)).Q();
+  return candidate;
+}
+}  // namespace
+
 void CTemplateListCtrl::CopySelected() {
   const Qel::CArray<Qel::CPtr<IDocumentTemplate>> sources = GetSelectedTemplates();
   std::vector<Qel::CPtr<IDocumentTemplate>> copies;
-  for (const auto& source : sources) copies.push_back(CopyDefinition(*m_definitions, source->GetName(), source.Get()));
+  for (const auto& source : sources)
+    copies.push_back(
+        CopyDefinition(*m_definitions, DefinitionCopyName(*m_definitions, source->GetName().Q()), source.Get()));
   clearSelection();
   for (const auto& copy : copies)
     if (QTreeWidgetItem* row = FindRow(copy.Get())) {
@@ -621,12 +638,10 @@ void CTemplateListDlg::OnImport() {
   QString path;
   if (!GetProjectExplorerDialogs().ChooseDefinitionFile(this, kind, path)) return;
   if (kind < 0 || kind > 3) Qel::GenerateInternalError();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     // The engine checks the file (a regular file, a project file of this version, whole) before it takes
     // anything, and takes all of it in one transaction or nothing.
-    const Qel::CArray<Qel::CUnicodeString> names = ImportDefinitionsFromFile(*m_definitions, kind, path, 0);
-    QApplication::restoreOverrideCursor();
+    const Qel::CArray<Qel::CUnicodeString> names = ImportDefinitionFile(this, *m_definitions, kind, path);
     if (!names.IsEmpty()) {
       m_list->clearSelection();
       for (int i = 0; i < m_definitions->GetCount(); i++)
@@ -635,7 +650,6 @@ void CTemplateListDlg::OnImport() {
             if (QTreeWidgetItem* row = m_list->FindRow(m_definitions->GetAt(i).Get())) row->setSelected(true);
     }
   } catch (const Qel::CException& e) {
-    QApplication::restoreOverrideCursor();
     Qel::Warning(e);
   }
 }

@@ -4,12 +4,15 @@
 #include "Dialogs/Import/AddImagesDialog.h"
 #include "Dialogs/Server/CreateTaskDlg.h"
 #include "Dialogs/Project/DocumentTemplateWizard.h"
+#include "EngineDefinitionFiles.h"
 #include "QelError.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "Services/StationState.h"
+#include "WexApp.h"
 #include "WexCommonDialogs.h"
 
+#include <QFileInfo>
 #include <QInputDialog>
 #include <algorithm>
 #include <iterator>
@@ -169,6 +172,28 @@ bool IProjectExplorerDialogs::ChooseDefinitionFile(Wex::HWND parent, int& kind, 
   kind = types[size_t(index)].kind;
   path = dialog.GetPathName().Q();
   return true;
+}
+
+Qel::CArray<Qel::CUnicodeString> ImportDefinitionFile(Wex::HWND parent, IDocumentTemplatesDB& definitions, int kind,
+                                                      const QString& path, bool* cancelled) {
+  if (cancelled) *cancelled = false;
+  int flags = 0;
+  const Qel::CArray<Qel::CUnicodeString> taken = TakenDefinitionNamesOfFile(definitions, kind, path);
+  if (!taken.IsEmpty()) {
+    QStringList names;
+    for (const Qel::CUnicodeString& name : taken) names << QStringLiteral("\"%1\"").arg(name.Q());
+    const int answer =
+        Qel::MessageBoxW(Qel::CMessage("MSG_SH_IMPORT_DEFINITION_NAMES_TAKEN", QFileInfo(path).fileName(),
+                                       Qel::CUnicodeString(names.join(QStringLiteral(", ")))),
+                         Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, parent);
+    if (answer == Qel::IDCANCEL) {
+      if (cancelled) *cancelled = true;
+      return {};
+    }
+    if (answer == Qel::IDNO) flags = DIF_KeepBoth;
+  }
+  Wex::CWaitCursor wait;
+  return ImportDefinitionsFromFile(definitions, kind, path, flags);
 }
 
 namespace {

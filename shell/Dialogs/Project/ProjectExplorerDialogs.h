@@ -82,6 +82,14 @@ void SetImportProfileChooser(TImportProfileChooser chooser);
 using TBatchTypeChooser = std::function<bool(Wex::HWND parent, FormsController::IBatchTypes* types, int64_t& type)>;
 void SetBatchTypeChooser(TBatchTypeChooser chooser);
 
+// Imports the document definitions of the file (its kind as ChooseDefinitionFile answers it). When the project has
+// definitions of the names the file holds it asks first: Yes replaces them with the file's (their documents stay
+// bound to them), No keeps both (the file's get names of their own), Cancel imports nothing and sets *cancelled.
+// Answers the names taken; refusals of the file are the engine's errors.
+Qel::CArray<Qel::CUnicodeString> ImportDefinitionFile(Wex::HWND parent,
+                                                      FormsController::IDocumentTemplatesDB& definitions, int kind,
+                                                      const QString& path, bool* cancelled = nullptr);
+
 // Installs the dialogs the project explorers use (null: the standard ones); answers the previous ones.
 IProjectExplorerDialogs* SetProjectExplorerDialogs(IProjectExplorerDialogs* dialogs);
 // The dialogs in use: the installed ones, else the standard ones (other windows ask the same questions).

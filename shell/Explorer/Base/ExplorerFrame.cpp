@@ -4,6 +4,7 @@
 #include "EngineSync.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <QWidget>
 
@@ -123,11 +124,28 @@ bool CExplorerFrame::CanShowView(int viewId) {
   if (!IsWindow()) return false;
   for (QObject* child : GetSafeHwnd()->children()) {
     auto* widget = qobject_cast<QWidget*>(child);
-    if (widget && int(Wex::GetDlgCtrlID(widget)) == viewId) return true;
+    // A view destroyed while a message was being handled lingers as a child until its deletion: it is not one.
+    if (widget && int(Wex::GetDlgCtrlID(widget)) == viewId && Wex::CWindow::FromHandlePermanent(widget)) return true;
   }
   return FindViewById(viewId) != nullptr;
 }
 
 void CExplorerFrame::OnCloseView(Wex::HWND view) {
+  const QPointer<QWidget> closed = view;
   if (Wex::CWindow* window = Wex::CWindow::FromHandlePermanent(view)) window->SendMessage(Wex::WM_CLOSE);
+  // A view that closed takes its pane with it once its window is gone, and the others get the room: left in place,
+  // the empty pane kept its share and stood in the way of the view's coming back. A window destroyed while a message
+  // was being handled goes only when that handling is over.
+  if (!closed) {
+    UpdateLayout();
+  } else if (!Wex::CWindow::FromHandlePermanent(closed)) {
+    const QPointer<QWidget> frame = GetSafeHwnd();
+    QObject::connect(
+        closed, &QObject::destroyed, frame,
+        [frame] {
+          if (auto* self = dynamic_cast<CExplorerFrame*>(Wex::CWindow::FromHandlePermanent(frame)))
+            self->UpdateLayout();
+        },
+        Qt::QueuedConnection);
+  }
 }

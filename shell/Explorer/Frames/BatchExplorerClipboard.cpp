@@ -13,6 +13,7 @@
 #include "Project/BatchProcess.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "Tools/SelectionUndo.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -176,6 +177,8 @@ void CBatchExplorerFrame::Paste() {
       Qel::MessageBoxW(ClipboardText("MSG_SH_CANT_DROP_TO_SORTED_LIST"), Qel::MB_OK, {}, GetSafeHwnd());
       return;
     }
+    // Moving the pages, and the new document they may go into, are one step to undo.
+    CUndoGroup step(GetBatch());
     PasteCutPages();
     return;
   }
@@ -189,6 +192,9 @@ void CBatchExplorerFrame::Paste() {
       // Another program's malformed data is no paste.
       return;
     }
+    // The copies and, after a cut, the deletion of the originals are one step to undo: undone, the batch holds
+    // the documents once, where they were.
+    CUndoGroup step(GetBatch());
     PasteDocuments(source);
     return;
   }

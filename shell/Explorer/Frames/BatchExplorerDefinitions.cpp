@@ -445,7 +445,7 @@ void CBatchExplorerFrame::OnImportDefinition() {
   const Qel::CPtr<IDocumentTemplatesDB> definitions = GetBatch()->GetProject()->GetDocumentDefinitions();
   if (!definitions) Qel::GenerateInternalError();
   // The new definitions reach the views through the collection's notifications; failures are the engine's to say.
-  ImportDefinitionsFromFile(*definitions, kind, path, 0);
+  ImportDefinitionFile(GetSafeHwnd(), *definitions, kind, path);
 }
 
 // ---- the tree pane, the black-and-white image and the main window's indicators

@@ -603,5 +603,14 @@ void CBatchExplorerFrame::OnUndo(Wex::UINT id) {
 
 void CBatchExplorerFrame::OnUpdateUndo(Wex::CCmdUI* ui) {
   const Qel::CPtr<IUndoStack> stack = ProjectUndoStack();
-  ui->Enable(stack && (ui->m_nID == ID_EDIT_UNDO ? stack->CanUndo() : stack->CanRedo()));
+  const bool undo = ui->m_nID == ID_EDIT_UNDO;
+  ui->Enable(stack && (undo ? stack->CanUndo() : stack->CanRedo()));
+  // The menu says what the step is where it names itself: undoing a verification takes its documents back to
+  // waiting for verification, which a bare "Undo" would not tell.
+  if (ui->GetElementKind() != Wex::CMDUI_Menu) return;
+  const Qel::CUnicodeString name = !stack ? Qel::CUnicodeString() : undo ? stack->GetUndoName() : stack->GetRedoName();
+  if (name.IsEmpty())
+    ui->SetText(Qel::GetMessageText(undo ? "MNU_SH_UNDO" : "MNU_SH_REDO"));
+  else
+    ui->SetText(Qel::CMessage(undo ? "MNU_SH_UNDO_NAMED" : "MNU_SH_REDO_NAMED", name));
 }

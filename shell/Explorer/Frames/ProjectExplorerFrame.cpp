@@ -586,7 +586,10 @@ void CProjectExplorerFrame::OnImportDocumentTemplate() {
   if (kind < 0 || kind > 3) Qel::GenerateInternalError();
   const Qel::CPtr<IDocumentTemplatesDB> definitions = GetProject()->GetDocumentDefinitions();
   if (!definitions) Qel::GenerateInternalError();
-  const Qel::CArray<Qel::CUnicodeString> names = ImportDefinitionsFromFile(*definitions, kind, path, 0);
+  bool cancelled = false;
+  const Qel::CArray<Qel::CUnicodeString> names =
+      ImportDefinitionFile(GetSafeHwnd(), *definitions, kind, path, &cancelled);
+  if (cancelled) return;
   ReportRunEnd(Qel::CMessage("MSG_SH_DEFINITIONS_IMPORTED", Number(int(names.GetSize())), QFileInfo(path).fileName()));
 }
 

@@ -3,8 +3,11 @@
 #include "QelError.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace QV_FILE_NS {
 
@@ -151,6 +154,97 @@ TEST_F(UnicodeTextFileTest, SaveWritesTheMarkAndTheTextAsItIs) {
                                                    4));
 }
 
+// A file from outside is read as the word lists are: whole, bounded, and only when it is UTF-16 text throughout. A
+// NUL, a lone surrogate or an odd byte is damage, not a line; a folder, a pipe and a file past the bound are not read.
+TEST_F(UnicodeTextFileTest, AFileThatIsNoWholeUtf16TextOrNoRegularFileIsRefusedUnread) {
+  const QByteArray mark("\xFF\xFE", 2);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"nul", mark + Utf16("a") + QByteArray(2, '\0') + Utf16("b\r\n"), "ERR_SH_UNICODE_TEXT_FILE_DAMAGED"},
+      {"lone high surrogate", mark + Utf16("a") + QByteArray("\x00\xD8", 2) + Utf16("b"),
+       "ERR_SH_UNICODE_TEXT_FILE_DAMAGED"},
+      {"lone low surrogate", mark + QByteArray("\x00\xDC", 2), "ERR_SH_UNICODE_TEXT_FILE_DAMAGED"},
+      {"odd byte", mark + Utf16("ab") + QByteArray("c"), "ERR_SH_UNICODE_TEXT_FILE_DAMAGED"},
+  };
+  for (const Case& c : cases) {
+    const QString path = Path(c.name);
+    WriteBytes(path, c.bytes);
+    CUnicodeTextFile file(path, CUnicodeTextFile::M_Read);
+    CUnicodeString line;
+    try {
+      file.ReadLine(line);
+      ADD_FAILURE() << c.name << ": read without error";
+    } catch (const Qel::CError& e) {
+      EXPECT_EQ(e.Key(), c.error) << c.name;
+      ASSERT_EQ(e.Params().size(), 1u);
+      EXPECT_EQ(e.Params()[0].Q(), path);
+    }
+    EXPECT_TRUE(line.IsEmpty()) << c.name;
+  }
+
+  // One byte past the bound (a sparse file: nothing of it is written) is not read; at the bound it is.
+  const QString large = Path("large.txt");
+  for (const qint64 size : {CUnicodeTextFile::MaxReadSize + 2, CUnicodeTextFile::MaxReadSize}) {
+    {
+      QFile f(large);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(mark + Utf16("x"));
+      ASSERT_TRUE(f.resize(size));
+    }
+    CUnicodeTextFile file(large, CUnicodeTextFile::M_Read);
+    CUnicodeString line;
+    if (size > CUnicodeTextFile::MaxReadSize) {
+      try {
+        file.ReadLine(line);
+        ADD_FAILURE() << "a file past the bound was read";
+      } catch (const Qel::CError& e) {
+        EXPECT_EQ(e.Key(), "ERR_SH_UNICODE_TEXT_FILE_TOO_LARGE");
+      }
+    } else {
+      // Zeros after the text: read whole and refused as damage, not cut off.
+      EXPECT_THROW(file.ReadLine(line), Qel::CError);
+    }
+  }
+
+  // A folder is not opened at all.
+  CUnicodeTextFile folder(m_dir, CUnicodeTextFile::M_Read);
+  CUnicodeString line;
+  try {
+    folder.ReadLine(line);
+    ADD_FAILURE() << "a folder was read";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), "ERR_SH_UNICODE_TEXT_FILE_NOT_REGULAR");
+  }
+  EXPECT_FALSE(IsUnicodeTextFile(m_dir));
+
+  // Lines end with LF, a CR before it is dropped; a CR elsewhere stays in its line.
+  const QString mixed = Path("mixed.txt");
+  WriteBytes(mixed, mark + Utf16("a\nb\r\nc\rd\n\n"));
+  CUnicodeTextFile reader(mixed, CUnicodeTextFile::M_Read);
+  QStringList read;
+  while (reader.ReadLine(line)) read << line.Q();
+  EXPECT_EQ(read, QStringList({"a", "b", "c\rd", ""}));
+}
+
+// A pipe named as a text file would hold the program waiting for a writer: it is refused before it is opened.
+TEST_F(UnicodeTextFileTest, APipeIsRefusedWithoutWaitingForAWriter) {
+  const QString pipe = Path("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  EXPECT_FALSE(IsUnicodeTextFile(pipe));
+  CUnicodeTextFile file(pipe, CUnicodeTextFile::M_Read);
+  CUnicodeString line;
+  try {
+    file.ReadLine(line);
+    ADD_FAILURE() << "a pipe was read";
+  } catch (const Qel::CError& e) {
+    EXPECT_EQ(e.Key(), "ERR_SH_UNICODE_TEXT_FILE_NOT_REGULAR");
+  }
+}
+
 TEST_F(UnicodeTextFileTest, MisuseAndFileFailures) {
   CUnicodeTextFile opened(Path("a.txt"), CUnicodeTextFile::M_Create);
   opened.Open();
@@ -160,6 +254,13 @@ TEST_F(UnicodeTextFileTest, MisuseAndFileFailures) {
 
   CUnicodeTextFile badMode(Path("b.txt"), 3);
   EXPECT_THROW(badMode.Open(), Qel::CInternalError);
+
+  // A reader does not write, and a writer does not read.
+  CUnicodeTextFile reader(Path("a.txt"), CUnicodeTextFile::M_Read);
+  EXPECT_THROW(reader.WriteLine("x"), Qel::CInternalError);
+  CUnicodeTextFile writer(Path("c.txt"), CUnicodeTextFile::M_Create);
+  CUnicodeString read;
+  EXPECT_THROW(writer.ReadLine(read), Qel::CInternalError);
 
   CUnicodeTextFile missing(Path("missing.txt"), CUnicodeTextFile::M_Read);
   CUnicodeString line;

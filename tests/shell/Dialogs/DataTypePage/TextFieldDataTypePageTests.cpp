@@ -306,8 +306,12 @@ TEST(DataTypePatterns, FreshObjectsDescribeThemselves) {
   const QStringList lines = date.GetGeneralDescription().split("\r\n", Qt::SkipEmptyParts);
   CDateTimeDataTypeSettings::SetSampleDate(std::nullopt);
   ASSERT_EQ(lines.size(), 3);
-  EXPECT_EQ(lines[1], "03/01/26");
-  EXPECT_EQ(lines[2], "03/01/2026");
+  // A new date's order is the interface's: English of the United States writes the month first.
+  const bool systemSpeaksEnglish = QLocale::system().language() == QLocale::English;
+  if (!systemSpeaksEnglish || DateOrderOf(QLocale::system()) == 1) {
+    EXPECT_EQ(lines[1], "01/03/26");
+    EXPECT_EQ(lines[2], "01/03/2026");
+  }
   CWordsIterator words;
   CWordsIterator::CEntry entry;
   EXPECT_FALSE(words.Next(entry));
@@ -318,6 +322,28 @@ TEST(DataTypePatterns, FreshObjectsDescribeThemselves) {
   words.Reset();
   EXPECT_TRUE(words.Next(entry));
   EXPECT_EQ(entry.word, "alpha");
+}
+
+// The order of day, month and year a locale writes its short dates in, and the interface's locale: the system's where
+// it speaks the interface's language, else that language's own (English: of the United States).
+TEST(DataTypePatterns, TheDateOrderIsTheLocalesAndTheInterfaceLocaleSpeaksTheInterfacesLanguage) {
+  const struct {
+    QLocale locale;
+    uint32_t order;
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), 1}, {QLocale(QLocale::English, QLocale::UnitedKingdom), 0},
+      {QLocale(QLocale::German, QLocale::Germany), 0},       {QLocale(QLocale::French, QLocale::France), 0},
+      {QLocale(QLocale::Japanese, QLocale::Japan), 2},       {QLocale(QLocale::Chinese, QLocale::China), 2},
+      {QLocale(QLocale::Hungarian, QLocale::Hungary), 2}};
+  for (const auto& c : cases) EXPECT_EQ(DateOrderOf(c.locale), c.order) << c.locale.name().toStdString();
+  ASSERT_EQ(Qel::GetCurrentLanguageCode().Q(), "en");
+  const QLocale ui = InterfaceLocale();
+  EXPECT_EQ(ui.language(), QLocale::English);
+  if (QLocale::system().language() == QLocale::English) {
+    EXPECT_EQ(ui, QLocale::system()) << "the system's country decides";
+  } else {
+    EXPECT_EQ(ui.territory(), QLocale::UnitedStates) << "English without a country of the system's";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------- the page
@@ -449,6 +475,28 @@ TEST_F(DataTypePageTest, ThreeDateFormatsSurviveAnUnchangedApplyAndASecondApplyA
   ASSERT_EQ(dates->GetFormats().size(), 1u) << "a changed aspect writes one merged format";
   EXPECT_TRUE(dates->GetFormats()[0].flags & DTF_MonthName);
   EXPECT_TRUE(Matches(GetFieldLanguage(Field(2))->expression, "3 January 2026"));
+}
+
+// A text field made a date on its Data Type page starts with the interface's order of day, month and year (in the
+// test run's English of the United States, the month first), as its samples show and Apply writes it.
+TEST_F(DataTypePageTest, ANewDateStartsWithTheInterfacesOrderOfDayMonthAndYear) {
+  const uint32_t order = DateOrderOf(InterfaceLocale());
+  if (QLocale::system().language() != QLocale::English) {
+    ASSERT_EQ(order, 1u) << "English of the United States";
+  }
+  Page* page = OpenFields({1});
+  ASSERT_TRUE(page);
+  ChooseKind(page, Page::TCK_Date);
+  auto* settings = dynamic_cast<CDateTimeDataTypeSettings*>(page->GetSettings());
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->Summary().order, order);
+  const QString sample = order == 1 ? "01/03/26" : order == 2 ? "26/01/03" : "03/01/26";
+  EXPECT_TRUE(settings->GetGeneralDescription().contains(sample)) << settings->GetGeneralDescription().toStdString();
+  ASSERT_TRUE(sheet->ApplyChanges());
+  const Qel::CArray<TDateTimeFormat> formats = Field(1)->GetDataTypeParams()->GetDateTimeValueDef()->GetFormats();
+  ASSERT_FALSE(formats.empty());
+  for (const TDateTimeFormat& f : formats) EXPECT_EQ(f.order, order);
+  EXPECT_TRUE(Matches(GetFieldLanguage(Field(1))->expression, order == 1 ? "12/17/26" : "17/12/26"));
 }
 
 // When a text field's language is built again, tested in order; each row is a field language and what it differs in.

@@ -324,11 +324,37 @@ TEST(DocumentDefinitionList, ImportsFromADefinitionFileAndAnotherProjectAndRefus
   EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt"}));
   EXPECT_TRUE(definitions->GetAt(1)->GetTemplateNodes()->GetAt(0)->GetChildNodes()->FindByName("Total"));
   EXPECT_EQ(DefListRows(dialog.GetList(), CTemplateListCtrl::COL_NAME), (QStringList{"Invoice", "Receipt"}));
-  // Another project's file: every definition of it; one of the same name takes the place of ours.
+  // Another project's file holds a definition of a name the project has: the user is asked before anything is
+  // taken. Cancel takes nothing.
+  const int64_t receipt = definitions->GetAt(1)->GetId();
+  const int receiptVersion = definitions->GetAt(1)->GetVersion();
   chooser.answers.file = otherProject;
+  boxes.PushAnswer(Qel::IDCANCEL);
   dialog.RunCommand(CTemplateListDlg::ID_IMPORT);
-  EXPECT_TRUE(boxes.Records().empty());
-  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt", "Order"}));
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(boxes.Records()[0].text.Q(), Qel::CMessage("MSG_SH_IMPORT_DEFINITION_NAMES_TAKEN",
+                                                       QFileInfo(otherProject).fileName(), QString("\"Receipt\""))
+                                             .Q());
+  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt"}));
+  EXPECT_EQ(definitions->GetAt(1)->GetVersion(), receiptVersion) << "nothing replaced";
+  // No keeps both: the file's definition of the name comes in under a name of its own; ours stays as it was.
+  boxes.Clear();
+  boxes.PushAnswer(Qel::IDNO);
+  dialog.RunCommand(CTemplateListDlg::ID_IMPORT);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt", "Receipt (2)", "Order"}));
+  EXPECT_EQ(definitions->GetAt(1)->GetId(), receipt);
+  EXPECT_EQ(definitions->GetAt(1)->GetVersion(), receiptVersion);
+  EXPECT_EQ(dialog.GetList()->GetSelectedTemplates().GetSize(), 2u) << "the imported definitions are selected";
+  // Yes replaces ours of each name the file has (the definition keeps its place, so its documents stay bound).
+  boxes.Clear();
+  boxes.PushAnswer(Qel::IDYES);
+  dialog.RunCommand(CTemplateListDlg::ID_IMPORT);
+  ASSERT_EQ(boxes.Records().size(), 1u);
+  EXPECT_TRUE(boxes.Records()[0].text.Q().contains("\"Order\"")) << boxes.Records()[0].text.Q().toStdString();
+  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Receipt", "Receipt (2)", "Order"}));
+  EXPECT_EQ(definitions->GetAt(1)->GetId(), receipt);
+  EXPECT_GT(definitions->GetAt(1)->GetVersion(), receiptVersion) << "replaced";
   const Qel::CArray<Qel::CPtr<IDocumentTemplate>> selected = dialog.GetList()->GetSelectedTemplates();
   ASSERT_EQ(selected.GetSize(), 2u) << "the imported definitions are selected";
   project->CloseProject();
@@ -411,10 +437,10 @@ TEST(DocumentDefinitionList, CopyAndMoveFromTheirButtonsAreStoredInTheProject) {
     QTest::mouseClick(button, Qt::LeftButton);
   };
 
-  // Copy: a definition of its own with the same name and all the source holds, selected.
+  // Copy: a definition of its own with a name of its own and all the source holds, selected.
   ClickDefListRow(list, 0);
   click(CTemplateListDlg::ID_COPY);
-  ASSERT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Claim", "Receipt", "Invoice"}));
+  ASSERT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Claim", "Receipt", "Copy of Invoice"}));
   const Qel::CPtr<IDocumentTemplate> copy = definitions->GetAt(3);
   EXPECT_NE(copy->GetId(), invoice->GetId());
   EXPECT_NE(copy->GetIdentity(), invoice->GetIdentity());
@@ -427,6 +453,17 @@ TEST(DocumentDefinitionList, CopyAndMoveFromTheirButtonsAreStoredInTheProject) {
   EXPECT_NE(copiedSection->GetId(), invoice->GetTemplateNodes()->FindByName("Front")->GetId());
   copiedSection->GetChildNodes()->CreateNode(TNT_Number, "Tax");
   EXPECT_EQ(DefListContent(invoice.Get()), content);
+  // Copied again, each copy gets a name no definition has (whatever its case), and a copy's copy names the copy.
+  copy->SetName("COPY OF INVOICE");
+  ClickDefListRow(list, 0);
+  click(CTemplateListDlg::ID_COPY);
+  click(CTemplateListDlg::ID_COPY);
+  EXPECT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Claim", "Receipt", "COPY OF INVOICE",
+                                                    "Copy of Invoice (2)", "Copy of Copy of Invoice (2)"}));
+  definitions->DeleteTemplates({definitions->GetAt(5), definitions->GetAt(4)});
+  copy->SetName("Copy of Invoice");
+  ASSERT_EQ(DefListNames(definitions), (QStringList{"Invoice", "Claim", "Receipt", "Copy of Invoice"}));
+  ClickDefListRow(list, 3);
 
   // Move up twice; then down with two rows.
   click(CTemplateListDlg::ID_MOVE_UP);
@@ -469,7 +506,7 @@ TEST(DocumentDefinitionList, CopyAndMoveFromTheirButtonsAreStoredInTheProject) {
   project->CloseProject();
   project->OpenProject(Qel::CUnicodeString(path));
   IDocumentTemplatesDB* reopened = project->GetDocumentDefinitions().Get();
-  EXPECT_EQ(DefListNames(reopened), (QStringList{"Receipt", "Invoice", "Invoice", "Claim"}));
+  EXPECT_EQ(DefListNames(reopened), (QStringList{"Receipt", "Invoice", "Copy of Invoice", "Claim"}));
   EXPECT_EQ(DefListContent(reopened->GetAt(1).Get()), content);
   QStringList copied = content;
   copied[0].replace("[Total]", "[Total,Tax]");

@@ -316,6 +316,62 @@ TEST_F(BatchClipboard, CopyAndCutIntoTheSameBatch) {
   for (int i = 0; i < 3; ++i) EXPECT_NE(Doc(monday.Get(), i)->GetId(), original);
 }
 
+// A paste is one step to undo, whatever it took: the copies of cut documents and the deletion of their originals,
+// cut pages and the new document they went into. Undone once, the batches are as before the paste (each document
+// once, where it was); redone, as after it.
+TEST_F(BatchClipboard, APasteIsUndoneAndRedoneAsOneStep) {
+  AddDocuments(monday.Get(), {1, 2});
+  AddDocuments(tuesday.Get(), {1});
+  CClipFrame source(monday.Get()), target(tuesday.Get());
+  const auto ids = [](IBatch* batch) {
+    std::vector<int64_t> list;
+    for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) list.push_back(Doc(batch, i)->GetId());
+    return list;
+  };
+  const auto pages = [&](IBatch* batch) {
+    std::vector<std::vector<int64_t>> list;
+    for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i) list.push_back(PageIds(Doc(batch, i).Get()));
+    return list;
+  };
+  struct CCase {
+    const char* what;
+    CClipFrame* from;
+    CClipFrame* to;
+    bool pages;
+  };
+  const CCase cases[] = {{"a document cut and pasted into its own batch", &source, &source, false},
+                         {"a document cut and pasted into another batch", &source, &target, false},
+                         {"pages cut and pasted as a new document", &source, &source, true}};
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<int64_t> mondayBefore = ids(monday.Get()), tuesdayBefore = ids(tuesday.Get());
+    const auto mondayPages = pages(monday.Get());
+    if (c.pages)
+      c.from->Select({ClipObject(Page(monday.Get(), 1, 0)), ClipObject(Page(monday.Get(), 1, 1))});
+    else
+      c.from->Select({ClipObject(Doc(monday.Get(), 1))});
+    c.from->Command(CBatchExplorerFrame::ID_EDIT_CUT);
+    c.to->Select({});
+    c.to->Command(CBatchExplorerFrame::ID_EDIT_PASTE);
+    const std::vector<int64_t> mondayAfter = ids(monday.Get()), tuesdayAfter = ids(tuesday.Get());
+    ASSERT_NE(std::make_pair(mondayAfter, tuesdayAfter), std::make_pair(mondayBefore, tuesdayBefore)) << "pasted";
+    ASSERT_TRUE(c.to->Enabled(CBatchExplorerFrame::ID_EDIT_UNDO));
+    c.to->Command(CBatchExplorerFrame::ID_EDIT_UNDO);
+    EXPECT_EQ(ids(monday.Get()), mondayBefore) << "one undo takes the whole paste back";
+    EXPECT_EQ(ids(tuesday.Get()), tuesdayBefore);
+    EXPECT_EQ(pages(monday.Get()), mondayPages);
+    ASSERT_TRUE(c.to->Enabled(CBatchExplorerFrame::ID_EDIT_REDO));
+    c.to->Command(CBatchExplorerFrame::ID_EDIT_REDO);
+    EXPECT_EQ(ids(monday.Get()).size(), mondayAfter.size()) << "one redo does it again";
+    EXPECT_EQ(ids(tuesday.Get()).size(), tuesdayAfter.size());
+    // Back to the start for the next case.
+    c.to->Command(CBatchExplorerFrame::ID_EDIT_UNDO);
+    ASSERT_EQ(ids(monday.Get()), mondayBefore);
+    ASSERT_EQ(ids(tuesday.Get()), tuesdayBefore);
+  }
+  EXPECT_TRUE(messages.Records().empty());
+}
+
 TEST_F(BatchClipboard, ACutWhoseCopyIsCancelledOrVetoedLosesNothing) {
   AddDocuments(monday.Get(), {1, 1});
   CClipFrame source(monday.Get()), target(tuesday.Get());

@@ -458,6 +458,32 @@ TEST(ProjectExplorerCommands, ImportDocumentDefinitionTakesTheDefinitionOfTheCho
     EXPECT_EQ(ExplorerStatusText(frame), Qel::CMessage("MSG_SH_DEFINITIONS_IMPORTED", Qel::CUnicodeString("1"),
                                                        Qel::CUnicodeString("Receipt.qvdot"))
                                              .Q());
+    // The same file again: the project has a definition of its name, and the user is asked first. No keeps both,
+    // the imported one under a name of its own; the one there stays as it was.
+    const int version = imported->GetVersion();
+    QvTest::CScriptedMessages messages;
+    messages.Handler().PushAnswer(Qel::IDNO);
+    {
+      const auto answer = answerWith(file, true);
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
+    }
+    ASSERT_EQ(messages.Records().size(), 1u);
+    EXPECT_EQ(
+        messages.Records()[0].text.Q(),
+        Qel::CMessage("MSG_SH_IMPORT_DEFINITION_NAMES_TAKEN", QString("Receipt.qvdot"), QString("\"Receipt\"")).Q());
+    ASSERT_EQ(workspace->GetDocumentDefinitions()->GetCount(), 2);
+    EXPECT_EQ(workspace->GetDocumentDefinitions()->GetAt(0).Get(), imported.Get());
+    EXPECT_EQ(imported->GetVersion(), version) << "not replaced";
+    EXPECT_EQ(workspace->GetDocumentDefinitions()->GetAt(1)->GetName().Q(), "Receipt (2)");
+    // Cancel imports nothing and tells of no import.
+    messages.Handler().PushAnswer(Qel::IDCANCEL);
+    {
+      const auto answer = answerWith(file, true);
+      frame.OnCmdMsg(CProjectExplorerFrame::ID_IMPORT_DOCUMENT_TEMPLATE, Wex::CN_COMMAND, nullptr);
+    }
+    EXPECT_EQ(messages.Records().size(), 2u);
+    EXPECT_EQ(workspace->GetDocumentDefinitions()->GetCount(), 2);
+    EXPECT_EQ(imported->GetVersion(), version);
   }));
 }
 

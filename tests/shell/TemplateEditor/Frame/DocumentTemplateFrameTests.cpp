@@ -27,9 +27,22 @@
 #include <QWizard>
 #include <QPainter>
 #include "TemplateEditor/Check/TemplateErrorView.h"
+#include "FrameBase/MoveableViewHeader.h"
 #include "TemplateEditor/Thumbnail/TemplateThumbnailView.h"
 #include "BoxViews/Template/TemplateBoxViewFrame.h"
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
+#include "Explorer/Frames/BatchExplorerFrame.h"
+#include "Explorer/Items/BatchSuperGridView.h"
+#include "Views/ObjectItem.h"
+#include "DocumentEditor/FormView.h"
+#include "MenuTestSupport.h"
+#include "RecognitionTestForms.h"
+#include "RecognitionTestProject.h"
+#include "EngineDefinitionEdits.h"
+#include "EngineForms.h"
+#include "FrameBase/MainFrameBars.h"
+#include "Services/ApplicationServices.h"
+#include "Project/ProjectView.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -40,6 +53,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -537,6 +551,66 @@ TEST_F(DocumentTemplateFrame, CheckDefinitionNamesTheLanguageAFieldIsReadInThatH
   for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
 }
 
+// The check results pane closed with the × of its caption goes, and F7 brings it back in its place with the new
+// results, as often as the two are done: the other panes keep their room, and no internal error comes of it.
+TEST_F(DocumentTemplateFrame, TheCheckResultsClosedWithTheirCloseButtonComeBackWithTheNextCheck) {
+  CDefWinProject p({2});
+  CDocumentTemplateEditors::Instance().OpenDocumentTemplateEditor(p.definitions[0].Get());
+  CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+  ASSERT_TRUE(editor);
+  editor->GetSafeHwnd()->resize(1000, 700);
+  editor->GetSafeHwnd()->show();
+  QApplication::setActiveWindow(editor->GetSafeHwnd());
+  QCoreApplication::processEvents();
+  CDocTemplateExplorerFrame* frame = editor->GetExplorerFrame();
+  ASSERT_TRUE(frame);
+  QWidget* explorer = frame->FindViewById(CDocTemplateExplorerFrame::VIEW_EXPLORER);
+  QWidget* pageLayout = frame->FindViewById(CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT);
+  ASSERT_TRUE(explorer && pageLayout);
+  const QSize explorerSize = explorer->size(), pageLayoutSize = pageLayout->size();
+  ASSERT_GT(pageLayoutSize.width(), 100);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    QTest::keyClick(editor->GetSafeHwnd(), Qt::Key_F7);
+    QCoreApplication::processEvents();
+    CTemplateErrorView* errors = frame->GetCheckErrorView();
+    ASSERT_TRUE(errors) << "F7 shows the results";
+    EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_CHECK_ERRORS), errors->GetSafeHwnd());
+    EXPECT_TRUE(errors->IsWindowVisible());
+    EXPECT_GT(errors->GetItemCount(), 0) << "sections without pages";
+    EXPECT_GT(errors->GetSafeHwnd()->height(), 0);
+    // The results take the room below the others, as the first time: the panes above keep their widths.
+    EXPECT_GE(errors->GetSafeHwnd()->width(), pageLayoutSize.width());
+    EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT)->width(), pageLayoutSize.width());
+    EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_EXPLORER)->width(), explorerSize.width());
+    // The × of the results' caption, clicked as a person clicks it.
+    CMoveableViewHeader* caption = nullptr;
+    for (QWidget* child : frame->GetSafeHwnd()->findChildren<QWidget*>()) {
+      auto* header = dynamic_cast<CMoveableViewHeader*>(Wex::CWindow::FromHandlePermanent(child));
+      if (header && header->GetViewWindow() == errors->GetSafeHwnd()) caption = header;
+    }
+    ASSERT_TRUE(caption);
+    QToolButton* close = caption->GetButton(CMoveableViewHeader::ID_VIEW_CLOSE);
+    ASSERT_TRUE(close && close->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton);
+    // What the event loop does once the click is handled: the closed pane's window goes, then the frame lays its
+    // panes out again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->GetCheckErrorView()) << "closed";
+    EXPECT_FALSE(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_CHECK_ERRORS));
+    std::vector<Wex::CSplittableFrameItem*> panes;
+    frame->EnumItems(panes);
+    EXPECT_EQ(panes.size(), 3u) << "the results' pane went with them";
+    // The panes take the room back as they had it before the first check, once their layouts have run.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return frame->FindViewById(CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT)->size() == pageLayoutSize; }));
+    EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_PAGE_LAYOUT)->size(), pageLayoutSize);
+    EXPECT_EQ(frame->FindViewById(CDocTemplateExplorerFrame::VIEW_EXPLORER)->size(), explorerSize);
+  }
+  for (const auto& box : boxes.Records()) ADD_FAILURE() << "unexpected message: " << box.text.Q().toStdString();
+}
+
 TEST_F(DocumentTemplateFrame, SavingAnInvalidDefinitionAsksToStoreItDisabled) {
   // A definition without sections cannot be checked: saving it asks, unless it is disabled already.
   const struct {
@@ -879,6 +953,171 @@ TEST(DocumentTemplateFrameApp, AnOpeningThatSavedNothingEndsItsCheckOutAndOneTha
       EXPECT_EQ(definitions->GetAt(0)->GetName().Q(), c.save ? "Renamed" : name);
     }
   }));
+}
+
+// The editor driven as a person drove it once to an internal error: a definition copied in the definition list, the
+// other one opened from there, a section imported (from the copy) and undone, a barcode field and layout edits, the
+// editor closed without saving, Analyze Now and the documents opened; and the variations of that sequence. Closing
+// unsaved ends the check-out the opening made and reads the definition afresh: every document of it must open on the
+// definition as it is, its form built from the definition's own sections.
+TEST(DocumentTemplateFrameApp, EditingADefinitionWhoseDocumentsAreOpenLeavesEveryDocumentOpenable) {
+  struct CCase {
+    const char* what;
+    bool openedBefore;  // a document of the definition shown before the editing
+    bool import;        // a section imported from the copy
+    bool undoImport;
+    bool fields;  // a barcode field and layout edits
+    bool save;
+  };
+  const CCase cases[] = {
+      {"the sequence: copy, import, undo, barcode and layout, closed unsaved", true, true, true, true, false},
+      {"nothing shown before", false, true, true, true, false},
+      {"the import kept, closed unsaved", true, true, false, true, false},
+      {"only the import, kept and saved", true, true, false, false, true},
+      {"barcode and layout, saved", true, false, false, true, true},
+      {"opened and closed unchanged", true, false, false, false, false},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(AppTest::RunWithNewProject("Notes", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
+      QvTest::CScriptedMessages messages;
+      IProject* workspace = GetCurrentProject()->GetWorkspace();
+      IDocumentTemplatesDB* definitions = workspace->GetDocumentDefinitions().Get();
+      {
+        const Qel::CPtr<IDocumentTemplate> note = definitions->AddNew("Delivery note");
+        std::vector<int64_t> fields;
+        QvTest::AddFormPage(QvTest::FirstSection(note.Get()), folder, "Note", QvTest::DeliveryNote(), &fields);
+      }
+      const Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
+      const std::vector<QvTest::CFilling> fillings = QvTest::DeliveryNoteFillings();
+      Qel::CArray<Qel::CUnicodeString> files;
+      for (int i = 0; i < 2; ++i)
+        files.Add(QvTest::SavePage(folder, QStringLiteral("note%1.png").arg(i), &QvTest::DeliveryNote(),
+                                   &fillings[size_t(i) % fillings.size()],
+                                   QvTest::CPlacement{300, QPointF(i, 1.0), 0.0}));
+      batch->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
+      frame.OpenBatch(batch.Get());
+      auto* explorer = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+      ASSERT_NE(explorer, nullptr);
+      explorer->SwitchPagesView(true);
+      CBatchSuperGridView* grid = explorer->GetGridView();
+      ASSERT_NE(grid, nullptr);
+      Wex::CMenuBar& menu = frame.GetMenuReBar().GetCurrentMenu();
+      const auto select = [&](std::initializer_list<int> rows) {
+        Qel::CArray<CTreeItem*> items;
+        for (int row : rows)
+          items.Add(CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()),
+                                                  batch->GetDocuments()->GetAt(row).Get(), true));
+        grid->ClearSelection();
+        grid->SelectItems(items);
+        explorer->SetActiveView(grid->GetSafeHwnd());
+        QCoreApplication::processEvents();
+      };
+      // Every document opened in the pane beside the grid: its form is made of the definition's sections.
+      const auto openEach = [&] {
+        for (int row = 0; row < batch->GetDocumentCount(); ++row) {
+          // An error thrown here fails the case instead of leaving the program running with the test unfinished.
+          try {
+            const Qel::CPtr<IDocument> document = batch->GetDocuments()->GetAt(row);
+            select({row});
+            explorer->OpenDocument(document.Get(), nullptr);
+            QCoreApplication::processEvents();
+            CFormView* form = explorer->GetDocumentFormView();
+            ASSERT_NE(form, nullptr) << row;
+            EXPECT_EQ(form->GetDocument(), document.Get());
+            ASSERT_TRUE(document->GetTemplate()) << row;
+            const Qel::CPtr<IDocumentNodes> sections = document->GetRootNode()->GetChildren();
+            for (int i = 0; i < sections->GetCount(); ++i) {
+              const Qel::CPtr<ITemplateNode> node = sections->GetAt(i)->GetTemplateNode();
+              EXPECT_FALSE(node->IsDeleted());
+              EXPECT_EQ(node->GetDocumentTemplate().Get(), document->GetTemplate().Get());
+            }
+          } catch (const Qel::CException& e) {
+            ADD_FAILURE() << "document " << row << ": " << e.GetMessageText().Q().toStdString();
+          }
+        }
+      };
+      select({0, 1});
+      ASSERT_TRUE(MenuTest::ChooseFromMenuBar(menu, CBatchExplorerFrame::ID_ANALYZE_FOREGROUND));
+      ASSERT_EQ(batch->GetAnalyzedCount(), 2);
+      if (c.openedBefore) openEach();
+
+      // Tools ▸ Document Definitions: Copy, then the other one opened.
+      constexpr Wex::UINT kDocumentDefinitions = 40734;
+      QTimer opener;
+      QObject::connect(&opener, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CTemplateListDlg*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        opener.stop();
+        dialog->GetList()->SelectTemplate(definitions->GetAt(0).Get());
+        dialog->RunCommand(CTemplateListDlg::ID_COPY);
+        dialog->GetList()->SelectTemplate(definitions->GetAt(0).Get());
+        dialog->RunCommand(CTemplateListDlg::ID_OPEN);
+      });
+      opener.start(5);
+      frame.OnCmdMsg(kDocumentDefinitions, Wex::CN_COMMAND, nullptr);
+      ASSERT_EQ(definitions->GetCount(), 2);
+      CDocumentTemplateFrame* editor = CDocumentTemplateEditors::Instance().GetEditor();
+      ASSERT_TRUE(editor);
+      IDocumentTemplate* edited = editor->GetDocumentTemplate();
+      ASSERT_EQ(edited->GetName().Q(), "Delivery note");
+      if (c.import) {
+        auto* copied = dynamic_cast<ISectionTemplate*>(definitions->GetAt(1)->GetTemplateNodes()->GetAt(0).Get());
+        ASSERT_TRUE(copied);
+        ASSERT_TRUE(FormsController::ImportSection(edited, copied));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(edited->GetTemplateNodes()->GetCount(), 2);
+      }
+      if (c.undoImport) {
+        editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_UNDO, 0);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(edited->GetTemplateNodes()->GetCount(), 1);
+      }
+      if (c.fields) {
+        const Qel::CPtr<ITemplateBlocks> blocks =
+            QvTest::FirstSection(edited)->GetPageTemplates()->GetAt(0)->GetBlocks();
+        ASSERT_TRUE(blocks->CreateField(TNT_Barcode, {Qel::CRect(40, 40, 400, 120)}, "Code"));
+        blocks->GetAt(0)->MoveBy(5, 5);
+        const Qel::CPtr<IFormControl> form = edited->GetFormLayouts()->GetSectionForm(QvTest::FirstSection(edited));
+        if (form && form->GetChildControls() && form->GetChildControls()->GetCount() > 0) {
+          const Qel::CPtr<IFormControl> control = form->GetChildControls()->GetAt(0);
+          Qel::CRect rect = control->GetRect();
+          rect.OffsetRect(3, 3);
+          control->SetRect(rect);
+        }
+        QCoreApplication::processEvents();
+      }
+      if (c.save && editor->IsTemplateModified()) {
+        messages.Handler().PushAnswer(Qel::IDYES);
+        editor->SendMessage(Wex::WM_COMMAND, CDocumentTemplateFrame::ID_SAVE, 0);
+        ASSERT_FALSE(editor->IsTemplateModified());
+      }
+      // Closed; asked, nothing is kept. The list comes back and is closed.
+      messages.Handler().PushAnswer(Qel::IDNO);
+      bool listed = false;
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CTemplateListDlg*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        closer.stop();
+        listed = true;
+        dialog->reject();
+      });
+      closer.start(5);
+      editor->SendCloseMessage();
+      EXPECT_TRUE(QvTest::WaitUntil([&] { return listed; }, 10000));
+      ASSERT_FALSE(CDocumentTemplateEditors::Instance().GetEditor());
+
+      // Analyze Now over the documents, and each of them opened.
+      select({0, 1});
+      ASSERT_TRUE(MenuTest::ChooseFromMenuBar(menu, CBatchExplorerFrame::ID_ANALYZE_FOREGROUND));
+      openEach();
+      // No internal error on the way, nor any other message but the ones answered above.
+      const QString internal = Qel::GetMessageText("ERR_INTERNAL_ERROR").Q().section(QLatin1Char('%'), 0, 0);
+      for (const auto& record : messages.Records())
+        EXPECT_FALSE(record.text.Q().startsWith(internal)) << record.text.Q().toStdString();
+    }));
+  }
 }
 
 }  // namespace QV_FILE_NS
