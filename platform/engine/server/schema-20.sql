@@ -1,5 +1,5 @@
--- The server's schema, step of the documents' own identity in export targets: run by the server's owner after the
--- steps before it on a new server, and on a server made before it by `scripts/server upgrade` (or start), in one
+-- The server's schema, twentieth step (the documents' own identity in export targets): run by the server's owner after
+-- the steps before it on a new server, and on a server made before it by `scripts/server upgrade` (or start), in one
 -- transaction. Projects, tasks, tickets, users and locks stay.
 
 SET search_path = public;

@@ -1,6 +1,6 @@
--- The server's schema, a step after the seventeenth: run by the server's owner after the steps before it on a new
--- server, and on a server made before it by `scripts/server upgrade` (or start), in one transaction. Projects, tasks,
--- tickets, users and locks stay.
+-- The server's schema, twenty-first step: run by the server's owner after the steps before it on a new server, and on a
+-- server made before it by `scripts/server upgrade` (or start), in one transaction. Projects, tasks, tickets, users and
+-- locks stay.
 
 SET search_path = public;
 
