@@ -5,6 +5,7 @@
 
 #include "QelError.h"
 #include "QelMessage.h"
+#include "SqliteHardening.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,21 +139,19 @@ void CheckFileHeader(const QString& path) {
 
 }  // namespace
 
-// ---- what a project file holds beyond the program's own schema
-
-namespace {
-
-// What a project file could make SQLite run beside the program's own statements is switched off on every connection
-// to one: triggers and views (the program makes neither), functions of the schema that are not innocuous, loading
-// extensions, and writes to the schema's own tables.
-void HardenConnection(sqlite3* connection) {
+void HardenSqliteConnection(sqlite3* connection) {
   if (!connection) return;
   sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
   sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
   sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_enable_load_extension(connection, 0);
 }
+
+// ---- what a project file holds beyond the program's own schema
+
+namespace {
 
 QString NormalizedSql(const QString& sql) { return sql.simplified(); }
 
@@ -1188,7 +1187,7 @@ public:
       Qel::GenerateInternalError();
     }
     sqlite3_busy_timeout(m_connection, 10000);
-    HardenConnection(m_connection);
+    HardenSqliteConnection(m_connection);
   }
   ~CSqliteReadConnection() {
     for (auto& [text, statement] : m_statements) sqlite3_finalize(statement);
@@ -1343,7 +1342,7 @@ void CSqliteProjectStore::ConnectReadWrite(bool create) {
                               : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_URI"));
   if (!create) db.setDatabaseName("file:" + QUrl::toPercentEncoding(m_location, "/") + "?mode=rw");
   if (!db.open()) RaiseDatabaseError(db.lastError());
-  HardenConnection(SqliteHandleOf(db));
+  HardenSqliteConnection(SqliteHandleOf(db));
   // Opened for writing: what this process holds of it is seen by any other program that has it open.
   if (m_location != QLatin1String(":memory:")) m_holds = FileHoldsOf(m_location);
   QSqlQuery journal = Exec("PRAGMA journal_mode=WAL");
@@ -1467,7 +1466,7 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
     };
     try {
       if (!db.open()) fail(db.lastError());
-      HardenConnection(SqliteHandleOf(db));
+      HardenSqliteConnection(SqliteHandleOf(db));
       QSqlQuery q(db);
       QMap<QString, QString> meta;
       if (!q.exec("SELECT key, value FROM qv_meta")) fail(q.lastError());
@@ -1603,7 +1602,7 @@ std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::OpenForReading(const Q
   db.setDatabaseName("file:" + QUrl::toPercentEncoding(path, "/") + (logExists ? "?mode=ro" : "?mode=ro&immutable=1"));
   db.setConnectOptions("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000");
   if (!db.open()) store->RaiseDatabaseError(db.lastError());
-  HardenConnection(SqliteHandleOf(db));
+  HardenSqliteConnection(SqliteHandleOf(db));
   if (store->StoredSchemaVersion() != facts.schemaVersion) RaiseDamaged(path);
   return store;
 }

@@ -10,6 +10,7 @@
 #include "ExportLedger.h"
 #include "QelError.h"
 #include "QelMessage.h"
+#include "SqliteHardening.h"
 
 #include <QAtomicInteger>
 #include <QDir>

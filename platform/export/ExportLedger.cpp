@@ -4,6 +4,7 @@
 #include "EngineExport.h"
 #include "ExportOptions.h"
 #include "QelError.h"
+#include "SqliteHardening.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -206,16 +207,6 @@ void MarkExported(FormsController::IBatch& batch, const Qel::CArray<Qel::CPtr<Fo
   FormsController::MarkDocumentsExported(&batch, documents);
   if (CExportRunScope* scope = CExportRunScope::Current())
     for (const auto& document : documents) scope->AddMarked(document->GetId());
-}
-
-void HardenSqliteConnection(sqlite3* connection) {
-  if (!connection) return;
-  sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-  sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-  sqlite3_enable_load_extension(connection, 0);
 }
 
 void CLedgerConnectionClose::operator()(sqlite3* connection) const {

@@ -42,11 +42,6 @@ QStringList ExportDocumentKeys(FormsController::IBatch& batch,
 // The project's identifier of a document (its batch's project's).
 QString ExportProjectIdentifier(FormsController::IDocument& document);
 
-// What an SQLite connection to a file the program did not make this run may run beside the program's own statements
-// is switched off before its first statement: triggers, views, extensions, functions of the schema that are not
-// innocuous, and writes to the schema's own tables.
-void HardenSqliteConnection(sqlite3* connection);
-
 // What an export tells while it waits for a target another export holds (a folder, a database file): the innermost
 // scope open on the calling thread hears, every half second or so, what is waited for and how long it has been; an
 // answer of false gives the wait up (the export is then refused as when the wait ran out). Without a scope the wait
