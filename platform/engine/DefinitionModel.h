@@ -744,6 +744,9 @@ public:
   void DefinitionRowStored(const CDefinitionRow& row) { m_row = row; }
   std::vector<int64_t> Members(const CCollectionKey& key);
   uint64_t Generation() const { return m_generation; }
+  // Counts only the changes that make a document's tree another shape: a node added, removed, moved or given another
+  // kind or number of instances. A setting of a node (an action, a rule) leaves the trees made by it standing.
+  uint64_t ShapeGeneration() const { return m_shapeGeneration; }
   template <class T>
   T* Collection(const CCollectionKey& key);
   CFieldNode* NodeObject(int64_t id);
@@ -865,6 +868,7 @@ private:
   CDefinitionRow m_row;
   bool m_loaded = false;
   uint64_t m_generation = 1;
+  uint64_t m_shapeGeneration = 1;
   int64_t m_newKey = 0;
   Qel::CPtr<CUndoStack> m_undo = Qel::MakeObject<CUndoStack>();
   CCollectionNotifier<IPageTemplate> m_pageNotifier;

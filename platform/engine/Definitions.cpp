@@ -80,6 +80,7 @@ void CDefinition::EnsureLoaded() {
   m_imageFormats = std::move(content.imageFormats);
   m_loaded = true;
   ++m_generation;
+  ++m_shapeGeneration;
 }
 
 // A stored control whose field the definition no longer holds (a file written before deletions took the field's
@@ -532,18 +533,26 @@ void CDefinition::Change(CDefinitionChange& change) {
   std::set<CCollectionKey> keys;
   CChangedRows changed;
   bool definitionChanged = false;
+  bool shapeChanged = false;
   std::set<int64_t> formSections;
   for (const CAnyRowChange& row : change.rows)
     std::visit(
         [&](const auto& c) {
           using T = std::decay_t<decltype(c)>;
           if constexpr (std::is_same_v<T, CRowChange<CDefinitionRow>>) definitionChanged = true;
+          if constexpr (std::is_same_v<T, CRowChange<CNodeRow>>)
+            if (!c.before || !c.after || c.before->parentId != c.after->parentId ||
+                c.before->nodeType != c.after->nodeType || c.before->position != c.after->position ||
+                c.before->minCount != c.after->minCount || c.before->maxCount != c.after->maxCount ||
+                c.before->linkedNodeId != c.after->linkedNodeId || c.before->instanceIndex != c.after->instanceIndex)
+              shapeChanged = true;
           if constexpr (std::is_same_v<T, CRowChange<CFormControlRow>>)
             formSections.insert(c.after ? c.after->sectionId : c.before->sectionId);
           ApplyRow(c, keys, changed);
         },
         row);
   ++m_generation;
+  if (shapeChanged) ++m_shapeGeneration;
   // A section's counts are also those of its form-model item.
   for (const auto& [id, item] : m_formItems)
     if (item.sectionId && changed[TableIndex<CNodeRow>()].count(item.sectionId)) {
@@ -1230,7 +1239,7 @@ bool RefreshPublishedDefinitions(IProject* workspace) {
 
 uint64_t DefinitionGeneration(IDocumentTemplate* definition) {
   auto* own = dynamic_cast<CDefinition*>(definition);
-  return own ? own->Generation() : 0;
+  return own ? own->ShapeGeneration() : 0;
 }
 
 void ReloadInstalledDefinitions(IDocumentTemplatesDB* definitions, const CInstalledUpdates& updates) {

@@ -23,8 +23,8 @@ public:
   // read afresh as another object, or the node removed.
   virtual bool HoldsDeletedSections() const = 0;
 };
-// How often the definition was changed in this process since it was read, for telling whether something made from
-// it is still as it stands; 0 for another implementation's.
+// How often the definition was changed in a way that gives its documents' trees another shape in this process since
+// it was read, for telling whether a tree made from it still stands; 0 for another implementation's.
 uint64_t DefinitionGeneration(IDocumentTemplate* definition);
 // Made from the definition the document has now (read by the caller).
 Qel::CPtr<IDocumentTreeHolder> LoadDocumentTree(CDocument* document, IDocumentTemplate* definition);
