@@ -254,14 +254,14 @@ TEST_F(ServerInsideDefinitionList, ACopyAndANewOrderMadeInTheListAreWhatAnotherS
     dialog.hide();
   }
   EXPECT_TRUE(messages.Records().empty());
-  ASSERT_EQ(ServerDefNames(definitions), (QStringList{"Claim", "Invoice", "Claim", "Receipt"}));
+  ASSERT_EQ(ServerDefNames(definitions), (QStringList{"Copy of Claim", "Invoice", "Claim", "Receipt"}));
   const int64_t copyId = definitions->GetAt(0)->GetId();
   EXPECT_NE(copyId, claim->GetId());
 
   Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   reader->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
   IDocumentTemplatesDB* read = reader->GetDocumentDefinitions().Get();
-  EXPECT_EQ(ServerDefNames(read), (QStringList{"Claim", "Invoice", "Claim", "Receipt"}));
+  EXPECT_EQ(ServerDefNames(read), (QStringList{"Copy of Claim", "Invoice", "Claim", "Receipt"}));
   ASSERT_EQ(read->GetAt(0)->GetId(), copyId);
   const Qel::CPtr<ITemplateNode> copied = read->GetAt(0)->GetTemplateNodes()->FindByName("Front");
   ASSERT_TRUE(copied);
