@@ -307,9 +307,9 @@
         <translation>The export file "%1" is a symbolic link. The export writes through no link, so that no file elsewhere is replaced or left stale: remove the link or name another file. Nothing was exported.</translation>
     </message>
     <message id="MSG_EXP_DB_BUSY">
-        <source>The database "%1" is still being written by another export; waited %2 seconds. Export again when it has finished. Nothing was exported.</source>
+        <source>The database "%1" is still being written by another export (waited: %2 s). Export again when it has finished. Nothing was exported.</source>
         <extracomment>%1: database; %2: seconds waited</extracomment>
-        <translation>The database "%1" is still being written by another export; waited %2 seconds. Export again when it has finished. Nothing was exported.</translation>
+        <translation>The database "%1" is still being written by another export (waited: %2 s). Export again when it has finished. Nothing was exported.</translation>
     </message>
     <message id="MSG_EXP_WAITING_FOR_TARGET">
         <source>Waiting for "%1", which another export is still writing (%2 s).</source>
