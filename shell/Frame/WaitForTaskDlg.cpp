@@ -5,6 +5,7 @@
 #include "server/ServerLink.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -34,7 +35,8 @@ bool CWaitForTaskDlg::OnInitDialog() {
     label->setPixmap(Res::GetResourceLibrary().LoadIcon("IDI_SH_TASK_WAITING_MODE").pixmap(48, 48));
   SetDlgItemText(IDC_TEXT, Qel::CMessage("MSG_SH_QUEUE_IS_EMPTY", m_queueName));
   SetTimer(ID_POLL_TIMER, Wex::UINT(waitForTaskPollPeriod));
-  if (m_told || m_pollLists) SetTimer(ID_TOLD_TIMER, ToldPeriod);
+  // Also asks again for a tick that came while an asking was under way.
+  SetTimer(ID_TOLD_TIMER, ToldPeriod);
   m_sinceAsked.start();
   m_sinceListsPolled.start();
   return Wex::CDialog::OnInitDialog();
@@ -43,6 +45,9 @@ bool CWaitForTaskDlg::OnInitDialog() {
 Wex::LRESULT CWaitForTaskDlg::OnTimer(Wex::UINT, Wex::WPARAM id, Wex::LPARAM, bool& handled) {
   if (id == ID_TOLD_TIMER) {
     if (m_told && m_told()) m_toldPending = true;
+    // A call to the server runs the timers while it waits: nothing asks the server again under an asking, nor after a
+    // task came.
+    if (m_asking || m_task) return 0;
     if (m_toldPending && m_sinceAsked.elapsed() >= LeastAskingMs) Ask();
     if (m_pollLists && IsWindow() && m_sinceListsPolled.elapsed() >= ListsPeriodMs) {
       m_sinceListsPolled.start();
@@ -59,6 +64,18 @@ Wex::LRESULT CWaitForTaskDlg::OnTimer(Wex::UINT, Wex::WPARAM id, Wex::LPARAM, bo
 }
 
 void CWaitForTaskDlg::Ask() {
+  // The task that came is the wait's answer: a tick after it (already queued, or run while the dialog closes) must
+  // not ask again and drop it for the empty answer that follows.
+  if (m_task) return;
+  // A call to the server runs the UI thread's timers while it waits, so a tick can come under the asking itself: a
+  // second receive there could take the task while the first then answered nothing over it. The tick is kept and
+  // asked after, once the asking under way has ended.
+  if (m_asking) {
+    m_toldPending = true;
+    return;
+  }
+  m_asking = true;
+  const auto asked = qScopeGuard([this] { m_asking = false; });
   m_toldPending = false;
   m_sinceAsked.start();
   try {

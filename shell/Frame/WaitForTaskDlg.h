@@ -59,4 +59,6 @@ private:
   QElapsedTimer m_sinceAsked;
   // The last poll found the server away; its text shows instead of the empty queue's.
   bool m_offline = false;
+  // An asking is under way (the server call in it runs the timers).
+  bool m_asking = false;
 };

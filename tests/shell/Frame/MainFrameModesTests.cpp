@@ -262,6 +262,35 @@ TEST(MainFrameModes, TheWaitForTaskDialogEndsWithTheTaskOrAfterOneError) {
   }
 }
 
+// A call to the server runs the UI thread's timers while it waits: a tick that comes under the asking, or after the
+// task came and before the dialog is gone, asks nothing more and leaves the task that came as the wait's answer.
+TEST(MainFrameModes, ATickUnderTheAskingOrAfterTheTaskCameKeepsTheTask) {
+  Qel::CPtr<FormsController::IEnterpriseTask> task = Qel::MakeObject<CHandedTask>();
+  int asked = 0;
+  CWaitForTaskDlg* waiting = nullptr;
+  CWaitForTaskDlg dialog(
+      "Verification",
+      [&]() -> Qel::CPtr<FormsController::IEnterpriseTask> {
+        // The server hands out each task once: asked again, it answers nothing.
+        if (++asked > 1) return nullptr;
+        // A tick the timer sends while the server is being asked.
+        waiting->SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+        return task;
+      },
+      [] {});
+  waiting = &dialog;
+  QvTest::CScriptedMessages messages;
+  QTimer::singleShot(0, [&] {
+    dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+    // One more tick, already on its way when the task came.
+    dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+  });
+  EXPECT_EQ(dialog.DoModal(), Qel::IDOK);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(dialog.m_task.Get(), task.Get());
+  EXPECT_TRUE(messages.Records().empty());
+}
+
 TEST(MainFrameModes, AboutWebAndHelpCommandsAreAlwaysThere) {
   UseFreshSettings();
   Qel::CSetup<Qel::CUnicodeString>("Shell\\Options", "WebSiteUrl", "").Set("https://example.org/site");
