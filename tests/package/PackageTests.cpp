@@ -418,6 +418,60 @@ TEST_F(DebianPackages, OneBuildPacksToTheSameBytesAgainUnderAnyUmask) {
   }
 }
 
+// Two clones of the tree, in folders of other names and depths (one with a blank), each built from nothing without
+// a compiler cache (a cache would hand both the same objects) and packed: the packages are the same bytes. Two whole
+// builds take longer than a test run may, so it runs when asked: QV_TEST_TWO_CLONES=1 bin/package_tests
+// --gtest_filter='PackagesOfTwoClones.*' (QV_TEST_TWO_CLONES_JOBS: the builds' jobs, the cores by default).
+TEST(PackagesOfTwoClones, AreTheSameBytes) {
+  if (qEnvironmentVariableIsEmpty("QV_TEST_TWO_CLONES"))
+    GTEST_SKIP() << "two builds from nothing: QV_TEST_TWO_CLONES=1 runs this";
+  for (const char* name : {"git", "dpkg-deb", "dpkg-shlibdeps", "cpack"})
+    if (Tool(name).isEmpty()) GTEST_SKIP() << name << " is not installed";
+  const int jobs = qEnvironmentVariableIsSet("QV_TEST_TWO_CLONES_JOBS")
+                       ? qEnvironmentVariableIntValue("QV_TEST_TWO_CLONES_JOBS")
+                       : QThread::idealThreadCount();
+  const QString head = RunTool(Tool("git"),
+                               {QStringLiteral("-C"), QStringLiteral(QV_SOURCE_DIR), QStringLiteral("rev-parse"),
+                                QStringLiteral("HEAD")},
+                               60000)
+                           .output.trimmed();
+  ASSERT_EQ(head.size(), 40) << head.toStdString();
+  const QString base = QvTest::NewTempDir(QStringLiteral("clones"));
+  const QStringList clones{base + QStringLiteral("/a"), base + QStringLiteral("/second clone/of the tree")};
+  QList<QMap<QString, QByteArray>> packed;
+  for (const QString& clone : clones) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(clone).path()));
+    const CRun cloned = RunTool(Tool("git"),
+                                {QStringLiteral("clone"), QStringLiteral("--quiet"), QStringLiteral("--no-hardlinks"),
+                                 QStringLiteral(QV_SOURCE_DIR), clone},
+                                600000);
+    ASSERT_EQ(cloned.exitCode, 0) << cloned.output.toStdString();
+    const CRun checkedOut = RunTool(
+        Tool("git"), {QStringLiteral("-C"), clone, QStringLiteral("checkout"), QStringLiteral("-q"), head}, 60000);
+    ASSERT_EQ(checkedOut.exitCode, 0) << checkedOut.output.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QV_BUILD_DIR"));
+    env.remove(QStringLiteral("QV_PACKAGE_DIR"));
+    env.insert(QStringLiteral("CCACHE_DISABLE"), QStringLiteral("1"));
+    const CRun made = RunTool(clone + QStringLiteral("/scripts/package"),
+                              {QStringLiteral("-j"), QString::number(std::max(1, jobs))}, 4 * 3600 * 1000, env);
+    ASSERT_TRUE(made.finished && made.exitCode == 0)
+        << clone.toStdString() << ": " << made.output.right(4000).toStdString();
+    QMap<QString, QByteArray> files;
+    for (const QString& line : made.output.split(u'\n', Qt::SkipEmptyParts)) {
+      if (!line.trimmed().endsWith(QStringLiteral(".deb"))) continue;
+      QFile deb(line.trimmed());
+      ASSERT_TRUE(deb.open(QIODevice::ReadOnly)) << line.toStdString();
+      files.insert(QFileInfo(deb).fileName(), deb.readAll());
+    }
+    EXPECT_EQ(files.size(), 2) << made.output.toStdString();
+    packed.append(files);
+  }
+  ASSERT_EQ(packed[0].keys(), packed[1].keys());
+  for (auto it = packed[0].cbegin(); it != packed[0].cend(); ++it)
+    EXPECT_TRUE(it.value() == packed[1].value(it.key())) << it.key().toStdString() << " differs between the clones";
+}
+
 TEST_F(DebianPackages, EveryFolderAndFileHasTheModeOfItsKind) {
   // "drwxr-xr-x root/root 0 2026-12-16 00:00 ./usr/share/quorvant/", a link "lrwxrwxrwx ... -> target".
   int folders = 0;
