@@ -988,6 +988,17 @@ TEST(ServerScript, AWorkerStartsFromTheServersFolderWithItsPasswordKeptForItsOwn
     EXPECT_TRUE(log.contains(u"stops")) << log.toStdString();
     EXPECT_FALSE(log.contains(u"wendy-pass-1")) << log.toStdString();
   };
+  // Lines of other logins are kept, those whose host name ends in this one's among them; an older line of hers goes.
+  const QString others = QStringLiteral(
+                             "backup127.0.0.1:%1:quorvant:wendy:backup-pass\n"
+                             "127.0.0.1:%1:quorvant:wendy:old-pass\n"
+                             "127.0.0.1:%1:quorvant:bob:bob-pass\n")
+                             .arg(port);
+  {
+    QFile file(passfile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(others.toUtf8());
+  }
   {
     QProcess worker;
     startWorker(worker, {QStringLiteral("--save-password")}, dir);
@@ -1000,7 +1011,11 @@ TEST(ServerScript, AWorkerStartsFromTheServersFolderWithItsPasswordKeptForItsOwn
             QFile::Permissions());
   QFile file(passfile);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("127.0.0.1:%1:quorvant:wendy:wendy-pass-1\n").arg(port));
+  EXPECT_EQ(file.readAll().toStdString(),
+            QStringLiteral("backup127.0.0.1:%1:quorvant:wendy:backup-pass\n127.0.0.1:%1:quorvant:bob:bob-pass\n"
+                           "127.0.0.1:%1:quorvant:wendy:wendy-pass-1\n")
+                .arg(port)
+                .toStdString());
   file.close();
   {
     // From another machine's point of view: the address and the password kept before.
