@@ -135,6 +135,13 @@ void CCreateTaskDlg::FillUsers() {
   m_user->setCurrentIndex(again < 0 ? 0 : again);
 }
 
+void CCreateTaskDlg::ShowSendFailure(const QString& text) {
+  m_sendNote->setText(text);
+  m_sendNote->show();
+  // The dialog grows to the lines the reason takes.
+  adjustSize();
+}
+
 void CCreateTaskDlg::accept() {
   if (m_send) {
     try {
@@ -142,15 +149,13 @@ void CCreateTaskDlg::accept() {
     } catch (const FormsController::Server::CServerOutageError& e) {
       // The dialog says it here: no box of the outage follows for it.
       e.ClaimNotice();
-      m_sendNote->setText(e.GetMessageText().Q());
-      m_sendNote->show();
+      ShowSendFailure(e.GetMessageText().Q());
       return;
     } catch (const Qel::CUserException&) {
       // The user gave up the wait for the server: nothing was sent, and the dialog stays as it was.
       return;
     } catch (const Qel::CException& e) {
-      m_sendNote->setText(e.GetMessageText().Q());
-      m_sendNote->show();
+      ShowSendFailure(e.GetMessageText().Q());
       return;
     }
   }
