@@ -8,6 +8,7 @@
 #include "ServerStation.h"
 #include "../shell/MenuTestSupport.h"
 #include "Dialogs/Export/ExportDefaults.h"
+#include "Dialogs/Server/CreateTaskDlg.h"
 #include "ExportOptions.h"
 #include "EngineDefinitions.h"
 #include "EngineResults.h"
@@ -29,9 +30,19 @@
 #include "WexApp.h"
 #include "server/PgConnection.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace QvServerTest {
@@ -351,6 +362,74 @@ TEST_F(ServerInsideSendToStage, ASendTheServerRefusesChangesNothing) {
   }
   EXPECT_EQ(LastTaskId(), before) << "the task row inserted first went with the refusal: one transaction";
   local->CloseProject();
+}
+
+// The program's own dialog, not a script: the send is made at its OK.
+class CStandardTaskDialog : public CTaskAnswers {
+public:
+  bool ChooseTask(Wex::HWND parent, int64_t batchType, bool import, const std::vector<int>& stages,
+                  CTaskChoice& choice) override {
+    return IProjectExplorerDialogs::ChooseTask(parent, batchType, import, stages, choice);
+  }
+};
+
+// The create-task dialog up now, if any.
+CCreateTaskDlg* OpenTaskDialog() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<CCreateTaskDlg*>(top); dialog && dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+// The server refuses the send (the batch's documents lie in an open task): the dialog stays up with the comment typed
+// into it and says why; once the other task is done, OK again sends the documents as a task with that comment.
+TEST_F(ServerInsideSendToStage, ASendTheServerRefusesKeepsTheDialogAndItsCommentUntilItIsSent) {
+  WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
+    Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
+    Qel::CPtr<IBatch> monday = AddBatch(batches.Get(), "Monday", 2);
+    explorer.SelectBatches({monday});
+    answers.answer = {1000, -1, -1, true, "first"};
+    ASSERT_TRUE(Send(frame));
+    const qint64 first = LastTaskId();
+    ASSERT_EQ(Tasks(batches.Get()), QStringList{"1000 p0 'first' [Monday]"});
+
+    CStandardTaskDialog standard;
+    SetProjectExplorerDialogs(&standard);
+    const auto restore = qScopeGuard([&] { SetProjectExplorerDialogs(&answers); });
+    QString refusal, keptComment;
+    bool opened = false, stayedAfterRefusal = false, closedAfterSend = false;
+    QPointer<CCreateTaskDlg> seen;
+    // The dialog opens once the command has asked the server for the project's queues.
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      seen = OpenTaskDialog();
+      if (!seen) return;
+      look.stop();
+      opened = true;
+      seen->StageBox()->setCurrentIndex(seen->StageBox()->findData(400));
+      seen->SendToQueueBox()->setChecked(true);
+      QTest::keyClicks(seen->CommentEdit(), "Check the totals");
+      QPushButton* ok = seen->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+      ok->click();
+      stayedAfterRefusal = seen && seen->isVisible();
+      if (!stayedAfterRefusal) return;
+      refusal = seen->SendNote()->isHidden() ? QString() : seen->SendNote()->text();
+      keptComment = seen->CommentEdit()->text();
+      FinishOpenTasks();
+      ok->click();
+      closedAfterSend = !seen || !seen->isVisible();
+      // Whatever happened, the dialog ends so that the command returns.
+      if (seen && seen->isVisible()) seen->reject();
+    });
+    look.start();
+    ASSERT_TRUE(Send(frame));
+    ASSERT_TRUE(opened) << "the program's dialog did not open";
+    EXPECT_TRUE(stayedAfterRefusal) << "the dialog closed with the refusal, and the comment with it";
+    EXPECT_TRUE(refusal.contains(QString::number(first))) << "says why: " << refusal.toStdString();
+    EXPECT_EQ(keptComment, "Check the totals");
+    EXPECT_TRUE(closedAfterSend);
+    EXPECT_EQ(Tasks(batches.Get()), (QStringList{"1000 p0 'first' [Monday]", "400 p0 'Check the totals' [Monday]"}));
+  });
 }
 
 // Counts the documents a batch's collection says changed, as the batch lists hear of them.

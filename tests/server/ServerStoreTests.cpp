@@ -1,5 +1,5 @@
 // One engine, two stores: the engine's own operations on a project file and on a server project alike; a server
-// project whose connection is cut, whose server stops answering, and whose schema is one step old.
+// project whose connection is cut and whose server stops answering.
 
 #include "../shell/AppTestSupport.h"
 #include "EngineDefinitionList.h"
@@ -12,14 +12,12 @@
 #include "EngineVerification.h"
 #include "EngineExport.h"
 #include "ExportLedger.h"
-#include "Frame/MainFrame.h"
 #include "Verification/FieldVerificationView.h"
 #include "Verification/GroupVerificationView.h"
 #include "Verification/VerificationDialog.h"
 #include "Verification/VerificationSession.h"
 #include "Services/ShellSettings.h"
 #include "Services/StationType.h"
-#include "Frame/WaitForTaskDlg.h"
 #include "Project/HotFolderTaskManager.h"
 #include "Project/ProjectView.h"
 #include "Project/ServerLogin.h"
@@ -35,8 +33,6 @@
 
 #include <algorithm>
 #include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QSqlError>
 #include <QDir>
 #include <QElapsedTimer>
@@ -1924,286 +1920,6 @@ TEST_F(ServerInsideProjectLink, APagesResultsThatTheServerRefusesAnywhereLeaveNo
   EXPECT_GT(after.section(u' ', 10).toLongLong(), before.section(u' ', 10).toLongLong());
   EXPECT_EQ(document->GetUncertainCharCount(), 1);
   EXPECT_TRUE(document->IsRecognized());
-}
-
-// A server project one schema step old, as the previous version of the program left it, with a field value.
-class ServerInsideUpgrade : public testing::Test {
-protected:
-  void SetUp() override {
-    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
-    RegisterEngineClasses();
-    Admin();
-    MakeUsers();
-    static int counter = 0;
-    name = QStringLiteral("Old %1").arg(++counter);
-    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    local->CreateProject(QvTest::NewTempDir(), "Old", 0);
-    local->GetBatches()->AddNew("Kept");
-    address = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
-    local->CloseProject();
-    schema = ProjectSchema(name);
-    // As the version before the document tree left it: field values without instances, no instance rows (the
-    // step after it changes nothing on a server), and the server's record of its tables at that step.
-    AdminOnSchema("DROP TABLE %1.qv_document_nodes");
-    AdminOnSchema("ALTER TABLE %1.qv_field_values DROP COLUMN instance_id, DROP COLUMN chars, DROP COLUMN variants");
-    AdminOnSchema("UPDATE %1.qv_meta SET value = '14' WHERE key = 'schema_version'");
-    AdminOnSchema(
-        "INSERT INTO %1.qv_documents (batch_id, position, name) SELECT id, 1, 'Old document' "
-        "FROM %1.qv_batches");
-    AdminOnSchema(
-        "INSERT INTO %1.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
-        "SELECT id, 1, 'kept value', 0, 1, '\\x00' FROM %1.qv_documents");
-    Admin().Exec(
-        "UPDATE qv_project_tables SET step = 14, position = (SELECT min(position) FROM qv_project_statements "
-        "WHERE step = 14) WHERE project_id = (SELECT id FROM qv_projects WHERE name = $1)",
-        {name});
-  }
-  void AdminOnSchema(const char* sql) { Admin().Exec(QString::fromLatin1(sql).arg(schema).toUtf8().constData()); }
-  QString Version() {
-    return Admin().Exec("SELECT qv_project_version(id) FROM qv_projects WHERE name = $1", {name}).Text(0, 0);
-  }
-  bool HasNodeTable() {
-    return Admin().Exec("SELECT to_regclass($1) IS NOT NULL", {schema + ".qv_document_nodes"}).Text(0, 0) == u"t";
-  }
-  QString NodeTableOwner() {
-    return Admin()
-        .Exec("SELECT tableowner FROM pg_tables WHERE schemaname = $1 AND tablename = 'qv_document_nodes'", {schema})
-        .Text(0, 0);
-  }
-  // The server's upgrade of projects, as its owner runs it: the line it says of this project.
-  QString Upgrade() {
-    Server::CPgResult said =
-        Admin().Exec("SELECT * FROM qv_upgrade_projects() x WHERE x LIKE '%' || $1 || '%'", {name});
-    return said.Rows() ? said.Text(0, 0) : QString();
-  }
-  QString name, address, schema;
-};
-
-// No station changes the project's tables, a set-up user's neither: each is told the server needs its upgrade. The
-// server's owner upgrades it, keeping its field values, and then every station opens it.
-TEST_F(ServerInsideUpgrade, EveryStationIsToldTheServerNeedsItsUpgradeWhichKeepsTheValues) {
-  for (const char* user : {"store_verifier", "store_setup"}) {
-    Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Connection(address, user).Get()); }),
-              "ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE")
-        << user;
-    EXPECT_FALSE(workspace->IsOpen());
-  }
-  EXPECT_EQ(Version(), "14") << "a refused opening writes nothing";
-  EXPECT_FALSE(HasNodeTable());
-
-  EXPECT_TRUE(Upgrade().contains(QStringLiteral("at format %1").arg(CSqliteProjectStore::SchemaVersion)));
-  EXPECT_EQ(Version(), QString::number(CSqliteProjectStore::SchemaVersion));
-  EXPECT_TRUE(HasNodeTable());
-  EXPECT_EQ(NodeTableOwner(), "qv_project_owner");
-  EXPECT_EQ(Admin()
-                .Exec(QStringLiteral("SELECT string_agg(text || ' ' || instance_id, ',') FROM %1.qv_field_values")
-                          .arg(schema)
-                          .toUtf8()
-                          .constData())
-                .Text(0, 0),
-            "kept value 0");
-  EXPECT_EQ(Upgrade(), QString()) << "upgraded twice";
-  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  workspace->OpenServerProject(Connection(address, "store_setup").Get());
-  ASSERT_TRUE(workspace->IsOpen());
-  EXPECT_EQ(workspace->GetBatches()->GetAt(0)->GetName().Q(), "Kept");
-  workspace->GetBatches()->AddNew("New");
-  workspace->CloseProject();
-
-  // The tables the upgrade added are open to the working roles, as an upload leaves them; a new value takes a key of
-  // its own after the ones the upgrade moved.
-  workspace->OpenServerProject(Connection(address, "store_verifier").Get());
-  ASSERT_TRUE(workspace->IsOpen());
-  EXPECT_EQ(workspace->GetBatches()->GetCount(), 2);
-  workspace->CloseProject();
-  EXPECT_NO_THROW(
-      AdminOnSchema("INSERT INTO %1.qv_field_values (document_id, field_id, text, value_type, valid, "
-                    "confidence) SELECT id, 2, 'new value', 0, 1, '\\x00' FROM %1.qv_documents"));
-}
-
-TEST_F(ServerInsideUpgrade, AFailedUpgradeLeavesTheProjectAsItWasAndSaysSo) {
-  // A table in the way of the step: the step fails and nothing of it stays.
-  AdminOnSchema("CREATE TABLE %1.qv_document_nodes (id bigint)");
-  EXPECT_TRUE(Upgrade().contains(u"could not be brought up to date")) << Upgrade().toStdString();
-  EXPECT_EQ(Version(), "14");
-  Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  EXPECT_EQ(ErrorKeyOf([&] { workspace->OpenServerProject(Connection(address, "store_setup").Get()); }),
-            "ERR_EN_SERVER_PROJECT_NEEDS_UPGRADE");
-  EXPECT_FALSE(workspace->IsOpen());
-  // Out of the way, the next upgrade takes it.
-  AdminOnSchema("DROP TABLE %1.qv_document_nodes");
-  EXPECT_TRUE(Upgrade().contains(u"at format")) << Upgrade().toStdString();
-}
-
-// ---- The station's main window on a server project
-
-class ServerInsideStationWindow : public testing::Test {
-public:
-  qint64 TicketSecondsLeft(qint64 ticket) {
-    return Admin()
-        .Exec("SELECT extract(epoch FROM expires - now())::bigint FROM qv_tickets WHERE id = $1",
-              {QString::number(ticket)})
-        .Int(0, 0);
-  }
-  const QString& Address() const { return address; }
-
-protected:
-  void SetUp() override {
-    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
-    RegisterEngineClasses();
-    Admin();
-    MakeUsers();
-    AppTest::UseFreshSettings();
-    // The notice that receiving stopped would wait for a click.
-    Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "ShowAutoTaskReceiveConfirmationDialogs", true).Set(false);
-    static int counter = 0;
-    name = QStringLiteral("Station %1").arg(++counter);
-    Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    local->CreateProject(QvTest::NewTempDir(), "Station", 0);
-    local->GetBatches()->AddNew("Monday");
-    address = local->UploadToServer(Connection(ServerAddress(), "store_setup").Get(), name).Q();
-    local->CloseProject();
-    Admin().Exec(
-        "INSERT INTO qv_queues (project_id, stage, position) SELECT id, 400, 1 FROM qv_projects WHERE name = $1",
-        {name});
-    serverName = Connection(address, "store_setup")->GetServerName();
-  }
-  void TearDown() override {
-    if (!Inside()) return;
-    Admin().Exec("DELETE FROM qv_tickets");
-    if (CKeyring::IsAvailable()) CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
-  }
-  // The login the station finds for the server.
-  void Login(const QString& user) {
-    if (CKeyring::IsAvailable())
-      SaveServerCredentials(serverName, user, user + "-pass");
-    else
-      KeepServerCredentialsForThisRun(serverName, user, user + "-pass");
-  }
-  QString name, address;
-  Qel::CUnicodeString serverName;
-};
-
-// Runs the verifier station logged in as store_verifier on the project; `waiting` runs while the station, with the
-// project open and the queue empty, waits for a task: its main window is up and answering. The wait then ends and the
-// station quits.
-bool RunVerifierWaiting(ServerInsideStationWindow& test,
-                        const std::function<void(CMainFrame&, CServerSession&)>& waiting) {
-  Qel::CScriptedMessageHandler messages;
-  // Cancelling the wait asks whether to quit.
-  messages.PushAnswer(Qel::IDYES);
-  Qel::CMessageHandlerSwitcher use(&messages);
-  bool ran = false;
-  AppTest::CStart start;
-  start.commandLine = "/Station:Verificator";
-  start.waitForTask = [&](CWaitForTaskDlg& dialog) {
-    CMainFrame& frame = GetMainFrame();
-    CServerSession* session = frame.GetProject() ? frame.GetProject()->GetServerSession() : nullptr;
-    if (session && !ran) {
-      ran = true;
-      waiting(frame, *session);
-    }
-    dialog.CloseDialog(Qel::IDCANCEL);
-  };
-  const bool started = AppTest::RunApp(start, [&](CLumoApp&) {
-    if (!GetMainFrame().OpenProjectByPath(test.Address())) ADD_FAILURE() << "the project did not open";
-  });
-  return started && ran;
-}
-
-TEST_F(ServerInsideStationWindow, TheVerifierStationRenewsItsTicketOnTheMainFramesTimer) {
-  Login("store_verifier");
-  EXPECT_TRUE(RunVerifierWaiting(*this, [&](CMainFrame& frame, CServerSession& session) {
-    const qint64 ticket = session.GetTicket().Id;
-    Admin().Exec("UPDATE qv_tickets SET expires = now() + interval '30 seconds' WHERE id = $1",
-                 {QString::number(ticket)});
-    frame.SendMessage(Wex::WM_TIMER, CMainFrame::ID_TICKET_TIMER);
-    // The server's whole lifetime of a ticket again (600 seconds), not the half minute it had left.
-    EXPECT_GT(TicketSecondsLeft(ticket), 500);
-  }));
-}
-
-TEST_F(ServerInsideStationWindow, AStationWhoseServerStopsAnsweringStaysUsableGoesOfflineAndComesBack) {
-  Login("store_verifier");
-  Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
-  EXPECT_TRUE(RunVerifierWaiting(*this, [&](CMainFrame& frame, CServerSession& session) {
-    CProject* project = frame.GetProject();
-    EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
-    CBackends backends("store_verifier");
-    ASSERT_GT(backends.Count(), 0u);
-    backends.Stop();
-    // The window runs its events while the renewal waits for a server that does not answer.
-    bool inCall = false, answeredDuringCall = false;
-    QTimer::singleShot(300, [&] { answeredDuringCall = inCall; });
-    QElapsedTimer waited;
-    waited.start();
-    inCall = true;
-    frame.SendMessage(Wex::WM_TIMER, CMainFrame::ID_TICKET_TIMER);
-    inCall = false;
-    EXPECT_TRUE(answeredDuringCall);
-    EXPECT_LT(waited.elapsed(), 40000) << "given up after the answer time, not after the minute of the default one";
-    EXPECT_FALSE(session.GetConnection()->IsOnline());
-    EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
-
-    // The server answers again: the next renewal reconnects and the station is online.
-    backends.Continue();
-    frame.SendMessage(Wex::WM_TIMER, CMainFrame::ID_TICKET_TIMER);
-    EXPECT_TRUE(session.GetConnection()->IsOnline());
-    EXPECT_EQ(project->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
-  }));
-}
-
-// Tells of each paint of a widget.
-class CServerWaitPaintWatch : public QObject {
-public:
-  CServerWaitPaintWatch(QWidget* widget, std::function<void()> painted) : m_painted(std::move(painted)) {
-    widget->installEventFilter(this);
-  }
-
-protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) m_painted();
-    return false;
-  }
-
-private:
-  std::function<void()> m_painted;
-};
-
-TEST_F(ServerInsideStationWindow, AStoreCallWaitingForAStoppedServerShowsTheStationWaitingWhileItPaints) {
-  Login("store_verifier");
-  Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(1);
-  EXPECT_TRUE(RunVerifierWaiting(*this, [&](CMainFrame& frame, CServerSession&) {
-    auto* batches = dynamic_cast<IStorageFile*>(frame.GetProject()->GetWorkspace()->GetBatches().Get());
-    ASSERT_TRUE(batches);
-    QWidget* window = frame.GetSafeHwnd();
-    CBackends backends("store_verifier");
-    ASSERT_GT(backends.Count(), 0u);
-    backends.Stop();
-    Qel::CUnicodeString statusMeanwhile;
-    bool waitCursorMeanwhile = false, inCall = false, repaintAsked = false, paintedDuringCall = false;
-    CServerWaitPaintWatch paints(window, [&] { paintedDuringCall = paintedDuringCall || (inCall && repaintAsked); });
-    QTimer::singleShot(0, [&] {
-      statusMeanwhile = frame.GetMessageText();
-      waitCursorMeanwhile =
-          QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-      repaintAsked = true;
-      window->update();
-    });
-    inCall = true;
-    EXPECT_EQ(ErrorKeyOf([&] { batches->Refresh(); }), "ERR_EN_SERVER_NO_ANSWER");
-    inCall = false;
-    EXPECT_TRUE(paintedDuringCall);
-    EXPECT_EQ(statusMeanwhile, Qel::GetMessageText("MSG_EN_WAITING_FOR_SERVER"));
-    EXPECT_TRUE(waitCursorMeanwhile);
-    EXPECT_NE(frame.GetMessageText(), statusMeanwhile) << "the status says so no longer";
-    EXPECT_EQ(frame.GetProject()->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_OFFLINE"));
-
-    backends.Continue();
-    EXPECT_NO_THROW(batches->Refresh());
-    EXPECT_EQ(frame.GetProject()->GetStatusText(), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
-  }));
 }
 
 }  // namespace

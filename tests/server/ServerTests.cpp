@@ -905,20 +905,28 @@ TEST_F(ServerInside, AStationKilledWhileHoldingATaskLosesItBackToTheQueue) {
 
 // The first program connection after the server started gives the tickets that were live when it went away the time
 // it was away (from the last renewal the server knows of to its start), once; a ticket that had run out before that
-// stays run out. Here the server's record says it was resumed for another start, as after a restart.
+// stays run out. Here the server's record says it was resumed for another start, as after a restart. The life was
+// shortened a while before: a ticket given under the longer one still runs past the start on its own, and does not
+// hide when the server was last there.
 TEST_F(ServerInside, TicketsLiveWhenTheServerWentAwayGetTheTimeItWasAwayOnce) {
   Admin().Exec("UPDATE qv_settings SET value = 20 WHERE name = 'ticket_seconds'");
   const QString project = NewProject({400});
-  Qel::CPtr<IServerConnection> a = Station(project), b = Station(project);
-  CServerTicket ta, tb;
+  Qel::CPtr<IServerConnection> a = Station(project), b = Station(project), c = Station(project);
+  CServerTicket ta, tb, tc;
   ASSERT_TRUE(a->AcquireTicket(ta));
   ASSERT_TRUE(b->AcquireTicket(tb));
+  ASSERT_TRUE(c->AcquireTicket(tc));
   // a was renewed last, seventy seconds before the server's start: its twenty seconds ran out while the server was
-  // away. b ran out long before that.
-  Admin().Exec("UPDATE qv_tickets SET expires = pg_postmaster_start_time() - interval '50 seconds' WHERE id = $1",
-               {QString::number(ta.Id)});
-  Admin().Exec("UPDATE qv_tickets SET expires = pg_postmaster_start_time() - interval '200 seconds' WHERE id = $1",
-               {QString::number(tb.Id)});
+  // away. b ran out long before that. c, a killed station's, was given ten minutes five minutes before the start.
+  const auto renewed = [](const CServerTicket& ticket, int renewedBefore, int expiresAfter) {
+    Admin().Exec(
+        "UPDATE qv_tickets SET renewed_at = pg_postmaster_start_time() - make_interval(secs => $2), "
+        "expires = pg_postmaster_start_time() + make_interval(secs => $3) WHERE id = $1",
+        {QString::number(ticket.Id), QString::number(renewedBefore), QString::number(expiresAfter)});
+  };
+  renewed(ta, 70, -50);
+  renewed(tb, 220, -200);
+  renewed(tc, 300, 300);
   Admin().Exec("UPDATE qv_server_runs SET started_at = pg_postmaster_start_time() - interval '1 hour'");
   const auto leftAtStart = [&](int64_t id) {
     return Admin()
@@ -938,6 +946,7 @@ TEST_F(ServerInside, TicketsLiveWhenTheServerWentAwayGetTheTimeItWasAwayOnce) {
   // a: its last renewal (seventy seconds before the start) to the start is given back, the twenty seconds it had.
   EXPECT_EQ(leftAtStart(ta.Id), 20);
   EXPECT_EQ(leftAtStart(tb.Id), -200);
+  EXPECT_EQ(leftAtStart(tc.Id), 370) << "live when the server went away, it gets the same time";
   EXPECT_EQ(pg.Exec("SELECT public.qv_resume_tickets()").Text(0, 0), QStringLiteral("f")) << "resumed twice";
   EXPECT_EQ(leftAtStart(ta.Id), 20);
 }

@@ -128,13 +128,50 @@ bool IProjectExplorerDialogs::ChooseTask(Wex::HWND parent, int64_t batchType, bo
                                           : choice.caption;
   CCreateTaskDlg dialog(caption, parent, batchType, choice.comment, import, stages, choice.queueUsers,
                         choice.maxPriority >= 0 ? choice.maxPriority : StationMaxTaskPriority());
+  const auto take = [&] {
+    choice.stage = dialog.GetStage();
+    choice.priority = dialog.GetPriority();
+    choice.queueId = dialog.GetQueueId();
+    choice.sendToQueue = dialog.GetSendToQueue();
+    choice.user = dialog.GetUserId();
+    choice.comment = dialog.GetComment();
+  };
+  if (choice.send)
+    dialog.SetSend([&] {
+      take();
+      choice.send(choice);
+      choice.sent = true;
+    });
   if (dialog.exec() != QDialog::Accepted) return false;
-  choice.stage = dialog.GetStage();
-  choice.priority = dialog.GetPriority();
-  choice.queueId = dialog.GetQueueId();
-  choice.sendToQueue = dialog.GetSendToQueue();
-  choice.user = dialog.GetUserId();
-  choice.comment = dialog.GetComment();
+  take();
+  return true;
+}
+
+void SendDocumentsAsChosen(FormsController::IServerTaskManager& manager, FormsController::IProject* workspace,
+                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                           const CTaskChoice& choice) {
+  if (choice.stage == 200) {
+    // Recognition takes the documents as they are: the task's own values are the server's defaults.
+    if (!manager.CreateTask(workspace, 200, documents, Qel::CUnicodeString(), nullptr, -1, 0, 0, -1))
+      Qel::GenerateInternalError();
+  } else if (!choice.sendToQueue) {
+    manager.SendDocumentsToStage(documents, choice.stage);
+  } else {
+    const Qel::CPtr<FormsController::IEnterpriseQueue> queue =
+        choice.queueId != -1 ? manager.GetQueue(workspace, choice.queueId) : nullptr;
+    if (!manager.CreateTask(workspace, choice.stage, documents, choice.comment, queue.Get(), choice.priority, 0, 0,
+                            choice.user))
+      Qel::GenerateInternalError();
+  }
+}
+
+bool ChooseTaskAndSend(IProjectExplorerDialogs& dialogs, Wex::HWND parent, int64_t batchType, bool import,
+                       const std::vector<int>& stages, CTaskChoice& choice,
+                       std::function<void(const CTaskChoice&)> send) {
+  choice.send = send;
+  choice.sent = false;
+  if (!dialogs.ChooseTask(parent, batchType, import, stages, choice)) return false;
+  if (!choice.sent) send(choice);
   return true;
 }
 

@@ -31,7 +31,27 @@ struct CTaskChoice {
   // The highest priority offered; -1: what the station's user may give (above normal only on the set-up and
   // administrator stations and for senior correctors).
   int maxPriority = -1;
+  // What OK does with the choice before the dialog closes: the server call that sends the work. While it fails the
+  // dialog stays up with everything chosen and typed in it (a comment, above all) and says why; the user may try again,
+  // choose otherwise or cancel. Unset: the dialog only answers the choice.
+  std::function<void(const CTaskChoice&)> send = {};
+  // Set once `send` succeeded.
+  bool sent = false;
 };
+
+// Sends documents where the choice says: to recognition as they are, to a stage without a task, or as a new task with
+// the choice's queue, priority, user and comment. Raises what the server refused.
+void SendDocumentsAsChosen(FormsController::IServerTaskManager& manager, FormsController::IProject* workspace,
+                           const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
+                           const CTaskChoice& choice);
+
+class IProjectExplorerDialogs;
+// Asks for the choice (dialogs.ChooseTask) and sends the work with `send`; false: the user cancelled, nothing sent.
+// The standard dialog sends at its OK and stays up while the sending fails; a chooser that only answers the choice (an
+// automation client's, a test's) has the work sent once it answered, a failure then raised to the caller.
+bool ChooseTaskAndSend(IProjectExplorerDialogs& dialogs, Wex::HWND parent, int64_t batchType, bool import,
+                       const std::vector<int>& stages, CTaskChoice& choice,
+                       std::function<void(const CTaskChoice&)> send);
 
 // The stages of the project's queues (listed in the server's order) at which the station's user may put new work: on
 // the set-up and administrator stations anywhere; elsewhere the exceptions, and along the workflow up to and

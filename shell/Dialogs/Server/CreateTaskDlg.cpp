@@ -1,7 +1,9 @@
 #include "Dialogs/Server/CreateTaskDlg.h"
 
 #include "Services/ObjectTexts.h"
+#include "QelError.h"
 #include "QelMessage.h"
+#include "server/ServerLink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,6 +74,12 @@ CCreateTaskDlg::CCreateTaskDlg(const Qel::CUnicodeString& caption, Wex::HWND own
   m_comment = new QLineEdit(comment.Q(), this);
   form->addRow(Qel::CMessage("MSG_SH_CREATE_TASK_COMMENT_LABEL").Q(), m_comment);
 
+  m_sendNote = new QLabel(this);
+  m_sendNote->setObjectName(QStringLiteral("sendNote"));
+  m_sendNote->setWordWrap(true);
+  m_sendNote->hide();
+  form->addRow(m_sendNote);
+
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   // Words only, as in the message boxes: without a desktop theme Qt puts its own old images on them.
   for (QAbstractButton* button : buttons->buttons()) button->setIcon(QIcon());
@@ -125,6 +133,33 @@ void CCreateTaskDlg::FillUsers() {
   }
   const int again = m_user->findData(chosen);
   m_user->setCurrentIndex(again < 0 ? 0 : again);
+}
+
+void CCreateTaskDlg::ShowSendFailure(const QString& text) {
+  m_sendNote->setText(text);
+  m_sendNote->show();
+  // The dialog grows to the lines the reason takes.
+  adjustSize();
+}
+
+void CCreateTaskDlg::accept() {
+  if (m_send) {
+    try {
+      m_send();
+    } catch (const FormsController::Server::CServerOutageError& e) {
+      // The dialog says it here: no box of the outage follows for it.
+      e.ClaimNotice();
+      ShowSendFailure(e.GetMessageText().Q());
+      return;
+    } catch (const Qel::CUserException&) {
+      // The user gave up the wait for the server: nothing was sent, and the dialog stays as it was.
+      return;
+    } catch (const Qel::CException& e) {
+      ShowSendFailure(e.GetMessageText().Q());
+      return;
+    }
+  }
+  QDialog::accept();
 }
 
 int CCreateTaskDlg::GetStage() const { return m_stage->currentData().toInt(); }

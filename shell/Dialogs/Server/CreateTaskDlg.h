@@ -39,6 +39,10 @@ public:
   // -1: any user.
   int64_t GetUserId() const;
   Qel::CUnicodeString GetComment() const;
+  // What OK does before the dialog closes (the server call that sends the work, made of what the dialog shows): while
+  // it fails the dialog stays up as it is and says why under its fields.
+  void SetSend(std::function<void()> send) { m_send = std::move(send); }
+  void accept() override;
 
   QComboBox* StageBox() const { return m_stage; }
   QComboBox* PriorityBox() const { return m_priority; }
@@ -48,9 +52,12 @@ public:
   QComboBox* UserBox() const { return m_user; }
   // Why the user list holds only "any user" now (the server did not answer ...); hidden when it is complete.
   QLabel* UserNote() const { return m_userNote; }
+  // Why the work was not sent at the last OK; hidden until a sending failed.
+  QLabel* SendNote() const { return m_sendNote; }
 
 private:
   void UpdateTaskFields();
+  void ShowSendFailure(const QString& text);
   // The users of the chosen stage, keeping the chosen user when the stage offers it too.
   void FillUsers();
 
@@ -62,5 +69,7 @@ private:
   QLineEdit* m_comment = nullptr;
   QComboBox* m_user = nullptr;
   QLabel* m_userNote = nullptr;
+  QLabel* m_sendNote = nullptr;
   TQueueUsersSource m_queueUsers;
+  std::function<void()> m_send;
 };

@@ -361,20 +361,8 @@ void CBatchExplorerFrame::SendDocumentsToStage() {
   choice.queueUsers = [manager, workspace, batchId](int stage) {
     return manager->GetQueueUsers(workspace, batchId, stage);
   };
-  if (!GetProjectExplorerDialogs().ChooseTask(GetSafeHwnd(), batch->GetBatchType(), false, stages, choice)) return;
-  if (choice.stage == 200) {
-    // Recognition takes the documents as they are: the task's own values are the server's defaults.
-    if (!manager->CreateTask(workspace, 200, documents, Qel::CUnicodeString(), nullptr, -1, 0, 0, -1))
-      Qel::GenerateInternalError();
-  } else if (choice.sendToQueue) {
-    const Qel::CPtr<IEnterpriseQueue> queue =
-        choice.queueId != -1 ? manager->GetQueue(workspace, choice.queueId) : nullptr;
-    if (!manager->CreateTask(workspace, choice.stage, documents, choice.comment, queue.Get(), choice.priority, 0, 0,
-                             choice.user))
-      Qel::GenerateInternalError();
-  } else {
-    manager->SendDocumentsToStage(documents, choice.stage);
-  }
+  ChooseTaskAndSend(GetProjectExplorerDialogs(), GetSafeHwnd(), batch->GetBatchType(), false, stages, choice,
+                    [&](const CTaskChoice& chosen) { SendDocumentsAsChosen(*manager, workspace, documents, chosen); });
 }
 
 // ---- the batch itself

@@ -1122,9 +1122,12 @@ void CProjectExplorerFrame::OnSendToStage() {
     // Whole batches, each on its own, in the order they were selected.
     choice.stage = 200;
     choice.sendToQueue = false;
-    if (!Dialogs().ChooseTask(GetSafeHwnd(), 0, true, stages, choice)) return;
-    if (choice.sendToQueue) Qel::GenerateInternalError();
-    for (const auto& batch : batches) manager->SendBatchToStage(batch.Get(), choice.stage);
+    // A batch sent stays sent: OK again, after a failure, sends the ones that were not.
+    int next = 0;
+    ChooseTaskAndSend(Dialogs(), GetSafeHwnd(), 0, true, stages, choice, [&](const CTaskChoice& chosen) {
+      if (chosen.sendToQueue) Qel::GenerateInternalError();
+      for (; next < batches.GetSize(); ++next) manager->SendBatchToStage(batches[next].Get(), chosen.stage);
+    });
     return;
   }
 
@@ -1136,20 +1139,8 @@ void CProjectExplorerFrame::OnSendToStage() {
   choice.queueUsers = [manager, workspace, batchId](int stage) {
     return manager->GetQueueUsers(workspace, batchId, stage);
   };
-  if (!Dialogs().ChooseTask(GetSafeHwnd(), batch->GetBatchType(), false, stages, choice)) return;
-  if (choice.stage == 200) {
-    // Recognition takes the documents as they are: the task's own values are the server's defaults.
-    if (!manager->CreateTask(workspace, 200, documents, Qel::CUnicodeString(), nullptr, -1, 0, 0, -1))
-      Qel::GenerateInternalError();
-  } else if (!choice.sendToQueue) {
-    manager->SendDocumentsToStage(documents, choice.stage);
-  } else {
-    const Qel::CPtr<IEnterpriseQueue> queue =
-        choice.queueId != -1 ? manager->GetQueue(workspace, choice.queueId) : nullptr;
-    if (!manager->CreateTask(workspace, choice.stage, documents, choice.comment, queue.Get(), choice.priority, 0, 0,
-                             choice.user))
-      Qel::GenerateInternalError();
-  }
+  ChooseTaskAndSend(Dialogs(), GetSafeHwnd(), batch->GetBatchType(), false, stages, choice,
+                    [&](const CTaskChoice& chosen) { SendDocumentsAsChosen(*manager, workspace, documents, chosen); });
 }
 
 // ---------------------------------------------------------------------------------------------- work area
