@@ -164,10 +164,11 @@ bool IsCutOff(const Qel::CException& error) {
                    known->Key().Q() == u"ERR_EN_SERVER_OFFLINE" || known->Key().Q() == u"MSG_EXP_FOLDER_BUSY");
 }
 
-// Keeps the ticket a task was taken under live for as long as the worker works on the task, on a thread and a
-// connection of its own. The task's own calls keep it only as they come: a page that takes long to read (a large one
-// on a busy machine) or a store that waits for the server makes none for as long as that lasts, and a ticket that
-// expires meanwhile hands the task to another worker while this one still works on it.
+// Keeps the ticket tasks are taken under live while the worker works on them, on a thread and a connection of its own
+// (and between them, while the project stays open under the ticket: one login for all of them). The task's own calls
+// keep it only as they come: a page that takes long to read (a large one on a busy machine) or a store that waits for
+// the server makes none for as long as that lasts, and a ticket that expires meanwhile hands the task to another worker
+// while this one still works on it.
 class CTicketKeeper {
 public:
   explicit CTicketKeeper(IServerConnection* connection) : m_ticket(Server::HeldTicket(connection)) {
@@ -183,7 +184,7 @@ public:
   // The ticket it keeps: a connection that had to take another since keeps that one with a keeper of its own.
   const QString& Ticket() const { return m_ticket; }
 
-  // Once the task is handed on or back: its ticket is the task connection's own to keep again.
+  // Once the project is closed: its ticket is the project connection's own to keep again, or to let go.
   void Stop() {
     {
       std::lock_guard lock(m_mutex);
@@ -269,6 +270,10 @@ struct CProject {
   // Found unworkable (the server out of reach, a task no longer the worker's) while a recognition run of it was
   // still on the pool: closed, and opened again at the next turn, once nothing of it is worked any more.
   bool broken = false;
+  // Keeps the ticket the project's tasks are taken under live, from the first task taken until the project is closed
+  // or holds another ticket: one login for every turn and task, not one each (each login costs the server a process,
+  // a password exchange and its caches filled anew).
+  std::unique_ptr<CTicketKeeper> keeper;
 };
 
 // A recognition task taken, with its pages read from the server: waiting for the pool, or recognised on it.
@@ -410,6 +415,8 @@ private:
   }
 
   static void Close(CProject& project) {
+    // Before the ticket is let go with the project.
+    project.keeper.reset();
     try {
       if (project.workspace) project.workspace->CloseProject();
     } catch (const Qel::CException&) {
@@ -435,7 +442,7 @@ private:
       return false;
     }
     if (!task) return false;
-    CTicketKeeper keeper(project.connection.Get());
+    KeepTicket(project);
     QElapsedTimer timer;
     timer.start();
     const QString what =
@@ -507,6 +514,13 @@ private:
     return documents;
   }
 
+  // The ticket the project's connection holds now, kept live on a thread of its own by the project's keeper, made
+  // anew when the connection holds another ticket than the one kept.
+  static void KeepTicket(CProject& project) {
+    if (!project.keeper || project.keeper->Ticket() != Server::HeldTicket(project.connection.Get()))
+      project.keeper = std::make_unique<CTicketKeeper>(project.connection.Get());
+  }
+
   // Closes the project, or, while a recognition run of it is on the pool, has it closed once that run is concluded.
   void LetGo(CProject& project) {
     if (m_recognising == &project)
@@ -529,13 +543,7 @@ private:
       return false;
     }
     m_recognising = &project;
-    // The ticket the tasks were taken under is kept live by one keeper for the whole turn (it logs in once).
-    std::unique_ptr<CTicketKeeper> keeper;
-    const auto keep = [&] {
-      if (!keeper || keeper->Ticket() != Server::HeldTicket(project.connection.Get()))
-        keeper = std::make_unique<CTicketKeeper>(project.connection.Get());
-    };
-    keep();
+    KeepTicket(project);
     Begin(*running);
     for (int taken = 1; running;) {
       std::unique_ptr<CRecognitionAtWork> next;
@@ -543,7 +551,7 @@ private:
         next = TakeRecognition(project);
         if (next) {
           ++taken;
-          keep();
+          KeepTicket(project);
           // Its pages follow this task's on the pool: a core done with this task's pages goes on with them at once,
           // while this one's last pages are read, stored and the task is handed on.
           Begin(*next);
@@ -557,7 +565,6 @@ private:
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       if (running && !Stopping() && !project.broken) ExportOne(project);
     }
-    keeper.reset();
     m_recognising = nullptr;
     if (project.broken || (project.worked >= kTasksPerOpening && project.workspace)) Close(project);
     return true;
