@@ -165,10 +165,10 @@ bool IsCutOff(const Qel::CException& error) {
 }
 
 // Keeps the ticket tasks are taken under live while the worker works on them, on a thread and a connection of its own
-// (and between them, while the project stays open under the ticket: one login for all of them). The task's own calls
-// keep it only as they come: a page that takes long to read (a large one on a busy machine) or a store that waits for
-// the server makes none for as long as that lasts, and a ticket that expires meanwhile hands the task to another worker
-// while this one still works on it.
+// (kept between them, idle, while the project stays open under the ticket: one login for all of them). The task's own
+// calls keep it only as they come: a page that takes long to read (a large one on a busy machine) or a store that waits
+// for the server makes none for as long as that lasts, and a ticket that expires meanwhile hands the task to another
+// worker while this one still works on it.
 class CTicketKeeper {
 public:
   explicit CTicketKeeper(IServerConnection* connection) : m_ticket(Server::HeldTicket(connection)) {
@@ -184,6 +184,11 @@ public:
   // The ticket it keeps: a connection that had to take another since keeps that one with a keeper of its own.
   const QString& Ticket() const { return m_ticket; }
 
+  // While the worker has no task: the project connection's own asking for work keeps the ticket then, as it keeps it
+  // while no keeper runs; the keeper's connection stays, for the next task. Resume: the worker took a task again.
+  void Idle() { SetIdle(true); }
+  void Resume() { SetIdle(false); }
+
   // Once the project is closed: its ticket is the project connection's own to keep again, or to let go.
   void Stop() {
     {
@@ -195,10 +200,22 @@ public:
   }
 
 private:
+  void SetIdle(bool idle) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_idle = idle;
+    }
+    m_wake.notify_all();
+  }
+
   void Keep(const Server::CPgLogin& login, const QString& ticket) {
     Server::CPgConnection pg;
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
+      if (m_idle) {
+        m_wake.wait(lock, [this] { return m_stop || !m_idle; });
+        continue;
+      }
       lock.unlock();
       try {
         QString message;
@@ -221,6 +238,7 @@ private:
   std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_stop = false;
+  bool m_idle = false;
 };
 
 // A run's progress as recognition reports it: it stops after the pages at hand once the program is asked to end,
@@ -270,9 +288,9 @@ struct CProject {
   // Found unworkable (the server out of reach, a task no longer the worker's) while a recognition run of it was
   // still on the pool: closed, and opened again at the next turn, once nothing of it is worked any more.
   bool broken = false;
-  // Keeps the ticket the project's tasks are taken under live, from the first task taken until the project is closed
-  // or holds another ticket: one login for every turn and task, not one each (each login costs the server a process,
-  // a password exchange and its caches filled anew).
+  // Keeps the ticket the project's tasks are taken under live while they are worked, from the first task taken until
+  // the project is closed or holds another ticket, idle while the worker waits for work: one login for every turn and
+  // task, not one each (each login costs the server a process, a password exchange and its caches filled anew).
   std::unique_ptr<CTicketKeeper> keeper;
 };
 
@@ -330,7 +348,11 @@ public:
       // What the engine queued for the program's loop (its timers, its calls and deletions for later) runs here.
       QCoreApplication::processEvents();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      if (!worked) Pause();
+      if (!worked) {
+        for (auto& [address, project] : m_projects)
+          if (project.keeper) project.keeper->Idle();
+        Pause();
+      }
     }
     for (auto& [address, project] : m_projects) Close(project);
     m_projects.clear();
@@ -519,6 +541,8 @@ private:
   static void KeepTicket(CProject& project) {
     if (!project.keeper || project.keeper->Ticket() != Server::HeldTicket(project.connection.Get()))
       project.keeper = std::make_unique<CTicketKeeper>(project.connection.Get());
+    else
+      project.keeper->Resume();
   }
 
   // Closes the project, or, while a recognition run of it is on the pool, has it closed once that run is concluded.
