@@ -164,10 +164,11 @@ bool IsCutOff(const Qel::CException& error) {
                    known->Key().Q() == u"ERR_EN_SERVER_OFFLINE" || known->Key().Q() == u"MSG_EXP_FOLDER_BUSY");
 }
 
-// Keeps the ticket a task was taken under live for as long as the worker works on the task, on a thread and a
-// connection of its own. The task's own calls keep it only as they come: a page that takes long to read (a large one
-// on a busy machine) or a store that waits for the server makes none for as long as that lasts, and a ticket that
-// expires meanwhile hands the task to another worker while this one still works on it.
+// Keeps the ticket tasks are taken under live while the worker works on them, on a thread and a connection of its own
+// (kept between them, idle, while the project stays open under the ticket: one login for all of them). The task's own
+// calls keep it only as they come: a page that takes long to read (a large one on a busy machine) or a store that waits
+// for the server makes none for as long as that lasts, and a ticket that expires meanwhile hands the task to another
+// worker while this one still works on it.
 class CTicketKeeper {
 public:
   explicit CTicketKeeper(IServerConnection* connection) : m_ticket(Server::HeldTicket(connection)) {
@@ -183,7 +184,12 @@ public:
   // The ticket it keeps: a connection that had to take another since keeps that one with a keeper of its own.
   const QString& Ticket() const { return m_ticket; }
 
-  // Once the task is handed on or back: its ticket is the task connection's own to keep again.
+  // While the worker has no task: the project connection's own asking for work keeps the ticket then, as it keeps it
+  // while no keeper runs; the keeper's connection stays, for the next task. Resume: the worker took a task again.
+  void Idle() { SetIdle(true); }
+  void Resume() { SetIdle(false); }
+
+  // Once the project is closed: its ticket is the project connection's own to keep again, or to let go.
   void Stop() {
     {
       std::lock_guard lock(m_mutex);
@@ -194,10 +200,22 @@ public:
   }
 
 private:
+  void SetIdle(bool idle) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_idle = idle;
+    }
+    m_wake.notify_all();
+  }
+
   void Keep(const Server::CPgLogin& login, const QString& ticket) {
     Server::CPgConnection pg;
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
+      if (m_idle) {
+        m_wake.wait(lock, [this] { return m_stop || !m_idle; });
+        continue;
+      }
       lock.unlock();
       try {
         QString message;
@@ -220,6 +238,7 @@ private:
   std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_stop = false;
+  bool m_idle = false;
 };
 
 // A run's progress as recognition reports it: it stops after the pages at hand once the program is asked to end,
@@ -269,6 +288,10 @@ struct CProject {
   // Found unworkable (the server out of reach, a task no longer the worker's) while a recognition run of it was
   // still on the pool: closed, and opened again at the next turn, once nothing of it is worked any more.
   bool broken = false;
+  // Keeps the ticket the project's tasks are taken under live while they are worked, from the first task taken until
+  // the project is closed or holds another ticket, idle while the worker waits for work: one login for every turn and
+  // task, not one each (each login costs the server a process, a password exchange and its caches filled anew).
+  std::unique_ptr<CTicketKeeper> keeper;
 };
 
 // A recognition task taken, with its pages read from the server: waiting for the pool, or recognised on it.
@@ -325,7 +348,11 @@ public:
       // What the engine queued for the program's loop (its timers, its calls and deletions for later) runs here.
       QCoreApplication::processEvents();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      if (!worked) Pause();
+      if (!worked) {
+        for (auto& [address, project] : m_projects)
+          if (project.keeper) project.keeper->Idle();
+        Pause();
+      }
     }
     for (auto& [address, project] : m_projects) Close(project);
     m_projects.clear();
@@ -410,6 +437,8 @@ private:
   }
 
   static void Close(CProject& project) {
+    // Before the ticket is let go with the project.
+    project.keeper.reset();
     try {
       if (project.workspace) project.workspace->CloseProject();
     } catch (const Qel::CException&) {
@@ -435,7 +464,7 @@ private:
       return false;
     }
     if (!task) return false;
-    CTicketKeeper keeper(project.connection.Get());
+    KeepTicket(project);
     QElapsedTimer timer;
     timer.start();
     const QString what =
@@ -507,6 +536,15 @@ private:
     return documents;
   }
 
+  // The ticket the project's connection holds now, kept live on a thread of its own by the project's keeper, made
+  // anew when the connection holds another ticket than the one kept.
+  static void KeepTicket(CProject& project) {
+    if (!project.keeper || project.keeper->Ticket() != Server::HeldTicket(project.connection.Get()))
+      project.keeper = std::make_unique<CTicketKeeper>(project.connection.Get());
+    else
+      project.keeper->Resume();
+  }
+
   // Closes the project, or, while a recognition run of it is on the pool, has it closed once that run is concluded.
   void LetGo(CProject& project) {
     if (m_recognising == &project)
@@ -529,13 +567,7 @@ private:
       return false;
     }
     m_recognising = &project;
-    // The ticket the tasks were taken under is kept live by one keeper for the whole turn (it logs in once).
-    std::unique_ptr<CTicketKeeper> keeper;
-    const auto keep = [&] {
-      if (!keeper || keeper->Ticket() != Server::HeldTicket(project.connection.Get()))
-        keeper = std::make_unique<CTicketKeeper>(project.connection.Get());
-    };
-    keep();
+    KeepTicket(project);
     Begin(*running);
     for (int taken = 1; running;) {
       std::unique_ptr<CRecognitionAtWork> next;
@@ -543,7 +575,7 @@ private:
         next = TakeRecognition(project);
         if (next) {
           ++taken;
-          keep();
+          KeepTicket(project);
           // Its pages follow this task's on the pool: a core done with this task's pages goes on with them at once,
           // while this one's last pages are read, stored and the task is handed on.
           Begin(*next);
@@ -557,7 +589,6 @@ private:
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       if (running && !Stopping() && !project.broken) ExportOne(project);
     }
-    keeper.reset();
     m_recognising = nullptr;
     if (project.broken || (project.worked >= kTasksPerOpening && project.workspace)) Close(project);
     return true;

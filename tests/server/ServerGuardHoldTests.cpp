@@ -33,6 +33,7 @@ using QvServerGuardTest::Station;
 using QvServerTest::Admin;
 using Server::CPgConnection;
 using Server::CPgFailure;
+using Server::CPgResult;
 
 namespace {
 
@@ -702,6 +703,84 @@ TEST_F(ServerInsideGuard, WhatAnotherTicketHoldsIsNotTakenOnAnyPath) {
   workspace->CloseProject();
   EXPECT_EQ(Count(InProject("SELECT count(*) FROM $S.qv_batches WHERE name = 'Monday'", schema, project.id).c_str()),
             1);
+}
+
+// The row rules' write check, as a login's own call: whether the login may write a row of Monday's document, of
+// another document of Monday, and a row of no batch and no document, and whether it is at work, across what the
+// login's and another login's live or expired tickets hold (a lock of the batch or of the document, a task over the
+// batch, open or done). The check's answer over the holds is also the answer of the separate checks it is made of.
+TEST_F(ServerInsideGuard, TheRowRulesWriteCheckAnswersForWhatEachLiveTicketHolds) {
+  const CProject project = UploadedProject();
+  const QString p = QString::number(project.id);
+  const auto [monday, document] = MondayAndItsDocument(project);
+  const QString otherDocument = QString::number(document.toLongLong() + 1000);
+  std::unique_ptr<CPgConnection> gop = Direct("gop", "gop-pass");
+  const auto ticket = [](const char* user) {
+    return Admin()
+        .Exec(
+            "INSERT INTO qv_tickets (client_type, user_name, user_role, expires) "
+            "VALUES (1, $1, 0, now() + interval '1 hour') RETURNING id",
+            {QString::fromLatin1(user)})
+        .Text(0, 0);
+  };
+  const auto expire = [](const QString& id) {
+    Admin().Exec("UPDATE qv_tickets SET expires = now() - interval '1 second' WHERE id = $1", {id});
+  };
+  const auto lock = [&](const QString& id, const char* kind, const QString& object) {
+    Admin().Exec("INSERT INTO qv_locks (project_id, kind, object_id, ticket_id) VALUES ($1, $2, $3, $4)",
+                 {p, QString::fromLatin1(kind), object, id});
+  };
+  const auto unlock = [&] { Admin().Exec("DELETE FROM qv_locks WHERE project_id = $1", {p}); };
+  const auto task = [&](const QString& id) {
+    return Admin()
+        .Exec(
+            "INSERT INTO qv_tasks (project_id, stage, batch_ids, ticket_id, taken_at) "
+            "VALUES ($1, 400, ARRAY[$2::bigint], $3, now()) RETURNING id",
+            {p, monday, id})
+        .Text(0, 0);
+  };
+  const auto finish = [](const QString& id) {
+    Admin().Exec("UPDATE qv_tasks SET finished_at = now() WHERE id = $1", {id});
+  };
+  // 't' or 'f' for the document, the other document, the row of neither, and being at work.
+  const auto answers = [&] {
+    const CPgResult r = gop->Exec(
+        "SELECT qv_may_write($1, $2, $3), qv_may_write($1, $2, $4), qv_may_write($1, NULL, 0), qv_at_work($1), "
+        "qv_making_project($1) OR (qv_at_work($1) AND qv_held_by_caller($1, $2, $3) "
+        "AND NOT qv_held_by_others($1, $2, $3)), "
+        "qv_making_project($1) OR (qv_at_work($1) AND qv_held_by_caller($1, $2, $4) "
+        "AND NOT qv_held_by_others($1, $2, $4))",
+        {p, monday, document, otherDocument});
+    EXPECT_EQ(r.Text(0, 0).toStdString(), r.Text(0, 4).toStdString()) << "the document, as the separate checks answer";
+    EXPECT_EQ(r.Text(0, 1).toStdString(), r.Text(0, 5).toStdString())
+        << "the other document, as the separate checks answer";
+    return (r.Text(0, 0) + r.Text(0, 1) + r.Text(0, 2) + r.Text(0, 3)).toStdString();
+  };
+
+  EXPECT_EQ(answers(), "ffff") << "no ticket";
+  const QString own = ticket("gop");
+  EXPECT_EQ(answers(), "fftt") << "a live ticket holding nothing";
+  lock(own, "B", monday);
+  EXPECT_EQ(answers(), "tttt") << "its lock of the batch";
+  const QString others = ticket("gop2");
+  lock(others, "D", document);
+  EXPECT_EQ(answers(), "fttt") << "and another login's lock of the document";
+  expire(others);
+  EXPECT_EQ(answers(), "tttt") << "the other login's ticket expired";
+  unlock();
+  lock(own, "D", document);
+  EXPECT_EQ(answers(), "tftt") << "its lock of the document alone";
+  unlock();
+  const QString mine = task(own);
+  EXPECT_EQ(answers(), "tttt") << "its task over the batch";
+  finish(mine);
+  EXPECT_EQ(answers(), "fftt") << "its task done";
+  const QString live = ticket("gop2");
+  lock(own, "B", monday);
+  task(live);
+  EXPECT_EQ(answers(), "fftt") << "its lock of the batch, and another login's task over it";
+  expire(own);
+  EXPECT_EQ(answers(), "ffff") << "its ticket expired";
 }
 
 }  // namespace
