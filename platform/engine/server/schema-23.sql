@@ -46,11 +46,13 @@ BEGIN
   IF (SELECT r.started_at FROM qv_server_runs r) = pg_postmaster_start_time() THEN
     RETURN true;
   END IF;
+  -- Nobody waits here: a session resuming them (or holding the record open) is not waited for.
   BEGIN
-    PERFORM public.qv_resume_tickets();
+    PERFORM 1 FROM qv_server_runs FOR UPDATE NOWAIT;
   EXCEPTION WHEN lock_not_available THEN
     RETURN false;
   END;
+  PERFORM public.qv_resume_tickets();
   RETURN true;
 END $$;
 ALTER FUNCTION public.qv_tickets_resumed() OWNER TO qv_owner;
@@ -101,10 +103,10 @@ DECLARE
   taken bigint[] := '{}';
   bound bigint := coalesce((SELECT s.value FROM qv_settings s WHERE s.name = 'max_locks'), 200);
 BEGIN
-  -- Locks whose tickets ran out while the server was away are not another's to remove before those tickets got
-  -- that time back.
+  -- Whose task or lock a batch is, and whose lock is to go, is known only once the tickets that ran out while the
+  -- server was away got that time back.
   IF NOT public.qv_tickets_resumed() THEN
-    RAISE EXCEPTION 'the server is giving its tickets back the time it was away' USING ERRCODE = '55P03';
+    RAISE EXCEPTION 'the server is giving its tickets back the time it was away: try again' USING ERRCODE = '55P03';
   END IF;
   PERFORM qv_require(qv_working_roles());
   IF NOT EXISTS (SELECT 1 FROM qv_tickets k WHERE k.id = p_ticket AND k.user_name = session_user
@@ -156,4 +158,211 @@ BEGIN
       USING ERRCODE = 'QV007', DETAIL = qv_content_name(p_project, 'B', batch);
   END LOOP;
   RETURN taken;
+END $$;
+
+-- ---- A project's keys are the server's to give
+
+-- A row's key (its id) comes from its table's sequence. A login gave keys of its own: a row added with a key ahead of
+-- the sequence (a batch, a million documents) made every other station's next rows of that table fail on the key
+-- taken before them; a key changed on a row did the same; and a set-up user could set a table's sequence back (every
+-- insert failing on the keys there are) or to its end (none at all). A document's export identity (`export_key`,
+-- given when it is made, kept by copies of a project) could be set to another document's, whose rows in an export
+-- target the next export then took for its own, and the run its export was about to write (`export_run`) to a text of
+-- any length. Now:
+--  - a row a login adds carries a key the table's sequence gave already, and no row's key changes;
+--  - a project's sequences are set only by the server: an upload sets where they go on through qv_follow_given_keys,
+--    while its project is being made, and never back;
+--  - a document's export identity is one the program gives (0 for a document made before there were identities, else
+--    from 2^40 up to 2^62), unique in its project, and never changes; its run is a run's name (letters, digits, - and
+--    _, 64 at most).
+-- The server's own functions (run as the project's or the server's owner) and an upload of a project keep their keys.
+
+-- Whether the current role is the server's own (its functions, its owner), which keeps keys as they come.
+CREATE FUNCTION public.qv_keys_as_given() RETURNS boolean LANGUAGE sql STABLE
+SET search_path = pg_catalog, pg_temp AS $$
+  SELECT current_user IN ('qv_project_owner', 'qv_owner')
+      OR coalesce((SELECT r.rolsuper FROM pg_roles r WHERE r.rolname = current_user), false)
+$$;
+
+-- The last key a project table's sequence gave.
+CREATE FUNCTION public.qv_keys_given(p_sequence regclass) RETURNS bigint LANGUAGE plpgsql STABLE SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  given bigint;
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+                 WHERE c.oid = p_sequence AND c.relkind = 'S' AND n.nspname ~ '^qv_project_[0-9]+$') THEN
+    RAISE EXCEPTION 'not a sequence of a project' USING ERRCODE = '42501';
+  END IF;
+  EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %s', p_sequence)
+    INTO given;
+  RETURN given;
+END $$;
+
+-- Rows a statement added: none with a key its table's sequence has not given (the sequence, the trigger's argument).
+CREATE FUNCTION public.qv_guard_added_keys() RETURNS trigger LANGUAGE plpgsql
+SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+  highest bigint;
+BEGIN
+  IF public.qv_keys_as_given() OR public.qv_making_project(substr(TG_TABLE_SCHEMA, 12)::bigint) THEN
+    RETURN NULL;
+  END IF;
+  SELECT max(a.id) INTO highest FROM added a;
+  IF highest > public.qv_keys_given(TG_ARGV[0]::regclass) THEN
+    RAISE EXCEPTION 'permission denied: the key of a row of % is the server''s to give', TG_TABLE_NAME
+      USING ERRCODE = '42501';
+  END IF;
+  RETURN NULL;
+END $$;
+
+-- A row's key, or a document's export identity, changed by a login.
+CREATE FUNCTION public.qv_refuse_key_change() RETURNS trigger LANGUAGE plpgsql
+SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  IF public.qv_keys_as_given() THEN
+    RETURN NEW;
+  END IF;
+  RAISE EXCEPTION 'permission denied: the key of a row of % is the server''s to give', TG_TABLE_NAME
+    USING ERRCODE = '42501';
+END $$;
+
+-- A document's export identity or run outside what the program gives.
+CREATE FUNCTION public.qv_refuse_export_identity() RETURNS trigger LANGUAGE plpgsql
+SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+  RAISE EXCEPTION 'a document''s export identity is 0 or from 2^40 below 2^62, and its export run a name of at most '
+                  '64 letters, digits, - and _' USING ERRCODE = '22023';
+END $$;
+
+-- The keys' triggers on a project's tables, made again with its row rules; a project's sequences set by the server
+-- alone. A project made before gets its export identities made unique first (a document whose identity another,
+-- older one has, or one the program does not give, keeps its number as its identity; a run not the program's is
+-- forgotten).
+CREATE FUNCTION public.qv_key_rules(p_project bigint) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp SET client_min_messages = warning AS $$
+DECLARE
+  s text := 'qv_project_' || p_project;
+  r record;
+  documents regclass := to_regclass(quote_ident(s) || '.qv_documents');
+BEGIN
+  FOR r IN SELECT c.oid::regclass AS target, pg_get_serial_sequence(c.oid::regclass::text, 'id') AS sequence
+           FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid
+           WHERE c.relnamespace = to_regnamespace(s) AND c.relkind = 'r' AND a.attname = 'id'
+             AND a.attidentity <> '' AND NOT a.attisdropped ORDER BY c.relname LOOP
+    EXECUTE format('DROP TRIGGER IF EXISTS qv_keys_added ON %s', r.target);
+    EXECUTE format('CREATE TRIGGER qv_keys_added AFTER INSERT ON %s REFERENCING NEW TABLE AS added '
+                   'FOR EACH STATEMENT EXECUTE FUNCTION public.qv_guard_added_keys(%L)', r.target, r.sequence);
+    EXECUTE format('DROP TRIGGER IF EXISTS qv_keys_kept ON %s', r.target);
+    IF r.target = documents AND EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = documents
+                                        AND a.attname = 'export_key' AND NOT a.attisdropped) THEN
+      EXECUTE format('CREATE TRIGGER qv_keys_kept BEFORE UPDATE OF id, export_key ON %s FOR EACH ROW '
+                     'WHEN (NEW.id IS DISTINCT FROM OLD.id OR NEW.export_key IS DISTINCT FROM OLD.export_key) '
+                     'EXECUTE FUNCTION public.qv_refuse_key_change()', r.target);
+    ELSE
+      EXECUTE format('CREATE TRIGGER qv_keys_kept BEFORE UPDATE OF id ON %s FOR EACH ROW '
+                     'WHEN (NEW.id IS DISTINCT FROM OLD.id) EXECUTE FUNCTION public.qv_refuse_key_change()', r.target);
+    END IF;
+  END LOOP;
+  EXECUTE format('REVOKE UPDATE ON ALL SEQUENCES IN SCHEMA %I FROM PUBLIC, qv_administrator, qv_operator, qv_validator, '
+                 'qv_verifier, qv_senior_corrector, qv_setup, qv_worker', s);
+  IF documents IS NULL OR (SELECT count(*) FROM pg_attribute a WHERE a.attrelid = documents
+                           AND a.attname IN ('export_key', 'export_run') AND NOT a.attisdropped) <> 2 THEN
+    RETURN;
+  END IF;
+  IF to_regclass(quote_ident(s) || '.qv_documents_export_key') IS NULL THEN
+    EXECUTE format('UPDATE %1$s d SET export_key = 0 WHERE d.export_key <> 0 AND (d.export_key < 1099511627776 '
+                   'OR d.export_key >= 4611686018427387904 OR EXISTS (SELECT 1 FROM %1$s e '
+                   'WHERE e.export_key = d.export_key AND e.id < d.id))', documents);
+    EXECUTE format('UPDATE %s SET export_run = '''' WHERE export_run !~ ''^[0-9A-Za-z_-]{0,64}$''', documents);
+    EXECUTE format('CREATE UNIQUE INDEX qv_documents_export_key ON %s (export_key) WHERE export_key <> 0',
+                   documents);
+  END IF;
+  EXECUTE format('DROP TRIGGER IF EXISTS qv_export_identity ON %s', documents);
+  EXECUTE format('CREATE TRIGGER qv_export_identity BEFORE INSERT OR UPDATE OF export_key, export_run ON %s '
+                 'FOR EACH ROW WHEN ((NEW.export_key <> 0 AND (NEW.export_key < 1099511627776 '
+                 'OR NEW.export_key >= 4611686018427387904)) OR NEW.export_run !~ ''^[0-9A-Za-z_-]{0,64}$'') '
+                 'EXECUTE FUNCTION public.qv_refuse_export_identity()', documents);
+END $$;
+
+-- An upload's rows came with their keys: each table's sequence goes on after the largest the file ever gave (so that
+-- a key of a row deleted before the upload does not come back), and after every row there is; never back.
+CREATE FUNCTION public.qv_follow_given_keys(p_table text, p_given bigint) RETURNS void LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  target regclass := to_regclass(p_table);
+  schema_name text;
+  sequence text;
+BEGIN
+  IF target IS NULL THEN
+    RETURN;
+  END IF;
+  SELECT n.nspname INTO schema_name FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+    WHERE c.oid = target AND c.relkind = 'r';
+  IF schema_name IS NULL OR schema_name !~ '^qv_project_[0-9]+$'
+     OR NOT public.qv_making_project(substr(schema_name, 12)::bigint) THEN
+    RAISE EXCEPTION 'permission denied: a project''s keys go on where the server says, but while it is uploaded'
+      USING ERRCODE = '42501';
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = target AND a.attname = 'id' AND NOT a.attisdropped) THEN
+    RETURN;
+  END IF;
+  sequence := pg_get_serial_sequence(target::text, 'id');
+  IF sequence IS NULL THEN
+    RETURN;
+  END IF;
+  EXECUTE format('SELECT setval(%L, greatest((SELECT coalesce(max(id), 0) FROM %s), $1, '
+                 'public.qv_keys_given(%L::regclass)) + 1, false)', sequence, target, sequence)
+    USING greatest(coalesce(p_given, 0), 0);
+END $$;
+
+CREATE OR REPLACE FUNCTION public.qv_content_rules(p_project bigint) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp SET lock_timeout = '30s' SET statement_timeout = '60s' AS $$
+BEGIN
+  PERFORM public.qv_station_content_rules(p_project);
+  PERFORM public.qv_worker_project_rights(p_project);
+  PERFORM public.qv_text_rules(p_project);
+  PERFORM public.qv_key_rules(p_project);
+END $$;
+
+ALTER FUNCTION public.qv_keys_as_given() OWNER TO qv_owner;
+ALTER FUNCTION public.qv_keys_given(regclass) OWNER TO qv_project_owner;
+ALTER FUNCTION public.qv_guard_added_keys() OWNER TO qv_owner;
+ALTER FUNCTION public.qv_refuse_key_change() OWNER TO qv_owner;
+ALTER FUNCTION public.qv_refuse_export_identity() OWNER TO qv_owner;
+ALTER FUNCTION public.qv_key_rules(bigint) OWNER TO qv_project_owner;
+ALTER FUNCTION public.qv_follow_given_keys(text, bigint) OWNER TO qv_project_owner;
+REVOKE ALL ON FUNCTION public.qv_keys_as_given(), public.qv_keys_given(regclass), public.qv_guard_added_keys(),
+  public.qv_refuse_key_change(), public.qv_refuse_export_identity(), public.qv_key_rules(bigint),
+  public.qv_follow_given_keys(text, bigint) FROM PUBLIC;
+-- The keys' triggers run as whoever writes the rows.
+GRANT EXECUTE ON FUNCTION public.qv_keys_as_given(), public.qv_keys_given(regclass), public.qv_guard_added_keys(),
+  public.qv_refuse_key_change(), public.qv_refuse_export_identity()
+  TO qv_owner, qv_project_owner, qv_administrator, qv_operator, qv_validator, qv_verifier, qv_senior_corrector, qv_setup,
+     qv_worker;
+GRANT EXECUTE ON FUNCTION public.qv_key_rules(bigint) TO qv_project_owner;
+GRANT EXECUTE ON FUNCTION public.qv_follow_given_keys(text, bigint) TO qv_setup, qv_administrator;
+
+-- The projects there are now get the keys' triggers.
+DO $$
+DECLARE p bigint;
+BEGIN
+  FOR p IN SELECT id FROM public.qv_projects WHERE to_regnamespace('qv_project_' || id) IS NOT NULL LOOP
+    PERFORM public.qv_key_rules(p);
+  END LOOP;
+END $$;
+
+-- Replaced and new functions take the settings every program function runs under.
+DO $$
+DECLARE
+  f regprocedure;
+BEGIN
+  FOR f IN SELECT p.oid::regprocedure FROM pg_proc p
+           WHERE p.pronamespace = 'public'::regnamespace AND p.prokind = 'f'
+             AND p.proowner IN ('qv_owner'::regrole, 'qv_project_owner'::regrole, 'qv_user_admin'::regrole,
+                                'qv_signaller'::regrole)
+             AND NOT EXISTS (SELECT 1 FROM unnest(p.proconfig) c WHERE c LIKE 'statement\_timeout=%') LOOP
+    EXECUTE format('ALTER FUNCTION %s SET lock_timeout = %L', f, '30s');
+    EXECUTE format('ALTER FUNCTION %s SET statement_timeout = %L', f, '60s');
+  END LOOP;
 END $$;
