@@ -236,20 +236,26 @@ BEGIN
 END $$;
 
 -- The keys' triggers on a project's tables, made again with its row rules; a project's sequences set by the server
--- alone. A project made before gets its export identities made unique first (a document whose identity another,
--- older one has, or one the program does not give, keeps its number as its identity; a run not the program's is
--- forgotten).
+-- alone. A project made before has its sequences go on after any key a login gave ahead of them, and its export
+-- identities made unique first (a document whose identity another, older one has, or one the program does not give,
+-- keeps its number as its identity; a run not the program's is forgotten).
 CREATE FUNCTION public.qv_key_rules(p_project bigint) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp SET client_min_messages = warning AS $$
 DECLARE
   s text := 'qv_project_' || p_project;
   r record;
   documents regclass := to_regclass(quote_ident(s) || '.qv_documents');
+  highest bigint;
 BEGIN
   FOR r IN SELECT c.oid::regclass AS target, pg_get_serial_sequence(c.oid::regclass::text, 'id') AS sequence
            FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid
            WHERE c.relnamespace = to_regnamespace(s) AND c.relkind = 'r' AND a.attname = 'id'
              AND a.attidentity <> '' AND NOT a.attisdropped ORDER BY c.relname LOOP
+    -- Keys a login gave ahead of the sequence before: the sequence goes on after them.
+    EXECUTE format('SELECT coalesce(max(id), 0) FROM %s', r.target) INTO highest;
+    IF highest > public.qv_keys_given(r.sequence::regclass) THEN
+      PERFORM setval(r.sequence::regclass, highest);
+    END IF;
     EXECUTE format('DROP TRIGGER IF EXISTS qv_keys_added ON %s', r.target);
     EXECUTE format('CREATE TRIGGER qv_keys_added AFTER INSERT ON %s REFERENCING NEW TABLE AS added '
                    'FOR EACH STATEMENT EXECUTE FUNCTION public.qv_guard_added_keys(%L)', r.target, r.sequence);
@@ -293,6 +299,7 @@ DECLARE
   target regclass := to_regclass(p_table);
   schema_name text;
   sequence text;
+  highest bigint;
 BEGIN
   IF target IS NULL THEN
     RETURN;
@@ -311,9 +318,15 @@ BEGIN
   IF sequence IS NULL THEN
     RETURN;
   END IF;
-  EXECUTE format('SELECT setval(%L, greatest((SELECT coalesce(max(id), 0) FROM %s), $1, '
-                 'public.qv_keys_given(%L::regclass)) + 1, false)', sequence, target, sequence)
-    USING greatest(coalesce(p_given, 0), 0);
+  -- Keys stay far below 2^40 (the program's export identities begin there): a file that says otherwise would leave
+  -- its project's tables no keys to give.
+  EXECUTE format('SELECT greatest((SELECT coalesce(max(id), 0) FROM %s), $1, public.qv_keys_given(%L::regclass))',
+                 target, sequence)
+    INTO highest USING greatest(coalesce(p_given, 0), 0);
+  IF highest >= 1099511627776 THEN
+    RAISE EXCEPTION 'the keys of % go beyond what a project holds', p_table USING ERRCODE = '22003';
+  END IF;
+  PERFORM setval(sequence::regclass, highest + 1, false);
 END $$;
 
 CREATE OR REPLACE FUNCTION public.qv_content_rules(p_project bigint) RETURNS void LANGUAGE plpgsql SECURITY DEFINER
