@@ -25,6 +25,12 @@ BEGIN
     RETURN false;
   END IF;
   PERFORM 1 FROM qv_server_runs FOR UPDATE;
+  -- Without its record the server cannot tell when it last resumed: from now on it can, and gives nothing now rather
+  -- than the same time again at every call.
+  IF NOT FOUND THEN
+    INSERT INTO qv_server_runs (started_at) VALUES (started) ON CONFLICT DO NOTHING;
+    RETURN false;
+  END IF;
   IF (SELECT r.started_at FROM qv_server_runs r) = started THEN
     RETURN false;
   END IF;
