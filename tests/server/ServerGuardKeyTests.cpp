@@ -39,16 +39,18 @@ qint64 LeftAtStart(const QString& ticket) {
       .Int(0, 0);
 }
 
-// As after an outage: the server's record says its tickets were resumed for another start; the victim's ticket was
-// last renewed a second before a life of a day ran out at the server's start (it ran out while the server was
-// away), and each survivor's had a second less than a day left then (renewed two seconds before the start).
+// As after an outage, with tickets of a day's life: the server's record says its tickets were resumed for another
+// start; the victim's ticket ran out five seconds before the start, and each survivor's was renewed well before the
+// victim's ran out, so that it outlived the outage and the time the server has run since.
 void AsAfterAnOutage(const QString& victim, const QStringList& survivors) {
   Admin().Exec("UPDATE qv_settings SET value = 86400 WHERE name = 'ticket_seconds'");
-  Admin().Exec("UPDATE qv_tickets SET expires = pg_postmaster_start_time() - interval '1 second' WHERE id = $1",
+  Admin().Exec("UPDATE qv_tickets SET expires = pg_postmaster_start_time() - interval '5 seconds' WHERE id = $1",
                {victim});
   for (const QString& survivor : survivors)
-    Admin().Exec("UPDATE qv_tickets SET expires = pg_postmaster_start_time() + interval '86398 seconds' WHERE id = $1",
-                 {survivor});
+    Admin().Exec(
+        "UPDATE qv_tickets SET expires = pg_postmaster_start_time() - (now() - pg_postmaster_start_time()) - "
+        "interval '1000 seconds' + interval '1 day' WHERE id = $1",
+        {survivor});
   Admin().Exec("UPDATE qv_server_runs SET started_at = pg_postmaster_start_time() - interval '1 hour'");
 }
 
