@@ -253,7 +253,11 @@ DECLARE
   documents regclass := to_regclass(quote_ident(s) || '.qv_documents');
   highest bigint;
 BEGIN
-  FOR r IN SELECT c.oid::regclass AS target, pg_get_serial_sequence(c.oid::regclass::text, 'id') AS sequence
+  -- A table whose key is another's (a definition's is its name's): that one's keys are guarded, and its reference
+  -- holds this one to them.
+  FOR r IN SELECT c.oid::regclass AS target, pg_get_serial_sequence(c.oid::regclass::text, 'id') AS sequence,
+                  EXISTS (SELECT 1 FROM pg_constraint f WHERE f.conrelid = c.oid AND f.contype = 'f'
+                          AND f.conkey = ARRAY[a.attnum]) AS referring
            FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid
            WHERE c.relnamespace = to_regnamespace(s) AND c.relkind = 'r' AND a.attname = 'id'
              AND a.attidentity <> '' AND NOT a.attisdropped ORDER BY c.relname LOOP
@@ -263,8 +267,10 @@ BEGIN
       PERFORM setval(r.sequence::regclass, highest);
     END IF;
     EXECUTE format('DROP TRIGGER IF EXISTS qv_keys_added ON %s', r.target);
-    EXECUTE format('CREATE TRIGGER qv_keys_added AFTER INSERT ON %s REFERENCING NEW TABLE AS added '
-                   'FOR EACH STATEMENT EXECUTE FUNCTION public.qv_guard_added_keys(%L)', r.target, r.sequence);
+    IF NOT r.referring THEN
+      EXECUTE format('CREATE TRIGGER qv_keys_added AFTER INSERT ON %s REFERENCING NEW TABLE AS added '
+                     'FOR EACH STATEMENT EXECUTE FUNCTION public.qv_guard_added_keys(%L)', r.target, r.sequence);
+    END IF;
     EXECUTE format('DROP TRIGGER IF EXISTS qv_keys_kept ON %s', r.target);
     IF r.target = documents AND EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = documents
                                         AND a.attname = 'export_key' AND NOT a.attisdropped) THEN
