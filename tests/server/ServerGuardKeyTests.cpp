@@ -166,8 +166,8 @@ TEST_F(ServerInsideGuard, AProjectsKeysAndExportIdentitiesAreTheServersToGive) {
   EXPECT_EQ(state(*attacker.pg, sql("UPDATE $S.qv_batches SET id = id + 5 WHERE id = $1"), {own}), refused);
   EXPECT_EQ(state(*attacker.pg,
                   sql("INSERT INTO $S.qv_documents (id, batch_id, position, name) "
-                      "SELECT g, $1, g, 'taken' FROM generate_series((SELECT max(id) FROM $S.qv_documents) + 1, "
-                      "(SELECT max(id) FROM $S.qv_documents) + 1000) g"),
+                      "SELECT g, $1, g, 'taken' FROM generate_series((SELECT max(id) FROM $S.qv_documents) + 1000000, "
+                      "(SELECT max(id) FROM $S.qv_documents) + 1001000) g"),
                   {own}),
             refused);
   // Sequences: set back, set to their end, or through the upload's call outside an upload.

@@ -912,7 +912,7 @@ TEST(ServerScript, AnUpgradeRemovesEveryPlantBeforeItsStepsAndNamesIt) {
   while (firstStep < said.size() && !said[firstStep].contains(u"schema is at step")) ++firstStep;
   ASSERT_LT(firstStep, said.size()) << upgrade.all.toStdString();
   for (const QString& line : expected) EXPECT_LT(said.indexOf(line), firstStep) << line.toStdString();
-  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("schema is at step %1").arg(SchemaSteps().size() + 1)))
+  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("schema is at step %1").arg(LastSchemaStep())))
       << upgrade.all.toStdString();
 
   // A project made afterwards gives its tables to the program's roles alone; a verifier empties none of them.
