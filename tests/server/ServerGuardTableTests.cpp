@@ -100,16 +100,17 @@ TEST_F(ServerInsideGuard, TheServerHoldsEveryChangeOfAProjectsTablesInTheEngines
             0);
 }
 
-// The set-up roles' rights over a project's tables and sequences: a project the server makes leaves no table or
-// sequence a set-up role cannot fill, and neither does one an older server half made (its tables given their rights one
-// by one, its schema without default rights) once the server's upgrade took it through the later statements.
+// The set-up roles' rights over a project's tables and sequences: a project the server makes leaves no table a set-up
+// role cannot fill, nor a sequence it cannot draw from (the server alone sets one), and neither does one an older
+// server half made (its tables given their rights one by one, its schema without default rights) once the server's
+// upgrade took it through the later statements.
 TEST_F(ServerInsideGuard, TheSetUpRolesCanFillEveryTableAndSequenceOfAProjectTheServerMadeOrUpgraded) {
   // Each right of a set-up role over the schema, its tables and its sequences that the role lacks.
   const char* const missing =
       "SELECT coalesce(string_agg(what, ', ' ORDER BY what), '') FROM ("
       "  SELECT c.relname || ' ' || r.role || ' ' || p.privilege AS what FROM pg_class c"
-      "  JOIN (VALUES ('r', 'SELECT'), ('r', 'INSERT'), ('r', 'UPDATE'), ('r', 'DELETE'), ('S', 'USAGE'),"
-      "               ('S', 'UPDATE')) AS p(kind, privilege) ON p.kind = c.relkind"
+      "  JOIN (VALUES ('r', 'SELECT'), ('r', 'INSERT'), ('r', 'UPDATE'), ('r', 'DELETE'), ('S', 'USAGE')) "
+      "  AS p(kind, privilege) ON p.kind = c.relkind"
       "  CROSS JOIN (VALUES ('qv_setup'), ('qv_administrator')) AS r(role)"
       "  WHERE c.relnamespace = $1::regnamespace"
       "    AND NOT CASE c.relkind WHEN 'S' THEN has_sequence_privilege(r.role, c.oid, p.privilege)"

@@ -767,7 +767,7 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
   EXPECT_EQ(sue->Exec(functions).Text(0, 0).toStdString(), before.toStdString());
   EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                       "WHERE c.relnamespace = $1::regnamespace AND NOT t.tgisinternal AND t.tgname NOT IN "
-                      "('qv_workflow', 'qv_texts')",
+                      "('qv_workflow', 'qv_texts', 'qv_keys_added', 'qv_keys_kept', 'qv_export_identity')",
                       {schema})
                 .Int(0, 0),
             0);
@@ -780,11 +780,12 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
   EXPECT_EQ(sue->Exec("SELECT pg_has_role('qv_setup', 'qv_project_owner', 'MEMBER')").Text(0, 0), QStringLiteral("f"));
   EXPECT_EQ(sue->Exec("SELECT qv_project_version($1)", {project}).Int(0, 0),
             sue->Exec("SELECT qv_project_store_version()").Int(0, 0));
-  // Every table and sequence of the project, those of the later statements among them, is the set-up roles' to fill.
+  // Every table of the project, those of the later statements among them, is the set-up roles' to fill, and every
+  // sequence theirs to draw from (the server alone sets one).
   EXPECT_EQ(sue->Exec("SELECT coalesce(string_agg(what, ', ' ORDER BY what), '') FROM ("
                       "  SELECT c.relname || ' ' || r.role || ' ' || p.privilege AS what FROM pg_class c"
                       "  JOIN (VALUES ('r', 'SELECT'), ('r', 'INSERT'), ('r', 'UPDATE'), ('r', 'DELETE'),"
-                      "               ('S', 'USAGE'), ('S', 'UPDATE')) AS p(kind, privilege) ON p.kind = c.relkind"
+                      "               ('S', 'USAGE')) AS p(kind, privilege) ON p.kind = c.relkind"
                       "  CROSS JOIN (VALUES ('qv_setup'), ('qv_administrator')) AS r(role)"
                       "  WHERE c.relnamespace = $1::regnamespace"
                       "    AND NOT CASE c.relkind WHEN 'S' THEN has_sequence_privilege(r.role, c.oid, p.privilege)"
@@ -810,8 +811,8 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
                 .Text(0, 0),
             named);
   EXPECT_EQ(
-      sue->Exec(inSchema("SELECT setval(pg_get_serial_sequence('%1.qv_template_splitters', 'id'), 40)")).Text(0, 0),
-      QStringLiteral("40"));
+      sue->Exec(inSchema("SELECT nextval(pg_get_serial_sequence('%1.qv_template_splitters', 'id')) > 0")).Text(0, 0),
+      QStringLiteral("t"));
   sue->Exec("COMMIT");
   // The workers' rights and row rules, given with the project's rights, over a table of the later statements.
   EXPECT_EQ(sue->Exec(inSchema("SELECT has_table_privilege('qv_worker', '%1.qv_field_values', 'INSERT') AND NOT "
@@ -911,7 +912,7 @@ TEST(ServerScript, AnUpgradeRemovesEveryPlantBeforeItsStepsAndNamesIt) {
   while (firstStep < said.size() && !said[firstStep].contains(u"schema is at step")) ++firstStep;
   ASSERT_LT(firstStep, said.size()) << upgrade.all.toStdString();
   for (const QString& line : expected) EXPECT_LT(said.indexOf(line), firstStep) << line.toStdString();
-  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("schema is at step %1").arg(SchemaSteps().size() + 1)))
+  EXPECT_TRUE(upgrade.all.contains(QStringLiteral("schema is at step %1").arg(LastSchemaStep())))
       << upgrade.all.toStdString();
 
   // A project made afterwards gives its tables to the program's roles alone; a verifier empties none of them.

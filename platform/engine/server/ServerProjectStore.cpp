@@ -643,18 +643,12 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
       if (rows.lastError().isValid())
         throw Qel::CError("ERR_EN_DATABASE_ERROR", {source.Location(), rows.lastError().text()});
       // Rows came with their keys: new rows on the server go on after the largest the file ever gave, so that a
-      // key of a row deleted before the upload does not come back.
+      // key of a row deleted before the upload does not come back. The server sets its sequences itself.
       QSqlQuery given = source.Exec("SELECT seq FROM sqlite_sequence WHERE name = ?", {table});
       const qlonglong lastGiven = given.next() ? given.value(0).toLongLong() : 0;
       given.finish();
-      QSqlQuery sequence = target->Exec(
-          "SELECT pg_get_serial_sequence(table_schema || '.' || table_name, 'id') FROM information_schema.columns "
-          "WHERE table_schema = ? AND table_name = ? AND column_name = 'id'",
-          {schema, table});
-      if (sequence.next() && !sequence.value(0).isNull())
-        target->Exec(QStringLiteral("SELECT setval(?, GREATEST(COALESCE((SELECT MAX(id) FROM %1), 0), ?) + 1, false)")
-                         .arg(table),
-                     {sequence.value(0).toString(), lastGiven});
+      target->Exec("SELECT public.qv_follow_given_keys(quote_ident(?) || '.' || quote_ident(?), ?)",
+                   {schema, table, lastGiven});
     }
     target->Exec("UPDATE qv_meta SET value = ? WHERE key = 'name'", {project});
     t.Commit();
