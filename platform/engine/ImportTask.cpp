@@ -430,12 +430,14 @@ CImportOutcome RunImport(int64_t batchId, int64_t targetId, const std::vector<QS
     // them.
     size_t next = 0;
     bool failureTold = false;
-    for (size_t e = 0; e < group.size() && !stopped; ++e) {
+    // A stop asked at a failure tells no further failure, yet every file the commit holds is told as stored.
+    bool toldStop = false;
+    for (size_t e = 0; e < group.size(); ++e) {
       const CImportEntry& entry = group[e];
       const CFileReadAhead::CRead& read = entry.read;
       if (entry.skipped) {
         ++outcome.skipped;
-        watcher.Skipped(entry.index, read.path);
+        if (!toldStop) watcher.Skipped(entry.index, read.path);
         continue;
       }
       if (read.error || failure) {
@@ -445,7 +447,8 @@ CImportOutcome RunImport(int64_t batchId, int64_t targetId, const std::vector<QS
         if (!read.error && (read.more || read.continues)) droppedFile = read.path;
         const bool again = !read.error && failureTold;
         if (!read.error) failureTold = true;
-        if (!watcher.Failed(entry.index, read.path, read.error ? *read.error : *failure, again)) stopped = true;
+        if (!toldStop && !watcher.Failed(entry.index, read.path, read.error ? *read.error : *failure, again))
+          toldStop = stopped = true;
         continue;
       }
       CImportedFile stored;
