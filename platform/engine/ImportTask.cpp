@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -61,48 +62,6 @@ int PagesOf(const std::vector<CNewDocument>& documents) {
   int pages = 0;
   for (const CNewDocument& document : documents) pages += int(document.pages.size());
   return pages;
-}
-
-enum class TProtectedFile { Added, Skipped, Cancelled, Failed };
-
-// Asks for a protected file's password until the file opens, is skipped or the run is cancelled; a file that opens is
-// committed at once. The password lives here and in the reader only.
-TProtectedFile AddProtectedFile(CBatch* batch, CDocument* target, const QString& path,
-                                const CFolderImportOptions& options, Qel::CArray<Qel::CPtr<IPage>>* addedPages,
-                                Qel::IObject*& finished, std::optional<Qel::CError>& failed) {
-  IImageLoadingCallback* callback = GetImageLoadingCallback();
-  QString password;
-  for (;;) {
-    const int answer = callback->AskPassword(path, password);
-    if (answer == IImageLoadingCallback::IL_Cancel) return TProtectedFile::Cancelled;
-    if (answer != IImageLoadingCallback::IL_Retry) return TProtectedFile::Skipped;
-    std::vector<CFolderDocument> documents;
-    try {
-      documents = FolderDocuments(path, ReadImageFile(path, TPreviews::Now, password), options);
-    } catch (const Qel::CError& e) {
-      // A wrong password is asked for again; anything else is the file's fault.
-      if (e.Key() == "ERR_EN_PDF_PASSWORD_REQUIRED") continue;
-      failed = e;
-      return TProtectedFile::Failed;
-    } catch (const Qel::CException& e) {
-      failed = AsImportError(e);
-      return TProtectedFile::Failed;
-    }
-    password.fill(QChar(0));
-    std::vector<CNewDocument> committed;
-    try {
-      committed = batch->Context()->Store().InsertFiles(batch->GetId(), target ? target->GetId() : 0, documents);
-    } catch (const Qel::CError& e) {
-      failed = e;
-      return TProtectedFile::Failed;
-    }
-    finished = target ? static_cast<Qel::IObject*>(target) : static_cast<Qel::IObject*>(batch);
-    for (size_t d = 0; d < committed.size(); ++d) {
-      ShowCommitted(batch, target, committed[d], addedPages);
-      if (!target && d == 0) finished = batch->Documents()->FindById(committed[d].document.id);
-    }
-    return TProtectedFile::Added;
-  }
 }
 
 // The user-interface thread's side of the questions of background imports: they are asked one at a time, in the
@@ -310,6 +269,320 @@ CFileReadAhead::CRead CFileReadAhead::TakeNext(const std::function<void(int perc
   return read;
 }
 
+namespace {
+
+// A file of the run as it goes into a group.
+struct CImportEntry {
+  int index = 0;
+  CFileReadAhead::CRead read;
+  // The user skipped the protected file.
+  bool skipped = false;
+};
+
+bool NeedsPassword(const CFileReadAhead::CRead& read) {
+  return read.error && read.error->Key() == "ERR_EN_PDF_PASSWORD_REQUIRED";
+}
+
+// Asks for a protected file's password until the file opens, the user skips it or cancels; unanswered, the file
+// keeps its error. The password lives here and in the reader only. False: cancelled.
+bool OpenProtectedFile(CImportEntry& entry, const CFolderImportOptions& options, IImportWatcher& watcher) {
+  const QString& path = entry.read.path;
+  QString password;
+  const auto forget = qScopeGuard([&password] { password.fill(QChar(0)); });
+  for (;;) {
+    const int answer = watcher.AskPassword(path, password);
+    if (answer == IImageLoadingCallback::IL_Cancel || (answer < 0 && watcher.Cancelled())) return false;
+    if (answer < 0) return true;
+    if (answer != IImageLoadingCallback::IL_Retry) {
+      entry.skipped = true;
+      entry.read.error.reset();
+      return true;
+    }
+    try {
+      entry.read.documents = FolderDocuments(
+          path,
+          ReadImageFile(path, TPreviews::Now, password, {}, {}, [&watcher] { return watcher.CancelledAnyThread(); }),
+          options);
+      entry.read.error.reset();
+      return true;
+    } catch (const Qel::CError& e) {
+      // A wrong password is asked for again; anything else is the file's fault.
+      if (e.Key() == "ERR_EN_PDF_PASSWORD_REQUIRED") continue;
+      entry.read.error = e;
+      return true;
+    } catch (const Qel::CException& e) {
+      entry.read.error = AsImportError(e);
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+CImportOutcome RunImport(int64_t batchId, int64_t targetId, const std::vector<QString>& files,
+                         const CFolderImportOptions& options, IImportWatcher& watcher) {
+  CImportOutcome outcome;
+  const int count = int(files.size());
+  // Set on the run's thread when the watcher says so; the readers stop at it.
+  std::atomic<bool> aborted{false};
+  // Files are read on every core, ahead of this thread: decoding is most of an import's cost. Documents still come
+  // in the order of their files; a file is taken from its reader only when its turn comes, so a cancel leaves
+  // nothing of a file read ahead behind.
+  CFileReadAhead reader(files, options, [&] { return aborted.load() || watcher.CancelledAnyThread(); });
+  // The document the parts of a long file go into, and a file whose part could not be stored (its further parts
+  // are dropped: its error is told once).
+  int64_t partDocument = 0;
+  QString droppedFile;
+  // A protected file taken while a group was made: it waits for the next group, so that the files before it are
+  // committed before its question is asked.
+  std::optional<CImportEntry> held;
+  bool stopped = false;
+  const auto handled = [&] { return reader.Taken() - (held ? 1 : 0); };
+  while (!stopped && (held || reader.Taken() < count)) {
+    if (watcher.Cancelled()) {
+      outcome.cancelled = true;
+      break;
+    }
+    // The next file and those read already go in one transaction, up to a file that could not be read. A part of a
+    // long file ends its group, and one that continues a file is a group of its own: it goes into the document its
+    // file began.
+    const int handledBefore = handled();
+    std::vector<CImportEntry> group;
+    qint64 groupBytes = 0;
+    for (;;) {
+      CImportEntry entry;
+      if (held) {
+        entry = std::move(*held);
+        held.reset();
+      } else {
+        if (aborted || watcher.CancelledAnyThread()) {
+          outcome.cancelled = true;
+          stopped = true;
+          break;
+        }
+        entry.index = reader.Taken();
+        entry.read = reader.TakeNext([&](int percent) {
+          watcher.Drawing(entry.index, percent);
+          if (watcher.Cancelled()) aborted = true;
+        });
+        // A file whose reading a cancel stopped leaves nothing behind; those read whole before it go in.
+        if (entry.read.cancelledWhileRead) {
+          outcome.cancelled = true;
+          stopped = true;
+          break;
+        }
+        if (NeedsPassword(entry.read) && !group.empty()) {
+          held = std::move(entry);
+          break;
+        }
+      }
+      if (NeedsPassword(entry.read) && !OpenProtectedFile(entry, options, watcher)) {
+        outcome.cancelled = true;
+        stopped = true;
+        break;
+      }
+      const CFileReadAhead::CRead& read = entry.read;
+      if (read.documents) groupBytes += BytesKept(*read.documents);
+      const bool ends = read.error || entry.skipped || read.more || read.continues;
+      group.push_back(std::move(entry));
+      if (ends || aborted || group.size() >= MaxGroupFiles || groupBytes >= MaxGroupBytes || reader.Taken() >= count ||
+          !reader.NextReady())
+        break;
+    }
+    if (aborted) {
+      outcome.cancelled = true;
+      stopped = true;
+    }
+    if (group.empty()) continue;
+    const bool continuation = group.front().read.continues;
+    if (continuation && group.front().read.path == droppedFile) {
+      watcher.Handled(handled());
+      continue;
+    }
+    const int64_t into = continuation && !targetId && !options.documentPerPage ? partDocument : targetId;
+    std::vector<CFolderDocument> documents;
+    std::vector<size_t> madeOf;  // documents of each file of the group
+    for (CImportEntry& entry : group) {
+      madeOf.push_back(entry.read.documents ? entry.read.documents->size() : 0);
+      if (entry.read.documents)
+        for (CFolderDocument& document : *entry.read.documents) documents.push_back(std::move(document));
+    }
+    std::vector<CNewDocument> committed;
+    std::optional<Qel::CError> failure;
+    if (!documents.empty()) {
+      try {
+        committed = watcher.Store().InsertFiles(batchId, into, documents);
+      } catch (const Qel::CError& e) {
+        // Once the batch or the target document is gone every further file would fail the same way: one message
+        // tells it for all of them and the run ends. The document a long file's first part began deleted
+        // meanwhile fails that file only.
+        if (e.Key().Q() == QLatin1String("ERR_EN_OBJECT_DELETED") && into == targetId) {
+          outcome.targetGone = true;
+          watcher.TargetGone(count - handledBefore);
+          break;
+        }
+        failure = e;
+      } catch (const Qel::CException& e) {
+        failure = AsImportError(e);
+      }
+    }
+    // Only now, with the group durable, is each of its files reported: a process killed before has told nothing of
+    // them.
+    size_t next = 0;
+    bool failureTold = false;
+    // A stop asked at a failure tells no further failure, yet every file the commit holds is told as stored.
+    bool toldStop = false;
+    for (size_t e = 0; e < group.size(); ++e) {
+      const CImportEntry& entry = group[e];
+      const CFileReadAhead::CRead& read = entry.read;
+      if (entry.skipped) {
+        ++outcome.skipped;
+        if (!toldStop) watcher.Skipped(entry.index, read.path);
+        continue;
+      }
+      if (read.error || failure) {
+        ++outcome.errors;
+        outcome.filePages = 0;
+        // A part that could not be stored is told as its file's failure.
+        if (!read.error && (read.more || read.continues)) droppedFile = read.path;
+        const bool again = !read.error && failureTold;
+        if (!read.error) failureTold = true;
+        if (!toldStop && !watcher.Failed(entry.index, read.path, read.error ? *read.error : *failure, again))
+          toldStop = stopped = true;
+        continue;
+      }
+      CImportedFile stored;
+      stored.index = entry.index;
+      stored.path = read.path;
+      stored.created.assign(committed.begin() + std::ptrdiff_t(next),
+                            committed.begin() + std::ptrdiff_t(next + madeOf[e]));
+      next += madeOf[e];
+      stored.into = into;
+      stored.last = !read.more;
+      const int pages = PagesOf(stored.created);
+      outcome.pages += pages;
+      outcome.filePages += pages;
+      outcome.partFile = read.path;
+      stored.filePages = outcome.filePages;
+      if (!stored.created.empty()) partDocument = stored.created.back().document.id;
+      watcher.Stored(stored);
+      // A file is counted once, with its last part.
+      if (read.more) continue;
+      ++outcome.imported;
+      outcome.filePages = 0;
+    }
+    watcher.Handled(handled());
+  }
+  outcome.handled = handled();
+  return outcome;
+}
+
+namespace {
+
+// The foreground run: on the user-interface thread through the project's own connection, told to the caller's
+// progress receiver (or the program's progress dialog when there is none); a protected file is asked for through
+// the image-loading scope current here.
+class CForegroundWatcher : public IImportWatcher {
+public:
+  CForegroundWatcher(CBatch* batch, CDocument* target, int count, Qel::CArray<Qel::CPtr<IPage>>* addedPages,
+                     IBatchProcessCallback* progress, Qel::CPtr<ISimpleProgressDialog> dialog)
+      : m_batch(batch),
+        m_target(target),
+        m_count(count),
+        m_addedPages(addedPages),
+        m_progress(progress),
+        m_dialog(std::move(dialog)) {}
+
+  IProjectStore& Store() override { return m_batch->Context()->Store(); }
+  bool Cancelled() override {
+    return (m_progress && m_progress->IsAborted(m_batch)) || (m_dialog && !m_dialog->ContinueProcessing());
+  }
+  void Drawing(int index, int percent) override {
+    if (m_progress) m_progress->SetItemProgress(m_batch, percent);
+    if (m_dialog) m_dialog->SetProgress(int((qint64(index) * 100 + percent) / std::max(1, m_count)));
+  }
+  int AskPassword(const QString& path, QString& password) override {
+    IImageLoadingCallback* callback = GetImageLoadingCallback();
+    return callback ? callback->AskPassword(path, password) : -1;
+  }
+  void Stored(const CImportedFile& file) override {
+    CDocument* into = nullptr;
+    if (file.into) {
+      into = m_target && m_target->GetId() == file.into ? m_target : m_batch->Documents()->FindById(file.into);
+      if (!into) return;
+    }
+    if (!file.last) {
+      // A part of a long file: its pages are in and shown; the file is told of with its last part.
+      for (const CNewDocument& created : file.created) {
+        ShowCommitted(m_batch, into, created, m_addedPages);
+        CDocument* document = m_batch->Documents()->FindById(created.document.id);
+        if (!m_progress || !document) continue;
+        const int first = document->GetPageCount() - int(created.pages.size());
+        for (size_t p = 0; p < created.pages.size(); ++p)
+          if (CPage* page = document->Pages()->FindById(created.pages[p].id))
+            m_progress->OnObjectCreated(document, page, first + int(p));
+      }
+      return;
+    }
+    Start(file.index, file.path);
+    Qel::IObject* finished = into ? static_cast<Qel::IObject*>(into) : static_cast<Qel::IObject*>(m_batch);
+    for (size_t d = 0; d < file.created.size(); ++d) {
+      ShowCommitted(m_batch, into, file.created[d], m_addedPages);
+      if (!into && d == 0) finished = m_batch->Documents()->FindById(file.created[d].document.id);
+    }
+    if (m_progress) {
+      m_progress->SetItemProgress(m_batch, 100);
+      m_progress->OnItemFinished(finished);
+    }
+  }
+  bool Failed(int index, const QString& path, const Qel::CError& error, bool) override {
+    Start(index, path);
+    return Report(error);
+  }
+  void Skipped(int index, const QString& path) override {
+    Start(index, path);
+    if (m_progress) m_progress->OnItemSkipped(m_batch);
+  }
+  void TargetGone(int notAdded) override {
+    const QString name = m_target ? m_target->GetName().Q() : m_batch->GetName().Q();
+    Report(Qel::CError("ERR_EN_IMPORT_TARGET_DELETED", {name, Qel::CUnicodeString::FromInt(notAdded)}));
+  }
+  void Handled(int) override {}
+
+  // Without a progress receiver nobody has heard of a failed file yet; the others are in.
+  void ThrowFirstError() const {
+    if (m_firstError) throw *m_firstError;
+  }
+
+private:
+  void Start(int index, const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    if (m_progress) m_progress->OnItemStarted(m_batch, name, index, m_count - index);
+    if (m_dialog) {
+      m_dialog->SetText(name);
+      m_dialog->SetProgress(index * 100 / std::max(1, m_count));
+    }
+  }
+  bool Report(const Qel::CError& error) {
+    if (m_progress) {
+      m_progress->OnItemSkipped(m_batch);
+      return m_progress->ReportError(nullptr, error);
+    }
+    if (!m_firstError) m_firstError = error;
+    return true;
+  }
+
+  CBatch* m_batch;
+  CDocument* m_target;
+  int m_count;
+  Qel::CArray<Qel::CPtr<IPage>>* m_addedPages;
+  IBatchProcessCallback* m_progress;
+  Qel::CPtr<ISimpleProgressDialog> m_dialog;
+  std::optional<Qel::CError> m_firstError;
+};
+
+}  // namespace
+
 void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
                          Qel::CArray<Qel::CPtr<IPage>>* addedPages, IBatchProcessCallback* progress, CDocument* target,
                          int flags, const CFolderImportOptions& options) {
@@ -320,155 +593,14 @@ void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& 
     Qel::CPtr<IUICallback> ui = GetRegisteredUICallback();
     if (ui && ui->IsSilent() == 0) dialog = ui->CreateSimpleProgressDialog(Qel::CMessage("MSG_EN_ADDING_IMAGE_FILES"));
   }
-  IProjectStore& store = batch->Context()->Store();
-  std::unique_ptr<Qel::CError> firstError;
-  const int count = files.GetSize();
-  if (progress) progress->OnRunStarted(batch);
   std::vector<QString> paths;
   for (const auto& f : files) paths.push_back(f.Q());
-  // A long file (a PDF of many pages) tells how far it is while it is read, and a cancel meanwhile stops it.
-  std::atomic<bool> aborted{false};
-  CFileReadAhead reader(std::move(paths), options, [&aborted] { return aborted.load(); });
-  const auto drawing = [&](int percent) {
-    if (progress) {
-      progress->SetItemProgress(batch, percent);
-      if (progress->IsAborted(batch)) aborted = true;
-    }
-    if (dialog) {
-      dialog->SetProgress(int((qint64(reader.Taken()) * 100 + percent) / count));
-      if (!dialog->ContinueProcessing()) aborted = true;
-    }
-  };
-  int reported = 0;
-  bool stopped = false;
-  // The document the parts of a long file go into, and a file whose part could not be stored (its further parts
-  // are dropped: its error is told once).
-  int64_t partDocument = 0;
-  QString droppedFile;
-  while (!stopped && reader.Taken() < count) {
-    if (progress && progress->IsAborted(batch)) break;
-    if (dialog && !dialog->ContinueProcessing()) break;
-    // The next file and those read already go in one transaction, up to a file that could not be read, which is
-    // told after the files before it went in. A part of a long file ends its group, and one that continues a file
-    // is a group of its own: it goes into the document its file began.
-    std::vector<CFileReadAhead::CRead> group;
-    qint64 groupBytes = 0;
-    do {
-      group.push_back(reader.TakeNext(drawing));
-      if (group.back().documents) groupBytes += BytesKept(*group.back().documents);
-    } while (!aborted && !group.back().error && !group.back().more && !group.back().continues &&
-             group.size() < MaxGroupFiles && groupBytes < MaxGroupBytes && reader.Taken() < count &&
-             reader.NextReady());
-    const bool continuation = group.front().continues;
-    if (continuation && group.front().path == droppedFile) {
-      if (!group.front().more) ++reported;
-      continue;
-    }
-    const bool intoPartDocument = continuation && !target && !options.documentPerPage;
-    CDocument* const into = intoPartDocument ? batch->Documents()->FindById(partDocument) : target;
-    // A file whose reading a cancel stopped leaves nothing behind; those read whole before it go in.
-    if (aborted) {
-      stopped = true;
-      if (group.back().cancelledWhileRead) group.pop_back();
-    }
-    std::vector<CFolderDocument> readDocuments;
-    std::vector<size_t> madeOf;  // documents of each file of the group
-    for (CFileReadAhead::CRead& read : group) {
-      madeOf.push_back(read.documents ? read.documents->size() : 0);
-      if (read.documents)
-        for (CFolderDocument& document : *read.documents) readDocuments.push_back(std::move(document));
-    }
-    std::vector<CNewDocument> committed;
-    std::optional<Qel::CError> failure;
-    if (!readDocuments.empty()) {
-      try {
-        // The document a file's first part began may have been deleted meanwhile: the store says so.
-        if (intoPartDocument && !into) throw Qel::CError("ERR_EN_OBJECT_DELETED");
-        committed = store.InsertFiles(batch->GetId(), into ? into->GetId() : 0, readDocuments);
-      } catch (const Qel::CError& e) {
-        failure = e;
-      }
-    }
-    // Only now, with the group durable, is each of its files reported: a process killed before has told nothing of
-    // them.
-    size_t next = 0;
-    for (size_t r = 0; r < group.size(); ++r) {
-      const CFileReadAhead::CRead& read = group[r];
-      if (read.more && !read.error && !failure) {
-        // A part of a long file: its pages are in and shown; the file is told of with its last part.
-        for (size_t d = 0; d < madeOf[r]; ++d) {
-          const CNewDocument& created = committed[next++];
-          ShowCommitted(batch, into, created, addedPages);
-          CDocument* document = batch->Documents()->FindById(created.document.id);
-          partDocument = created.document.id;
-          if (!progress || !document) continue;
-          const int first = document->GetPageCount() - int(created.pages.size());
-          for (size_t p = 0; p < created.pages.size(); ++p)
-            if (CPage* page = document->Pages()->FindById(created.pages[p].id))
-              progress->OnObjectCreated(document, page, first + int(p));
-        }
-        continue;
-      }
-      // A part that could not be stored is told as its file's failure; the file is counted with its last part.
-      if (read.more) droppedFile = read.path;
-      const int i = read.more ? reported : reported++;
-      const QString name = QFileInfo(read.path).fileName();
-      if (progress) progress->OnItemStarted(batch, name, i, count - i);
-      if (dialog) {
-        dialog->SetText(name);
-        dialog->SetProgress(i * 100 / count);
-      }
-      std::optional<Qel::CError> error = read.error ? read.error : failure;
-      // A protected file is asked for its password here, on this thread, and goes in on its own once it opens.
-      if (read.error && !failure && read.error->Key() == "ERR_EN_PDF_PASSWORD_REQUIRED" && GetImageLoadingCallback()) {
-        Qel::IObject* finished = nullptr;
-        std::optional<Qel::CError> failed;
-        const TProtectedFile outcome =
-            AddProtectedFile(batch, target, read.path, options, addedPages, finished, failed);
-        if (outcome != TProtectedFile::Failed) {
-          if (outcome == TProtectedFile::Added && progress) {
-            progress->SetItemProgress(batch, 100);
-            progress->OnItemFinished(finished);
-          } else if (progress) {
-            progress->OnItemSkipped(batch);
-          }
-          if (outcome == TProtectedFile::Cancelled) {
-            stopped = true;
-            break;
-          }
-          continue;
-        }
-        error = failed;
-      }
-      if (error) {
-        if (progress) {
-          progress->OnItemSkipped(batch);
-          if (!progress->ReportError(nullptr, *error)) {
-            stopped = true;
-            break;
-          }
-        } else if (!firstError) {
-          firstError = std::make_unique<Qel::CError>(*error);
-        }
-        continue;
-      }
-      Qel::IObject* finished = into ? static_cast<Qel::IObject*>(into) : static_cast<Qel::IObject*>(batch);
-      for (size_t d = 0; d < madeOf[r]; ++d) {
-        const CNewDocument& created = committed[next++];
-        ShowCommitted(batch, into, created, addedPages);
-        if (!into && d == 0) finished = batch->Documents()->FindById(created.document.id);
-      }
-      if (progress) {
-        progress->SetItemProgress(batch, 100);
-        progress->OnItemFinished(finished);
-      }
-    }
-  }
-  reader.Stop();
+  CForegroundWatcher watcher(batch, target, int(paths.size()), addedPages, progress, dialog);
+  if (progress) progress->OnRunStarted(batch);
+  RunImport(batch->GetId(), target ? target->GetId() : 0, paths, options, watcher);
   if (dialog) dialog->SetProgress(100);
   if (progress) progress->OnRunFinished(batch);
-  // Without a progress receiver nobody has heard of a failed file yet; the others are in.
-  if (firstError) throw *firstError;
+  watcher.ThrowFirstError();
 }
 
 Qel::CPtr<IBackgroundTask> StartBackgroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,
@@ -619,275 +751,87 @@ void CImportTask::Run() {
   m_state = BTS_Running;
   m_pages = 0;
   const int count = int(m_files.size());
-  int imported = 0, pages = 0, errors = 0, skipped = 0;
-  bool cancelled = false;
-  // A second thread commits the groups while this one takes the files read on; no file is reported imported
-  // before its group is committed.
-  // The files read since the last commit, and the refusals among them, in their order.
-  struct CEntry {
-    QString path;
-    std::optional<std::vector<CFolderDocument>> documents;
-    std::optional<Qel::CError> error;
-    // The user skipped the protected file.
-    bool skipped = false;
-    // A part of a long file (CFileReadAhead::CRead).
-    bool more = false;
-    bool continues = false;
-  };
-  struct CGroup {
-    std::vector<CEntry> entries;
-    int handled = 0;  // files dealt with once this group is committed
-  };
-  std::mutex queueMutex;
-  std::condition_variable queueChanged;
-  std::deque<CGroup> queue;
-  bool readingDone = false;
-  bool committing = false;
-  std::atomic<bool> noStore{false};
-  // Once the batch or the target document is gone every further file would fail the same way: one message
-  // tells it for all of them and the import stops.
-  std::atomic<bool> targetGone{false};
-
-  // The committer's own: the document the parts of a long file go into, the pages stored of the file so far, and a
-  // file whose part could not be stored (its further parts are dropped: its error is told once).
-  int64_t partDocument = 0;
-  int filePages = 0;
-  QString partFile;  // the file whose pages filePages counts
-  QString droppedFile;
-  auto commit = [&](IProjectStore& store, CGroup& group) {
-    // A part that continues a file is a group of its own.
-    const bool continuation = group.entries.size() == 1 && group.entries.front().continues;
-    if (continuation && group.entries.front().path == droppedFile) {
-      m_done = group.handled;
-      m_left = count - group.handled;
-      return;
+  // The worker's side of the run: its own connection, messages read from any thread, the documents shown on the
+  // UI thread after their commit.
+  class CTaskWatcher : public IImportWatcher {
+  public:
+    CTaskWatcher(CImportTask& task, IProjectStore& store) : m_task(task), m_store(store) {}
+    IProjectStore& Store() override { return m_store; }
+    bool Cancelled() override { return m_task.m_cancel; }
+    bool CancelledAnyThread() const override { return m_task.m_cancel; }
+    void Drawing(int index, int percent) override {
+      m_task.m_progress = int((qint64(index) * 100 + percent) / std::max<qint64>(1, qint64(m_task.m_files.size())));
     }
-    const int64_t targetId = continuation && !m_targetId && !m_options.documentPerPage ? partDocument : m_targetId;
-    std::vector<CFolderDocument> documents;
-    std::vector<size_t> madeOf;  // documents of each entry
-    for (CEntry& entry : group.entries) {
-      madeOf.push_back(entry.documents ? entry.documents->size() : 0);
-      if (entry.documents)
-        for (CFolderDocument& document : *entry.documents) documents.push_back(std::move(document));
-    }
-    std::vector<CNewDocument> committed;
-    std::optional<Qel::CError> failure;
-    if (!documents.empty()) {
-      try {
-        committed = store.InsertFiles(m_batchId, targetId, documents);
-      } catch (const Qel::CError& e) {
-        // The document a long file's first part began was deleted meanwhile: that file fails, the others go on.
-        if (e.Key().Q() == QLatin1String("ERR_EN_OBJECT_DELETED") && targetId == m_targetId) {
-          targetGone = true;
-          const int notAdded = count - (group.handled - int(group.entries.size()));
-          AddMessage(BTM_Error, Qel::CError("ERR_EN_IMPORT_TARGET_DELETED",
-                                            {m_targetName, Qel::CUnicodeString::FromInt(notAdded)}));
-          return;
-        }
-        failure = e;
-      } catch (const Qel::CException& e) {
-        failure = AsImportError(e);
-      }
-    }
-    size_t next = 0;
-    for (size_t e = 0; e < group.entries.size(); ++e) {
-      const CEntry& entry = group.entries[e];
-      if (entry.skipped) {
-        ++skipped;
-        AddMessage(BTM_Warning, Qel::CError("MSG_EN_PROTECTED_FILE_SKIPPED", {entry.path}));
-        continue;
-      }
-      if (entry.error) {
-        ++errors;
-        AddMessage(BTM_Error, *entry.error);
-        filePages = 0;
-        continue;
-      }
-      if (failure) {
-        ++errors;
-        if (next == 0) AddMessage(BTM_Error, *failure);
-        ++next;
-        if (entry.more || entry.continues) droppedFile = entry.path;
-        filePages = 0;
-        continue;
-      }
-      const std::vector<CNewDocument> created(committed.begin() + std::ptrdiff_t(next),
-                                              committed.begin() + std::ptrdiff_t(next + madeOf[e]));
-      next += madeOf[e];
-      pages += PagesOf(created);
-      m_pages = pages;
-      filePages += PagesOf(created);
-      partFile = entry.path;
-      if (!created.empty()) partDocument = created.back().document.id;
-      const int64_t batchId = m_batchId;
-      Qel::CPtr<CProjectContext> context = m_context;
-      Post([context, batchId, targetId, created] {
+    int AskPassword(const QString& path, QString& password) override { return m_task.AskPassword(path, password); }
+    void Stored(const CImportedFile& file) override {
+      m_task.m_pages += PagesOf(file.created);
+      Qel::CPtr<CProjectContext> context = m_task.m_context;
+      const int64_t batchId = m_task.m_batchId;
+      m_task.Post([context, batchId, into = file.into, created = file.created] {
         CWorkspace* workspace = context->m_workspace;
         CBatch* batch = workspace ? workspace->FindBatch(batchId) : nullptr;
         if (!batch) return;
-        CDocument* target = targetId ? batch->Documents()->FindById(targetId) : nullptr;
-        if (targetId && !target) return;
+        CDocument* target = into ? batch->Documents()->FindById(into) : nullptr;
+        if (into && !target) return;
         for (const CNewDocument& document : created) ShowCommitted(batch, target, document, nullptr);
       });
-      // A file is told of once, with its last part.
-      if (entry.more) continue;
-      ++imported;
-      AddMessage(BTM_Information,
-                 Qel::CError("MSG_EN_FILE_IMPORTED", {entry.path, Qel::CUnicodeString::FromInt(filePages)}));
-      filePages = 0;
+      if (file.last)
+        m_task.AddMessage(BTM_Information, Qel::CError("MSG_EN_FILE_IMPORTED",
+                                                       {file.path, Qel::CUnicodeString::FromInt(file.filePages)}));
     }
-    m_done = group.handled;
-    m_left = count - group.handled;
-    m_progress = count ? group.handled * 100 / count : 100;
+    bool Failed(int, const QString&, const Qel::CError& error, bool again) override {
+      if (!again) m_task.AddMessage(BTM_Error, error);
+      return true;
+    }
+    void Skipped(int, const QString& path) override {
+      m_task.AddMessage(BTM_Warning, Qel::CError("MSG_EN_PROTECTED_FILE_SKIPPED", {path}));
+    }
+    void TargetGone(int notAdded) override {
+      m_task.AddMessage(BTM_Error, Qel::CError("ERR_EN_IMPORT_TARGET_DELETED",
+                                               {m_task.m_targetName, Qel::CUnicodeString::FromInt(notAdded)}));
+    }
+    void Handled(int handled) override {
+      const int count = int(m_task.m_files.size());
+      m_task.m_done = handled;
+      m_task.m_left = count - handled;
+      m_task.m_progress = count ? handled * 100 / count : 100;
+    }
+
+  private:
+    CImportTask& m_task;
+    IProjectStore& m_store;
   };
 
-  std::thread committer([&] {
-    std::unique_ptr<IProjectStore> store;
-    try {
-      store = m_connect();
-    } catch (const Qel::CException& e) {
-      AddMessage(BTM_Error, AsImportError(e));
-      noStore = true;
-    }
-    for (;;) {
-      CGroup group;
-      {
-        std::unique_lock guard(queueMutex);
-        queueChanged.wait(guard, [&] { return !queue.empty() || readingDone; });
-        if (queue.empty()) break;
-        group = std::move(queue.front());
-        queue.pop_front();
-        committing = true;
-      }
-      queueChanged.notify_all();
-      if (store && !targetGone) commit(*store, group);
-      {
-        std::lock_guard guard(queueMutex);
-        committing = false;
-      }
-      queueChanged.notify_all();
-    }
-  });
-
-  CGroup group;
-  qint64 groupBytes = 0;
-  auto hand = [&] {
-    if (group.entries.empty()) return;
-    std::unique_lock guard(queueMutex);
-    queueChanged.wait(guard, [&] { return queue.empty(); });
-    queue.push_back(std::move(group));
-    group = CGroup();
-    groupBytes = 0;
-    queueChanged.notify_all();
-  };
-  auto committerIdle = [&] {
-    std::lock_guard guard(queueMutex);
-    return queue.empty() && !committing;
-  };
-  // Files are read on every core, ahead of this thread: decoding is most of an import's cost. Documents still come
-  // in the order of their files; a file is taken from its reader only when its turn comes, so a cancel leaves
-  // nothing of a file read ahead behind.
-  std::optional<CFileReadAhead> reader(std::in_place, m_files, m_options, [this] { return m_cancel.load(); });
-  for (int i = 0; i < count && !noStore && !targetGone; ++i) {
-    if (m_cancel) {
-      cancelled = true;
-      break;
-    }
-    const QString& path = m_files[size_t(i)];
-    // Reading a pipe or a device may wait for long: what is read so far is committed first.
-    if (!QFileInfo(path).isFile()) hand();
-    CFileReadAhead::CRead read =
-        reader->TakeNext([this, i, count](int percent) { m_progress = int((qint64(i) * 100 + percent) / count); });
-    // A cancel while the file was read leaves nothing of it behind; a file read whole before it is kept.
-    if (read.cancelledWhileRead) {
-      cancelled = true;
-      break;
-    }
-    bool skippedByUser = false;
-    // A protected file is asked for on the user-interface thread; the files after it keep being read meanwhile,
-    // and it goes in at its place.
-    if (read.error && read.error->Key() == "ERR_EN_PDF_PASSWORD_REQUIRED" && m_passwordLink) {
-      hand();
-      QString password;
-      for (;;) {
-        const int answer = AskPassword(path, password);
-        if (answer == IImageLoadingCallback::IL_Cancel || (answer < 0 && m_cancel)) {
-          cancelled = true;
-          break;
-        }
-        if (answer < 0) break;  // nobody to ask: reported as it is
-        if (answer != IImageLoadingCallback::IL_Retry) {
-          skippedByUser = true;
-          read.error.reset();
-          break;
-        }
-        try {
-          read.documents = FolderDocuments(
-              path, ReadImageFile(path, TPreviews::Now, password, {}, {}, [this] { return m_cancel.load(); }),
-              m_options);
-          read.error.reset();
-          break;
-        } catch (const Qel::CError& e) {
-          // A wrong password is asked for again; anything else is the file's fault.
-          if (e.Key() == "ERR_EN_PDF_PASSWORD_REQUIRED") continue;
-          read.error = e;
-          break;
-        } catch (const Qel::CException& e) {
-          read.error = AsImportError(e);
-          break;
-        }
-      }
-      password.fill(QChar(0));
-      if (cancelled) {
-        m_cancel = true;
-        break;
-      }
-    }
-    // A part that continues a file goes alone: into the document its file began.
-    if (read.continues) hand();
-    if (skippedByUser) {
-      group.entries.push_back({path, std::nullopt, std::nullopt, true});
-    } else if (read.documents) {
-      groupBytes += BytesKept(*read.documents);
-      group.entries.push_back({path, std::move(read.documents), std::nullopt, false, read.more, read.continues});
-    } else {
-      group.entries.push_back({path, std::nullopt, std::move(read.error), false, read.more, read.continues});
-    }
-    group.handled = read.more ? i : i + 1;
-    if (read.more) {
-      // The next part of the same file comes next.
-      hand();
-      --i;
-      continue;
-    }
-    if (read.continues || committerIdle() || group.entries.size() >= MaxGroupFiles || groupBytes >= MaxGroupBytes)
-      hand();
+  CImportOutcome outcome;
+  std::unique_ptr<IProjectStore> store;
+  try {
+    store = m_connect();
+  } catch (const Qel::CException& e) {
+    AddMessage(BTM_Error, AsImportError(e));
   }
-  // Readers still at work are waited for; what they read is dropped.
-  reader.reset();
-  // Files read whole before a cancel are committed too.
-  hand();
-  {
-    std::lock_guard guard(queueMutex);
-    readingDone = true;
+  if (store) {
+    CTaskWatcher watcher(*this, *store);
+    outcome = RunImport(m_batchId, m_targetId, m_files, m_options, watcher);
+  } else {
+    outcome.errors = count;
   }
-  queueChanged.notify_all();
-  committer.join();
-  if (noStore) errors = count;
-  if (targetGone) errors = count - imported;
+  if (outcome.targetGone) outcome.errors = count - outcome.imported;
+  // A cancel at a password question stops what the task's cancel stops.
+  if (outcome.cancelled) m_cancel = true;
   // A long file cancelled in the middle is not done, yet the pages of it stored so far stay in the batch: the
   // message says so, as the end's count of pages includes them.
-  if (cancelled && filePages > 0)
+  if (outcome.cancelled && outcome.filePages > 0)
     AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED_IN_FILE",
                                         {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left),
-                                         Qel::CUnicodeString::FromInt(filePages), partFile}));
-  else if (cancelled)
+                                         Qel::CUnicodeString::FromInt(outcome.filePages), outcome.partFile}));
+  else if (outcome.cancelled)
     AddMessage(BTM_Warning, Qel::CError("MSG_EN_IMPORT_CANCELLED",
                                         {Qel::CUnicodeString::FromInt(m_done), Qel::CUnicodeString::FromInt(m_left)}));
-  AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED",
-                                          {Qel::CUnicodeString::FromInt(imported), Qel::CUnicodeString::FromInt(pages),
-                                           Qel::CUnicodeString::FromInt(errors)}));
-  const int finalState = cancelled ? BTS_Cancelled : (errors + skipped > 0 ? BTS_EndedNotAll : BTS_Done);
+  AddMessage(BTM_Information, Qel::CError("MSG_EN_IMPORT_FINISHED", {Qel::CUnicodeString::FromInt(outcome.imported),
+                                                                     Qel::CUnicodeString::FromInt(outcome.pages),
+                                                                     Qel::CUnicodeString::FromInt(outcome.errors)}));
+  const int finalState =
+      outcome.cancelled ? BTS_Cancelled : (outcome.errors + outcome.skipped > 0 ? BTS_EndedNotAll : BTS_Done);
   // The state changes on the UI thread after the documents it announced, so that a caller who sees the end
   // also sees every document in the batch.
   if (count == 0) m_progress = 100;

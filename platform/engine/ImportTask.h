@@ -24,6 +24,69 @@ class QThread;
 
 namespace FormsController {
 
+// One file's pages as an import run stored them.
+struct CImportedFile {
+  int index = 0;  // of the file in the run
+  QString path;
+  std::vector<CNewDocument> created;
+  // The document they went into (the target, or the one a long file's first part began); 0: new documents.
+  int64_t into = 0;
+  // False for a part of a long file while more of it follows.
+  bool last = true;
+  // The pages of the file stored so far, this part's included.
+  int filePages = 0;
+};
+
+// What one import run tells and asks as it goes; each caller (the foreground run, the background task) gives its
+// own. Called on the run's thread, in the order of the files, each file once the transaction holding it is durable.
+class IImportWatcher {
+public:
+  virtual ~IImportWatcher() = default;
+  // The connection the run commits through.
+  virtual IProjectStore& Store() = 0;
+  // Asked before each group of files and while a file is drawn: true ends the run, and what was read whole
+  // before goes in.
+  virtual bool Cancelled() = 0;
+  // The same, asked by the readers' threads (after each file, while a page is drawn); false where only the run's
+  // thread can tell.
+  virtual bool CancelledAnyThread() const { return false; }
+  // File `index` of the run is `percent` drawn (a long file, while the run waits for it).
+  virtual void Drawing(int index, int percent) = 0;
+  // A protected file's password (IImageLoadingCallback::TAnswer; the password in and out as there), or -1 when
+  // nobody can be asked.
+  virtual int AskPassword(const QString& path, QString& password) = 0;
+  virtual void Stored(const CImportedFile& file) = 0;
+  // A file that could not be read or stored; `again`: the failure of the one commit told for an earlier file of it.
+  // False ends the run.
+  virtual bool Failed(int index, const QString& path, const Qel::CError& error, bool again) = 0;
+  // The user skipped the protected file.
+  virtual void Skipped(int index, const QString& path) = 0;
+  // The batch or the target document is gone, with `notAdded` files not added; the run ends.
+  virtual void TargetGone(int notAdded) = 0;
+  // The first `handled` files are dealt with.
+  virtual void Handled(int handled) = 0;
+};
+
+struct CImportOutcome {
+  int imported = 0;
+  int pages = 0;
+  int errors = 0;
+  int skipped = 0;
+  int handled = 0;
+  // Cancelled by the watcher or at a password question.
+  bool cancelled = false;
+  bool targetGone = false;
+  // A long file the run ended in the middle of: the pages of it stored, and its path.
+  int filePages = 0;
+  QString partFile;
+};
+
+// The one import run: reads the files on every core ahead of it (CFileReadAhead), makes them documents as the options
+// say (FolderDocuments) and commits them in groups into the batch, or into the target document when one is given.
+// A long file goes in by parts into the document its first part began; a protected file is asked for at its place.
+CImportOutcome RunImport(int64_t batchId, int64_t targetId, const std::vector<QString>& files,
+                         const CFolderImportOptions& options, IImportWatcher& watcher);
+
 // The files become documents as the options say (FolderDocuments); with a target document all their pages go
 // into it.
 void RunForegroundImport(CBatch* batch, const Qel::CArray<Qel::CUnicodeString>& files,

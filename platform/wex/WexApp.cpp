@@ -550,6 +550,7 @@ CWaitCursor::CWaitCursor(const Qel::CUnicodeString& statusText, CFrameWindow* fr
   m_frame = frame;
   if (!m_frame && GetApp()) m_frame = dynamic_cast<CFrameWindow*>(GetApp()->GetMainWindow());
   if (m_frame && !statusText.IsEmpty()) {
+    m_statusText = statusText;
     m_previousText = m_frame->GetMessageText();
     m_frame->SetMessageText(statusText);
     m_textSet = true;
@@ -557,7 +558,10 @@ CWaitCursor::CWaitCursor(const Qel::CUnicodeString& statusText, CFrameWindow* fr
 }
 
 CWaitCursor::~CWaitCursor() {
-  if (m_textSet && m_frame) m_frame->SetMessageText(m_previousText);
+  // A message put up while the wait lasted (what the work waited for said how it ended) stays; only the wait's own
+  // text gives way to the one before it.
+  if (m_textSet && m_frame && m_frame->GetMessageText().Q() == m_statusText.Q())
+    m_frame->SetMessageText(m_previousText);
   QGuiApplication::restoreOverrideCursor();
   --State().waitDepth;
 }

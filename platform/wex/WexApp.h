@@ -137,6 +137,7 @@ public:
 
 private:
   CFrameWindow* m_frame = nullptr;
+  Qel::CUnicodeString m_statusText;
   Qel::CUnicodeString m_previousText;
   bool m_textSet = false;
 };

@@ -4,7 +4,6 @@
 #include "BatchExport.h"
 #include "BatchScanSink.h"
 #include "Dialogs/Import/AddImagesDialog.h"
-#include "Dialogs/Common/ImageLoadingCallback.h"
 #include "DatabaseExport.h"
 #include "Exporters.h"
 #include "Dialogs/Export/DatabaseExportPane.h"
@@ -19,7 +18,7 @@
 #include "Explorer/Base/ExportStageTasks.h"
 #include "Dialogs/Project/ProjectExplorerDialogs.h"
 #include "Explorer/Frames/DocumentFrame.h"
-#include "EngineAddImages.h"
+#include "Explorer/Base/AddImagesRun.h"
 #include "EngineDefinitions.h"
 #include "EngineDocumentTree.h"
 #include "Explorer/Base/BatchExplorerOperations.h"
@@ -153,40 +152,13 @@ void CBatchExplorerFrame::OnAcquireImages(Wex::UINT id) {
 bool CBatchExplorerFrame::AddImages(QStringList files, IDocument* target, const IImageGroupingOptions* grouping,
                                     const IImageLoadingOptions* loading) {
   if (files.isEmpty()) return false;
-  // Separator pages are told by the scan services' test.
-  ScanManager::RegisterScanClasses();
-  files.sort();
-  Qel::CArray<Qel::CUnicodeString> list;
-  for (const QString& file : files) list.Add(Qel::CUnicodeString(file));
   if (target && !QueryCanModifyObjects({Qel::CPtr<Qel::IObject>(target)})) return false;
-  IBatch* batch = GetBatch();
-  const std::set<int64_t> before = DocumentIdsOf(*batch);
-  // A protected file asks for its password over this window; the run's messages name the files skipped.
-  CImageLoadingCallback passwords(GetSafeHwnd());
-  if (RunBackgroundTasks()) {
-    Qel::CPtr<IBackgroundTask> task;
-    {
-      FormsController::CImageLoadingCallbackScope scope(&passwords);
-      task = StartAddImageFiles(*batch, list, target, grouping, loading);
-      WatchTask(task, "MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
-    }
-    if (task && task->GetState() != BTS_Cancelled) RecognizeAddedDocuments(*batch, before, target);
-    return task != nullptr;
-  }
-  Qel::CArray<Qel::CPtr<IPage>> pages;
-  const bool added =
-      RunInForeground("MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS", [&](CBatchProcess& run) {
-        run.CountStoredPages(list.GetSize(), [&pages] { return pages.GetSize(); });
-        {
-          FormsController::CImageLoadingCallbackScope scope(&passwords);
-          FormsController::AddImageFiles(*batch, list, &pages, &run, target, grouping, loading);
-        }
-        for (const QString& name : passwords.SkippedFiles())
-          run.AddMessage(Qel::CMessage("MSG_SH_PROTECTED_FILE_SKIPPED", name), PMS_Warning);
-        return pages.GetSize() > 0;
-      });
-  if (added) RecognizeAddedDocuments(*batch, before, target);
-  return added;
+  CAddImagesRequest request;
+  request.owner = GetSafeHwnd();
+  request.target = target;
+  request.grouping = grouping;
+  request.loading = loading;
+  return AddImagesToBatch(*GetBatch(), std::move(files), request).complete;
 }
 
 bool CBatchExplorerFrame::ScanInto(IDocument* target) {

@@ -4,13 +4,12 @@
 #include "BatchProcessing.h"
 #include "BatchScanSink.h"
 #include "Dialogs/Import/AddImagesDialog.h"
-#include "Dialogs/Common/ImageLoadingCallback.h"
 #include "Dialogs/Common/BackgroundProcessDialog.h"
 #include "Dialogs/Server/CreateTaskDlg.h"
-#include "EngineAddImages.h"
 #include "EngineDefinitionFiles.h"
 #include "EngineServer.h"
 #include "EngineSync.h"
+#include "Explorer/Base/AddImagesRun.h"
 #include "Explorer/Base/BatchExplorerOperations.h"
 #include "Explorer/Base/BatchExportTask.h"
 #include "Explorer/Base/ExportStageTasks.h"
@@ -731,9 +730,6 @@ void CProjectExplorerFrame::AddImages(Qel::CArray<Qel::CPtr<IBatchItem>>& items)
   if (files.isEmpty()) return;
   // The document choice stays the one loaded: without a current document there was none to make.
   SaveImageImportOptions(choice, *grouping, *loading, batch->GetBatchType());
-  std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
-    return Qel::CUnicodeString(a).Compare(Qel::CUnicodeString(b)) < 0;
-  });
   AddFilesToBatch(batch.Get(), files, grouping.Get(), loading.Get());
 }
 
@@ -756,48 +752,14 @@ void CProjectExplorerFrame::WatchTask(const Qel::CPtr<IBackgroundTask>& task, co
 void CProjectExplorerFrame::AddFilesToBatch(IBatch* batch, const QStringList& files,
                                             const IImageGroupingOptions* grouping,
                                             const IImageLoadingOptions* loading) {
-  // Separator pages are told by the scan services' test.
-  ScanManager::RegisterScanClasses();
-  Qel::CArray<Qel::CUnicodeString> list;
-  for (const QString& file : files) list.push_back(file);
-  const std::set<int64_t> before = BatchExplorer::DocumentIdsOf(*batch);
-  const int pagesBefore = batch->GetPageCount();
-  bool cancelled = false;
-  // A protected file asks for its password over this window; the end message names the files skipped.
-  CImageLoadingCallback passwords(OwnerWindow());
-  if (BatchExplorer::RunBackgroundTasks()) {
-    // The task's worker asks through this window's prompt while the task is watched here.
-    FormsController::CImageLoadingCallbackScope scope(&passwords);
-    const Qel::CPtr<IBackgroundTask> task = StartAddImageFiles(*batch, list, nullptr, grouping, loading);
+  BatchExplorer::CAddImagesRequest request;
+  request.owner = OwnerWindow();
+  request.grouping = grouping;
+  request.loading = loading;
+  request.watch = [this](const Qel::CPtr<IBackgroundTask>& task) {
     WatchTask(task, "MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
-    cancelled = task && task->GetState() == BTS_Cancelled;
-  } else {
-    Qel::CArray<Qel::CPtr<IPage>> added;
-    CRunScope run("MSG_SH_IMPORT_FILE_PROGRESS", "MSG_SH_ADDING_IMAGE_PROCESS");
-    run.process.CountStoredPages(list.GetSize(), [&added] { return added.GetSize(); });
-    {
-      FormsController::CImageLoadingCallbackScope scope(&passwords);
-      FormsController::AddImageFiles(*batch, list, &added, &run.process, nullptr, grouping, loading);
-    }
-    cancelled = run.process.IsCancelled() || passwords.IsCancelled();
-    run.Finish(!added.IsEmpty());
-  }
-  // Like every run, adding ends with what it did; the pages the batch gained are what it did, whoever added them.
-  const int added = batch->IsDeleted() ? 0 : std::max(0, batch->GetPageCount() - pagesBefore);
-  Qel::CUnicodeString end = Qel::CMessage(cancelled ? "MSG_SH_ADDING_IMAGES_CANCELLED" : "MSG_SH_ADDING_IMAGES_ENDED",
-                                          Number(added), Number(int(files.size())), batch->GetName());
-  if (!passwords.SkippedFiles().isEmpty())
-    end += " " + Qel::CMessage("MSG_SH_PROTECTED_FILES_SKIPPED", passwords.SkippedFiles().join(", "));
-  ReportRunEnd(end);
-  if (cancelled) return;
-  // Recognition after adding is a run of its own, and says how far it got.
-  const auto recognized = BatchExplorer::RecognizeAddedDocuments(*batch, before, nullptr);
-  if (recognized.IsEmpty()) return;
-  const int done = int(std::count_if(recognized.begin(), recognized.end(), [](const Qel::CPtr<IBatchItem>& item) {
-    auto* document = dynamic_cast<IDocument*>(item.Get());
-    return document && !document->IsDeleted() && document->IsRecognized();
-  }));
-  ReportRunEnd(Qel::CMessage("MSG_SH_RECOGNITION_ENDED", Number(done), Number(int(recognized.GetSize()))));
+  };
+  BatchExplorer::AddImagesToBatch(*batch, files, request);
 }
 
 void CProjectExplorerFrame::Scan(Qel::CArray<Qel::CPtr<IBatchItem>>& items) {

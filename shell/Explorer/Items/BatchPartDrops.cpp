@@ -4,17 +4,15 @@
 #include "FrameBase/BatchPartDataSource.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Explorer/Items/DocumentItems.h"
+#include "Explorer/Base/AddImagesRun.h"
 #include "Explorer/Base/BatchEditor.h"
 #include "Explorer/Base/ExplorerFrame.h"
 #include "FrameBase/PersistentObjectDataSource.h"
 #include "Project/BatchProcess.h"
-#include "Dialogs/Common/BackgroundProcessDialog.h"
-#include "Dialogs/Common/ImageLoadingCallback.h"
 
 #include "EngineSync.h"
 #include "QelError.h"
 #include "QelMessage.h"
-#include "QelSetup.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -140,35 +138,19 @@ QWidget* TopLevelOf(CTreeItem* item) {
   return view && view->IsWindow() ? view->GetSafeHwnd()->window() : nullptr;
 }
 
-// Adds the files to the batch (or to a document of it): in a background task with its progress dialog, or in
-// the foreground in a task explorer and when background tasks are switched off.
+// Adds the files to the batch (or to a document of it) as every front end does; a task explorer adds in the
+// foreground.
 void AddDroppedFiles(CTreeItem* item, IBatch* batch, IDocument* target, CFileDataSource& files) {
   Qel::CArray<Qel::CUnicodeString> names;
   files.GetFileNames(names);
-  std::stable_sort(names.begin(), names.end(),
-                   [](const Qel::CUnicodeString& a, const Qel::CUnicodeString& b) { return a.Cmp(b) < 0; });
-  if (names.IsEmpty()) return;
-  static Qel::CSetup<bool> runBackgroundTasks("Shell\\Frames", "RunBackgroundTasks", true);
+  QStringList list;
+  for (const Qel::CUnicodeString& name : names) list << name.Q();
   IBatchEditor* editor = FindBatchEditor(item->GetView());
-  const Qel::CUnicodeString progress = Qel::GetMessageText("MSG_SH_IMPORT_FILE_PROGRESS");
-  const Qel::CUnicodeString title = Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS");
-  // A protected file dropped asks for its password over the window it was dropped on.
-  CImageLoadingCallback passwords(TopLevelOf(item));
-  FormsController::CImageLoadingCallbackScope scope(&passwords);
-  if (!(editor && editor->IsTaskExplorer()) && runBackgroundTasks.Get()) {
-    Qel::CPtr<IBackgroundTask> task = batch->StartAddImageFiles(names, target, 0);
-    if (!task) return;
-    CBackgroundProcessDialog dialog(task, progress, title, title, TopLevelOf(item));
-    if (dialog.IsWindow()) dialog.DoModal();
-    return;
-  }
-  Qel::CArray<Qel::CPtr<IPage>> added;
-  CBatchProcess process(progress, title, title);
-  process.CountStoredPages(names.GetSize(), [&added] { return added.GetSize(); });
-  batch->AddImageFiles(names, &added, &process, target, 0);
-  for (const QString& name : passwords.SkippedFiles())
-    process.AddMessage(Qel::CMessage("MSG_SH_PROTECTED_FILE_SKIPPED", name), PMS_Warning);
-  process.Finish(true);
+  BatchExplorer::CAddImagesRequest request;
+  request.owner = TopLevelOf(item);
+  request.target = target;
+  request.foreground = editor && editor->IsTaskExplorer();
+  BatchExplorer::AddImagesToBatch(*batch, list, request);
 }
 
 }  // namespace

@@ -3,8 +3,7 @@
 #include "Explorer/Items/ThumbnailViewScopes.h"
 #include "Tools/SelectionUndo.h"
 
-#include "Dialogs/Common/BackgroundProcessDialog.h"
-#include "Dialogs/Common/ImageLoadingCallback.h"
+#include "Explorer/Base/AddImagesRun.h"
 #include "Explorer/Base/BatchExplorerOperations.h"
 #include "FrameBase/BatchPartDataSource.h"
 #include "Explorer/Base/BatchEditor.h"
@@ -337,28 +336,14 @@ void CThumbnailView::AddImageFiles(const Qel::CArray<Qel::CUnicodeString>& files
   if (files.IsEmpty() || !m_batch) return;
   const int documentsBefore = m_batch->GetDocuments()->GetCount();
   const int pagesBefore = target ? target->GetPages()->GetCount() : 0;
-  const bool background = !(m_editor && m_editor->IsTaskExplorer()) && BatchExplorer::RunBackgroundTasks();
-  // A protected file dropped asks for its password over this window.
-  CImageLoadingCallback passwords(GetTopLevelParent());
-  FormsController::CImageLoadingCallbackScope scope(&passwords);
-  if (background) {
-    const Qel::CPtr<IBackgroundTask> task = m_batch->StartAddImageFiles(files, target, 0);
-    if (task) {
-      CBackgroundProcessDialog dialog(task, Qel::GetMessageText("MSG_SH_IMPORT_FILE_PROGRESS"),
-                                      Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS"),
-                                      Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS"), GetTopLevelParent());
-      dialog.DoModal();
-    }
-  } else {
-    Qel::CArray<Qel::CPtr<IPage>> added;
-    CBatchProcess run(Qel::GetMessageText("MSG_SH_IMPORT_FILE_PROGRESS"),
-                      Qel::GetMessageText("MSG_SH_ADDING_IMAGE_PROCESS"), {});
-    run.CountStoredPages(files.GetSize(), [&added] { return added.GetSize(); });
-    m_batch->AddImageFiles(files, &added, &run, target, 0);
-    for (const QString& name : passwords.SkippedFiles())
-      run.AddMessage(Qel::CMessage("MSG_SH_PROTECTED_FILE_SKIPPED", name), PMS_Warning);
-    run.Finish(true);
-  }
+  QStringList names;
+  for (const Qel::CUnicodeString& file : files) names << file.Q();
+  BatchExplorer::CAddImagesRequest request;
+  request.owner = GetSafeHwnd();
+  request.target = target;
+  request.foreground = m_editor && m_editor->IsTaskExplorer();
+  BatchExplorer::AddImagesToBatch(*m_batch, names, request);
+  if (m_batch->IsDeleted() || (target && target->IsDeleted())) return;
   if (target) {
     const Qel::CPtr<IDocumentPages> pages = target->GetPages();
     if (pages->GetCount() > pagesBefore && focus && selection) {
