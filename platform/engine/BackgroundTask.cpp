@@ -1,14 +1,37 @@
 #include "BackgroundTask.h"
 
+#include "EngineModel.h"
 #include "server/ServerWait.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 
 namespace FormsController {
 
+CBackgroundTaskBase::CBackgroundTaskBase() = default;
+
+CBackgroundTaskBase::~CBackgroundTaskBase() = default;
+
+void CBackgroundTaskBase::JoinProject(IBatch* batch) {
+  auto* own = dynamic_cast<CBatch*>(batch);
+  if (!own || !IsUIThread() || m_project) Qel::GenerateInternalError();
+  m_project = own->Context();
+  if (m_project->m_workspace) m_project->m_workspace->AddTask(this);
+}
+
+void CBackgroundTaskBase::LeaveProject() {
+  if (!IsUIThread()) Qel::GenerateInternalError();
+  if (m_project && m_project->m_workspace) m_project->m_workspace->RemoveTask(this);
+}
+
 void CBackgroundTaskBase::StartWorker(std::function<void()> work) {
+  {
+    std::lock_guard guard(m_mutex);
+    if (!m_workerDone || m_thread) Qel::GenerateInternalError();
+    m_workerDone = false;
+  }
   Qel::CPtr<CBackgroundTaskBase> self(this);
   QThread* thread = QThread::create([self, work = std::move(work)] { work(); });
   m_thread = thread;
@@ -50,18 +73,32 @@ void CBackgroundTaskBase::Post(std::function<void()> onUIThread) {
       Qt::QueuedConnection);
 }
 
+bool CBackgroundTaskBase::WaitUnlessCancelled(qint64 milliseconds) {
+  std::unique_lock guard(m_mutex);
+  m_changed.wait_for(guard, std::chrono::milliseconds(std::max<qint64>(0, milliseconds)),
+                     [this] { return m_cancel.load(); });
+  return !m_cancel;
+}
+
+void CBackgroundTaskBase::RaiseCancel() {
+  m_cancel = true;
+  // Taken once so that a wait which found no cancel yet is waiting by the time it is woken.
+  { std::lock_guard guard(m_mutex); }
+  m_changed.notify_all();
+}
+
 void CBackgroundTaskBase::WorkerDone(int finalState) {
   m_finalState = finalState;
   std::lock_guard guard(m_mutex);
   m_workerDone = true;
-  m_workerFinished.notify_all();
+  m_changed.notify_all();
 }
 
 void CBackgroundTaskBase::StopForClose() {
-  m_cancel = true;
+  RaiseCancel();
   {
     std::unique_lock guard(m_mutex);
-    m_workerFinished.wait(guard, [this] { return m_workerDone; });
+    m_changed.wait(guard, [this] { return m_workerDone; });
   }
   m_valid = false;
   m_state = m_finalState.load();
