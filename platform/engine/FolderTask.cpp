@@ -4,8 +4,8 @@
 #include "EngineModel.h"
 #include "EngineTaskPages.h"
 #include "ImageImport.h"
+#include "BackgroundTask.h"
 #include "ImportTask.h"
-#include "server/ServerWait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,8 +13,7 @@
 #include <QImageReader>
 #include <QTransform>
 #include <QFileInfo>
-#include <QPointer>
-#include <QThread>
+#include <QScopeGuard>
 #include <chrono>
 
 namespace FormsController {
@@ -151,7 +150,7 @@ CFolderImportOptions FolderImportOptionsFor(const IImageGroupingOptions* groupin
 
 namespace {
 
-class CFolderTask : public IBackgroundTask, public IProjectTask, public IStoredPageCount, private IFolderTaskContext {
+class CFolderTask : public CBackgroundTaskBase, public IStoredPageCount, private IFolderTaskContext {
 public:
   CFolderTask(CBatch* batch, std::function<bool(IFolderTaskContext&)> body, bool batchMadeForTheRun)
       : m_context(batch->Context()),
@@ -160,69 +159,25 @@ public:
         m_body(std::move(body)),
         m_batchMadeForTheRun(batchMadeForTheRun) {}
 
-  bool IsValid() const override { return m_valid; }
-  int GetState() const override { return m_state; }
-  void Detach(bool detach) override { m_detached = detach; }
-  void SetDetachedOptions(int priority, int flags) override {
-    if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
-  }
-  void Cancel() override {
-    {
-      std::lock_guard guard(m_mutex);
-      m_cancel = true;
-    }
-    m_wake.notify_all();
-  }
-  void GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first, int last) const override {
-    messages.RemoveAll();
-    std::lock_guard guard(m_mutex);
-    const int count = int(m_messages.size());
-    if (last < 0 || last >= count) last = count - 1;
-    for (int i = std::max(0, first); i <= last; ++i) messages.Add(m_messages[size_t(i)]);
-  }
-  int GetProgress() const override { return m_progress; }
-  int GetDoneCount() const override { return m_done; }
-  int GetLeftCount() const override { return m_left; }
   int GetStoredPageCount() const override { return m_pages; }
 
-  void Start() {
-    if (m_context->m_workspace) m_context->m_workspace->AddTask(this);
-    Qel::CPtr<CFolderTask> self(this);
-    QThread* thread = QThread::create([self] { self->Run(); });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-  }
-
-  void StopForClose() override {
-    Cancel();
-    {
-      std::unique_lock guard(m_mutex);
-      m_wake.wait(guard, [this] { return m_workerDone; });
-    }
-    m_valid = false;
-    m_state = m_finalState.load();
+  void Start(CBatch* batch) {
+    JoinProject(batch);
+    StartWorker([this] { Run(); });
   }
 
 private:
   // IFolderTaskContext, on the worker.
-  bool IsCancelled() const override {
-    std::lock_guard guard(m_mutex);
-    return m_cancel;
-  }
-  bool Wait(qint64 milliseconds) override {
-    std::unique_lock guard(m_mutex);
-    m_wake.wait_for(guard, std::chrono::milliseconds(std::max<qint64>(0, milliseconds)), [this] { return m_cancel; });
-    return !m_cancel;
-  }
+  bool IsCancelled() const override { return m_cancel; }
+  bool Wait(qint64 milliseconds) override { return WaitUnlessCancelled(milliseconds); }
   void SetCounts(int done, int left) override {
     m_done = done;
     m_left = left;
     m_progress = done + left > 0 ? done * 100 / (done + left) : 0;
   }
   void AddMessage(int type, const Qel::CError& error) override {
-    std::lock_guard guard(m_mutex);
     if (type == BTM_Error) m_errors = true;
-    m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, error)));
+    CBackgroundTaskBase::AddMessage(type, error);
   }
   IProjectStore& Store() {
     if (!m_store) m_store = m_connect();
@@ -246,51 +201,31 @@ private:
     return pages;
   }
 
-  void Post(std::function<void()> onUIThread) {
-    Qel::CPtr<CFolderTask> self(this);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, call = std::move(onUIThread)] {
-          // Never in the middle of the station's wait for its server: the call may ask the same store.
-          Server::CServerWait::RunWhenNoneUnderWay([self, call] {
-            if (self->m_valid) call();
-          });
-        },
-        Qt::QueuedConnection);
-  }
-
   void Run() {
     m_state = BTS_Running;
     bool complete = false;
-    try {
-      complete = m_body(*this);
-    } catch (const Qel::CException& e) {
-      AddMessage(BTM_Error, AsImportError(e));
-    } catch (const std::exception& e) {
-      // Nothing may leave the worker: the task ends with what stopped it.
-      AddMessage(BTM_Error, Qel::CError("ERR_EN_IMPORT_FAILED", {QString::fromLocal8Bit(e.what())}));
-    }
-    // The connection belongs to this thread and closes here.
-    m_store.reset();
-    bool cancelled = false, errors = false;
     {
-      std::lock_guard guard(m_mutex);
-      cancelled = m_cancel;
-      errors = m_errors;
+      // The connection belongs to this thread and closes here, before the end is told, whatever ended the body.
+      const auto closeStore = qScopeGuard([this] { m_store.reset(); });
+      try {
+        complete = m_body(*this);
+      } catch (const Qel::CException& e) {
+        AddMessage(BTM_Error, AsImportError(e));
+      } catch (const std::exception& e) {
+        // Nothing may leave the worker: the task ends with what stopped it.
+        AddMessage(BTM_Error, Qel::CError("ERR_EN_IMPORT_FAILED", {QString::fromLocal8Bit(e.what())}));
+      }
     }
-    const int finalState = cancelled ? BTS_Cancelled : (complete && !errors ? BTS_Done : BTS_EndedNotAll);
+    const int finalState = m_cancel ? BTS_Cancelled : (complete && !m_errors ? BTS_Done : BTS_EndedNotAll);
     if (finalState == BTS_Done) m_progress = 100;
-    m_finalState = finalState;
     // The state changes on the UI thread after the documents it announced.
-    Post([self = Qel::CPtr<CFolderTask>(this), finalState] {
+    Post([this, finalState] {
       // Gone before the run shows as over, so that whoever waits for its end finds no empty batch.
-      if (self->m_batchMadeForTheRun) self->DeleteBatchIfEmpty();
-      self->m_state = finalState;
-      if (self->m_context->m_workspace) self->m_context->m_workspace->RemoveTask(self.Get());
+      if (m_batchMadeForTheRun) DeleteBatchIfEmpty();
+      m_state = finalState;
+      LeaveProject();
     });
-    std::lock_guard guard(m_mutex);
-    m_workerDone = true;
-    m_wake.notify_all();
+    WorkerDone(finalState);
   }
 
   // UI thread. A batch the user has since filled, or that another station holds, stays as it is.
@@ -310,23 +245,10 @@ private:
   std::function<std::unique_ptr<IProjectStore>()> m_connect;
   std::function<bool(IFolderTaskContext&)> m_body;
   const bool m_batchMadeForTheRun;
+  // The worker's own connection, opened at the first file.
   std::unique_ptr<IProjectStore> m_store;
-
-  std::atomic<int> m_state{BTS_Waiting};
-  std::atomic<int> m_finalState{0};
-  std::atomic<int> m_progress{0};
-  std::atomic<int> m_done{0};
-  std::atomic<int> m_left{0};
   std::atomic<int> m_pages{0};
-  std::atomic<bool> m_valid{true};
-  std::atomic<bool> m_detached{false};
-
-  mutable std::mutex m_mutex;
-  std::condition_variable m_wake;
-  bool m_cancel = false;
-  bool m_errors = false;
-  bool m_workerDone = false;
-  std::vector<Qel::CPtr<IBackgroundTaskMessage>> m_messages;
+  std::atomic<bool> m_errors{false};
 };
 
 }  // namespace
@@ -336,7 +258,7 @@ Qel::CPtr<IBackgroundTask> StartFolderTask(IBatch* batch, std::function<bool(IFo
   auto* own = dynamic_cast<CBatch*>(batch);
   if (!own || own->IsDeleted() || !IsUIThread() || !body) Qel::GenerateInternalError();
   auto task = Qel::MakeObject<CFolderTask>(own, std::move(body), batchMadeForTheRun);
-  task->Start();
+  task->Start(own);
   return Qel::CPtr<IBackgroundTask>(task.Get());
 }
 

@@ -688,65 +688,6 @@ void CImportTask::Start() {
   StartWorker([this] { Run(); });
 }
 
-void CBackgroundTaskBase::StartWorker(std::function<void()> work) {
-  Qel::CPtr<CBackgroundTaskBase> self(this);
-  QThread* thread = QThread::create([self, work = std::move(work)] { work(); });
-  m_thread = thread;
-  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  thread->start();
-}
-
-void CBackgroundTaskBase::SetDetachedOptions(int priority, int flags) {
-  if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
-  static const QThread::Priority priorities[] = {QThread::NormalPriority, QThread::LowPriority,
-                                                 QThread::LowestPriority};
-  if (m_thread && m_thread->isRunning()) m_thread->setPriority(priorities[priority]);
-}
-
-void CBackgroundTaskBase::GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first,
-                                      int last) const {
-  messages.RemoveAll();
-  std::lock_guard guard(m_mutex);
-  const int count = int(m_messages.size());
-  if (last < 0 || last >= count) last = count - 1;
-  for (int i = std::max(0, first); i <= last; ++i) messages.Add(m_messages[size_t(i)]);
-}
-
-void CBackgroundTaskBase::AddMessage(int type, const Qel::CError& error) {
-  std::lock_guard guard(m_mutex);
-  m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(new CTaskMessage(type, error)));
-}
-
-void CBackgroundTaskBase::Post(std::function<void()> onUIThread) {
-  Qel::CPtr<CBackgroundTaskBase> self(this);
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [self, call = std::move(onUIThread)] {
-        // Never in the middle of the station's wait for its server: the call may ask the same store.
-        Server::CServerWait::RunWhenNoneUnderWay([self, call] {
-          if (self->m_valid) call();
-        });
-      },
-      Qt::QueuedConnection);
-}
-
-void CBackgroundTaskBase::WorkerDone(int finalState) {
-  m_finalState = finalState;
-  std::lock_guard guard(m_mutex);
-  m_workerDone = true;
-  m_workerFinished.notify_all();
-}
-
-void CBackgroundTaskBase::StopForClose() {
-  m_cancel = true;
-  {
-    std::unique_lock guard(m_mutex);
-    m_workerFinished.wait(guard, [this] { return m_workerDone; });
-  }
-  m_valid = false;
-  m_state = m_finalState.load();
-}
-
 void CImportTask::Run() {
   m_state = BTS_Running;
   m_pages = 0;

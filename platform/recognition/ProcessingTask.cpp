@@ -5,7 +5,7 @@
 #include "BatchProcessing.h"
 
 #include "EngineResults.h"
-#include "ImportTask.h"
+#include "BackgroundTask.h"
 #include "ProcessingJob.h"
 #include "QelError.h"
 
@@ -37,7 +37,7 @@ public:
   }
 
   void Start(int priority) {
-    AddProjectTask(m_batch.Get(), this);
+    JoinProject(m_batch.Get());
     StartWorker([this] { Run(); });
     SetDetachedOptions(priority, 0);
   }
@@ -149,7 +149,7 @@ private:
     if (total == 0) m_progress = 100;
     const int state = cancelled ? BTS_Cancelled : (failed || stored < total ? BTS_EndedNotAll : BTS_Done);
     m_state = state;
-    RemoveProjectTask(m_batch.Get(), this);
+    LeaveProject();
     m_job->Release();
     m_batch.Release();
   }

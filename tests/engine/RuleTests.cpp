@@ -669,6 +669,37 @@ TEST(RuleChecks, ABatchIsCheckedInTheForegroundAndInTheBackground) {
   EXPECT_EQ(withErrors, 1);
 }
 
+// The project closing under a background check stops it and waits for its worker: the task shows as cancelled and
+// reports no more, and the errors it found are not stored afterwards (they are stored on the UI thread, which the
+// close reached first).
+TEST(RuleChecks, ClosingTheProjectStopsABackgroundCheckWhichThenStoresNothing) {
+  CRulesFixture f;
+  f.AddRule("Customer needed", RuleTypeRequired, Fields({"Customer"}));
+  Qel::CArray<Qel::CPtr<IDocument>> documents;
+  documents.push_back(f.document);
+  for (int i = 0; i < 40; ++i) documents.push_back(f.NewDocument(QString("D%1").arg(i)));
+  const QString path = f.workspace->GetPath();
+  Qel::CPtr<IBackgroundTask> task = f.batch->StartCheckRulesTask(documents, 0, 0);
+  documents.clear();
+  f.document = nullptr;
+  f.batch = nullptr;
+  f.definition = nullptr;
+  f.workspace->CloseProject();
+  EXPECT_FALSE(task->IsValid());
+  EXPECT_EQ(task->GetState(), BTS_Cancelled);
+  // What the worker posted before it ended finds the task stopped.
+  QCoreApplication::processEvents();
+  Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>> messages;
+  task->GetMessages(messages, 0, -1);
+  EXPECT_TRUE(messages.IsEmpty());
+  EXPECT_EQ(task->GetState(), BTS_Cancelled);
+
+  f.workspace->OpenProject(path);
+  Qel::CPtr<IBatchDocuments> again = f.workspace->GetBatches()->GetAt(0)->GetDocuments();
+  ASSERT_EQ(again->GetCount(), 41);
+  for (int i = 0; i < again->GetCount(); ++i) EXPECT_FALSE(again->GetAt(i)->HasRuleErrors()) << i;
+}
+
 // More documents than the check reads at once and more errors than one statement stores: every document ends with
 // its own errors, in rule order, with flags and references, also after the project opens again and after a rule is
 // added.

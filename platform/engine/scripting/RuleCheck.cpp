@@ -4,7 +4,7 @@
 
 #include "DocumentTree.h"
 #include "EngineModel.h"
-#include "ImportTask.h"
+#include "BackgroundTask.h"
 #include "RuleEvaluation.h"
 #include "ScriptEngine.h"
 
@@ -796,59 +796,31 @@ void StoreRuleWork(CRuleWork& work, size_t from, size_t to) {
 
 // ---- the background check
 
-class CRulesTask : public IBackgroundTask, public IProjectTask {
+class CRulesTask : public CBackgroundTaskBase {
 public:
-  CRulesTask(CBatch* batch, CRuleWork work) : m_context(batch->Context()), m_work(std::move(work)) {
-    m_left = int(m_work.items.size());
-  }
-  bool IsValid() const override { return m_valid; }
-  int GetState() const override { return m_state; }
-  void Detach(bool) override {}
-  void SetDetachedOptions(int priority, int flags) override {
-    if (flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
-  }
-  void Cancel() override { m_cancel = true; }
-  void GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first, int last) const override {
-    messages.RemoveAll();
-    std::lock_guard guard(m_mutex);
-    const int count = int(m_messages.size());
-    if (last < 0 || last >= count) last = count - 1;
-    for (int i = std::max(0, first); i <= last; ++i) messages.Add(m_messages[size_t(i)]);
-  }
+  explicit CRulesTask(CRuleWork work) : m_work(std::move(work)) { m_left = int(m_work.items.size()); }
+  // The workers of the check count the documents done; the rest follows from them.
   int GetProgress() const override {
     const int total = int(m_work.items.size());
     return total ? m_done * 100 / total : 100;
   }
-  int GetDoneCount() const override { return m_done; }
   int GetLeftCount() const override { return int(m_work.items.size()) - m_done; }
 
-  void Start() {
-    if (m_context->m_workspace) m_context->m_workspace->AddTask(this);
+  void Start(CBatch* batch) {
+    JoinProject(batch);
     m_state = BTS_Running;
-    Qel::CPtr<CRulesTask> self(this);
-    m_thread = std::thread([self] { self->Run(); });
-  }
-  void StopForClose() override {
-    m_cancel = true;
-    if (m_thread.joinable()) m_thread.join();
-    m_valid = false;
-    if (m_state == BTS_Running) m_state = BTS_Cancelled;
-  }
-  ~CRulesTask() override {
-    if (m_thread.joinable()) m_thread.detach();
+    StartWorker([this] { Run(); });
   }
 
 private:
   void Run() {
     CRuleEvaluation(m_work, 0, m_work.items.size(), RuleWorkers(), m_done, m_cancel).Join();
     // The results are stored on the UI thread, where the project's connection and the documents live.
-    Qel::CPtr<CRulesTask> self(this);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [self] { self->Finish(); }, Qt::QueuedConnection);
+    Post([this] { Finish(); });
+    // A close before they are stored stores nothing: the check was cancelled.
+    WorkerDone(BTS_Cancelled);
   }
   void Finish() {
-    if (m_thread.joinable()) m_thread.join();
-    if (!m_valid) return;
     if (m_cancel) {
       m_state = BTS_Cancelled;
     } else {
@@ -856,25 +828,14 @@ private:
         StoreRuleWork(m_work, 0, m_work.items.size());
         m_state = BTS_Done;
       } catch (const Qel::CException& e) {
-        std::lock_guard guard(m_mutex);
-        m_messages.push_back(Qel::CPtr<IBackgroundTaskMessage>(
-            new CTaskMessage(BTM_Error, Qel::CError("ERR_EN_RULES_NOT_STORED", {e.GetMessageText()}))));
+        AddMessage(BTM_Error, Qel::CError("ERR_EN_RULES_NOT_STORED", {e.GetMessageText()}));
         m_state = BTS_EndedNotAll;
       }
     }
-    if (m_context->m_workspace) m_context->m_workspace->RemoveTask(this);
+    LeaveProject();
   }
 
-  Qel::CPtr<CProjectContext> m_context;
   CRuleWork m_work;
-  std::thread m_thread;
-  std::atomic<int> m_state{BTS_Waiting};
-  std::atomic<int> m_done{0};
-  std::atomic<int> m_left{0};
-  std::atomic<bool> m_cancel{false};
-  std::atomic<bool> m_valid{true};
-  mutable std::mutex m_mutex;
-  std::vector<Qel::CPtr<IBackgroundTaskMessage>> m_messages;
 };
 
 class CCustomActionResult : public ICustomActionResult {
@@ -1173,8 +1134,8 @@ Qel::CPtr<IBackgroundTask> CBatch::StartCheckRulesTask(const Qel::CArray<Qel::CP
                                                        int flags) {
   CheckAlive();
   if (!IsUIThread() || flags != 0 || priority < 0 || priority > 2) Qel::GenerateInternalError();
-  auto task = Qel::MakeObject<CRulesTask>(this, PrepareRuleWork(OwnDocuments(this, documents)));
-  task->Start();
+  auto task = Qel::MakeObject<CRulesTask>(PrepareRuleWork(OwnDocuments(this, documents)));
+  task->Start(this);
   return Qel::CPtr<IBackgroundTask>(task.Get());
 }
 

@@ -4,7 +4,7 @@
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Export/FileExistsDialog.h"
 #include "Dialogs/Common/ProcessDialog.h"
-#include "EngineTasks.h"
+#include "BackgroundTask.h"
 #include "Project/BatchProcess.h"
 #include "QelMessage.h"
 #include "WexWindow.h"
@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -98,8 +97,9 @@ Wex::HWND QuestionParent() {
 }
 
 // The task's state, counts and messages as the dialog reads them; the work itself is posted to the UI thread
-// batch by batch.
-class CBatchExportTask : public IBackgroundTask, private Export::IExportRunWatcher {
+// batch by batch (engine objects belong to it), so the task starts no worker. The project's close stops it before
+// the next batch.
+class CBatchExportTask : public CBackgroundTaskBase, private Export::IExportRunWatcher {
 public:
   CBatchExportTask(const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches,
                    std::function<void(IBatch&, const Export::CExportRunOutcome&)> exported,
@@ -110,35 +110,20 @@ public:
       m_documents.push_back(documents);
       m_left += int(documents.GetSize());
     }
+    m_progress = m_batches.IsEmpty() ? 100 : 0;
   }
 
   void Start() {
+    // The batches of one run are those of one project.
+    if (!m_batches.IsEmpty()) JoinProject(m_batches[0].Get());
     m_state = BTS_Running;
     Next();
   }
 
-  bool IsValid() const override { return true; }
-  int GetState() const override { return m_state; }
-  void Detach(bool) override {}
-  void SetDetachedOptions(int, int) override {}
-  void Cancel() override { m_cancel = true; }
-  void GetMessages(Qel::CArray<Qel::CPtr<IBackgroundTaskMessage>>& messages, int first, int last) const override {
-    messages.clear();
-    const int end = last < 0 ? int(m_messages.size()) : std::min(last + 1, int(m_messages.size()));
-    for (int i = std::max(first, 0); i < end; ++i) messages.push_back(m_messages[size_t(i)]);
-  }
-  int GetProgress() const override {
-    const int total = int(m_batches.GetSize());
-    return total ? m_next * 100 / total : 100;
-  }
-  int GetDoneCount() const override { return m_done; }
-  int GetLeftCount() const override { return m_left; }
-
 private:
   // One batch per turn of the event loop, so that the dialog stays live between them.
   void Next() {
-    Qel::CPtr<CBatchExportTask> self(this);
-    QTimer::singleShot(0, QCoreApplication::instance(), [self] { self->Step(); });
+    Post([this] { Step(); });
   }
 
   void Step() {
@@ -153,7 +138,7 @@ private:
       // question cancels the run.
       const Export::CExistingFileQuestionScope questions([this](const QString& path) {
         const int answer = m_questions.Ask(QuestionParent(), Qel::CUnicodeString(path));
-        if (answer == CFileExistsQuestion::Cancel) m_cancel = true;
+        if (answer == CFileExistsQuestion::Cancel) Cancel();
         return answer;
       });
       // A target another export holds is waited for: said once in the task's messages, the dialog kept live and its
@@ -161,9 +146,9 @@ private:
       bool told = false;
       const Export::CExportWaitScope waiting([this, &told](const QString& target, int waited) {
         if (!std::exchange(told, true))
-          Add(BTM_Report,
-              Qel::CError("MSG_EXP_WAITING_FOR_TARGET", {Qel::CUnicodeString(QDir::toNativeSeparators(target)),
-                                                         Qel::CUnicodeString::FromInt(waited / 1000)}));
+          AddMessage(BTM_Report,
+                     Qel::CError("MSG_EXP_WAITING_FOR_TARGET", {Qel::CUnicodeString(QDir::toNativeSeparators(target)),
+                                                                Qel::CUnicodeString::FromInt(waited / 1000)}));
         QCoreApplication::processEvents();
         return !m_cancel;
       });
@@ -175,11 +160,12 @@ private:
       throw;
     } catch (const Qel::CException& error) {
       m_failed = true;
-      Add(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_FAILED", {m_batchName, error.GetMessageText()}));
+      AddMessage(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_FAILED", {m_batchName, error.GetMessageText()}));
     }
     ++m_next;
     m_done += documents;
     m_left = std::max(0, m_left - documents);
+    m_progress = m_next * 100 / int(m_batches.GetSize());
     Next();
   }
 
@@ -188,18 +174,18 @@ private:
   void Started(const QString&, int, int) override {}
   // What the run tells of one document or profile is no failure of the whole batch, whose other documents went out.
   void Failed(const QString& text) override {
-    Add(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_MESSAGE", {m_batchName, Qel::CUnicodeString(text)}));
+    AddMessage(BTM_Error, Qel::CError("MSG_SH_EXPORT_BATCH_MESSAGE", {m_batchName, Qel::CUnicodeString(text)}));
   }
   void Reported(const QString& profile, const QString& line) override {
-    Add(BTM_Report,
-        Qel::CError("MSG_SH_EXPORT_SCRIPT_REPORT", {Qel::CUnicodeString(profile), Qel::CUnicodeString(line)}));
+    AddMessage(BTM_Report,
+               Qel::CError("MSG_SH_EXPORT_SCRIPT_REPORT", {Qel::CUnicodeString(profile), Qel::CUnicodeString(line)}));
   }
 
-  void Add(int type, const Qel::CError& error) { m_messages.emplace_back(new CTaskMessage(type, error)); }
   void End(int state) {
     // Nothing is left once every batch had its turn, also of a batch deleted meanwhile.
     if (state != BTS_Cancelled) m_left = 0;
     m_state = state;
+    LeaveProject();
   }
 
   Qel::CArray<Qel::CPtr<IBatch>> m_batches;
@@ -208,13 +194,8 @@ private:
   std::set<int64_t> m_exportedWhenChosen;
   Qel::CUnicodeString m_batchName;
   CFileExistsQuestion m_questions;
-  int m_state = BTS_Waiting;
   int m_next = 0;
-  int m_done = 0;
-  int m_left = 0;
-  bool m_cancel = false;
   bool m_failed = false;
-  std::vector<Qel::CPtr<IBackgroundTaskMessage>> m_messages;
 };
 
 }  // namespace

@@ -46,6 +46,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -1016,8 +1017,10 @@ void CProjectExplorerFrame::OnExport() {
   // What the export reports (a document no settings take, a profile that failed, a script's lines) keeps the run's
   // dialog open. Every batch goes the export layer's one path; the status line names where the first one went.
   bool ended = true;
-  std::optional<std::pair<Qel::CPtr<IBatch>, Export::CExportRunOutcome>> first;
-  const auto exported = [&first](IBatch& batch, const Export::CExportRunOutcome& outcome) {
+  // Shared with the task, which goes on after this returns when the user lets it run on in the background.
+  const auto heard = std::make_shared<std::optional<std::pair<Qel::CPtr<IBatch>, Export::CExportRunOutcome>>>();
+  const auto exported = [heard](IBatch& batch, const Export::CExportRunOutcome& outcome) {
+    auto& first = *heard;
     if (!first || (first->second.failure.isEmpty() && !outcome.failure.isEmpty()))
       first.emplace(Qel::CPtr<IBatch>(&batch), outcome);
   };
@@ -1046,6 +1049,7 @@ void CProjectExplorerFrame::OnExport() {
   // On a server project the Export queue's tasks over what went out have done their work, as after Batch > Export.
   for (const auto& item : work) CompleteExportedStageTasks(*item.first);
   const auto [count, documents] = CountDocuments(batches, [](IBatch& batch) { return batch.GetExportedCount(); });
+  const auto& first = *heard;
   Export::CExportRunOutcome outcome = first ? first->second : Export::CExportRunOutcome();
   outcome.cancelled = outcome.cancelled || !ended;
   ReportRunEnd(first ? ExportRunStatus(outcome, *first->first, count, documents)

@@ -754,6 +754,34 @@ TEST_F(ProjectExplorer, ABatchTheExportTaskCannotExportIsItsErrorAndTheOthersAre
   EXPECT_TRUE(QDir(other).entryList({"*.csv"}, QDir::Files).isEmpty());
 }
 
+// The project closing stops an export task before its next batch: the task shows as cancelled and reports no more,
+// and nothing is exported after the close.
+TEST_F(ProjectExplorer, ClosingTheProjectStopsTheExportTaskBeforeItsNextBatch) {
+  auto a = Add("Alpha", 1), b = Add("Beta", 1);
+  DefineNames(m_project.Get(), {a, b});
+  const QString folder = QvTest::NewTempDir();
+  SetOwnTypeExport(*m_project, folder);
+  std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>> work;
+  for (const Qel::CPtr<IBatch>& batch : {a, b}) work.emplace_back(batch, Qel::CArray<Qel::CPtr<IDocument>>{});
+  for (auto& [batch, documents] : work) documents.Add(batch->GetDocuments()->GetAt(0));
+  const Qel::CUnicodeString path = m_project->GetPath();
+  int heard = 0;
+  Qel::CPtr<IBackgroundTask> task =
+      StartBatchSettingsExportTask(work, [&heard](IBatch&, const Export::CExportRunOutcome&) { ++heard; });
+  work.clear();
+  a = b = nullptr;
+  m_project->CloseProject();
+  EXPECT_FALSE(task->IsValid());
+  EXPECT_EQ(task->GetState(), int(BTS_Cancelled));
+  // The turn the task had asked for comes and finds it stopped.
+  QTest::qWait(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(task->GetState(), int(BTS_Cancelled));
+  EXPECT_EQ(heard, 0);
+  EXPECT_TRUE(QDir(folder).entryList({"*.csv"}, QDir::Files).isEmpty());
+  m_project->OpenProject(path);
+}
+
 TEST_F(ProjectExplorer, ImportWithAScanningProfileScansIntoTheOneSelectedBatch) {
   ASSERT_TRUE(QvTest::UseSaneTestDevice());
   RegisterScanningProfileClasses();
