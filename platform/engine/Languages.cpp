@@ -1,5 +1,8 @@
 #include "Languages.h"
 
+#include "Linvo.h"
+#include "LumoEngineWrapper.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -205,5 +208,15 @@ Qel::CUnicodeString TesseractLanguageCode(uint16_t languageId) {
     if (c.primary == primary) return c.code;
   return {};
 }
+
+bool IsRecognitionLanguageInstalled(const Qel::CUnicodeString& name) {
+  // The wrapper calls English (United States) plainly "English".
+  const Qel::CUnicodeString internal = name == "English" ? Qel::CUnicodeString("EnglishUnitedStates") : name;
+  if (!Linvo::Languages::HasLanguageNamed(internal)) return false;
+  const Qel::CPtr<IRecognitionLanguages> installed = CreateRecognitionLanguages({});
+  return installed->IsSupported(Linvo::Languages::GetId(internal), 0);
+}
+
+void RegisterLanguageAvailability() { LumoEngineWrapper::SetLanguageAvailability(IsRecognitionLanguageInstalled); }
 
 }  // namespace FormsController

@@ -86,6 +86,10 @@ Qel::CUnicodeString FindTessdataFolder();
 // The characters of the character table of a data file's line recogniser, in ascending order; empty when the file
 // is no regular file, has no line recogniser or does not hold together (HandprintCharacters.cpp).
 QString ReadHandprintCharacters(const QString& path);
+// Whether the installed recognition reads the language of the internal name, as the batch wrapper is asked it
+// ("English" for English (United States)); the engine gives the wrapper this answer (RegisterEngineClasses).
+bool IsRecognitionLanguageInstalled(const Qel::CUnicodeString& name);
+void RegisterLanguageAvailability();
 // Tesseract's code of a Windows language identifier ("eng", "chi_sim"), empty when Tesseract has none.
 Qel::CUnicodeString TesseractLanguageCode(uint16_t languageId);
 

@@ -5,6 +5,7 @@
 #include "EngineModel.h"
 #include "ImageImport.h"
 #include "PagePreview.h"
+#include "TiffCodec.h"
 
 #include "QelError.h"
 
@@ -14,10 +15,8 @@
 #include <QSqlQuery>
 #include <QtEndian>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <set>
-#include <tiffio.h>
 
 namespace FormsController {
 
@@ -83,83 +82,6 @@ constexpr double PageImageMetersPerInch = 0.0254;
 
 int PageImageDpiOfDpm(double dotsPerMeter) { return int(std::lround(dotsPerMeter * PageImageMetersPerInch)); }
 
-// libtiff over bytes in memory, for reading a stored TIFF and for writing a new one.
-struct CPageTiffStream {
-  QByteArray bytes;
-  qint64 position = 0;
-  QString error;
-};
-
-tsize_t PageTiffRead(thandle_t handle, tdata_t data, tsize_t size) {
-  auto* s = static_cast<CPageTiffStream*>(handle);
-  const qint64 count = std::max<qint64>(0, std::min<qint64>(size, s->bytes.size() - s->position));
-  std::memcpy(data, s->bytes.constData() + s->position, size_t(count));
-  s->position += count;
-  return tsize_t(count);
-}
-
-tsize_t PageTiffWrite(thandle_t handle, tdata_t data, tsize_t size) {
-  auto* s = static_cast<CPageTiffStream*>(handle);
-  if (s->position + size > s->bytes.size()) s->bytes.resize(s->position + size);
-  std::memcpy(s->bytes.data() + s->position, data, size_t(size));
-  s->position += size;
-  return size;
-}
-
-toff_t PageTiffSeek(thandle_t handle, toff_t offset, int whence) {
-  auto* s = static_cast<CPageTiffStream*>(handle);
-  qint64 to = qint64(offset);
-  if (whence == SEEK_CUR) to += s->position;
-  if (whence == SEEK_END) to += s->bytes.size();
-  if (to < 0) return toff_t(-1);
-  s->position = to;
-  return toff_t(to);
-}
-
-int PageTiffClose(thandle_t) { return 0; }
-toff_t PageTiffSize(thandle_t handle) { return toff_t(static_cast<CPageTiffStream*>(handle)->bytes.size()); }
-int PageTiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
-void PageTiffUnmap(thandle_t, tdata_t, toff_t) {}
-
-int OnPageTiffError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, arguments);
-  static_cast<CPageTiffStream*>(user)->error = QString::fromLocal8Bit(text);
-  return 1;
-}
-int OnPageTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-TIFF* OpenPageTiff(CPageTiffStream& stream, const char* mode) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options, OnPageTiffError, &stream);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, OnPageTiffWarning, &stream);
-  TIFF* tif = TIFFClientOpenExt("page", mode, &stream, PageTiffRead, PageTiffWrite, PageTiffSeek, PageTiffClose,
-                                PageTiffSize, PageTiffMap, PageTiffUnmap, options);
-  TIFFOpenOptionsFree(options);
-  return tif;
-}
-
-int PageTiffResolution(TIFF* tif, ttag_t tag) {
-  float value = 0;
-  uint16_t unit = RESUNIT_INCH;
-  if (!TIFFGetField(tif, tag, &value) || !(value > 0) || value > 100000) return 0;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-  if (unit == RESUNIT_NONE) return 0;
-  return int(std::lround(unit == RESUNIT_CENTIMETER ? value * 2.54f : value));
-}
-
-QSize TiffResolution(const QByteArray& data, int frame) {
-  CPageTiffStream stream;
-  stream.bytes = data;
-  TIFF* tif = OpenPageTiff(stream, "rm");
-  if (!tif) return {};
-  QSize dpi;
-  if (TIFFSetDirectory(tif, tdir_t(frame)))
-    dpi = QSize(PageTiffResolution(tif, TIFFTAG_XRESOLUTION), PageTiffResolution(tif, TIFFTAG_YRESOLUTION));
-  TIFFClose(tif);
-  return dpi;
-}
-
 // The pHYs chunk before the image data; pixels per metre.
 QSize PngResolution(const QByteArray& data) {
   qsizetype at = 8;
@@ -197,7 +119,7 @@ QSize JpegResolution(const QByteArray& data) {
 }
 
 QSize StoredResolution(const QByteArray& data, const QString& format, int frame) {
-  if (format == QLatin1String("tiff")) return TiffResolution(data, frame);
+  if (format == QLatin1String("tiff")) return Image::ReadTiffResolution(data, frame);
   if (format == QLatin1String("png")) return PngResolution(data);
   if (format == QLatin1String("jpeg")) return JpegResolution(data);
   return {};
@@ -205,61 +127,12 @@ QSize StoredResolution(const QByteArray& data, const QString& format, int frame)
 
 // ---- writing a page image
 
-// One page's pixels in a TIFF of its own: black-and-white as CCITT group 4, grey and colour LZW-compressed.
+// One page's pixels in a TIFF of its own (Image::EncodeStoredTiffPage).
 QByteArray EncodePageTiff(const QImage& image, QSize dpi) {
-  CPageTiffStream stream;
-  TIFF* tif = OpenPageTiff(stream, "w");
-  if (!tif) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {QStringLiteral("tiff"), stream.error});
-  const int width = image.width(), height = image.height();
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  QImage rows;
-  bool flipBits = false;
-  if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
-    rows = image.convertToFormat(QImage::Format_Mono);
-    // Set bits are black in the file; in the image they are whatever its second colour is.
-    const QList<QRgb> colors = rows.colorTable();
-    flipBits = colors.size() >= 2 && qGray(colors[1]) >= qGray(colors[0]);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
-  } else if (image.isGrayscale()) {
-    rows = image.convertToFormat(QImage::Format_Grayscale8);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-  } else {
-    rows = image.convertToFormat(QImage::Format_RGB888);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-  }
-  if (dpi.width() > 0 && dpi.height() > 0) {
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi.width()));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi.height()));
-  }
-  const tsize_t lineBytes = TIFFScanlineSize(tif);
-  std::vector<uint8_t> line(size_t(std::max<tsize_t>(lineBytes, 1)));
-  bool ok = true;
-  for (int y = 0; y < height && ok; ++y) {
-    std::memcpy(line.data(), rows.constScanLine(y), size_t(lineBytes));
-    if (flipBits)
-      for (uint8_t& byte : line) byte = uint8_t(~byte);
-    ok = TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) >= 0;
-  }
-  ok = ok && TIFFWriteDirectory(tif);
-  TIFFClose(tif);
-  if (!ok || !stream.error.isEmpty())
-    throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {QStringLiteral("tiff"), stream.error});
-  return stream.bytes;
+  QString error;
+  QByteArray bytes = Image::EncodeStoredTiffPage(image, dpi, error);
+  if (bytes.isEmpty()) throw Qel::CError("ERR_EN_CANT_SAVE_IMAGE", {QStringLiteral("tiff"), error});
+  return bytes;
 }
 
 QByteArray EncodePagePng(QImage image, QSize dpi) {

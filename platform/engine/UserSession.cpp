@@ -2,6 +2,7 @@
 
 #include "EngineClassification.h"
 #include "EngineModel.h"
+#include "Languages.h"
 #include "UndoStack.h"
 
 #include <atomic>
@@ -85,6 +86,7 @@ void RegisterEngineClasses() {
     RegisterHotFolderProfileClasses();
     RegisterRulesClasses();
     RegisterClassificationClasses();
+    RegisterLanguageAvailability();
   });
 }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -31,9 +32,19 @@ constexpr CMultiPageVariant kVariants[] = {
     {31, Image::IFF_Tiff, 17}, {32, Image::IFF_Tiff, 15}, {33, Image::IFF_Pdf, 1},
 };
 
+std::atomic<TLanguageAvailability> g_languageAvailability{nullptr};
+
 // Makes a written file, or a folder's list of names, durable; a file that cannot be is a failed save.
 
 }  // namespace
+
+void SetLanguageAvailability(TLanguageAvailability answer) { g_languageAvailability.store(answer); }
+
+bool CLumoBatchWrapper::IsLanguageAvailable(const Qel::CUnicodeString& name) const {
+  const TLanguageAvailability answer = g_languageAvailability.load();
+  if (!answer) Qel::GenerateInternalError();
+  return answer(name);
+}
 
 CLumoBatchWrapper::~CLumoBatchWrapper() {
   if (m_open) QDir(m_folder.Q()).removeRecursively();

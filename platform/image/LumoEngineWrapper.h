@@ -24,8 +24,14 @@ public:
                           int quality) = 0;
   // Whether the installed recognition reads the language of the internal name ("English" for English
   // (United States), otherwise the language library's names such as "GermanStandard"); unknown names are not.
+  // The recognition stands above the image library: the answer is the one SetLanguageAvailability was given.
   virtual bool IsLanguageAvailable(const Qel::CUnicodeString& name) const = 0;
 };
+
+// Who answers IsLanguageAvailable: the engine, which knows the installed recognition data, sets it when its classes
+// are registered. A wrapper asked before that raises an internal error rather than answer "not available".
+using TLanguageAvailability = bool (*)(const Qel::CUnicodeString& name);
+void SetLanguageAvailability(TLanguageAvailability answer);
 
 class CLumoBatchWrapper : public ILumoBatchWrapper {
 public:

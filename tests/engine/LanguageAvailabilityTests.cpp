@@ -1,3 +1,4 @@
+#include "EngineObjects.h"
 #include "LumoEngineWrapper.h"
 #include "TestSupport.h"
 
@@ -6,8 +7,10 @@
 
 namespace QV_FILE_NS {
 
-// The wrapper answers from the Tesseract data the machine has; here a folder with English and German only.
+// The image library's wrapper answers through the engine, from the Tesseract data the machine has; here a folder with
+// English and German only.
 TEST(LumoBatchWrapper, LanguageIsAvailableWhenItsRecognitionDataIsInstalled) {
+  FormsController::RegisterEngineClasses();
   const QString tessdata = QvTest::NewTempDir("tessdata");
   for (const char* code : {"eng", "deu"}) {
     QFile file(tessdata + "/" + code + ".traineddata");
