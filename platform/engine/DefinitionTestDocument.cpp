@@ -81,6 +81,7 @@ void CDefinitionTestDocument::MakeEmpty(IDocumentTemplate* definition) {
     m_batch = batch;
     m_document = batch->GetDocuments()->AddNew(definition->GetName());
   } catch (...) {
+    // On failure alone: the half-made test batch goes.
     m_batch = batch;
     Drop();
     throw;

@@ -9,6 +9,8 @@
 #include "DefinitionModel.h"
 #include "DocumentTree.h"
 
+#include <QScopeGuard>
+
 namespace FormsController {
 
 bool IsValidTemplateNodeType(int type) { return type >= TNT_Text && type <= TNT_Barcode; }
@@ -517,16 +519,16 @@ void CDefinition::Change(CDefinitionChange& change) {
   const size_t ownRows = change.rows.size();
   if (touchesForms)
     for (const auto& [id, row] : m_droppedControls) change.Delete(row);
-  try {
+  bool droppedWritten = false;
+  {
+    // The caller's change keeps only its own rows, written or not.
+    const auto ownRowsOnly = qScopeGuard([&] {
+      droppedWritten = change.rows.size() != ownRows;
+      change.rows.erase(change.rows.begin() + std::ptrdiff_t(ownRows), change.rows.end());
+    });
     m_context->Store().Definitions().Apply(change);
-  } catch (...) {
-    change.rows.erase(change.rows.begin() + std::ptrdiff_t(ownRows), change.rows.end());
-    throw;
   }
-  if (change.rows.size() != ownRows) {
-    change.rows.erase(change.rows.begin() + std::ptrdiff_t(ownRows), change.rows.end());
-    m_droppedControls.clear();
-  }
+  if (droppedWritten) m_droppedControls.clear();
 
   if (change.image) m_imageFormats[change.imageKey] = change.image->format;
   for (const auto& [key, image] : change.copiedImages) m_imageFormats[key] = image.format;
@@ -636,13 +638,8 @@ void CDefinition::SaveSectionForm(int64_t sectionId) {
   for (const CFormControlRow& row : StoredFormRows(form->second.Get(), m_named.id, sectionId, m_newKey))
     change.Insert(row);
   m_savingForm = sectionId;
-  try {
-    Change(change);
-  } catch (...) {
-    m_savingForm = 0;
-    throw;
-  }
-  m_savingForm = 0;
+  const auto saved = qScopeGuard([this] { m_savingForm = 0; });
+  Change(change);
 }
 
 Qel::CPtr<IDocument> CDefinition::GetTestDocument() {

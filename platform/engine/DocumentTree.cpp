@@ -17,6 +17,7 @@
 #include "QelError.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -1003,15 +1004,13 @@ Qel::CPtr<CTreeNode> CDocumentTree::InsertInstance(CTreeNode* holder, int index,
   for (CFieldValueRow& row : Store().GetFieldValues(m_document->GetId()))
     m_values[{row.fieldId, row.instanceId}] = std::move(row);
   Qel::CPtr<CTreeNode> instance;
-  try {
+  {
+    const auto readDone = qScopeGuard([this] {
+      m_rows.clear();
+      m_values.clear();
+    });
     instance = MakeInstance(holder, id);
-  } catch (...) {
-    m_rows.clear();
-    m_values.clear();
-    throw;
   }
-  m_rows.clear();
-  m_values.clear();
   list.m_nodes.insert(list.m_nodes.begin() + index, instance);
   RecordUndo(*Context(), BatchIdOf(m_document), new CInstanceUndo(holder, index, std::nullopt));
   Changed();

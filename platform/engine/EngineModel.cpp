@@ -793,6 +793,7 @@ void CWorkspace::SaveCopyWithBatch(const Qel::CUnicodeString& folder, IBatch* ba
     }
     if (!QFile::rename(partial, path)) throw Qel::CError("ERR_EN_CANT_CREATE_PROJECT", {path});
   } catch (...) {
+    // On failure alone: a copy that did not come whole leaves nothing behind.
     removePartial();
     if (madeFolder) QDir(target).removeRecursively();
     throw;
@@ -907,6 +908,7 @@ void CWorkspace::ExportDefinitionFile(int64_t definitionId, const QString& path)
     }
     if (!QFile::rename(partial, absolute)) throw Qel::CError("ERR_EN_CANT_CREATE_PROJECT", {absolute});
   } catch (...) {
+    // On failure alone: the file is there whole or not at all.
     QFile::remove(partial);
     throw;
   }

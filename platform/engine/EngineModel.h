@@ -8,6 +8,7 @@
 #include "ProjectStore.h"
 #include "UndoStack.h"
 
+#include <QScopeGuard>
 #include <QTransform>
 #include <functional>
 #include <map>
@@ -130,18 +131,14 @@ private:
     if (m_holds++ > 0) return;
     IProjectStore* store = Store();
     QString holder;
-    bool held = true;
-    try {
-      held = !store || store->HoldForWriting(LockKind(), this->GetId(), holder);
-    } catch (...) {
+    // Refused or failed, the hold is given back.
+    auto giveBack = qScopeGuard([&] {
       --m_holds;
       undo();
-      throw;
-    }
-    if (held) return;
-    --m_holds;
-    undo();
-    throw Qel::CError("ERR_EN_OBJECT_LOCKED", {this->GetName()});
+    });
+    if (store && !store->HoldForWriting(LockKind(), this->GetId(), holder))
+      throw Qel::CError("ERR_EN_OBJECT_LOCKED", {this->GetName()});
+    giveBack.dismiss();
   }
   void ReleaseInStore() {
     if (m_holds == 0 || --m_holds > 0) return;

@@ -163,6 +163,7 @@ CSyncPotentialWriterEx::CSyncPotentialWriterEx(const Qel::CArray<Qel::CPtr<Qel::
       m_locked.Add(o);
     }
   } catch (...) {
+    // On failure alone: the destructor lets go of the locks of a writer that was made.
     for (auto it = m_locked.rbegin(); it != m_locked.rend(); ++it) (*it)->UnlockPotentialWrite();
     throw;
   }

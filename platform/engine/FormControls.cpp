@@ -37,6 +37,7 @@ struct CKeeperLink {
     try {
       keeper->OnFormChanged();
     } catch (...) {
+      // On failure alone: the change the keeper refused is taken back.
       takeBack();
       throw;
     }

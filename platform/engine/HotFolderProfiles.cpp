@@ -159,6 +159,7 @@ private:
     try {
       Save();
     } catch (...) {
+      // On failure alone: the profile stays as it was.
       ApplySettings(before);
       throw;
     }
@@ -371,6 +372,7 @@ void CHotFolderProfile::Serialize(Qel::CArchive& archive) {
     ExchangeSettings(archive);
     m_list->Context()->Store().SaveImportProfileSettings(m_row.id, Settings());
   } catch (...) {
+    // On failure alone: the profile stays as it was.
     ApplySettings(before);
     throw;
   }

@@ -487,8 +487,8 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
   CInstalledUpdates result;
   CInstaller installer(source, target);
   // The source is read as one snapshot, so that a station working in it meanwhile cannot give half a change.
-  source.Exec(QStringLiteral("BEGIN"));
-  try {
+  CSqlProjectStore::CReadSnapshot snapshot(source, QStringLiteral("BEGIN"));
+  {
     CSqlProjectStore::CTransaction t(target);
     // Rows are written before the rows that refer to them, but a definition's references are checked whole.
     target.Exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
@@ -589,11 +589,8 @@ CInstalledUpdates InstallProjectUpdates(CSqlProjectStore& source, CSqlProjectSto
     }
     if (progress) progress(++done * 99 / steps);
     t.Commit();
-  } catch (...) {
-    source.Exec(QStringLiteral("ROLLBACK"));
-    throw;
   }
-  source.Exec(QStringLiteral("ROLLBACK"));
+  snapshot.End();
   return result;
 }
 

@@ -15,6 +15,7 @@
 #include <QPasswordDigestor>
 #include <algorithm>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QUuid>
 #include <mutex>
 
@@ -205,13 +206,9 @@ public:
       write.params = m_params;
       write.values.assign(m_pending.begin(), m_pending.end());
     }
-    try {
-      if (write.name || write.params || !write.values.empty()) m_store().WriteBatchType(write);
-    } catch (...) {
-      Discard();
-      throw;
-    }
-    Discard();
+    // Written or not, the waiting ends.
+    const auto discard = qScopeGuard([this] { Discard(); });
+    if (write.name || write.params || !write.values.empty()) m_store().WriteBatchType(write);
     return write.name;
   }
 
@@ -589,17 +586,13 @@ public:
       m_lock.UnlockWrite();
       return;
     }
-    std::optional<QString> name;
-    try {
-      name = m_keys.Flush(m_row.id);
-    } catch (...) {
-      m_writeDepth = 0;
-      m_lock.UnlockWrite();
-      throw;
+    {
+      const auto unlock = qScopeGuard([this] {
+        m_writeDepth = 0;
+        m_lock.UnlockWrite();
+      });
+      if (std::optional<QString> name = m_keys.Flush(m_row.id)) m_row.name = *name;
     }
-    m_writeDepth = 0;
-    if (name) m_row.name = *name;
-    m_lock.UnlockWrite();
     NotifyCommitted();
   }
   IProjectStore& Store() const;

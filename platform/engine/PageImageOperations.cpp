@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtEndian>
 #include <cmath>
@@ -326,33 +327,26 @@ bool CBatch::TransformPageImages(int transformation, const Qel::CArray<Qel::CPtr
     if (progress->IsAborted(this)) return false;
     progress->OnRunStarted(this);
   }
-  try {
-    std::vector<CPageImageRow> images;
-    for (size_t i = 0; i < own.size(); ++i) {
-      CPage* page = own[i].Get();
-      if (progress) {
-        // Nothing is written until every page is ready: a cancel leaves every image as it was.
-        if (progress->IsAborted(this)) {
-          progress->OnRunFinished(this);
-          return false;
-        }
-        progress->OnItemStarted(page, page->GetName(), int(i), int(own.size() - i));
-      }
-      const QByteArray data = page->GetImageData();
-      const QImage image = page->DecodeImage(data);
-      QSize dpi = StoredResolution(data, page->Row().format, page->Row().frame);
-      if (transformation == PIT_RotateClockwise || transformation == PIT_RotateCounterClockwise) dpi.transpose();
-      images.push_back(EncodePageImage(page->GetId(), page->Row().format, TransformPixels(image, transformation), dpi));
-    }
-    ReplacePageImages(m_context.Get(), own, images);
-  } catch (...) {
+  const auto finished = qScopeGuard([&] {
     if (progress) progress->OnRunFinished(this);
-    throw;
+  });
+  std::vector<CPageImageRow> images;
+  for (size_t i = 0; i < own.size(); ++i) {
+    CPage* page = own[i].Get();
+    if (progress) {
+      // Nothing is written until every page is ready: a cancel leaves every image as it was.
+      if (progress->IsAborted(this)) return false;
+      progress->OnItemStarted(page, page->GetName(), int(i), int(own.size() - i));
+    }
+    const QByteArray data = page->GetImageData();
+    const QImage image = page->DecodeImage(data);
+    QSize dpi = StoredResolution(data, page->Row().format, page->Row().frame);
+    if (transformation == PIT_RotateClockwise || transformation == PIT_RotateCounterClockwise) dpi.transpose();
+    images.push_back(EncodePageImage(page->GetId(), page->Row().format, TransformPixels(image, transformation), dpi));
   }
-  if (progress) {
+  ReplacePageImages(m_context.Get(), own, images);
+  if (progress)
     for (const Qel::CPtr<CPage>& page : own) progress->OnItemFinished(page.Get());
-    progress->OnRunFinished(this);
-  }
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <QScopeGuard>
 
 namespace FormsController {
 
@@ -256,16 +257,12 @@ void ClearInRun(CBatch* batch, const Qel::CArray<Qel::CPtr<IDocument>>& document
   const std::vector<Qel::CPtr<IDocument>> list = DocumentsOf(batch, documents);
   if (progress && progress->IsAborted(batch)) return;
   if (progress) progress->OnRunStarted(batch);
-  try {
-    clear(list);
-  } catch (...) {
+  const auto finished = qScopeGuard([&] {
     if (progress) progress->OnRunFinished(batch);
-    throw;
-  }
-  if (progress) {
+  });
+  clear(list);
+  if (progress)
     for (const auto& d : list) progress->OnItemFinished(d.Get());
-    progress->OnRunFinished(batch);
-  }
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ bool IsOwnMeta(const QString& key) {
 void CopyProjectRows(CSqlProjectStore& source, CSqlProjectStore& target, std::optional<int64_t> keptBatch) {
   // The source is read as one snapshot: an import committing meanwhile is wholly in the copy or wholly out.
   const bool local = dynamic_cast<CSqliteProjectStore*>(&source) != nullptr;
-  source.Exec(local ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-  try {
+  CSqlProjectStore::CReadSnapshot snapshot(
+      source, local ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+  {
     const qlonglong batch = keptBatch ? qlonglong(*keptBatch) : -1;
     const QSet<qlonglong> documents = ReadKeys(source, "SELECT id FROM qv_documents WHERE batch_id = ?", {batch});
     const QString pagesOfBatch =
@@ -85,11 +86,8 @@ void CopyProjectRows(CSqlProjectStore& source, CSqlProjectStore& target, std::op
       if (rows.lastError().isValid())
         throw Qel::CError("ERR_EN_DATABASE_ERROR", {source.Location(), rows.lastError().text()});
     }
-  } catch (...) {
-    source.Exec(QStringLiteral("ROLLBACK"));
-    throw;
   }
-  source.Exec(QStringLiteral("ROLLBACK"));
+  snapshot.End();
 }
 
 }  // namespace FormsController

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -426,6 +427,7 @@ QSqlQuery CSqlProjectStore::ExecApart(const QString& sql, const QVariantList& va
       ok = RunBounded([&] { return query.exec() && rows->Take(query); });
     }
   } catch (...) {
+    // On failure alone: a run cut short gives the lent query back as such (a finished run tells how it ended).
     if (lent) ReturnQuery(*lent, TLentRun::Interrupted, QSqlError());
     throw;
   }
@@ -497,6 +499,25 @@ void CSqlProjectStore::CTransaction::Commit() {
   }
   m_done = true;
   m_store.EndWriteTransaction();
+}
+
+CSqlProjectStore::CReadSnapshot::CReadSnapshot(CSqlProjectStore& store, const QString& begin) : m_store(store) {
+  m_store.Exec(begin);
+  m_open = true;
+}
+
+CSqlProjectStore::CReadSnapshot::~CReadSnapshot() {
+  if (!m_open) return;
+  try {
+    m_store.Exec(QStringLiteral("ROLLBACK"));
+  } catch (...) {
+    // Left by an error: that error is the one reported.
+  }
+}
+
+void CSqlProjectStore::CReadSnapshot::End() {
+  m_open = false;
+  m_store.Exec(QStringLiteral("ROLLBACK"));
 }
 
 QString CSqlProjectStore::GetMeta(const QString& key) {
@@ -1313,6 +1334,7 @@ void CSqliteProjectStore::BeginWriteTransaction() {
   try {
     Exec("BEGIN IMMEDIATE");
   } catch (...) {
+    // On failure alone: a transaction that never began gives up its turn (a begun one keeps it to its end).
     EndWriteTransaction();
     throw;
   }
@@ -1434,7 +1456,7 @@ std::unique_ptr<CSqliteProjectStore> CSqliteProjectStore::Create(const QString& 
     store->ConnectReadWrite(true);
     store->CreateSchema(name, identifier);
   } catch (...) {
-    // Only what this call created is removed.
+    // On failure alone: only what this call created is removed.
     store.reset();
     QFile::remove(path);
     QFile::remove(path + "-wal");
@@ -1449,6 +1471,8 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
   const QString connection = NewConnectionName();
   CFileFacts facts;
   QStringList foreign, changed;
+  // After the connection's handle, which goes with the block below, and also when that raises.
+  const auto dropConnection = qScopeGuard([&] { QSqlDatabase::removeDatabase(connection); });
   {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
     // Reading a file in WAL mode creates the log and its index beside it. Without a log there is nothing
@@ -1464,53 +1488,46 @@ CSqliteProjectStore::CFileFacts CSqliteProjectStore::CheckProjectFile(const QStr
       // Any other refusal of a file with a database header: most likely not ours (no meta table).
       RaiseForeign(path);
     };
-    try {
-      if (!db.open()) fail(db.lastError());
-      HardenSqliteConnection(SqliteHandleOf(db));
-      QSqlQuery q(db);
-      QMap<QString, QString> meta;
-      if (!q.exec("SELECT key, value FROM qv_meta")) fail(q.lastError());
-      while (q.next()) meta.insert(q.value(0).toString(), q.value(1).toString());
-      if (q.lastError().isValid()) fail(q.lastError());
-      q.finish();
-      // A project has the tables of its schema; a file that has lost them is damaged, whatever its header says.
-      bool schemaOk = false;
-      facts.schemaVersion = meta.value("schema_version").toInt(&schemaOk);
-      QStringList names;
-      for (const char* table : BaseTables) names << QString("'%1'").arg(QLatin1String(table));
-      for (int step = 0; step < std::min<int>(facts.schemaVersion - 1, int(std::size(SchemaSteps))); ++step)
-        for (const char* table : SchemaSteps[step].tables) names << QString("'%1'").arg(QLatin1String(table));
-      if (!q.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (" + names.join(", ") + ")") ||
-          !q.next())
-        fail(q.lastError());
-      const int tables = q.value(0).toInt();
-      q.finish();
-      // Whatever the program does not make is looked for in a project of a schema it knows: SQLite would run a
-      // trigger of the file with the program's own writes, a view or an index on an expression when they are read.
-      if (meta.value("format") == ProjectFormatName && schemaOk && facts.schemaVersion >= 1 &&
-          facts.schemaVersion <= SchemaVersion) {
-        const CSchemaShape& own = OwnSchemaShape();
-        const CSchemaReview review =
-            ReviewSchema(ReadSchemaShape([&](const QString& sql) { return QueryRows(db, sql, fail); }, &own), own,
-                         TablesOfVersion(facts.schemaVersion));
-        foreign = review.foreign;
-        changed = review.changed;
-      }
-      db.close();
-      if (meta.value("format") != ProjectFormatName) RaiseForeign(path);
-      bool versionOk = false;
-      facts.fileVersion = int32_t(meta.value("file_version").toLongLong(&versionOk));
-      if (!versionOk || !schemaOk || facts.schemaVersion < 1 || meta.value("project_id").isEmpty()) RaiseDamaged(path);
-      if (facts.schemaVersion <= SchemaVersion && tables != int(names.size())) RaiseDamaged(path);
-      if (!changed.isEmpty()) throw Qel::CError("ERR_EN_PROJECT_SCHEMA_CHANGED", {path, changed.join(", ")});
-      if (!foreign.isEmpty()) throw Qel::CError("ERR_EN_PROJECT_FOREIGN_OBJECTS", {path, foreign.join(", ")});
-    } catch (...) {
-      db = QSqlDatabase();
-      QSqlDatabase::removeDatabase(connection);
-      throw;
+    if (!db.open()) fail(db.lastError());
+    HardenSqliteConnection(SqliteHandleOf(db));
+    QSqlQuery q(db);
+    QMap<QString, QString> meta;
+    if (!q.exec("SELECT key, value FROM qv_meta")) fail(q.lastError());
+    while (q.next()) meta.insert(q.value(0).toString(), q.value(1).toString());
+    if (q.lastError().isValid()) fail(q.lastError());
+    q.finish();
+    // A project has the tables of its schema; a file that has lost them is damaged, whatever its header says.
+    bool schemaOk = false;
+    facts.schemaVersion = meta.value("schema_version").toInt(&schemaOk);
+    QStringList names;
+    for (const char* table : BaseTables) names << QString("'%1'").arg(QLatin1String(table));
+    for (int step = 0; step < std::min<int>(facts.schemaVersion - 1, int(std::size(SchemaSteps))); ++step)
+      for (const char* table : SchemaSteps[step].tables) names << QString("'%1'").arg(QLatin1String(table));
+    if (!q.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN (" + names.join(", ") + ")") ||
+        !q.next())
+      fail(q.lastError());
+    const int tables = q.value(0).toInt();
+    q.finish();
+    // Whatever the program does not make is looked for in a project of a schema it knows: SQLite would run a
+    // trigger of the file with the program's own writes, a view or an index on an expression when they are read.
+    if (meta.value("format") == ProjectFormatName && schemaOk && facts.schemaVersion >= 1 &&
+        facts.schemaVersion <= SchemaVersion) {
+      const CSchemaShape& own = OwnSchemaShape();
+      const CSchemaReview review =
+          ReviewSchema(ReadSchemaShape([&](const QString& sql) { return QueryRows(db, sql, fail); }, &own), own,
+                       TablesOfVersion(facts.schemaVersion));
+      foreign = review.foreign;
+      changed = review.changed;
     }
+    db.close();
+    if (meta.value("format") != ProjectFormatName) RaiseForeign(path);
+    bool versionOk = false;
+    facts.fileVersion = int32_t(meta.value("file_version").toLongLong(&versionOk));
+    if (!versionOk || !schemaOk || facts.schemaVersion < 1 || meta.value("project_id").isEmpty()) RaiseDamaged(path);
+    if (facts.schemaVersion <= SchemaVersion && tables != int(names.size())) RaiseDamaged(path);
+    if (!changed.isEmpty()) throw Qel::CError("ERR_EN_PROJECT_SCHEMA_CHANGED", {path, changed.join(", ")});
+    if (!foreign.isEmpty()) throw Qel::CError("ERR_EN_PROJECT_FOREIGN_OBJECTS", {path, foreign.join(", ")});
   }
-  QSqlDatabase::removeDatabase(connection);
   return facts;
 }
 

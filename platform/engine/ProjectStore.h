@@ -693,6 +693,21 @@ public:
     CSqlProjectStore& m_store;
     bool m_done = false;
   };
+  // One snapshot of the store read whole (a copy, an upload): begun by `begin`, and, since it writes nothing, ended
+  // by a rollback however the reading ends. End ends it where a failure to end is to be reported; left without it
+  // (an error raised midway) the rollback's own failure is not, the first error being the one to report.
+  class CReadSnapshot {
+  public:
+    CReadSnapshot(CSqlProjectStore& store, const QString& begin);
+    ~CReadSnapshot();
+    CReadSnapshot(const CReadSnapshot&) = delete;
+    CReadSnapshot& operator=(const CReadSnapshot&) = delete;
+    void End();
+
+  private:
+    CSqlProjectStore& m_store;
+    bool m_open = false;
+  };
 
 protected:
   CSqlProjectStore(const QString& connectionName, const QString& location);

@@ -1,5 +1,7 @@
 #include "UndoStack.h"
 
+#include <QScopeGuard>
+
 namespace FormsController {
 
 void CUndoStack::BeginGroup() {
@@ -49,15 +51,19 @@ void CUndoStack::Execute(std::vector<CStep>& from, std::vector<CStep>& to) {
   m_collecting = &opposite;
   bool changed = false;
   try {
+    // Left before the handler below runs, which sees the stack as no longer executing.
+    const auto executed = qScopeGuard([this] {
+      m_collecting = nullptr;
+      --m_executing;
+    });
     for (auto it = step.events.rbegin(); it != step.events.rend(); ++it) {
       (*it)->Execute();
       if (!(*it)->OnlyShows()) changed = true;
     }
   } catch (...) {
-    m_collecting = nullptr;
-    --m_executing;
-    // Refused before anything of it changed the project (each event is one transaction: another station or program
-    // holds what the first one that changes something names): the step stays, to be tried again once that is let go.
+    // On failure alone. Refused before anything of it changed the project (each event is one transaction: another
+    // station or program holds what the first one that changes something names): the step stays, to be tried again
+    // once that is let go.
     if (!changed) {
       from.push_back(std::move(step));
       throw;
@@ -66,8 +72,6 @@ void CUndoStack::Execute(std::vector<CStep>& from, std::vector<CStep>& to) {
     Clear();
     throw;
   }
-  m_collecting = nullptr;
-  --m_executing;
   if (!opposite.empty()) to.push_back({std::move(opposite), step.serial});
 }
 

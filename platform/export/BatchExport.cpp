@@ -28,6 +28,7 @@
 #include <QRandomGenerator>
 #include <QHash>
 #include <QMultiHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -866,6 +867,7 @@ QStringList WriteDataFiles(
       ledger.EndRun(runId);
     }
   } catch (...) {
+    // On failure alone: the run's files never took their names.
     for (const CPlannedDataFile& file : planned) QFile::remove(file.temporary);
     // What the run recorded goes; what it could not remove now, the next run settles.
     try {
@@ -1009,18 +1011,21 @@ QStringList ExportDocumentImages(FormsController::IFileExportOptions& options, F
   }
   ledger.BeginRun(runId, {}, recordedFolders);
   QStringList written;
-  try {
+  {
+    // Left by an error, the run's record goes quietly: that error is the one reported, and what the record could not
+    // drop now the next run settles. A finished run drops it below, where its failure is reported.
+    auto dropRun = qScopeGuard([&] {
+      try {
+        ledger.DropRun(runId);
+      } catch (const Qel::CException&) {}
+    });
     for (const CImageFile& file : files) {
       folders.Make(file.name);
       set.Add(file.pages, target + QLatin1Char('/') + WithExtension(file.name, QLatin1Char('.') + extension),
               file.texts);
     }
     written = set.Commit(target);
-  } catch (...) {
-    try {
-      ledger.DropRun(runId);
-    } catch (const Qel::CException&) {}
-    throw;
+    dropRun.dismiss();
   }
   ledger.DropRun(runId);
   folders.Keep();

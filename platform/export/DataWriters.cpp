@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringEncoder>
 #include <QXmlStreamReader>
@@ -1007,6 +1008,8 @@ void PutInPlace(const std::vector<CStagedFile>& files, const QString& root) {
       if (!path.isEmpty()) QFile::remove(path);
   };
   size_t renamed = 0;
+  // Placed or not, the older files' hidden copies go (after the way back below, which may need them).
+  const auto dropKeptCopies = qScopeGuard([&] { dropKept(); });
   try {
     for (size_t i = 0; i < files.size(); ++i) {
       const QByteArray target = QFile::encodeName(files[i].target);
@@ -1033,7 +1036,7 @@ void PutInPlace(const std::vector<CStagedFile>& files, const QString& root) {
         RaiseWriteFailed(files[renamed].target, errno);
     for (const QString& folder : folders) SyncFolder(folder);
   } catch (...) {
-    // Back to the folder as it was: older files return under their names, new ones go.
+    // On failure alone, back to the folder as it was: older files return under their names, new ones go.
     while (renamed > 0) {
       --renamed;
       const QByteArray target = QFile::encodeName(files[renamed].target);
@@ -1052,10 +1055,8 @@ void PutInPlace(const std::vector<CStagedFile>& files, const QString& root) {
         // The first failure is the one to report.
       }
     }
-    dropKept();
     throw;
   }
-  dropKept();
 }
 
 QStringList WritePageImages(IImageSavingOptions& options, int existingFileAction,

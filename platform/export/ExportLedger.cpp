@@ -5,6 +5,7 @@
 #include "ExportOptions.h"
 #include "QelError.h"
 #include "SqliteHardening.h"
+#include "SqliteTransaction.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -584,73 +585,68 @@ void CExportLedger::Settle() {
 }
 
 void CExportLedger::SettleRun(const QString& runId) {
-  Exec("BEGIN IMMEDIATE");
-  try {
-    bool staged = false;
-    {
-      CStatement run(m_db.get(), "SELECT staged FROM runs WHERE run = ?");
-      run.Bind(runId);
-      staged = run.Next() && run.Number(0) != 0;
-    }
-    // Each file whose target is the temporary the run recorded went in place: its documents are in the folder.
-    QSet<QString> placed;
-    std::vector<std::pair<QString, bool>> files;
-    {
-      CStatement select(m_db.get(), "SELECT file, rewrite, size, digest FROM run_files WHERE run = ?");
-      select.Bind(runId);
-      while (select.Next()) {
-        const QString file = select.Text(0);
-        if (staged && HoldsContent(Below(m_folder, file), select.Number(2), select.Bytes(3))) placed.insert(file);
-        files.emplace_back(file, select.Number(1) != 0);
-      }
-      if (select.Failed()) Fail();
-    }
-    // The run's temporaries and the links it kept to older files go; an older file whose target is gone (a run
-    // stopped between taking it away and putting the new one there cannot be, but a person may have) comes back.
-    {
-      CStatement select(m_db.get(), "SELECT folder FROM run_folders WHERE run = ?");
-      select.Bind(runId);
-      while (select.Next()) {
-        const QString folder = select.Text(0).isEmpty() ? m_folder : Below(m_folder, select.Text(0));
-        if (folder.isEmpty()) continue;
-        const QDir dir(folder);
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-          if (!IsRunScratchName(name, runId)) continue;
-          const QString path = dir.filePath(name);
-          if (name.endsWith(QLatin1String(".old"))) {
-            // ".<target>.<run>-<n>.old": the target's name is what lies between the first dot and the run.
-            const QString target = dir.filePath(name.mid(1, name.lastIndexOf(u'.' + runId) - 1));
-            if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink()) {
-              ::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData());
-              continue;
-            }
-          }
-          RemoveScratch(path);
-        }
-      }
-      if (select.Failed()) Fail();
-    }
-    for (const auto& [file, rewrite] : files) {
-      if (!placed.contains(file)) continue;
-      if (rewrite) {
-        CStatement forget(m_db.get(), "DELETE FROM documents WHERE file = ?");
-        if (!forget.Bind(file).Run()) Fail();
-      }
-      CStatement take(m_db.get(),
-                      "INSERT OR REPLACE INTO documents (key, file, run) SELECT key, file, run FROM run_documents "
-                      "WHERE run = ? AND file = ?");
-      if (!take.Bind(runId).Bind(file).Run()) Fail();
-    }
-    for (const char* sql : {"DELETE FROM run_documents WHERE run = ?", "DELETE FROM run_files WHERE run = ?",
-                            "DELETE FROM run_folders WHERE run = ?", "DELETE FROM runs WHERE run = ?"}) {
-      CStatement drop(m_db.get(), sql);
-      if (!drop.Bind(runId).Run()) Fail();
-    }
-    Exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+  FormsController::CSqliteTransaction transaction(m_db.get(), [this] { Fail(); });
+  bool staged = false;
+  {
+    CStatement run(m_db.get(), "SELECT staged FROM runs WHERE run = ?");
+    run.Bind(runId);
+    staged = run.Next() && run.Number(0) != 0;
   }
+  // Each file whose target is the temporary the run recorded went in place: its documents are in the folder.
+  QSet<QString> placed;
+  std::vector<std::pair<QString, bool>> files;
+  {
+    CStatement select(m_db.get(), "SELECT file, rewrite, size, digest FROM run_files WHERE run = ?");
+    select.Bind(runId);
+    while (select.Next()) {
+      const QString file = select.Text(0);
+      if (staged && HoldsContent(Below(m_folder, file), select.Number(2), select.Bytes(3))) placed.insert(file);
+      files.emplace_back(file, select.Number(1) != 0);
+    }
+    if (select.Failed()) Fail();
+  }
+  // The run's temporaries and the links it kept to older files go; an older file whose target is gone (a run
+  // stopped between taking it away and putting the new one there cannot be, but a person may have) comes back.
+  {
+    CStatement select(m_db.get(), "SELECT folder FROM run_folders WHERE run = ?");
+    select.Bind(runId);
+    while (select.Next()) {
+      const QString folder = select.Text(0).isEmpty() ? m_folder : Below(m_folder, select.Text(0));
+      if (folder.isEmpty()) continue;
+      const QDir dir(folder);
+      for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!IsRunScratchName(name, runId)) continue;
+        const QString path = dir.filePath(name);
+        if (name.endsWith(QLatin1String(".old"))) {
+          // ".<target>.<run>-<n>.old": the target's name is what lies between the first dot and the run.
+          const QString target = dir.filePath(name.mid(1, name.lastIndexOf(u'.' + runId) - 1));
+          if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink()) {
+            ::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData());
+            continue;
+          }
+        }
+        RemoveScratch(path);
+      }
+    }
+    if (select.Failed()) Fail();
+  }
+  for (const auto& [file, rewrite] : files) {
+    if (!placed.contains(file)) continue;
+    if (rewrite) {
+      CStatement forget(m_db.get(), "DELETE FROM documents WHERE file = ?");
+      if (!forget.Bind(file).Run()) Fail();
+    }
+    CStatement take(m_db.get(),
+                    "INSERT OR REPLACE INTO documents (key, file, run) SELECT key, file, run FROM run_documents "
+                    "WHERE run = ? AND file = ?");
+    if (!take.Bind(runId).Bind(file).Run()) Fail();
+  }
+  for (const char* sql : {"DELETE FROM run_documents WHERE run = ?", "DELETE FROM run_files WHERE run = ?",
+                          "DELETE FROM run_folders WHERE run = ?", "DELETE FROM runs WHERE run = ?"}) {
+    CStatement drop(m_db.get(), sql);
+    if (!drop.Bind(runId).Run()) Fail();
+  }
+  transaction.Commit();
 }
 
 void CExportLedger::TakeInTextLedger() {
@@ -660,61 +656,56 @@ void CExportLedger::TakeInTextLedger() {
   if (info.isSymLink() || !info.isFile()) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
-  Exec("BEGIN IMMEDIATE");
-  try {
-    CStatement insert(m_db.get(), "INSERT OR REPLACE INTO documents (key, file, run) VALUES (?, ?, ?)");
-    if (!insert.IsValid()) Fail();
-    // Whether each file named is still there, looked at once per file: the lines of a long ledger name few files.
-    QHash<QByteArray, bool> there;
-    QByteArray line;
-    bool overlong = false;
-    // Read in pieces: a ledger of millions of lines is never held whole.
-    char buffer[1 << 16];
-    qint64 count = 0;
-    const auto takeLine = [&] {
-      QByteArrayView fields[3];
-      if (!overlong && SplitTextLedgerLine(line, fields)) {
-        const QByteArray file = fields[2].toByteArray();
-        auto known = there.find(file);
-        if (known == there.end()) {
-          const QString target = Below(m_folder, QString::fromUtf8(file));
-          known = there.insert(file, !target.isEmpty() && QFileInfo(target).isFile());
-        }
-        if (*known) {
-          insert.BindText(fields[1]).BindText(fields[2]).BindText(fields[0]);
-          if (!insert.Run()) Fail();
-          insert.Reset();
-        }
+  FormsController::CSqliteTransaction transaction(m_db.get(), [this] { Fail(); });
+  CStatement insert(m_db.get(), "INSERT OR REPLACE INTO documents (key, file, run) VALUES (?, ?, ?)");
+  if (!insert.IsValid()) Fail();
+  // Whether each file named is still there, looked at once per file: the lines of a long ledger name few files.
+  QHash<QByteArray, bool> there;
+  QByteArray line;
+  bool overlong = false;
+  // Read in pieces: a ledger of millions of lines is never held whole.
+  char buffer[1 << 16];
+  qint64 count = 0;
+  const auto takeLine = [&] {
+    QByteArrayView fields[3];
+    if (!overlong && SplitTextLedgerLine(line, fields)) {
+      const QByteArray file = fields[2].toByteArray();
+      auto known = there.find(file);
+      if (known == there.end()) {
+        const QString target = Below(m_folder, QString::fromUtf8(file));
+        known = there.insert(file, !target.isEmpty() && QFileInfo(target).isFile());
       }
-      line.clear();
-      overlong = false;
-    };
-    while ((count = file.read(buffer, sizeof buffer)) > 0) {
-      const char* at = buffer;
-      const char* end = buffer + count;
-      while (at < end) {
-        const char* newline = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
-        const char* stop = newline ? newline : end;
-        if (!overlong) {
-          if (line.size() + (stop - at) > MaxTextLedgerLine) {
-            overlong = true;
-            line.clear();
-          } else {
-            line.append(at, stop - at);
-          }
-        }
-        if (!newline) break;
-        takeLine();
-        at = newline + 1;
+      if (*known) {
+        insert.BindText(fields[1]).BindText(fields[2]).BindText(fields[0]);
+        if (!insert.Run()) Fail();
+        insert.Reset();
       }
     }
-    if (count < 0) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
-    if (!line.isEmpty()) takeLine();
-    Exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+    line.clear();
+    overlong = false;
+  };
+  while ((count = file.read(buffer, sizeof buffer)) > 0) {
+    const char* at = buffer;
+    const char* end = buffer + count;
+    while (at < end) {
+      const char* newline = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+      const char* stop = newline ? newline : end;
+      if (!overlong) {
+        if (line.size() + (stop - at) > MaxTextLedgerLine) {
+          overlong = true;
+          line.clear();
+        } else {
+          line.append(at, stop - at);
+        }
+      }
+      if (!newline) break;
+      takeLine();
+      at = newline + 1;
+    }
   }
+  if (count < 0) Qel::ThrowError(Qel::CError("MSG_EXP_EXISTING_FILE_UNREADABLE").Param(path));
+  if (!line.isEmpty()) takeLine();
+  transaction.Commit();
   // Taken in: what it said is the ledger's now. Removed only after the commit; taken in again it changes nothing.
   file.close();
   QFile::remove(path);
@@ -749,48 +740,38 @@ QString CExportLedger::HeldBy(const QString& key) {
 
 void CExportLedger::BeginRun(const QString& runId, const std::vector<CLedgerFile>& files, const QStringList& folders) {
   Open(true);
-  Exec("BEGIN IMMEDIATE");
-  try {
-    CStatement run(m_db.get(), "INSERT INTO runs (run, staged) VALUES (?, 0)");
-    if (!run.Bind(runId).Run()) Fail();
-    CStatement folder(m_db.get(), "INSERT INTO run_folders (run, folder) VALUES (?, ?)");
-    for (const QString& name : folders) {
-      if (!folder.Bind(runId).Bind(name).Run()) Fail();
-      folder.Reset();
-    }
-    CStatement file(m_db.get(), "INSERT INTO run_files (run, file, rewrite) VALUES (?, ?, ?)");
-    CStatement document(m_db.get(), "INSERT INTO run_documents (run, key, file) VALUES (?, ?, ?)");
-    for (const CLedgerFile& entry : files) {
-      if (!file.Bind(runId).Bind(entry.file).Bind(qint64(entry.rewrite)).Run()) Fail();
-      file.Reset();
-      for (const QString& key : entry.keys) {
-        if (!document.Bind(runId).Bind(key).Bind(entry.file).Run()) Fail();
-        document.Reset();
-      }
-    }
-    Exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+  FormsController::CSqliteTransaction transaction(m_db.get(), [this] { Fail(); });
+  CStatement run(m_db.get(), "INSERT INTO runs (run, staged) VALUES (?, 0)");
+  if (!run.Bind(runId).Run()) Fail();
+  CStatement folder(m_db.get(), "INSERT INTO run_folders (run, folder) VALUES (?, ?)");
+  for (const QString& name : folders) {
+    if (!folder.Bind(runId).Bind(name).Run()) Fail();
+    folder.Reset();
   }
+  CStatement file(m_db.get(), "INSERT INTO run_files (run, file, rewrite) VALUES (?, ?, ?)");
+  CStatement document(m_db.get(), "INSERT INTO run_documents (run, key, file) VALUES (?, ?, ?)");
+  for (const CLedgerFile& entry : files) {
+    if (!file.Bind(runId).Bind(entry.file).Bind(qint64(entry.rewrite)).Run()) Fail();
+    file.Reset();
+    for (const QString& key : entry.keys) {
+      if (!document.Bind(runId).Bind(key).Bind(entry.file).Run()) Fail();
+      document.Reset();
+    }
+  }
+  transaction.Commit();
 }
 
 void CExportLedger::StageRun(const QString& runId, const std::vector<CLedgerFile>& files) {
   if (!m_db) Qel::GenerateInternalError();
-  Exec("BEGIN IMMEDIATE");
-  try {
-    CStatement file(m_db.get(), "UPDATE run_files SET size = ?, digest = ? WHERE run = ? AND file = ?");
-    for (const CLedgerFile& entry : files) {
-      if (!file.Bind(entry.size).Bind(entry.digest).Bind(runId).Bind(entry.file).Run()) Fail();
-      file.Reset();
-    }
-    CStatement run(m_db.get(), "UPDATE runs SET staged = 1 WHERE run = ?");
-    if (!run.Bind(runId).Run()) Fail();
-    Exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+  FormsController::CSqliteTransaction transaction(m_db.get(), [this] { Fail(); });
+  CStatement file(m_db.get(), "UPDATE run_files SET size = ?, digest = ? WHERE run = ? AND file = ?");
+  for (const CLedgerFile& entry : files) {
+    if (!file.Bind(entry.size).Bind(entry.digest).Bind(runId).Bind(entry.file).Run()) Fail();
+    file.Reset();
   }
+  CStatement run(m_db.get(), "UPDATE runs SET staged = 1 WHERE run = ?");
+  if (!run.Bind(runId).Run()) Fail();
+  transaction.Commit();
 }
 
 void CExportLedger::EndRun(const QString& runId) {
@@ -824,18 +805,16 @@ bool CExportLedger::HoldsOnly(const QString& runId) {
 
 void CExportLedger::Forget(const QStringList& keys) {
   if (!m_db || keys.isEmpty()) return;
-  Exec("BEGIN IMMEDIATE");
-  try {
+  {
+    FormsController::CSqliteTransaction transaction(m_db.get(), [this] { Fail(); });
     CStatement forget(m_db.get(), "DELETE FROM documents WHERE key = ?");
     for (const QString& key : keys) {
       if (!forget.Bind(key).Run()) Fail();
       forget.Reset();
     }
-    Exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+    transaction.Commit();
   }
+  // The statement is done with before the connection may go.
   RemoveIfEmpty();
 }
 
@@ -861,18 +840,13 @@ void CExportLedger::ForgetDone(const QString& projectIdentifier,
       if (target.isEmpty() || !QFileInfo(target).isFile()) gone << file;
     }
     if (!gone.isEmpty()) {
-      Exec("BEGIN IMMEDIATE");
-      try {
-        CStatement forget(m_db.get(), "DELETE FROM documents WHERE file = ?");
-        for (const QString& file : gone) {
-          if (!forget.Bind(file).Run()) Fail();
-          forget.Reset();
-        }
-        Exec("COMMIT");
-      } catch (...) {
-        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+      FormsController::CSqliteTransaction transaction(m_db.get(), [this] { Fail(); });
+      CStatement forget(m_db.get(), "DELETE FROM documents WHERE file = ?");
+      for (const QString& file : gone) {
+        if (!forget.Bind(file).Run()) Fail();
+        forget.Reset();
       }
+      transaction.Commit();
     }
   }
   // The project's keys are one range of the ledger's own order: "<project>:" up to the character after ':'.

@@ -38,25 +38,11 @@ public:
     if (!m_options) Qel::GenerateInternalError();
     return std::make_unique<CFieldMapper>(definition, *m_options);
   }
-  void ExportData(IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents,
-                  const std::vector<CExportColumn>& columns, const QString& folder) override {
-    CheckOpen();
-    ExportBatchData(FileOptions(), batch, documents, columns, folder);
-  }
-  void ExportImages(IBatch& batch, const Qel::CArray<Qel::CPtr<IDocument>>& documents, const QString& folder) override {
-    CheckOpen();
-    ExportDocumentImages(FileOptions(), batch, documents, folder);
-  }
 
 protected:
   bool HasOptions() const override { return m_options.Get() != nullptr; }
 
 private:
-  IFileExportOptions& FileOptions() const {
-    auto* file = dynamic_cast<IFileExportOptions*>(m_options.Get());
-    if (!file) Qel::GenerateInternalError();
-    return *file;
-  }
   Qel::CPtr<IExportOptions> m_options;
 };
 

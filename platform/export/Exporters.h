@@ -1,9 +1,11 @@
 #pragma once
-// The exporters, made by class name as the rest of the program makes its objects: "FileExporterClass" (data and
-// image files; the web service's mapping too) and "DatabaseExporterClass". The settings dialogs use them to get
-// the field mapper, read a database's structure and prepare it; the batch exports use them to write. An exporter
-// is given its options, opened, asked, and closed, in that order; a call out of order is an internal error.
-// What an export writes is the writers' (BatchExport.h, DatabaseExport.h): an exporter only passes its options on.
+// The exporters, made by class name as the rest of the program makes its objects: "FileExporterClass" (the field
+// mapper of data and image files, and of the web service, whose mapping is a file's) and "DatabaseExporterClass".
+// The settings dialogs use them to get the field mapper, read a database's structure and prepare it; an export
+// profile of the database kind writes through the database exporter (ProfileExport.cpp); a file profile calls the
+// writers of BatchExport.h itself. An exporter is given its options, opened, asked, and closed, in that order; a
+// call out of order is an internal error. What an export writes is the writers' (BatchExport.h, DatabaseExport.h):
+// an exporter only passes its options on.
 
 #include "BatchExport.h"
 #include "DatabaseExport.h"
@@ -30,14 +32,6 @@ class IFileExporter : public virtual IExporter {
 public:
   // File export options, or the web service's (whose mapping is a file's).
   virtual void SetOptions(FormsController::IExportOptions* options) = 0;
-  // ExportBatchData over the options set (must be file export options), between Open and Close.
-  virtual void ExportData(FormsController::IBatch& batch,
-                          const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
-                          const std::vector<CExportColumn>& columns, const QString& folder) = 0;
-  // ExportDocumentImages over the options set, between Open and Close.
-  virtual void ExportImages(FormsController::IBatch& batch,
-                            const Qel::CArray<Qel::CPtr<FormsController::IDocument>>& documents,
-                            const QString& folder) = 0;
 };
 
 class IDatabaseExporter : public virtual IExporter {
@@ -69,14 +63,10 @@ auto WithOpenExporter(const Qel::CPtr<TExporter>& exporter, TOptions& options, T
   } close{*exporter};
   return call(*exporter);
 }
-// The same with a new exporter of the options' kind.
+// The same with a new database exporter.
 template <class TCall>
 auto WithDatabaseExporter(FormsController::IDatabaseExportOptions& options, TCall&& call) {
   return WithOpenExporter(CreateDatabaseExporter(), options, std::forward<TCall>(call));
-}
-template <class TCall>
-auto WithFileExporter(FormsController::IExportOptions& options, TCall&& call) {
-  return WithOpenExporter(CreateFileExporter(), options, std::forward<TCall>(call));
 }
 // The field mapper of the options' exporter (a database's for database options, else a file's).
 std::unique_ptr<CFieldMapper> CreateFieldMapper(FormsController::IExportOptions& options,

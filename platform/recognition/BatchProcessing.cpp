@@ -7,6 +7,7 @@
 #include "QelError.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -64,7 +65,12 @@ CRunOutcome RunPages(CProcessingJob& job, CRecognitionPool& pool, IBatchProcessC
   observer.cancelRequested = [&] { return storeFailure || (progress && progress->IsAborted(target)); };
   if (progress) progress->OnRunStarted(target);
   CRunOutcome outcome;
-  try {
+  {
+    // What the threads finished is stored, also when the run stops on an error.
+    const auto finish = qScopeGuard([&] {
+      drain();
+      if (progress) progress->OnRunFinished(target);
+    });
     outcome = pool.Run(
         job.PageCount(),
         [&](int page, CTextRecognizer& recognizer) {
@@ -73,13 +79,7 @@ CRunOutcome RunPages(CProcessingJob& job, CRecognitionPool& pool, IBatchProcessC
           finished.emplace_back(page, std::move(result));
         },
         observer);
-  } catch (...) {
-    drain();
-    if (progress) progress->OnRunFinished(target);
-    throw;
   }
-  drain();
-  if (progress) progress->OnRunFinished(target);
   if (storeFailure) std::rethrow_exception(storeFailure);
   return outcome;
 }
@@ -91,13 +91,16 @@ bool RunInForeground(CProcessingJob& job, CRecognitionPool& pool, CTemplateFinge
   job.MakeFingerprints(pool);
   job.KeepFingerprints(fingerprints);
   CRunOutcome outcome;
+  // The marks are written after a failure too, and may fail themselves (they are stored): a guard, whose failure
+  // could not leave it, does not fit. An error of the marks is the one reported, as it comes last.
+  std::exception_ptr failure;
   try {
     outcome = RunPages(job, pool, progress);
   } catch (...) {
-    job.Finish();
-    throw;
+    failure = std::current_exception();
   }
   job.Finish();
+  if (failure) std::rethrow_exception(failure);
   return !outcome.cancelled && job.StoredCount() == job.PageCount();
 }
 

@@ -1,6 +1,7 @@
 #include "BatchScanSink.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 namespace ScanManager {
 
@@ -18,14 +19,12 @@ void CBatchScanSink::AddPage(const Qel::CPtr<Image::IImage>& page) {
   Qel::CArray<Qel::CUnicodeString> files;
   files.Add(Qel::CUnicodeString(path));
   Qel::CArray<Qel::CPtr<FormsController::IPage>> added;
-  try {
+  {
+    // The scanned file is the batch's copy's source only: taken or not, it goes.
+    const auto remove = qScopeGuard([&] { QFile::remove(path); });
     // Without a progress receiver a page that cannot be taken is thrown, never skipped.
     m_batch->AddImageFiles(files, &added, nullptr, m_target.Get(), 0);
-  } catch (...) {
-    QFile::remove(path);
-    throw;
   }
-  QFile::remove(path);
   for (int i = 0; i < added.GetSize(); ++i) {
     added[i]->SetImageSource(FormsController::PIST_Scanner, m_sourceName);
     m_pages.Add(added[i]);

@@ -42,6 +42,7 @@ void CPageFileSink::AddPage(const Qel::CPtr<Image::IImage>& page) {
     writer->AddImage(page, *settings);
     writer->Close();
   } catch (...) {
+    // On failure alone: a file cut short never takes the page's name.
     QFile::remove(temporary);
     throw;
   }

@@ -633,7 +633,7 @@ Qel::CPtr<IBatch> ProfileTargetBatch(IProject& project, IHotFolderProfile& profi
       for (const CProfileRegistrationValue& value : profile.GetRegistrationParameters())
         batch->GetRegistrationParameters()->SetValue(value.name, value.value);
     } catch (...) {
-      // No half-made batch stays behind.
+      // On failure alone: no half-made batch stays behind.
       project.GetBatches()->DeleteBatch(batch.Get());
       throw;
     }

@@ -209,6 +209,7 @@ void CScanningProfile::Change(T& field, const T& value) {
   try {
     m_store->Save();
   } catch (...) {
+    // On failure alone: what was not saved is taken back.
     field = old;
     throw;
   }
@@ -269,6 +270,7 @@ void CScanningProfile::ChangeOptions(I& own, const I& values) {
   try {
     m_store->Save();
   } catch (...) {
+    // On failure alone: what was not saved is taken back.
     Qel::CopyObject(own, *before);
     throw;
   }
@@ -308,6 +310,7 @@ void CScanningProfile::Serialize(Qel::CArchive& archive) {
   try {
     m_store->Save();
   } catch (...) {
+    // On failure alone: what was not saved is taken back.
     m_name = before->m_name;
     m_source = before->m_source;
     m_type = before->m_type;
@@ -381,6 +384,7 @@ public:
     try {
       m_store.Save();
     } catch (...) {
+      // On failure alone: what was not saved is taken back.
       profiles.insert(profiles.begin() + index, removed);
       throw;
     }
@@ -394,6 +398,7 @@ private:
     try {
       m_store.Save();
     } catch (...) {
+      // On failure alone: what was not saved is taken back.
       profiles.pop_back();
       throw;
     }

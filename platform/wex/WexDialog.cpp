@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -771,14 +772,8 @@ void CPropertySheet::DoUpdateUI() {
   static bool updatingPage = false;
   if (updatingPage) return;
   if (CPropertyPage* page = GetActivePage(); page && page->IsWindow()) {
-    updatingPage = true;
-    try {
-      page->UpdateControls();
-    } catch (...) {
-      updatingPage = false;
-      throw;
-    }
-    updatingPage = false;
+    const QScopedValueRollback updating(updatingPage, true);
+    page->UpdateControls();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyle>
 
 using namespace FormsController;
@@ -116,14 +117,9 @@ void CCheckmarkFieldControl::ToggleCheck() {
   CSelectionUndoStep step(FieldUndoStackOf(node.Get()).Get(), FieldTopLevelWindowOf(this),
                           {Qel::CPtr<Qel::IObject>(node.Get())});
   environment->BeginUpdate();
-  try {
-    value->SetChecked(!value->IsChecked());
-    value->Confirm();
-    node->GetDocument()->OnNodeChanged(node.Get());
-  } catch (...) {
-    environment->EndUpdate();
-    throw;
-  }
+  const auto updated = qScopeGuard([&] { environment->EndUpdate(); });
+  value->SetChecked(!value->IsChecked());
+  value->Confirm();
+  node->GetDocument()->OnNodeChanged(node.Get());
   step.Commit(node.Get(), false);
-  environment->EndUpdate();
 }

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
@@ -348,17 +349,12 @@ void CChoiceFieldControl::SetSelection(int index) {
   CSelectionUndoStep step(FieldUndoStackOf(node.Get()).Get(), FieldTopLevelWindowOf(this),
                           {Qel::CPtr<Qel::IObject>(node.Get())});
   environment->BeginUpdate();
-  try {
-    // Exactly the chosen items end checked; an item already as it should be is not written again.
-    for (size_t i = 0; i < values.size(); ++i) {
-      if (values[i]->IsChecked() != checked[i]) values[i]->SetChecked(checked[i]);
-      values[i]->Confirm();
-    }
-    node->GetDocument()->OnNodeChanged(node.Get());
-  } catch (...) {
-    environment->EndUpdate();
-    throw;
+  const auto updated = qScopeGuard([&] { environment->EndUpdate(); });
+  // Exactly the chosen items end checked; an item already as it should be is not written again.
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i]->IsChecked() != checked[i]) values[i]->SetChecked(checked[i]);
+    values[i]->Confirm();
   }
+  node->GetDocument()->OnNodeChanged(node.Get());
   step.Commit(node.Get(), false);
-  environment->EndUpdate();
 }

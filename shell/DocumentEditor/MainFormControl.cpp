@@ -10,6 +10,8 @@
 #include "QelSetup.h"
 #include "Tools/SelectionUndo.h"
 
+#include <QScopeGuard>
+
 using namespace FormsController;
 
 namespace {
@@ -111,14 +113,11 @@ bool CMainFormControl::CommitActiveField(bool quiet) {
                           {Qel::CPtr<Qel::IObject>(node.Get())});
   environment->BeginUpdate();
   bool committed = false;
-  try {
+  {
+    const auto updated = qScopeGuard([&] { environment->EndUpdate(); });
     committed = active->CommitChanges();
     if (committed) node->GetDocument()->OnNodeChanged(node.Get());
-  } catch (...) {
-    environment->EndUpdate();
-    throw;
   }
-  environment->EndUpdate();
   step.Commit(node.Get(), true);
   if (!committed) return false;
   if (node->HasRuleErrors() && !quiet && !SkipRuleWarningAfterFieldModification())

@@ -197,6 +197,7 @@ void CMainFrame::CreateNewProject(const Qel::CUnicodeString& folder, const Qel::
     WriteTraceLog("\r\n");
     project->CreateNew(folder, name);
   } catch (...) {
+    // On failure alone: the work area shows what it showed before.
     WriteTraceLog("PROJECT:: open - failed!");
     WriteTraceLog("\r\n");
     if (m_project)

@@ -63,6 +63,7 @@ void CPersistentObjectDataSource::Serialize(Qel::CArchive& archive) {
     m_references = std::move(references);
     m_clipboard = flag == 1;
   } catch (...) {
+    // On failure alone: nothing of a payload that did not read whole is kept.
     m_references.RemoveAll();
     throw;
   }

@@ -70,6 +70,7 @@ CBatchProcess::CBatchProcess(const Qel::CUnicodeString& progressTemplate, const 
       return ShowMessage(nullptr, nullptr, Qel::CUnicodeString(path), {}, MB_FILE_EXISTS);
     });
   } catch (...) {
+    // On failure alone: a process that was made lets go of it in its destructor.
     Current() = nullptr;
     throw;
   }

@@ -93,6 +93,7 @@ bool ParseCurrencyValue(const Qel::CUnicodeString& text, int64_t& amount) {
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 CProject::CProject(IProjectOwner* owner, int stationType) : m_owner(owner), m_stationType(stationType) {
   FormsController::RegisterEngineClasses();
@@ -162,15 +163,13 @@ void CProject::OpenOnServer(const Qel::CUnicodeString& path) {
   Qel::CPtr<CServerSession> session(new CServerSession(m_stationType, userRole));
   session->Connect(connection.Get(), path, &AskServerPassword);
   bool opened = false;
-  try {
+  {
+    // A failure to open ends the opening as not opened.
+    const auto ended = qScopeGuard([&] { session->EndOpening(opened); });
     Wex::CWaitCursor wait(Qel::GetMessageText("ERR_SH_OPENING_PROJECT"));
     m_workspace->OpenServerProject(session->GetConnection());
     opened = m_workspace->IsOpen();
-  } catch (...) {
-    session->EndOpening(false);
-    throw;
   }
-  session->EndOpening(opened);
   if (!opened) Qel::ThrowError(Qel::CError("ERR_SH_CAN_NOT_OPEN_PROJECT"));
   m_serverSession = session;
   Subscribe();

@@ -219,6 +219,7 @@ bool CScanWrapper::PreviewScan() {
   try {
     m_dialog->OnPreviewStarted();
   } catch (...) {
+    // On failure alone: the loop below waits for the reading otherwise.
     m_process->Stop();
     done.acquire();
     m_process->End();

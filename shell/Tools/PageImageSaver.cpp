@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include "QelError.h"
 
 CPageImageSaver::CPageImageSaver() {
@@ -26,36 +27,30 @@ void CPageImageSaver::AddPage(const Qel::CPtr<FormsController::IPage>& page) {
   // The engine writes the format the file's extension names, so the page goes out in its own stored format
   // (its original bytes) beside the reserved temporary name, which keeps that name unique until it is taken.
   const Qel::CUnicodeString reserved = Qel::TempFile::New(Qel::CUnicodeString());
+  const auto dropReserved = qScopeGuard([&] { Qel::TempFile::Delete(reserved); });
   const Qel::CUnicodeString file = reserved + "." + page->GetImageFormat();
-  try {
-    page->SaveImageToFile(file);
-    m_wrapper->AddImageFiles(Qel::CArray<Qel::CUnicodeString>{file}, 0);
-  } catch (...) {
-    Qel::TempFile::Delete(file);
-    Qel::TempFile::Delete(reserved);
-    throw;
-  }
-  Qel::TempFile::Delete(reserved);
+  // The file stays only once the wrapper took it.
+  auto dropFile = qScopeGuard([&] { Qel::TempFile::Delete(file); });
+  page->SaveImageToFile(file);
+  m_wrapper->AddImageFiles(Qel::CArray<Qel::CUnicodeString>{file}, 0);
+  dropFile.dismiss();
 }
 
 void CPageImageSaver::AddImage(const QByteArray& data, const Qel::CUnicodeString& format) {
   const Qel::CUnicodeString reserved = Qel::TempFile::New(Qel::CUnicodeString());
+  const auto dropReserved = qScopeGuard([&] { Qel::TempFile::Delete(reserved); });
   // Only a plain extension names the file's format; anything else is not a format the engine writes.
   static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,8}$"));
   if (!plain.match(format.Q()).hasMatch()) Qel::GenerateInternalError();
   const Qel::CUnicodeString file = reserved + "." + format;
-  try {
+  auto dropFile = qScopeGuard([&] { Qel::TempFile::Delete(file); });
+  {
     QFile out(file.Q());
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size())
       Qel::ThrowFileException(file, out.errorString());
-    out.close();
-    m_wrapper->AddImageFiles(Qel::CArray<Qel::CUnicodeString>{file}, 0);
-  } catch (...) {
-    Qel::TempFile::Delete(file);
-    Qel::TempFile::Delete(reserved);
-    throw;
   }
-  Qel::TempFile::Delete(reserved);
+  m_wrapper->AddImageFiles(Qel::CArray<Qel::CUnicodeString>{file}, 0);
+  dropFile.dismiss();
 }
 
 void CPageImageSaver::SaveToFile(const Qel::CUnicodeString& path, int imageFormat, bool pdfA) {

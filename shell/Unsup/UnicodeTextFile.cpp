@@ -5,6 +5,7 @@
 #include "WordFileText.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -106,15 +107,13 @@ void CUnicodeTextFile::Close() {
   m_nextLine = 0;
   m_read = false;
   if (!m_archive) return;
-  std::unique_ptr<CArchive> archive = std::move(m_archive);
-  try {
+  // The file is closed after its archive; quietly when the archive failed, that failure being the one reported.
+  auto closeQuietly = qScopeGuard([this] { CloseQuietly(m_file); });
+  {
+    const std::unique_ptr<CArchive> archive = std::move(m_archive);
     archive->Close();
-  } catch (...) {
-    archive.reset();
-    CloseQuietly(m_file);
-    throw;
   }
-  archive.reset();
+  closeQuietly.dismiss();
   m_file.Close();
 }
 

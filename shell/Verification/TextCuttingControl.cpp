@@ -24,6 +24,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
@@ -671,14 +672,11 @@ void CTextCuttingControl::CommitText(bool notify) {
   if (!own) Qel::GenerateInternalError(cuttingSource, __LINE__);
   const Qel::CPtr<IText> before = own->CopyRange(0, own->GetLength());
   m_committing = true;
-  try {
+  {
+    // Not written (an error): the edit stays in the working copy, with its history, and is written on the next try.
+    const auto committed = qScopeGuard([this] { m_committing = false; });
     own->ReplaceRange(0, own->GetLength(), m_text.Get());
-  } catch (...) {
-    // Not written: the edit stays in the working copy, with its history, and is written on the next try.
-    m_committing = false;
-    throw;
   }
-  m_committing = false;
   m_undoStack->Clear();
   // The run's history takes the written edit, so that undoing it there brings the old value back.
   if (IUndoStack* stack = m_view->GetUndoStack(); stack && !stack->IsExecuting())

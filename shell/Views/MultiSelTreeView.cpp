@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -742,13 +743,8 @@ LRESULT CMultiSelTreeView::OnButtonDown(UINT message, WPARAM wParam, LPARAM lPar
   SetCapture();
   if (message == WM_LBUTTONDOWN && ToggleExpandAt(HitTestPoint(point))) return 0;
   LockSelectionNotify(true);
-  try {
-    CListCtrl::DefWindowProc(message, wParam, lParam);
-  } catch (...) {
-    LockSelectionNotify(false);
-    throw;
-  }
-  LockSelectionNotify(false);
+  const auto unlocked = qScopeGuard([this] { LockSelectionNotify(false); });
+  CListCtrl::DefWindowProc(message, wParam, lParam);
   return 0;
 }
 

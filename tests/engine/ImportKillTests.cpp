@@ -3,6 +3,7 @@
 
 #include "EngineTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileSystemWatcher>
@@ -31,6 +32,9 @@ constexpr int kPageWidth = 2480, kPageHeight = 3508;
 
 // An A4 page at 300 dpi, bilevel and compressed with CCITT Group 4, as production scanners deliver: ruled lines and
 // a band of pseudo-text that moves with the seed.
+// The child program is built beside this one: found there, the test binary names no path of the build machine.
+QString ImportChild() { return QCoreApplication::applicationDirPath() + QStringLiteral("/" QV_IMPORT_CHILD); }
+
 QString WriteG4Page(const QString& path, int seed) {
   TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
   EXPECT_NE(tiff, nullptr);
@@ -78,7 +82,7 @@ TEST_P(EngineImportKilled, LosesNoFileItReportedDone) {
 
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QString::fromUtf8(QV_IMPORT_CHILD), arguments);
+  child.start(ImportChild(), arguments);
   ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
   QStringList toldNames;
   QString projectPath;
@@ -145,7 +149,7 @@ TEST(EngineImportKilledInAPdf, LeavesNoTemporaryFile) {
   env.insert("TMPDIR", temporary);
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QString::fromUtf8(QV_IMPORT_CHILD), {"foreground", QvTest::NewTempDir(), pdf});
+  child.start(ImportChild(), {"foreground", QvTest::NewTempDir(), pdf});
   ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
   // Killed while it draws: at its first progress, or as soon as anything shows in the temporary folder.
   QFileSystemWatcher watcher({temporary});
@@ -190,7 +194,7 @@ TEST(EngineImportKilledInAPdf, KeepsThePagesStoredBeforeIt) {
   const QString projectFolder = QvTest::NewTempDir();
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QString::fromUtf8(QV_IMPORT_CHILD), {"foreground", projectFolder, pdf});
+  child.start(ImportChild(), {"foreground", projectFolder, pdf});
   ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
   QString projectPath;
   int stored = 0;
@@ -259,7 +263,7 @@ TEST(EngineImportKilledInAPdf, EndsItsReadersWithIt) {
   }
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(QString::fromUtf8(QV_IMPORT_CHILD), {"foreground", QvTest::NewTempDir(), pdf});
+  child.start(ImportChild(), {"foreground", QvTest::NewTempDir(), pdf});
   ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
   QString line;
   while (!line.startsWith("progress ")) {

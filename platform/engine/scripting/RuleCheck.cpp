@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>
@@ -1077,53 +1078,56 @@ bool CBatch::CheckRules(const Qel::CArray<Qel::CPtr<IDocument>>& documents, IBat
     if (sideReaders) announce(0);
     // Where the threads read for themselves, this thread only makes the plans and stores.
     CRuleEvaluation evaluation(work, 0, count, workers, done, cancel, read, true, sideReaders, !sideReaders);
-    try {
-      if (sideReaders) {
-        PlanRuleWork(work);
-        evaluation.Planned();
-      }
-      while (stored < count && complete) {
-        size_t checked = 0;
-        if (read < count && read - stored < mostAhead) {
-          if (progress && progress->IsAborted(this)) {
-            complete = false;
-            break;
+    {
+      const auto stopped = qScopeGuard([&] {
+        evaluation.Stop();
+        evaluation.Join();
+      });
+      try {
+        if (sideReaders) {
+          PlanRuleWork(work);
+          evaluation.Planned();
+        }
+        while (stored < count && complete) {
+          size_t checked = 0;
+          if (read < count && read - stored < mostAhead) {
+            if (progress && progress->IsAborted(this)) {
+              complete = false;
+              break;
+            }
+            read = startGroup(read);
+            evaluation.Ready(read);
+            checked = evaluation.Checked();
+          } else if (evaluation.Help()) {
+            checked = evaluation.Checked();
+          } else {
+            checked = evaluation.WaitChecked(std::min(count, stored + group));
+            // The threads stopped before all was checked: nothing more comes.
+            if (checked < std::min(count, stored + group)) {
+              complete = false;
+              break;
+            }
           }
-          read = startGroup(read);
-          evaluation.Ready(read);
-          checked = evaluation.Checked();
-        } else if (evaluation.Help()) {
-          checked = evaluation.Checked();
-        } else {
-          checked = evaluation.WaitChecked(std::min(count, stored + group));
-          // The threads stopped before all was checked: nothing more comes.
-          if (checked < std::min(count, stored + group)) {
-            complete = false;
-            break;
+          // Whole groups in order; a cancel comes between two.
+          while (stored < count && checked >= std::min(count, stored + group)) {
+            if (progress && progress->IsAborted(this)) {
+              complete = false;
+              break;
+            }
+            const size_t to = std::min(count, stored + group);
+            StoreRuleWork(work, stored, to);
+            if (progress)
+              for (size_t i = stored; i < to; ++i) progress->OnItemFinished(work.items[i].document.Get());
+            stored = to;
+            if (sideReaders && stored < count) announce(stored);
           }
         }
-        // Whole groups in order; a cancel comes between two.
-        while (stored < count && checked >= std::min(count, stored + group)) {
-          if (progress && progress->IsAborted(this)) {
-            complete = false;
-            break;
-          }
-          const size_t to = std::min(count, stored + group);
-          StoreRuleWork(work, stored, to);
-          if (progress)
-            for (size_t i = stored; i < to; ++i) progress->OnItemFinished(work.items[i].document.Get());
-          stored = to;
-          if (sideReaders && stored < count) announce(stored);
-        }
+      } catch (...) {
+        // On failure alone: the threads stop at once, with nothing more stored.
+        cancel = true;
+        throw;
       }
-    } catch (...) {
-      cancel = true;
-      evaluation.Stop();
-      evaluation.Join();
-      throw;
     }
-    evaluation.Stop();
-    evaluation.Join();
     evaluation.RaiseFailure();
   }
   if (progress) progress->OnRunFinished(this);

@@ -308,7 +308,7 @@ void CServerProjectStore::BeginWriteTransaction() {
   try {
     Fence();
   } catch (...) {
-    // The transaction's owner never got it: it ends here.
+    // On failure alone: the transaction's owner never got it, so it ends here.
     QSqlDatabase db = Database();
     RunBounded([&] { return db.rollback(); }, false);
     EndWriteTransaction();
@@ -605,8 +605,8 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
   if (project.trimmed().isEmpty()) throw Qel::CError("ERR_EN_NO_SERVER_PROJECT", {ServerNameOf(login)});
   std::unique_ptr<CServerProjectStore> target = Connect(login, location, nullptr);
   // The source is read as one snapshot: a background import committing meanwhile is either wholly in or out.
-  source.Exec("BEGIN");
-  try {
+  CReadSnapshot snapshot(source, QStringLiteral("BEGIN"));
+  {
     CTransaction t(*target);
     if (target->Exec("SELECT 1 FROM public.qv_projects WHERE name = ?", {project}).next())
       throw Qel::CError("ERR_EN_SERVER_PROJECT_EXISTS", {project, target->m_serverName});
@@ -652,11 +652,8 @@ void CServerProjectStore::Upload(CSqlProjectStore& source, const CPgLogin& login
     }
     target->Exec("UPDATE qv_meta SET value = ? WHERE key = 'name'", {project});
     t.Commit();
-  } catch (...) {
-    source.Exec("ROLLBACK");
-    throw;
   }
-  source.Exec("ROLLBACK");
+  snapshot.End();
 }
 
 bool CServerProjectStore::HoldForWriting(char kind, int64_t id, QString& holder) {

@@ -2,6 +2,8 @@
 
 #include "QelError.h"
 
+#include <QScopeGuard>
+
 bool CDragOperation::CanBegin() {
   Qel::CRect active;
   GetActiveRect(active);
@@ -63,17 +65,13 @@ void CBaseTool::EndClick() {
   if (m_busy) return;
   Click().ShowFeedback(nullptr);
   m_busy = true;
-  try {
-    m_click->Execute();
-  } catch (...) {
+  // Done or failed, the tool is idle again.
+  const auto idle = qScopeGuard([this] {
     m_busy = false;
     m_state = TS_Idle;
     m_click.reset();
-    throw;
-  }
-  m_busy = false;
-  m_state = TS_Idle;
-  m_click.reset();
+  });
+  m_click->Execute();
 }
 
 void CBaseTool::CancelClick() {
@@ -113,17 +111,13 @@ void CBaseTool::EndDrag() {
   if (m_busy) return;
   Drag().DrawFeedback(nullptr);
   m_busy = true;
-  try {
-    m_drag->Commit();
-  } catch (...) {
+  // Done or failed, the tool is idle again.
+  const auto idle = qScopeGuard([this] {
     m_busy = false;
     m_state = TS_Idle;
     m_drag.reset();
-    throw;
-  }
-  m_busy = false;
-  m_state = TS_Idle;
-  m_drag.reset();
+  });
+  m_drag->Commit();
 }
 
 void CBaseTool::CancelDrag() {

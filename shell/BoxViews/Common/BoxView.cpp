@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <array>
 
 namespace {
@@ -1032,23 +1033,17 @@ Wex::LRESULT CBoxView::OnButtonUp(Wex::UINT, Wex::WPARAM wParam, Wex::LPARAM lPa
   const Qel::CPoint point = ClientToContent(Wex::PointFromLParam(lParam));
   const bool working = m_currentTool->GetState() != CBaseTool::TS_Idle;
   // The work may have made the tool unavailable (or switched tools): the tool current afterwards is set up again.
-  const auto finish = [&] {
+  const auto finish = qScopeGuard([&] {
     if (working) EnsureToolAvailable();
     CancelToolMode();
     if (m_currentTool) m_currentTool->UpdateOperations(point, AddAltKeyFlag(wParam));
-  };
-  try {
-    if (m_currentTool->GetState() == CBaseTool::TS_Clicking) {
-      m_currentTool->EndClick();
-    } else if (m_currentTool->GetState() == CBaseTool::TS_Dragging) {
-      m_currentTool->DragTo(point);
-      m_currentTool->EndDrag();
-    }
-  } catch (...) {
-    finish();
-    throw;
+  });
+  if (m_currentTool->GetState() == CBaseTool::TS_Clicking) {
+    m_currentTool->EndClick();
+  } else if (m_currentTool->GetState() == CBaseTool::TS_Dragging) {
+    m_currentTool->DragTo(point);
+    m_currentTool->EndDrag();
   }
-  finish();
   return 0;
 }
 

@@ -130,6 +130,7 @@ Qel::CPtr<ISectionTemplate> CSectionTemplateWizard::CreateSectionWithImages(IDoc
         pages->AddNew(Qel::CUnicodeString(image));
       }
     } catch (...) {
+      // On failure alone: no half-made section stays.
       sections->DeleteNodes({node});
       throw;
     }

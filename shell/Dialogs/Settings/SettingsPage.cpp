@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QScopeGuard>
 
 using namespace Wex;
 
@@ -33,15 +34,9 @@ bool CSettingsPage::IsApplying() const {
 
 bool CSettingsPage::LoadData() {
   m_loading = true;
-  try {
-    LoadFromObjects();
-    const bool loaded = CContainerPage::LoadData();
-    m_loading = false;
-    return loaded;
-  } catch (...) {
-    m_loading = false;
-    throw;
-  }
+  const auto loaded = qScopeGuard([this] { m_loading = false; });
+  LoadFromObjects();
+  return CContainerPage::LoadData();
 }
 
 bool CSettingsPage::OnInitDialog() {

@@ -1111,6 +1111,7 @@ void CTemplateThumbnailView::DropObjects(Wex::DWORD) {
   try {
     if (source) Drop(ResolveDragged(*source), position);
   } catch (...) {
+    // On failure alone: a drop made in part is shown as it stands.
     InvalidateAll();
     throw;
   }
