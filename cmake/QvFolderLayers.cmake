@@ -1,10 +1,17 @@
-# qv_check_folder_layers(DIR <dir> LAYERS <layer...> [PREFIX <path/>] [NO_TOP_SOURCES] [TOLERATE <file:line...>])
+# qv_check_folder_layers(DIR <dir> LAYERS <layer...> [PREFIX <path/>] [BY_NAME] [NO_TOP_SOURCES] [LOOSE <file...>]
+#                        [TOLERATE <file:line...>])
 #
 # Keeps the folders below <dir> in layers: a source may include a header of its own folder, of a folder of a lower
 # layer, and of another folder of its own layer as long as the folders of the layer do not include one another in
 # a circle. Includes are read as the sources write them, by folder path (`#include "Views/ValuePickers.h"`); with
 # PREFIX, <dir> is a folder whose own sub-folders are checked, and its includes read `"<PREFIX><Folder>/..."`
 # (`#include "BoxViews/Common/BoxView.h"` with PREFIX `BoxViews/`). A sub-folder of a folder counts as that folder.
+# With BY_NAME every folder is on the include path and a header is included by its name alone: an include is read
+# as the folder that holds a header of that name (`#include "ProjectStore.h"`), or by its folder path where it
+# names one (`#include "server/ServerWait.h"`). A name that two folders hold is ambiguous and must be included by
+# its folder path.
+# LOOSE names sources that may still lie in <dir> itself with NO_TOP_SOURCES, while they wait for a move; an entry
+# naming no such source is refused, so the list only shrinks.
 # Each <layer> is one argument "name: Folder Folder ...", the lowest layer first. Every folder below <dir> must be
 # in one layer, so that a new folder is placed before it is used; with NO_TOP_SOURCES no source may lie in <dir>
 # itself, outside its folders (it would stand in no layer).
@@ -14,7 +21,7 @@
 # Stops with FATAL_ERROR naming the file, its line and the two folders. Runs at every configure, and in script mode
 # through cmake/CheckFolderLayers.cmake.
 function(qv_check_folder_layers)
-  cmake_parse_arguments(C "NO_TOP_SOURCES" "DIR;PREFIX" "LAYERS;TOLERATE" ${ARGN})
+  cmake_parse_arguments(C "NO_TOP_SOURCES;BY_NAME" "DIR;PREFIX" "LAYERS;TOLERATE;LOOSE" ${ARGN})
   get_filename_component(dir "${C_DIR}" ABSOLUTE)
   string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" prefix_pattern "${C_PREFIX}")
 
@@ -64,22 +71,58 @@ function(qv_check_folder_layers)
   set(tolerated_seen "")
 
   file(GLOB_RECURSE sources ${dir}/*.h ${dir}/*.cpp ${dir}/*.hpp ${dir}/*.inl)
+  # With BY_NAME, the folder of each header name.
+  if(C_BY_NAME)
+    foreach(source IN LISTS sources)
+      file(RELATIVE_PATH rel ${dir} ${source})
+      if(rel MATCHES "^([^/]+)/")
+        set(folder ${CMAKE_MATCH_1})
+        get_filename_component(name ${source} NAME)
+        if(DEFINED folder_of_name_${name} AND NOT folder_of_name_${name} STREQUAL folder)
+          set(folder_of_name_${name} "")
+        else()
+          set(folder_of_name_${name} ${folder})
+        endif()
+      endif()
+    endforeach()
+  endif()
+  set(loose_seen "")
   set(edges "")
   foreach(source IN LISTS sources)
     file(RELATIVE_PATH rel ${dir} ${source})
     if(NOT rel MATCHES "^([^/]+)/")
-      if(C_NO_TOP_SOURCES)
+      if(rel IN_LIST C_LOOSE)
+        list(APPEND loose_seen ${rel})
+      elseif(C_NO_TOP_SOURCES)
         message(FATAL_ERROR "${source}: a source beside the layered folders of ${dir}, in none of their layers; "
                             "move it into the folder it belongs to")
       endif()
       continue()
     endif()
     set(from ${CMAKE_MATCH_1})
-    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${prefix_pattern}[A-Za-z0-9_]+/")
+    if(C_BY_NAME)
+      file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    else()
+      file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${prefix_pattern}[A-Za-z0-9_]+/")
+    endif()
     set(content_read FALSE)
     foreach(include IN LISTS includes)
-      string(REGEX MATCH "\"${prefix_pattern}([A-Za-z0-9_]+)/" _ "${include}")
-      set(to ${CMAKE_MATCH_1})
+      if(C_BY_NAME AND include MATCHES "\"([^\"/]+)\"")
+        # A header by its name alone: the folder that holds that name, if any (else a library outside <dir>).
+        set(name ${CMAKE_MATCH_1})
+        if(NOT DEFINED folder_of_name_${name})
+          continue()
+        endif()
+        if(folder_of_name_${name} STREQUAL "")
+          message(FATAL_ERROR "${source}: ${include}: two folders of ${dir} hold a header ${name}; include it by "
+                              "its folder path")
+        endif()
+        set(to ${folder_of_name_${name}})
+      elseif(include MATCHES "\"${prefix_pattern}([A-Za-z0-9_]+)/")
+        set(to ${CMAKE_MATCH_1})
+      else()
+        continue()
+      endif()
       # Same folder, a folder below, or a library outside <dir> that is included by its path.
       if(to STREQUAL from OR NOT DEFINED layer_of_${to})
         continue()
@@ -114,6 +157,13 @@ function(qv_check_folder_layers)
         list(APPEND edges_of_${from} ${to})
       endif()
     endforeach()
+  endforeach()
+
+  foreach(entry IN LISTS C_LOOSE)
+    if(NOT entry IN_LIST loose_seen)
+      message(FATAL_ERROR "${dir}/${entry}: allowed to lie beside the layered folders, but there is no such source "
+                          "there any more; take it off the list")
+    endif()
   endforeach()
 
   foreach(entry IN LISTS tolerated)
@@ -201,6 +251,24 @@ function(qv_check_shell_layers)
         message(FATAL_ERROR "${dir}/${entry}: ${parent} has sub-folders but no layers for them; name ${parent} in "
                             "QV_SHELL_LAYERED_FOLDERS and its sub-folders' layers in Layers.cmake")
       endif()
+    endif()
+  endforeach()
+endfunction()
+
+# qv_check_engine_layers(DIR <engine>)
+#
+# The engine's layers as <engine>/Layers.cmake declares them (included by the caller): its folders in
+# QV_ENGINE_LAYERS, every header included by its name alone (BY_NAME), no source beside the folders but those
+# QV_ENGINE_LOOSE_FILES names while they wait for their move, and no folder below a folder.
+function(qv_check_engine_layers)
+  cmake_parse_arguments(C "" "DIR" "" ${ARGN})
+  get_filename_component(dir "${C_DIR}" ABSOLUTE)
+  qv_check_folder_layers(DIR ${dir} BY_NAME NO_TOP_SOURCES LAYERS ${QV_ENGINE_LAYERS} LOOSE ${QV_ENGINE_LOOSE_FILES})
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${dir}/${entry} AND entry MATCHES "/")
+      message(FATAL_ERROR "${dir}/${entry}: the engine's folders have no sub-folders of their own; give the files "
+                          "a folder of the engine's layers")
     endif()
   endforeach()
 endfunction()

@@ -1,9 +1,9 @@
 #include "RuleEvaluation.h"
 
-#include "DocumentTree.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
 #include "EngineScripts.h"
+#include "FieldValueReading.h"
 #include "ScriptEngine.h"
 
 #include "QelError.h"

@@ -268,19 +268,21 @@ struct CDocumentExportState {
   QString run;
 };
 
-class IProjectStore {
+// The project's settings: values kept under keys.
+class IStoreSettings {
 public:
-  virtual ~IProjectStore() = default;
-  virtual QString Location() const = 0;
-  // Something that opens another connection to the same project, on the thread that calls it (a worker's).
-  virtual std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const = 0;
-
+  virtual ~IStoreSettings() = default;
   virtual QString GetMeta(const QString& key) = 0;
   // The value of a key if its UTF-8 is no longer than maxBytes; a longer one is measured where it is stored and not
   // handed over (nullopt). A key with no value reads as an empty text.
   virtual std::optional<QString> GetMetaWithin(const QString& key, qsizetype maxBytes) = 0;
   virtual void SetMeta(const QString& key, const QString& value) = 0;
+};
 
+// Who holds what for writing, among the stations (or programs) that share a project.
+class IStoreHolds {
+public:
+  virtual ~IStoreHolds() = default;
   // Batches ('B'), documents ('D') and definitions ('T') one station holds for writing, for the other stations of a
   // shared project. HoldForWriting answers false with the holder's name when another station holds the object; on a
   // project file, another program that has the file open (a second window of this one) is such a station.
@@ -294,12 +296,16 @@ public:
   // ReleaseContent gives back (nothing on a project file); ReleaseContent raises nothing.
   virtual QStringList HoldContent(const std::vector<std::pair<char, int64_t>>& objects) { return {}; }
   virtual void ReleaseContent(const QStringList& holds) noexcept {}
+};
 
+// Batches, their documents and pages as rows, and the image bytes a page names (ProjectStore.cpp).
+class IBatchStore {
+public:
+  virtual ~IBatchStore() = default;
   virtual std::vector<CBatchRow> LoadBatches() = 0;
   virtual int64_t InsertBatch(const QString& name, bool test, bool definitionTest = false) = 0;
   virtual void RenameBatch(int64_t id, const QString& name) = 0;
   virtual void DeleteBatch(int64_t id) = 0;
-
   virtual int CountDocuments(int64_t batchId) = 0;
   virtual std::vector<CDocumentRow> LoadDocuments(int64_t batchId) = 0;
   virtual std::optional<CDocumentRow> LoadDocument(int64_t documentId) = 0;
@@ -309,6 +315,21 @@ public:
                                       const std::vector<CNewImageFile>& files) = 0;
   // Pages appended to an existing document, in one transaction.
   virtual std::vector<CPageRow> AppendPages(int64_t documentId, const std::vector<CNewImageFile>& files) = 0;
+  virtual void RenameDocument(int64_t id, const QString& name) = 0;
+  virtual void DeleteDocuments(const std::vector<int64_t>& ids) = 0;
+  virtual std::vector<CPageRow> LoadPages(int64_t documentId) = 0;
+  virtual void RenamePage(int64_t id, const QString& name) = 0;
+  // An image's bytes, measured before they are read: one of more than `maxBytes` raises
+  // ERR_EN_STORED_IMAGE_TOO_LARGE naming `owner` (what the image is of) and is not read.
+  virtual QByteArray LoadImageData(int64_t imageId, qint64 maxBytes, const QString& owner) = 0;
+  // The document of a page, or none.
+  virtual std::optional<int64_t> FindDocumentOfPage(int64_t pageId) = 0;
+};
+
+// Files taken from watched folders, committed with the keys that tell they went in (HotFolderStore.cpp).
+class IHotFolderStore {
+public:
+  virtual ~IHotFolderStore() = default;
   // A file taken from a watched folder: a new document with its pages and the file's key, in one transaction. The
   // key is what tells after a restart that the file went in (HotFolderFileCommitted).
   virtual CNewDocument InsertHotFolderDocument(int64_t batchId, const QString& name,
@@ -319,17 +340,13 @@ public:
                                                              const std::vector<CFolderDocument>& documents,
                                                              const QString& key) = 0;
   virtual bool HotFolderFileCommitted(const QString& key) = 0;
-  virtual void RenameDocument(int64_t id, const QString& name) = 0;
-  virtual void DeleteDocuments(const std::vector<int64_t>& ids) = 0;
+};
 
-  virtual std::vector<CPageRow> LoadPages(int64_t documentId) = 0;
-  virtual void RenamePage(int64_t id, const QString& name) = 0;
-  // An image's bytes, measured before they are read: one of more than `maxBytes` raises
-  // ERR_EN_STORED_IMAGE_TOO_LARGE naming `owner` (what the image is of) and is not read.
-  virtual QByteArray LoadImageData(int64_t imageId, qint64 maxBytes, const QString& owner) = 0;
-  // The document of a page, or none.
-  virtual std::optional<int64_t> FindDocumentOfPage(int64_t pageId) = 0;
-
+// The project's named lists (batch types, import profiles, ...) with what each keeps: import profiles' settings, batch
+// types' parameters and settings values.
+class INamedListStore {
+public:
+  virtual ~INamedListStore() = default;
   virtual std::vector<CNamedRow> LoadNamed(TNamedList list) = 0;
   virtual CNamedRow InsertNamed(TNamedList list, const QString& name, const QString& identity) = 0;
   virtual void RenameNamed(TNamedList list, int64_t id, const QString& name) = 0;
@@ -360,8 +377,13 @@ public:
   // Removes a batch type, its parameters and its settings values (keys beginning with the prefix), in one
   // transaction; its batches go over to the project's own type (0).
   virtual void DeleteBatchType(int64_t id, const QString& prefix) = 0;
+};
 
-  // ---- batch content (BatchContentStore.cpp)
+// Batch content beyond import (BatchContentStore.cpp): regrouping by plan, files added as documents, snapshots for
+// undo, and the images pages name.
+class IBatchContentStore {
+public:
+  virtual ~IBatchContentStore() = default;
   virtual CPlanResult ApplyPlan(const CContentPlan& plan) = 0;
   // The documents several imported files make, in one transaction: each a new document of the batch (with the
   // barcode that started it), or (with a target document) its pages appended to it. One result per document given.
@@ -383,6 +405,14 @@ public:
   // Pages name other images, in one transaction: new images are inserted (named as the page's old image was), the
   // old ones stay, and each page's change stamp moves on. Answers the pages' rows afterwards, in the same order.
   virtual std::vector<CPageRow> SetPageImages(const std::vector<CPageImageRow>& pages) = 0;
+};
+
+// The values of batches, documents and pages (BatchContentStore.cpp): their columns, registration parameters, counts
+// over a batch's documents and the marks that tell another station changed them, and documents found by their export
+// identity.
+class IItemValueStore {
+public:
+  virtual ~IItemValueStore() = default;
   virtual QVariant GetItemValue(TRegistrationOwner owner, int64_t id, const QString& column) = 0;
   // A text column of one item, not read at all when it holds more than `maxBytes` bytes of UTF-8 (nothing then): for
   // values another program may have written, which are read only within the bound their reader sets.
@@ -415,17 +445,29 @@ public:
   // The batches of each kind (work, test, definition test) counted with their keys, as a text that changes whenever
   // a batch is added or removed, whoever did it.
   virtual QString BatchesMark() = 0;
-  virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId = 0) = 0;
-  virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
   // The documents that have these identities in export targets (a random key of their own, or, made before there
   // were such keys, their number), read together as the project holds them now.
   virtual std::vector<CDocumentExportState> FindExportIdentities(const std::vector<int64_t>& identities) = 0;
-  // ---- the document's tree (DocumentTreeStore.cpp)
+};
+
+// The rows of documents' trees: instance rows of repeating nodes (DocumentTreeStore.cpp).
+class IDocumentTreeStore {
+public:
+  virtual ~IDocumentTreeStore() = default;
   virtual std::vector<CDocumentNodeRow> LoadDocumentNodes(int64_t documentId) = 0;
   // The first instance row of a node below the parent instance (0: any parent), in position order; 0 when none.
   virtual int64_t FirstInstance(int64_t documentId, int64_t templateNodeId) = 0;
   // Answers the keys given to the new rows, in the order of insertNodes (0 for rows put back under their key).
   virtual std::vector<int64_t> ApplyTreeChange(int64_t documentId, const CTreeChange& change) = 0;
+};
+
+// Field values and what processing found: readings, analyses, verification, bindings to definitions, fingerprints of
+// page templates.
+class IResultsStore {
+public:
+  virtual ~IResultsStore() = default;
+  virtual std::optional<CFieldValueRow> GetFieldValue(int64_t documentId, int64_t fieldId, int64_t instanceId = 0) = 0;
+  virtual void SetFieldValue(int64_t documentId, const CFieldValueRow& value) = 0;
   // Every stored value of the document, by field id.
   virtual std::vector<CFieldValueRow> GetFieldValues(int64_t documentId) = 0;
   // What a person decided in verification, in one transaction: the values replace the stored ones of their
@@ -460,18 +502,36 @@ public:
   virtual QByteArray LoadFingerprint(int64_t pageTemplateId, const QByteArray& key) = 0;
   // Keeps the fingerprint under the key in place of whatever the page template had.
   virtual void StoreFingerprint(int64_t pageTemplateId, const QByteArray& key, const QByteArray& fingerprint) = 0;
+};
+
+// The project store: the union of the aggregates above, with the connection itself and the definitions' rows. A
+// caller that needs one aggregate only takes that interface.
+class IProjectStore : public IStoreSettings,
+                      public IStoreHolds,
+                      public IBatchStore,
+                      public IHotFolderStore,
+                      public INamedListStore,
+                      public IBatchContentStore,
+                      public IItemValueStore,
+                      public IDocumentTreeStore,
+                      public IResultsStore {
+public:
+  ~IProjectStore() override = default;
+  virtual QString Location() const = 0;
+  // Something that opens another connection to the same project, on the thread that calls it (a worker's).
+  virtual std::function<std::unique_ptr<IProjectStore>()> ConnectionMaker() const = 0;
   // What definitions hold beyond their name (DefinitionStore.h).
   virtual CDefinitionStore& Definitions() = 0;
 };
 
-// Holds what a write of batch content names while the write runs (IProjectStore::HoldContent).
+// Holds what a write of batch content names while the write runs (IStoreHolds::HoldContent).
 class CContentHold {
 public:
-  CContentHold(IProjectStore& store, const std::vector<std::pair<char, int64_t>>& objects)
+  CContentHold(IStoreHolds& store, const std::vector<std::pair<char, int64_t>>& objects)
       : m_store(store), m_holds(store.HoldContent(objects)) {}
-  CContentHold(IProjectStore& store, char kind, const std::vector<int64_t>& ids)
+  CContentHold(IStoreHolds& store, char kind, const std::vector<int64_t>& ids)
       : CContentHold(store, Objects(kind, ids)) {}
-  CContentHold(IProjectStore& store, char kind, int64_t id) : CContentHold(store, {{kind, id}}) {}
+  CContentHold(IStoreHolds& store, char kind, int64_t id) : CContentHold(store, {{kind, id}}) {}
   ~CContentHold() {
     if (!m_holds.isEmpty()) m_store.ReleaseContent(m_holds);
   }
@@ -485,7 +545,7 @@ public:
   }
 
 private:
-  IProjectStore& m_store;
+  IStoreHolds& m_store;
   QStringList m_holds;
 };
 
@@ -947,7 +1007,8 @@ struct CDocumentTreeSchema {
   static constexpr const char* Tables[] = {"qv_document_nodes"};
 };
 
-// Rule settings beside each rule definition and the rule errors and warnings found on documents (scripting/).
+// Rule settings beside each rule definition and the rule errors and warnings found on documents (scripting/,
+// tasks/RuleCheck.cpp).
 struct CRulesSchema {
   static void CreateTables(CSqlProjectStore& store);
   static constexpr const char* Tables[] = {"qv_rule_errors"};

@@ -119,7 +119,7 @@ constexpr qsizetype MaxSettingText = 3 * MaxSettingTextChars;
 constexpr qsizetype MaxPasswordText = 1024;
 static_assert(MaxSettingTextChars >= MaxClassificationFileSize);
 
-QString MetaWithin(IProjectStore& store, const QString& key, qsizetype maxBytes) {
+QString MetaWithin(IStoreSettings& store, const QString& key, qsizetype maxBytes) {
   return store.GetMetaWithin(key, maxBytes).value_or(QString());
 }
 

@@ -2,6 +2,7 @@
 // Inside the engine: a document's tree (DocumentTree.cpp) as the document holds it.
 
 #include "EngineDocumentTree.h"
+#include "FieldValueReading.h"
 #include "FieldText.h"
 #include "ProjectStore.h"
 
@@ -44,13 +45,9 @@ Qel::CPtr<IFieldValue> MakeStoredFieldValue(CDocument* document, const CFieldVal
 
 // The node of the tree made by the definition's node within the stored instance (0: the first such node).
 Qel::CPtr<IDocumentNode> FindTreeNode(IDocumentNode* root, int64_t templateNodeId, int64_t instanceId);
-// Rule errors on the tree (scripting/RuleCheck.cpp): whether one names the node, and a value written through the
+// Rule errors on the tree (tasks/RuleCheck.cpp): whether one names the node, and a value written through the
 // tree (an edit, its undo or redo) has the document's rules checked again.
 bool NodeHasRuleErrors(CDocument* document, int64_t templateNodeId, int64_t instanceId);
 void RulesInputChanged(CDocument* document);
-
-// How a field's text becomes a value: its data type and the locale of its language.
-CFieldDataType DataTypeOf(ITemplateNode* field);
-QLocale LocaleOf(ITemplateNode* field);
 
 }  // namespace FormsController

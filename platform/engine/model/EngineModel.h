@@ -306,7 +306,7 @@ public:
   Qel::CPtr<ICustomActionResult> RunCustomAction(IDocumentNode* node, const Qel::CUnicodeString& action) override;
 
   CProjectContext* Context() const { return m_context.Get(); }
-  // The rule errors' collection once asked for (scripting/RuleCheck.cpp), null before.
+  // The rule errors' collection once asked for (tasks/RuleCheck.cpp), null before.
   Qel::CPtr<Qel::IObject>& RuleErrorsHolder() { return m_ruleErrors; }
   CBatch* Batch() const { return m_batch; }
   // The document now belongs to another batch, or its row was read again.

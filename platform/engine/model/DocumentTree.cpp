@@ -1270,24 +1270,6 @@ int64_t FlatInstanceOf(CDocument* document, IDocumentTemplate* definition, int64
   return owner ? document->Context()->Store().FirstInstance(document->GetId(), owner->GetId()) : 0;
 }
 
-CFieldDataType DataTypeOf(ITemplateNode* field) { return FieldDataTypeOf(field); }
-
-QLocale LocaleOf(ITemplateNode* field) {
-  Qel::CArray<uint16_t> languages;
-  // The language the data type names comes first: a value is written in it whatever the field is read with.
-  if (const uint16_t id = FieldDataTypeOf(field).languageId) languages.push_back(id);
-  for (uint16_t id : field->GetRecognitionLanguages()) languages.push_back(id);
-  if (languages.empty())
-    if (const Qel::CPtr<IDocumentTemplate> definition = field->GetDocumentTemplate())
-      languages = definition->GetRecognitionLanguages();
-  for (uint16_t id : languages)
-    if (Linvo::Languages::IsValidId(id)) {
-      const QLocale locale = Linvo::Languages::GetLocale(id);
-      if (locale.language() != QLocale::AnyLanguage) return locale;
-    }
-  return QLocale::c();
-}
-
 Qel::CPtr<IDocumentTreeHolder> LoadDocumentTree(CDocument* document, IDocumentTemplate* definition) {
   Qel::CPtr<CDocumentTree> tree(new CDocumentTree(document));
   tree->Load(definition);

@@ -1,7 +1,9 @@
 #include "FieldDataTypes.h"
+#include "FieldValueReading.h"
 
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
+#include "Linvo.h"
 
 namespace FormsController {
 
@@ -300,6 +302,24 @@ int TextDataTypeOf(int nodeType) {
 CFieldDataType FieldDataTypeOf(ITemplateNode* field) {
   if (const auto* store = dynamic_cast<const IFieldDataTypeStore*>(field)) return store->ReadDataType();
   return CFieldDataType::Defaults(DataTypeKindOf(field->GetNodeType(), field->GetDataType()));
+}
+
+CFieldDataType DataTypeOf(ITemplateNode* field) { return FieldDataTypeOf(field); }
+
+QLocale LocaleOf(ITemplateNode* field) {
+  Qel::CArray<uint16_t> languages;
+  // The language the data type names comes first: a value is written in it whatever the field is read with.
+  if (const uint16_t id = FieldDataTypeOf(field).languageId) languages.push_back(id);
+  for (uint16_t id : field->GetRecognitionLanguages()) languages.push_back(id);
+  if (languages.empty())
+    if (const Qel::CPtr<IDocumentTemplate> definition = field->GetDocumentTemplate())
+      languages = definition->GetRecognitionLanguages();
+  for (uint16_t id : languages)
+    if (Linvo::Languages::IsValidId(id)) {
+      const QLocale locale = Linvo::Languages::GetLocale(id);
+      if (locale.language() != QLocale::AnyLanguage) return locale;
+    }
+  return QLocale::c();
 }
 
 }  // namespace FormsController
