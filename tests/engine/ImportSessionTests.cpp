@@ -921,7 +921,11 @@ TEST(EngineImport, ACancelWhileAReaderWorksEndsItAtOnce) {
     class CCancelOnceStopped : public CRecordingProgress {
     public:
       std::vector<pid_t>* stopped = nullptr;
-      bool IsAborted(Qel::IObject*) override { return !(*stopped = CForkedChildrenStop::Stopped()).empty(); }
+      // The reader found stopped is kept: the run asks again after it ended the reader, which is then gone.
+      bool IsAborted(Qel::IObject*) override {
+        if (stopped->empty()) *stopped = CForkedChildrenStop::Stopped();
+        return !stopped->empty();
+      }
     } foreground;
     foreground.stopped = &stopped;
     batch->AddImageFiles({pdf}, nullptr, &foreground, nullptr, 0);
