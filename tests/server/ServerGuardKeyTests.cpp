@@ -41,15 +41,19 @@ qint64 LeftAtStart(const QString& ticket) {
 
 // As after an outage, with tickets of a day's life: the server's record says its tickets were resumed for another
 // start; the victim's ticket ran out five seconds before the start, and each survivor's was renewed well before the
-// victim's ran out, so that it outlived the outage and the time the server has run since.
+// victim's ran out, so that it outlived the outage and the time the server has run since. Each was given or last
+// renewed a ticket's life before it runs out (named, or the server would note the change as a renewal now).
 void AsAfterAnOutage(const QString& victim, const QStringList& survivors) {
   Admin().Exec("UPDATE qv_settings SET value = 86400 WHERE name = 'ticket_seconds'");
-  Admin().Exec("UPDATE qv_tickets SET expires = pg_postmaster_start_time() - interval '5 seconds' WHERE id = $1",
-               {victim});
+  Admin().Exec(
+      "UPDATE qv_tickets SET expires = pg_postmaster_start_time() - interval '5 seconds', "
+      "renewed_at = pg_postmaster_start_time() - interval '5 seconds' - interval '1 day' WHERE id = $1",
+      {victim});
   for (const QString& survivor : survivors)
     Admin().Exec(
         "UPDATE qv_tickets SET expires = pg_postmaster_start_time() - (now() - pg_postmaster_start_time()) - "
-        "interval '1000 seconds' + interval '1 day' WHERE id = $1",
+        "interval '1000 seconds' + interval '1 day', renewed_at = pg_postmaster_start_time() - "
+        "(now() - pg_postmaster_start_time()) - interval '1000 seconds' WHERE id = $1",
         {survivor});
   Admin().Exec("UPDATE qv_server_runs SET started_at = pg_postmaster_start_time() - interval '1 hour'");
 }
