@@ -46,9 +46,10 @@ using namespace FormsController;
 
 namespace {
 
-QString StatusText(CMainFrame& frame) {
+// As text, so that a failure shows the two messages.
+std::string StatusText(CMainFrame& frame) {
   CMainFrameStatusBar& bar = frame.GetStatusBarPane();
-  return bar.GetPaneText(bar.CommandToIndex(CMainFrameStatusBar::ID_MESSAGE_PANE)).Q();
+  return bar.GetPaneText(bar.CommandToIndex(CMainFrameStatusBar::ID_MESSAGE_PANE)).Q().toStdString();
 }
 
 QString WhitePage(const QString& folder, const QString& name) {
@@ -251,7 +252,9 @@ TEST(AddImagesFrontEnds, EachSaysWhatItAddedRecognisesTheNewDocumentsAndACancell
       ASSERT_EQ(batch->GetDocumentCount(), documents + 1);
       EXPECT_EQ(batch->GetAnalyzedCount(), analysed + 1);
       EXPECT_EQ(StatusText(frame),
-                Qel::CMessage("MSG_SH_RECOGNITION_ENDED", Qel::CUnicodeString("0"), Qel::CUnicodeString("1")).Q());
+                Qel::CMessage("MSG_SH_RECOGNITION_ENDED", Qel::CUnicodeString("0"), Qel::CUnicodeString("1"))
+                    .Q()
+                    .toStdString());
 
       // Off: the run says what it added and nothing follows.
       app.GetShellSettings()->m_recognizeAfterAdding = false;
@@ -260,7 +263,8 @@ TEST(AddImagesFrontEnds, EachSaysWhatItAddedRecognisesTheNewDocumentsAndACancell
       EXPECT_EQ(batch->GetAnalyzedCount(), analysed + 1);
       EXPECT_EQ(StatusText(frame), Qel::CMessage("MSG_SH_ADDING_IMAGES_ENDED", Qel::CUnicodeString("1"),
                                                  Qel::CUnicodeString("1"), batch->GetName())
-                                       .Q());
+                                       .Q()
+                                       .toStdString());
 
       // A protected file's question cancelled: the file before it stays, the run says it was cancelled, and
       // nothing is recognised although recognition after adding is on.
@@ -277,7 +281,8 @@ TEST(AddImagesFrontEnds, EachSaysWhatItAddedRecognisesTheNewDocumentsAndACancell
       EXPECT_EQ(batch->GetAnalyzedCount(), analysed + 1);
       EXPECT_EQ(StatusText(frame), Qel::CMessage("MSG_SH_ADDING_IMAGES_CANCELLED", Qel::CUnicodeString("1"),
                                                  Qel::CUnicodeString("2"), batch->GetName())
-                                       .Q());
+                                       .Q()
+                                       .toStdString());
     }
   }));
   CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
