@@ -216,18 +216,23 @@ void CMainFrameTasks::LetLostTaskGo() {
   if (!m_heldTask) return;
   const Qel::CPtr<FormsController::IServerTaskManager> manager = m_host.GetTaskManager();
   if (!manager) return;
+  // Kept alive across the box: a task taken meanwhile is never this one, even at the same address.
+  const Qel::CPtr<FormsController::IEnterpriseTask> lost = m_heldTask;
   try {
-    manager->CheckTaskHeld(m_heldTask.Get());
+    manager->CheckTaskHeld(lost.Get());
     return;
   } catch (const Qel::CError& e) {
     if (!IsTaskLostError(e)) throw;
     // Told once per task: the write or lock that met the loss first may have said so already.
     e.Warning();
   }
-  OnTaskLost();
+  OnTaskLost(lost.Get());
 }
 
-void CMainFrameTasks::OnTaskLost() {
+void CMainFrameTasks::OnTaskLost(FormsController::IEnterpriseTask* lost) {
+  // Let go already, or taken again while the loss was told: what is held now is the station's, and its ticket holds
+  // it; dropped, it would stay held by a ticket its keeper renews for as long as the station runs, nobody's to take.
+  if (lost && m_heldTask.Get() != lost) return;
   // Read before the windows that hold them go: nothing typed goes unsaid.
   const std::vector<CUnstoredValue> values = m_host.GetUnstoredValues();
   m_host.DropUnstoredEdits();

@@ -109,9 +109,11 @@ public:
   // it): the user is told once, and its window goes as after a hand-over instead of showing work the server will not
   // take. Asks nothing of the server; run from the idle pass, outside any message's handling.
   void LetLostTaskGo();
-  // The same for a loss the server answered a step of the task with (`lost`, already told): what the server did not
-  // store is named and kept (TellUnstoredValues), and the task's window goes.
-  void OnTaskLost();
+  // The same for a loss the server answered a step of the task with (already told): what the server did not store
+  // is named and kept (TellUnstoredValues), and the task's window goes. `lost` is the task held when the loss was
+  // met: the box that told it runs the program's loop, which may have let that task go and taken another one, or the
+  // same one again, meanwhile; that one is the station's and stays (null: whatever is held now).
+  void OnTaskLost(FormsController::IEnterpriseTask* lost);
   // Values of a task the station lost, kept for the user: named (and copied to the clipboard when the user wants),
   // and written to their documents when the station holds them again (a task over their batch), unless the field
   // holds another value by then.

@@ -944,6 +944,75 @@ TEST_F(ServerInsideLostWork, ATaskTheAdministratorTakesNamesTheTypingNotStoredOf
   }));
 }
 
+// While the box telling that the administrator took the task is open, the program's loop runs on under it: the
+// station lets the task go, the administrator gives it back and the station takes it again. The box's OK then lets
+// nothing go: the task taken again is the station's, held by its ticket, and its window stays.
+TEST_F(ServerInsideLostWork, ATaskTakenAgainWhileItsLossIsToldIsNotLetGoAtTheBoxsOk) {
+  CreateTask(500, {0, 1, 2});
+  // Answers the boxes as the scripted handler does; the first one telling the loss runs `during` before its answer,
+  // as a box's own loop runs the program's idle passes and commands.
+  struct CBoxLoop : Qel::CScriptedMessageHandler {
+    std::function<void()> during;
+    int ShowMessage(QWidget* owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption,
+                    unsigned type) override {
+      if (during && text == Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY")) std::exchange(during, nullptr)();
+      return Qel::CScriptedMessageHandler::ShowMessage(owner, text, caption, type);
+    }
+  } messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const qint64 task = Held(frame);
+    const QString ticket =
+        Admin().Exec("SELECT ticket_id FROM qv_tasks WHERE id = $1", {QString::number(task)}).Text(0, 0);
+    const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost-adam-pass");
+    CServerTicket taken;
+    ASSERT_TRUE(adam->AcquireTicket(taken));
+    Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
+                 {QString::number(taken.Id), QString::number(task)});
+    bool retaken = false;
+    messages.during = [&] {
+      // Under the box: the idle pass lets the lost task's window go (the loss is told once, by this box).
+      const QPointer<QWidget> window = explorer->GetSafeHwnd();
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            Wex::RunIdleUpdate();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.isNull();
+          },
+          30000));
+      EXPECT_EQ(Held(frame), -1);
+      Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {QString::number(task)});
+      retaken = OpenNextTask(frame) != nullptr;
+    };
+    const QPointer<QWidget> window = explorer->GetSafeHwnd();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          Wex::RunIdleUpdate();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return window.isNull() && !messages.during;
+        },
+        30000))
+        << "the loss was never told";
+    ASSERT_TRUE(retaken);
+    for (int pass = 0; pass < 3; ++pass) {
+      Wex::RunIdleUpdate();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(Held(frame), task) << "the task taken again was let go";
+    EXPECT_TRUE(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()));
+    EXPECT_EQ(
+        Admin()
+            .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id = $2", {QString::number(task), ticket})
+            .Int(0, 0),
+        1);
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    EXPECT_EQ(shown.count(Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY").Q()), 1) << shown.join(" | ").toStdString();
+  }));
+}
+
 // A kept value is not written over what another station stored in the field meanwhile: the user is told which value
 // stays unwritten, and may copy it.
 TEST_F(ServerInsideLostWork, AKeptValueWhoseFieldChangedMeanwhileIsNotWrittenAndTheUserIsTold) {

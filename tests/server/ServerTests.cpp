@@ -984,6 +984,61 @@ TEST_F(ServerInside, AStationsKeeperTellsOfATaskTakenFromItWhileItMakesNoCall) {
   EXPECT_NO_THROW(manager->CheckTaskHeld(again.Get()));
 }
 
+// A look of the keeper made before the station took its task again is no word on the task taken again. The task is
+// taken from the station and given back while the station did not look (it learns such a loss by its writes, or
+// is busy in a box); it takes the task again at once. What the keeper had found missing before that take is not
+// told after it: the station keeps a task its ticket holds, and a look after the take finds it held.
+TEST_F(ServerInside, WhatTheKeeperFoundMissingBeforeATakeIsNotToldOfTheTaskTakenAgain) {
+  const QString project = NewProject({400});
+  AddTasks(project, 400, 1);
+  Qel::CPtr<IServerConnection> station = Station(project);
+  Qel::CPtr<IServerTaskManager> manager = station->GetTaskManager();
+  Qel::CPtr<IEnterpriseTask> held = manager->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(held);
+  const QString task = QString::number(held->GetId());
+  const QString ticket = Admin().Exec("SELECT ticket_id FROM qv_tasks WHERE id = $1", {task}).Text(0, 0);
+  Server::StartTicketKeeper(station.Get());
+  // Waits until the keeper looked at what the ticket holds: its expiry set back to half a life, which its next look
+  // renews in the statement that reads the ticket's tasks. Two looks in turn: the first one's answer is in the
+  // station's hands before the second begins.
+  const auto keeperLooked = [&] {
+    for (int look = 0; look < 2; ++look) {
+      const QString marked =
+          Admin()
+              .Exec(
+                  "UPDATE qv_tickets SET expires = now() + make_interval(secs => coalesce((SELECT s.value FROM "
+                  "qv_settings s WHERE s.name = 'ticket_seconds'), 600) / 2.0) WHERE id = $1 RETURNING expires::text",
+                  {ticket})
+              .Text(0, 0);
+      ASSERT_TRUE(QvTest::WaitUntil(
+          [&] {
+            return Admin().Exec("SELECT expires::text FROM qv_tickets WHERE id = $1", {ticket}).Text(0, 0) != marked;
+          },
+          30000))
+          << "the keeper did not look";
+    }
+  };
+  Qel::CPtr<IServerConnection> other = Station(project);
+  CServerTicket taker;
+  ASSERT_TRUE(other->AcquireTicket(taker));
+  Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2", {QString::number(taker.Id), task});
+  ASSERT_NO_FATAL_FAILURE(keeperLooked());
+  // Given back; the station takes it again before it looked at what its keeper found.
+  Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {task});
+  Qel::CPtr<IEnterpriseTask> again = manager->ReceiveTask(nullptr, 400, 0);
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->GetId(), held->GetId());
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id = $2", {task, ticket}), 1);
+  EXPECT_NO_THROW(manager->CheckTaskHeld(again.Get())) << "a loss found before the take was told after it";
+  // The keeper's looks after the take find the task held.
+  ASSERT_NO_FATAL_FAILURE(keeperLooked());
+  EXPECT_NO_THROW(manager->CheckTaskHeld(again.Get()));
+  // A loss after the take is told still.
+  Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2", {QString::number(taker.Id), task});
+  ASSERT_NO_FATAL_FAILURE(keeperLooked());
+  EXPECT_EQ(ErrorKeyOf([&] { manager->CheckTaskHeld(again.Get()); }), Qel::CUnicodeString("ERR_EN_TASK_TAKEN_AWAY"));
+}
+
 TEST_F(ServerInside, TasksAreReturnedPostponedAndSentOnInOneStepEach) {
   const QString project = NewProject({300, 400, 1000});
   AddTasks(project, 400, 1);

@@ -459,6 +459,10 @@ public:
   }
   // Tasks the keeper found taken from the station.
   std::set<int64_t>& LostTasks() { return m_lostTasks; }
+  // The station took a task: the keeper is handed a new list, even when the station still counted on the task (its
+  // loss was learnt otherwise, or not yet), so that what the keeper found missing before the take is never taken
+  // for a loss of the task taken again.
+  void NewTakeGeneration() { m_published.reset(); }
 
   // Tickets past their expiry go, and the tasks they held go back to their queues; true when there were any.
   bool DropExpiredTickets() { return m_pg.Exec("SELECT public.qv_sweep_tickets()").Text(0, 0) == u"t"; }
@@ -689,6 +693,7 @@ Qel::CPtr<IEnterpriseTask> CServerTaskManager::Take(IProject* workspace, const c
         m_connection->HeldTasks().insert(r.Int(0, 0));
         m_connection->LostTasks().erase(r.Int(0, 0));
         m_connection->TakenUnder()[r.Int(0, 0)] = m_connection->TicketId();
+        m_connection->NewTakeGeneration();
         m_connection->Link()->TaskTaken();
         task = Qel::CPtr<IEnterpriseTask>(
             new CEnterpriseTask(r.Int(0, 0), int32_t(r.Int(0, 1)), std::move(batchIds), workspace, r.Text(0, 3)));

@@ -54,9 +54,12 @@ bool TaskExplorerServerStep(F&& step, void (*moveOn)()) {
     return true;
   } catch (const Qel::CError& e) {
     if (!IsTaskLostError(e)) throw;
+    Qel::CPtr<IEnterpriseTask> lost;
+    if (IMainFrameAccess* frame = TaskExplorerMainFrame())
+      lost = Qel::CPtr<IEnterpriseTask>(frame->GetTasks().GetHeldTask());
     Qel::Warning(e);
     if (IMainFrameAccess* frame = TaskExplorerMainFrame())
-      frame->GetTasks().OnTaskLost();
+      frame->GetTasks().OnTaskLost(lost.Get());
     else
       moveOn();
     return false;
