@@ -37,6 +37,7 @@
 #include "server/PgConnection.h"
 #include "server/ServerLink.h"
 #include "server/ServerProjectStore.h"
+#include "server/ServerWait.h"
 
 #include <QGuiApplication>
 #include <QDateTime>
@@ -926,6 +927,8 @@ int main(int argc, char** argv) {
   RegisterEngineClasses();
   // A definition's export profiles are read as the classes the program registers for them.
   RegisterExportClasses();
+  // No window to keep drawn while the server answers.
+  Server::RunServerCallsInPlace();
 
   // Read once, and refused before anything is logged, saying why: no part of it that may hold a password is printed.
   const CServerAddressReading reading = ReadServerAddress(addressText);

@@ -38,13 +38,17 @@
 #include <QMenuBar>
 #include <QElapsedTimer>
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
 #include <map>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <QTest>
 
 namespace QvServerTest {
@@ -62,6 +66,37 @@ using namespace FormsController;
 using QvServerFrameTest::Inside;
 using QvServerFrameTest::ServerInsideTaskExplorer;
 using QvServerTest::Admin;
+
+// Every call arms a deadline for its answer, and most are disarmed long before they fall due: a deadline armed while
+// the watch sleeps until a later one still cuts its own connection when it falls due, and only that one.
+TEST(ServerAnswerDeadline, ADeadlineArmedWhileTheWatchWaitsForALaterOneCutsItsConnectionAndNoOther) {
+  int pairs[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+  for (auto& pair : pairs) ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const auto closed = qScopeGuard([&] {
+    for (const auto& pair : pairs)
+      for (const int fd : pair) ::close(fd);
+  });
+  // A cut connection reads the end of its stream; the bound only keeps a watch that never wakes from hanging here.
+  const auto waitForCut = [](int fd) {
+    pollfd cut{fd, POLLIN, 0};
+    if (poll(&cut, 1, 120000) != 1) return false;
+    char byte = 0;
+    return ::read(fd, &byte, 1) == 0;
+  };
+  const int later = pairs[0][0], first = pairs[1][0], sooner = pairs[2][0];
+  const Server::CPgAnswerDeadline far(later, 3600);
+  {
+    // Once this one is cut, the watch has looked through its deadlines and sleeps until the far one.
+    const Server::CPgAnswerDeadline before(first, 1);
+    ASSERT_TRUE(waitForCut(first));
+  }
+  const Server::CPgAnswerDeadline near(sooner, 1);
+  ASSERT_TRUE(waitForCut(sooner)) << "the nearer deadline did not cut its connection";
+  EXPECT_TRUE(near.Expired());
+  EXPECT_FALSE(far.Expired());
+  pollfd untouched{later, POLLIN, 0};
+  EXPECT_EQ(poll(&untouched, 1, 0), 0);
+}
 
 namespace {
 

@@ -54,18 +54,18 @@ public:
   uint64_t Arm(int socket, int seconds) {
     std::lock_guard guard(m_mutex);
     const uint64_t id = ++m_lastId;
-    m_armed.emplace(id, CEntry{socket, Clock::now() + std::chrono::seconds(seconds), {}});
-    if (!m_thread.joinable()) m_thread = std::thread([this] { Watch(); });
-    m_changed.notify_all();
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+    m_armed.emplace(id, CEntry{socket, deadline, {}});
+    Wake(deadline);
     return id;
   }
   // Runs the action on a thread of its own once the seconds have passed, unless disarmed first.
   uint64_t ArmAction(int seconds, std::function<void()> action) {
     std::lock_guard guard(m_mutex);
     const uint64_t id = ++m_lastId;
-    m_armed.emplace(id, CEntry{-1, Clock::now() + std::chrono::seconds(seconds), std::move(action)});
-    if (!m_thread.joinable()) m_thread = std::thread([this] { Watch(); });
-    m_changed.notify_all();
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+    m_armed.emplace(id, CEntry{-1, deadline, std::move(action)});
+    Wake(deadline);
     return id;
   }
   void Disarm(uint64_t id) {
@@ -85,16 +85,25 @@ private:
     Clock::time_point deadline;
     std::function<void()> action;
   };
+  // Every call arms a deadline and disarms it when answered, most long before it falls due: the watch is woken only
+  // for one nearer than the one it sleeps until (each wake is a switch of threads, a statement's cost again).
+  void Wake(Clock::time_point deadline) {
+    if (!m_thread.joinable()) m_thread = std::thread([this] { Watch(); });
+    if (deadline < m_sleepsUntil) m_changed.notify_all();
+  }
   void Watch() {
     std::unique_lock guard(m_mutex);
     for (;;) {
       auto next = Clock::time_point::max();
       for (const auto& [id, entry] : m_armed)
         if (!m_expired.count(id)) next = std::min(next, entry.deadline);
+      // Set under the lock the armers take: a deadline armed before this wait began was counted in `next`.
+      m_sleepsUntil = next;
       if (next == Clock::time_point::max())
         m_changed.wait(guard);
       else
         m_changed.wait_until(guard, next);
+      m_sleepsUntil = Clock::time_point::min();
       const auto now = Clock::now();
       for (const auto& [id, entry] : m_armed) {
         if (m_expired.count(id) || entry.deadline > now) continue;
@@ -115,6 +124,9 @@ private:
   std::condition_variable m_changed;
   std::map<uint64_t, CEntry> m_armed;
   std::set<uint64_t> m_expired;
+  // What the watch sleeps until; the least time point while it looks through its deadlines (it sees every one armed
+  // meanwhile before it sleeps again).
+  Clock::time_point m_sleepsUntil = Clock::time_point::min();
   uint64_t m_lastId = 0;
   std::thread m_thread;
 };

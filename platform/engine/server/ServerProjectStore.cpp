@@ -411,7 +411,7 @@ bool CServerProjectStore::RunBoundedCall(const std::function<bool()>& call, bool
 }
 
 bool CServerProjectStore::RunOffUIThread(const std::function<bool()>& call, const std::function<void()>& giveUp) {
-  if (!IsUIThread()) return call();
+  if (!IsUIThread() || ServerCallsRunInPlace()) return call();
   if (!m_calls) m_calls = std::make_unique<CServerCallThread>();
   m_waiting = true;
   const auto done = qScopeGuard([this] {

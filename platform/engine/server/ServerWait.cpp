@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -161,8 +162,16 @@ bool IsUIThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
+namespace {
+std::atomic<bool> g_callsInPlace{false};
+}
+
+void RunServerCallsInPlace() { g_callsInPlace.store(true); }
+
+bool ServerCallsRunInPlace() { return g_callsInPlace.load(); }
+
 bool MayRunEventsWhileWaiting() {
-  if (!IsUIThread()) return false;
+  if (!IsUIThread() || ServerCallsRunInPlace()) return false;
   const Qel::CPtr<IUICallback> callback = GetRegisteredUICallback();
   return !callback || !callback->IsPainting();
 }

@@ -16,8 +16,15 @@ namespace FormsController::Server {
 
 // Whether the calling thread is the program's UI thread (the application object's).
 bool IsUIThread();
-// Whether the calling thread may run the UI thread's events while it waits for the server: it is the UI thread, and no
-// window paints (Qt paints one window at a time; a paint run under another draws over its painter).
+// For a program without windows (the worker): nothing of its main thread needs to run while it waits for the server,
+// so its calls run on that thread as they are, each bounded by its deadline as ever, rather than being handed to a
+// connection thread and back while an event loop runs (two switches of threads a statement, on every statement).
+// Set once, before the first connection.
+void RunServerCallsInPlace();
+bool ServerCallsRunInPlace();
+// Whether the calling thread may run the UI thread's events while it waits for the server: it is the UI thread of a
+// program whose calls are not run in place, and no window paints (Qt paints one window at a time; a paint run under
+// another draws over its painter).
 bool MayRunEventsWhileWaiting();
 
 // The UI thread waiting for the server. While one lasts, windows paint and timers and queued calls run, but the
