@@ -278,6 +278,13 @@ void CMultiSelTreeView::OnIdleUpdate() {
   m_clientWidth = client;
 }
 
+void CMultiSelTreeView::OnRowsAreaResized() {
+  // Most often a vertical scroll bar that came with new rows: the column, fitted to the width before it, would be
+  // wider than the rows' area now and show a horizontal scroll bar until the next idle pass, over the bottom row
+  // (where a drag resting at the edge is scrolling). The column follows the area at once instead.
+  if (m_idleHandle >= 0) OnIdleUpdate();
+}
+
 void CMultiSelTreeView::InvalidateRightOf(int x) {
   auto* area = qobject_cast<QAbstractScrollArea*>(GetSafeHwnd());
   if (!area) return;
