@@ -14,6 +14,7 @@
 #include "WexApp.h"
 #include "WexDialog.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -34,19 +35,10 @@ namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::Connection;
+using QvServerTest::Inside;
 
 namespace {
-
-bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
-
-Qel::CPtr<IServerConnection> ExceptionConnection(const QString& address, const QString& user) {
-  auto connection =
-      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName(user);
-  connection->SetPassword(user + "-pass");
-  return connection;
-}
 
 QWidget* ExceptionControl(QWidget* dialog, int id) {
   for (QWidget* child : dialog->findChildren<QWidget*>())
@@ -139,7 +131,7 @@ protected:
         QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Exceptions", 0);
-    address = local->UploadToServer(ExceptionConnection(server, "xt_setup").Get(), name).Q();
+    address = local->UploadToServer(Connection(server, "xt_setup").Get(), name).Q();
     local->CloseProject();
     int position = 0;
     for (int stage : {400, 1000})
@@ -148,7 +140,7 @@ protected:
           {name, QString::number(stage), QString::number(++position)});
     projectId = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0);
 
-    setup = ExceptionConnection(address, "xt_setup");
+    setup = Connection(address, "xt_setup");
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     workspace->OpenServerProject(setup.Get());
     monday = workspace->GetBatches()->AddNew("Monday");
@@ -169,7 +161,7 @@ protected:
   }
 
   Qel::CPtr<IServerTaskManager> Manager(const char* user) {
-    connections.push_back(ExceptionConnection(address, user));
+    connections.push_back(Connection(address, user));
     return connections.back()->GetTaskManager();
   }
   // Each task of the project: id, stage, state, batches (by name) and comment, in id order.

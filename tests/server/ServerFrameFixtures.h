@@ -12,6 +12,7 @@
 #include "Frame/WaitForTaskDlg.h"
 #include "Project/ServerLogin.h"
 #include "QelSetup.h"
+#include "ServerInsideSupport.h"
 #include "Services/StationType.h"
 #include "Shared/Keyring.h"
 #include "TestSupport.h"
@@ -35,8 +36,7 @@ namespace QvServerFrameTest {
 
 using namespace FormsController;
 using QvServerTest::Admin;
-
-inline bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+using QvServerTest::Inside;
 
 inline bool Enabled(CMainFrame& frame, Wex::UINT id) {
   Wex::CCmdUI ui(id);
@@ -105,9 +105,7 @@ protected:
   // Content of the project before it goes to the server, and its queues in the server's order.
   virtual void Fill(IProject*) {}
   virtual std::vector<int> Stages() const { return {300, 400, 1000}; }
-  static QString Server() {
-    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-  }
+  static QString Server() { return QvServerTest::ServerAddress(); }
   void AddTask(int stage) { AddTask(stage, batches); }
   // items: the batch ids as the server keeps them ("{12}", "{}").
   void AddTask(int stage, const QString& items) {
