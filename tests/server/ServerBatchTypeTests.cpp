@@ -13,6 +13,7 @@
 #include "Services/StationType.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -39,11 +40,7 @@ protected:
     RegisterEngineClasses();
     RegisterExportClasses();
     Admin();
-    static bool users = [] {
-      Admin().ExecScript("CREATE ROLE bettina LOGIN PASSWORD 'bettina-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"bettina", "qv_setup"}});
   }
   static QString Server() {
     return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));

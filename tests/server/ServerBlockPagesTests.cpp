@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -62,11 +63,7 @@ protected:
     RegisterAnchorTextRecognitionPage();
     Recognition::InstallTemplateImageAnalyzer();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE blox LOGIN PASSWORD 'blox-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"blox", "qv_setup"}});
   }
   void TearDown() override { SetTemplateImageAnalyzer(nullptr); }
   // What another station reads of the block now.

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "WexFrame.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -35,11 +36,7 @@ protected:
     if (!qEnvironmentVariableIsSet("QV_SERVER_INSIDE"))
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
-    static bool user = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE clara LOGIN PASSWORD 'clara-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)user;
+    QvServerTest::MakeLogins({{"clara", "qv_setup"}});
     AppTest::UseFreshSettings();
     settings = std::make_unique<CShellSettings>();
     settings->m_batchColumns->Load();

@@ -260,11 +260,7 @@ TEST_F(ServerInsideCreateTaskUsersBriefly, AServerThatStopsAnsweringMidDialogLea
 // no exceptions queue here), and to an operator no priority above normal. Each stage offered at the highest priority
 // offered becomes a task; a stage past the reach is refused.
 TEST_F(ServerInsideCreateTaskUsers, TheDialogOffersOnlyStagesAndPrioritiesTheServerTakes) {
-  static const bool made = [] {
-    Admin().ExecScript("CREATE ROLE tu_olga LOGIN PASSWORD 'tu_olga-pass' IN ROLE qv_operator;");
-    return true;
-  }();
-  (void)made;
+  QvServerTest::MakeLogins({{"tu_olga", "qv_operator"}});
   Admin().Exec("DELETE FROM qv_queues WHERE stage = 1000 AND project_id = (SELECT id FROM qv_projects WHERE name = $1)",
                {name});
   Qel::CPtr<IServerConnection> olga = Connection(address, "tu_olga");

@@ -20,6 +20,7 @@
 #include <array>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -43,11 +44,7 @@ protected:
     RegisterEngineClasses();
     RegisterSettingsPages();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE dora LOGIN PASSWORD 'dora-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"dora", "qv_setup"}});
   }
   // "data type, content type of the language, its language ids" of the field as another station reads it now.
   static QString ReadBack(const QString& address, const char* field) {

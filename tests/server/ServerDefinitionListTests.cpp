@@ -84,11 +84,7 @@ protected:
     if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Admin();
-    static bool users = [] {
-      Admin().ExecScript("CREATE ROLE delia LOGIN PASSWORD 'delia-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"delia", "qv_setup"}});
   }
   QvTest::CScriptedMessages messages;
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -45,11 +46,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE paula LOGIN PASSWORD 'paula-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"paula", "qv_setup"}});
   }
 };
 

@@ -42,13 +42,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Image::RegisterImageClasses();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript(
-          "CREATE ROLE tdoc_one LOGIN PASSWORD 'tdoc_one-pass' IN ROLE qv_setup;"
-          "CREATE ROLE tdoc_two LOGIN PASSWORD 'tdoc_two-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"tdoc_one", "qv_setup"}, {"tdoc_two", "qv_setup"}});
     Recognition::InstallBatchProcessor();
     AppTest::UseFreshSettings();
     settings = std::make_unique<CShellSettings>();

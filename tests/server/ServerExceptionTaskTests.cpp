@@ -115,16 +115,11 @@ protected:
     if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    static const bool made = [] {
-      Admin().ExecScript(
-          "CREATE ROLE xt_setup LOGIN PASSWORD 'xt_setup-pass' IN ROLE qv_setup;"
-          "CREATE ROLE xt_vera LOGIN PASSWORD 'xt_vera-pass' IN ROLE qv_verifier;"
-          "CREATE ROLE xt_val LOGIN PASSWORD 'xt_val-pass' IN ROLE qv_validator;"
-          "CREATE ROLE xt_op LOGIN PASSWORD 'xt_op-pass' IN ROLE qv_operator;"
-          "CREATE ROLE xt_sam LOGIN PASSWORD 'xt_sam-pass' IN ROLE qv_senior_corrector;");
-      return true;
-    }();
-    (void)made;
+    QvServerTest::MakeLogins({{"xt_setup", "qv_setup"},
+                              {"xt_vera", "qv_verifier"},
+                              {"xt_val", "qv_validator"},
+                              {"xt_op", "qv_operator"},
+                              {"xt_sam", "qv_senior_corrector"}});
     static int counter = 0;
     name = QStringLiteral("Exception tasks %1").arg(++counter);
     const QString server =

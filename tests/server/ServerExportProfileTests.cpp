@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -62,11 +63,7 @@ protected:
     RegisterEngineClasses();
     RegisterExportClasses();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE tomke LOGIN PASSWORD 'tomke-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"tomke", "qv_setup"}});
   }
   Qel::CScriptedMessageHandler boxes;
   Qel::CMessageHandlerSwitcher use{&boxes};

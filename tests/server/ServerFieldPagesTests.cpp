@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -46,11 +47,7 @@ protected:
     RegisterEngineClasses();
     RegisterSettingsPages();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE fidel LOGIN PASSWORD 'fidel-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"fidel", "qv_setup"}});
   }
   // What another station reads of the field now.
   static QString ReadBack(const QString& address, const char* name) {

@@ -52,13 +52,7 @@ protected:
       GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
     RegisterEngineClasses();
     Admin();
-    static bool users = [] {
-      Admin().ExecScript(
-          "CREATE ROLE frida LOGIN PASSWORD 'frida-pass' IN ROLE qv_setup;"
-          "CREATE ROLE vera LOGIN PASSWORD 'vera-pass' IN ROLE qv_verifier;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"frida", "qv_setup"}, {"vera", "qv_verifier"}});
     AppTest::UseFreshSettings();
     // The notice that receiving stopped would wait for a click.
     Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "ShowAutoTaskReceiveConfirmationDialogs", true).Set(false);

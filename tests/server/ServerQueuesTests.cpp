@@ -118,16 +118,11 @@ protected:
     if (!CKeyring::IsAvailable())
       GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
     RegisterEngineClasses();
-    static bool users = [] {
-      Admin().ExecScript(
-          "CREATE ROLE queues_setup LOGIN PASSWORD 'queues_setup-pass' IN ROLE qv_setup;"
-          "CREATE ROLE queues_sara LOGIN PASSWORD 'queues_sara-pass' IN ROLE qv_senior_corrector;"
-          "CREATE ROLE queues_otto LOGIN PASSWORD 'queues_otto-pass' IN ROLE qv_senior_corrector;"
-          "CREATE ROLE queues_olga LOGIN PASSWORD 'queues_olga-pass' IN ROLE qv_senior_corrector;"
-          "CREATE ROLE queues_vera LOGIN PASSWORD 'queues_vera-pass' IN ROLE qv_verifier;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"queues_setup", "qv_setup"},
+                              {"queues_sara", "qv_senior_corrector"},
+                              {"queues_otto", "qv_senior_corrector"},
+                              {"queues_olga", "qv_senior_corrector"},
+                              {"queues_vera", "qv_verifier"}});
     AppTest::UseFreshSettings();
     Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Set(false);
     Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "ShowAutoTaskReceiveConfirmationDialogs", true).Set(false);
@@ -597,11 +592,7 @@ protected:
   void SetUp() override {
     ServerInsideQueues::SetUp();
     if (IsSkipped()) return;
-    static bool worker = [] {
-      Admin().ExecScript("CREATE ROLE queues_wendy LOGIN PASSWORD 'queues_wendy-pass' IN ROLE qv_worker;");
-      return true;
-    }();
-    (void)worker;
+    QvServerTest::MakeLogins({{"queues_wendy", "qv_worker"}});
   }
   std::vector<int> Stages() const override { return {200, 500, 1000}; }
   // The ticket that holds the task; empty while none does.

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -44,11 +45,7 @@ protected:
     RegisterEngineClasses();
     RegisterSettingsPages();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE tilda LOGIN PASSWORD 'tilda-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"tilda", "qv_setup"}});
   }
   // "type set marking cells case" of the field as another station reads it now.
   static QString ReadBack(const QString& address, const char* field) {

@@ -20,6 +20,7 @@
 
 #include "ModalAnswer.h"
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -42,11 +43,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE ulla LOGIN PASSWORD 'ulla-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"ulla", "qv_setup"}});
   }
   // The names and words of the definition's user languages as another station reads them now, and the words of
   // field "Part"'s language.
