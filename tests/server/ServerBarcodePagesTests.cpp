@@ -115,14 +115,7 @@ TEST_F(ServerInsideBarcodePages, WhatAStationAppliesIsReadByAnother) {
     GetTemplateNodeSettings(origin.Get())->SetUsageCode(FUC_Service);
     GetServiceFieldSource(origin.Get())->SetServiceSource(SS_BatchName);
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              BarcodePagesStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Codes")
-          .Q();
+  const QString address = local->UploadToServer(BarcodePagesStation(QvServerTest::ServerAddress()).Get(), "Codes").Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address), "types dff7f9f5 direction 15 marks Small=S,Large=L source 1")
       << "the upload carries the settings";

@@ -42,9 +42,7 @@ protected:
     Admin();
     QvServerTest::MakeLogins({{"bettina", "qv_setup"}});
   }
-  static QString Server() {
-    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-  }
+  static QString Server() { return QvServerTest::ServerAddress(); }
   static Qel::CPtr<IProject> Open(const QString& address) {
     Qel::CPtr<IProject> project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     project->OpenServerProject(StationAs(address, "bettina", "bettina-pass").Get());

@@ -124,14 +124,7 @@ TEST_F(ServerInsideBlockPages, TheAnchorTextAStationReadsAndAppliesIsReadByAnoth
     pre->SetPreprocessAmount(-1);
     reading->SetImageProcessingParams(pre.Get());
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              BlockPagesStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Blocks")
-          .Q();
+  const QString address = local->UploadToServer(BlockPagesStation(QvServerTest::ServerAddress()).Get(), "Blocks").Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT' language 'Forms English' case 2 lines 0 amount -1")
       << "the upload carries the settings";

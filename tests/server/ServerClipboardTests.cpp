@@ -65,8 +65,7 @@ protected:
     monday->AddImageFiles({files[3], files[4]}, nullptr, nullptr, nullptr, 0);
     auto connection =
         Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-    connection->SetAddress(
-        QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")));
+    connection->SetAddress(QvServerTest::ServerAddress());
     connection->SetUserName("clara");
     connection->SetPassword("clara-pass");
     const QString address = local->UploadToServer(connection.Get(), QStringLiteral("Clipboard %1").arg(++counter)).Q();

@@ -86,14 +86,7 @@ protected:
             ->SetLanguageId(language);
       }
     }
-    const QString address =
-        local
-            ->UploadToServer(
-                DataTypeStation(
-                    QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                    .Get(),
-                project)
-            .Q();
+    const QString address = local->UploadToServer(DataTypeStation(QvServerTest::ServerAddress()).Get(), project).Q();
     local->CloseProject();
     return address;
   }

@@ -32,9 +32,7 @@ using QvServerTest::Admin;
 
 namespace {
 
-QString LockServer() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
+QString LockServer() { return QvServerTest::ServerAddress(); }
 
 template <class F>
 QString LockErrorOf(F&& f) {

@@ -71,14 +71,7 @@ TEST_F(ServerInsideDefinitionPages, PageImagesFieldMovesAndAnalysisParametersRea
     blocks->CreateField(TNT_Text, {Qel::CRect(10, 20, 50, 30)}, "A");
     blocks->CreateField(TNT_Group, {Qel::CRect(0, 0, 150, 100)}, "G");
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              DefPageStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Pages")
-          .Q();
+  const QString address = local->UploadToServer(DefPageStation(QvServerTest::ServerAddress()).Get(), "Pages").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

@@ -67,14 +67,7 @@ TEST_F(ServerInsideDefinitionTree, DeletingWithTheRuleWarningAndCheckingReachThe
     settings.fields = QStringList({"A"});
     SetRuleSettings(rule.Get(), settings);
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              DefTreeStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Tree")
-          .Q();
+  const QString address = local->UploadToServer(DefTreeStation(QvServerTest::ServerAddress()).Get(), "Tree").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

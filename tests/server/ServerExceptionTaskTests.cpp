@@ -122,8 +122,7 @@ protected:
                               {"xt_sam", "qv_senior_corrector"}});
     static int counter = 0;
     name = QStringLiteral("Exception tasks %1").arg(++counter);
-    const QString server =
-        QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+    const QString server = QvServerTest::ServerAddress();
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Exceptions", 0);
     address = local->UploadToServer(Connection(server, "xt_setup").Get(), name).Q();

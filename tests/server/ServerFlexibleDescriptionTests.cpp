@@ -103,14 +103,7 @@ TEST_F(ServerInsideFlexibleDescriptions, TwoSectionsGoInOneChangeAndABadSecondFi
         ->GetBlocks()
         ->CreateField(TNT_Text, {Qel::CRect(5, 5, 50, 20)}, "Note");
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              FlexSrvStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Flexible")
-          .Q();
+  const QString address = local->UploadToServer(FlexSrvStation(QvServerTest::ServerAddress()).Get(), "Flexible").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

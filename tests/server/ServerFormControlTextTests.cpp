@@ -63,14 +63,7 @@ TEST_F(ServerInsideFormText, AFreeTextAndTheConvertedFormsMarksReachAnotherStati
     if (sections->GetCount() == 0) sections->CreateNode(TNT_Section, "Head");
     sections->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Name")->SetTitle("Claimant");
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              FormTextStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Forms")
-          .Q();
+  const QString address = local->UploadToServer(FormTextStation(QvServerTest::ServerAddress()).Get(), "Forms").Q();
   local->CloseProject();
 
   const int freeKey = int(FormKeyFreeTextBits | 1);

@@ -63,9 +63,7 @@ protected:
     connection->SetPassword(password);
     return connection;
   }
-  static QString Server() {
-    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-  }
+  static QString Server() { return QvServerTest::ServerAddress(); }
   static std::vector<QString> GridRows(const CRegistrationParamsCtrl& grid) {
     std::vector<QString> rows;
     for (int r = 0; r < grid.GetItemCount(); ++r)

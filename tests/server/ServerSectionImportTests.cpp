@@ -105,14 +105,7 @@ TEST_F(ServerInsideSectionImport, SectionsOfTheProjectAndOfAFileReachAnotherStat
   local->CreateProject(QvTest::NewTempDir(), "Sections", 0);
   SecImportDefinition(local.Get(), "Claim", 40);
   SecImportDefinition(local.Get(), "Order", 90);
-  const QString address =
-      local
-          ->UploadToServer(
-              SecImportStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Sections")
-          .Q();
+  const QString address = local->UploadToServer(SecImportStation(QvServerTest::ServerAddress()).Get(), "Sections").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

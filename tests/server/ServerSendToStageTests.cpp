@@ -65,9 +65,7 @@ namespace {
 
 bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 
-QString Server() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
+QString Server() { return QvServerTest::ServerAddress(); }
 
 Qel::CPtr<IServerConnection> Station(const QString& address) {
   auto connection =

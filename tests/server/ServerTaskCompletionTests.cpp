@@ -106,8 +106,7 @@ protected:
 
     static int counter = 0;
     name = QStringLiteral("Task completion %1").arg(++counter);
-    const QString server =
-        QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+    const QString server = QvServerTest::ServerAddress();
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Completion", 0);
     const Qel::CPtr<IBatch> monday = local->GetBatches()->AddNew("Monday");

@@ -85,14 +85,7 @@ TEST_F(ServerInsideTextRecognitionPage, WhatAStationAppliesForTwoFieldsIsReadByA
     blocks->CreateField(TNT_Text, {Qel::CRect(10, 60, 150, 80)}, "Town");
     GetTextRecognitionParams(form->GetTemplateNodes()->FindByName("Town").Get())->SetCharacterCase(RC_Small);
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              TextPageStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Reading")
-          .Q();
+  const QString address = local->UploadToServer(TextPageStation(QvServerTest::ServerAddress()).Get(), "Reading").Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address, "Town"), "0 0 0 0 1") << "the upload carries the settings";
 
