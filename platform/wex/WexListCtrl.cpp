@@ -198,6 +198,8 @@ void CListCtrlWidget::keyPressEvent(QKeyEvent* e) {
 void CListCtrlWidget::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
   if (!m_list) return;
+  // The viewport's resize comes here too (a scroll bar shown or hidden), with its new size already set.
+  m_list->OnRowsAreaResized();
   m_list->ApplyStyle();
   // The rows were laid out anew: an open label edit follows its label.
   m_list->PlaceLabelEdit();

@@ -259,6 +259,9 @@ public:
 protected:
   QWidget* CreateHandleWidget(QWidget* parent) override;
   void OnAttach() override;
+  // The rows' area took a new size: the window's own, or a scroll bar came or went. Runs before the scroll bars'
+  // ranges are worked out again, so a list that fits a column to the area refits it here.
+  virtual void OnRowsAreaResized() {}
   LRESULT SendListNotify(NMHDR* header);
   // Header notifications reach the list itself, as the header control's parent.
   LRESULT SendHeaderNotify(UINT code, int item);

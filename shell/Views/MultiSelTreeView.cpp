@@ -278,6 +278,14 @@ void CMultiSelTreeView::OnIdleUpdate() {
   m_clientWidth = client;
 }
 
+void CMultiSelTreeView::OnRowsAreaResized() {
+  // Most often a vertical scroll bar that came with new rows: the column, fitted to the width before it, would be
+  // wider than the rows' area now and show a horizontal scroll bar until the next idle pass, over the bottom row
+  // (where a drag resting at the edge is scrolling). The column follows the area at once instead. An open rename
+  // is left to the idle pass as before: a new column width ends it, and the list sizes its edit meanwhile.
+  if (m_idleHandle >= 0 && GetEditRow() == -1) OnIdleUpdate();
+}
+
 void CMultiSelTreeView::InvalidateRightOf(int x) {
   auto* area = qobject_cast<QAbstractScrollArea*>(GetSafeHwnd());
   if (!area) return;

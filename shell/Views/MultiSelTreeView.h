@@ -124,6 +124,7 @@ public:
   virtual void FitColumnToItem(CTreeItem* item);
   // Keeps the tree column as wide as the client area when the view's width has changed.
   virtual void OnIdleUpdate();
+  void OnRowsAreaResized() override;
   virtual void FitColumnToFocusedItem() { FitColumnToItem(m_widestItem); }
   virtual bool CanDeleteItem(CTreeItem* item) { return true; }
   virtual void OnRootChanged() {}

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -46,11 +47,7 @@ protected:
     RegisterEngineClasses();
     RegisterSettingsPages();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE barco LOGIN PASSWORD 'barco-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"barco", "qv_setup"}});
   }
   // What another station reads of the definition now.
   static QString ReadBack(const QString& address) {
@@ -118,14 +115,7 @@ TEST_F(ServerInsideBarcodePages, WhatAStationAppliesIsReadByAnother) {
     GetTemplateNodeSettings(origin.Get())->SetUsageCode(FUC_Service);
     GetServiceFieldSource(origin.Get())->SetServiceSource(SS_BatchName);
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              BarcodePagesStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Codes")
-          .Q();
+  const QString address = local->UploadToServer(BarcodePagesStation(QvServerTest::ServerAddress()).Get(), "Codes").Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address), "types dff7f9f5 direction 15 marks Small=S,Large=L source 1")
       << "the upload carries the settings";

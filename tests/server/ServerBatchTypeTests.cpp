@@ -13,6 +13,7 @@
 #include "Services/StationType.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -39,15 +40,9 @@ protected:
     RegisterEngineClasses();
     RegisterExportClasses();
     Admin();
-    static bool users = [] {
-      Admin().ExecScript("CREATE ROLE bettina LOGIN PASSWORD 'bettina-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"bettina", "qv_setup"}});
   }
-  static QString Server() {
-    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-  }
+  static QString Server() { return QvServerTest::ServerAddress(); }
   static Qel::CPtr<IProject> Open(const QString& address) {
     Qel::CPtr<IProject> project = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     project->OpenServerProject(StationAs(address, "bettina", "bettina-pass").Get());

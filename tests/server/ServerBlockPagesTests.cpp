@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -62,11 +63,7 @@ protected:
     RegisterAnchorTextRecognitionPage();
     Recognition::InstallTemplateImageAnalyzer();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE blox LOGIN PASSWORD 'blox-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"blox", "qv_setup"}});
   }
   void TearDown() override { SetTemplateImageAnalyzer(nullptr); }
   // What another station reads of the block now.
@@ -127,14 +124,7 @@ TEST_F(ServerInsideBlockPages, TheAnchorTextAStationReadsAndAppliesIsReadByAnoth
     pre->SetPreprocessAmount(-1);
     reading->SetImageProcessingParams(pre.Get());
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              BlockPagesStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Blocks")
-          .Q();
+  const QString address = local->UploadToServer(BlockPagesStation(QvServerTest::ServerAddress()).Get(), "Blocks").Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address), "check 0 text 'DRAFT' language 'Forms English' case 2 lines 0 amount -1")
       << "the upload carries the settings";

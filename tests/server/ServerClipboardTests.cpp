@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "WexFrame.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -35,11 +36,7 @@ protected:
     if (!qEnvironmentVariableIsSet("QV_SERVER_INSIDE"))
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
-    static bool user = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE clara LOGIN PASSWORD 'clara-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)user;
+    QvServerTest::MakeLogins({{"clara", "qv_setup"}});
     AppTest::UseFreshSettings();
     settings = std::make_unique<CShellSettings>();
     settings->m_batchColumns->Load();
@@ -68,8 +65,7 @@ protected:
     monday->AddImageFiles({files[3], files[4]}, nullptr, nullptr, nullptr, 0);
     auto connection =
         Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-    connection->SetAddress(
-        QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")));
+    connection->SetAddress(QvServerTest::ServerAddress());
     connection->SetUserName("clara");
     connection->SetPassword("clara-pass");
     const QString address = local->UploadToServer(connection.Get(), QStringLiteral("Clipboard %1").arg(++counter)).Q();

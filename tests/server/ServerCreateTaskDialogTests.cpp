@@ -11,6 +11,7 @@
 #include "QelSetup.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,10 +31,11 @@ namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::Connection;
+using QvServerTest::Inside;
+using QvServerTest::ServerAddress;
 
 namespace {
-
-bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 
 // Documents sent to a stage go to the first stage of the workflow offered, not aside to the exceptions, wherever the
 // exceptions stand in the workflow: a confirming Enter puts no work where it waits for a person. The exceptions are
@@ -53,19 +55,6 @@ TEST(CreateTaskDialog, TheStageChosenFirstIsTheFirstOneOfferedBesideTheException
     CCreateTaskDlg dialog("Send", nullptr, 0, "", c.import, c.stages, {}, 2);
     EXPECT_EQ(dialog.GetStage(), c.chosen) << c.stages.front() << " " << c.import;
   }
-}
-
-QString TaskUsersServer() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
-
-Qel::CPtr<IServerConnection> TaskUsersConnection(const QString& address, const QString& user) {
-  auto connection =
-      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName(user);
-  connection->SetPassword(user + "-pass");
-  return connection;
 }
 
 int64_t TaskUserId(const char* name) {
@@ -105,7 +94,7 @@ protected:
     name = QStringLiteral("Task users %1").arg(++counter);
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Users", 0);
-    address = local->UploadToServer(TaskUsersConnection(TaskUsersServer(), "tu_setup").Get(), name).Q();
+    address = local->UploadToServer(Connection(ServerAddress(), "tu_setup").Get(), name).Q();
     local->CloseProject();
     int position = 0;
     for (int stage : {200, 400, 500, 1000})
@@ -114,7 +103,7 @@ protected:
           {name, QString::number(stage), QString::number(++position)});
     // The project was made under the usual answer time: a loaded machine took longer than a second for its upload.
     Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(answerSeconds);
-    connection = TaskUsersConnection(address, "tu_setup");
+    connection = Connection(address, "tu_setup");
     manager = connection->GetTaskManager();
   }
 
@@ -202,9 +191,9 @@ TEST_F(ServerInsideCreateTaskUsers, ATaskForAUserWaitsForThatUserAndAUserTheQueu
   EXPECT_EQ(assigned(task->GetId()), "tu_vera");
 
   // Only Vera's station takes it; Vince's finds nothing waiting for him.
-  Qel::CPtr<IServerConnection> vince = TaskUsersConnection(address, "tu_vince");
+  Qel::CPtr<IServerConnection> vince = Connection(address, "tu_vince");
   EXPECT_FALSE(vince->GetTaskManager()->ReceiveTask(nullptr, 400, 0));
-  Qel::CPtr<IServerConnection> vera = TaskUsersConnection(address, "tu_vera");
+  Qel::CPtr<IServerConnection> vera = Connection(address, "tu_vera");
   Qel::CPtr<IEnterpriseTask> taken = vera->GetTaskManager()->ReceiveTask(nullptr, 400, 0);
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->GetId(), task->GetId());
@@ -271,14 +260,10 @@ TEST_F(ServerInsideCreateTaskUsersBriefly, AServerThatStopsAnsweringMidDialogLea
 // no exceptions queue here), and to an operator no priority above normal. Each stage offered at the highest priority
 // offered becomes a task; a stage past the reach is refused.
 TEST_F(ServerInsideCreateTaskUsers, TheDialogOffersOnlyStagesAndPrioritiesTheServerTakes) {
-  static const bool made = [] {
-    Admin().ExecScript("CREATE ROLE tu_olga LOGIN PASSWORD 'tu_olga-pass' IN ROLE qv_operator;");
-    return true;
-  }();
-  (void)made;
+  QvServerTest::MakeLogins({{"tu_olga", "qv_operator"}});
   Admin().Exec("DELETE FROM qv_queues WHERE stage = 1000 AND project_id = (SELECT id FROM qv_projects WHERE name = $1)",
                {name});
-  Qel::CPtr<IServerConnection> olga = TaskUsersConnection(address, "tu_olga");
+  Qel::CPtr<IServerConnection> olga = Connection(address, "tu_olga");
   Qel::CPtr<IProject> workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   workspace->OpenServerProject(olga.Get());
   Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");

@@ -20,6 +20,7 @@
 #include <array>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -43,11 +44,7 @@ protected:
     RegisterEngineClasses();
     RegisterSettingsPages();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE dora LOGIN PASSWORD 'dora-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"dora", "qv_setup"}});
   }
   // "data type, content type of the language, its language ids" of the field as another station reads it now.
   static QString ReadBack(const QString& address, const char* field) {
@@ -89,14 +86,7 @@ protected:
             ->SetLanguageId(language);
       }
     }
-    const QString address =
-        local
-            ->UploadToServer(
-                DataTypeStation(
-                    QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                    .Get(),
-                project)
-            .Q();
+    const QString address = local->UploadToServer(DataTypeStation(QvServerTest::ServerAddress()).Get(), project).Q();
     local->CloseProject();
     return address;
   }

@@ -18,6 +18,7 @@
 #include "WexCmdTarget.h"
 #include "WexMenu.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -42,23 +43,11 @@ namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::Connection;
+using QvServerTest::Inside;
+using QvServerTest::ServerAddress;
 
 namespace {
-
-bool ServerDefListInside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
-
-Qel::CPtr<IServerConnection> DefListStation(const QString& address, const char* user, const char* password) {
-  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
-  Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName(user);
-  connection->SetPassword(password);
-  return connection;
-}
-
-QString DefListServer() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
 
 QStringList ServerDefNames(IDocumentTemplatesDB* definitions) {
   QStringList names;
@@ -92,14 +81,10 @@ private:
 class ServerInsideDefinitionList : public testing::Test {
 protected:
   void SetUp() override {
-    if (!ServerDefListInside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Admin();
-    static bool users = [] {
-      Admin().ExecScript("CREATE ROLE delia LOGIN PASSWORD 'delia-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"delia", "qv_setup"}});
   }
   QvTest::CScriptedMessages messages;
 };
@@ -121,12 +106,11 @@ TEST_F(ServerInsideDefinitionList, WhatTheListChangesIsWhatAnotherStationReads) 
   local->GetDocumentDefinitions()->AddNew("Invoice");
   local->GetDocumentDefinitions()->AddNew("Claim");
   local->GetDocumentDefinitions()->AddNew("Old");
-  const QString address =
-      local->UploadToServer(DefListStation(DefListServer(), "delia", "delia-pass").Get(), "Definitions").Q();
+  const QString address = local->UploadToServer(Connection(ServerAddress(), "delia").Get(), "Definitions").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  station->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  station->OpenServerProject(Connection(address, "delia").Get());
   IDocumentTemplatesDB* definitions = station->GetDocumentDefinitions().Get();
   {
     CTemplateListDlg dialog(definitions, nullptr, false);
@@ -162,7 +146,7 @@ TEST_F(ServerInsideDefinitionList, WhatTheListChangesIsWhatAnotherStationReads) 
   ASSERT_TRUE(made);
 
   Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  reader->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  reader->OpenServerProject(Connection(address, "delia").Get());
   EXPECT_EQ(ServerDefNames(reader->GetDocumentDefinitions().Get()),
             (QStringList{"Invoice2024", "Claim (off)", "Order"}));
   const Qel::CPtr<ITemplateNodes> readSections = reader->GetDocumentDefinitions()->GetAt(1)->GetTemplateNodes();
@@ -177,8 +161,7 @@ TEST_F(ServerInsideDefinitionList, ADefinitionMadeInTheWizardIsWhatAnotherStatio
   const QString folder = QvTest::NewTempDir();
   Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   local->CreateProject(folder, "Wizard", 0);
-  const QString address =
-      local->UploadToServer(DefListStation(DefListServer(), "delia", "delia-pass").Get(), "Wizard").Q();
+  const QString address = local->UploadToServer(Connection(ServerAddress(), "delia").Get(), "Wizard").Q();
   local->CloseProject();
   QStringList images;
   for (int i = 0; i < 2; ++i) {
@@ -188,7 +171,7 @@ TEST_F(ServerInsideDefinitionList, ADefinitionMadeInTheWizardIsWhatAnotherStatio
     ASSERT_TRUE(image.save(images.back()));
   }
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  station->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  station->OpenServerProject(Connection(address, "delia").Get());
   {
     CDocumentTemplateWizard wizard(nullptr, station.Get());
     wizard.show();
@@ -203,7 +186,7 @@ TEST_F(ServerInsideDefinitionList, ADefinitionMadeInTheWizardIsWhatAnotherStatio
     ASSERT_TRUE(wizard.GetResult());
   }
   Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  reader->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  reader->OpenServerProject(Connection(address, "delia").Get());
   ASSERT_EQ(ServerDefNames(reader->GetDocumentDefinitions().Get()), QStringList{"Claim"});
   const Qel::CPtr<IDocumentTemplate> claim = reader->GetDocumentDefinitions()->GetAt(0);
   EXPECT_EQ(GetDefinitionSettings(claim.Get()).note, "Car claims");
@@ -222,12 +205,11 @@ TEST_F(ServerInsideDefinitionList, ACopyAndANewOrderMadeInTheListAreWhatAnotherS
   Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   local->CreateProject(folder, "Copies", 0);
   for (const char* name : {"Invoice", "Claim", "Receipt"}) local->GetDocumentDefinitions()->AddNew(name);
-  const QString address =
-      local->UploadToServer(DefListStation(DefListServer(), "delia", "delia-pass").Get(), "Copies").Q();
+  const QString address = local->UploadToServer(Connection(ServerAddress(), "delia").Get(), "Copies").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  station->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  station->OpenServerProject(Connection(address, "delia").Get());
   IDocumentTemplatesDB* definitions = station->GetDocumentDefinitions().Get();
   // The claim holds a section with a page image and a field, and a registration parameter.
   const Qel::CPtr<IDocumentTemplate> claim = definitions->GetAt(1);
@@ -259,7 +241,7 @@ TEST_F(ServerInsideDefinitionList, ACopyAndANewOrderMadeInTheListAreWhatAnotherS
   EXPECT_NE(copyId, claim->GetId());
 
   Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  reader->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  reader->OpenServerProject(Connection(address, "delia").Get());
   IDocumentTemplatesDB* read = reader->GetDocumentDefinitions().Get();
   EXPECT_EQ(ServerDefNames(read), (QStringList{"Copy of Claim", "Invoice", "Claim", "Receipt"}));
   ASSERT_EQ(read->GetAt(0)->GetId(), copyId);
@@ -312,12 +294,11 @@ TEST_F(ServerInsideDefinitionList, PublishAndDiscardWaitForASecondStationsHoldAn
     dynamic_cast<ISectionTemplate*>(sections->GetAt(0).Get())->GetFields()->CreateNode(TNT_Text, "Total");
     local->GetDocumentDefinitions()->AddNew("Claim");
   }
-  const QString address =
-      local->UploadToServer(DefListStation(DefListServer(), "delia", "delia-pass").Get(), "CheckOut").Q();
+  const QString address = local->UploadToServer(Connection(ServerAddress(), "delia").Get(), "CheckOut").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  station->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  station->OpenServerProject(Connection(address, "delia").Get());
   IDocumentTemplatesDB* definitions = station->GetDocumentDefinitions().Get();
   const int64_t total = definitions->GetAt(0)->GetTemplateNodes()->FindByName("Total")->GetId();
   const auto openFirst = [&] {
@@ -336,7 +317,7 @@ TEST_F(ServerInsideDefinitionList, PublishAndDiscardWaitForASecondStationsHoldAn
 
   // A second station sees it checked out and holds it, as its editor or its pages do.
   Qel::CPtr<IProject> second = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  second->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  second->OpenServerProject(Connection(address, "delia").Get());
   EXPECT_TRUE(second->GetDocumentDefinitions()->IsCheckedOut(0));
   auto hold = std::make_unique<CSyncPotentialWriter>(second->GetDocumentDefinitions()->GetAt(0).Get(), 1);
   {
@@ -381,7 +362,7 @@ TEST_F(ServerInsideDefinitionList, PublishAndDiscardWaitForASecondStationsHoldAn
   EXPECT_FALSE(definitions->IsCheckedOut(0));
 
   Qel::CPtr<IProject> reader = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  reader->OpenServerProject(DefListStation(address, "delia", "delia-pass").Get());
+  reader->OpenServerProject(Connection(address, "delia").Get());
   IDocumentTemplatesDB* read = reader->GetDocumentDefinitions().Get();
   EXPECT_EQ(ServerDefNames(read), (QStringList{"Invoice", "Claim"}));
   EXPECT_FALSE(read->IsCheckedOut(0));

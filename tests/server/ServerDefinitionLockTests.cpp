@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -31,9 +32,7 @@ using QvServerTest::Admin;
 
 namespace {
 
-QString LockServer() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
+QString LockServer() { return QvServerTest::ServerAddress(); }
 
 template <class F>
 QString LockErrorOf(F&& f) {
@@ -61,13 +60,7 @@ protected:
     RegisterEngineClasses();
     RegisterSettingsPages();
     Admin();
-    static bool users = [] {
-      Admin().ExecScript(
-          "CREATE ROLE lena LOGIN PASSWORD 'lena-pass' IN ROLE qv_setup;"
-          "CREATE ROLE lorenz LOGIN PASSWORD 'lorenz-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"lena", "qv_setup"}, {"lorenz", "qv_setup"}});
   }
   // The General page of a sheet over the definitions, as Definition ▸ Properties opens it.
   static CDocumentTemplateGeneralPage* GeneralPage(CSettingsDialog& sheet) {

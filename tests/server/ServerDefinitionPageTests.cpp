@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -45,11 +46,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE paula LOGIN PASSWORD 'paula-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"paula", "qv_setup"}});
   }
 };
 
@@ -74,14 +71,7 @@ TEST_F(ServerInsideDefinitionPages, PageImagesFieldMovesAndAnalysisParametersRea
     blocks->CreateField(TNT_Text, {Qel::CRect(10, 20, 50, 30)}, "A");
     blocks->CreateField(TNT_Group, {Qel::CRect(0, 0, 150, 100)}, "G");
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              DefPageStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Pages")
-          .Q();
+  const QString address = local->UploadToServer(DefPageStation(QvServerTest::ServerAddress()).Get(), "Pages").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

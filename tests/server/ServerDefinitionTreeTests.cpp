@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -39,11 +40,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE tessa LOGIN PASSWORD 'tessa-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"tessa", "qv_setup"}});
   }
   QvTest::CScriptedMessages messages;
 };
@@ -70,14 +67,7 @@ TEST_F(ServerInsideDefinitionTree, DeletingWithTheRuleWarningAndCheckingReachThe
     settings.fields = QStringList({"A"});
     SetRuleSettings(rule.Get(), settings);
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              DefTreeStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Tree")
-          .Q();
+  const QString address = local->UploadToServer(DefTreeStation(QvServerTest::ServerAddress()).Get(), "Tree").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

@@ -12,6 +12,7 @@
 #include "TemplateEditor/Frame/DocumentTemplateFrame.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QApplication>
 #include <QTreeWidget>
@@ -69,14 +70,7 @@ TEST_F(ServerInsideEditorTestBatch, TheChosenServerTestBatchTakesTheEditorsWorkA
   local->GetDocumentDefinitions()->AddNew("Form");
   local->GetTestBatches()->AddNew("Trial A");
   local->GetTestBatches()->AddNew("Trial B");
-  const QString address =
-      local
-          ->UploadToServer(
-              EdCmdStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "EditorTests")
-          .Q();
+  const QString address = local->UploadToServer(EdCmdStation(QvServerTest::ServerAddress()).Get(), "EditorTests").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

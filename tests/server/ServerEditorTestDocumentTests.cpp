@@ -18,6 +18,7 @@
 #include "../shell/TestDocumentUndoSupport.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -29,17 +30,10 @@ FormsController::Server::CPgConnection& Admin();
 namespace QV_FILE_NS {
 
 using namespace FormsController;
+using QvServerTest::Connection;
+using QvServerTest::ServerAddress;
 
 namespace {
-
-Qel::CPtr<IServerConnection> TestDocStation(const QString& address, const QString& user) {
-  auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
-  Qel::CPtr<IServerConnection> connection = connections->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName(user);
-  connection->SetPassword(user + "-pass");
-  return connection;
-}
 
 class ServerInsideEditorTestDocument : public testing::Test {
 protected:
@@ -48,13 +42,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Image::RegisterImageClasses();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript(
-          "CREATE ROLE tdoc_one LOGIN PASSWORD 'tdoc_one-pass' IN ROLE qv_setup;"
-          "CREATE ROLE tdoc_two LOGIN PASSWORD 'tdoc_two-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"tdoc_one", "qv_setup"}, {"tdoc_two", "qv_setup"}});
     Recognition::InstallBatchProcessor();
     AppTest::UseFreshSettings();
     settings = std::make_unique<CShellSettings>();
@@ -88,15 +76,14 @@ TEST_F(ServerInsideEditorTestDocument, EachStationTriesTheDefinitionOnItsOwnDocu
     Qel::CPtr<IDocumentTemplate> note = local->GetDocumentDefinitions()->AddNew("Note");
     QvTest::AddFormPage(QvTest::FirstSection(note.Get()), folder, "Note", QvTest::DeliveryNote(), nullptr);
   }
-  const QString server =
-      QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-  const QString address = local->UploadToServer(TestDocStation(server, "tdoc_one").Get(), "TestDocuments").Q();
+  const QString server = ServerAddress();
+  const QString address = local->UploadToServer(Connection(server, "tdoc_one").Get(), "TestDocuments").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> one = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   Qel::CPtr<IProject> two = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  one->OpenServerProject(TestDocStation(address, "tdoc_one").Get());
-  two->OpenServerProject(TestDocStation(address, "tdoc_two").Get());
+  one->OpenServerProject(Connection(address, "tdoc_one").Get());
+  two->OpenServerProject(Connection(address, "tdoc_two").Get());
   {
     Qel::CPtr<IDocumentTemplate> note = one->GetDocumentDefinitions()->GetAt(0);
     CDocumentTemplateFrame editor(note.Get(), nullptr);
@@ -147,13 +134,12 @@ TEST_F(ServerInsideEditorTestDocument, CtrlZTakesBackTheTestDocumentsEditAloneAn
     Qel::CPtr<IDocumentTemplate> note = local->GetDocumentDefinitions()->AddNew("Note");
     QvTest::AddFormPage(QvTest::FirstSection(note.Get()), folder, "Note", QvTest::DeliveryNote(), nullptr);
   }
-  const QString server =
-      QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-  const QString address = local->UploadToServer(TestDocStation(server, "tdoc_one").Get(), "TestDocumentUndo").Q();
+  const QString server = ServerAddress();
+  const QString address = local->UploadToServer(Connection(server, "tdoc_one").Get(), "TestDocumentUndo").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-  station->OpenServerProject(TestDocStation(address, "tdoc_one").Get());
+  station->OpenServerProject(Connection(address, "tdoc_one").Get());
   {
     Qel::CPtr<IDocumentTemplate> note = station->GetDocumentDefinitions()->GetAt(0);
     CDocumentTemplateFrame editor(note.Get(), nullptr);

@@ -14,6 +14,7 @@
 #include "WexApp.h"
 #include "WexDialog.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -34,19 +35,10 @@ namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::Connection;
+using QvServerTest::Inside;
 
 namespace {
-
-bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
-
-Qel::CPtr<IServerConnection> ExceptionConnection(const QString& address, const QString& user) {
-  auto connection =
-      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName(user);
-  connection->SetPassword(user + "-pass");
-  return connection;
-}
 
 QWidget* ExceptionControl(QWidget* dialog, int id) {
   for (QWidget* child : dialog->findChildren<QWidget*>())
@@ -123,23 +115,17 @@ protected:
     if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    static const bool made = [] {
-      Admin().ExecScript(
-          "CREATE ROLE xt_setup LOGIN PASSWORD 'xt_setup-pass' IN ROLE qv_setup;"
-          "CREATE ROLE xt_vera LOGIN PASSWORD 'xt_vera-pass' IN ROLE qv_verifier;"
-          "CREATE ROLE xt_val LOGIN PASSWORD 'xt_val-pass' IN ROLE qv_validator;"
-          "CREATE ROLE xt_op LOGIN PASSWORD 'xt_op-pass' IN ROLE qv_operator;"
-          "CREATE ROLE xt_sam LOGIN PASSWORD 'xt_sam-pass' IN ROLE qv_senior_corrector;");
-      return true;
-    }();
-    (void)made;
+    QvServerTest::MakeLogins({{"xt_setup", "qv_setup"},
+                              {"xt_vera", "qv_verifier"},
+                              {"xt_val", "qv_validator"},
+                              {"xt_op", "qv_operator"},
+                              {"xt_sam", "qv_senior_corrector"}});
     static int counter = 0;
     name = QStringLiteral("Exception tasks %1").arg(++counter);
-    const QString server =
-        QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+    const QString server = QvServerTest::ServerAddress();
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Exceptions", 0);
-    address = local->UploadToServer(ExceptionConnection(server, "xt_setup").Get(), name).Q();
+    address = local->UploadToServer(Connection(server, "xt_setup").Get(), name).Q();
     local->CloseProject();
     int position = 0;
     for (int stage : {400, 1000})
@@ -148,7 +134,7 @@ protected:
           {name, QString::number(stage), QString::number(++position)});
     projectId = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0);
 
-    setup = ExceptionConnection(address, "xt_setup");
+    setup = Connection(address, "xt_setup");
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     workspace->OpenServerProject(setup.Get());
     monday = workspace->GetBatches()->AddNew("Monday");
@@ -169,7 +155,7 @@ protected:
   }
 
   Qel::CPtr<IServerTaskManager> Manager(const char* user) {
-    connections.push_back(ExceptionConnection(address, user));
+    connections.push_back(Connection(address, user));
     return connections.back()->GetTaskManager();
   }
   // Each task of the project: id, stage, state, batches (by name) and comment, in id order.

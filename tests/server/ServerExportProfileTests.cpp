@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -62,11 +63,7 @@ protected:
     RegisterEngineClasses();
     RegisterExportClasses();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE tomke LOGIN PASSWORD 'tomke-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"tomke", "qv_setup"}});
   }
   Qel::CScriptedMessageHandler boxes;
   Qel::CMessageHandlerSwitcher use{&boxes};
@@ -93,13 +90,7 @@ TEST_F(ServerInsideExportProfiles, WhatTheSheetWritesReachesAnotherStationAndSoD
     invoice->GetExportProfiles()->Insert(-1, ledger.Get());
   }
   const QString address =
-      local
-          ->UploadToServer(
-              ExportProfileStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Exports")
-          .Q();
+      local->UploadToServer(ExportProfileStation(QvServerTest::ServerAddress()).Get(), "Exports").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -181,13 +172,7 @@ TEST_F(ServerInsideExportProfiles, AWebServiceExportMarksOnTheServerWhatTheServi
     }
   }
   const QString address =
-      local
-          ->UploadToServer(
-              ExportProfileStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Uploads")
-          .Q();
+      local->UploadToServer(ExportProfileStation(QvServerTest::ServerAddress()).Get(), "Uploads").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -262,13 +247,7 @@ TEST_F(ServerInsideExportProfiles, ImportedPagesKeepTheirFolderForEveryStationAn
     invoice->GetExportProfiles()->Insert(-1, ledger.Get());
   }
   const QString address =
-      local
-          ->UploadToServer(
-              ExportProfileStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Folders")
-          .Q();
+      local->UploadToServer(ExportProfileStation(QvServerTest::ServerAddress()).Get(), "Folders").Q();
   local->CloseProject();
 
   const QString chosen = QvTest::NewTempDir();
@@ -337,13 +316,7 @@ TEST_F(ServerInsideExportProfiles, WhatTheWizardsFormatPageSetsReachesAnotherSta
     head->GetChildNodes()->CreateNode(TNT_Text, "Title");
   }
   const QString address =
-      local
-          ->UploadToServer(
-              ExportProfileStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Formats")
-          .Q();
+      local->UploadToServer(ExportProfileStation(QvServerTest::ServerAddress()).Get(), "Formats").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
@@ -429,14 +402,7 @@ TEST_F(ServerInsideExportProfiles, AGroupsTableIsWrittenFromAServerProjectsDocum
       batch->GetDocuments()->GetAt(i)->SetTemplate(invoice.Get(), 0, 0);
     }
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              ExportProfileStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Rows")
-          .Q();
+  const QString address = local->UploadToServer(ExportProfileStation(QvServerTest::ServerAddress()).Get(), "Rows").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -46,11 +47,7 @@ protected:
     RegisterEngineClasses();
     RegisterSettingsPages();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE fidel LOGIN PASSWORD 'fidel-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"fidel", "qv_setup"}});
   }
   // What another station reads of the field now.
   static QString ReadBack(const QString& address, const char* name) {
@@ -101,14 +98,7 @@ TEST_F(ServerInsideFieldPages, WhatAStationAppliesOnTheFieldPagesIsReadByAnother
     blocks->CreateField(TNT_Text, {Qel::CRect(10, 60, 150, 80)}, "Town");
     GetTemplateNodeSettings(form->GetTemplateNodes()->FindByName("Town").Get())->SetNote("kept");
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              FieldPagesStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Fields")
-          .Q();
+  const QString address = local->UploadToServer(FieldPagesStation(QvServerTest::ServerAddress()).Get(), "Fields").Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address, "Town"), "'' 'kept' verify 1 '0123456789' amount 0 usage 0")
       << "the upload carries the settings";

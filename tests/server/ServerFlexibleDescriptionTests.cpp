@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -70,11 +71,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE maren LOGIN PASSWORD 'maren-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"maren", "qv_setup"}});
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
   }
   void TearDown() override { Qel::SetUserSettingsFile({}); }
@@ -106,14 +103,7 @@ TEST_F(ServerInsideFlexibleDescriptions, TwoSectionsGoInOneChangeAndABadSecondFi
         ->GetBlocks()
         ->CreateField(TNT_Text, {Qel::CRect(5, 5, 50, 20)}, "Note");
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              FlexSrvStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Flexible")
-          .Q();
+  const QString address = local->UploadToServer(FlexSrvStation(QvServerTest::ServerAddress()).Get(), "Flexible").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

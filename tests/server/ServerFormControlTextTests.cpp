@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -36,11 +37,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE fenna LOGIN PASSWORD 'fenna-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"fenna", "qv_setup"}});
   }
 };
 
@@ -66,14 +63,7 @@ TEST_F(ServerInsideFormText, AFreeTextAndTheConvertedFormsMarksReachAnotherStati
     if (sections->GetCount() == 0) sections->CreateNode(TNT_Section, "Head");
     sections->GetAt(0)->GetChildNodes()->CreateNode(TNT_Text, "Name")->SetTitle("Claimant");
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              FormTextStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Forms")
-          .Q();
+  const QString address = local->UploadToServer(FormTextStation(QvServerTest::ServerAddress()).Get(), "Forms").Q();
   local->CloseProject();
 
   const int freeKey = int(FormKeyFreeTextBits | 1);

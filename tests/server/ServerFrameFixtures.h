@@ -12,6 +12,7 @@
 #include "Frame/WaitForTaskDlg.h"
 #include "Project/ServerLogin.h"
 #include "QelSetup.h"
+#include "ServerInsideSupport.h"
 #include "Services/StationType.h"
 #include "Shared/Keyring.h"
 #include "TestSupport.h"
@@ -35,8 +36,7 @@ namespace QvServerFrameTest {
 
 using namespace FormsController;
 using QvServerTest::Admin;
-
-inline bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
+using QvServerTest::Inside;
 
 inline bool Enabled(CMainFrame& frame, Wex::UINT id) {
   Wex::CCmdUI ui(id);
@@ -52,13 +52,7 @@ protected:
       GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
     RegisterEngineClasses();
     Admin();
-    static bool users = [] {
-      Admin().ExecScript(
-          "CREATE ROLE frida LOGIN PASSWORD 'frida-pass' IN ROLE qv_setup;"
-          "CREATE ROLE vera LOGIN PASSWORD 'vera-pass' IN ROLE qv_verifier;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"frida", "qv_setup"}, {"vera", "qv_verifier"}});
     AppTest::UseFreshSettings();
     // The notice that receiving stopped would wait for a click.
     Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "ShowAutoTaskReceiveConfirmationDialogs", true).Set(false);
@@ -105,9 +99,7 @@ protected:
   // Content of the project before it goes to the server, and its queues in the server's order.
   virtual void Fill(IProject*) {}
   virtual std::vector<int> Stages() const { return {300, 400, 1000}; }
-  static QString Server() {
-    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-  }
+  static QString Server() { return QvServerTest::ServerAddress(); }
   void AddTask(int stage) { AddTask(stage, batches); }
   // items: the batch ids as the server keeps them ("{12}", "{}").
   void AddTask(int stage, const QString& items) {

@@ -4,6 +4,7 @@
 
 #include "EngineObjects.h"
 #include "EngineServer.h"
+#include "ServerInsideSupport.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
@@ -29,18 +30,16 @@ namespace QvServerGuardTest {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::ErrorKeyOf;
+using QvServerTest::Inside;
 using Server::CPgConnection;
 using Server::CPgFailure;
 using Server::CPgLogin;
 using Server::TPgConnectResult;
 
-inline bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
-
 inline int Port() { return qEnvironmentVariableIntValue("PGPORT"); }
 
-inline QString Server(int port = 0) {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(port ? port : Port());
-}
+inline QString Server(int port = 0) { return QvServerTest::ServerAddress(port); }
 
 inline CPgLogin LoginOf(const QString& user, const QString& password, int port = 0) {
   return CPgLogin{QStringLiteral("localhost"), port ? port : Port(), QStringLiteral("qvserver"), user, password};
@@ -72,16 +71,6 @@ inline Qel::CPtr<IServerConnection> Station(const QString& address, const char* 
   connection->SetPassword(password);
   connection->SetClientType(clientType);
   return connection;
-}
-
-template <class F>
-inline QString ErrorKeyOf(F&& f) {
-  try {
-    f();
-  } catch (const Qel::CError& e) {
-    return e.Key().Q();
-  }
-  return QStringLiteral("no error");
 }
 
 // Whether the statement reached a row, in a transaction undone at once; why not, when it did not.

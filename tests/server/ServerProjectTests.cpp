@@ -25,6 +25,7 @@
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "Shared/Keyring.h"
+#include "ServerInsideSupport.h"
 
 namespace FormsController {
 void RegisterEngineClasses();
@@ -69,9 +70,7 @@ protected:
     connection->SetPassword(password);
     return connection;
   }
-  static QString Server() {
-    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-  }
+  static QString Server() { return QvServerTest::ServerAddress(); }
   static Qel::CPtr<IProject> NewWorkspace() { return Qel::CreateObject<IProject>("Pellomar7Controller.Workspace"); }
 
   // A project of this computer: two batches and a test batch, documents of one and of several pages (a

@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "WexDefs.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -52,13 +53,7 @@ protected:
     RegisterEngineClasses();
     RegisterSettingsPages();
     Admin();
-    static bool users = [] {
-      Admin().ExecScript(
-          "CREATE ROLE regina LOGIN PASSWORD 'regina-pass' IN ROLE qv_setup;"
-          "CREATE ROLE rolf LOGIN PASSWORD 'rolf-pass' IN ROLE qv_operator;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"regina", "qv_setup"}, {"rolf", "qv_operator"}});
   }
   static Qel::CPtr<IServerConnection> Station(const QString& address, const char* user, const char* password) {
     auto connections = Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections");
@@ -68,9 +63,7 @@ protected:
     connection->SetPassword(password);
     return connection;
   }
-  static QString Server() {
-    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-  }
+  static QString Server() { return QvServerTest::ServerAddress(); }
   static std::vector<QString> GridRows(const CRegistrationParamsCtrl& grid) {
     std::vector<QString> rows;
     for (int r = 0; r < grid.GetItemCount(); ++r)

@@ -26,6 +26,7 @@
 #include "WexApp.h"
 #include "server/PgConnection.h"
 #include "server/ServerProjectStore.h"
+#include "ServerInsideSupport.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -43,6 +44,9 @@ namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::Connection;
+using QvServerTest::Inside;
+using QvServerTest::ServerAddress;
 
 namespace {
 
@@ -74,17 +78,6 @@ TEST(QueueListTexts, NamesOfStagesPrioritiesAndTheNextTaskCounts) {
 }
 
 // ---- on the server
-
-bool QueuesInside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
-
-Qel::CPtr<IServerConnection> QueuesConnection(const QString& address, const QString& user) {
-  auto connection =
-      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName(user);
-  connection->SetPassword(user + "-pass");
-  return connection;
-}
 
 // The text of a list's cell by row item data and column id; "(no row)" when the list has no such row.
 QString QueuesCell(CServerListView* list, Wex::LPARAM data, int columnId) {
@@ -121,20 +114,15 @@ std::pair<QMenu*, QAction*> MenuBarCommand(CMainFrame& main, Wex::UINT id) {
 class ServerInsideQueues : public testing::Test {
 protected:
   void SetUp() override {
-    if (!QueuesInside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     if (!CKeyring::IsAvailable())
       GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
     RegisterEngineClasses();
-    static bool users = [] {
-      Admin().ExecScript(
-          "CREATE ROLE queues_setup LOGIN PASSWORD 'queues_setup-pass' IN ROLE qv_setup;"
-          "CREATE ROLE queues_sara LOGIN PASSWORD 'queues_sara-pass' IN ROLE qv_senior_corrector;"
-          "CREATE ROLE queues_otto LOGIN PASSWORD 'queues_otto-pass' IN ROLE qv_senior_corrector;"
-          "CREATE ROLE queues_olga LOGIN PASSWORD 'queues_olga-pass' IN ROLE qv_senior_corrector;"
-          "CREATE ROLE queues_vera LOGIN PASSWORD 'queues_vera-pass' IN ROLE qv_verifier;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"queues_setup", "qv_setup"},
+                              {"queues_sara", "qv_senior_corrector"},
+                              {"queues_otto", "qv_senior_corrector"},
+                              {"queues_olga", "qv_senior_corrector"},
+                              {"queues_vera", "qv_verifier"}});
     AppTest::UseFreshSettings();
     Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Set(false);
     Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "ShowAutoTaskReceiveConfirmationDialogs", true).Set(false);
@@ -155,7 +143,7 @@ protected:
       image.save(files[i].Q());
     }
     monday->AddImageFiles(files, nullptr, nullptr, nullptr, 0);
-    auto connection = QueuesConnection(Server(), "queues_setup");
+    auto connection = Connection(ServerAddress(), "queues_setup");
     address = local->UploadToServer(connection.Get(), name).Q();
     serverName = connection->GetServerName();
     int position = 0;
@@ -166,18 +154,15 @@ protected:
   }
   void TearDown() override {
     CServerQueuesFrameBase::SetChangePollInterval(3000);
-    if (!QueuesInside() || !CKeyring::IsAvailable()) return;
+    if (!Inside() || !CKeyring::IsAvailable()) return;
     Admin().Exec("DELETE FROM qv_tickets");
     CKeyring::DeletePassword(Qel::CUnicodeString("server:") + serverName);
   }
   virtual std::vector<int> Stages() const { return {500, 600, 1000}; }
-  static QString Server() {
-    return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-  }
   // The set-up station puts a task at the stage over the documents of Monday with these indexes; answers its id.
   int64_t CreateTask(int stage, const std::vector<int>& indexes, int priority = -1, const QString& comment = {}) {
     Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    auto connection = QueuesConnection(address, "queues_setup");
+    auto connection = Connection(address, "queues_setup");
     setup->OpenServerProject(connection.Get());
     const Qel::CPtr<IBatchDocuments> documents = setup->GetBatches()->GetAt(0)->GetDocuments();
     Qel::CArray<Qel::CPtr<IDocument>> chosen;
@@ -263,7 +248,7 @@ TEST_F(ServerInsideQueues, TheQueuesShowTheServersCountsAndFollowWhatOtherStatio
 
     // A second station takes the first task of 500 and gives it back; a third takes the task of 600 and
     // completes it, which finishes it: 600 ends the workflow, and the exceptions queue after it stands beside it.
-    auto otto = QueuesConnection(address, "queues_otto");
+    auto otto = Connection(address, "queues_otto");
     const Qel::CPtr<IServerTaskManager> ottoTasks = otto->GetTaskManager();
     const Qel::CPtr<IEnterpriseTask> taken = ottoTasks->ReceiveTask(nullptr, 500, 0);
     ASSERT_TRUE(taken);
@@ -271,7 +256,7 @@ TEST_F(ServerInsideQueues, TheQueuesShowTheServersCountsAndFollowWhatOtherStatio
     expectRows({{500, "1", lowest}, {-1, "2", ""}});
     ottoTasks->ReturnTask(taken.Get());
     expectRows({{500, "2", high}, {-1, "3", ""}});
-    auto olga = QueuesConnection(address, "queues_olga");
+    auto olga = Connection(address, "queues_olga");
     const Qel::CPtr<IEnterpriseTask> third = olga->GetTaskManager()->ReceiveTask(nullptr, 600, 0);
     ASSERT_TRUE(third);
     EXPECT_EQ(third->GetId(), c);
@@ -324,7 +309,7 @@ std::vector<int> QueueStages(IServerTaskManager& tasks) {
 TEST_F(ServerInsideQueues, TheWorkflowSetOnTheSetUpStationsPageIsTheServersAndWhatAnotherStationReads) {
   RegisterSettingsPages();
   const int64_t open = CreateTask(500, {0});
-  const Qel::CPtr<IServerTaskManager> second = QueuesConnection(address, "queues_sara")->GetTaskManager();
+  const Qel::CPtr<IServerTaskManager> second = Connection(address, "queues_sara")->GetTaskManager();
   SaveServerCredentials(serverName, "queues_setup", "queues_setup-pass");
   QvTest::CScriptedMessages messages;
   AppTest::CStart start;
@@ -385,7 +370,7 @@ TEST_F(ServerInsideQueues, TheWorkflowSetOnTheSetUpStationsPageIsTheServersAndWh
   } catch (const Qel::CError& e) {
     EXPECT_EQ(e.Key(), Qel::CUnicodeString("ERR_EN_SERVER_NOT_PERMITTED"));
   }
-  const Qel::CPtr<IServerTaskManager> setup = QueuesConnection(address, "queues_setup")->GetTaskManager();
+  const Qel::CPtr<IServerTaskManager> setup = Connection(address, "queues_setup")->GetTaskManager();
   for (const std::vector<int32_t>& wrong :
        std::vector<std::vector<int32_t>>{{}, {200, 800}, {200, 200, 1000}, {250, 1000}, {200, 800, 1000, 150}}) {
     SCOPED_TRACE(wrong.size());
@@ -503,7 +488,7 @@ TEST_F(ServerInsideQueues, ATaskTakenElsewhereMeanwhileIsToldAndTheListReadAgain
     ASSERT_TRUE(queue);
     CTasksListView* tasks = queue->GetTasksView();
     QueuesSelect(tasks, a);
-    auto otto = QueuesConnection(address, "queues_otto");
+    auto otto = Connection(address, "queues_otto");
     ASSERT_TRUE(otto->GetTaskManager()->TakeTask(nullptr, a));
     tasks->TakeTask();
     ASSERT_EQ(messages.Records().size(), 1u);
@@ -532,7 +517,7 @@ TEST_F(ServerInsideQueues, TasksTheUserPostponedShowBelowTheQueuesAndComeBackAtT
     CQueuesListView* queues = frame.GetQueuesView();
     EXPECT_EQ(QueuesCell(queues, 500, CQueuesListView::COL_EST_TASKS), "2");
     // The same user postpones both tasks at another station of theirs; another user's postponing is not theirs.
-    auto elsewhere = QueuesConnection(address, "queues_sara");
+    auto elsewhere = Connection(address, "queues_sara");
     const Qel::CPtr<IServerTaskManager> manager = elsewhere->GetTaskManager();
     for (int i = 0; i < 2; ++i) {
       const Qel::CPtr<IEnterpriseTask> task = manager->ReceiveTask(nullptr, 500, 0);
@@ -607,11 +592,7 @@ protected:
   void SetUp() override {
     ServerInsideQueues::SetUp();
     if (IsSkipped()) return;
-    static bool worker = [] {
-      Admin().ExecScript("CREATE ROLE queues_wendy LOGIN PASSWORD 'queues_wendy-pass' IN ROLE qv_worker;");
-      return true;
-    }();
-    (void)worker;
+    QvServerTest::MakeLogins({{"queues_wendy", "qv_worker"}});
   }
   std::vector<int> Stages() const override { return {200, 500, 1000}; }
   // The ticket that holds the task; empty while none does.
@@ -628,12 +609,12 @@ TEST_F(ServerInsideHeldTasks, AStagesTaskListNamesTheWorkerAndTheStationThatHold
   const int64_t c = CreateTask(200, {3}, 1, "third");
   // A worker takes the first task as the worker program does, under a ticket of its own kind of client; an
   // operator's station takes the second by its id.
-  auto wendy = QueuesConnection(address, "queues_wendy");
+  auto wendy = Connection(address, "queues_wendy");
   wendy->SetClientType(7);
   const Qel::CPtr<IEnterpriseTask> byWorker = wendy->GetTaskManager()->ReceiveTask(nullptr, 200, 0);
   ASSERT_TRUE(byWorker);
   ASSERT_EQ(byWorker->GetId(), a);
-  auto station = QueuesConnection(address, "queues_setup");
+  auto station = Connection(address, "queues_setup");
   ASSERT_TRUE(station->GetTaskManager()->TakeTask(nullptr, b));
   const QString workerTicket = HoldingTicket(a), stationTicket = HoldingTicket(b);
   const QString machine = Server::MachineLabel();

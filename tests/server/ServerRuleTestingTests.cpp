@@ -16,6 +16,7 @@
 #include "Scripts/SourceEditor.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -34,48 +35,13 @@ namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::CBackends;
+using QvServerTest::Connection;
+using QvServerTest::Inside;
+using QvServerTest::MakeLogins;
+using QvServerTest::ServerAddress;
 
 namespace {
-
-bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
-
-QString RuleTestingServer() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
-
-Qel::CPtr<IServerConnection> RuleTestingConnection(const QString& address) {
-  auto connection =
-      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName("rules_setup");
-  connection->SetPassword("rules_setup-pass");
-  return connection;
-}
-
-// The backends of the test user's connections, stopped so that they keep their connections and never answer; they go
-// on again when this ends, whatever the test did.
-class CRuleTestingBackends {
-public:
-  CRuleTestingBackends() {
-    const auto r = Admin().Exec("SELECT pid FROM pg_stat_activity WHERE usename = 'rules_setup'");
-    for (int i = 0; i < r.Rows(); ++i) m_pids.push_back(pid_t(r.Int(i, 0)));
-  }
-  ~CRuleTestingBackends() { Continue(); }
-  size_t Count() const { return m_pids.size(); }
-  void Stop() {
-    for (pid_t pid : m_pids) kill(pid, SIGSTOP);
-    m_stopped = true;
-  }
-  void Continue() {
-    if (!m_stopped) return;
-    for (pid_t pid : m_pids) kill(pid, SIGCONT);
-    m_stopped = false;
-  }
-
-private:
-  std::vector<pid_t> m_pids;
-  bool m_stopped = false;
-};
 
 // A server project with a definition (section Head, number fields Net and Total), a Script rule over them and one
 // document of the definition whose Net is over its Total, opened by a set-up user.
@@ -85,23 +51,19 @@ protected:
     if (!Inside()) GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     Qel::SetUserSettingsFile(QvTest::NewTempDir() + "/user.ini");
-    static const bool made = [] {
-      Admin().ExecScript("CREATE ROLE rules_setup LOGIN PASSWORD 'rules_setup-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)made;
+    MakeLogins({{"rules_setup", "qv_setup"}});
     // Only this test's backends are stopped.
     Admin().Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'rules_setup'");
     static int counter = 0;
     const QString name = QStringLiteral("Rule testing %1").arg(++counter);
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Rules", 0);
-    const QString address = local->UploadToServer(RuleTestingConnection(RuleTestingServer()).Get(), name).Q();
+    const QString address = local->UploadToServer(Connection(ServerAddress(), "rules_setup").Get(), name).Q();
     local->CloseProject();
     workspace = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     // The project was made under the usual answer time: a loaded machine took longer than a second for its upload.
     Qel::CSetup<int>("Engine", "ServerAnswerSeconds", 60).Set(answerSeconds);
-    Qel::CPtr<IServerConnection> connection = RuleTestingConnection(address);
+    Qel::CPtr<IServerConnection> connection = Connection(address, "rules_setup");
     serverName = connection->GetServerName().Q();
     workspace->OpenServerProject(connection.Get());
 
@@ -173,7 +135,7 @@ TEST_F(ServerInsideRuleTestingBriefly, AServerThatStopsAnsweringEndsTheTestWithI
   ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
   EXPECT_TRUE(lines[1].contains("over")) << "the values came from the server: " << lines[1].toStdString();
 
-  CRuleTestingBackends backends;
+  CBackends backends("rules_setup");
   ASSERT_GT(backends.Count(), 0u);
   backends.Stop();
   // The window goes on running its events while the test waits for the server.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -82,11 +83,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE silje LOGIN PASSWORD 'silje-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"silje", "qv_setup"}});
   }
   QvTest::CScriptedMessages messages;
 };
@@ -108,14 +105,7 @@ TEST_F(ServerInsideSectionImport, SectionsOfTheProjectAndOfAFileReachAnotherStat
   local->CreateProject(QvTest::NewTempDir(), "Sections", 0);
   SecImportDefinition(local.Get(), "Claim", 40);
   SecImportDefinition(local.Get(), "Order", 90);
-  const QString address =
-      local
-          ->UploadToServer(
-              SecImportStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Sections")
-          .Q();
+  const QString address = local->UploadToServer(SecImportStation(QvServerTest::ServerAddress()).Get(), "Sections").Q();
   local->CloseProject();
 
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");

@@ -29,6 +29,7 @@
 #include "TestSupport.h"
 #include "WexApp.h"
 #include "server/PgConnection.h"
+#include "ServerInsideSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,9 +65,7 @@ namespace {
 
 bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
 
-QString Server() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
+QString Server() { return QvServerTest::ServerAddress(); }
 
 Qel::CPtr<IServerConnection> Station(const QString& address) {
   auto connection =
@@ -115,13 +114,7 @@ protected:
     if (!CKeyring::IsAvailable())
       GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
     RegisterEngineClasses();
-    static bool users = [] {
-      Admin().ExecScript(
-          "CREATE ROLE sven LOGIN PASSWORD 'sven-pass' IN ROLE qv_setup, qv_operator;"
-          "CREATE ROLE olive LOGIN PASSWORD 'olive-pass' IN ROLE qv_operator;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"sven", "qv_setup, qv_operator"}, {"olive", "qv_operator"}});
     AppTest::UseFreshSettings();
     static int counter = 0;
     name = QStringLiteral("Send project %1").arg(++counter);
@@ -284,11 +277,7 @@ TEST_F(ServerInsideSendToStage, OneBatchGoesAsATaskOrWithoutOneAsTheDialogSays) 
 
 // The dialog offers the users of the chosen stage's queue; the task then waits for the one chosen.
 TEST_F(ServerInsideSendToStage, ATaskForAChosenUserWaitsForThatUser) {
-  static bool verifier = [] {
-    Admin().ExecScript("CREATE ROLE send_vera LOGIN PASSWORD 'send_vera-pass' IN ROLE qv_verifier;");
-    return true;
-  }();
-  (void)verifier;
+  QvServerTest::MakeLogins({{"send_vera", "qv_verifier"}});
   const qint64 vera = Admin().Exec("SELECT oid::bigint FROM pg_roles WHERE rolname = 'send_vera'").Int(0, 0);
   WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
     Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();

@@ -9,6 +9,7 @@
 #include "Project/ProjectView.h"
 #include "Project/ServerLogin.h"
 #include "ProjectStore.h"
+#include "ServerInsideSupport.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
 #include "Shared/Keyring.h"
@@ -26,78 +27,21 @@
 #include <functional>
 #include <vector>
 
-namespace QvServerTest {
-FormsController::Server::CPgConnection& Admin();
-}  // namespace QvServerTest
-
 namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::CBackends;
+using QvServerTest::Connection;
+using QvServerTest::ErrorKeyOf;
+using QvServerTest::Inside;
+using QvServerTest::MakeLogins;
+using QvServerTest::ServerAddress;
 
 namespace {
 
-bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
-
 // The users of these tests: a set-up user who uploads the project, a verifier whose station opens it.
-void MakeUsers() {
-  static const bool made = [] {
-    Admin().ExecScript(
-        "CREATE ROLE window_setup LOGIN PASSWORD 'window_setup-pass' IN ROLE qv_setup;"
-        "CREATE ROLE window_verifier LOGIN PASSWORD 'window_verifier-pass' IN ROLE qv_verifier;");
-    return true;
-  }();
-  (void)made;
-}
-
-QString ServerAddress() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
-
-Qel::CPtr<IServerConnection> Connection(const QString& address, const QString& user) {
-  auto connection =
-      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName(user);
-  connection->SetPassword(user + "-pass");
-  return connection;
-}
-
-template <class F>
-QString ErrorKeyOf(F&& f) {
-  try {
-    f();
-  } catch (const Qel::CError& e) {
-    return e.Key().Q();
-  }
-  return QStringLiteral("no error");
-}
-
-// The backends of a user's connections; stopped ones go on again when this ends, whatever the test did.
-class CBackends {
-public:
-  explicit CBackends(const char* user) {
-    const auto r = Admin().Exec("SELECT pid FROM pg_stat_activity WHERE usename = $1", {QString::fromLatin1(user)});
-    for (int i = 0; i < r.Rows(); ++i) m_pids.push_back(pid_t(r.Int(i, 0)));
-  }
-  ~CBackends() { Continue(); }
-  size_t Count() const { return m_pids.size(); }
-  // A stopped backend keeps its connection: the network still acknowledges, nothing answers.
-  void Stop() {
-    // A backend of a connection closed a moment ago may have ended meanwhile.
-    for (pid_t pid : m_pids) kill(pid, SIGSTOP);
-    m_stopped = true;
-  }
-  void Continue() {
-    if (!m_stopped) return;
-    for (pid_t pid : m_pids) kill(pid, SIGCONT);
-    m_stopped = false;
-  }
-
-private:
-  std::vector<pid_t> m_pids;
-  bool m_stopped = false;
-};
+void MakeUsers() { MakeLogins({{"window_setup", "qv_setup"}, {"window_verifier", "qv_verifier"}}); }
 
 class ServerInsideStationWindow : public testing::Test {
 public:

@@ -26,6 +26,7 @@
 #include "ProjectStore.h"
 #include "QelMessage.h"
 #include "QelSetup.h"
+#include "ServerInsideSupport.h"
 #include "Shared/Keyring.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
@@ -65,46 +66,21 @@ namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::CBackends;
+using QvServerTest::Connection;
+using QvServerTest::ErrorKeyOf;
+using QvServerTest::Inside;
+using QvServerTest::MakeLogins;
+using QvServerTest::ProjectSchema;
+using QvServerTest::ServerAddress;
 
 namespace {
 
 QString StateOf(IBatch* batch);
 
-bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
-
 // The users of these tests: a set-up user who uploads, an operator whose station watches hot folders, a verifier.
 void MakeUsers() {
-  static const bool made = [] {
-    Admin().ExecScript(
-        "CREATE ROLE store_setup LOGIN PASSWORD 'store_setup-pass' IN ROLE qv_setup;"
-        "CREATE ROLE store_operator LOGIN PASSWORD 'store_operator-pass' IN ROLE qv_operator;"
-        "CREATE ROLE store_verifier LOGIN PASSWORD 'store_verifier-pass' IN ROLE qv_verifier;");
-    return true;
-  }();
-  (void)made;
-}
-
-QString ServerAddress() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
-
-Qel::CPtr<IServerConnection> Connection(const QString& address, const QString& user) {
-  auto connection =
-      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName(user);
-  connection->SetPassword(user + "-pass");
-  return connection;
-}
-
-template <class F>
-QString ErrorKeyOf(F&& f) {
-  try {
-    f();
-  } catch (const Qel::CError& e) {
-    return e.Key().Q();
-  }
-  return QStringLiteral("no error");
+  MakeLogins({{"store_setup", "qv_setup"}, {"store_operator", "qv_operator"}, {"store_verifier", "qv_verifier"}});
 }
 
 void DropImage(const QString& folder, const QString& name, int seed) {
@@ -127,12 +103,6 @@ QStringList MessageKeys(IBackgroundTask* task) {
   QStringList keys;
   for (const auto& m : messages) keys << m->GetError().Key().Q();
   return keys;
-}
-
-// The server's id of a project, for statements of the administrator on its schema.
-QString ProjectSchema(const QString& name) {
-  return QStringLiteral("qv_project_%1")
-      .arg(Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0));
 }
 
 enum class TStore { File, Server };
@@ -1264,32 +1234,6 @@ public:
   void OnWorkingOfflineNotice(Qel::IObject*, const Qel::CUnicodeString&) override {}
   void OnStartWorkingOnline(Qel::IObject*) override { events << "online"; }
   QStringList events;
-};
-
-// The backends of a user's connections; stopped ones go on again when this ends, whatever the test did.
-class CBackends {
-public:
-  explicit CBackends(const char* user) {
-    const auto r = Admin().Exec("SELECT pid FROM pg_stat_activity WHERE usename = $1", {QString::fromLatin1(user)});
-    for (int i = 0; i < r.Rows(); ++i) m_pids.push_back(pid_t(r.Int(i, 0)));
-  }
-  ~CBackends() { Continue(); }
-  size_t Count() const { return m_pids.size(); }
-  // A stopped backend keeps its connection: the network still acknowledges, nothing answers.
-  void Stop() {
-    // A backend of a connection closed a moment ago may have ended meanwhile.
-    for (pid_t pid : m_pids) kill(pid, SIGSTOP);
-    m_stopped = true;
-  }
-  void Continue() {
-    if (!m_stopped) return;
-    for (pid_t pid : m_pids) kill(pid, SIGCONT);
-    m_stopped = false;
-  }
-
-private:
-  std::vector<pid_t> m_pids;
-  bool m_stopped = false;
 };
 
 // A server project open as the set-up user, with its task service asked once, and the station's offline log.

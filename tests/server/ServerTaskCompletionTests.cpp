@@ -42,6 +42,7 @@
 #include "Explorer/Frames/ProjectExplorerFrame.h"
 #include "RecognitionTestForms.h"
 #include "RecognitionTestProject.h"
+#include "ServerInsideSupport.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -94,24 +95,18 @@ protected:
     if (!CKeyring::IsAvailable())
       GTEST_SKIP() << "no Secret Service on the session bus; run the tests through scripts/with-keyring";
     RegisterEngineClasses();
-    static const bool made = [] {
-      Admin().ExecScript(
-          "CREATE ROLE tcomp_setup LOGIN PASSWORD 'tcomp_setup-pass' IN ROLE qv_setup;"
-          "CREATE ROLE tcomp_val LOGIN PASSWORD 'tcomp_val-pass' IN ROLE qv_validator, qv_operator;"
-          "CREATE ROLE tcomp_senior LOGIN PASSWORD 'tcomp_senior-pass' IN ROLE qv_senior_corrector, qv_operator;"
-          "CREATE ROLE tcomp_vera LOGIN PASSWORD 'tcomp_vera-pass' IN ROLE qv_verifier, qv_operator;"
-          "CREATE ROLE tcomp_verifier LOGIN PASSWORD 'tcomp_verifier-pass' IN ROLE qv_verifier;");
-      return true;
-    }();
-    (void)made;
+    QvServerTest::MakeLogins({{"tcomp_setup", "qv_setup"},
+                              {"tcomp_val", "qv_validator, qv_operator"},
+                              {"tcomp_senior", "qv_senior_corrector, qv_operator"},
+                              {"tcomp_vera", "qv_verifier, qv_operator"},
+                              {"tcomp_verifier", "qv_verifier"}});
     AppTest::UseFreshSettings();
     Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "ShowAutoTaskReceiveConfirmationDialogs", true).Set(false);
     Qel::CSetup<bool>("Shell\\Options\\AutoTaskReceive", "IsAutoTaskReceiveModeOn", true).Set(false);
 
     static int counter = 0;
     name = QStringLiteral("Task completion %1").arg(++counter);
-    const QString server =
-        QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
+    const QString server = QvServerTest::ServerAddress();
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Completion", 0);
     const Qel::CPtr<IBatch> monday = local->GetBatches()->AddNew("Monday");

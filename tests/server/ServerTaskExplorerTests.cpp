@@ -26,6 +26,7 @@
 #include "WexApp.h"
 #include "EngineVerification.h"
 #include "EngineDocumentTree.h"
+#include "ServerInsideSupport.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -302,12 +303,7 @@ std::unique_ptr<QvTest::CModalAnswer> TaskHandOverAnswerSendDialog(const QString
 }
 
 TEST_F(ServerInsideTaskExplorer, ASeniorCorrectorSendsTheTaskToAStageAndARetriedHandOverMakesNoExceptionTaskTwice) {
-  static bool senior = [] {
-    Admin().ExecScript(
-        "CREATE ROLE taskx2_senior LOGIN PASSWORD 'taskx2_senior-pass' IN ROLE qv_senior_corrector, qv_operator;");
-    return true;
-  }();
-  (void)senior;
+  QvServerTest::MakeLogins({{"taskx2_senior", "qv_senior_corrector, qv_operator"}});
   CreateTask(300, {0, 1, 2}, "Check page 2\nand page 3");
   CTaskHandOverStages dialogs;
   Qel::CScriptedMessageHandler messages;
@@ -358,12 +354,7 @@ TEST_F(ServerInsideTaskExplorer, ASeniorCorrectorSendsTheTaskToAStageAndARetried
 }
 
 TEST_F(ServerInsideTaskExplorer, DocumentsSentToAStageWithoutAQueueEndTheirTaskAndALostTaskLetsTheFrameGo) {
-  static bool senior = [] {
-    Admin().ExecScript(
-        "CREATE ROLE taskx3_senior LOGIN PASSWORD 'taskx3_senior-pass' IN ROLE qv_senior_corrector, qv_operator;");
-    return true;
-  }();
-  (void)senior;
+  QvServerTest::MakeLogins({{"taskx3_senior", "qv_senior_corrector, qv_operator"}});
   // Document 1 belongs to no task; document 2 is set aside and goes to its own exception task.
   CreateTask(300, {0, 2});
   const auto documents = [&] {
@@ -807,12 +798,7 @@ TEST_F(ServerInsideTaskExplorer, SetAsideDocumentsJoinLeaveAndAreReviewedThrough
 }
 
 TEST_F(ServerInsideTaskExplorer, ASeniorCorrectorSetsThePriorityOfTheTasksSelectedDocumentsOnly) {
-  static bool senior = [] {
-    Admin().ExecScript(
-        "CREATE ROLE taskx4_senior LOGIN PASSWORD 'taskx4_senior-pass' IN ROLE qv_senior_corrector, qv_operator;");
-    return true;
-  }();
-  (void)senior;
+  QvServerTest::MakeLogins({{"taskx4_senior", "qv_senior_corrector, qv_operator"}});
   // Documents 0 and 2 are the task's; document 1 belongs to no task.
   CreateTask(300, {0, 2});
   Qel::CScriptedMessageHandler messages;
@@ -906,11 +892,7 @@ protected:
 // An exception task goes back into the workflow as far as assembly, the first stage another role works, and no
 // further: the send dialog offers only that, and the furthest stage it offers is taken.
 TEST_F(ServerInsideTaskExplorerReach, ASeniorCorrectorIsOfferedOnlyTheStagesTheServerTakesTheTaskTo) {
-  static bool senior = [] {
-    Admin().ExecScript("CREATE ROLE taskx4_senior LOGIN PASSWORD 'taskx4_senior-pass' IN ROLE qv_senior_corrector;");
-    return true;
-  }();
-  (void)senior;
+  QvServerTest::MakeLogins({{"taskx4_senior", "qv_senior_corrector"}});
   CreateTask(1000, {0, 1}, "Torn");
   CTaskHandOverStages dialogs;
   dialogs.furthestOffered = true;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -44,11 +45,7 @@ protected:
     RegisterEngineClasses();
     RegisterSettingsPages();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE tilda LOGIN PASSWORD 'tilda-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"tilda", "qv_setup"}});
   }
   // "type set marking cells case" of the field as another station reads it now.
   static QString ReadBack(const QString& address, const char* field) {
@@ -88,14 +85,7 @@ TEST_F(ServerInsideTextRecognitionPage, WhatAStationAppliesForTwoFieldsIsReadByA
     blocks->CreateField(TNT_Text, {Qel::CRect(10, 60, 150, 80)}, "Town");
     GetTextRecognitionParams(form->GetTemplateNodes()->FindByName("Town").Get())->SetCharacterCase(RC_Small);
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              TextPageStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Reading")
-          .Q();
+  const QString address = local->UploadToServer(TextPageStation(QvServerTest::ServerAddress()).Get(), "Reading").Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address, "Town"), "0 0 0 0 1") << "the upload carries the settings";
 

@@ -4,63 +4,27 @@
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "QelMessage.h"
+#include "ServerInsideSupport.h"
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 
 #include <gtest/gtest.h>
 
-namespace QvServerTest {
-FormsController::Server::CPgConnection& Admin();
-}  // namespace QvServerTest
-
 namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::Connection;
+using QvServerTest::ErrorKeyOf;
+using QvServerTest::Inside;
+using QvServerTest::MakeLogins;
+using QvServerTest::ProjectSchema;
+using QvServerTest::ServerAddress;
 
 namespace {
 
-bool Inside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
-
 // The users of these tests: a set-up user who uploads the project, a verifier who opens it too.
-void MakeUsers() {
-  static const bool made = [] {
-    Admin().ExecScript(
-        "CREATE ROLE upgrade_setup LOGIN PASSWORD 'upgrade_setup-pass' IN ROLE qv_setup;"
-        "CREATE ROLE upgrade_verifier LOGIN PASSWORD 'upgrade_verifier-pass' IN ROLE qv_verifier;");
-    return true;
-  }();
-  (void)made;
-}
-
-QString ServerAddress() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
-
-Qel::CPtr<IServerConnection> Connection(const QString& address, const QString& user) {
-  auto connection =
-      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName(user);
-  connection->SetPassword(user + "-pass");
-  return connection;
-}
-
-template <class F>
-QString ErrorKeyOf(F&& f) {
-  try {
-    f();
-  } catch (const Qel::CError& e) {
-    return e.Key().Q();
-  }
-  return QStringLiteral("no error");
-}
-
-// The server's id of a project, for statements of the administrator on its schema.
-QString ProjectSchema(const QString& name) {
-  return QStringLiteral("qv_project_%1")
-      .arg(Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0));
-}
+void MakeUsers() { MakeLogins({{"upgrade_setup", "qv_setup"}, {"upgrade_verifier", "qv_verifier"}}); }
 
 // A server project one schema step old, as the previous version of the program left it, with a field value.
 class ServerInsideUpgrade : public testing::Test {

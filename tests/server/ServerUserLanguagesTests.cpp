@@ -20,6 +20,7 @@
 
 #include "ModalAnswer.h"
 #include "ServerStation.h"
+#include "ServerInsideSupport.h"
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -42,11 +43,7 @@ protected:
       GTEST_SKIP() << "runs inside ServerCluster.ServerTestsRunInAThrowAwayCluster";
     RegisterEngineClasses();
     QvServerTest::Admin();
-    static bool users = [] {
-      QvServerTest::Admin().ExecScript("CREATE ROLE ulla LOGIN PASSWORD 'ulla-pass' IN ROLE qv_setup;");
-      return true;
-    }();
-    (void)users;
+    QvServerTest::MakeLogins({{"ulla", "qv_setup"}});
   }
   // The names and words of the definition's user languages as another station reads them now, and the words of
   // field "Part"'s language.
@@ -95,14 +92,7 @@ TEST_F(ServerInsideUserLanguages, WhatOneStationMakesAndChangesIsWhatAnotherStat
     // Made in the file project: it goes to the server with the definition.
     OpenUserLanguages(form.Get())->AddLanguage(Parts());
   }
-  const QString address =
-      local
-          ->UploadToServer(
-              LanguageStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Stock")
-          .Q();
+  const QString address = local->UploadToServer(LanguageStation(QvServerTest::ServerAddress()).Get(), "Stock").Q();
   local->CloseProject();
   EXPECT_EQ(ReadBack(address), "Parts:gearbox");
 
@@ -130,14 +120,7 @@ TEST_F(ServerInsideUserLanguages, TheCreationWizardMakesTheLanguageInTheServersD
   Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   local->CreateProject(folder, "Words", 0);
   local->GetDocumentDefinitions()->AddNew("Letter");
-  const QString address =
-      local
-          ->UploadToServer(
-              LanguageStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Words")
-          .Q();
+  const QString address = local->UploadToServer(LanguageStation(QvServerTest::ServerAddress()).Get(), "Words").Q();
   local->CloseProject();
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   station->OpenServerProject(LanguageStation(address).Get());
@@ -174,14 +157,7 @@ TEST_F(ServerInsideUserLanguages, FurtherSetsWrittenInTheWindowsChangeTheCharact
   Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   local->CreateProject(folder, "Sets", 0);
   OpenUserLanguages(local->GetDocumentDefinitions()->AddNew("Memo").Get())->AddLanguage(Parts());
-  const QString address =
-      local
-          ->UploadToServer(
-              LanguageStation(
-                  QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT")))
-                  .Get(),
-              "Sets")
-          .Q();
+  const QString address = local->UploadToServer(LanguageStation(QvServerTest::ServerAddress()).Get(), "Sets").Q();
   local->CloseProject();
   Qel::CPtr<IProject> station = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
   station->OpenServerProject(LanguageStation(address).Get());

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "server/PgConnection.h"
 #include "server/ServerProjectStore.h"
+#include "ServerInsideSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,23 +47,11 @@ namespace QV_FILE_NS {
 
 using namespace FormsController;
 using QvServerTest::Admin;
+using QvServerTest::Connection;
+using QvServerTest::Inside;
+using QvServerTest::ServerAddress;
 
 namespace {
-
-bool WorkersInside() { return qEnvironmentVariableIsSet("QV_SERVER_INSIDE"); }
-
-QString WorkerServer() {
-  return QStringLiteral("postgresql://localhost:%1/qvserver").arg(qEnvironmentVariableIntValue("PGPORT"));
-}
-
-Qel::CPtr<IServerConnection> WorkerStation(const QString& address, const QString& user) {
-  auto connection =
-      Qel::CreateObject<IEnterpriseServerConnections>("Pellomar7Controller.ServerConnections")->CreateConnection();
-  connection->SetAddress(address);
-  connection->SetUserName(user);
-  connection->SetPassword(user + QStringLiteral("-pass"));
-  return connection;
-}
 
 // A worker process as a user starts one: its login's password in libpq's password file (readable by its owner
 // alone), or in the credentials folder systemd hands a service; nothing of the test's own login in its environment.
@@ -96,7 +85,7 @@ public:
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/quorvant-worker"),
                     {QStringLiteral("--cores"), QString::number(cores), QStringLiteral("--poll"),
-                     QString::number(pollSeconds), QStringLiteral("--user"), user, WorkerServer()});
+                     QString::number(pollSeconds), QStringLiteral("--user"), user, ServerAddress()});
     EXPECT_TRUE(m_process.waitForStarted()) << m_process.errorString().toStdString();
   }
   ~CWorkerProcess() {
@@ -161,17 +150,10 @@ private:
 class WorkerFlowInside : public testing::Test {
 protected:
   void SetUp() override {
-    if (!WorkersInside()) GTEST_SKIP() << "runs inside ServerWorkersCluster";
+    if (!Inside()) GTEST_SKIP() << "runs inside ServerWorkersCluster";
     RegisterEngineClasses();
     RegisterExportClasses();
-    static const bool made = [] {
-      Admin().ExecScript(
-          "CREATE ROLE wsetup LOGIN PASSWORD 'wsetup-pass' IN ROLE qv_setup;"
-          "CREATE ROLE wone LOGIN PASSWORD 'wone-pass' IN ROLE qv_worker;"
-          "CREATE ROLE wtwo LOGIN PASSWORD 'wtwo-pass' IN ROLE qv_worker;");
-      return true;
-    }();
-    (void)made;
+    QvServerTest::MakeLogins({{"wsetup", "qv_setup"}, {"wone", "qv_worker"}, {"wtwo", "qv_worker"}});
     exportFolder = QvTest::NewTempDir();
     Qel::CPtr<IProject> local = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
     local->CreateProject(QvTest::NewTempDir(), "Deliveries", 0);
@@ -197,14 +179,14 @@ protected:
     expectedFiles.sort();
     static int counter = 0;
     name = QStringLiteral("Deliveries %1").arg(++counter);
-    address = local->UploadToServer(WorkerStation(WorkerServer(), QStringLiteral("wsetup")).Get(), name).Q();
+    address = local->UploadToServer(Connection(ServerAddress(), QStringLiteral("wsetup")).Get(), name).Q();
     local->CloseProject();
     projectId = Admin().Exec("SELECT id FROM qv_projects WHERE name = $1", {name}).Int(0, 0);
     Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 1), ($1, 800, 2), ($1, 1000, 3)",
                  {QString::number(projectId)});
   }
   void TearDown() override {
-    if (!WorkersInside()) return;
+    if (!Inside()) return;
     Admin().Exec("UPDATE qv_settings SET value = 600 WHERE name = 'ticket_seconds'");
     Admin().Exec("DELETE FROM qv_tickets");
   }
@@ -232,7 +214,7 @@ protected:
   // The set-up user checks the definition out, changes its export profiles and publishes it.
   void PublishProfiles(const std::function<void(IExportProfiles&)>& change) {
     Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    setup->OpenServerProject(WorkerStation(address, QStringLiteral("wsetup")).Get());
+    setup->OpenServerProject(Connection(address, QStringLiteral("wsetup")).Get());
     const Qel::CPtr<IDocumentTemplatesDB> definitions = setup->GetDocumentDefinitions();
     const Qel::CPtr<IDocumentTemplate> definition = definitions->GetAt(0);
     CheckOutDefinition(*definitions, definition.Get());
@@ -244,7 +226,7 @@ protected:
   // The set-up user sends every batch to recognition, each as a task of its own.
   void SendBatchesToRecognition() {
     Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    const Qel::CPtr<IServerConnection> connection = WorkerStation(address, QStringLiteral("wsetup"));
+    const Qel::CPtr<IServerConnection> connection = Connection(address, QStringLiteral("wsetup"));
     setup->OpenServerProject(connection.Get());
     const Qel::CPtr<IProjectBatches> batches = setup->GetBatches();
     for (int i = 0; i < batches->GetCount(); ++i)
@@ -264,7 +246,7 @@ protected:
   // The set-up user adds a batch of the pages and sends it to recognition alone.
   void SendNewBatch(const char* batchName, const QList<QImage>& pages) {
     Qel::CPtr<IProject> setup = Qel::CreateObject<IProject>("Pellomar7Controller.Workspace");
-    const Qel::CPtr<IServerConnection> connection = WorkerStation(address, QStringLiteral("wsetup"));
+    const Qel::CPtr<IServerConnection> connection = Connection(address, QStringLiteral("wsetup"));
     setup->OpenServerProject(connection.Get());
     const Qel::CPtr<IBatch> batch = setup->GetBatches()->AddNew(batchName);
     const QString folder = QvTest::NewTempDir();
@@ -710,7 +692,7 @@ TEST_F(WorkerFlowInside, AWorkerKeepsItsTicketLiveWhileAPageTakesLongAndComplete
 // stretches every entry's: no test fails for the time the others took. The run's own bound is the sum of its tests'
 // times and one more, a bound for a run that hangs between its tests.
 void RunWorkerShare(int share, int shares) {
-  if (WorkersInside()) GTEST_SKIP() << "already inside the cluster";
+  if (Inside()) GTEST_SKIP() << "already inside the cluster";
   const int scale = std::max(1, qEnvironmentVariableIntValue("QV_TEST_TIMEOUT_SCALE"));
   const int caseMs = 300000 * scale;
   QStringList names;

@@ -791,14 +791,55 @@ TEST_F(TreeViewTest, ADropNearTheBottomEdgeLandsOnTheRowItHighlighted) {
   EXPECT_EQ(view.acceptQuestions, 1);
 }
 
+// The new rows' vertical scroll bar narrows the rows' area: the tree column follows at once, and no horizontal
+// scroll bar comes for a moment over the bottom row. Qt shows and hides scroll bars on a queued call, so the
+// posted events are run (never the timers, nor the idle pass, that would refit the column later).
+TEST_F(TreeViewTest, AScrollBarThatComesOrGoesWithRowsLeavesTheColumnAsWideAsTheRows) {
+  auto* area = static_cast<QAbstractScrollArea*>(view.GetSafeHwnd());
+  auto runPosted = [] {
+    // A pass runs what was posted before it; a shown scroll bar posts the next layout.
+    for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents();
+  };
+  runPosted();
+  const int height = Viewport()->height();
+  for (const int rows : {60, 3, 60}) {
+    SCOPED_TRACE(rows);
+    view.SetRootItem(std::make_unique<CNode>("root", rows, &log), false);
+    runPosted();
+    EXPECT_EQ(area->verticalScrollBar()->isVisible(), rows == 60);
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(Viewport()->height(), height);
+    EXPECT_EQ(view.GetColumnWidth(0), view.GetListClientRect().Width());
+  }
+}
+
 TEST_F(TreeViewTest, ADragRestingNearTheBottomEdgeScrollsAndTheHighlightFollows) {
   view.SetRootItem(std::make_unique<CNode>("root", 60, &log), false);
   const Qel::CRect client = view.GetListClientRect();
   const Qel::CPoint nearBottom(LabelPoint(0).x, client.bottom - 3);
-  QScrollBar* bar = static_cast<QAbstractScrollArea*>(view.GetSafeHwnd())->verticalScrollBar();
+  auto* area = static_cast<QAbstractScrollArea*>(view.GetSafeHwnd());
+  QScrollBar* bar = area->verticalScrollBar();
+  // What the view showed at the rest, named in every failure: the timer's tick runs in whatever order the loop
+  // takes it, with the layout the new rows brought.
+  auto state = [&] {
+    return QStringLiteral(
+               "top row %1, row under the mouse %2, highlighted row %3 (mode %4), rows' area %5 x %6, "
+               "scroll bars %7/%8, column %9")
+        .arg(view.GetTopIndex())
+        .arg(view.HitTest(nearBottom, nullptr))
+        .arg(view.GetDropTargetRow())
+        .arg(view.GetDropMode())
+        .arg(Viewport()->width())
+        .arg(Viewport()->height())
+        .arg(area->horizontalScrollBar()->isVisible() ? "horizontal" : "-")
+        .arg(bar->isVisible() ? "vertical" : "-")
+        .arg(view.GetColumnWidth(0))
+        .toStdString();
+  };
   bool scrolled = false;
   int highlightedRow = -1, rowUnderMouse = -2;
   QString highlighted;
+  std::string atRest;
   const CDriverScope driver([&](QMimeData* data, DROPEFFECT allowed, HWND) {
     return PlayDrag(Viewport(), data, allowed, {OnViewport(LabelPoint(3)), OnViewport(nearBottom)}, [&] {
       QSignalSpy scroll(bar, &QScrollBar::valueChanged);
@@ -806,11 +847,15 @@ TEST_F(TreeViewTest, ADragRestingNearTheBottomEdgeScrollsAndTheHighlightFollows)
       highlightedRow = view.GetDropTargetRow();
       rowUnderMouse = view.HitTest(nearBottom, nullptr);
       if (CTreeItem* item = view.GetRowItem(highlightedRow)) highlighted = item->GetText().Q();
+      atRest = state();
     });
   });
   DragFromLabel(1);
+  SCOPED_TRACE("at the rest: " + atRest);
+  SCOPED_TRACE("after the drop: " + state());
   EXPECT_TRUE(scrolled);
   EXPECT_GT(view.GetTopIndex(), 0);
+  EXPECT_NE(rowUnderMouse, -1);
   EXPECT_EQ(highlightedRow, rowUnderMouse);
   ASSERT_EQ(log.drops.size(), 1u);
   EXPECT_EQ(log.drops[0].first, highlighted);
