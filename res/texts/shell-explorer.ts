@@ -661,6 +661,11 @@ Switch the batch's integrity check off and send it on?</translation>
         <extracomment>status bar text; %1: documents with a definition, %2: documents of the batches</extracomment>
         <translation>Analysis canceled. Documents matching a document definition: %1 of %2.</translation>
     </message>
+    <message id="MSG_SH_EXPORT_STARTED">
+        <source>Export goes on in the background; this line says what it did once it has ended.</source>
+        <extracomment>status bar text after the user let an export run on in the background</extracomment>
+        <translation>Export goes on in the background; this line says what it did once it has ended.</translation>
+    </message>
     <message id="MSG_SH_EXPORT_ENDED">
         <source>Export ended. Documents exported: %1 of %2, into %3.</source>
         <extracomment>status bar text; %1: exported documents, %2: documents of the batches, %3: folder</extracomment>

@@ -6,7 +6,11 @@
 #include "EngineObjects.h"
 #include "EngineServer.h"
 #include "ServerStation.h"
+#include "../shell/ExportRunTestSupport.h"
 #include "../shell/MenuTestSupport.h"
+#include "Dialogs/Common/BackgroundProcessDialog.h"
+#include "ExportLedger.h"
+#include "FrameBase/MainFrameBars.h"
 #include "Dialogs/Export/ExportDefaults.h"
 #include "Dialogs/Server/CreateTaskDlg.h"
 #include "ExportOptions.h"
@@ -45,6 +49,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace QvServerTest {
 FormsController::Server::CPgConnection& Admin();
@@ -600,6 +605,138 @@ TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTh
               (QStringList{"800 Monday waiting done", "800 Tuesday waiting done", "800 Wednesday waiting"}));
   });
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
+// Export Batch let run on in the background (Return, its progress window's OK, while the task waits for a folder
+// another export holds) completes the Export queue's tasks over what it exported once it has exported it, not when it
+// is let go. The documents were exported before and go again: a batch whose export then fails keeps its task waiting,
+// marked as its documents are, here and after Batch > Export in the batch explorer.
+TEST_F(ServerInsideSendToStage, AnExportLetRunOnCompletesTheExportTasksOfWhatItExportedOnceItHasEnded) {
+  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 800, 9 FROM qv_projects WHERE name = $1",
+               {name});
+  Admin().Exec(
+      "UPDATE qv_queues q SET position = 10 FROM qv_projects p WHERE p.id = q.project_id AND p.name = $1 "
+      "AND q.stage = 1000",
+      {name});
+  CBackgroundProcessDialog::SetPollInterval(20);
+  const auto restore =
+      qScopeGuard([] { CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL); });
+  const QString folder = QvTest::NewTempDir(), elsewhere = QvTest::NewTempDir();
+  // A folder that cannot be made: its parent is a file.
+  const QString blocked = QvTest::NewTempDir() + QStringLiteral("/a file");
+  {
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const auto exportTasks = [&](IProjectBatches* batches) {
+    QStringList rows;
+    auto r = Admin().Exec(
+        "SELECT t.stage, array_to_string(t.batch_ids, ','), t.ticket_id IS NOT NULL, t.finished_at IS NOT NULL "
+        "FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 ORDER BY t.id",
+        {name});
+    for (int i = 0; i < r.Rows(); i++) {
+      const Qel::CPtr<IBatch> batch = batches->FindBatchById(r.Text(i, 1).toLongLong());
+      rows << QStringLiteral("%1 %2 %3%4")
+                  .arg(r.Text(i, 0), batch ? batch->GetName().Q() : r.Text(i, 1),
+                       r.Text(i, 2) == u"t" ? QStringLiteral("held") : QStringLiteral("waiting"),
+                       r.Text(i, 3) == u"t" ? QStringLiteral(" done") : QString());
+    }
+    return rows;
+  };
+  const auto dataFile = [](const QString& into) {
+    const Qel::CPtr<IFileExportOptions> options =
+        ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
+    options->SetFolder(into);
+    options->SetAllowedDocuments(2);
+    return options;
+  };
+  const auto setExport = [](IBatchType* type, IFileExportOptions* options) {
+    CSyncWriter writer(type);
+    type->SetExportOptions(options);
+    writer.CommitWrite();
+  };
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
+    IProject* workspace = frame.GetWorkspace();
+    const Qel::CPtr<IProjectBatches> batches = explorer.GetBatches();
+    const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Claim");
+    const Qel::CPtr<IBatch> monday = AddBatch(batches.Get(), "Monday", 2),
+                            tuesday = AddBatch(batches.Get(), "Tuesday", 1);
+    for (const Qel::CPtr<IBatch>& batch : {monday, tuesday})
+      for (int i = 0; i < batch->GetDocuments()->GetCount(); ++i)
+        batch->GetDocuments()->GetAt(i)->SetTemplate(definition.Get(), 0, 0);
+    // Monday goes by the project's own type into one folder, Tuesday by a type of its own into another.
+    GetShellSettings().m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+    GetShellSettings().m_skipErroneousDocumentsExport = false;
+    setExport(workspace->GetProjectProperties()->GetDefaultBatchType().Get(), dataFile(folder).Get());
+    const Qel::CPtr<IBatchType> own = workspace->GetBatchTypes()->AddNew("Tuesdays");
+    setExport(own.Get(), dataFile(elsewhere).Get());
+    tuesday->SetBatchType(own->GetId());
+    // Both exported once, before their tasks came to the Export queue.
+    explorer.SelectBatches({monday, tuesday});
+    ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CProjectExplorerFrame::ID_EXPORT));
+    ASSERT_EQ(monday->GetExportedCount() + tuesday->GetExportedCount(), 3);
+    const Qel::CPtr<IServerTaskManager> manager = frame.GetTaskManager();
+    ASSERT_TRUE(manager);
+    manager->SendBatchToStage(monday.Get(), 800);
+    manager->SendBatchToStage(tuesday.Get(), 800);
+    ASSERT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting", "800 Tuesday waiting"}));
+    // Tuesday's folder cannot be made now.
+    setExport(own.Get(), dataFile(blocked + QStringLiteral("/out")).Get());
+    ASSERT_TRUE(messages.Records().empty()) << messages.Records()[0].text.Q().toStdString();
+
+    // Both again, let run on while Monday waits for its folder.
+    const QString started = Qel::CMessage("MSG_SH_EXPORT_STARTED").Q();
+    const auto status = [&] {
+      CMainFrameStatusBar& bar = frame.GetStatusBarPane();
+      return bar.GetPaneText(bar.CommandToIndex(CMainFrameStatusBar::ID_MESSAGE_PANE)).Q();
+    };
+    messages.PushAnswer(Qel::IDYES);
+    {
+      std::optional<Export::CExportFolderLock> held(std::in_place, folder);
+      ASSERT_TRUE(held->IsHeld());
+      ExportTest::CLetRunOnWhenItWaits letRunOn([&] { held.reset(); });
+      ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CProjectExplorerFrame::ID_EXPORT));
+      ASSERT_TRUE(letRunOn.pressed);
+    }
+    ASSERT_EQ(messages.Records().size(), 1u) << "asked whether the exported documents go again";
+    // Monday went out while the window was let go, Tuesday's turn is to come: nothing is completed yet.
+    EXPECT_EQ(status(), started);
+    EXPECT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting", "800 Tuesday waiting"}))
+        << "a task is completed when its export has ended";
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return status() != started; }, 60000)) << "the end is said when it comes";
+    const QString failed =
+        Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", QDir::toNativeSeparators(blocked + "/out"), "").Q();
+    EXPECT_TRUE(status().startsWith(failed)) << status().toStdString();
+    EXPECT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting done", "800 Tuesday waiting"}))
+        << "Monday's export ended whole, Tuesday's failed";
+
+    // Batch > Export in the batch explorer fails for Tuesday the same way: its task still waits.
+    frame.OpenBatch(tuesday.Get());
+    auto* batchFrame = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
+    ASSERT_NE(batchFrame, nullptr);
+    CBatchSuperGridView* grid = batchFrame->GetGridView();
+    ASSERT_NE(grid, nullptr);
+    CObjectItem* item = CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()),
+                                                      tuesday->GetDocuments()->GetAt(0).Get(), true);
+    ASSERT_NE(item, nullptr);
+    Qel::CArray<CTreeItem*> items;
+    items.Add(item);
+    grid->SelectItems(items);
+    batchFrame->SetActiveView(grid->GetSafeHwnd());
+    messages.PushAnswer(Qel::IDYES);
+    {
+      ExportTest::CFinishedRunCloser closer;
+      ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CBatchExplorerFrame::ID_EXPORT));
+      EXPECT_EQ(closer.closed, 1) << "the failure is shown in the run's window";
+    }
+    EXPECT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting done", "800 Tuesday waiting"}));
+  });
+  // Nothing was said in a box but the question whether exported documents go again.
+  const QString again = Qel::GetMessageText("MSG_SH_EXPORT_ALREADY_EXPORTED_DOCUMENTS").Q();
+  for (const auto& record : messages.Records())
+    if (record.text.Q() != again) ADD_FAILURE() << record.text.Q().toStdString();
 }
 
 // The server stops while the set-up station shows its batch list: the cells keep what they showed, drawn again and

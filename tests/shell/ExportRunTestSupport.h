@@ -1,8 +1,10 @@
 #pragma once
 // What the tests of runs share: the export's question about a file that is there answered as a person would, wherever
-// a run asks it (over a foreground run's window or a background task's), and a run's window closed once it has ended.
+// a run asks it (over a foreground run's window or a background task's), a run's window closed once it has ended, and
+// a background export let run on from its window as a person lets it.
 
 #include "Dialogs/Export/FileExistsDialog.h"
+#include "Dialogs/Common/BackgroundProcessDialog.h"
 #include "Dialogs/Common/ProcessDialog.h"
 #include "QelMessage.h"
 #include "WexApp.h"
@@ -14,8 +16,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 namespace ExportTest {
@@ -79,6 +83,39 @@ public:
   QStringList lines;
 
 private:
+  QTimer m_timer;
+};
+
+// Lets the background task's progress window go with Return (its OK) once the window lists its first message: the
+// wait for a folder another export holds, which the test holds so that the task is surely in the middle of its run.
+// Then runs `afterwards` (the test lets the folder go). Once only.
+class CLetRunOnWhenItWaits {
+public:
+  explicit CLetRunOnWhenItWaits(std::function<void()> afterwards) : m_afterwards(std::move(afterwards)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      if (pressed) return;
+      QWidget* modal = Wex::CModalState::GetCurrentModalWindow();
+      auto* dialog =
+          modal ? dynamic_cast<CBackgroundProcessDialog*>(Wex::CWindow::FromHandlePermanent(modal)) : nullptr;
+      if (!dialog || dialog->GetListedMessageCount() == 0) return;
+      pressed = true;
+      for (int row = 0; row < dialog->GetList().GetItemCount(); ++row)
+        lines << dialog->GetList().GetItemText(row, 0).Q();
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_Return);
+      windowGone = !modal->isVisible();
+      m_afterwards();
+    });
+    m_timer.start(5);
+  }
+  bool pressed = false;
+  // Whether Return closed the window.
+  bool windowGone = false;
+  // What the window listed when it was let go.
+  QStringList lines;
+
+private:
+  std::function<void()> m_afterwards;
   QTimer m_timer;
 };
 

@@ -216,6 +216,10 @@ int CProcessDialog::RunModal() {
   if (!IsWindow()) Qel::GenerateInternalError();
   Wex::CModalState state(GetSafeHwnd(), m_owner);
   GetSafeHwnd()->show();
+  // The keyboard starts at the dialog itself, as its set-up leaves it, not at its first button (Details): Return is
+  // the dialog's OK then, which lets a background task run on. Given once the window is shown, since the window system
+  // hands a window that has no focus of its own to its first button when it activates it.
+  SetFocus();
   m_modalLoop.RunModalLoop(GetSafeHwnd(), 0);
   state.End();
   if (IsWindow()) {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace FormsController;
 
@@ -103,8 +104,10 @@ class CBatchExportTask : public CBackgroundTaskBase, private Export::IExportRunW
 public:
   CBatchExportTask(const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches,
                    std::function<void(IBatch&, const Export::CExportRunOutcome&)> exported,
-                   std::set<int64_t> exportedWhenChosen)
-      : m_exported(std::move(exported)), m_exportedWhenChosen(std::move(exportedWhenChosen)) {
+                   std::set<int64_t> exportedWhenChosen, std::function<void(int)> ended)
+      : m_exported(std::move(exported)),
+        m_exportedWhenChosen(std::move(exportedWhenChosen)),
+        m_ended(std::move(ended)) {
     for (const auto& [batch, documents] : batches) {
       m_batches.Add(batch);
       m_documents.push_back(documents);
@@ -186,12 +189,15 @@ private:
     if (state != BTS_Cancelled) m_left = 0;
     m_state = state;
     LeaveProject();
+    // Told once: no turn follows the end.
+    if (const auto ended = std::exchange(m_ended, {})) ended(state);
   }
 
   Qel::CArray<Qel::CPtr<IBatch>> m_batches;
   std::vector<Qel::CArray<Qel::CPtr<IDocument>>> m_documents;
   std::function<void(IBatch&, const Export::CExportRunOutcome&)> m_exported;
   std::set<int64_t> m_exportedWhenChosen;
+  std::function<void(int)> m_ended;
   Qel::CUnicodeString m_batchName;
   CFileExistsQuestion m_questions;
   int m_next = 0;
@@ -203,8 +209,8 @@ private:
 Qel::CPtr<IBackgroundTask> StartBatchSettingsExportTask(
     const std::vector<std::pair<Qel::CPtr<IBatch>, Qel::CArray<Qel::CPtr<IDocument>>>>& batches,
     const std::function<void(IBatch&, const Export::CExportRunOutcome&)>& exported,
-    const std::set<int64_t>& exportedWhenChosen) {
-  Qel::CPtr<CBatchExportTask> task(new CBatchExportTask(batches, exported, exportedWhenChosen));
+    const std::set<int64_t>& exportedWhenChosen, const std::function<void(int)>& ended) {
+  Qel::CPtr<CBatchExportTask> task(new CBatchExportTask(batches, exported, exportedWhenChosen, ended));
   task->Start();
   return Qel::CPtr<IBackgroundTask>(task.Get());
 }

@@ -62,9 +62,11 @@ Qel::CUnicodeString ExportRunStatus(const Export::CExportRunOutcome& outcome, Fo
 // before the next profile, and what a batch could not do is the task's error while the others go on. A file the
 // settings ask about is asked about as in the foreground, the question over the task's window. Counts are
 // documents; each batch's documents are those given (those the pre-export check left), in the batches' order.
-// `exported` hears what each batch's run did.
+// `exported` hears what each batch's run did. `ended` hears, once and after the last `exported`, the state the task
+// ended in (done, ended with errors, cancelled), whether anybody still watches it or it was let run on; it is not
+// called when the project closes before the end, since what the task did then is not all it was asked to do.
 Qel::CPtr<FormsController::IBackgroundTask> StartBatchSettingsExportTask(
     const std::vector<
         std::pair<Qel::CPtr<FormsController::IBatch>, Qel::CArray<Qel::CPtr<FormsController::IDocument>>>>& batches,
     const std::function<void(FormsController::IBatch&, const Export::CExportRunOutcome&)>& exported = {},
-    const std::set<int64_t>& exportedWhenChosen = {});
+    const std::set<int64_t>& exportedWhenChosen = {}, const std::function<void(int state)>& ended = {});

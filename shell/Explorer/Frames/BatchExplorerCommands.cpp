@@ -488,26 +488,29 @@ std::optional<Export::CBatchSettingsPlan> PlanDatabaseExport(CBatchExplorerFrame
 }  // namespace
 
 void CBatchExplorerFrame::OnExport(Wex::UINT id) {
+  bool whole = false;
   switch (id) {
   case ID_EXPORT:
-    ExportWithBatchSettings();
+    whole = ExportWithBatchSettings();
     break;
   case ID_EXPORT_DATA_FILE:
   case ID_EXPORT_IMAGES:
-    QuickExport(id);
+    whole = QuickExport(id);
     break;
   case ExportToDatabaseCommand:
     if (const auto plan = PlanDatabaseExport(*this, *GetBatch(), DocumentsToExport())) {
       const int asked =
           int((plan->runs.empty() ? 0 : plan->runs.front().documents.GetSize()) + plan->withoutDefinition.GetSize());
-      RunProfiles(*plan, asked);
+      whole = RunProfiles(*plan, asked);
     }
     break;
   default:
     Qel::GenerateInternalError();
   }
-  // On a server project the Export queue's tasks over what went out have done their work.
-  CompleteExportedStageTasks(*GetBatch());
+  // On a server project the Export queue's tasks over what went out have done their work. After a run that did not
+  // export all it was asked to (it failed, was cancelled, or never ran) they wait for the export that does: their
+  // documents may still be marked from an earlier export.
+  if (whole) CompleteExportedStageTasks(*GetBatch());
 }
 
 void CBatchExplorerFrame::OnUpdateExport(Wex::CCmdUI* ui) {

@@ -45,6 +45,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -915,10 +916,17 @@ bool CProjectExplorerFrame::RunBatchTasks(const Qel::CArray<Qel::CPtr<IBatch>>& 
   return !scope.process.IsCancelled();
 }
 
-void CProjectExplorerFrame::ReportRunEnd(const Qel::CUnicodeString& text) {
-  if (!IsWindow()) return;
-  if (auto* frame = dynamic_cast<CFrameWindowEx*>(Wex::CWindow::FromHandlePermanent(GetSafeHwnd()->window())))
+namespace {
+// The status line of the main window `window`; nothing once it is gone.
+void SayInStatusBar(QWidget* window, const Qel::CUnicodeString& text) {
+  if (!window) return;
+  if (auto* frame = dynamic_cast<CFrameWindowEx*>(Wex::CWindow::FromHandlePermanent(window)))
     frame->SetMessageText(text);
+}
+}  // namespace
+
+void CProjectExplorerFrame::ReportRunEnd(const Qel::CUnicodeString& text) {
+  if (IsWindow()) SayInStatusBar(GetSafeHwnd()->window(), text);
 }
 
 namespace {
@@ -994,6 +1002,47 @@ void CProjectExplorerFrame::OnAnalyze(Wex::UINT id) {
       Qel::CMessage(ended ? "MSG_SH_ANALYSIS_ENDED" : "MSG_SH_ANALYSIS_CANCELLED", Number(defined), Number(documents)));
 }
 
+namespace {
+
+// What an export over whole batches comes to, heard batch by batch (from the foreground run, or from the task, which
+// goes on after its dialog when the user lets it run on), and what follows it once it has ended: the Export queue's
+// tasks over what went out are done, and the status line says where the first batch went (or the first failure).
+// Only a batch whose run exported all it was asked to has its tasks completed: after a failed or cancelled run they
+// wait for the export that does it, as its documents may be marked from an earlier export. The run's end comes once;
+// a project closed before it completes nothing and says nothing.
+class CExportRunEnd {
+public:
+  CExportRunEnd(Qel::CArray<Qel::CPtr<IBatch>> batches, Qel::CPtr<IBatch> fallback, QWidget* window)
+      : m_batches(std::move(batches)), m_fallback(std::move(fallback)), m_window(window) {}
+
+  void Heard(IBatch& batch, const Export::CExportRunOutcome& outcome) {
+    if (!m_first || (m_first->second.failure.isEmpty() && !outcome.failure.isEmpty()))
+      m_first.emplace(Qel::CPtr<IBatch>(&batch), outcome);
+    if (outcome.complete) m_whole.Add(Qel::CPtr<IBatch>(&batch));
+  }
+
+  void Ended(bool cancelled) {
+    if (std::exchange(m_ended, true)) Qel::GenerateInternalError();
+    for (const Qel::CPtr<IBatch>& batch : m_whole)
+      if (!batch->IsDeleted()) CompleteExportedStageTasks(*batch);
+    const auto [count, documents] = CountDocuments(m_batches, [](IBatch& batch) { return batch.GetExportedCount(); });
+    Export::CExportRunOutcome outcome = m_first ? m_first->second : Export::CExportRunOutcome();
+    outcome.cancelled = outcome.cancelled || cancelled;
+    SayInStatusBar(m_window, ExportRunStatus(outcome, m_first ? *m_first->first : *m_fallback, count, documents));
+  }
+
+private:
+  Qel::CArray<Qel::CPtr<IBatch>> m_batches;
+  Qel::CPtr<IBatch> m_fallback;
+  // The main window, which outlives the explorer (another work area may show by the end).
+  QPointer<QWidget> m_window;
+  std::optional<std::pair<Qel::CPtr<IBatch>, Export::CExportRunOutcome>> m_first;
+  Qel::CArray<Qel::CPtr<IBatch>> m_whole;
+  bool m_ended = false;
+};
+
+}  // namespace
+
 void CProjectExplorerFrame::OnExport() {
   auto batches = SelectedBatches();
   if (!KeepBatchesWithDocuments(batches)) return;
@@ -1015,45 +1064,30 @@ void CProjectExplorerFrame::OnExport() {
   }
 
   // What the export reports (a document no settings take, a profile that failed, a script's lines) keeps the run's
-  // dialog open. Every batch goes the export layer's one path; the status line names where the first one went.
-  bool ended = true;
-  // Shared with the task, which goes on after this returns when the user lets it run on in the background.
-  const auto heard = std::make_shared<std::optional<std::pair<Qel::CPtr<IBatch>, Export::CExportRunOutcome>>>();
-  const auto exported = [heard](IBatch& batch, const Export::CExportRunOutcome& outcome) {
-    auto& first = *heard;
-    if (!first || (first->second.failure.isEmpty() && !outcome.failure.isEmpty()))
-      first.emplace(Qel::CPtr<IBatch>(&batch), outcome);
-  };
+  // dialog open. Every batch goes the export layer's one path. Shared with the task, which may outlive this frame.
+  const auto end = std::make_shared<CExportRunEnd>(batches, work.front().first, GetSafeHwnd()->window());
+  const auto exported = [end](IBatch& batch, const Export::CExportRunOutcome& outcome) { end->Heard(batch, outcome); };
   if (BatchExplorer::RunBackgroundTasks()) {
-    Qel::CArray<Qel::CPtr<IBatch>> running;
-    for (const auto& item : work) running.Add(item.first);
-    // One task over all the batches: a question about a file there holds for the rest of the run.
-    bool started = false;
-    ended = RunBatchTasks(
-        running, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
-        [&](IBatch*) -> Qel::CPtr<IBackgroundTask> {
-          if (std::exchange(started, true)) return nullptr;
-          return StartBatchSettingsExportTask(work, exported, filter.ExportedWhenChosen());
-        },
-        {}, false);
-  } else {
-    CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS", true);
-    CProcessExportWatcher watcher(run.process);
-    for (const auto& [batch, documents] : work) {
-      if (!run.process.ContinueProcessing()) break;
-      exported(*batch, ExportBatchWithSettings(*batch, documents, watcher, &filter.ExportedWhenChosen()));
-    }
-    ended = !run.process.IsCancelled();
-    run.Finish(true);
+    // One task over all the batches: a question about a file there holds for the rest of the run. Its end is
+    // said when it comes, also after the user let the task run on.
+    const Qel::CPtr<IBackgroundTask> task = StartBatchSettingsExportTask(
+        work, exported, filter.ExportedWhenChosen(), [end](int state) { end->Ended(state == BTS_Cancelled); });
+    WatchTask(task, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS");
+    // Let run on: its end is to come. Ended or stopped by the project's close: nothing more to say here.
+    const int state = task->GetState();
+    if (task->IsValid() && state != BTS_Done && state != BTS_EndedNotAll && state != BTS_Cancelled)
+      ReportRunEnd(Qel::CMessage("MSG_SH_EXPORT_STARTED"));
+    return;
   }
-  // On a server project the Export queue's tasks over what went out have done their work, as after Batch > Export.
-  for (const auto& item : work) CompleteExportedStageTasks(*item.first);
-  const auto [count, documents] = CountDocuments(batches, [](IBatch& batch) { return batch.GetExportedCount(); });
-  const auto& first = *heard;
-  Export::CExportRunOutcome outcome = first ? first->second : Export::CExportRunOutcome();
-  outcome.cancelled = outcome.cancelled || !ended;
-  ReportRunEnd(first ? ExportRunStatus(outcome, *first->first, count, documents)
-                     : ExportRunStatus(outcome, *work.front().first, count, documents));
+  CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS", true);
+  CProcessExportWatcher watcher(run.process);
+  for (const auto& [batch, documents] : work) {
+    if (!run.process.ContinueProcessing()) break;
+    exported(*batch, ExportBatchWithSettings(*batch, documents, watcher, &filter.ExportedWhenChosen()));
+  }
+  const bool cancelled = run.process.IsCancelled();
+  run.Finish(true);
+  end->Ended(cancelled);
 }
 
 void CProjectExplorerFrame::OnVerify() {

@@ -11,7 +11,11 @@
 #include "Dialogs/Project/DocumentDefinitionList.h"
 #include "Dialogs/Settings/SettingsDialog.h"
 #include "EngineDefinitions.h"
+#include "EngineSync.h"
 #include "EngineTasks.h"
+#include "Explorer/Base/BatchExportTask.h"
+#include "ExportLedger.h"
+#include "ExportOptions.h"
 #include "Explorer/Items/ExplorerView.h"
 #include "ImageServices.h"
 #include "QelError.h"
@@ -35,6 +39,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <optional>
 
 namespace QV_FILE_NS {
 
@@ -217,6 +222,63 @@ TEST_F(KeyboardX, AQuestionThatClosesItsDialogGivesTheKeyboardToTheWindowUnderBo
   EXPECT_EQ(script->GetText().Q(), "return true;") << "No keeps the script as it was";
   EXPECT_TRUE(HasKeyboard(owner.get())) << "the window under the editor has the keyboard again";
   ExpectTheOwnerTakesKeys();
+}
+
+// Return in the run window of a task still at work is the window's OK: the task runs on without it to its end, and the
+// keys go back to the window under it. The window starts with the keyboard at itself: at its Details button, Return
+// opened the details instead. The task is a real export whose folder another export holds until Return is pressed.
+TEST_F(KeyboardX, ReturnInTheRunWindowOfATaskAtWorkLetsItRunOn) {
+  ProcessTest::CProject project;
+  RegisterExportClasses();
+  const Qel::CPtr<IDocumentTemplate> definition = project.workspace->GetDocumentDefinitions()->AddNew("Names");
+  const Qel::CPtr<IDocument> document = project.batch->GetDocuments()->AddNew("D1");
+  document->SetTemplate(definition.Get(), 0, 0);
+  const QString out = QvTest::NewTempDir();
+  {
+    const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+    options->SetFileFormat(DFF_Csv);
+    options->SetFolder(out);
+    options->SetSubfolderPerBatch(0);
+    options->SetAllowedDocuments(2);
+    const Qel::CPtr<IBatchType> own = project.workspace->GetProjectProperties()->GetDefaultBatchType();
+    CSyncWriter writer(own.Get());
+    own->SetExportOptions(options.Get());
+    writer.CommitWrite();
+  }
+  std::optional<Export::CExportFolderLock> held(std::in_place, out);
+  ASSERT_TRUE(held->IsHeld());
+  const Qel::CPtr<IBackgroundTask> task = StartBatchSettingsExportTask({{project.batch, {document}}});
+  CBackgroundProcessDialog dialog(task, "Done %1, left %2", "Export", "Exporting", owner.get());
+  ASSERT_TRUE(dialog.IsWindow());
+  bool hadKeyboard = false, pressed = false, detailsInstead = false;
+  QTimer press;
+  press.setInterval(20);
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    QWidget* window = dialog.IsWindow() ? dialog.GetSafeHwnd() : nullptr;
+    if (!Shown(window) || dialog.GetListedMessageCount() == 0) return;
+    press.stop();
+    hadKeyboard = HasKeyboard(window);
+    pressed = X({"key", "Return"});
+    // What the key did: the window closed, or its details opened.
+    EXPECT_TRUE(QvTest::WaitUntil([&] { return !dialog.IsWindow() || !dialog.AreDetailsCollapsed(); }, 30000));
+    if (dialog.IsWindow()) {
+      detailsInstead = true;
+      dialog.EndDialog(Qel::IDCANCEL);
+    }
+    held.reset();
+  });
+  press.start();
+  dialog.DoModal();
+  press.stop();
+  held.reset();
+  EXPECT_TRUE(hadKeyboard) << "the run window had the keyboard while it was open";
+  EXPECT_TRUE(pressed);
+  EXPECT_FALSE(detailsInstead) << "Return pressed the Details button";
+  EXPECT_EQ(dialog.GetResult(), Qel::IDOK);
+  ASSERT_TRUE(QvTest::WaitUntil([&] { return task->GetState() >= BTS_Done; }, 30000));
+  EXPECT_EQ(task->GetState(), int(BTS_Done)) << "the task ran on to its end";
+  EXPECT_TRUE(document->IsExported());
+  EXPECT_TRUE(HasKeyboard(owner.get())) << "the window under it has the keyboard again";
 }
 
 }  // namespace QV_FILE_NS

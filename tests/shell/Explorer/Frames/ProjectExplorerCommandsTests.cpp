@@ -14,6 +14,10 @@
 #include "EngineDefinitionFiles.h"
 #include "EngineDefinitions.h"
 #include "EngineObjects.h"
+#include "EngineSync.h"
+#include "ExportLedger.h"
+#include "ExportOptions.h"
+#include "ExportRunTestSupport.h"
 #include "Explorer/Items/BatchItems.h"
 #include "Services/ListItem.h"
 #include "Explorer/Frames/ProjectExplorerFrame.h"
@@ -41,9 +45,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace QV_FILE_NS {
 
@@ -638,6 +644,89 @@ TEST(ProjectExplorerCommands, TheVerificationWindowIsModalOverTheMainWindowAndAc
         MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CProjectExplorerFrame::ID_VERIFY_BATCHES));
     EXPECT_TRUE(seen);
     EXPECT_TRUE(main->isEnabled());
+  }));
+}
+
+// An export over whole batches let run on in the background (Return, its progress window's OK, while the task waits
+// for a folder another export holds) says what it did once it has ended, not when it is let go: meanwhile the status
+// line says it goes on; at its end, how many documents went out of how many, and where. A project closed before the
+// end stops it: nothing more is said or exported.
+TEST(ProjectExplorerCommands, AnExportLetRunOnSaysWhatItDidWhenItHasEndedAndNothingOnceTheProjectClosed) {
+  CBackgroundProcessDialog::SetPollInterval(20);
+  const auto restore =
+      qScopeGuard([] { CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL); });
+  EXPECT_TRUE(AppTest::RunWithNewProject("LetRunOn", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
+    Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Names");
+    const auto add = [&](const QString& name, int documents) {
+      Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew(name);
+      for (int i = 0; i < documents; ++i)
+        batch->GetDocuments()
+            ->AddNew(QStringLiteral("%1 %2").arg(name).arg(i + 1))
+            ->SetTemplate(definition.Get(), 0, 0);
+      return batch;
+    };
+    const Qel::CPtr<IBatch> alpha = add("Alpha", 2), beta = add("Beta", 1), gamma = add("Gamma", 1),
+                            delta = add("Delta", 1);
+    // The batches' own settings: a data file named after each batch in one folder. Defined, not recognised, the
+    // documents count as erroneous: the user's standing answer exports them.
+    RegisterExportClasses();
+    GetLumoApp().GetShellSettings()->m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+    GetLumoApp().GetShellSettings()->m_skipErroneousDocumentsExport = false;
+    const QString out = QDir(folder).filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    {
+      const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+      options->SetFileFormat(DFF_Csv);
+      options->SetFolder(out);
+      options->SetSubfolderPerBatch(0);
+      options->SetAllowedDocuments(2);
+      options->GetFileNaming()->SetTemplate(Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE"));
+      const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
+      CSyncWriter writer(own.Get());
+      own->SetExportOptions(options.Get());
+      writer.CommitWrite();
+    }
+    ASSERT_NE(ShownExplorer(frame), nullptr);
+    const QString started = Qel::CMessage("MSG_SH_EXPORT_STARTED").Q();
+    // Exports the batches, holding the folder until the task waits for it, and lets the task run on then.
+    const auto exportLettingRunOn = [&](const Qel::CArray<Qel::CPtr<IBatch>>& batches) {
+      ShownExplorer(frame)->SelectBatches(batches);
+      std::optional<Export::CExportFolderLock> held(std::in_place, out);
+      ASSERT_TRUE(held->IsHeld());
+      ExportTest::CLetRunOnWhenItWaits letRunOn([&] { held.reset(); });
+      ASSERT_TRUE(frame.OnCmdMsg(CProjectExplorerFrame::ID_EXPORT, Wex::CN_COMMAND, nullptr));
+      ASSERT_TRUE(letRunOn.pressed);
+      EXPECT_TRUE(letRunOn.windowGone) << "Return lets the task run on and closes its window";
+    };
+
+    exportLettingRunOn({alpha, beta});
+    // The first batch went out while its window was let go; the second's turn is to come.
+    EXPECT_EQ(alpha->GetExportedCount(), 2);
+    EXPECT_EQ(beta->GetExportedCount(), 0);
+    EXPECT_EQ(ExplorerStatusText(frame), started) << "nothing is said of an end that has not come";
+    ASSERT_TRUE(QvTest::WaitUntil([&] { return ExplorerStatusText(frame) != started; }, 60000))
+        << "the end is said when it comes";
+    EXPECT_EQ(ExplorerStatusText(frame),
+              Qel::CMessage("MSG_SH_EXPORT_ENDED", "3", "3", QDir::toNativeSeparators(out)).Q());
+    EXPECT_EQ(beta->GetExportedCount(), 1);
+    EXPECT_EQ(QDir(out).entryList({"*.csv"}, QDir::Files), (QStringList{"Alpha.csv", "Beta.csv"}));
+
+    // Let run on, and the project closed before the second batch's turn: the task stops, says nothing and exports
+    // nothing more.
+    exportLettingRunOn({gamma, delta});
+    EXPECT_EQ(gamma->GetExportedCount(), 1);
+    ASSERT_TRUE(frame.CloseProject());
+    // The turn the task had asked for comes and finds it stopped.
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    // The closed project's "goes on" is gone, and no end of the run is said.
+    EXPECT_NE(ExplorerStatusText(frame), started);
+    EXPECT_FALSE(ExplorerStatusText(frame).contains(QDir::toNativeSeparators(out)))
+        << ExplorerStatusText(frame).toStdString();
+    EXPECT_EQ(QDir(out).entryList({"*.csv"}, QDir::Files), (QStringList{"Alpha.csv", "Beta.csv", "Gamma.csv"}));
+    ForgetExplorerRecentProjects();
   }));
 }
 
