@@ -329,8 +329,9 @@ void CVerificationFrame::UndoPackage() {
 }
 
 void CVerificationFrame::DiscardResults() {
+  // Nothing is taken back either: taking back a verification already stored writes the documents as they were, which
+  // the server refuses as it refuses the save. A task's run writes nothing when it is let go of.
   m_discarded = true;
-  UndoPackage();
 }
 
 bool CVerificationFrame::CanClose() {
