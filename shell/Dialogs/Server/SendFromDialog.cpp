@@ -4,13 +4,21 @@
 #include "server/ServerLink.h"
 
 #include <QLabel>
+#include <QLayout>
+
+#include <algorithm>
 
 namespace {
 void ShowSendFailure(QLabel* note, const QString& text) {
   note->setText(text);
   note->show();
-  // The dialog grows to the lines the reason takes.
-  note->window()->adjustSize();
+  // The dialog grows to the lines the reason takes, as wide as it was: a wrapped reason would have it shrink.
+  QWidget* dialog = note->window();
+  QLayout* layout = dialog->layout();
+  if (layout && layout->hasHeightForWidth())
+    dialog->resize(dialog->width(), std::max(dialog->height(), layout->totalHeightForWidth(dialog->width())));
+  else
+    dialog->adjustSize();
 }
 }  // namespace
 
