@@ -1017,7 +1017,7 @@ protected:
 // further: the send dialog offers only that, and the furthest stage it offers is taken.
 TEST_F(ServerInsideTaskExplorerReach, ASeniorCorrectorIsOfferedOnlyTheStagesTheServerTakesTheTaskTo) {
   static bool senior = [] {
-    Admin().ExecScript("CREATE ROLE taskx4_senior LOGIN PASSWORD 'taskx4_senior-pass' IN ROLE qv_senior_corrector;");
+    Admin().ExecScript("CREATE ROLE taskx6_senior LOGIN PASSWORD 'taskx6_senior-pass' IN ROLE qv_senior_corrector;");
     return true;
   }();
   (void)senior;
@@ -1026,7 +1026,7 @@ TEST_F(ServerInsideTaskExplorerReach, ASeniorCorrectorIsOfferedOnlyTheStagesTheS
   dialogs.furthestOffered = true;
   Qel::CScriptedMessageHandler messages;
   Qel::CMessageHandlerSwitcher use(&messages);
-  EXPECT_TRUE(Run(ST_Validator, "taskx4_senior", false, -1, [&](CMainFrame& frame) {
+  EXPECT_TRUE(Run(ST_Validator, "taskx6_senior", false, -1, [&](CMainFrame& frame) {
     ASSERT_TRUE(OpenNextTask(frame));
     frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE);
     EXPECT_EQ(dialogs.offered, (std::vector<int>{1000, 300}));
