@@ -76,7 +76,7 @@ bool TaskExplorerServerStep(F&& step, void (*moveOn)()) {
 }
 
 // The server's part of a hand-over made at its dialog's OK. A lost task closes the dialog as a sent one (there is
-// nothing left to send to): it is told once the dialog is gone (Told), since the frame that owns the dialog goes with
+// nothing left to send to): it is told once the dialog is gone (Sent), since the frame that owns the dialog goes with
 // the loss. Any other error passes on to the dialog, which stays with what was typed in it and says why.
 class CTaskExplorerStepInDialog {
 public:
@@ -290,9 +290,14 @@ void CTaskExplorerFrame::SendTaskOn() {
         }
       });
     };
-    if (!ChooseTaskAndSend(GetProjectExplorerDialogs(), GetSafeHwnd(), GetBatch()->GetBatchType(), false, stages,
-                           choice, send))
+    try {
+      if (!ChooseTaskAndSend(GetProjectExplorerDialogs(), GetSafeHwnd(), GetBatch()->GetBatchType(), false, stages,
+                             choice, send))
+        return;
+    } catch (const Qel::CUserException&) {
+      // A chooser that only answers (a script's) has the send made after it: a No to a question there sends nothing.
       return;
+    }
   } else {
     CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION"), InitialComment(), GetSafeHwnd());
     bool pendingTold = false;
