@@ -33,6 +33,9 @@
 
 namespace {
 
+// A box or a dialog runs its own loop over the main window, whichever library made it.
+bool AnyModalWindowUp() { return QApplication::activeModalWidget() || Wex::CModalState::GetCurrentModalWindow(); }
+
 constexpr Wex::UINT ID_OPEN_PROJECT = 40016;
 constexpr Wex::UINT ID_CLOSE_PROJECT = 40017;
 constexpr Wex::UINT ID_NEW_PROJECT = 40021;
@@ -373,9 +376,12 @@ void CMainFrame::OnIdleUpdate() {
   };
   // A task lost while the server was away lets its window go; never from inside a message's handling (a box's or
   // a wait's loop) nor while the station waits for the server (a menu being filled waits outside any message),
-  // where the windows it closes are still at work.
+  // where the windows it closes are still at work. Nor while a box or a dialog is up: the pass runs in its loop too,
+  // and what the loss brings (its notice, the values not stored, the next task or the wait for one) would open over
+  // it, one box on another, the older ones disabled underneath; it comes once the person has closed it.
   part([&] {
-    if (!Wex::IsHandlingMessage() && !FormsController::Server::CServerWait::IsAnyUnderWay()) m_tasks.LetLostTaskGo();
+    if (!Wex::IsHandlingMessage() && !FormsController::Server::CServerWait::IsAnyUnderWay() && !AnyModalWindowUp())
+      m_tasks.LetLostTaskGo();
   });
   part([&] { UpdateTitle(); });
   part([&] {

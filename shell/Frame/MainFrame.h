@@ -250,6 +250,8 @@ private:
   int m_verificationMode = 0;
   CMainFrameTasks m_tasks{*this, false};
   std::unique_ptr<CVerificationSession> m_verificationSession;
+  // The session's task was lost (DropUnstoredEdits): its end saves nothing more.
+  bool m_verificationDropped = false;
   bool m_verificationEndPending = false;
   // The plain work area stands in for the queues explorer (none is part of the program yet).
   bool m_showsQueues = false;

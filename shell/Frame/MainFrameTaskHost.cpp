@@ -25,6 +25,7 @@
 #include "server/ServerProjectStore.h"
 
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -132,13 +133,21 @@ std::vector<CUnstoredValue> CMainFrame::GetUnstoredValues() {
 void CMainFrame::DropUnstoredEdits() {
   if (auto* explorer = dynamic_cast<CBatchExplorerFrame*>(GetWorkAreaWindow()))
     if (CDocumentFrame* pane = explorer->GetDocumentFrame()) pane->ShowDocument(nullptr, true);
+  // The verification run's decisions go with its task: asked whether to save them, the user would only meet the
+  // server's refusal. Its window closes without the question, and the run ends without trying a failed save again.
+  if (m_verificationSession) {
+    m_verificationDropped = true;
+    if (auto* frame = dynamic_cast<CVerificationFrame*>(GetWorkAreaWindow()); frame && frame->IsWindow())
+      frame->DiscardResults();
+  }
 }
 
 bool CMainFrame::EndVerificationSession() {
   std::unique_ptr<CVerificationSession> session = std::move(m_verificationSession);
+  const bool dropped = std::exchange(m_verificationDropped, false);
   if (!session) return true;
   bool whole = !session->HasFailed();
-  if (!whole) {
+  if (!whole && !dropped) {
     // The package whose save failed is still held with its decisions: one more try keeps them.
     try {
       session->SaveResults();

@@ -320,7 +320,22 @@ bool CVerificationFrame::CanLeaveCurrentGroup() {
   return !view || view->CommitPendingEdit();
 }
 
+void CVerificationFrame::UndoPackage() {
+  IUndoStack* stack = m_session ? m_session->GetUndoStack() : nullptr;
+  if (!stack) return;
+  m_discarding = true;
+  while (stack->CanUndo()) stack->Undo();
+  m_discarding = false;
+}
+
+void CVerificationFrame::DiscardResults() {
+  // Nothing is taken back either: taking back a verification already stored writes the documents as they were, which
+  // the server refuses as it refuses the save. A task's run writes nothing when it is let go of.
+  m_discarded = true;
+}
+
 bool CVerificationFrame::CanClose() {
+  if (m_discarded) return true;
   // Typing still in the field is part of the results: written first, so that the question below covers it.
   if (!CanLeaveCurrentGroup()) return false;
   IUndoStack* stack = m_session->GetUndoStack();
@@ -331,9 +346,7 @@ bool CVerificationFrame::CanClose() {
   if (answer == Qel::IDNO) {
     // The engine keeps what is left in a package when the run is released; a No takes the decisions of the package
     // at hand back first, so that nothing of it is written.
-    m_discarding = true;
-    while (stack->CanUndo()) stack->Undo();
-    m_discarding = false;
+    UndoPackage();
     return true;
   }
   try {

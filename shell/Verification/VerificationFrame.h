@@ -82,6 +82,9 @@ public:
 
   // ---- the movable-view frame
   bool CanClose() override;
+  // The run's task is no longer the station's: the decisions not saved go unsaved (the station has kept them for the
+  // user), and the window closes without asking to save what the server would refuse.
+  void DiscardResults();
   // Writes the field view's pending edit; false (told) when it could not be written.
   bool CanLeaveCurrentGroup();
   Wex::HWND CreateView(int viewId) override;
@@ -120,4 +123,8 @@ private:
   CViewLayoutNode m_layout;
   // Decisions are being taken back before closing: the selections the undo brings back are not shown.
   bool m_discarding = false;
+  // DiscardResults was called: closing asks nothing and writes nothing.
+  bool m_discarded = false;
+  // Takes the decisions of the package at hand back, so that its release writes nothing of them.
+  void UndoPackage();
 };

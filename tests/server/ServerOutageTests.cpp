@@ -16,6 +16,7 @@
 #include "Explorer/Items/ServerListViews.h"
 #include "DocumentEditor/FieldControl.h"
 #include "DocumentEditor/FormView.h"
+#include "WexCommonDialogs.h"
 #include "WexMenu.h"
 #include "Explorer/Frames/TaskExplorerFrame.h"
 #include "Explorer/Frames/TaskSuperGridView.h"
@@ -32,7 +33,12 @@
 #include "EngineDocumentTree.h"
 #include "FrameBase/MainFrameBars.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -1046,6 +1052,168 @@ TEST_F(ServerInsideLostWork, ATaskTakenAgainWhileItsLossIsToldIsNotLetGoAtTheBox
     for (const auto& record : messages.Records()) shown << record.text.Q();
     EXPECT_EQ(shown.count(Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY").Q()), 1) << shown.join(" | ").toStdString();
   }));
+}
+
+// The program's own message boxes, read and answered as a person does: each once the program's loop has run its idle
+// pass under it (anyone reads a box for longer than that), with its default button; with No once too many came (the
+// question asked again and again would never end). Notes each box's text, and those that opened while another box or
+// dialog was up.
+class CBoxReader {
+public:
+  CBoxReader() {
+    m_idle = Wex::AddIdleHandler([this] {
+      for (CSeen& seen : m_seen)
+        if (seen.box && seen.box == QApplication::activeModalWidget()) seen.idleUnder = true;
+    });
+    m_look.setInterval(10);
+    QObject::connect(&m_look, &QTimer::timeout, [this] { Look(); });
+    m_look.start();
+  }
+  ~CBoxReader() { Wex::RemoveIdleHandler(m_idle); }
+  CBoxReader(const CBoxReader&) = delete;
+  CBoxReader& operator=(const CBoxReader&) = delete;
+
+  // Whether a box or a dialog other than `self` is up.
+  static bool OtherWindowUp(const QWidget* self) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top == self || !top->isVisible()) continue;
+      if (qobject_cast<QMessageBox*>(top) || top->isModal() ||
+          dynamic_cast<Wex::CDialog*>(Wex::CWindow::FromHandlePermanent(top)))
+        return true;
+    }
+    return false;
+  }
+  static bool AnyBoxUp() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox*>(top) && top->isVisible()) return true;
+    return false;
+  }
+
+  QStringList texts;
+  QStringList piled;
+
+private:
+  struct CSeen {
+    QPointer<QMessageBox> box;
+    bool idleUnder = false;
+  };
+  void Look() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    auto seen = std::find_if(m_seen.begin(), m_seen.end(), [&](const CSeen& s) { return s.box == box; });
+    if (seen == m_seen.end()) {
+      m_seen.push_back({box, false});
+      texts << box->text();
+      if (OtherWindowUp(box)) piled << box->text();
+      Wex::RequestIdleUpdate();
+      return;
+    }
+    if (!seen->idleUnder) {
+      Wex::RequestIdleUpdate();
+      return;
+    }
+    QAbstractButton* answer =
+        texts.size() > 12 && box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->defaultButton();
+    if (!answer && !box->buttons().isEmpty()) answer = box->buttons().front();
+    if (answer) answer->click();
+  }
+  std::vector<CSeen> m_seen;
+  QTimer m_look;
+  int m_idle = 0;
+};
+
+class ServerInsideLostVerification : public ServerInsideOutageCharacters {
+protected:
+  void SetUp() override {
+    ServerInsideOutageCharacters::SetUp();
+    if (IsSkipped()) return;
+    static const bool made = [] {
+      Admin().ExecScript("CREATE ROLE lost_vadam LOGIN PASSWORD 'lost-vadam-pass' IN ROLE qv_administrator;");
+      return true;
+    }();
+    (void)made;
+  }
+};
+
+// A verifier with automatic receiving on corrects the letters of its task, and the administrator takes the task. Real
+// boxes, each read only after the program's loop ran under it: the loss is told once, nothing asks to save results
+// the server would refuse, the corrections not stored are named once, and no box opens over another. The station
+// then waits for its next task with no box up; the administrator gives the task back, the station takes it again and
+// writes the kept corrections into their fields, said in a box of its own.
+TEST_F(ServerInsideLostVerification, ALostTaskIsToldOnceWithNoBoxOverAnotherAndNoQuestionToSaveWhatTheServerRefuses) {
+  CreateTask(400, {0, 1, 2});
+  // The program's own boxes, each running its own loop.
+  Wex::CWexMessageHandler shown;
+  Qel::CMessageHandlerSwitcher use(&shown);
+  CBoxReader boxes;
+  int waits = 0;
+  bool boxUnderWait = false;
+  qint64 task = -1;
+  QStringList lines, claims;
+  EXPECT_TRUE(Run(
+      ST_Verificator, "vera", true, -1,
+      [&](CMainFrame& frame) {
+        task = Held(frame);
+        ASSERT_NE(task, -1);
+        CVerificationSession* session = frame.GetVerificationSession();
+        ASSERT_NE(session, nullptr);
+        IVerificationGroup* group = session->GetCurrentGroup();
+        ASSERT_NE(group, nullptr);
+        ASSERT_EQ(group->GetObjectCount(), 3);
+        for (int i = 0; i < group->GetObjectCount(); ++i) {
+          auto* letter = dynamic_cast<IGroupVerificationObject*>(group->GetObject(i));
+          ASSERT_TRUE(letter);
+          letter->SetCharacter(u'0');
+          claims << letter->GetDocument()->GetName().Q();
+          lines << Qel::GetMessageText("MSG_SH_UNSTORED_VALUE_LINE")
+                       .Q()
+                       .arg(letter->GetDocument()->GetName().Q(), letter->GetFieldName().Q(), "120");
+        }
+        ASSERT_TRUE(session->GetUndoStack() && session->GetUndoStack()->IsModified());
+
+        const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_vadam", "lost-vadam-pass");
+        CServerTicket ticket;
+        ASSERT_TRUE(adam->AcquireTicket(ticket));
+        Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
+                     {QString::number(ticket.Id), QString::number(task)});
+
+        // The program's own loop, as it runs while nobody touches the station, until it has waited for a task the
+        // second time (the task taken again had nothing left to verify once the kept corrections were written into
+        // it) and nothing is up; a bound only so that a station that never gets there ends the test.
+        QEventLoop loop;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+          Wex::RequestIdleUpdate();
+          if (waits > 1 && !CBoxReader::OtherWindowUp(nullptr)) loop.quit();
+        });
+        look.start();
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(waits, 2) << "the station did not wait for its next task";
+        EXPECT_TRUE(frame.GetTasks().GetKeptValues().empty()) << "the kept corrections were not written";
+        for (const QString& claim : claims) EXPECT_EQ(Stored(claim, amountId), "120") << claim.toStdString();
+      },
+      [&](CWaitForTaskDlg& dialog) {
+        if (++waits > 1) {
+          // Receiving ends here, so that the test does.
+          dialog.m_task = nullptr;
+          dialog.CloseDialog(Qel::IDOK);
+          return;
+        }
+        boxUnderWait = CBoxReader::AnyBoxUp();
+        Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {QString::number(task)});
+        dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
+        EXPECT_NE(dialog.m_task, nullptr) << "the task given back was not taken";
+      }));
+  const QString told = Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY").Q();
+  const QString named = lines.join(u'\n');
+  const QStringList expected{told, Qel::GetMessageText("MSG_SH_UNSTORED_VALUES").Q().arg(named),
+                             Qel::GetMessageText("MSG_SH_KEPT_VALUES_WRITTEN").Q().arg(named)};
+  EXPECT_EQ(boxes.texts, expected) << boxes.texts.join("\n----\n").toStdString();
+  EXPECT_TRUE(boxes.piled.isEmpty()) << "opened over another box or dialog:\n"
+                                     << boxes.piled.join("\n----\n").toStdString();
+  EXPECT_FALSE(boxUnderWait) << "the wait for the next task opened under a box";
 }
 
 // A kept value is not written over what another station stored in the field meanwhile: the user is told which value

@@ -16,6 +16,8 @@
 #include "Explorer/Base/TaskCommentBand.h"
 #include "Explorer/Frames/TaskExplorerFrame.h"
 #include "Explorer/Frames/TaskSuperGridView.h"
+#include "Dialogs/Server/CreateTaskDlg.h"
+#include "Dialogs/Server/ExceptionTaskDialogs.h"
 #include "ModalAnswer.h"
 #include "WexDialog.h"
 #include "WexDataTransfer.h"
@@ -28,7 +30,12 @@
 #include "EngineDocumentTree.h"
 #include "ServerInsideSupport.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -179,6 +186,109 @@ TEST_F(ServerInsideTaskExplorer, AReceivedTaskOpensInTheTaskExplorerWhichWalksOn
     EXPECT_TRUE(frame.IsQueuesWorkArea());
   }));
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+}
+
+// The server refuses the hand-over at the dialog's OK (the queue of the stage went meanwhile): the dialog stays up
+// with the comment typed into it and says why under it; once the queue is back, OK again sends the task on with that
+// comment. The validator's Send to Exceptions and the senior corrector's Send the Task to a Stage, each the program's
+// own dialog driven through the main window's command.
+TEST_F(ServerInsideTaskExplorer, AHandOverTheServerRefusesKeepsItsDialogAndItsCommentUntilItIsSent) {
+  static bool senior = [] {
+    Admin().ExecScript(
+        "CREATE ROLE taskx5_senior LOGIN PASSWORD 'taskx5_senior-pass' IN ROLE qv_senior_corrector, qv_operator;");
+    return true;
+  }();
+  (void)senior;
+  struct Case {
+    const char* name;
+    const char* user;
+    Wex::UINT command;
+    int stage;
+  };
+  const Case cases[] = {
+      {"a validator sends the task to the exceptions", "vico", CTaskExplorerFrame::ID_SEND_TASK_ON, 1000},
+      {"a senior corrector sends the task to a stage", "taskx5_senior", CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("DELETE FROM qv_tasks");
+    CreateTask(300, {0, 1, 2});
+    const QString stage = QString::number(c.stage);
+    const QString position = Admin()
+                                 .Exec(
+                                     "SELECT q.position FROM qv_queues q JOIN qv_projects p ON p.id = q.project_id "
+                                     "WHERE p.name = $1 AND q.stage = $2",
+                                     {name, stage})
+                                 .Text(0, 0);
+    ASSERT_FALSE(position.isEmpty());
+    Qel::CScriptedMessageHandler messages;
+    Qel::CMessageHandlerSwitcher use(&messages);
+    EXPECT_TRUE(Run(ST_Validator, c.user, false, -1, [&](CMainFrame& frame) {
+      ASSERT_TRUE(OpenNextTask(frame));
+      bool opened = false, stayedAfterRefusal = false, closedAfterSend = false;
+      QString refusal, keptComment;
+      // The dialog opens once the command has asked the server what it needs; it is answered in its own loop.
+      QTimer look;
+      look.setInterval(20);
+      QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* dialog = nullptr;
+        QLineEdit* comment = nullptr;
+        QAbstractButton* ok = nullptr;
+        QLabel* note = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (!top->isVisible()) continue;
+          if (auto* create = qobject_cast<CCreateTaskDlg*>(top)) {
+            create->StageBox()->setCurrentIndex(create->StageBox()->findData(c.stage));
+            create->SendToQueueBox()->setChecked(true);
+            dialog = create;
+            comment = create->CommentEdit();
+            ok = create->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+          } else if (dynamic_cast<CSendTaskDlg*>(Wex::CWindow::FromHandlePermanent(top))) {
+            dialog = top;
+            for (QWidget* child : top->findChildren<QWidget*>()) {
+              const int id = child->property("ctrlId").toInt();
+              if (id == CSendTaskDlg::IDC_COMMENT) comment = qobject_cast<QLineEdit*>(child);
+              if (id == Qel::IDOK) ok = qobject_cast<QAbstractButton*>(child);
+            }
+          }
+        }
+        if (!dialog) return;
+        note = dialog->findChild<QLabel*>(QStringLiteral("sendNote"));
+        look.stop();
+        opened = true;
+        ASSERT_TRUE(comment && ok && note);
+        const QPointer<QWidget> shown = dialog;
+        comment->clear();
+        QTest::keyClicks(comment, "Check the totals");
+        Admin().Exec(
+            "DELETE FROM qv_queues q USING qv_projects p WHERE p.id = q.project_id AND p.name = $1 AND q.stage = $2",
+            {name, stage});
+        ok->click();
+        stayedAfterRefusal = shown && shown->isVisible();
+        if (!stayedAfterRefusal) return;
+        refusal = note->isHidden() ? QString() : note->text();
+        keptComment = comment->text();
+        Admin().Exec(
+            "INSERT INTO qv_queues (project_id, stage, position) SELECT id, $2, $3 FROM qv_projects WHERE name = $1",
+            {name, stage, position});
+        ok->click();
+        closedAfterSend = !shown || !shown->isVisible();
+        // Whatever happened, the dialog ends so that the command returns.
+        if (shown && shown->isVisible()) shown->close();
+      });
+      look.start();
+      frame.SendMessage(Wex::WM_COMMAND, c.command);
+      ASSERT_TRUE(opened) << "the program's dialog did not open";
+      EXPECT_TRUE(stayedAfterRefusal) << "the dialog closed with the refusal, and the comment with it";
+      EXPECT_EQ(refusal, Qel::CError("ERR_EN_NO_SUCH_QUEUE", {stage}).GetMessageText().Q());
+      EXPECT_EQ(keptComment, "Check the totals");
+      EXPECT_TRUE(closedAfterSend);
+      EXPECT_EQ(Tasks(), QStringList{stage + " waiting Check the totals"});
+      EXPECT_EQ(Held(frame), -1);
+      EXPECT_TRUE(frame.IsQueuesWorkArea());
+    }));
+    for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
+  }
 }
 
 // Runs the program's loop as it runs between the user's steps, until its idle pass has gone by once in that loop
@@ -892,13 +1002,13 @@ protected:
 // An exception task goes back into the workflow as far as assembly, the first stage another role works, and no
 // further: the send dialog offers only that, and the furthest stage it offers is taken.
 TEST_F(ServerInsideTaskExplorerReach, ASeniorCorrectorIsOfferedOnlyTheStagesTheServerTakesTheTaskTo) {
-  QvServerTest::MakeLogins({{"taskx4_senior", "qv_senior_corrector"}});
+  QvServerTest::MakeLogins({{"taskx6_senior", "qv_senior_corrector"}});
   CreateTask(1000, {0, 1}, "Torn");
   CTaskHandOverStages dialogs;
   dialogs.furthestOffered = true;
   Qel::CScriptedMessageHandler messages;
   Qel::CMessageHandlerSwitcher use(&messages);
-  EXPECT_TRUE(Run(ST_Validator, "taskx4_senior", false, -1, [&](CMainFrame& frame) {
+  EXPECT_TRUE(Run(ST_Validator, "taskx6_senior", false, -1, [&](CMainFrame& frame) {
     ASSERT_TRUE(OpenNextTask(frame));
     frame.SendMessage(Wex::WM_COMMAND, CTaskExplorerFrame::ID_SEND_TASK_TO_STAGE);
     EXPECT_EQ(dialogs.offered, (std::vector<int>{1000, 300}));

@@ -1,9 +1,8 @@
 #include "Dialogs/Server/CreateTaskDlg.h"
 
+#include "Dialogs/Server/SendFromDialog.h"
 #include "Services/ObjectTexts.h"
-#include "QelError.h"
 #include "QelMessage.h"
-#include "server/ServerLink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,30 +134,8 @@ void CCreateTaskDlg::FillUsers() {
   m_user->setCurrentIndex(again < 0 ? 0 : again);
 }
 
-void CCreateTaskDlg::ShowSendFailure(const QString& text) {
-  m_sendNote->setText(text);
-  m_sendNote->show();
-  // The dialog grows to the lines the reason takes.
-  adjustSize();
-}
-
 void CCreateTaskDlg::accept() {
-  if (m_send) {
-    try {
-      m_send();
-    } catch (const FormsController::Server::CServerOutageError& e) {
-      // The dialog says it here: no box of the outage follows for it.
-      e.ClaimNotice();
-      ShowSendFailure(e.GetMessageText().Q());
-      return;
-    } catch (const Qel::CUserException&) {
-      // The user gave up the wait for the server: nothing was sent, and the dialog stays as it was.
-      return;
-    } catch (const Qel::CException& e) {
-      ShowSendFailure(e.GetMessageText().Q());
-      return;
-    }
-  }
+  if (m_send && !SendFromDialog(m_send, m_sendNote)) return;
   QDialog::accept();
 }
 

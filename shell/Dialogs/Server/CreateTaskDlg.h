@@ -57,7 +57,6 @@ public:
 
 private:
   void UpdateTaskFields();
-  void ShowSendFailure(const QString& text);
   // The users of the chosen stage, keeping the chosen user when the stage offers it too.
   void FillUsers();
 

@@ -1,7 +1,10 @@
 #include "Dialogs/Server/ExceptionTaskDialogs.h"
 
+#include "Dialogs/Server/SendFromDialog.h"
 #include "QelMessage.h"
 
+#include <QBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 
 using namespace Wex;
@@ -34,7 +37,24 @@ CSendTaskDlg::CSendTaskDlg(const Qel::CUnicodeString& caption, const Qel::CUnico
 
 bool CSendTaskDlg::OnInitDialog() {
   SetWindowText(m_caption);
+  // Under the comment, above the buttons.
+  auto* layout = qobject_cast<QBoxLayout*>(GetSafeHwnd()->layout());
+  if (!layout) Qel::GenerateInternalError();
+  m_sendNote = new QLabel(GetSafeHwnd());
+  m_sendNote->setObjectName(QStringLiteral("sendNote"));
+  m_sendNote->setWordWrap(true);
+  m_sendNote->hide();
+  layout->insertWidget(layout->count() - 1, m_sendNote);
   return CDialog::OnInitDialog();
+}
+
+void CSendTaskDlg::OnOK() {
+  if (!m_send) {
+    CDialog::OnOK();
+    return;
+  }
+  if (!ValidateData() || !SaveData()) return;
+  if (SendFromDialog(m_send, m_sendNote)) CloseDialog(Qel::IDOK);
 }
 
 void CSendTaskDlg::DoDataExchange(CDataExchange& dx) {

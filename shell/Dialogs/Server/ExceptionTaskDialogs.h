@@ -1,14 +1,17 @@
 #pragma once
 // The small dialogs of exception tasks: a comment for work sent to the exceptions queue, the choice of one of the
 // existing exception tasks, and the list where exception tasks are marked for deletion and their comments edited.
-// The dialogs only collect: the caller acts on the tasks after OK.
+// The dialogs only collect: the caller acts on the tasks after OK, or at OK when it gave the send dialog its send.
 
 #include "WexDialog.h"
 
 #include "QelContainers.h"
 #include "QelString.h"
 
+#include <functional>
 #include <vector>
+
+class QLabel;
 
 // An exception task as these dialogs show it: its comment.
 struct CExceptionTaskEntry {
@@ -24,14 +27,20 @@ public:
   CSendTaskDlg(const Qel::CUnicodeString& caption, const Qel::CUnicodeString& comment, Wex::HWND parent);
   int DoModal() { return CDialog::DoModal(m_parent); }
   Qel::CUnicodeString GetComment() const { return m_comment; }
+  // What OK does before the dialog closes (the server call that sends the task, with GetComment as typed): while it
+  // fails the dialog stays up with the comment and says why under it.
+  void SetSend(std::function<void()> send) { m_send = std::move(send); }
 
   bool OnInitDialog() override;
   void DoDataExchange(Wex::CDataExchange& dx) override;
+  void OnOK() override;
 
 private:
   Qel::CUnicodeString m_caption;
   Qel::CUnicodeString m_comment;
   Wex::HWND m_parent;
+  std::function<void()> m_send;
+  QLabel* m_sendNote = nullptr;
 };
 
 class CAddToExceptionsDlg : public Wex::CDialog {

@@ -17,6 +17,8 @@
 #include <QBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 using namespace FormsController;
 
@@ -42,11 +44,25 @@ void TaskExplorerHandedOver() {
   if (IMainFrameAccess* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskHandedOver();
 }
 
-// Runs the server's part of a hand-over. ERR_EN_TASK_LOST means the task is no longer this station's (its ticket
-// expired and the task went back to its queue, or it went elsewhere): nothing done in the frame can reach it any
-// more, so the user is told, what the frame holds that the server did not store is named and kept, and the main
-// window moves on as after a hand-over. Answers whether the call went through; on false the frame is gone. Any other
-// error passes on and leaves the frame as it was.
+// The task is no longer this station's (its ticket expired and the task went back to its queue, or it went
+// elsewhere), as a server call of a hand-over met: nothing done in the frame can reach it any more, so the user is
+// told, what the frame holds that the server did not store is named and kept, and the main window moves on as after
+// a hand-over. `held` is the task held when the loss was met. The frame is gone afterwards.
+void TaskExplorerTellLoss(const Qel::CException& e, IEnterpriseTask* held, void (*moveOn)()) {
+  Qel::Warning(e);
+  if (IMainFrameAccess* frame = TaskExplorerMainFrame())
+    frame->GetTasks().OnTaskLost(held);
+  else
+    moveOn();
+}
+
+Qel::CPtr<IEnterpriseTask> TaskExplorerHeldTask() {
+  IMainFrameAccess* frame = TaskExplorerMainFrame();
+  return frame ? Qel::CPtr<IEnterpriseTask>(frame->GetTasks().GetHeldTask()) : nullptr;
+}
+
+// Runs the server's part of a hand-over; a lost task is told as TaskExplorerTellLoss says. Answers whether the call
+// went through; on false the frame is gone. Any other error passes on and leaves the frame as it was.
 template <class F>
 bool TaskExplorerServerStep(F&& step, void (*moveOn)()) {
   try {
@@ -54,17 +70,37 @@ bool TaskExplorerServerStep(F&& step, void (*moveOn)()) {
     return true;
   } catch (const Qel::CError& e) {
     if (!IsTaskLostError(e)) throw;
-    Qel::CPtr<IEnterpriseTask> lost;
-    if (IMainFrameAccess* frame = TaskExplorerMainFrame())
-      lost = Qel::CPtr<IEnterpriseTask>(frame->GetTasks().GetHeldTask());
-    Qel::Warning(e);
-    if (IMainFrameAccess* frame = TaskExplorerMainFrame())
-      frame->GetTasks().OnTaskLost(lost.Get());
-    else
-      moveOn();
+    TaskExplorerTellLoss(e, TaskExplorerHeldTask().Get(), moveOn);
     return false;
   }
 }
+
+// The server's part of a hand-over made at its dialog's OK. A lost task closes the dialog as a sent one (there is
+// nothing left to send to): it is told once the dialog is gone (Sent), since the frame that owns the dialog goes with
+// the loss. Any other error passes on to the dialog, which stays with what was typed in it and says why.
+class CTaskExplorerStepInDialog {
+public:
+  template <class F>
+  void Run(F&& step) {
+    try {
+      step();
+    } catch (const Qel::CError& e) {
+      if (!IsTaskLostError(e)) throw;
+      m_loss = e.Clone();
+      m_held = TaskExplorerHeldTask();
+    }
+  }
+  // After the dialog closed with OK: whether the call went through; on false the loss was told and the frame is gone.
+  bool Sent(void (*moveOn)()) {
+    if (!m_loss) return true;
+    TaskExplorerTellLoss(*m_loss, m_held.Get(), moveOn);
+    return false;
+  }
+
+private:
+  std::unique_ptr<Qel::CException> m_loss;
+  Qel::CPtr<IEnterpriseTask> m_held;
+};
 
 void TaskExplorerCancelled() {
   if (IMainFrameAccess* frame = TaskExplorerMainFrame()) frame->GetTasks().OnTaskCancelled();
@@ -216,6 +252,7 @@ void CTaskExplorerFrame::SendTaskOn() {
   const Qel::CPtr<IServerTaskManager> manager = TaskExplorerTaskManager();
   // The menus may be a moment behind the project: without a server there is nobody to send to.
   if (!manager) return;
+  CTaskExplorerStepInDialog step;
   if (TaskExplorerUserRole() == UR_SeniorCorrector) {
     IProject* workspace = GetBatch()->GetProject().Get();
     // Only where the server takes the task from where it stands.
@@ -223,50 +260,59 @@ void CTaskExplorerFrame::SendTaskOn() {
     CTaskChoice choice;
     choice.caption = Qel::CMessage("MSG_SH_SEND_TO_STAGE_CAPTION");
     choice.comment = InitialComment();
-    if (!GetProjectExplorerDialogs().ChooseTask(GetSafeHwnd(), GetBatch()->GetBatchType(), false, stages, choice))
+    // Made at the dialog's OK: a refusal or an outage leaves the dialog up with what was chosen and typed in it.
+    const auto send = [&](const CTaskChoice& chosen) {
+      // A No to either question sends nothing and leaves the dialog as it was.
+      if (chosen.stage == 800 && !ConfirmBatchIntegrity()) throw Qel::CUserException();
+      if (!QueryCanReleaseBatch()) throw Qel::CUserException();
+      // Taken before the exception tasks are made: their documents go with them, not to the stage.
+      Qel::CArray<Qel::CPtr<IDocument>> documents;
+      const Qel::CPtr<IBatchDocuments> all = GetBatch()->GetDocuments();
+      for (int i = 0; i < all->GetCount(); ++i)
+        if (const Qel::CPtr<IDocument> document = all->GetAt(i);
+            IsTaskDocument(document.Get()) && LookupDocumentValue(document->GetId()).IsEmpty())
+          documents.Add(document);
+      step.Run([&] {
+        CreatePendingExceptionTasks(*manager);
+        if (chosen.stage == 200) {
+          // Recognition takes whole batches in its own order: a comment or a priority would mean nothing there.
+          manager->SendTaskToStage(m_task.Get(), 0, 200, Qel::CUnicodeString(), -1);
+        } else if (chosen.sendToQueue) {
+          // Queues are known by their stage.
+          const Qel::CPtr<IEnterpriseQueue> queue =
+              chosen.queueId != -1 ? manager->GetQueue(workspace, chosen.queueId) : nullptr;
+          manager->SendTaskToStage(m_task.Get(), 0, queue ? queue->GetStage() : chosen.stage, chosen.comment,
+                                   chosen.priority);
+        } else {
+          // The task's documents go to the stage without a task. The task ends with them, in the same
+          // transaction: given back to its queue it would wait there with nothing in it.
+          manager->SendTaskDocumentsToStage(m_task.Get(), documents, chosen.stage);
+        }
+      });
+    };
+    try {
+      if (!ChooseTaskAndSend(GetProjectExplorerDialogs(), GetSafeHwnd(), GetBatch()->GetBatchType(), false, stages,
+                             choice, send))
+        return;
+    } catch (const Qel::CUserException&) {
+      // A chooser that only answers (a script's) has the send made after it: a No to a question there sends nothing.
       return;
-    if (choice.stage == 800 && !ConfirmBatchIntegrity()) return;
-    if (!QueryCanReleaseBatch()) return;
-    // Taken before the exception tasks are made: their documents go with them, not to the stage.
-    Qel::CArray<Qel::CPtr<IDocument>> documents;
-    const Qel::CPtr<IBatchDocuments> all = GetBatch()->GetDocuments();
-    for (int i = 0; i < all->GetCount(); ++i)
-      if (const Qel::CPtr<IDocument> document = all->GetAt(i);
-          IsTaskDocument(document.Get()) && LookupDocumentValue(document->GetId()).IsEmpty())
-        documents.Add(document);
-    const bool sent = TaskExplorerServerStep(
-        [&] {
-          CreatePendingExceptionTasks(*manager);
-          if (choice.stage == 200) {
-            // Recognition takes whole batches in its own order: a comment or a priority would mean nothing there.
-            manager->SendTaskToStage(m_task.Get(), 0, 200, Qel::CUnicodeString(), -1);
-          } else if (choice.sendToQueue) {
-            // Queues are known by their stage.
-            const Qel::CPtr<IEnterpriseQueue> queue =
-                choice.queueId != -1 ? manager->GetQueue(workspace, choice.queueId) : nullptr;
-            manager->SendTaskToStage(m_task.Get(), 0, queue ? queue->GetStage() : choice.stage, choice.comment,
-                                     choice.priority);
-          } else {
-            // The task's documents go to the stage without a task. The task ends with them, in the same
-            // transaction: given back to its queue it would wait there with nothing in it.
-            manager->SendTaskDocumentsToStage(m_task.Get(), documents, choice.stage);
-          }
-        },
-        TaskExplorerHandedOver);
-    if (!sent) return;
+    }
   } else {
     CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION"), InitialComment(), GetSafeHwnd());
+    bool pendingTold = false;
+    // Made at the dialog's OK: a refusal or an outage leaves the dialog up with the comment typed in it.
+    dialog.SetSend([&] {
+      if (!QueryCanReleaseBatch()) throw Qel::CUserException();
+      // The whole task goes to the exceptions, the documents set aside with it; said once, not at each try.
+      if (!m_pendingExceptionTasks.empty() && !std::exchange(pendingTold, true))
+        Qel::MessageBoxW(Qel::CMessage("MSG_SH_PENDING_EXCEPTIONS_GO_WITH_TASK"), Qel::MB_OK | Qel::MB_ICONINFORMATION,
+                         {}, dialog.GetSafeHwnd());
+      step.Run([&] { manager->SendTaskToStage(m_task.Get(), 0, kStageExceptions, dialog.GetComment(), -1); });
+    });
     if (dialog.DoModal() != Qel::IDOK) return;
-    if (!QueryCanReleaseBatch()) return;
-    // The whole task goes to the exceptions, the documents set aside with it.
-    if (!m_pendingExceptionTasks.empty())
-      Qel::MessageBoxW(Qel::CMessage("MSG_SH_PENDING_EXCEPTIONS_GO_WITH_TASK"), Qel::MB_OK | Qel::MB_ICONINFORMATION,
-                       {}, GetSafeHwnd());
-    if (!TaskExplorerServerStep(
-            [&] { manager->SendTaskToStage(m_task.Get(), 0, kStageExceptions, dialog.GetComment(), -1); },
-            TaskExplorerHandedOver))
-      return;
   }
+  if (!step.Sent(TaskExplorerHandedOver)) return;
   TaskExplorerHandedOver();
 }
 
@@ -280,15 +326,17 @@ void CTaskExplorerFrame::PostponeTask() {
   const Qel::CPtr<IServerTaskManager> manager = TaskExplorerTaskManager();
   if (!manager) return;
   CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_POSTPONE_TASK_PROMPRT"), InitialComment(), GetSafeHwnd());
+  CTaskExplorerStepInDialog step;
+  // Made at the dialog's OK, as a send: a refusal or an outage leaves the dialog up with the comment typed in it.
+  dialog.SetSend([&] {
+    if (!QueryCanReleaseBatch()) throw Qel::CUserException();
+    step.Run([&] {
+      OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_POSTPONE");
+      manager->PostponeTask(m_task.Get(), dialog.GetComment(), kPostponeSeconds);
+    });
+  });
   if (dialog.DoModal() != Qel::IDOK) return;
-  if (!QueryCanReleaseBatch()) return;
-  if (!TaskExplorerServerStep(
-          [&] {
-            OfferPendingExceptionTasks(*manager, "MSG_SH_CREATE_SUBTASKS_BEFORE_POSTPONE");
-            manager->PostponeTask(m_task.Get(), dialog.GetComment(), kPostponeSeconds);
-          },
-          TaskExplorerHandedOver))
-    return;
+  if (!step.Sent(TaskExplorerHandedOver)) return;
   TaskExplorerHandedOver();
 }
 
