@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -59,7 +60,20 @@ Qel::CUnicodeString Number(qint64 value) { return Qel::CUnicodeString::FromInt(v
 qint64 MegaBytes(qint64 bytes) { return (bytes + 1024 * 1024 - 1) / (1024 * 1024); }
 
 #ifdef QV_READER_ADDRESS_SPACE_UNBOUNDED
+// The program a process runs, as the system names it; empty when it cannot be read.
+QByteArray ProgramOf(const QByteArray& process) {
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(("/proc/" + process + "/exe").constData(), target, sizeof target);
+  return length > 0 ? QByteArray(target, qsizetype(length)) : QByteArray();
+}
+
+// What the reader holds resident. Until it runs the reader's program the forked process is a copy of this program,
+// and the system counts all of this program's resident memory as the copy's too (a sanitized program's, with its
+// shadow memory, is far past a reader's bound): it holds nothing of its own yet.
 qint64 ResidentBytes(pid_t pid) {
+  static const QByteArray self = ProgramOf("self");
+  const QByteArray program = ProgramOf(QByteArray::number(pid));
+  if (program.isEmpty() || program == self) return 0;
   QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
   if (!statm.open(QIODevice::ReadOnly)) return 0;
   const QList<QByteArray> fields = statm.read(256).split(' ');

@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -796,6 +797,24 @@ TEST(EngineImport, AReaderThatDoesNotAnswerIsEndedAtItsTimeBound) {
   EXPECT_TRUE(text.contains("quiet.pdf") && text.contains("Page 2") && text.contains("seconds: 8"))
       << text.toStdString();
   EXPECT_TRUE(Ended(stopped.front()));
+}
+
+// A reader is forked from this program and is a copy of it until it runs the reader's program, and the system counts
+// all of this program's resident memory as the copy's. A program larger than a reader's bound (a sanitized one, or one
+// holding many pages) still starts readers that read their files: what the copy held was never the reader's. Each
+// file here gets a reader of its own, started while this program holds more than the bound.
+TEST(EngineImport, AReaderStartedByAProgramLargerThanItsBoundReadsItsFile) {
+  const CImageLimit limit(1);
+  const QString pdf = MakePdf(QvTest::NewTempDir() + "/small.pdf", 1, QSizeF(72, 72));
+  // Past what a reader may take with this file open: its own 128 MB, a stack for each core, the file and the limit.
+  const size_t held = size_t(256 + 16 * QThread::idealThreadCount()) * 1024 * 1024;
+  const std::vector<char> memory(held, 1);
+  for (int file = 0; file < 12; ++file) {
+    QString key;
+    const QString text = ErrorText([&] { EXPECT_EQ(ReadImageFile(pdf, TPreviews::Now).pages.size(), 1u); }, &key);
+    EXPECT_TRUE(key.isEmpty()) << "file " << file << ": " << text.toStdString();
+  }
+  EXPECT_EQ(memory[held / 2], 1);
 }
 
 // A reader that faults is told of by its own end: a fault (here a SIGSEGV sent to the reader once the first page is
