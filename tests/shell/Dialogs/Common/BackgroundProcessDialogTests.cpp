@@ -8,6 +8,8 @@
 #include "ImportTask.h"
 
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <mutex>
 
@@ -222,38 +224,80 @@ TEST_F(BackgroundProcessDialog, AnInvalidTaskEndsTheModalRunWithCancel) {
   EXPECT_FALSE(dialog->IsWindow());
 }
 
+// A second program that holds the project file for writing: a write of this program waits for it (up to the store's
+// busy timeout) until it lets go.
+class CSecondWriter {
+public:
+  explicit CSecondWriter(const QString& path) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+    db.setDatabaseName(path);
+    m_held = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+  }
+  ~CSecondWriter() {
+    LetGo();
+    QSqlDatabase::removeDatabase(Name);
+  }
+  bool Holds() const { return m_held; }
+  void LetGo() {
+    QSqlDatabase db = QSqlDatabase::database(Name, false);
+    if (m_held) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    m_held = false;
+    db.close();
+  }
+
+private:
+  static constexpr const char* Name = "second-writer";
+  bool m_held = false;
+};
+
+// The poll interval set back when the test ends, whichever way it ends.
+struct CPollInterval {
+  explicit CPollInterval(Wex::UINT milliseconds) { CBackgroundProcessDialog::SetPollInterval(milliseconds); }
+  ~CPollInterval() { CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL); }
+};
+
+// The import is held at its first commit by a second writer of the project file until the click on Details has been
+// handled: the dialog is sure to open on a running import, and the click to come while it runs, however the machine
+// schedules the import's threads and the dialog's timers.
 TEST_F(BackgroundProcessDialog, ARealImportIsPolledOnTheTimerWhileInputIsHandled) {
-  EXPECT_EQ(CBackgroundProcessDialog::GetPollInterval(), 1000u);
+  EXPECT_EQ(CBackgroundProcessDialog::GetPollInterval(), 1000u) << "the default, unless a test before left its own";
   SetLeaveOn(true, false, false);
   CProject project;
   const Qel::CArray<Qel::CUnicodeString> files = WritePages(QvTest::NewTempDir(), 6);
+  CSecondWriter writer(project.workspace->GetPath().Q());
+  ASSERT_TRUE(writer.Holds());
   Qel::CPtr<IBackgroundTask> import = project.batch->StartAddImageFiles(files, nullptr, 0);
-  // The poll waits on a short timer here so that the test follows the task rather than the clock.
-  CBackgroundProcessDialog::SetPollInterval(5);
+  // A short poll: the end of the import is seen soon after it comes.
+  const CPollInterval poll(5);
   CBackgroundProcessDialog dialog(import, Qel::CMessage("MSG_SH_FILE_PROCESS_PROGRESS"), "Import", "Adding files",
                                   nullptr);
+  ASSERT_TRUE(dialog.IsWindow()) << "the import cannot be over while its first commit waits";
   bool clicked = false;
-  QTimer closer;
-  if (dialog.IsWindow()) {
-    // A click while the modal run polls is handled at once; showing the details keeps the dialog open at the
-    // end, and Close ends it.
-    QTimer::singleShot(0, [&] {
-      if (!dialog.IsWindow()) return;
+  QTimer::singleShot(0, [&] {
+    // A click while the modal run polls is handled at once; showing the details keeps the dialog open at the end.
+    EXPECT_TRUE(dialog.IsWindow());
+    const int state = import->GetState();
+    EXPECT_TRUE(state == BTS_Waiting || state == BTS_Running) << state;
+    EXPECT_EQ(project.batch->GetDocumentCount(), 0);
+    if (dialog.IsWindow()) {
       qobject_cast<QPushButton*>(dialog.GetDlgItem(CProcessDialog::IDC_PROCESS_DETAILS))->click();
       clicked = !dialog.AreDetailsCollapsed();
-    });
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-      if (dialog.IsWindow() && dialog.GetText() == Qel::CMessage("MSG_SH_COMPLETE"))
-        qobject_cast<QPushButton*>(dialog.GetDlgItem(Qel::IDCANCEL))->click();
-    });
-    closer.start(5);
-    const int result = dialog.DoModal();
-    closer.stop();
-    EXPECT_TRUE(clicked);
-    EXPECT_EQ(result, Qel::IDCANCEL);
-  }
-  CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
+    }
+    writer.LetGo();
+  });
+  // Close ends the finished run.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (dialog.IsWindow() && dialog.GetText() == Qel::CMessage("MSG_SH_COMPLETE"))
+      qobject_cast<QPushButton*>(dialog.GetDlgItem(Qel::IDCANCEL))->click();
+  });
+  closer.start(5);
+  const int result = dialog.DoModal();
+  closer.stop();
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(result, Qel::IDCANCEL);
   EXPECT_EQ(import->GetState(), BTS_Done);
+  EXPECT_EQ(dialog.GetErrorCount(), 0);
   EXPECT_EQ(project.batch->GetDocumentCount(), 6);
 }
 

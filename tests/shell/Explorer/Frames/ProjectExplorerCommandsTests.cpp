@@ -249,6 +249,8 @@ TEST(ProjectExplorerCommands, BatchesAnotherWriterMadeOrRemovedShowWhenTheListIs
 
 TEST(ProjectExplorerCommands, AddImagesSaysWhatItAddedAndRecognisesTheNewDocumentsWhenThereIsADefinition) {
   CBackgroundProcessDialog::SetPollInterval(20);
+  const auto restore =
+      qScopeGuard([] { CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL); });
   EXPECT_TRUE(AppTest::RunWithNewProject("Adding", [&](CLumoApp& app, CMainFrame& frame, const QString& folder) {
     IProject* workspace = GetCurrentProject()->GetWorkspace();
     Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew("Monday");
@@ -293,7 +295,6 @@ TEST(ProjectExplorerCommands, AddImagesSaysWhatItAddedAndRecognisesTheNewDocumen
     EXPECT_EQ(batch->GetAnalyzedCount(), 1);
     ForgetExplorerRecentProjects();
   }));
-  CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
   Qel::SetUserSettingsFile({});
 }
 

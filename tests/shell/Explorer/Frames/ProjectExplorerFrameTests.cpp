@@ -91,6 +91,8 @@ protected:
   void TearDown() override {
     if (m_frame) m_frame->DestroyWindow();
     SetProjectExplorerDialogs(m_previous);
+    // A test that watches a background task on a short poll must not leave it to the tests after it.
+    CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL);
     QApplication::clipboard()->clear();
     m_project->CloseProject();
   }
