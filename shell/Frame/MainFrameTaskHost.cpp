@@ -238,11 +238,20 @@ bool CMainFrame::WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) 
   return ok;
 }
 
-bool CMainFrame::AskSendComment(Qel::CUnicodeString& comment) {
+bool CMainFrame::AskSendComment(Qel::CUnicodeString& comment,
+                                const std::function<void(const Qel::CUnicodeString&)>& send) {
   CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION"), comment, GetSafeHwnd());
+  dialog.SetSend([&] { send(dialog.GetComment()); });
   if (dialog.DoModal() != Qel::IDOK) return false;
   comment = dialog.GetComment();
   return true;
+}
+
+bool CMainFrame::QueryReleaseTaskWindow() {
+  // Asked without closing: the window goes only once its task was sent on. Asked again then, it has nothing left to
+  // ask (what it stored is no longer a change).
+  Wex::CWindow* window = GetWorkAreaWindow();
+  return !window || !window->IsWindow() || window->CanClose();
 }
 
 bool CMainFrame::ChooseExceptionTask(const std::vector<Qel::CUnicodeString>& comments, int& index) {
