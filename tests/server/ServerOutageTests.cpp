@@ -1303,7 +1303,7 @@ TEST_F(ServerInsideVerifierSend, TheSendIsMadeAtOkWhileTheTaskAndItsWindowStandA
             auto* note = dialog->findChild<QLabel*>(QStringLiteral("sendNote"));
             ASSERT_TRUE(comment && ok && note);
             const QPointer<QWidget> shown = dialog;
-            QTest::keyClicks(comment, "Stamp unreadable");
+            QTest::keyClicks(comment, "Page two missing");
             if (c.fault == Stopped) {
               Stop();
             } else if (c.fault == Refused) {
@@ -1352,7 +1352,7 @@ TEST_F(ServerInsideVerifierSend, TheSendIsMadeAtOkWhileTheTaskAndItsWindowStandA
               EXPECT_TRUE(QvServerTest::OutageWords(serverName).contains(reason)) << reason.toStdString();
             else
               EXPECT_EQ(reason, Qel::CError("ERR_EN_NO_SUCH_QUEUE", {"1000"}).GetMessageText().Q());
-            EXPECT_EQ(kept, "Stamp unreadable");
+            EXPECT_EQ(kept, "Page two missing");
             EXPECT_TRUE(closedAfterSend);
           }
           EXPECT_EQ(Held(frame), -1);
@@ -1375,7 +1375,7 @@ TEST_F(ServerInsideVerifierSend, TheSendIsMadeAtOkWhileTheTaskAndItsWindowStandA
                   told.front() == Qel::GetMessageText("ERR_EN_TASK_LOST").Q())
           << told.front().toStdString();
     } else {
-      EXPECT_EQ(Tasks().join(" | "), "1000 waiting Stamp unreadable");
+      EXPECT_EQ(Tasks().join(" | "), "1000 waiting Page two missing");
       EXPECT_EQ(told.join(" | "), c.corrects ? Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT").Q() : QString());
     }
     for (const QString& claim : claims) EXPECT_EQ(Stored(claim, amountId), "120") << claim.toStdString();
