@@ -79,7 +79,9 @@ public:
   // work follows once the session's own call has returned.
   void OnVerificationSessionChanged(bool moved);
   bool WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) override;
-  bool AskSendComment(Qel::CUnicodeString& comment) override;
+  bool AskSendComment(Qel::CUnicodeString& comment,
+                      const std::function<void(const Qel::CUnicodeString&)>& send) override;
+  bool QueryReleaseTaskWindow() override;
   bool ChooseExceptionTask(const std::vector<Qel::CUnicodeString>& comments, int& index) override;
   bool ReviewExceptionTasks(std::vector<Qel::CUnicodeString>& comments, std::vector<char>& deleted) override;
   void RefreshServerSession() override;

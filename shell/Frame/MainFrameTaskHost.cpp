@@ -238,11 +238,31 @@ bool CMainFrame::WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) 
   return ok;
 }
 
-bool CMainFrame::AskSendComment(Qel::CUnicodeString& comment) {
+bool CMainFrame::AskSendComment(Qel::CUnicodeString& comment,
+                                const std::function<void(const Qel::CUnicodeString&)>& send) {
   CSendTaskDlg dialog(Qel::GetMessageText("MSG_SH_SEND_TO_EXCEPTION_CAPTION"), comment, GetSafeHwnd());
+  dialog.SetSend([&] { send(dialog.GetComment()); });
   if (dialog.DoModal() != Qel::IDOK) return false;
   comment = dialog.GetComment();
   return true;
+}
+
+bool CMainFrame::QueryReleaseTaskWindow() {
+  // Asked without closing: the window goes only once its task was sent on. Asked again then, it has nothing left to
+  // ask (what it stored is no longer a change).
+  Wex::CWindow* window = GetWorkAreaWindow();
+  if (!window || !window->IsWindow() || window->CanClose()) return true;
+  // What the window could not store keeps it. With the server away that is why, and the dialog that asked says so:
+  // the outage's box came once, and each try after it would otherwise leave the dialog without a word.
+  CServerSession* session = m_project ? m_project->GetServerSession() : nullptr;
+  FormsController::IServerConnection* connection = session ? session->GetConnection() : nullptr;
+  const std::shared_ptr<FormsController::Server::CServerLink> link =
+      connection ? FormsController::Server::GetConnectionLink(connection) : nullptr;
+  if (link && !link->IsOnline())
+    throw FormsController::Server::CServerOutageError(
+        link, "ERR_EN_SERVER_OFFLINE",
+        {connection->GetServerName(), FormsController::Server::ServerFailureReason(link->LastReason())});
+  return false;
 }
 
 bool CMainFrame::ChooseExceptionTask(const std::vector<Qel::CUnicodeString>& comments, int& index) {

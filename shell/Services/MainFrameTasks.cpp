@@ -357,12 +357,40 @@ void CMainFrameTasks::CancelTask() {
 
 void CMainFrameTasks::SendTaskToExceptions() {
   if (!m_heldTask) Qel::GenerateInternalError("Frame\\MainFrame", __LINE__);
+  const Qel::CPtr<IEnterpriseTask> task = m_heldTask;
+  // A loss met at OK closes the dialog as a sent task would (nothing is left to send) and is told once it is gone.
+  std::unique_ptr<Qel::CException> loss;
+  const auto lostOr = [&](auto&& step) {
+    try {
+      step();
+    } catch (const Qel::CError& e) {
+      if (!IsTaskLostError(e)) throw;
+      loss = e.Clone();
+    }
+  };
   Qel::CUnicodeString comment;
-  if (!m_host.AskSendComment(comment)) return;
+  // Made at the dialog's OK while the task's window stands: a refusal or an outage leaves the dialog up with the
+  // comment typed, and the task with its window, to be tried again or kept.
+  const bool sent = m_host.AskSendComment(comment, [&](const Qel::CUnicodeString& typed) {
+    loss.reset();
+    const Qel::CPtr<FormsController::IServerTaskManager> manager = TaskManager();
+    lostOr([&] { manager->CheckTaskHeld(task.Get()); });
+    if (loss) return;
+    // The results are stored while the server still takes them from this station: sent on, the task is another's.
+    if (!m_host.QueryReleaseTaskWindow()) throw Qel::CUserException();
+    lostOr([&] { manager->SendTaskToStage(task.Get(), 0, FormsController::kStageExceptions, typed, -1); });
+  });
+  if (!sent) return;
+  if (loss) {
+    Qel::Warning(*loss);
+    OnTaskLost(task.Get());
+    return;
+  }
+  // The window's questions were asked before the send; what it still holds the server takes no more.
+  if (m_heldTask == task) m_heldTask = nullptr;
+  m_host.DropUnstoredEdits();
   if (!m_host.ShowEmptyWorkArea()) return;
   m_host.EndVerificationSession();
-  Qel::CPtr<IEnterpriseTask> task = std::move(m_heldTask);
-  Reported([&] { TaskManager()->SendTaskToStage(task.Get(), 0, FormsController::kStageExceptions, comment, -1); });
   m_host.SetVerificationMode(0);
   GoOnAfterTask();
 }

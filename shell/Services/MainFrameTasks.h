@@ -6,6 +6,7 @@
 
 #include "EngineServer.h"
 
+#include <functional>
 #include <vector>
 
 // A value typed or decided at the station that the server has not stored: the project (its path) and document (its
@@ -48,8 +49,15 @@ public:
     // The wait-for-task dialog, polling the server with ReceiveTask: true on OK, with the task it received (null
     // when its poll failed); false when the user gave up.
     virtual bool WaitForTask(Qel::CPtr<FormsController::IEnterpriseTask>& task) = 0;
-    // The comment for a task sent to the exceptions stage; false when the user declined.
-    virtual bool AskSendComment(Qel::CUnicodeString& comment) = 0;
+    // The comment for a task sent to the exceptions stage. Its OK runs `send` with the comment typed, while the task's
+    // window still stands; the dialog closes only once send went through (or declined quietly with a user exception),
+    // and stays with the comment and says why while it fails. False when the user declined.
+    virtual bool AskSendComment(Qel::CUnicodeString& comment,
+                                const std::function<void(const Qel::CUnicodeString&)>& send) = 0;
+    // What the task's window asks before it goes (the verification window: whether to save its results, stored
+    // then), asked while the task is still the station's; false when the user keeps the window as it is. A window
+    // that keeps what it could not store while the server is away raises the outage.
+    virtual bool QueryReleaseTaskWindow() { return true; }
     // The exception task (index into the comments) that the held task's documents join; false when the user
     // declined.
     virtual bool ChooseExceptionTask(const std::vector<Qel::CUnicodeString>& comments, int& index) = 0;

@@ -356,6 +356,8 @@ bool CVerificationFrame::CanClose() {
     Qel::Warning(e);
     return false;
   }
+  // Stored: a window asked again before it goes (its task's send failed and is tried again) has nothing to ask.
+  stack->MarkSaved();
   return true;
 }
 

@@ -91,7 +91,9 @@ public:
   }
   void SetVerificationMode(int mode) override { log << QStringLiteral("mode %1").arg(mode); }
   bool WaitForTask(Qel::CPtr<IEnterpriseTask>&) override { return false; }
-  bool AskSendComment(Qel::CUnicodeString&) override { return false; }
+  bool AskSendComment(Qel::CUnicodeString&, const std::function<void(const Qel::CUnicodeString&)>&) override {
+    return false;
+  }
   bool ChooseExceptionTask(const std::vector<Qel::CUnicodeString>& comments, int& index) override {
     return ChooseExceptionTaskDialog(comments, nullptr, index);
   }

@@ -19,6 +19,8 @@
 #include "WexCommonDialogs.h"
 #include "WexMenu.h"
 #include "Explorer/Frames/TaskExplorerFrame.h"
+#include "Dialogs/Server/ExceptionTaskDialogs.h"
+#include "Frame/MainFrameCommandIds.h"
 #include "Explorer/Frames/TaskSuperGridView.h"
 #include "WexDataTransfer.h"
 #include "Explorer/Items/ThumbnailView.h"
@@ -37,6 +39,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QGuiApplication>
@@ -508,7 +512,7 @@ TEST_F(ServerInsideOutageCharacters, AWaitingVerifierTakesTheFirstTaskAfterAnOut
           EXPECT_EQ(waits, 1);
           EXPECT_NE(Held(frame), -1) << "the task came";
           EXPECT_NE(frame.GetVerificationSession(), nullptr);
-          EXPECT_EQ(Tasks(), QStringList{"400 held"});
+          EXPECT_EQ(Tasks().join(" | "), "400 held");
           EXPECT_TRUE(frame.GetTasks().IsAutoTaskReceive());
           EXPECT_EQ(ConnectionPane(frame), Qel::GetMessageText("MSG_SH_WORKING_ONLINE"));
         },
@@ -1214,6 +1218,168 @@ TEST_F(ServerInsideLostVerification, ALostTaskIsToldOnceWithNoBoxOverAnotherAndN
   EXPECT_TRUE(boxes.piled.isEmpty()) << "opened over another box or dialog:\n"
                                      << boxes.piled.join("\n----\n").toStdString();
   EXPECT_FALSE(boxUnderWait) << "the wait for the next task opened under a box";
+}
+
+class ServerInsideVerifierSend : public ServerInsideLostVerification {};
+
+// The verifier sends its task to the exceptions with the main window's command while the server refuses it (the
+// exceptions queue is gone) or is stopped: the program's comment dialog stays with the comment and says why under it,
+// and the task stays the station's with its verification window. The corrections made in the run are stored at the
+// first OK, asked once, while the task is still the station's. Once the server takes the task at OK again, the dialog
+// closes, the task waits at the exceptions with the comment, and the station goes on to wait for its next task. A task
+// the administrator took meanwhile closes the dialog at OK: the loss is told, and the station goes on as after it.
+TEST_F(ServerInsideVerifierSend, TheSendIsMadeAtOkWhileTheTaskAndItsWindowStandAndAFailureKeepsTheComment) {
+  enum TFault { Refused, Stopped, Taken };
+  struct Case {
+    const char* name;
+    TFault fault;
+    bool corrects;  // letters corrected before the send: the question to save them comes at the first OK
+  };
+  const Case cases[] = {
+      // The corrections stored make the claims verified: the case that stores them comes last.
+      {"the server is stopped", Stopped, false},
+      {"the administrator took the task", Taken, false},
+      {"the server refuses the send", Refused, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("DELETE FROM qv_tasks");
+    CreateTask(400, {0, 1, 2});
+    const QString position = Admin()
+                                 .Exec(
+                                     "SELECT q.position FROM qv_queues q JOIN qv_projects p ON p.id = q.project_id "
+                                     "WHERE p.name = $1 AND q.stage = 1000",
+                                     {name})
+                                 .Text(0, 0);
+    ASSERT_FALSE(position.isEmpty());
+    Qel::CScriptedMessageHandler messages;
+    Qel::CMessageHandlerSwitcher use(&messages);
+    int waits = 0;
+    qint64 task = -1;
+    QStringList claims;
+    Qel::CPtr<IServerConnection> adam;
+    EXPECT_TRUE(Run(
+        ST_Verificator, "vera", true, -1,
+        [&](CMainFrame& frame) {
+          task = Held(frame);
+          ASSERT_NE(task, -1);
+          CVerificationSession* session = frame.GetVerificationSession();
+          ASSERT_NE(session, nullptr);
+          IVerificationGroup* group = session->GetCurrentGroup();
+          ASSERT_NE(group, nullptr);
+          ASSERT_EQ(group->GetObjectCount(), 3);
+          if (c.corrects) {
+            for (int i = 0; i < group->GetObjectCount(); ++i) {
+              auto* letter = dynamic_cast<IGroupVerificationObject*>(group->GetObject(i));
+              ASSERT_TRUE(letter);
+              letter->SetCharacter(u'0');
+              claims << letter->GetDocument()->GetName().Q();
+            }
+            ASSERT_TRUE(session->GetUndoStack() && session->GetUndoStack()->IsModified());
+            messages.PushAnswer(Qel::IDYES);
+          }
+          const QPointer<QWidget> window = frame.GetWorkAreaWindow()->GetSafeHwnd();
+          bool opened = false, stayed = false, windowStayed = false, closedAfterSend = false;
+          QString reason, kept;
+          // The dialog is answered in its own loop, once it is up.
+          QTimer look;
+          look.setInterval(20);
+          QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget* dialog = nullptr;
+            QLineEdit* comment = nullptr;
+            QAbstractButton* ok = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+              if (!top->isVisible() || !dynamic_cast<CSendTaskDlg*>(Wex::CWindow::FromHandlePermanent(top))) continue;
+              dialog = top;
+              for (QWidget* child : top->findChildren<QWidget*>()) {
+                const int id = child->property("ctrlId").toInt();
+                if (id == CSendTaskDlg::IDC_COMMENT) comment = qobject_cast<QLineEdit*>(child);
+                if (id == Qel::IDOK) ok = qobject_cast<QAbstractButton*>(child);
+              }
+            }
+            if (!dialog) return;
+            look.stop();
+            opened = true;
+            auto* note = dialog->findChild<QLabel*>(QStringLiteral("sendNote"));
+            ASSERT_TRUE(comment && ok && note);
+            const QPointer<QWidget> shown = dialog;
+            QTest::keyClicks(comment, "Page two missing");
+            if (c.fault == Stopped) {
+              Stop();
+            } else if (c.fault == Refused) {
+              Admin().Exec(
+                  "DELETE FROM qv_queues q USING qv_projects p WHERE p.id = q.project_id AND p.name = $1 AND "
+                  "q.stage = 1000",
+                  {name});
+            } else {
+              adam = QvServerTest::StationAs(address, "lost_vadam", "lost-vadam-pass");
+              CServerTicket ticket;
+              ASSERT_TRUE(adam->AcquireTicket(ticket));
+              Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
+                           {QString::number(ticket.Id), QString::number(task)});
+            }
+            ok->click();
+            stayed = shown && shown->isVisible();
+            windowStayed = window && frame.GetWorkAreaWindow() && frame.GetWorkAreaWindow()->GetSafeHwnd() == window &&
+                           frame.GetVerificationSession() == session && Held(frame) == task;
+            if (stayed) {
+              reason = note->isHidden() ? QString() : note->text();
+              kept = comment->text();
+            }
+            if (c.fault == Stopped)
+              Start();
+            else if (c.fault == Refused)
+              Admin().Exec(
+                  "INSERT INTO qv_queues (project_id, stage, position) SELECT id, 1000, $2 FROM qv_projects "
+                  "WHERE name = $1",
+                  {name, position});
+            if (stayed) {
+              ok->click();
+              closedAfterSend = !shown || !shown->isVisible();
+            }
+            // Whatever happened, the dialog ends so that the command returns.
+            if (shown && shown->isVisible()) shown->close();
+          });
+          look.start();
+          frame.SendMessage(Wex::WM_COMMAND, ID_SEND_TO_EXCEPTIONS);
+          ASSERT_TRUE(opened) << "the program's dialog did not open";
+          if (c.fault == Taken) {
+            EXPECT_FALSE(stayed) << "the dialog of a lost task stayed";
+          } else {
+            EXPECT_TRUE(stayed) << "the dialog closed with the failure, and the comment with it";
+            EXPECT_TRUE(windowStayed) << "the task's window went before the server took the task";
+            if (c.fault == Stopped)
+              EXPECT_TRUE(QvServerTest::OutageWords(serverName).contains(reason)) << reason.toStdString();
+            else
+              EXPECT_EQ(reason, Qel::CError("ERR_EN_NO_SUCH_QUEUE", {"1000"}).GetMessageText().Q());
+            EXPECT_EQ(kept, "Page two missing");
+            EXPECT_TRUE(closedAfterSend);
+          }
+          EXPECT_EQ(Held(frame), -1);
+          EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+          EXPECT_EQ(waits, 1) << "the station did not go on to wait for its next task";
+        },
+        [&](CWaitForTaskDlg& dialog) {
+          ++waits;
+          // Receiving ends here, so that the test does.
+          dialog.m_task = nullptr;
+          dialog.CloseDialog(Qel::IDOK);
+        }));
+    QStringList told;
+    for (const auto& record : messages.Records()) told << record.text.Q();
+    if (c.fault == Taken) {
+      EXPECT_EQ(Tasks().join(" | "), "400 held");
+      // Told once, whether the station saw the loss before the call or the server answered the call with it.
+      ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+      EXPECT_TRUE(told.front() == Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY").Q() ||
+                  told.front() == Qel::GetMessageText("ERR_EN_TASK_LOST").Q())
+          << told.front().toStdString();
+    } else {
+      EXPECT_EQ(Tasks().join(" | "), "1000 waiting Page two missing");
+      EXPECT_EQ(told.join(" | "), c.corrects ? Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT").Q() : QString());
+    }
+    for (const QString& claim : claims) EXPECT_EQ(Stored(claim, amountId), "120") << claim.toStdString();
+  }
 }
 
 // A kept value is not written over what another station stored in the field meanwhile: the user is told which value

@@ -1391,9 +1391,12 @@ public:
     log << "wait";
     return waits.at(size_t(waited++))(task);
   }
-  bool AskSendComment(Qel::CUnicodeString& comment) override {
+  bool AskSendComment(Qel::CUnicodeString& comment,
+                      const std::function<void(const Qel::CUnicodeString&)>& send) override {
     comment = "Stamp unreadable";
-    return sendAnswer;
+    if (!sendAnswer) return false;
+    send(comment);
+    return true;
   }
   bool ChooseExceptionTask(const std::vector<Qel::CUnicodeString>&, int&) override { return false; }
   bool ReviewExceptionTasks(std::vector<Qel::CUnicodeString>&, std::vector<char>&) override { return false; }
