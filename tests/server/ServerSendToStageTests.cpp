@@ -159,6 +159,33 @@ protected:
     }
     return rows;
   }
+  // Export ends the workflow; the exceptions queue, set last as the administrator's example sets it, stands beside
+  // it: an exported batch's task is done, not handed to the senior correctors.
+  void AddExportQueue() {
+    Admin().Exec(
+        "INSERT INTO qv_queues (project_id, stage, position) SELECT id, 800, 9 FROM qv_projects WHERE name = $1",
+        {name});
+    Admin().Exec(
+        "UPDATE qv_queues q SET position = 10 FROM qv_projects p WHERE p.id = q.project_id AND p.name = $1 "
+        "AND q.stage = 1000",
+        {name});
+  }
+  // The project's tasks in id order: stage, the batch by name, held or waiting, and done once finished.
+  QStringList ExportTasks(IProjectBatches* batches) {
+    QStringList rows;
+    auto r = Admin().Exec(
+        "SELECT t.stage, array_to_string(t.batch_ids, ','), t.ticket_id IS NOT NULL, t.finished_at IS NOT NULL "
+        "FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 ORDER BY t.id",
+        {name});
+    for (int i = 0; i < r.Rows(); i++) {
+      const Qel::CPtr<IBatch> batch = batches->FindBatchById(r.Text(i, 1).toLongLong());
+      rows << QStringLiteral("%1 %2 %3%4")
+                  .arg(r.Text(i, 0), batch ? batch->GetName().Q() : r.Text(i, 1),
+                       r.Text(i, 2) == u"t" ? QStringLiteral("held") : QStringLiteral("waiting"),
+                       r.Text(i, 3) == u"t" ? QStringLiteral(" done") : QString());
+    }
+    return rows;
+  }
   // The work of the project's open tasks is done: their documents may be sent again.
   void FinishOpenTasks() {
     Admin().Exec(
@@ -520,30 +547,8 @@ TEST_F(ServerInsideSendToStage, TheBatchExplorerSendsItsSelectedDocumentsAndReco
 // done: it leaves the queue (finished, the Export queue being the last) instead of waiting there for good. A task
 // over a batch that was not exported waits on.
 TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTheOthersWaiting) {
-  // Export ends the workflow; the exceptions queue, set last as the administrator's example sets it, stands beside
-  // it: an exported batch's task is done, not handed to the senior correctors.
-  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 800, 9 FROM qv_projects WHERE name = $1",
-               {name});
-  Admin().Exec(
-      "UPDATE qv_queues q SET position = 10 FROM qv_projects p WHERE p.id = q.project_id AND p.name = $1 "
-      "AND q.stage = 1000",
-      {name});
+  AddExportQueue();
   const QString folder = QvTest::NewTempDir();
-  const auto exportTasks = [&](IProjectBatches* batches) {
-    QStringList rows;
-    auto r = Admin().Exec(
-        "SELECT t.stage, array_to_string(t.batch_ids, ','), t.ticket_id IS NOT NULL, t.finished_at IS NOT NULL "
-        "FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 ORDER BY t.id",
-        {name});
-    for (int i = 0; i < r.Rows(); i++) {
-      const Qel::CPtr<IBatch> batch = batches->FindBatchById(r.Text(i, 1).toLongLong());
-      rows << QStringLiteral("%1 %2 %3%4")
-                  .arg(r.Text(i, 0), batch ? batch->GetName().Q() : r.Text(i, 1),
-                       r.Text(i, 2) == u"t" ? QStringLiteral("held") : QStringLiteral("waiting"),
-                       r.Text(i, 3) == u"t" ? QStringLiteral(" done") : QString());
-    }
-    return rows;
-  };
   Qel::CScriptedMessageHandler messages;
   Qel::CMessageHandlerSwitcher use(&messages);
   WithExplorer([&](CMainFrame& frame, CProjectExplorerFrame& explorer) {
@@ -561,7 +566,7 @@ TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTh
     manager->SendBatchToStage(monday.Get(), 800);
     manager->SendBatchToStage(tuesday.Get(), 800);
     manager->SendBatchToStage(wednesday.Get(), 800);
-    ASSERT_EQ(exportTasks(batches.Get()),
+    ASSERT_EQ(ExportTasks(batches.Get()),
               (QStringList{"800 Monday waiting", "800 Tuesday waiting", "800 Wednesday waiting"}));
     // The batches' settings: a data file in a folder of the test's, taking documents made by hand as they are.
     GetShellSettings().m_dialogFlags.ShowErroneousDocumentExportDialog = false;
@@ -580,7 +585,7 @@ TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTh
     explorer.SelectBatches({tuesday});
     ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CProjectExplorerFrame::ID_EXPORT));
     EXPECT_TRUE(tuesday->GetDocuments()->GetAt(0)->IsExported());
-    EXPECT_EQ(exportTasks(batches.Get()),
+    EXPECT_EQ(ExportTasks(batches.Get()),
               (QStringList{"800 Monday waiting", "800 Tuesday waiting done", "800 Wednesday waiting"}));
     frame.OpenBatch(monday.Get());
     auto* batchFrame = dynamic_cast<CBatchExplorerFrame*>(frame.GetWorkAreaWindow());
@@ -601,7 +606,7 @@ TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTh
       EXPECT_TRUE(monday->GetDocuments()->GetAt(row)->IsExported()) << row;
     EXPECT_TRUE(QDirIterator(folder, {QStringLiteral("*.csv")}, QDir::Files, QDirIterator::Subdirectories).hasNext())
         << "a data file was written";
-    EXPECT_EQ(exportTasks(batches.Get()),
+    EXPECT_EQ(ExportTasks(batches.Get()),
               (QStringList{"800 Monday waiting done", "800 Tuesday waiting done", "800 Wednesday waiting"}));
   });
   for (const auto& record : messages.Records()) ADD_FAILURE() << record.text.Q().toStdString();
@@ -612,12 +617,7 @@ TEST_F(ServerInsideSendToStage, ExportingABatchCompletesItsExportTaskAndLeavesTh
 // is let go. The documents were exported before and go again: a batch whose export then fails keeps its task waiting,
 // marked as its documents are, here and after Batch > Export in the batch explorer.
 TEST_F(ServerInsideSendToStage, AnExportLetRunOnCompletesTheExportTasksOfWhatItExportedOnceItHasEnded) {
-  Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) SELECT id, 800, 9 FROM qv_projects WHERE name = $1",
-               {name});
-  Admin().Exec(
-      "UPDATE qv_queues q SET position = 10 FROM qv_projects p WHERE p.id = q.project_id AND p.name = $1 "
-      "AND q.stage = 1000",
-      {name});
+  AddExportQueue();
   CBackgroundProcessDialog::SetPollInterval(20);
   const auto restore =
       qScopeGuard([] { CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL); });
@@ -628,21 +628,6 @@ TEST_F(ServerInsideSendToStage, AnExportLetRunOnCompletesTheExportTasksOfWhatItE
     QFile file(blocked);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
-  const auto exportTasks = [&](IProjectBatches* batches) {
-    QStringList rows;
-    auto r = Admin().Exec(
-        "SELECT t.stage, array_to_string(t.batch_ids, ','), t.ticket_id IS NOT NULL, t.finished_at IS NOT NULL "
-        "FROM qv_tasks t JOIN qv_projects p ON p.id = t.project_id WHERE p.name = $1 ORDER BY t.id",
-        {name});
-    for (int i = 0; i < r.Rows(); i++) {
-      const Qel::CPtr<IBatch> batch = batches->FindBatchById(r.Text(i, 1).toLongLong());
-      rows << QStringLiteral("%1 %2 %3%4")
-                  .arg(r.Text(i, 0), batch ? batch->GetName().Q() : r.Text(i, 1),
-                       r.Text(i, 2) == u"t" ? QStringLiteral("held") : QStringLiteral("waiting"),
-                       r.Text(i, 3) == u"t" ? QStringLiteral(" done") : QString());
-    }
-    return rows;
-  };
   const auto dataFile = [](const QString& into) {
     const Qel::CPtr<IFileExportOptions> options =
         ExportSettings::CreateDefaultExportOptions(ExportSettings::ET_DataFile);
@@ -681,7 +666,7 @@ TEST_F(ServerInsideSendToStage, AnExportLetRunOnCompletesTheExportTasksOfWhatItE
     ASSERT_TRUE(manager);
     manager->SendBatchToStage(monday.Get(), 800);
     manager->SendBatchToStage(tuesday.Get(), 800);
-    ASSERT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting", "800 Tuesday waiting"}));
+    ASSERT_EQ(ExportTasks(batches.Get()), (QStringList{"800 Monday waiting", "800 Tuesday waiting"}));
     // Tuesday's folder cannot be made now.
     setExport(own.Get(), dataFile(blocked + QStringLiteral("/out")).Get());
     ASSERT_TRUE(messages.Records().empty()) << messages.Records()[0].text.Q().toStdString();
@@ -703,13 +688,13 @@ TEST_F(ServerInsideSendToStage, AnExportLetRunOnCompletesTheExportTasksOfWhatItE
     ASSERT_EQ(messages.Records().size(), 1u) << "asked whether the exported documents go again";
     // Monday went out while the window was let go, Tuesday's turn is to come: nothing is completed yet.
     EXPECT_EQ(status(), started);
-    EXPECT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting", "800 Tuesday waiting"}))
+    EXPECT_EQ(ExportTasks(batches.Get()), (QStringList{"800 Monday waiting", "800 Tuesday waiting"}))
         << "a task is completed when its export has ended";
     ASSERT_TRUE(QvTest::WaitUntil([&] { return status() != started; }, 60000)) << "the end is said when it comes";
     const QString failed =
         Qel::CMessage("MSG_SH_EXPORT_FAILED_STATUS", QDir::toNativeSeparators(blocked + "/out"), "").Q();
     EXPECT_TRUE(status().startsWith(failed)) << status().toStdString();
-    EXPECT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting done", "800 Tuesday waiting"}))
+    EXPECT_EQ(ExportTasks(batches.Get()), (QStringList{"800 Monday waiting done", "800 Tuesday waiting"}))
         << "Monday's export ended whole, Tuesday's failed";
 
     // Batch > Export in the batch explorer fails for Tuesday the same way: its task still waits.
@@ -731,7 +716,7 @@ TEST_F(ServerInsideSendToStage, AnExportLetRunOnCompletesTheExportTasksOfWhatItE
       ASSERT_TRUE(MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), CBatchExplorerFrame::ID_EXPORT));
       EXPECT_EQ(closer.closed, 1) << "the failure is shown in the run's window";
     }
-    EXPECT_EQ(exportTasks(batches.Get()), (QStringList{"800 Monday waiting done", "800 Tuesday waiting"}));
+    EXPECT_EQ(ExportTasks(batches.Get()), (QStringList{"800 Monday waiting done", "800 Tuesday waiting"}));
   });
   // Nothing was said in a box but the question whether exported documents go again.
   const QString again = Qel::GetMessageText("MSG_SH_EXPORT_ALREADY_EXPORTED_DOCUMENTS").Q();
