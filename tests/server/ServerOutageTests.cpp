@@ -919,11 +919,7 @@ protected:
   void SetUp() override {
     ServerInsideOutage::SetUp();
     if (IsSkipped()) return;
-    static const bool made = [] {
-      Admin().ExecScript("CREATE ROLE lost_adam LOGIN PASSWORD 'lost-adam-pass' IN ROLE qv_administrator;");
-      return true;
-    }();
-    (void)made;
+    QvServerTest::MakeLogins({{"lost_adam", "qv_administrator"}});
   }
 };
 
@@ -947,7 +943,7 @@ TEST_F(ServerInsideLostWork, ATaskTheAdministratorTakesNamesTheTypingNotStoredOf
     QGuiApplication::clipboard()->clear();
 
     // The administrator's ticket holds the task from now on.
-    const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost-adam-pass");
+    const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost_adam-pass");
     CServerTicket ticket;
     ASSERT_TRUE(adam->AcquireTicket(ticket));
     Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
@@ -1011,7 +1007,7 @@ TEST_F(ServerInsideLostWork, ATaskTakenAgainWhileItsLossIsToldIsNotLetGoAtTheBox
     const qint64 task = Held(frame);
     const QString ticket =
         Admin().Exec("SELECT ticket_id FROM qv_tasks WHERE id = $1", {QString::number(task)}).Text(0, 0);
-    const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost-adam-pass");
+    const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost_adam-pass");
     CServerTicket taken;
     ASSERT_TRUE(adam->AcquireTicket(taken));
     Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
@@ -1131,11 +1127,7 @@ protected:
   void SetUp() override {
     ServerInsideOutageCharacters::SetUp();
     if (IsSkipped()) return;
-    static const bool made = [] {
-      Admin().ExecScript("CREATE ROLE lost_vadam LOGIN PASSWORD 'lost-vadam-pass' IN ROLE qv_administrator;");
-      return true;
-    }();
-    (void)made;
+    QvServerTest::MakeLogins({{"lost_vadam", "qv_administrator"}});
   }
 };
 
@@ -1175,7 +1167,7 @@ TEST_F(ServerInsideLostVerification, ALostTaskIsToldOnceWithNoBoxOverAnotherAndN
         }
         ASSERT_TRUE(session->GetUndoStack() && session->GetUndoStack()->IsModified());
 
-        const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_vadam", "lost-vadam-pass");
+        const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_vadam", "lost_vadam-pass");
         CServerTicket ticket;
         ASSERT_TRUE(adam->AcquireTicket(ticket));
         Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
@@ -1312,7 +1304,7 @@ TEST_F(ServerInsideVerifierSend, TheSendIsMadeAtOkWhileTheTaskAndItsWindowStandA
                   "q.stage = 1000",
                   {name});
             } else {
-              adam = QvServerTest::StationAs(address, "lost_vadam", "lost-vadam-pass");
+              adam = QvServerTest::StationAs(address, "lost_vadam", "lost_vadam-pass");
               CServerTicket ticket;
               ASSERT_TRUE(adam->AcquireTicket(ticket));
               Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",

@@ -193,12 +193,7 @@ TEST_F(ServerInsideTaskExplorer, AReceivedTaskOpensInTheTaskExplorerWhichWalksOn
 // comment. The validator's Send to Exceptions and the senior corrector's Send the Task to a Stage, each the program's
 // own dialog driven through the main window's command.
 TEST_F(ServerInsideTaskExplorer, AHandOverTheServerRefusesKeepsItsDialogAndItsCommentUntilItIsSent) {
-  static bool senior = [] {
-    Admin().ExecScript(
-        "CREATE ROLE taskx5_senior LOGIN PASSWORD 'taskx5_senior-pass' IN ROLE qv_senior_corrector, qv_operator;");
-    return true;
-  }();
-  (void)senior;
+  QvServerTest::MakeLogins({{"taskx5_senior", "qv_senior_corrector, qv_operator"}});
   struct Case {
     const char* name;
     const char* user;
