@@ -1584,7 +1584,10 @@ TEST_F(ServerInsideFrameTasks, ATaskIsCancelledBackToItsQueueOrSentToTheExceptio
   frame.log.clear();
   tasks.SendTaskToExceptions();
   EXPECT_EQ(Waiting(1000), 1);
-  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE comment = 'Stamp unreadable' AND stage = 1000"), 1);
+  // This task itself: other tests of the cluster send tasks of their own with comments.
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND comment = 'Stamp unreadable' AND stage = 1000",
+                  {QString::number(task->GetId())}),
+            1);
   EXPECT_EQ(frame.log, (QStringList{"empty", "end session", "mode 0", "queue 400"}));
 }
 
