@@ -985,75 +985,6 @@ TEST_F(ServerInsideLostWork, ATaskTheAdministratorTakesNamesTheTypingNotStoredOf
   }));
 }
 
-// While the box telling that the administrator took the task is open, the program's loop runs on under it: the
-// station lets the task go, the administrator gives it back and the station takes it again. The box's OK then lets
-// nothing go: the task taken again is the station's, held by its ticket, and its window stays.
-TEST_F(ServerInsideLostWork, ATaskTakenAgainWhileItsLossIsToldIsNotLetGoAtTheBoxsOk) {
-  CreateTask(500, {0, 1, 2});
-  // Answers the boxes as the scripted handler does; the first one telling the loss runs `during` before its answer,
-  // as a box's own loop runs the program's idle passes and commands.
-  struct CBoxLoop : Qel::CScriptedMessageHandler {
-    std::function<void()> during;
-    int ShowMessage(QWidget* owner, const Qel::CUnicodeString& text, const Qel::CUnicodeString& caption,
-                    unsigned type) override {
-      if (during && text == Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY")) std::exchange(during, nullptr)();
-      return Qel::CScriptedMessageHandler::ShowMessage(owner, text, caption, type);
-    }
-  } messages;
-  Qel::CMessageHandlerSwitcher use(&messages);
-  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
-    CTaskExplorerFrame* explorer = OpenNextTask(frame);
-    ASSERT_TRUE(explorer);
-    const qint64 task = Held(frame);
-    const QString ticket =
-        Admin().Exec("SELECT ticket_id FROM qv_tasks WHERE id = $1", {QString::number(task)}).Text(0, 0);
-    const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost_adam-pass");
-    CServerTicket taken;
-    ASSERT_TRUE(adam->AcquireTicket(taken));
-    Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
-                 {QString::number(taken.Id), QString::number(task)});
-    bool retaken = false;
-    messages.during = [&] {
-      // Under the box: the idle pass lets the lost task's window go (the loss is told once, by this box).
-      const QPointer<QWidget> window = explorer->GetSafeHwnd();
-      EXPECT_TRUE(QTest::qWaitFor(
-          [&] {
-            Wex::RunIdleUpdate();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return window.isNull();
-          },
-          30000));
-      EXPECT_EQ(Held(frame), -1);
-      Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {QString::number(task)});
-      retaken = OpenNextTask(frame) != nullptr;
-    };
-    const QPointer<QWidget> window = explorer->GetSafeHwnd();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          Wex::RunIdleUpdate();
-          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-          return window.isNull() && !messages.during;
-        },
-        30000))
-        << "the loss was never told";
-    ASSERT_TRUE(retaken);
-    for (int pass = 0; pass < 3; ++pass) {
-      Wex::RunIdleUpdate();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    EXPECT_EQ(Held(frame), task) << "the task taken again was let go";
-    EXPECT_TRUE(dynamic_cast<CTaskExplorerFrame*>(frame.GetWorkAreaWindow()));
-    EXPECT_EQ(
-        Admin()
-            .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id = $2", {QString::number(task), ticket})
-            .Int(0, 0),
-        1);
-    QStringList shown;
-    for (const auto& record : messages.Records()) shown << record.text.Q();
-    EXPECT_EQ(shown.count(Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY").Q()), 1) << shown.join(" | ").toStdString();
-  }));
-}
-
 // The program's own message boxes, read and answered as a person does: each once the program's loop has run its idle
 // pass under it (anyone reads a box for longer than that), with its default button; with No once too many came (the
 // question asked again and again would never end). Notes each box's text, and those that opened while another box or
@@ -1135,7 +1066,7 @@ protected:
 // boxes, each read only after the program's loop ran under it: the loss is told once, nothing asks to save results
 // the server would refuse, the corrections not stored are named once, and no box opens over another. The station
 // then waits for its next task with no box up; the administrator gives the task back, the station takes it again and
-// writes the kept corrections into their fields, said in a box of its own.
+// writes the kept corrections into their fields, said in a box of its own, and works the task taken again to its end.
 TEST_F(ServerInsideLostVerification, ALostTaskIsToldOnceWithNoBoxOverAnotherAndNoQuestionToSaveWhatTheServerRefuses) {
   CreateTask(400, {0, 1, 2});
   // The program's own boxes, each running its own loop.
@@ -1145,12 +1076,15 @@ TEST_F(ServerInsideLostVerification, ALostTaskIsToldOnceWithNoBoxOverAnotherAndN
   int waits = 0;
   bool boxUnderWait = false;
   qint64 task = -1;
+  QString ticket;
+  qint64 heldAgainByItsTicket = -1;
   QStringList lines, claims;
   EXPECT_TRUE(Run(
       ST_Verificator, "vera", true, -1,
       [&](CMainFrame& frame) {
         task = Held(frame);
         ASSERT_NE(task, -1);
+        ticket = Admin().Exec("SELECT ticket_id FROM qv_tasks WHERE id = $1", {QString::number(task)}).Text(0, 0);
         CVerificationSession* session = frame.GetVerificationSession();
         ASSERT_NE(session, nullptr);
         IVerificationGroup* group = session->GetCurrentGroup();
@@ -1201,6 +1135,10 @@ TEST_F(ServerInsideLostVerification, ALostTaskIsToldOnceWithNoBoxOverAnotherAndN
         Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {QString::number(task)});
         dialog.SendMessage(Wex::WM_TIMER, CWaitForTaskDlg::ID_POLL_TIMER);
         EXPECT_NE(dialog.m_task, nullptr) << "the task given back was not taken";
+        heldAgainByItsTicket =
+            Admin()
+                .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id = $2", {QString::number(task), ticket})
+                .Int(0, 0);
       }));
   const QString told = Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY").Q();
   const QString named = lines.join(u'\n');
@@ -1210,6 +1148,15 @@ TEST_F(ServerInsideLostVerification, ALostTaskIsToldOnceWithNoBoxOverAnotherAndN
   EXPECT_TRUE(boxes.piled.isEmpty()) << "opened over another box or dialog:\n"
                                      << boxes.piled.join("\n----\n").toStdString();
   EXPECT_FALSE(boxUnderWait) << "the wait for the next task opened under a box";
+  // The task taken again is the station's, held by the ticket that held it before the loss, and the loss told before
+  // let it not go: the station worked it to its end, and it went on to the next queue, nobody's.
+  EXPECT_EQ(heldAgainByItsTicket, 1);
+  EXPECT_EQ(Admin()
+                .Exec("SELECT count(*) FROM qv_tasks WHERE id = $1 AND stage = 500 AND ticket_id IS NULL",
+                      {QString::number(task)})
+                .Int(0, 0),
+            1)
+      << "the task taken again was let go";
 }
 
 class ServerInsideVerifierSend : public ServerInsideLostVerification {};

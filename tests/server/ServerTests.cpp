@@ -1584,8 +1584,66 @@ TEST_F(ServerInsideFrameTasks, ATaskIsCancelledBackToItsQueueOrSentToTheExceptio
   frame.log.clear();
   tasks.SendTaskToExceptions();
   EXPECT_EQ(Waiting(1000), 1);
-  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE comment = 'Stamp unreadable' AND stage = 1000"), 1);
+  // This task itself: other tests of the cluster send tasks of their own with comments.
+  EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND comment = 'Stamp unreadable' AND stage = 1000",
+                  {QString::number(task->GetId())}),
+            1);
   EXPECT_EQ(frame.log, (QStringList{"empty", "end session", "mode 0", "queue 400"}));
+}
+
+// A loss told late, after its box: the box runs the program's loop, in which the station may have let the lost task
+// go already, and taken another one or the same one again. What the station holds then is its own, held by its
+// ticket: the late telling lets none of it go and shows nothing.
+TEST_F(ServerInsideFrameTasks, ALossToldLateLetsGoNothingTheStationHoldsNow) {
+  enum THeld { Nothing, Another, TheSameAgain };
+  struct Case {
+    const char* name;
+    THeld held;
+  };
+  const Case cases[] = {
+      {"the lost task was let go already", Nothing},
+      {"another task was taken meanwhile", Another},
+      {"the same task was given back and taken again", TheSameAgain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddTasks(project, 400, c.held == Another ? 2 : 1, batch);
+    CScriptedFrame scripted;
+    scripted.manager = frame.manager;
+    scripted.workspace = workspace;
+    scripted.verificationResults = {0, 0};
+    CMainFrameTasks tasks(scripted, false);
+    tasks.SetAutoReceiveQueueStage(400);
+    const Qel::CPtr<IEnterpriseTask> lost = tasks.ReceiveTask();
+    ASSERT_TRUE(lost);
+    ASSERT_EQ(tasks.OpenTask(lost.Get()), 0);
+    // The loss told first lets the task go.
+    tasks.OnTaskLost(lost.Get());
+    ASSERT_EQ(tasks.GetHeldTask(), nullptr);
+    Qel::CPtr<IEnterpriseTask> held;
+    if (c.held == TheSameAgain)
+      Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {QString::number(lost->GetId())});
+    if (c.held != Nothing) {
+      held = tasks.ReceiveTask();
+      ASSERT_TRUE(held);
+      ASSERT_EQ(tasks.OpenTask(held.Get()), 0);
+      ASSERT_EQ(held->GetId() == lost->GetId(), c.held == TheSameAgain);
+    }
+    const QString ticket =
+        held ? Admin().Exec("SELECT ticket_id FROM qv_tasks WHERE id = $1", {QString::number(held->GetId())}).Text(0, 0)
+             : QString();
+    scripted.log.clear();
+
+    tasks.OnTaskLost(lost.Get());
+    EXPECT_EQ(tasks.GetHeldTask(), held.Get());
+    EXPECT_TRUE(scripted.log.isEmpty()) << scripted.log.join(", ").toStdString();
+    if (held) {
+      EXPECT_EQ(Count("SELECT count(*) FROM qv_tasks WHERE id = $1 AND ticket_id = $2 AND finished_at IS NULL",
+                      {QString::number(held->GetId()), ticket}),
+                1);
+    }
+    Admin().Exec("UPDATE qv_tasks SET finished_at = now() WHERE finished_at IS NULL");
+  }
 }
 
 TEST_F(ServerInsideFrameTasks, TheEndOfAVerificationTaskCompletesItAndGoesOn) {

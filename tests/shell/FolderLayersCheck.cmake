@@ -18,15 +18,7 @@ function(first_header folder out)
 endfunction()
 
 # The layers' folders, lowest layer first.
-set(layer_folders "")
-set(layer_names "")
-foreach(layer_line IN LISTS QV_SHELL_LAYERS)
-  string(REGEX MATCH "^[ ]*([A-Za-z0-9_-]+)[ ]*:(.*)$" _ "${layer_line}")
-  set(name ${CMAKE_MATCH_1})
-  list(APPEND layer_names ${name})
-  string(REGEX MATCHALL "[A-Za-z0-9_]+" folders "${CMAKE_MATCH_2}")
-  set(folders_${name} ${folders})
-endforeach()
+read_layers("${QV_SHELL_LAYERS}" layer_names)
 list(GET layer_names 0 bottom)
 list(GET layer_names -1 top)
 list(GET folders_${bottom} 0 low_folder)
@@ -162,40 +154,18 @@ if(code EQUAL 0 OR NOT text MATCHES "${low_folder}/Nested: ${low_folder} has sub
 endif()
 file(REMOVE_RECURSE ${SCRATCH})
 
-# The README's picture names the same folders in the same layers: each layer is a table row
-# "| `layer` | `Folder`, `Folder` | ...".
+# The README's picture names the same folders in the same layers, and a wrong picture is refused.
+check_readme_layers(${shell}/README.md shell/README.md "Layers, top first" "${layer_names}")
+
 file(READ ${shell}/README.md readme)
 # A semicolon would split the rows as a list.
 string(REPLACE ";" "," readme "${readme}")
 string(FIND "${readme}" "## Sub-folders in layers" sub_section)
+set(sub_part "")
 if(sub_section EQUAL -1)
   fail("shell/README.md has no section \"Sub-folders in layers\"")
 else()
-  string(SUBSTRING "${readme}" 0 ${sub_section} top_part)
   string(SUBSTRING "${readme}" ${sub_section} -1 sub_part)
-endif()
-string(REGEX MATCHALL "\n\\| `[A-Za-z0-9_-]+` \\|[^\n]*" rows "${top_part}")
-set(readme_layers "")
-foreach(row IN LISTS rows)
-  string(STRIP "${row}" row)
-  string(REGEX MATCH "^\\| `([A-Za-z0-9_-]+)` \\|([^|]*)\\|" _ "${row}")
-  set(layer ${CMAKE_MATCH_1})
-  set(cell "${CMAKE_MATCH_2}")
-  string(REGEX MATCHALL "`[A-Za-z0-9_]+`" shown "${cell}")
-  string(REPLACE "`" "" shown "${shown}")
-  list(APPEND readme_layers ${layer})
-  set(sorted_shown ${shown})
-  list(SORT sorted_shown)
-  set(sorted_declared ${folders_${layer}})
-  list(SORT sorted_declared)
-  if(NOT sorted_shown STREQUAL sorted_declared)
-    fail("shell/README.md shows layer ${layer} as \"${shown}\", Layers.cmake as \"${folders_${layer}}\"")
-  endif()
-endforeach()
-# Top first in the picture, as it is drawn.
-list(REVERSE readme_layers)
-if(NOT readme_layers STREQUAL layer_names)
-  fail("shell/README.md draws the layers ${readme_layers} (bottom first), Layers.cmake declares ${layer_names}")
 endif()
 
 # Its table of sub-folders names each layered folder's sub-folders as Layers.cmake does.

@@ -138,9 +138,6 @@ public:
   // Stops the work, waits for its threads and reports no more. Called on the UI thread.
   virtual void StopForClose() = 0;
 };
-// The task is stopped when the project of the batch closes, unless it was removed before. UI thread only.
-void AddProjectTask(IBatch* batch, IProjectTask* task);
-void RemoveProjectTask(IBatch* batch, IProjectTask* task);
 
 // Where the page lies against its page template (template pixels to page pixels), found when the page was placed
 // on it; the page's blocks follow. One transaction; the page's block collection is reset.

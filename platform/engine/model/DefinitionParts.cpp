@@ -1141,34 +1141,30 @@ void SetPageAnalysisParams(IDocumentTemplate* definition, FormLayout::IPageAnaly
   own->ChangeDefinitionRow(row);
 }
 
-IPageTemplateImage* PageTemplateImage(IPageTemplate* page) {
-  auto* images = dynamic_cast<IPageTemplateImage*>(page);
-  if (!images) Qel::GenerateInternalError();
-  return images;
+namespace {
+
+// The engine's own objects offer each of these interfaces; an object that does not was made outside the engine.
+template <class Interface, class Object>
+Interface* EngineInterface(Object* object) {
+  auto* offered = dynamic_cast<Interface*>(object);
+  if (!offered) Qel::GenerateInternalError();
+  return offered;
 }
 
-ITemplateBlockMoves* BlockMoves(ITemplateBlock* block) {
-  auto* moves = dynamic_cast<ITemplateBlockMoves*>(block);
-  if (!moves) Qel::GenerateInternalError();
-  return moves;
-}
+}  // namespace
+
+IPageTemplateImage* PageTemplateImage(IPageTemplate* page) { return EngineInterface<IPageTemplateImage>(page); }
+
+ITemplateBlockMoves* BlockMoves(ITemplateBlock* block) { return EngineInterface<ITemplateBlockMoves>(block); }
 
 ITemplateBlocksCreation* BlockCreation(ITemplateBlocks* blocks) {
-  auto* creation = dynamic_cast<ITemplateBlocksCreation*>(blocks);
-  if (!creation) Qel::GenerateInternalError();
-  return creation;
+  return EngineInterface<ITemplateBlocksCreation>(blocks);
 }
 
-ITemplateNodeLinks* NodeLinks(ITemplateNode* node) {
-  auto* links = dynamic_cast<ITemplateNodeLinks*>(node);
-  if (!links) Qel::GenerateInternalError();
-  return links;
-}
+ITemplateNodeLinks* NodeLinks(ITemplateNode* node) { return EngineInterface<ITemplateNodeLinks>(node); }
 
 ITemplateBlocksInstances* BlockInstances(ITemplateBlocks* blocks) {
-  auto* instances = dynamic_cast<ITemplateBlocksInstances*>(blocks);
-  if (!instances) Qel::GenerateInternalError();
-  return instances;
+  return EngineInterface<ITemplateBlocksInstances>(blocks);
 }
 
 Qel::CPtr<IRecognitionParams> GetRecognitionParams(ITemplateBlock* block) {

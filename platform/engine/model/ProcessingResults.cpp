@@ -274,18 +274,6 @@ void SetBatchProcessor(std::shared_ptr<IBatchProcessor> processor) {
 
 bool HasBatchProcessor() { return Processor() != nullptr; }
 
-void AddProjectTask(IBatch* batch, IProjectTask* task) {
-  auto* own = dynamic_cast<CBatch*>(batch);
-  if (!own || !task || !IsUIThread()) Qel::GenerateInternalError();
-  if (CWorkspace* workspace = own->Context()->m_workspace) workspace->AddTask(task);
-}
-
-void RemoveProjectTask(IBatch* batch, IProjectTask* task) {
-  auto* own = dynamic_cast<CBatch*>(batch);
-  if (!own || !IsUIThread()) Qel::GenerateInternalError();
-  if (CWorkspace* workspace = own->Context()->m_workspace) workspace->RemoveTask(task);
-}
-
 bool CBatch::AnalyzeItems(const Qel::CArray<Qel::CPtr<IBatchItem>>& items, bool assemble,
                           IBatchProcessCallback* progress, int flags) {
   CheckAlive();
