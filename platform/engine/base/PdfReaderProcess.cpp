@@ -255,8 +255,6 @@ CPdfReaderProcess::CPdfReaderProcess(qint64 memoryBytes, int seconds) : m_memory
   m_path = program;
   ::fcntl(m_socket, F_SETFL, ::fcntl(m_socket, F_GETFL) | O_NONBLOCK);
   ::fcntl(m_started, F_SETFL, ::fcntl(m_started, F_GETFL) | O_NONBLOCK);
-  // The greeting goes with the first request.
-  Send(PdfPages::OpenMagic, sizeof PdfPages::OpenMagic, NowMs() + qint64(m_seconds) * 1000, -1);
 }
 
 CPdfReaderProcess::~CPdfReaderProcess() { End(); }
@@ -422,6 +420,9 @@ CPdfReaderProcess::COpened CPdfReaderProcess::Open(const QString& path, const QB
   m_stop = std::move(stop);
   const qint64 deadline = NowMs() + qint64(m_seconds) * 1000;
   QByteArray head;
+  // The greeting goes with the first request: a reader that ends at once is told with the file it was to open.
+  if (!m_greeted) head.append(PdfPages::OpenMagic, qsizetype(sizeof PdfPages::OpenMagic));
+  m_greeted = true;
   PdfPages::AppendU32(head, PdfPages::RQ_Open);
   QByteArray secret = password.toUtf8();
   if (secret.size() > qsizetype(PdfPages::MaxPasswordBytes)) secret.truncate(PdfPages::MaxPasswordBytes);

@@ -31,8 +31,9 @@ int GetPdfPageTimeLimitSeconds();
 class CPdfReaderProcess {
 public:
   // Starts the reader with at most `memoryBytes` of address space. A reader whose program cannot be started (missing,
-  // not allowed to run, no program) raises ERR_EN_PDF_READER_MISSING with the system's reason, here or at its first
-  // request; one that started and ended is told of by its end (ERR_EN_PDF_READER_ENDED(_OPENING)). The reader is the
+  // not allowed to run, no program) raises ERR_EN_PDF_READER_MISSING with the system's reason at its first request
+  // (Open); one that started and ended is told of by its end (ERR_EN_PDF_READER_ENDED(_OPENING)), with the file it
+  // was opening. The reader is the
   // child of a thread that lives as long as the program, and the system ends it when the program ends, however the
   // program ends.
   CPdfReaderProcess(qint64 memoryBytes, int seconds);
@@ -92,6 +93,8 @@ private:
   TStopQuery m_stop;
   pid_t m_pid = -1;
   int m_socket = -1;
+  // Whether the greeting went (with the first request).
+  bool m_greeted = false;
   // Where the forked process tells an exec that failed (its errno); nothing once the reader's program runs.
   int m_started = -1;
   std::shared_ptr<CPixelFile> m_pixels;
