@@ -295,7 +295,7 @@ double DecodeSeconds(const Qel::CArray<Qel::CUnicodeString>& files) {
     for (int i = 0; i < count; ++i) {
       if (i > 0) reader.jumpToImage(i);
       const QImage image = reader.read();
-      benchmark::DoNotOptimize(MakePagePreview(image));
+      benchmark::DoNotOptimize(::Image::MakePagePreview(image));
     }
   }
   return double(timer.nsecsElapsed()) / 1e9;

@@ -10,8 +10,6 @@ set(QV_ENGINE_LAYERS
   "model: model"
   "tasks: tasks")
 
-# Sources that still lie beside the folders: the reading of image and PDF files for import, which is to move below the
-# engine. The check refuses an entry that names no such source, so the list only shrinks.
-set(QV_ENGINE_LOOSE_FILES
-  ImageImport.cpp ImageImport.h PagePreview.cpp PagePreview.h PdfImport.cpp PdfImport.h PdfReaderProcess.cpp
-  PdfReaderProcess.h)
+# Sources that may lie beside the folders while they move: none. The check refuses an entry that names no such source,
+# so the list only shrinks.
+set(QV_ENGINE_LOOSE_FILES)

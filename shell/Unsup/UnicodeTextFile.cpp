@@ -119,7 +119,7 @@ void CUnicodeTextFile::Close() {
 
 bool IsUnicodeTextFile(const CUnicodeString& fileName) {
   // Looked at only as a regular file: a pipe or a device named here would hold the program waiting.
-  const FormsController::COpenedRegularFile opened = FormsController::OpenRegularFileForReading(fileName.Q());
+  const ::Image::COpenedRegularFile opened = ::Image::OpenRegularFileForReading(fileName.Q());
   if (opened.notRegular) return false;
   if (opened.fd < 0)
     throw CFileException(fileName, CUnicodeString(QString::fromLocal8Bit(std::strerror(opened.error))), opened.error);

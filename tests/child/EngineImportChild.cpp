@@ -5,9 +5,11 @@
 //
 // Prints "ready PROJECT_FILE" once the project exists, then "done NAME" per file (foreground: the run's finished items)
 // or "done-count N" (background: the task's done count whenever it grows), then "finished"; in the foreground also
-// "progress PERCENT" while a long file is read and "stored N" for each page of it stored before it is done.
+// "progress PERCENT" while a long file is read and "stored N" for each page of it stored before it is done; "error
+// TEXT" for each error told.
 
 #include "EngineObjects.h"
+#include "QelMessage.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -59,6 +61,9 @@ int main(int argc, char** argv) {
     std::fputs("usage: engine_import_child foreground|background PROJECT_FOLDER FILE...\n", stderr);
     return 2;
   }
+  // Errors are told in their words when the resource library lies beside the program.
+  if (QFileInfo::exists(app.applicationDirPath() + "/quorvant-resources.rcc"))
+    Qel::AddResourcePrefix("Shell", app.applicationDirPath());
   RegisterEngineClasses();
   Qel::CArray<Qel::CUnicodeString> files;
   for (int i = 3; i < args.size(); ++i) files.Add(args[i]);

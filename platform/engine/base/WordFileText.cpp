@@ -89,7 +89,7 @@ QString DecodeWordFileText(const QByteArray& bytes, unsigned codePage, bool* ok)
 
 CWordFileBytes ReadWordFileBytes(const QString& path, qint64 maxSize) {
   CWordFileBytes read;
-  const COpenedRegularFile opened = OpenRegularFileForReading(path);
+  const ::Image::COpenedRegularFile opened = ::Image::OpenRegularFileForReading(path);
   if (opened.fd < 0) {
     read.problem = opened.notRegular ? TWordFileProblem::NotRegular : TWordFileProblem::CannotOpen;
     read.error = opened.error;

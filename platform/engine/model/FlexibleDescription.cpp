@@ -56,7 +56,7 @@ bool HasLoneSurrogate(const QString& text) {
 QString ReadFlexibleDescriptionFile(const QString& path) {
   const qint64 limit = FlexibleDescriptionLimits().fileBytes;
   if (path.isEmpty()) RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_NOT_A_FILE", path);
-  const COpenedRegularFile opened = OpenRegularFileForReading(path);
+  const ::Image::COpenedRegularFile opened = ::Image::OpenRegularFileForReading(path);
   if (opened.notRegular) RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_NOT_A_FILE", path);
   if (opened.fd < 0)
     RefuseDescriptionFile("ERR_EN_FLEXIBLE_DESCRIPTION_UNREADABLE", path,

@@ -155,7 +155,7 @@ CPageImageRow EncodePageImage(int64_t pageId, const QString& format, const QImag
   row.format = format == QLatin1String("tiff") ? format : QStringLiteral("png");
   row.data = row.format == QLatin1String("tiff") ? EncodePageTiff(image, dpi) : EncodePagePng(image, dpi);
   row.size = image.size();
-  row.preview = MakePagePreview(image);
+  row.preview = ::Image::MakePagePreview(image);
   return row;
 }
 

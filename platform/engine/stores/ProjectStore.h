@@ -3,6 +3,7 @@
 // implementation keeps to portable statements with bound values so that a server database can share it, and
 // the SQLite store adds the file handling of a stand-alone project.
 
+#include "ImportedImageFile.h"
 #include "QelString.h"
 
 #include <QByteArray>
@@ -25,7 +26,7 @@
 
 namespace FormsController {
 
-inline constexpr int PreviewLongSide = 256;
+using ::Image::PreviewLongSide;
 // A stored preview larger than this is no preview the engine wrote (a JPEG of at most 256 pixels a side).
 inline constexpr qint64 MaxStoredPreviewBytes = 4 * 1024 * 1024;
 
@@ -58,34 +59,9 @@ struct CPageRow {
   int64_t changeStamp = 0;
 };
 
-// An image file as it was read, and the pages made of its images.
-struct CNewImageFile {
-  QByteArray data;
-  QString format;
-  QString sourceName;
-  // The folder the file was imported from, relative to where the import looked ("/" between levels; empty: none).
-  // Kept with each page as its source label (a page from a file has no other label).
-  QString importSubfolder;
-  struct CPageImage {
-    QString name;
-    int frame = 0;
-    QSize size;
-    // A small picture of the page (at most PreviewLongSide pixels on the long side), encoded.
-    QByteArray preview;
-    // The decoded image, kept only until the preview is made from it (not stored).
-    QImage decoded;
-    // The page's own image file (of the file's format, frame 0), stored as an image of its own; empty: the page is
-    // frame `frame` of the file's data.
-    QByteArray data;
-  };
-  // Makes the previews of pages that still hold their decoded image, and lets the images go.
-  void MakePreviews();
-  std::vector<CPageImage> pages;
-};
-
-// A file of more pages than this (a multi-page TIFF or GIF, a PDF) is refused rather than taken for hours: one bound
-// for every format that holds pages.
-inline constexpr int MaxImagePages = 5000;
+// An image file as it was read (the image library reads it for import), and the page bound of every format.
+using ::Image::CNewImageFile;
+using ::Image::MaxImagePages;
 
 struct CNewDocument {
   CDocumentRow document;

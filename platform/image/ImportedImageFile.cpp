@@ -1,15 +1,14 @@
-#include "ImageImport.h"
-#include "PdfImport.h"
+#include "ImportedImageFile.h"
 
 #include "PagePreview.h"
 #include "QelError.h"
-#include "QelSetup.h"
 #include "RegularFile.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -20,7 +19,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-namespace FormsController {
+namespace Image {
 
 namespace {
 
@@ -116,48 +115,19 @@ QImage ReducedJpeg(const QByteArray& data, const QSize& size) {
 
 }  // namespace
 
-int GetImageAllocationLimitMB() {
-  const Qel::CSetup<int> machine("Engine", "ImageAllocationLimitMB", DefaultImageAllocationLimitMB, Qel::STT_Machine);
-  const Qel::CSetup<int> user("Engine", "ImageAllocationLimitMB", machine.Get(), Qel::STT_User);
-  const int limit = user.Get();
-  return limit > 0 ? std::min(limit, MaxImageAllocationLimitMB) : DefaultImageAllocationLimitMB;
+bool LooksLikePdf(const QByteArray& head) {
+  // The signature may follow a little junk; readers accept it within the first kilobyte.
+  const qsizetype at = head.indexOf("%PDF-");
+  return at >= 0 && at < 1024;
 }
 
-void ApplyImageAllocationLimit() { QImageReader::setAllocationLimit(GetImageAllocationLimitMB()); }
-
-void CheckImageToStore(const QByteArray& data, const QString& name) {
-  const int limitMB = GetImageAllocationLimitMB();
-  if (data.size() > qint64(limitMB) * 1024 * 1024)
-    throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE_TO_STORE",
-                      {name, Qel::CUnicodeString::FromInt((data.size() + 1024 * 1024 - 1) / (1024 * 1024)),
-                       Qel::CUnicodeString::FromInt(limitMB)});
-}
-
-CNewImageFile ReadImageFile(const QString& path, TPreviews previews) { return ReadImageFile(path, previews, {}); }
-
-CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword) {
-  return ReadImageFile(path, previews, pdfPassword, {});
-}
-
-CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
-                            const TPageProgress& progress) {
-  return ReadImageFile(path, previews, pdfPassword, progress, {});
-}
-
-CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
-                            const TPageProgress& progress, const TPdfPartReceiver& part) {
-  return ReadImageFile(path, previews, pdfPassword, progress, part, {});
-}
-
-CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
-                            const TPageProgress& progress, const TPdfPartReceiver& part, const TStopQuery& stop) {
+CNewImageFile ReadImportImageFile(const QString& path, TPreviews previews, int limitMB, const TPdfReading& pdf) {
   const QString name = QFileInfo(path).fileName();
   QFile file;
   OpenRegularFile(file, path);
   if (file.size() == 0) throw Qel::CError("ERR_EN_IMAGE_FILE_EMPTY", {path});
   // Every file is read whole before it is decoded, and stored whole: one larger than what an image may take is
   // refused unread. (Read on, a file past 2 GB would be cut to what a byte array holds and stored so.)
-  const int limitMB = GetImageAllocationLimitMB();
   if (file.size() > qint64(limitMB) * 1024 * 1024)
     throw Qel::CError("ERR_EN_IMAGE_FILE_TOO_LARGE",
                       {path,
@@ -166,13 +136,13 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
                        Qel::CUnicodeString::FromInt(limitMB)});
   CNewImageFile result;
   result.sourceName = name;
-  if (LooksLikePdf(file.peek(HeadSize))) {
+  if (pdf && LooksLikePdf(file.peek(HeadSize))) {
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) RaiseUnreadable(path, file.errorString());
     if (data.size() != file.size()) RaiseUnreadable(path, QStringLiteral("short read"));
     file.close();
-    ApplyImageAllocationLimit();
-    return ReadPdfData(path, std::move(data), pdfPassword, progress, part, stop);
+    QImageReader::setAllocationLimit(limitMB);
+    return pdf(std::move(data));
   }
   {
     // Whatever is not an image is refused from its head, before the rest of it is read.
@@ -191,7 +161,7 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
   if (result.data.size() != expected) RaiseUnreadable(path, QStringLiteral("short read"));
   file.close();
 
-  ApplyImageAllocationLimit();
+  QImageReader::setAllocationLimit(limitMB);
   const qint64 limitBytes = qint64(limitMB) * 1024 * 1024;
   const auto raiseTooLarge = [&](const QSize& size) {
     throw Qel::CError("ERR_EN_IMAGE_TOO_LARGE",
@@ -248,4 +218,4 @@ void CNewImageFile::MakePreviews() {
   }
 }
 
-}  // namespace FormsController
+}  // namespace Image

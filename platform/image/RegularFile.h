@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace FormsController {
+namespace Image {
 
 struct COpenedRegularFile {
   int fd = -1;              // open, read-only, close-on-exec; the caller closes it
@@ -16,4 +16,4 @@ struct COpenedRegularFile {
 // server's) refuses the non-blocking open; it is then opened waiting, within the time the system allows.
 COpenedRegularFile OpenRegularFileForReading(const QString& path);
 
-}  // namespace FormsController
+}  // namespace Image

@@ -16,9 +16,6 @@
 
 namespace FormsController {
 
-// Whether the bytes begin like a PDF file.
-bool LooksLikePdf(const QByteArray& head);
-
 // The PDF readers of a run: a reader that drew one file's pages draws the next file's too, its bounds set anew for each
 // file and each page, so that a run of many PDF files starts a reader for each core it draws on, not one for each
 // file. A reader that refused something (a damaged file, a bound), was stopped or failed is ended: the next file gets

@@ -1,7 +1,8 @@
 #pragma once
-// Reading image files for import: the original bytes are kept, every image in them is decoded once to prove
-// that it can be read.
+// Reading image files for import as the engine does it: the image library reads the file (ImportedImageFile.h) within
+// the engine's image limit, and the engine's PDF readers draw a PDF file's pages.
 
+#include "ImportedImageFile.h"
 #include "PdfImport.h"
 #include "ProjectStore.h"
 
@@ -20,11 +21,12 @@ void ApplyImageAllocationLimit();
 // (ERR_EN_IMAGE_TOO_LARGE_TO_STORE, naming the image), never cut.
 void CheckImageToStore(const QByteArray& data, const QString& name);
 
-// Reads one image file; an unreadable or oversized file raises a CError naming it, and so does a file of more pages
-// than MaxImagePages (ERR_EN_IMAGE_TOO_MANY_PAGES; a PDF: ERR_EN_PDF_TOO_MANY_PAGES). Previews are made at once,
-// or (Later) left to CNewImageFile::MakePreviews on another thread when the decoded images are small enough to
-// keep until then.
-enum class TPreviews { Now, Later };
+// Reads one image file (Image::ReadImportImageFile) within the image limit; an unreadable or oversized file raises a
+// CError naming it, and so does a file of more pages than MaxImagePages (ERR_EN_IMAGE_TOO_MANY_PAGES; a PDF:
+// ERR_EN_PDF_TOO_MANY_PAGES). Previews are made at once, or (Later) left to CNewImageFile::MakePreviews on another
+// thread when the decoded images are small enough to keep until then.
+using ::Image::MaxKeptDecodedBytes;
+using ::Image::TPreviews;
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews = TPreviews::Now);
 // The same with the password of a protected PDF file, which goes to the PDF reader and nowhere else.
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword);
@@ -38,9 +40,6 @@ CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QStri
 // The same, asking `stop` while a PDF page is drawn (see ReadPdfData): a long page is given up at once.
 CNewImageFile ReadImageFile(const QString& path, TPreviews previews, const QString& pdfPassword,
                             const TPageProgress& progress, const TPdfPartReceiver& part, const TStopQuery& stop);
-// Decoded images of one file kept for their previews at most (bytes).
-inline constexpr qint64 MaxKeptDecodedBytes = 64 * 1024 * 1024;
-
 // The pixels of a page template's image worked on as a batch page's are (PageImageOperations.cpp): a page image
 // operation (TPageImageTransformation), the resolution its stored bytes give, and a new image file of one image
 // (TIFF stays TIFF, anything else becomes PNG).

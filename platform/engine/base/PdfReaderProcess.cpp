@@ -104,6 +104,9 @@ public:
     rlimit addressSpace{};
     pid_t pid = -1;
     int error = 0;
+    // The end of a close-on-exec pipe the new process writes its exec's errno to, when its exec fails: a reader whose
+    // program could not be started tells so apart from one that started and ended.
+    int started = -1;
     bool done = false;
   };
 
@@ -149,6 +152,11 @@ private:
     sigset_t none;
     sigemptyset(&none);
     const int openFiles = int(std::clamp<long>(::sysconf(_SC_OPEN_MAX), 256, 65536));
+    int started[2];
+    if (::pipe2(started, O_CLOEXEC) != 0) {
+      request.error = errno;
+      return;
+    }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -156,10 +164,16 @@ private:
       // reader to init.
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(127);
+      // The pipe's end goes to descriptor 3, above the socket's two and still closed at the exec; all else above
+      // them is closed.
+      int report = started[1];
+      if (report < 3) report = ::fcntl(report, F_DUPFD_CLOEXEC, 3);
       ::dup2(request.socket, STDIN_FILENO);
       ::dup2(request.socket, STDOUT_FILENO);
-      if (::close_range(3, ~0U, 0) != 0)
-        for (int descriptor = 3; descriptor < openFiles; ++descriptor) ::close(descriptor);
+      if (report != 3 && ::dup3(report, 3, O_CLOEXEC) == 3) report = 3;
+      if (report != 3 || ::close_range(4, ~0U, 0) != 0)
+        for (int descriptor = 3; descriptor < openFiles; ++descriptor)
+          if (descriptor != report) ::close(descriptor);
 #ifndef QV_READER_ADDRESS_SPACE_UNBOUNDED
       ::setrlimit(RLIMIT_AS, &request.addressSpace);
 #endif
@@ -167,10 +181,19 @@ private:
       ::setrlimit(RLIMIT_CORE, &noCore);
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       ::execv(request.program, arguments);
+      const int failed = errno;
+      [[maybe_unused]] const ssize_t told = ::write(report, &failed, sizeof failed);
       ::_exit(127);
     }
+    const int forkError = errno;
+    ::close(started[1]);
+    if (pid < 0) {
+      ::close(started[0]);
+      request.error = forkError;
+      return;
+    }
     request.pid = pid;
-    request.error = pid < 0 ? errno : 0;
+    request.started = started[0];
   }
 
   std::mutex m_mutex;
@@ -209,10 +232,8 @@ int GetPdfPageTimeLimitSeconds() {
 }
 
 CPdfReaderProcess::CPdfReaderProcess(qint64 memoryBytes, int seconds) : m_memoryBytes(memoryBytes), m_seconds(seconds) {
+  // Whether the program is there and may run is the exec's to say, with its own reason.
   const QString program = PdfReaderProgram();
-  const QFileInfo info(program);
-  if (!info.isFile() || !info.isExecutable())
-    throw Qel::CError("ERR_EN_PDF_READER_MISSING", {program, QString::fromLocal8Bit(std::strerror(ENOENT))});
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
     throw Qel::CError("ERR_EN_PDF_READER_MISSING", {program, QString::fromLocal8Bit(std::strerror(errno))});
@@ -229,10 +250,11 @@ CPdfReaderProcess::CPdfReaderProcess(qint64 memoryBytes, int seconds) : m_memory
   }
   m_pid = request.pid;
   m_socket = sockets[0];
-  ::fcntl(m_socket, F_SETFL, ::fcntl(m_socket, F_GETFL) | O_NONBLOCK);
-  // The greeting goes with the first request.
+  m_started = request.started;
+  m_program = program;
   m_path = program;
-  Send(PdfPages::OpenMagic, sizeof PdfPages::OpenMagic, NowMs() + qint64(m_seconds) * 1000, -1);
+  ::fcntl(m_socket, F_SETFL, ::fcntl(m_socket, F_GETFL) | O_NONBLOCK);
+  ::fcntl(m_started, F_SETFL, ::fcntl(m_started, F_GETFL) | O_NONBLOCK);
 }
 
 CPdfReaderProcess::~CPdfReaderProcess() { End(); }
@@ -240,6 +262,8 @@ CPdfReaderProcess::~CPdfReaderProcess() { End(); }
 void CPdfReaderProcess::End() {
   if (m_socket >= 0) ::close(m_socket);
   m_socket = -1;
+  if (m_started >= 0) ::close(m_started);
+  m_started = -1;
   m_pixels.reset();
   if (m_pid <= 0) return;
   // The reader keeps nothing worth a farewell: it ends now, whatever it does.
@@ -276,7 +300,13 @@ void CPdfReaderProcess::RaiseEnded(int page, qint64 deadline) {
     m_pid = -1;
     if (reaped > 0) reason = HowItEnded(status);
   }
+  // A reader whose program could not be started wrote its exec's errno before it ended: it is told of as such, not as
+  // a reader that ended. One that ran its program wrote nothing (the pipe closed at the exec).
+  int failed = 0;
+  const bool notStarted = m_started >= 0 && ::read(m_started, &failed, sizeof failed) == ssize_t(sizeof failed);
   End();
+  if (notStarted)
+    throw Qel::CError("ERR_EN_PDF_READER_MISSING", {m_program, QString::fromLocal8Bit(std::strerror(failed))});
   if (reason.isEmpty()) reason = QStringLiteral("no answer");
   if (page < 0) throw Qel::CError("ERR_EN_PDF_READER_ENDED_OPENING", {m_path, reason});
   throw Qel::CError("ERR_EN_PDF_READER_ENDED", {m_path, Number(page + 1), reason});
@@ -390,6 +420,9 @@ CPdfReaderProcess::COpened CPdfReaderProcess::Open(const QString& path, const QB
   m_stop = std::move(stop);
   const qint64 deadline = NowMs() + qint64(m_seconds) * 1000;
   QByteArray head;
+  // The greeting goes with the first request: a reader that ends at once is told with the file it was to open.
+  if (!m_greeted) head.append(PdfPages::OpenMagic, qsizetype(sizeof PdfPages::OpenMagic));
+  m_greeted = true;
   PdfPages::AppendU32(head, PdfPages::RQ_Open);
   QByteArray secret = password.toUtf8();
   if (secret.size() > qsizetype(PdfPages::MaxPasswordBytes)) secret.truncate(PdfPages::MaxPasswordBytes);

@@ -4,11 +4,11 @@
 #include <QByteArray>
 #include <QImage>
 
-namespace FormsController {
+namespace Image {
 
 // Scaled to at most PreviewLongSide pixels on the long side by averaging, straight from the decoded pixels (a
 // bilevel page is summed a byte at a time), and encoded; empty for an empty image.
 QByteArray MakePagePreview(const QImage& image);
 QImage ScalePagePreview(const QImage& image);
 
-}  // namespace FormsController
+}  // namespace Image

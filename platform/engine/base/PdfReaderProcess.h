@@ -30,9 +30,12 @@ int GetPdfPageTimeLimitSeconds();
 
 class CPdfReaderProcess {
 public:
-  // Starts the reader with at most `memoryBytes` of address space. Raises ERR_EN_PDF_READER_MISSING when it cannot be
-  // started. The reader is the child of a thread that lives as long as the program, and the system ends it when the
-  // program ends, however the program ends.
+  // Starts the reader with at most `memoryBytes` of address space. A reader whose program cannot be started (missing,
+  // not allowed to run, no program) raises ERR_EN_PDF_READER_MISSING with the system's reason at its first request
+  // (Open); one that started and ended is told of by its end (ERR_EN_PDF_READER_ENDED(_OPENING)), with the file it
+  // was opening. The reader is the
+  // child of a thread that lives as long as the program, and the system ends it when the program ends, however the
+  // program ends.
   CPdfReaderProcess(qint64 memoryBytes, int seconds);
   // Ends the reader, whatever it is doing.
   ~CPdfReaderProcess();
@@ -82,12 +85,18 @@ private:
   void End();
 
   QString m_path;
+  // The reader's program, named when it cannot be started.
+  QString m_program;
   qint64 m_memoryBytes = 0;
   int m_imageLimitMB = 0;
   int m_seconds = 0;
   TStopQuery m_stop;
   pid_t m_pid = -1;
   int m_socket = -1;
+  // Whether the greeting went (with the first request).
+  bool m_greeted = false;
+  // Where the forked process tells an exec that failed (its errno); nothing once the reader's program runs.
+  int m_started = -1;
   std::shared_ptr<CPixelFile> m_pixels;
 };
 

@@ -1,6 +1,6 @@
 #include "PagePreview.h"
 
-#include "ProjectStore.h"
+#include "ImportedImageFile.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -9,7 +9,7 @@
 #include <bit>
 #include <vector>
 
-namespace FormsController {
+namespace Image {
 
 namespace {
 
@@ -170,4 +170,4 @@ QByteArray MakePagePreview(const QImage& image) {
   return bytes;
 }
 
-}  // namespace FormsController
+}  // namespace Image

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace FormsController {
+namespace Image {
 
 COpenedRegularFile OpenRegularFileForReading(const QString& path) {
   COpenedRegularFile opened;
@@ -35,4 +35,4 @@ COpenedRegularFile OpenRegularFileForReading(const QString& path) {
   return opened;
 }
 
-}  // namespace FormsController
+}  // namespace Image

@@ -1,7 +1,6 @@
 #include "PdfImport.h"
 
 #include "EngineImageLoading.h"
-#include "ImageImport.h"
 #include "PagePreview.h"
 #include "PdfReaderProcess.h"
 #include "PdfReaderProtocol.h"
@@ -110,12 +109,6 @@ IImageLoadingCallback* GetImageLoadingCallback() { return currentLoadingCallback
 
 std::shared_ptr<CImageLoadingLink> CurrentImageLoadingLink() {
   return currentLoadingCallback ? currentLoadingLink : nullptr;
-}
-
-bool LooksLikePdf(const QByteArray& head) {
-  // The signature may follow a little junk; readers accept it within the first kilobyte.
-  const qsizetype at = head.indexOf("%PDF-");
-  return at >= 0 && at < 1024;
 }
 
 CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& password,
@@ -232,7 +225,7 @@ CNewImageFile ReadPdfData(const QString& path, QByteArray data, const QString& p
           QImage image = reader->Draw(first + d, dpi, size, BandRows(size));
           image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
           image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-          previews[size_t(d)] = MakePagePreview(image);
+          previews[size_t(d)] = ::Image::MakePagePreview(image);
           // Lossless, at zlib's fastest level (PNG's quality 80): drawing costs more than a smaller file saves.
           QBuffer buffer(&encoded[size_t(d)]);
           buffer.open(QIODevice::WriteOnly);
