@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -82,6 +84,11 @@ QString UseFreshSettings(bool showSelectModeDialog) {
 }
 
 bool RunApp(const CStart& start, const std::function<void(CLumoApp&)>& body, int* exitCode) {
+  // The pointer of the window system without a screen stays where the test before left it, and the program's windows
+  // come at the same places each start: resting on a tool button of the new frame, it would put that button's prompt
+  // in the status bar whenever a window above it closes, over the message the test reads there. A person's pointer
+  // rests where they put it; a test that wants it on a window puts it there.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) QCursor::setPos(-10000, -10000);
   CLumoApp app;
   if (!start.processArguments) app.SetCommandLine(Qel::ParseCommandLine(Qel::CUnicodeString(start.commandLine)));
   app.SetSelectModeDialogRunner([&start](int& station, bool& showAgain) {
