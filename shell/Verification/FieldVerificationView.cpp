@@ -165,21 +165,29 @@ void CFieldVerificationView::SelectNode(CContextVerificationObjectNode* node) {
 }
 
 bool CFieldVerificationView::CommitPendingEdit() {
+  try {
+    WritePendingEdit();
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+    return false;
+  }
+  return true;
+}
+
+void CFieldVerificationView::WritePendingEdit() {
   IUndoStack* stack = GetUndoStack();
-  if (!m_fieldWindow || !stack || stack->IsExecuting() || !m_fieldWindow->HasChanges()) return true;
+  if (!m_fieldWindow || !stack || stack->IsExecuting() || !m_fieldWindow->HasChanges()) return;
   // The hand-over of an edited field is one step that selects the field again when it is undone.
   const CSelectionUndoEvent::CSelection selection{Qel::CPtr<Qel::IObject>(m_fieldWindow->GetObject())};
   CSelectionUndoStep step(stack, GetTopLevelParent(), selection);
   try {
     m_fieldWindow->CommitText(false);
-  } catch (const Qel::CException& e) {
+  } catch (const Qel::CException&) {
     // Not written: the field stays current with its edit pending, so that nothing typed is lost.
     step.Commit(selection, false);
-    Qel::Warning(e);
-    return false;
+    throw;
   }
   step.Commit(selection, false);
-  return true;
 }
 
 void CFieldVerificationView::ShowCurrentNode() {
