@@ -740,7 +740,8 @@ TEST(ProjectExplorerCommands, AnExportLetRunOnSaysWhatItDidWhenItHasEndedAndNoth
 
 // An export let run on (Return in its window) while its batch waits for a folder another export holds: the main window
 // is the person's at once, not only once the wait has ended. Meanwhile the person works there (clicks another batch's
-// row) or closes the project from the menu bar. The export still waits its turn, then goes on and says its real end; a
+// row) or closes the project from the menu bar; the status line says at once that the export goes on. The export still
+// waits its turn, then goes on and says its real end; a
 // project closed meanwhile stops it: nothing more is written or said. The folder is held by another process, as
 // another station's or a worker's export into it holds it.
 TEST(ProjectExplorerCommands, AnExportLetRunOnWhileItWaitsForAHeldFolderLeavesTheMainWindowUsable) {
@@ -797,11 +798,12 @@ TEST(ProjectExplorerCommands, AnExportLetRunOnWhileItWaitsForAHeldFolderLeavesTh
       holder.start("flock", {"--exclusive", out, "sh", "-c", "echo held; exec cat"});
       ASSERT_TRUE(holder.waitForReadyRead(20000)) << holder.errorString().toStdString();
       ASSERT_EQ(holder.readLine().trimmed(), "held");
-      bool usable = false, waited = false, clicked = false, closed = false;
+      bool usable = false, waited = false, saidGoesOn = false, clicked = false, closed = false;
       ExportTest::CLetRunOnWhenItWaits letRunOn([&] {
         // The task's window is gone; its batch still waits for the folder.
         usable = frame.GetSafeHwnd()->isEnabled() && !Wex::CModalState::GetCurrentModalWindow() &&
                  !QApplication::activeModalWidget();
+        saidGoesOn = ExplorerStatusText(frame) == started;
         waited = first->GetExportedCount() == 0 && !QFileInfo::exists(QDir(out).filePath(c.first + QStringLiteral(".csv")));
         if (c.meanwhile == WorksOn) {
           // A click on another batch's row, as a person's: a disabled window takes none.
@@ -831,6 +833,7 @@ TEST(ProjectExplorerCommands, AnExportLetRunOnWhileItWaitsForAHeldFolderLeavesTh
       EXPECT_TRUE(letRunOn.windowGone) << "Return lets the task run on and closes its window";
       EXPECT_TRUE(usable) << "the main window stayed disabled while the export waited for the folder";
       EXPECT_TRUE(waited) << "the export did not wait for the folder another export held";
+      EXPECT_TRUE(saidGoesOn) << "the status line did not say at once that the export goes on";
       // Its end may have been heard meanwhile already.
       ASSERT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(20000));
       if (c.meanwhile == WorksOn) {
