@@ -1492,7 +1492,8 @@ TEST_F(ServerInsideVerifierSend, AWindowThatHoldsTheSendBackSaysWhyUnderTheComme
         }));
     ASSERT_TRUE(opened) << "the program's dialog did not open";
     const QString question = Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT").Q();
-    EXPECT_EQ(boxesAtFirstOk, QStringList{question}) << "no box but the question: " << boxesAtFirstOk.join(" | ").toStdString();
+    EXPECT_EQ(boxesAtFirstOk, QStringList{question})
+        << "no box but the question: " << boxesAtFirstOk.join(" | ").toStdString();
     EXPECT_TRUE(stayed) << "the dialog closed, and the comment with it";
     EXPECT_TRUE(windowStayed) << "the task's window went before the server took the task";
     if (c.hold == Cancelled)

@@ -95,7 +95,8 @@ TEST(ExceptionTaskDialogs, TheCommentsLabelSitsBesideItsFieldAtAnySizeAndAReason
                         Case{"as it opens, refused", {}, true}, Case{"grown, refused", {300, 220}, true}}) {
     SCOPED_TRACE(c.name);
     CSendTaskDlg dialog("Send to Exceptions", "Torn page", nullptr);
-    dialog.SetSend([] { Qel::ThrowError(Qel::CError("ERR_EN_NO_SUCH_QUEUE").Param(Qel::CUnicodeString::FromInt(1000))); });
+    dialog.SetSend(
+        [] { Qel::ThrowError(Qel::CError("ERR_EN_NO_SUCH_QUEUE").Param(Qel::CUnicodeString::FromInt(1000))); });
     QvTest::CModalAnswer answer("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* window) {
       window->resize(window->size() + c.grownBy);
       const int width = window->width();
@@ -108,10 +109,10 @@ TEST(ExceptionTaskDialogs, TheCommentsLabelSitsBesideItsFieldAtAnySizeAndAReason
       const QRect f = field->geometry(), l = label->geometry(), n = note->geometry();
       // Beside it, on its line, with no more room between them than the layout's spacing.
       EXPECT_LT(l.right(), f.left());
-      EXPECT_LE(f.left() - l.right(), 2 * window->layout()->spacing() + 2) << "label " << l.right() << ", field "
-                                                                          << f.left();
-      EXPECT_LE(std::abs(l.center().y() - f.center().y()), 2) << "label " << l.center().y() << ", field "
-                                                              << f.center().y();
+      EXPECT_LE(f.left() - l.right(), 2 * window->layout()->spacing() + 2)
+          << "label " << l.right() << ", field " << f.left();
+      EXPECT_LE(std::abs(l.center().y() - f.center().y()), 2)
+          << "label " << l.center().y() << ", field " << f.center().y();
       // The field takes the width the user gave.
       EXPECT_GE(f.right(), window->width() - window->layout()->contentsMargins().right() - 2);
       EXPECT_EQ(window->width(), width);

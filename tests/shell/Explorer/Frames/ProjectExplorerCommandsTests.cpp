@@ -737,7 +737,6 @@ TEST(ProjectExplorerCommands, AnExportLetRunOnSaysWhatItDidWhenItHasEndedAndNoth
   }));
 }
 
-
 // An export let run on (Return in its window) while its batch waits for a folder another export holds: the main window
 // is the person's at once, not only once the wait has ended. Meanwhile the person works there (clicks another batch's
 // row) or closes the project from the menu bar; the status line says at once that the export goes on. The export still
@@ -804,9 +803,10 @@ TEST(ProjectExplorerCommands, AnExportLetRunOnWhileItWaitsForAHeldFolderLeavesTh
         usable = frame.GetSafeHwnd()->isEnabled() && !Wex::CModalState::GetCurrentModalWindow() &&
                  !QApplication::activeModalWidget();
         saidGoesOn = ExplorerStatusText(frame) == started;
-        waited = first->GetExportedCount() == 0 && !QFileInfo::exists(QDir(out).filePath(c.first + QStringLiteral(".csv")));
+        waited =
+            first->GetExportedCount() == 0 && !QFileInfo::exists(QDir(out).filePath(c.first + QStringLiteral(".csv")));
         if (c.meanwhile == WorksOn) {
-          // A click on another batch's row, as a person's: a disabled window takes none.
+          // A click on another batch's row, as a person's: the person's work meanwhile reaches the explorer.
           CSuperGridView* grid = explorer->GetGrid();
           CObjectItem* item =
               CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), idle.Get(), false);
