@@ -19,6 +19,7 @@
 #include "WexDataTransfer.h"
 #include "WexGdi.h"
 
+#include <exception>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -180,14 +181,16 @@ void CFieldVerificationView::WritePendingEdit() {
   // The hand-over of an edited field is one step that selects the field again when it is undone.
   const CSelectionUndoEvent::CSelection selection{Qel::CPtr<Qel::IObject>(m_fieldWindow->GetObject())};
   CSelectionUndoStep step(stack, GetTopLevelParent(), selection);
+  // Not written: the step ends all the same, the field stays current with its edit pending, so that nothing typed is
+  // lost, and the reason goes to the caller.
+  std::exception_ptr failure;
   try {
     m_fieldWindow->CommitText(false);
   } catch (const Qel::CException&) {
-    // Not written: the field stays current with its edit pending, so that nothing typed is lost.
-    step.Commit(selection, false);
-    throw;
+    failure = std::current_exception();
   }
   step.Commit(selection, false);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void CFieldVerificationView::ShowCurrentNode() {
