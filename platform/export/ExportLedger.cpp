@@ -149,6 +149,8 @@ int SetExportWaitMilliseconds(int milliseconds) {
 
 int ExportWaitMilliseconds() { return exportWaitMilliseconds; }
 
+int ExportWaitReportMilliseconds() { return WaitReportMilliseconds; }
+
 CExportWaitScope::CExportWaitScope(std::function<bool(const QString&, int)> listener)
     : m_listener(std::move(listener)), m_outer(g_waitScope) {
   g_waitScope = this;

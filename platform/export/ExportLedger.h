@@ -60,6 +60,9 @@ private:
 };
 // Called by a wait: whether to go on waiting.
 bool ReportExportWait(const QString& target, int waitedMilliseconds);
+// How long a wait goes between two reports to its scope: a listener that keeps the program's events going may run
+// them for about that long each time.
+int ExportWaitReportMilliseconds();
 // How long an export waits at most for a target another export holds (tests make it short); answers the bound before.
 int SetExportWaitMilliseconds(int milliseconds);
 int ExportWaitMilliseconds();

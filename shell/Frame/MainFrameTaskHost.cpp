@@ -251,7 +251,15 @@ bool CMainFrame::QueryReleaseTaskWindow() {
   // Asked without closing: the window goes only once its task was sent on. Asked again then, it has nothing left to
   // ask (what it stored is no longer a change).
   Wex::CWindow* window = GetWorkAreaWindow();
-  if (!window || !window->IsWindow() || window->CanClose()) return true;
+  if (!window || !window->IsWindow()) return true;
+  // The verification window says nothing itself of what keeps it: the dialog that asked says why under its fields (a
+  // field's edit or the results the server would not take, an outage among them); the person's Cancel to its question
+  // leaves the dialog as it was.
+  if (auto* verification = dynamic_cast<CVerificationFrame*>(window)) {
+    verification->QueryRelease();
+    return true;
+  }
+  if (window->CanClose()) return true;
   // What the window could not store keeps it. With the server away that is why, and the dialog that asked says so:
   // the outage's box came once, and each try after it would otherwise leave the dialog without a word.
   CServerSession* session = m_project ? m_project->GetServerSession() : nullptr;

@@ -55,8 +55,9 @@ public:
     virtual bool AskSendComment(Qel::CUnicodeString& comment,
                                 const std::function<void(const Qel::CUnicodeString&)>& send) = 0;
     // What the task's window asks before it goes (the verification window: whether to save its results, stored
-    // then), asked while the task is still the station's; false when the user keeps the window as it is. A window
-    // that keeps what it could not store while the server is away raises the outage.
+    // then), asked while the task is still the station's; false (or a CUserException) when the user keeps the window
+    // as it is. What keeps the window otherwise is raised for the asker to say: the verification window's reason (an
+    // edit or results it could not store), the outage for another window that keeps what it could not store.
     virtual bool QueryReleaseTaskWindow() { return true; }
     // The exception task (index into the comments) that the held task's documents join; false when the user
     // declined.

@@ -19,6 +19,7 @@
 #include "WexDataTransfer.h"
 #include "WexGdi.h"
 
+#include <exception>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -165,21 +166,31 @@ void CFieldVerificationView::SelectNode(CContextVerificationObjectNode* node) {
 }
 
 bool CFieldVerificationView::CommitPendingEdit() {
-  IUndoStack* stack = GetUndoStack();
-  if (!m_fieldWindow || !stack || stack->IsExecuting() || !m_fieldWindow->HasChanges()) return true;
-  // The hand-over of an edited field is one step that selects the field again when it is undone.
-  const CSelectionUndoEvent::CSelection selection{Qel::CPtr<Qel::IObject>(m_fieldWindow->GetObject())};
-  CSelectionUndoStep step(stack, GetTopLevelParent(), selection);
   try {
-    m_fieldWindow->CommitText(false);
+    WritePendingEdit();
   } catch (const Qel::CException& e) {
-    // Not written: the field stays current with its edit pending, so that nothing typed is lost.
-    step.Commit(selection, false);
     Qel::Warning(e);
     return false;
   }
-  step.Commit(selection, false);
   return true;
+}
+
+void CFieldVerificationView::WritePendingEdit() {
+  IUndoStack* stack = GetUndoStack();
+  if (!m_fieldWindow || !stack || stack->IsExecuting() || !m_fieldWindow->HasChanges()) return;
+  // The hand-over of an edited field is one step that selects the field again when it is undone.
+  const CSelectionUndoEvent::CSelection selection{Qel::CPtr<Qel::IObject>(m_fieldWindow->GetObject())};
+  CSelectionUndoStep step(stack, GetTopLevelParent(), selection);
+  // Not written: the step ends all the same, the field stays current with its edit pending, so that nothing typed is
+  // lost, and the reason goes to the caller.
+  std::exception_ptr failure;
+  try {
+    m_fieldWindow->CommitText(false);
+  } catch (const Qel::CException&) {
+    failure = std::current_exception();
+  }
+  step.Commit(selection, false);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void CFieldVerificationView::ShowCurrentNode() {

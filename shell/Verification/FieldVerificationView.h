@@ -73,6 +73,8 @@ public:
   // Writes the field window's pending edit as one step of the session; false (and told) when it was not written,
   // the edit then still pending on screen. Whatever leaves the current field or group asks this first.
   bool CommitPendingEdit();
+  // The same, for one who says why itself: what kept the edit from being written is thrown, not told.
+  void WritePendingEdit();
   // An edit typed into the field is newer than anything the session could redo.
   bool CanRedoSession() const;
 

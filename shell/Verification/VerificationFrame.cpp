@@ -335,30 +335,36 @@ void CVerificationFrame::DiscardResults() {
 }
 
 bool CVerificationFrame::CanClose() {
-  if (m_discarded) return true;
+  try {
+    QueryRelease();
+  } catch (const Qel::CUserException&) {
+    return false;
+  } catch (const Qel::CException& e) {
+    Qel::Warning(e);
+    return false;
+  }
+  return true;
+}
+
+void CVerificationFrame::QueryRelease() {
+  if (m_discarded) return;
   // Typing still in the field is part of the results: written first, so that the question below covers it.
-  if (!CanLeaveCurrentGroup()) return false;
+  if (CFieldVerificationView* view = GetFieldView()) view->WritePendingEdit();
   IUndoStack* stack = m_session->GetUndoStack();
-  if (!stack || !stack->IsModified()) return true;
+  if (!stack || !stack->IsModified()) return;
   const int answer = Qel::MessageBoxW(Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT"),
                                       Qel::MB_YESNOCANCEL | Qel::MB_ICONQUESTION, {}, GetTopLevelParent());
-  if (answer == Qel::IDCANCEL) return false;
+  if (answer == Qel::IDCANCEL) throw Qel::CUserException();
   if (answer == Qel::IDNO) {
     // The engine keeps what is left in a package when the run is released; a No takes the decisions of the package
     // at hand back first, so that nothing of it is written.
     UndoPackage();
-    return true;
+    return;
   }
-  try {
-    m_session->SaveResults();
-  } catch (const Qel::CException& e) {
-    // Not saved: the window stays, and the decisions with it, so that the person can try again or give them up.
-    Qel::Warning(e);
-    return false;
-  }
+  // Not saved (thrown): the window stays, and the decisions with it, so that the person can try again or give them up.
+  m_session->SaveResults();
   // Stored: a window asked again before it goes (its task's send failed and is tried again) has nothing to ask.
   stack->MarkSaved();
-  return true;
 }
 
 // ---- commands

@@ -82,6 +82,10 @@ public:
 
   // ---- the movable-view frame
   bool CanClose() override;
+  // What closing asks (the edit still in the field written, the question to save the results), asked without closing
+  // and without a box of its own for what keeps the window: the reason is thrown for the asker to say, and the
+  // person's Cancel to the question as a CUserException.
+  void QueryRelease();
   // The run's task is no longer the station's: the decisions not saved go unsaved (the station has kept them for the
   // user), and the window closes without asking to save what the server would refuse.
   void DiscardResults();

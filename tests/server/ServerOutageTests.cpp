@@ -1022,6 +1022,8 @@ public:
 
   QStringList texts;
   QStringList piled;
+  // The buttons the next boxes are answered with, one a box, before the default button.
+  std::vector<QMessageBox::StandardButton> answers;
 
 private:
   struct CSeen {
@@ -1045,6 +1047,10 @@ private:
     }
     QAbstractButton* answer =
         texts.size() > 12 && box->button(QMessageBox::No) ? box->button(QMessageBox::No) : box->defaultButton();
+    if (!answers.empty()) {
+      if (QAbstractButton* asked = box->button(answers.front())) answer = asked;
+      answers.erase(answers.begin());
+    }
     if (!answer && !box->buttons().isEmpty()) answer = box->buttons().front();
     if (answer) answer->click();
   }
@@ -1318,6 +1324,135 @@ TEST_F(ServerInsideVerifierSend, TheSendIsMadeAtOkWhileTheTaskAndItsWindowStandA
       EXPECT_EQ(told.join(" | "), c.corrects ? Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT").Q() : QString());
     }
     for (const QString& claim : claims) EXPECT_EQ(Stored(claim, amountId), "120") << claim.toStdString();
+  }
+}
+
+// What keeps the verifier's send at the comment dialog's OK, other than the server being away: the verification
+// window's own question answered Cancel (the person's choice: the dialog stays as it was, nothing more is said), or
+// results the server refuses to store (the dialog says why under the comment, with no box of its own). The program's
+// real boxes, each answered from its own loop. Either way the task, its window and the comment stay; OK again sends the
+// task with the comment, after the question asked again: No gives the corrections up, Yes stores them.
+TEST_F(ServerInsideVerifierSend, AWindowThatHoldsTheSendBackSaysWhyUnderTheCommentUnlessThePersonCancelled) {
+  enum THold { Cancelled, Refused };
+  struct Case {
+    const char* name;
+    THold hold;
+    QMessageBox::StandardButton again;  // the answer to the question at the second OK
+    const char* stored;
+  };
+  // The corrections stored make the claims verified: the case that stores them comes last.
+  for (const Case& c : {Case{"the save question answered Cancel", Cancelled, QMessageBox::No, "12O"},
+                        Case{"the server refuses the results", Refused, QMessageBox::Yes, "120"}}) {
+    SCOPED_TRACE(c.name);
+    Admin().Exec("DELETE FROM qv_tasks");
+    const QString schema = QvServerTest::ProjectSchema(name);
+    CreateTask(400, {0, 1, 2});
+    Wex::CWexMessageHandler shown;
+    Qel::CMessageHandlerSwitcher use(&shown);
+    CBoxReader boxes;
+    int waits = 0;
+    QStringList claims, boxesAtFirstOk;
+    QString reason, kept;
+    bool opened = false, stayed = false, windowStayed = false, closedAfterSend = false;
+    EXPECT_TRUE(Run(
+        ST_Verificator, "vera", true, -1,
+        [&](CMainFrame& frame) {
+          const qint64 task = Held(frame);
+          ASSERT_NE(task, -1);
+          CVerificationSession* session = frame.GetVerificationSession();
+          ASSERT_NE(session, nullptr);
+          IVerificationGroup* group = session->GetCurrentGroup();
+          ASSERT_NE(group, nullptr);
+          ASSERT_EQ(group->GetObjectCount(), 3);
+          for (int i = 0; i < group->GetObjectCount(); ++i) {
+            auto* letter = dynamic_cast<IGroupVerificationObject*>(group->GetObject(i));
+            ASSERT_TRUE(letter);
+            letter->SetCharacter(u'0');
+            claims << letter->GetDocument()->GetName().Q();
+          }
+          ASSERT_TRUE(session->GetUndoStack() && session->GetUndoStack()->IsModified());
+          if (c.hold == Cancelled) {
+            boxes.answers = {QMessageBox::Cancel};
+          } else {
+            boxes.answers = {QMessageBox::Yes};
+            Admin().Exec(QStringLiteral("ALTER TABLE %1.qv_field_values ADD CONSTRAINT claims_refused_here "
+                                        "CHECK (text IS DISTINCT FROM '120') NOT VALID")
+                             .arg(schema)
+                             .toUtf8()
+                             .constData());
+          }
+          const QPointer<QWidget> window = frame.GetWorkAreaWindow()->GetSafeHwnd();
+          QTimer look;
+          look.setInterval(20);
+          QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget* dialog = nullptr;
+            QLineEdit* comment = nullptr;
+            QAbstractButton* ok = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+              if (!top->isVisible() || !dynamic_cast<CSendTaskDlg*>(Wex::CWindow::FromHandlePermanent(top))) continue;
+              dialog = top;
+              for (QWidget* child : top->findChildren<QWidget*>()) {
+                const int id = child->property("ctrlId").toInt();
+                if (id == CSendTaskDlg::IDC_COMMENT) comment = qobject_cast<QLineEdit*>(child);
+                if (id == Qel::IDOK) ok = qobject_cast<QAbstractButton*>(child);
+              }
+            }
+            if (!dialog) return;
+            look.stop();
+            opened = true;
+            auto* note = dialog->findChild<QLabel*>(QStringLiteral("sendNote"));
+            ASSERT_TRUE(comment && ok && note);
+            const QPointer<QWidget> shown = dialog;
+            QTest::keyClicks(comment, "Stamp torn off");
+            ok->click();
+            boxesAtFirstOk = boxes.texts;
+            stayed = shown && shown->isVisible();
+            windowStayed = window && frame.GetWorkAreaWindow() && frame.GetWorkAreaWindow()->GetSafeHwnd() == window &&
+                           frame.GetVerificationSession() == session && Held(frame) == task;
+            if (stayed) {
+              reason = note->isHidden() ? QString() : note->text();
+              kept = comment->text();
+            }
+            if (c.hold == Refused)
+              Admin().Exec(QStringLiteral("ALTER TABLE %1.qv_field_values DROP CONSTRAINT claims_refused_here")
+                               .arg(schema)
+                               .toUtf8()
+                               .constData());
+            boxes.answers = {c.again};
+            if (stayed) {
+              ok->click();
+              closedAfterSend = !shown || !shown->isVisible();
+            }
+            // Whatever happened, the dialog ends so that the command returns.
+            if (shown && shown->isVisible()) shown->close();
+          });
+          look.start();
+          frame.SendMessage(Wex::WM_COMMAND, ID_SEND_TO_EXCEPTIONS);
+          EXPECT_EQ(Held(frame), -1);
+          EXPECT_EQ(frame.GetVerificationSession(), nullptr);
+        },
+        [&](CWaitForTaskDlg& dialog) {
+          ++waits;
+          // Receiving ends here, so that the test does.
+          dialog.m_task = nullptr;
+          dialog.CloseDialog(Qel::IDOK);
+        }));
+    ASSERT_TRUE(opened) << "the program's dialog did not open";
+    const QString question = Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT").Q();
+    EXPECT_EQ(boxesAtFirstOk, QStringList{question})
+        << "no box but the question: " << boxesAtFirstOk.join(" | ").toStdString();
+    EXPECT_TRUE(stayed) << "the dialog closed, and the comment with it";
+    EXPECT_TRUE(windowStayed) << "the task's window went before the server took the task";
+    if (c.hold == Cancelled)
+      EXPECT_EQ(reason, QString()) << "the person's own Cancel needs no word";
+    else
+      EXPECT_TRUE(reason.contains("claims_refused_here")) << "not said why: " << reason.toStdString();
+    EXPECT_EQ(kept, "Stamp torn off");
+    EXPECT_TRUE(closedAfterSend);
+    EXPECT_EQ(boxes.texts, (QStringList{question, question})) << boxes.texts.join(" | ").toStdString();
+    EXPECT_EQ(waits, 1) << "the station did not go on to wait for its next task";
+    EXPECT_EQ(Tasks().join(" | "), "1000 waiting Stamp torn off");
+    for (const QString& claim : claims) EXPECT_EQ(Stored(claim, amountId), c.stored) << claim.toStdString();
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "EngineTaskPages.h"
 
+#include <utility>
+
 using FormsController::BTS_Cancelled;
 using FormsController::BTS_Done;
 using FormsController::BTS_EndedNotAll;
@@ -110,6 +112,7 @@ void CBackgroundProcessDialog::OnOK() {
   if (IsTaskRunning()) {
     m_task->Detach(true);
     m_task->SetDetachedOptions(2, 0);
+    if (const auto letGo = std::exchange(m_letGo, {})) letGo();
   }
   EndDialog(Qel::IDOK);
 }

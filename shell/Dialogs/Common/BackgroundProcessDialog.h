@@ -6,6 +6,8 @@
 
 #include "EngineTasks.h"
 
+#include <functional>
+
 class CBackgroundProcessDialog : public CProcessDialog {
   WEX_DECLARE_MESSAGE_MAP()
 public:
@@ -19,6 +21,9 @@ public:
 
   // Runs the dialog modally while its window exists (a task over before it opened may have closed it).
   int DoModal() { return RunModal(); }
+  // Called as the person lets the task run on (OK while it runs): the window goes, and the caller may say that the
+  // task goes on before the window's loop returns, which waits for a turn of the task under it.
+  void SetLetGo(std::function<void()> letGo) { m_letGo = std::move(letGo); }
 
   // Milliseconds between two polls.
   static Wex::UINT GetPollInterval();
@@ -46,4 +51,5 @@ private:
   Qel::CPtr<FormsController::IBackgroundTask> m_task;
   Qel::CUnicodeString m_textTemplate;
   int m_nextMessage = 0;
+  std::function<void()> m_letGo;
 };

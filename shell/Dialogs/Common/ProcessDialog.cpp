@@ -214,14 +214,14 @@ void CProcessDialog::ToggleDetails() {
 
 int CProcessDialog::RunModal() {
   if (!IsWindow()) Qel::GenerateInternalError();
-  Wex::CModalState state(GetSafeHwnd(), m_owner);
+  m_modalState.emplace(GetSafeHwnd(), m_owner);
   GetSafeHwnd()->show();
   // The keyboard starts at the dialog itself, as its set-up leaves it, not at its first button (Details): Return is
   // the dialog's OK then, which lets a background task run on. Given once the window is shown, since the window system
   // hands a window that has no focus of its own to its first button when it activates it.
   SetFocus();
   m_modalLoop.RunModalLoop(GetSafeHwnd(), 0);
-  state.End();
+  m_modalState.reset();
   if (IsWindow()) {
     // The application is quitting: the dialog goes with it.
     CloseDialog(Qel::IDCANCEL);
@@ -237,6 +237,10 @@ void CProcessDialog::EndDialog(int result) {
 
 Wex::LRESULT CProcessDialog::OnDestroyProcess(Wex::UINT, Wex::WPARAM, Wex::LPARAM, bool& handled) {
   if (m_modalLoop.IsRunning()) m_modalLoop.EndModalLoop(GetResult());
+  // The loop returns only once what runs under it has returned: a task's turn that waits there (an export let run on
+  // while another export holds its folder) would keep the owner disabled until its wait ends. The owner is the
+  // person's again now.
+  m_modalState.reset();
   handled = false;
   return 0;
 }

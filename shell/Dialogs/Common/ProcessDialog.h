@@ -5,6 +5,10 @@
 
 #include "Dialogs/Common/LogDialog.h"
 
+#include "WexApp.h"
+
+#include <optional>
+
 // Severities of progress messages.
 // PMS_Report: a line the user's own setup asked to be shown (an export script's report): always listed, and the
 // window stays open at the end for it to be read.
@@ -44,7 +48,8 @@ public:
   Wex::HWND GetOwnerWindow() const { return m_owner; }
 
   // Runs the dialog that exists already in a modal loop with its owner disabled, until it closes; answers
-  // the id it was closed with.
+  // the id it was closed with. The owner is the person's again as soon as the dialog closes, also while a turn of
+  // the work that runs under the loop still goes on (a task let run on that waits there).
   int RunModal();
   // Closes the dialog with a result; ends a modal run.
   void EndDialog(int result);
@@ -74,5 +79,6 @@ private:
   bool m_logWarnings;
   bool m_logInfo;
   Wex::CMessageLoop m_modalLoop;
+  std::optional<Wex::CModalState> m_modalState;
   bool m_closed = false;
 };

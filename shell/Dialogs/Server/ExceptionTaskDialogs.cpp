@@ -37,14 +37,18 @@ CSendTaskDlg::CSendTaskDlg(const Qel::CUnicodeString& caption, const Qel::CUnico
 
 bool CSendTaskDlg::OnInitDialog() {
   SetWindowText(m_caption);
-  // Under the comment, above the buttons.
+  // Right under the comment's row: the room a grown dialog gains lies below it, above the buttons.
   auto* layout = qobject_cast<QBoxLayout*>(GetSafeHwnd()->layout());
-  if (!layout) Qel::GenerateInternalError();
+  QWidget* comment = GetDlgItem(IDC_COMMENT);
+  int row = -1;
+  for (int i = 0; layout && comment && row < 0 && i < layout->count(); ++i)
+    if (QLayout* inner = layout->itemAt(i)->layout(); inner && inner->indexOf(comment) >= 0) row = i;
+  if (row < 0) Qel::GenerateInternalError();
   m_sendNote = new QLabel(GetSafeHwnd());
   m_sendNote->setObjectName(QStringLiteral("sendNote"));
   m_sendNote->setWordWrap(true);
   m_sendNote->hide();
-  layout->insertWidget(layout->count() - 1, m_sendNote);
+  layout->insertWidget(row + 1, m_sendNote);
   return CDialog::OnInitDialog();
 }
 

@@ -10,6 +10,8 @@
 #include "WexWindow.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -144,15 +146,20 @@ private:
         if (answer == CFileExistsQuestion::Cancel) Cancel();
         return answer;
       });
-      // A target another export holds is waited for: said once in the task's messages, the dialog kept live and its
-      // Cancel honoured meanwhile.
+      // A target another export holds is waited for: said once in the task's messages, and the program's events
+      // kept going until the next look at the target, so that the dialog stays live and its Cancel is honoured,
+      // and once the dialog is let go the main window is the person's meanwhile (a close of the project cancels).
       bool told = false;
       const Export::CExportWaitScope waiting([this, &told](const QString& target, int waited) {
         if (!std::exchange(told, true))
           AddMessage(BTM_Report,
                      Qel::CError("MSG_EXP_WAITING_FOR_TARGET", {Qel::CUnicodeString(QDir::toNativeSeparators(target)),
                                                                 Qel::CUnicodeString::FromInt(waited / 1000)}));
-        QCoreApplication::processEvents();
+        if (!m_cancel) {
+          QEventLoop meanwhile;
+          QTimer::singleShot(Export::ExportWaitReportMilliseconds(), &meanwhile, &QEventLoop::quit);
+          meanwhile.exec();
+        }
         return !m_cancel;
       });
       const Export::CExportRunOutcome outcome =

@@ -743,11 +743,16 @@ Wex::HWND CProjectExplorerFrame::OwnerWindow() const {
 }
 
 void CProjectExplorerFrame::WatchTask(const Qel::CPtr<IBackgroundTask>& task, const char* progressTemplate,
-                                      const char* status) {
+                                      const char* status, std::function<void()> letGo) {
   if (!task) return;
+  const QPointer<QWidget> handle = GetSafeHwnd();
   CBackgroundProcessDialog dialog(task, Qel::CMessage(progressTemplate), Qel::CMessage(status), Qel::CMessage(status),
                                   OwnerWindow());
+  dialog.SetLetGo(std::move(letGo));
   dialog.DoModal();
+  // An export let run on while it waits for a folder another export holds waits inside the dialog's loop, with the
+  // main window usable: the person may have closed the project or shown another work area, and this frame went.
+  if (!handle || Wex::CWindow::FromHandlePermanent(handle) != this) return;
   if (auto properties = GetProject()->GetProjectProperties()) CSyncReader reader(properties.Get());
 }
 
@@ -1072,11 +1077,11 @@ void CProjectExplorerFrame::OnExport() {
     // said when it comes, also after the user let the task run on.
     const Qel::CPtr<IBackgroundTask> task = StartBatchSettingsExportTask(
         work, exported, filter.ExportedWhenChosen(), [end](int state) { end->Ended(state == BTS_Cancelled); });
-    WatchTask(task, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS");
-    // Let run on: its end is to come. Ended or stopped by the project's close: nothing more to say here.
-    const int state = task->GetState();
-    if (task->IsValid() && state != BTS_Done && state != BTS_EndedNotAll && state != BTS_Cancelled)
-      ReportRunEnd(Qel::CMessage("MSG_SH_EXPORT_STARTED"));
+    // Let run on: its end is to come, and the status line says so at once, also while a batch still waits for its
+    // folder under the window's loop with the main window usable. Ended or stopped by the project's close: the end
+    // (or the close) says what there is to say.
+    WatchTask(task, "MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS",
+              [this] { ReportRunEnd(Qel::CMessage("MSG_SH_EXPORT_STARTED")); });
     return;
   }
   CRunScope run("MSG_SH_DOCUMENT_PROCESS_PROGRESS", "MSG_SH_EXPORT_STATUS", true);

@@ -141,9 +141,12 @@ private:
   void ImportWithRecentProfile(Wex::UINT id, Qel::CArray<Qel::CPtr<FormsController::IBatchItem>>& items);
   // The project's hot-folder profiles, then the user's scanning profiles.
   std::vector<Qel::CPtr<FormsController::IImagesImportProfile>> ImportProfiles() const;
-  // Shows the background task's progress dialog until it ends; afterwards the engine's readers see its work.
+  // Shows the background task's progress dialog until it ends; afterwards the engine's readers see its work. `letGo`
+  // hears the person let the task run on, as its window goes. The main window is the person's again then, while a turn
+  // of the task may still run under the dialog's loop: this frame may go meanwhile, and the caller must not touch it
+  // after a let-go dialog.
   void WatchTask(const Qel::CPtr<FormsController::IBackgroundTask>& task, const char* progressTemplate,
-                 const char* status);
+                 const char* status, std::function<void()> letGo = {});
   // The long run of adding files to a batch: a background task with its dialog, or a foreground run.
   Wex::HWND OwnerWindow() const;
   // The long run over whole batches: background engine tasks with their dialogs (or none, unwatched), or one

@@ -23,6 +23,7 @@
 #include "Verification/VerificationContextView.h"
 #include "Verification/VerificationDialog.h"
 #include "Verification/VerificationFrame.h"
+#include "Verification/VerificationFrame.h"
 #include "Verification/VerificationSession.h"
 #include "Services/VerificationSettingsAccess.h"
 #include "WexCommonDialogs.h"
@@ -778,6 +779,56 @@ TEST_F(FieldVerification, ClosingWritesTheTypingFirstAndStaysOpenWhenItCannot) {
   ASSERT_EQ(messages.Records().size(), 2u);
   EXPECT_EQ(messages.Records()[1].text, Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT"));
   EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "120");
+}
+
+// Asked for a send that says why itself (the station's Send to Exceptions), the window asks what closing asks but tells
+// nothing of what keeps it: an edit the project will not take is thrown with its reason, no box, the edit still
+// pending; the question answered Cancel is the person's give-up; answered Yes, the typing is stored.
+TEST_F(FieldVerification, AskedWithoutClosingTheWindowThrowsWhatKeepsItInsteadOfTellingIt) {
+  Open();
+  Window().SetCaret(2, false);
+  Type("0");
+  CVerificationFrame* frame = host->GetFrame();
+  ASSERT_NE(frame, nullptr);
+  enum TOutcome { Refused, GivenUp, Stored };
+  struct Case {
+    const char* name;
+    bool readOnly;
+    int answer;  // to the question to save, when it comes
+    TOutcome outcome;
+  };
+  for (const Case& c : {Case{"the project refuses the edit", true, 0, Refused},
+                        Case{"the question answered Cancel", false, Qel::IDCANCEL, GivenUp},
+                        Case{"the question answered Yes", false, Qel::IDYES, Stored}}) {
+    SCOPED_TRACE(c.name);
+    FvSetFileReadOnly(workspace->GetPath().Q(), c.readOnly);
+    const size_t told = messages.Records().size();
+    if (c.answer) messages.Handler().PushAnswer(c.answer);
+    TOutcome outcome = Stored;
+    QString reason;
+    try {
+      frame->QueryRelease();
+    } catch (const Qel::CUserException&) {
+      outcome = GivenUp;
+    } catch (const Qel::CException& e) {
+      outcome = Refused;
+      reason = e.GetMessageText().Q();
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(messages.Records().size(), told + (c.answer ? 1 : 0)) << "told in a box of its own";
+    if (c.answer) {
+      EXPECT_EQ(messages.Records().back().text, Qel::GetMessageText("MSG_SH_SAVE_VERIFICATION_RESULT"));
+    }
+    if (c.outcome == Refused) {
+      EXPECT_FALSE(reason.isEmpty());
+      EXPECT_TRUE(Window().HasChanges()) << "the edit stays pending";
+      EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "12O");
+    } else {
+      EXPECT_EQ(FieldText("Amount")->GetChars().Q(), "120");
+    }
+    ASSERT_TRUE(host->IsWindow()) << "asked, not closed";
+  }
+  FvSetFileReadOnly(workspace->GetPath().Q(), false);
 }
 
 TEST_F(FieldVerification, RedoIsNotOfferedOverAnEditNotYetWrittenSoTheEditStays) {

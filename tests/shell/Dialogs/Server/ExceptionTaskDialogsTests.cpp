@@ -4,13 +4,18 @@
 
 #include "Dialogs/Server/ExceptionTaskDialogs.h"
 #include "ModalAnswer.h"
+#include "QelError.h"
+#include "QelMessage.h"
 #include "TestSupport.h"
 #include "WexApp.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -75,6 +80,52 @@ TEST(ExceptionTaskDialogs, TheCommentIsAskedWithTheCallersCaptionAndComesBackTri
     EXPECT_EQ(caption, "Send to Exceptions");
     EXPECT_EQ(shown, "Was here");
     EXPECT_EQ(dialog.GetComment(), c.result) << c.ok;
+  }
+}
+
+// The label stands with its field, at the size the dialog opens at and grown by the user; a reason the send gives is
+// said under the field, the dialog as wide as it was.
+TEST(ExceptionTaskDialogs, TheCommentsLabelSitsBesideItsFieldAtAnySizeAndAReasonShowsUnderIt) {
+  struct Case {
+    const char* name;
+    QSize grownBy;
+    bool refused;
+  };
+  for (const Case& c : {Case{"as it opens", {}, false}, Case{"grown", {300, 220}, false},
+                        Case{"as it opens, refused", {}, true}, Case{"grown, refused", {300, 220}, true}}) {
+    SCOPED_TRACE(c.name);
+    CSendTaskDlg dialog("Send to Exceptions", "Torn page", nullptr);
+    dialog.SetSend(
+        [] { Qel::ThrowError(Qel::CError("ERR_EN_NO_SUCH_QUEUE").Param(Qel::CUnicodeString::FromInt(1000))); });
+    QvTest::CModalAnswer answer("IDD_SH_SEND_TO_EXCEPTIONS", [&](QWidget* window) {
+      window->resize(window->size() + c.grownBy);
+      const int width = window->width();
+      if (c.refused) ExceptionDlgClick(window, 1);
+      window->layout()->activate();
+      QWidget* field = ExceptionDlgControl(window, CSendTaskDlg::IDC_COMMENT);
+      auto* label = window->findChild<QLabel*>(QStringLiteral("label2056"));
+      auto* note = window->findChild<QLabel*>(QStringLiteral("sendNote"));
+      ASSERT_TRUE(field && label && note);
+      const QRect f = field->geometry(), l = label->geometry(), n = note->geometry();
+      // Beside it, on its line, with no more room between them than the layout's spacing.
+      EXPECT_LT(l.right(), f.left());
+      EXPECT_LE(f.left() - l.right(), 2 * window->layout()->spacing() + 2)
+          << "label " << l.right() << ", field " << f.left();
+      EXPECT_LE(std::abs(l.center().y() - f.center().y()), 2)
+          << "label " << l.center().y() << ", field " << f.center().y();
+      // The field takes the width the user gave.
+      EXPECT_GE(f.right(), window->width() - window->layout()->contentsMargins().right() - 2);
+      EXPECT_EQ(window->width(), width);
+      EXPECT_EQ(note->isVisible(), c.refused);
+      if (c.refused) {
+        EXPECT_EQ(note->text(), Qel::CMessage("ERR_EN_NO_SUCH_QUEUE", Qel::CUnicodeString::FromInt(1000)).Q());
+        EXPECT_GT(n.top(), f.bottom());
+        EXPECT_LE(n.top() - f.bottom(), 2 * window->layout()->spacing() + 2);
+      }
+      ExceptionDlgClick(window, 2);
+    });
+    EXPECT_EQ(dialog.DoModal(), Qel::IDCANCEL);
+    EXPECT_EQ(answer.Answered(), 1);
   }
 }
 

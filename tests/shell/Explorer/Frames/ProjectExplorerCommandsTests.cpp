@@ -22,6 +22,7 @@
 #include "Services/ListItem.h"
 #include "Explorer/Frames/ProjectExplorerFrame.h"
 #include "Explorer/Items/SuperGridView.h"
+#include "Views/ObjectItem.h"
 #include "Frame/MainFrame.h"
 #include "FrameBase/MainFrameBars.h"
 #include "Frame/MainFrameCommandIds.h"
@@ -40,11 +41,14 @@
 #include <QWindow>
 #include <QImage>
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QInputDialog>
+#include <QMenuBar>
 #include <QStyle>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +65,8 @@ namespace {
 
 // View ▸ Work Batches.
 constexpr Wex::UINT kExplorerWorkBatchList = 40764;
+// Project ▸ Close Project.
+constexpr Wex::UINT kExplorerCloseProject = 40017;
 
 QString ExplorerStatusText(CMainFrame& frame) {
   CMainFrameStatusBar& bar = frame.GetStatusBarPane();
@@ -727,6 +733,129 @@ TEST(ProjectExplorerCommands, AnExportLetRunOnSaysWhatItDidWhenItHasEndedAndNoth
     EXPECT_FALSE(ExplorerStatusText(frame).contains(QDir::toNativeSeparators(out)))
         << ExplorerStatusText(frame).toStdString();
     EXPECT_EQ(QDir(out).entryList({"*.csv"}, QDir::Files), (QStringList{"Alpha.csv", "Beta.csv", "Gamma.csv"}));
+    ForgetExplorerRecentProjects();
+  }));
+}
+
+// An export let run on (Return in its window) while its batch waits for a folder another export holds: the main window
+// is the person's at once, not only once the wait has ended. Meanwhile the person works there (clicks another batch's
+// row) or closes the project from the menu bar; the status line says at once that the export goes on. The export still
+// waits its turn, then goes on and says its real end; a
+// project closed meanwhile stops it: nothing more is written or said. The folder is held by another process, as
+// another station's or a worker's export into it holds it.
+TEST(ProjectExplorerCommands, AnExportLetRunOnWhileItWaitsForAHeldFolderLeavesTheMainWindowUsable) {
+  CBackgroundProcessDialog::SetPollInterval(20);
+  const auto restore =
+      qScopeGuard([] { CBackgroundProcessDialog::SetPollInterval(CBackgroundProcessDialog::DEFAULT_POLL_INTERVAL); });
+  EXPECT_TRUE(AppTest::RunWithNewProject("LetRunOnUsable", [&](CLumoApp&, CMainFrame& frame, const QString& folder) {
+    Qel::CSetup<bool>("Shell\\Frames", "RunBackgroundTasks", true).Set(true);
+    IProject* workspace = GetCurrentProject()->GetWorkspace();
+    const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Names");
+    const auto add = [&](const QString& name, int documents) {
+      Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew(name);
+      for (int i = 0; i < documents; ++i)
+        batch->GetDocuments()
+            ->AddNew(QStringLiteral("%1 %2").arg(name).arg(i + 1))
+            ->SetTemplate(definition.Get(), 0, 0);
+      return batch;
+    };
+    const Qel::CPtr<IBatch> idle = add("Idle", 1);
+    RegisterExportClasses();
+    GetLumoApp().GetShellSettings()->m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+    GetLumoApp().GetShellSettings()->m_skipErroneousDocumentsExport = false;
+    const QString out = QDir(folder).filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    {
+      const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+      options->SetFileFormat(DFF_Csv);
+      options->SetFolder(out);
+      options->SetSubfolderPerBatch(0);
+      options->SetAllowedDocuments(2);
+      options->GetFileNaming()->SetTemplate(Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE"));
+      const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
+      CSyncWriter writer(own.Get());
+      own->SetExportOptions(options.Get());
+      writer.CommitWrite();
+    }
+    const QString started = Qel::CMessage("MSG_SH_EXPORT_STARTED").Q();
+    enum TMeanwhile { WorksOn, ClosesTheProject };
+    struct Case {
+      const char* name;
+      TMeanwhile meanwhile;
+      const char* first;
+      const char* second;
+    };
+    // The close comes last: the project goes with it.
+    for (const Case& c : {Case{"works on in the main window", WorksOn, "Alpha", "Beta"},
+                          Case{"closes the project", ClosesTheProject, "Gamma", "Delta"}}) {
+      SCOPED_TRACE(c.name);
+      const Qel::CPtr<IBatch> first = add(c.first, 2), second = add(c.second, 1);
+      CProjectExplorerFrame* explorer = ShownExplorer(frame);
+      ASSERT_NE(explorer, nullptr);
+      explorer->SelectBatches({first, second});
+      QProcess holder;
+      holder.start("flock", {"--exclusive", out, "sh", "-c", "echo held; exec cat"});
+      ASSERT_TRUE(holder.waitForReadyRead(20000)) << holder.errorString().toStdString();
+      ASSERT_EQ(holder.readLine().trimmed(), "held");
+      bool usable = false, waited = false, saidGoesOn = false, clicked = false, closed = false;
+      ExportTest::CLetRunOnWhenItWaits letRunOn([&] {
+        // The task's window is gone; its batch still waits for the folder.
+        usable = frame.GetSafeHwnd()->isEnabled() && !Wex::CModalState::GetCurrentModalWindow() &&
+                 !QApplication::activeModalWidget();
+        saidGoesOn = ExplorerStatusText(frame) == started;
+        waited =
+            first->GetExportedCount() == 0 && !QFileInfo::exists(QDir(out).filePath(c.first + QStringLiteral(".csv")));
+        if (c.meanwhile == WorksOn) {
+          // A click on another batch's row, as a person's: the person's work meanwhile reaches the explorer.
+          CSuperGridView* grid = explorer->GetGrid();
+          CObjectItem* item =
+              CObjectItem::FindItemByObject(CObjectItem::FromTreeItem(grid->GetRootItem()), idle.Get(), false);
+          if (item) {
+            QWidget* rows = static_cast<QAbstractScrollArea*>(grid->GetSafeHwnd())->viewport();
+            const Qel::CRect cell = grid->GetCellRect(grid->FindItemRow(item));
+            QTest::mouseClick(rows, Qt::LeftButton, {},
+                              rows->mapFrom(grid->GetSafeHwnd(), QPoint(cell.left + 2 * CMultiSelTreeView::kIndent,
+                                                                        (cell.top + cell.bottom) / 2)));
+            Qel::CArray<CTreeItem*> selected;
+            grid->GetSelectedItems(selected, false);
+            clicked = selected.GetSize() == 1 && CObjectItem::FromTreeItem(selected[0])->GetObject() == idle.Get();
+          }
+        } else if (frame.GetMenuReBar().GetCurrentMenu().GetQMenuBar()->isEnabled()) {
+          // Project ▸ Close Project, from the menu bar a person can reach.
+          closed = MenuTest::ChooseFromMenuBar(frame.GetMenuReBar().GetCurrentMenu(), kExplorerCloseProject) &&
+                   !GetCurrentProject();
+        }
+        // The other export is done with the folder.
+        holder.closeWriteChannel();
+      });
+      ASSERT_TRUE(frame.OnCmdMsg(CProjectExplorerFrame::ID_EXPORT, Wex::CN_COMMAND, nullptr));
+      ASSERT_TRUE(letRunOn.pressed);
+      EXPECT_TRUE(letRunOn.windowGone) << "Return lets the task run on and closes its window";
+      EXPECT_TRUE(usable) << "the main window stayed disabled while the export waited for the folder";
+      EXPECT_TRUE(waited) << "the export did not wait for the folder another export held";
+      EXPECT_TRUE(saidGoesOn) << "the status line did not say at once that the export goes on";
+      // Its end may have been heard meanwhile already.
+      ASSERT_TRUE(holder.state() == QProcess::NotRunning || holder.waitForFinished(20000));
+      if (c.meanwhile == WorksOn) {
+        EXPECT_TRUE(clicked) << "the click on another batch's row did not reach the main window";
+        ASSERT_TRUE(QvTest::WaitUntil([&] { return ExplorerStatusText(frame) != started; }, 60000))
+            << "the end is said when it comes";
+        EXPECT_EQ(ExplorerStatusText(frame),
+                  Qel::CMessage("MSG_SH_EXPORT_ENDED", "3", "3", QDir::toNativeSeparators(out)).Q());
+        EXPECT_EQ(first->GetExportedCount(), 2);
+        EXPECT_EQ(second->GetExportedCount(), 1);
+        EXPECT_EQ(QDir(out).entryList({"*.csv"}, QDir::Files), (QStringList{"Alpha.csv", "Beta.csv"}));
+      } else {
+        ASSERT_TRUE(closed) << "Project > Close Project could not be chosen while the export waited";
+        EXPECT_EQ(ShownExplorer(frame), nullptr);
+        // The turn the task had asked for comes and finds it stopped.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ExplorerStatusText(frame).contains(QDir::toNativeSeparators(out)))
+            << ExplorerStatusText(frame).toStdString();
+        EXPECT_EQ(QDir(out).entryList({"*.csv"}, QDir::Files), (QStringList{"Alpha.csv", "Beta.csv"}));
+      }
+    }
     ForgetExplorerRecentProjects();
   }));
 }
