@@ -985,6 +985,63 @@ TEST_F(ServerInsideLostWork, ATaskTheAdministratorTakesNamesTheTypingNotStoredOf
   }));
 }
 
+// The validator goes on to the next claim right after the administrator took the task, before the station learnt of
+// it: the write of the typed name meets the server's refusal, which the station tells in its words for a task taken
+// from it, not in the server's. Once it learns of the loss it names the typing, keeps it and writes it when the task is
+// back, as for any other loss.
+TEST_F(ServerInsideLostWork, AWriteThatMeetsTheTaskTheAdministratorTookIsToldAsTheTasksLossAndItsTypingIsKept) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const qint64 task = Held(frame);
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
+    messages.Clear();
+    messages.PushAnswer(Qel::IDOK);
+    messages.PushAnswer(Qel::IDNO);
+    const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost_adam-pass");
+    CServerTicket ticket;
+    ASSERT_TRUE(adam->AcquireTicket(ticket));
+    Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
+                 {QString::number(ticket.Id), QString::number(task)});
+    // Saved with the document's Save command. No event is handled between the take and the write: whatever the
+    // keeper learnt meanwhile waits in the queue, and the write goes to the server.
+    CDocumentFrame* pane = explorer->GetDocumentFrame();
+    ASSERT_TRUE(pane);
+    pane->SendMessage(Wex::WM_COMMAND, CDocumentFrame::ID_SAVE);
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    ASSERT_FALSE(shown.isEmpty()) << "the refused write was not told";
+    EXPECT_EQ(shown[0], Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY").Q()) << shown.join(" | ").toStdString();
+    EXPECT_EQ(Stored("Claim 1", nameId), "(none)");
+
+    const QPointer<QWidget> window = explorer->GetSafeHwnd();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          Wex::RunIdleUpdate();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return window.isNull();
+        },
+        30000))
+        << "the station went on showing the lost task";
+    shown.clear();
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    const QString line = Qel::GetMessageText("MSG_SH_UNSTORED_VALUE_LINE").Q().arg("Claim 1", "Name", "Anna");
+    ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[1].contains(line)) << shown[1].toStdString();
+    ASSERT_EQ(frame.GetTasks().GetKeptValues().size(), 1u);
+
+    messages.Clear();
+    Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {QString::number(task)});
+    ASSERT_TRUE(OpenNextTask(frame));
+    EXPECT_EQ(Held(frame), task);
+    EXPECT_EQ(Stored("Claim 1", nameId), "Anna");
+    EXPECT_TRUE(frame.GetTasks().GetKeptValues().empty());
+  }));
+}
+
 // While the box telling that the administrator took the task is open, the program's loop runs on under it: the
 // station lets the task go, the administrator gives it back and the station takes it again. The box's OK then lets
 // nothing go: the task taken again is the station's, held by its ticket, and its window stays.
