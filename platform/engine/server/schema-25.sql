@@ -161,15 +161,57 @@ BEGIN
   PERFORM public.qv_length_rules(p_project);
 END $$;
 
--- ---- A write under a task that moved on is refused as the task's loss
+-- ---- A write under a task that was taken from the station is refused as the task's loss
 
--- A validator, verifier or senior corrector (and a worker) writes a batch only while a task its ticket holds covers
--- it. When the task went to another ticket (an administrator took it) or back to its queue while the station still
--- showed it, the write met the refusal of a login with no right to the batch (42501), or the row rules' own, and the
--- station told the user that its role did not allow it. Such a write is refused as the task's loss now (QV009), which
--- the station tells in its words for a task taken from it: in the hold for writing, in a lock taken, and in the fence
--- of a write under the locks the station took while it held the task. Operators, set-up users and administrators,
--- who hold batches without a task, are refused as before.
+-- A station that writes under a task meets the task taken by another ticket (an administrator took it) or sent back
+-- to its queue by another login while the station still shows it. Its write was refused as a login's with no right to
+-- the batch (42501), or by the row rules, or as a batch another station holds (QV007), and the station told the user
+-- that its role did not allow it or that the batch was being changed elsewhere. A task now keeps the ticket it was taken
+-- from by another login (`left_ticket`, cleared when a station takes it for itself), and a hold for writing, a lock or
+-- the fence of a write under the locks that ticket took, of a batch of that task, is refused as the task's loss
+-- (QV009), which the station tells in its words for a task taken from it. A task the station itself completed,
+-- returned or sent on keeps no such ticket; a login refused for having no task over a batch at all is refused as
+-- before.
+
+ALTER TABLE public.qv_tasks ADD COLUMN left_ticket bigint;
+CREATE INDEX qv_tasks_left_ticket ON public.qv_tasks (left_ticket) WHERE left_ticket IS NOT NULL;
+
+-- As before (the fifteenth step); the ticket a task is taken from by another login is kept with it.
+CREATE OR REPLACE FUNCTION public.qv_bound_task() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = pg_catalog, public, pg_temp SET lock_timeout = '30s' SET statement_timeout = '60s' AS $$
+BEGIN
+  IF TG_OP = 'INSERT' OR NEW.comment IS DISTINCT FROM OLD.comment THEN
+    NEW.comment := public.qv_comment_text(NEW.comment);
+  END IF;
+  IF NEW.postponed_until IS NOT NULL AND (TG_OP = 'INSERT' OR NEW.postponed_until IS DISTINCT FROM OLD.postponed_until)
+     AND NEW.postponed_until > now() + interval '7 days' THEN
+    RAISE EXCEPTION 'a task is postponed by at most a week' USING ERRCODE = '22023';
+  END IF;
+  IF TG_OP = 'INSERT' THEN
+    NEW.left_ticket := NULL;
+  ELSIF NEW.ticket_id IS DISTINCT FROM OLD.ticket_id THEN
+    -- Taken by a station for itself: whatever it was taken from before is over.
+    IF EXISTS (SELECT 1 FROM qv_tickets k WHERE k.id = NEW.ticket_id AND k.user_name = session_user) THEN
+      NEW.left_ticket := NULL;
+    END IF;
+    -- Taken from a ticket by another login (or by the server, as it sweeps a ticket that ran out).
+    IF OLD.ticket_id IS NOT NULL
+       AND NOT EXISTS (SELECT 1 FROM qv_tickets k WHERE k.id = OLD.ticket_id AND k.user_name = session_user) THEN
+      NEW.left_ticket := OLD.ticket_id;
+    END IF;
+  ELSE
+    NEW.left_ticket := OLD.left_ticket;
+  END IF;
+  RETURN NEW;
+END $$;
+
+-- Whether a task over the batch was taken from the ticket by another login and is not the ticket's again.
+CREATE FUNCTION public.qv_task_left(p_ticket bigint, p_project bigint, p_batch bigint) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
+  SELECT p_batch IS NOT NULL AND EXISTS (
+    SELECT 1 FROM public.qv_tasks t WHERE t.left_ticket = p_ticket AND t.project_id = p_project
+      AND t.ticket_id IS DISTINCT FROM p_ticket AND p_batch = ANY (t.batch_ids))
+$$;
 
 CREATE OR REPLACE FUNCTION public.qv_fence(p_project bigint, p_tickets bigint[], p_kinds "char"[], p_objects bigint[])
 RETURNS void LANGUAGE plpgsql SECURITY DEFINER
@@ -185,15 +227,16 @@ BEGIN
                                     AND k.expires >= now())) THEN
     RAISE EXCEPTION 'a lock of this station is lost: its ticket expired or the lock moved on' USING ERRCODE = 'QV005';
   END IF;
-  -- A lock taken under a task holds only while the task is the ticket's.
-  IF NOT qv_caller_in(ARRAY['qv_operator', 'qv_setup', 'qv_administrator'])
-     AND EXISTS (SELECT 1 FROM unnest(p_tickets, p_kinds, p_objects) AS h(ticket, kind, object)
-                 WHERE h.kind IN ('B', 'D') AND NOT qv_ticket_covers(h.ticket, p_project, h.kind, h.object)) THEN
-    RAISE EXCEPTION 'permission denied: no task of this station''s ticket covers what it holds' USING ERRCODE = 'QV009';
+  -- A lock the station took under a task holds nothing once the task was taken from it.
+  IF EXISTS (SELECT 1 FROM unnest(p_tickets, p_kinds, p_objects) AS h(ticket, kind, object)
+             WHERE h.kind IN ('B', 'D') AND NOT qv_ticket_covers(h.ticket, p_project, h.kind, h.object)
+               AND qv_task_left(h.ticket, p_project,
+                                CASE h.kind WHEN 'B' THEN h.object ELSE qv_batch_of(p_project, h.object) END)) THEN
+    RAISE EXCEPTION 'a task of this station was taken from it' USING ERRCODE = 'QV009';
   END IF;
 END $$;
 
--- As before (the fifteenth step), a lock under a task that is no longer the ticket's refused as its loss.
+-- As before (the fifteenth step), a lock of a batch whose task was taken from the ticket refused as the task's loss.
 CREATE OR REPLACE FUNCTION public.qv_lock_object(p_ticket bigint, p_project bigint, p_kind "char", p_object bigint,
                                                  p_station text)
 RETURNS text LANGUAGE plpgsql SECURITY DEFINER
@@ -218,9 +261,13 @@ BEGIN
   IF p_kind = 'T' AND NOT qv_caller_in(ARRAY['qv_setup', 'qv_administrator']) THEN
     RAISE EXCEPTION 'permission denied: % does not edit definitions', session_user USING ERRCODE = '42501';
   END IF;
+  IF p_kind IN ('B', 'D') AND NOT qv_ticket_covers(p_ticket, p_project, p_kind, p_object)
+     AND qv_task_left(p_ticket, p_project, CASE p_kind WHEN 'B' THEN p_object ELSE qv_batch_of(p_project, p_object) END) THEN
+    RAISE EXCEPTION 'the task of ticket % over that went to another or back to its queue', p_ticket USING ERRCODE = 'QV009';
+  END IF;
   IF p_kind IN ('B', 'D') AND NOT qv_caller_in(ARRAY['qv_operator', 'qv_setup', 'qv_administrator'])
      AND NOT qv_ticket_covers(p_ticket, p_project, p_kind, p_object) THEN
-    RAISE EXCEPTION 'permission denied: no task of ticket % covers that', p_ticket USING ERRCODE = 'QV009';
+    RAISE EXCEPTION 'permission denied: no task of ticket % covers that', p_ticket USING ERRCODE = '42501';
   END IF;
   IF qv_caller_locks() >= coalesce((SELECT s.value FROM qv_settings s WHERE s.name = 'max_locks'), 200) THEN
     RAISE EXCEPTION 'user % holds as many objects as a user may', session_user USING ERRCODE = '54000';
@@ -248,7 +295,7 @@ BEGIN
   RETURN coalesce(holder, '');
 END $$;
 
--- As before (the twenty-fourth step), a batch not covered by a task of the ticket refused as the task's loss.
+-- As before (the twenty-fourth step), a batch whose task was taken from the ticket refused as the task's loss.
 CREATE OR REPLACE FUNCTION public.qv_hold_for_write(p_ticket bigint, p_project bigint, p_kinds "char"[], p_ids bigint[], p_station text)
 RETURNS bigint[] LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = pg_catalog, public, pg_temp SET lock_timeout = '30s' SET statement_timeout = '60s' AS $$
@@ -271,6 +318,10 @@ BEGIN
     RAISE EXCEPTION 'permission denied: % has no part in project %', session_user, p_project USING ERRCODE = '42501';
   END IF;
   FOREACH batch IN ARRAY qv_content_batches(p_project, p_kinds, p_ids) LOOP
+    IF NOT qv_ticket_covers(p_ticket, p_project, 'B', batch) AND qv_task_left(p_ticket, p_project, batch) THEN
+      RAISE EXCEPTION 'the task of ticket % over batch % went to another or back to its queue', p_ticket, batch
+        USING ERRCODE = 'QV009';
+    END IF;
     IF qv_other_holder(p_project, p_ticket, batch, NULL) IS NOT NULL THEN
       RAISE EXCEPTION '% is held by another station', qv_content_name(p_project, 'B', batch)
         USING ERRCODE = 'QV007', DETAIL = qv_content_name(p_project, 'B', batch);
@@ -283,7 +334,7 @@ BEGIN
       CONTINUE;
     END IF;
     IF NOT qv_caller_in(ARRAY['qv_operator', 'qv_setup', 'qv_administrator']) THEN
-      RAISE EXCEPTION 'permission denied: no task of ticket % covers batch %', p_ticket, batch USING ERRCODE = 'QV009';
+      RAISE EXCEPTION 'permission denied: no task of ticket % covers batch %', p_ticket, batch USING ERRCODE = '42501';
     END IF;
     IF qv_caller_locks() >= bound THEN
       RAISE EXCEPTION 'user % holds as many objects as a user may', session_user USING ERRCODE = '54000';
@@ -320,8 +371,10 @@ ALTER FUNCTION public.qv_bound_length(text, text, integer, text) OWNER TO qv_own
 ALTER FUNCTION public.qv_bound_bytes(bytea, bytea, bigint, text) OWNER TO qv_owner;
 ALTER FUNCTION public.qv_bound_project_values() OWNER TO qv_owner;
 ALTER FUNCTION public.qv_length_rules(bigint) OWNER TO qv_project_owner;
+ALTER FUNCTION public.qv_task_left(bigint, bigint, bigint) OWNER TO qv_owner;
 REVOKE ALL ON FUNCTION public.qv_bound_length(text, text, integer, text), public.qv_bound_bytes(bytea, bytea, bigint, text),
-  public.qv_bound_project_values(), public.qv_length_rules(bigint) FROM PUBLIC;
+  public.qv_bound_project_values(), public.qv_length_rules(bigint), public.qv_task_left(bigint, bigint, bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.qv_task_left(bigint, bigint, bigint) TO qv_owner;
 GRANT EXECUTE ON FUNCTION public.qv_length_rules(bigint) TO qv_project_owner;
 -- The bounds' trigger runs as whoever writes the row.
 GRANT EXECUTE ON FUNCTION public.qv_bound_length(text, text, integer, text), public.qv_bound_bytes(bytea, bytea, bigint, text),
