@@ -54,6 +54,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <map>
 #include <poll.h>
 #include <sys/socket.h>
@@ -985,11 +986,28 @@ TEST_F(ServerInsideLostWork, ATaskTheAdministratorTakesNamesTheTypingNotStoredOf
   }));
 }
 
-// The validator goes on to the next claim right after the administrator took the task, before the station learnt of
-// it: the write of the typed name meets the server's refusal, which the station tells in its words for a task taken
-// from it, not in the server's. Once it learns of the loss it names the typing, keeps it and writes it when the task is
-// back, as for any other loss.
-TEST_F(ServerInsideLostWork, AWriteThatMeetsTheTaskTheAdministratorTookIsToldAsTheTasksLossAndItsTypingIsKept) {
+// How a task is taken from the validator that holds it while the station does not know yet.
+enum class TTakenAway {
+  // The administrator's ticket holds it.
+  ByTheAdministrator,
+  // The administrator sends it back to its queue. (No other station takes it there while this one holds what it
+  // shows.)
+  BackToItsQueue,
+};
+
+struct CTakenAwayCase {
+  const char* name;
+  TTakenAway how;
+};
+void PrintTo(const CTakenAwayCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerInsideLostWrite : public ServerInsideLostWork, public testing::WithParamInterface<CTakenAwayCase> {};
+
+// The validator saves the typed name right after its task was taken from it, before the station learnt of it: the
+// write meets the server's refusal, which the station tells in its words for a task taken from it, not in the
+// server's. Once it learns of the loss it names the typing, keeps it and writes it when the task is back, as for any
+// other loss.
+TEST_P(ServerInsideLostWrite, AWriteThatMeetsTheTaskTakenFromTheStationIsToldAsTheTasksLossAndItsTypingIsKept) {
   CreateTask(500, {0, 1, 2});
   Qel::CScriptedMessageHandler messages;
   Qel::CMessageHandlerSwitcher use(&messages);
@@ -999,13 +1017,22 @@ TEST_F(ServerInsideLostWork, AWriteThatMeetsTheTaskTheAdministratorTookIsToldAsT
     const qint64 task = Held(frame);
     ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
     messages.Clear();
+    // Told that the task went, then asked whether to copy what was not stored: no.
     messages.PushAnswer(Qel::IDOK);
     messages.PushAnswer(Qel::IDNO);
-    const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost_adam-pass");
-    CServerTicket ticket;
-    ASSERT_TRUE(adam->AcquireTicket(ticket));
-    Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2",
-                 {QString::number(ticket.Id), QString::number(task)});
+    const QString id = QString::number(task);
+    switch (GetParam().how) {
+    case TTakenAway::ByTheAdministrator: {
+      const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost_adam-pass");
+      CServerTicket ticket;
+      ASSERT_TRUE(adam->AcquireTicket(ticket));
+      Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2", {QString::number(ticket.Id), id});
+      break;
+    }
+    case TTakenAway::BackToItsQueue:
+      Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id});
+      break;
+    }
     // Saved with the document's Save command. No event is handled between the take and the write: whatever the
     // keeper learnt meanwhile waits in the queue, and the write goes to the server.
     CDocumentFrame* pane = explorer->GetDocumentFrame();
@@ -1033,14 +1060,20 @@ TEST_F(ServerInsideLostWork, AWriteThatMeetsTheTaskTheAdministratorTookIsToldAsT
     EXPECT_TRUE(shown[1].contains(line)) << shown[1].toStdString();
     ASSERT_EQ(frame.GetTasks().GetKeptValues().size(), 1u);
 
+    // The task back in its queue, the station takes it again and writes the typing kept.
     messages.Clear();
-    Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {QString::number(task)});
+    Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id});
     ASSERT_TRUE(OpenNextTask(frame));
     EXPECT_EQ(Held(frame), task);
     EXPECT_EQ(Stored("Claim 1", nameId), "Anna");
     EXPECT_TRUE(frame.GetTasks().GetKeptValues().empty());
   }));
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerInside, ServerInsideLostWrite,
+                         testing::Values(CTakenAwayCase{"ByTheAdministrator", TTakenAway::ByTheAdministrator},
+                                         CTakenAwayCase{"BackToItsQueue", TTakenAway::BackToItsQueue}),
+                         [](const testing::TestParamInfo<CTakenAwayCase>& info) { return info.param.name; });
 
 // While the box telling that the administrator took the task is open, the program's loop runs on under it: the
 // station lets the task go, the administrator gives it back and the station takes it again. The box's OK then lets

@@ -167,7 +167,7 @@ END $$;
 -- to its queue by another login while the station still shows it. Its write was refused as a login's with no right to
 -- the batch (42501), or by the row rules, or as a batch another station holds (QV007), and the station told the user
 -- that its role did not allow it or that the batch was being changed elsewhere. A task now keeps the ticket it was taken
--- from by another login (`left_ticket`, cleared when a station takes it for itself), and a hold for writing, a lock or
+-- from by another login last (`left_ticket`, until that ticket takes it again), and a hold for writing, a lock or
 -- the fence of a write under the locks that ticket took, of a batch of that task, is refused as the task's loss
 -- (QV009), which the station tells in its words for a task taken from it. A task the station itself completed,
 -- returned or sent on keeps no such ticket; a login refused for having no task over a batch at all is refused as
@@ -190,8 +190,8 @@ BEGIN
   IF TG_OP = 'INSERT' THEN
     NEW.left_ticket := NULL;
   ELSIF NEW.ticket_id IS DISTINCT FROM OLD.ticket_id THEN
-    -- Taken by a station for itself: whatever it was taken from before is over.
-    IF EXISTS (SELECT 1 FROM qv_tickets k WHERE k.id = NEW.ticket_id AND k.user_name = session_user) THEN
+    -- Back with the ticket it was taken from.
+    IF NEW.ticket_id = OLD.left_ticket THEN
       NEW.left_ticket := NULL;
     END IF;
     -- Taken from a ticket by another login (or by the server, as it sweeps a ticket that ran out).
