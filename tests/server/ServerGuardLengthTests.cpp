@@ -61,26 +61,32 @@ constexpr const char* kPageResults =
 TEST_F(ServerInsideGuard, EveryTextAndBytesALoginStoresInAProjectsRowsIsBoundedByWhatTheProgramStoresThere) {
   static const bool made = [] {
     std::unique_ptr<CPgConnection> adm = Direct("gadm", "gadm-pass");
-    adm->Exec("SELECT qv_create_user($1, $2, $3)",
-              {"glen", "qv_worker", adm->PasswordVerifier("glen", "glen-pass")});
+    adm->Exec("SELECT qv_create_user($1, $2, $3)", {"glen", "qv_worker", adm->PasswordVerifier("glen", "glen-pass")});
     return true;
   }();
   (void)made;
   const CLengthCase cases[] = {
-      {"a field's value", "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
-                          "VALUES ($D, 901, $V, 0, 1, '')",
+      {"a field's value",
+       "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+       "VALUES ($D, 901, $V, 0, 1, '')",
        Text(1048577, "\u00e9"), Text(1048576, "\u00e9"), Everyone},
-      {"a field's value of 64 MB", "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, "
-                                   "confidence) VALUES ($D, 901, $V, 0, 1, '')",
-       Text(64 << 20), {}, Everyone},
-      {"a value's character records", "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, "
-                                      "confidence, chars) VALUES ($D, 901, 'ab', 0, 1, '', $V)",
+      {"a field's value of 64 MB",
+       "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, "
+       "confidence) VALUES ($D, 901, $V, 0, 1, '')",
+       Text(64 << 20),
+       {},
+       Everyone},
+      {"a value's character records",
+       "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, "
+       "confidence, chars) VALUES ($D, 901, 'ab', 0, 1, '', $V)",
        Bytes(97), Bytes(96), Everyone},
-      {"a value's confidences", "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, "
-                                "confidence) VALUES ($D, 901, 'ab', 0, 1, $V)",
+      {"a value's confidences",
+       "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, "
+       "confidence) VALUES ($D, 901, 'ab', 0, 1, $V)",
        Bytes(5), Bytes(4), Everyone},
-      {"a value's variants", "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, "
-                             "confidence, variants) VALUES ($D, 901, 'ab', 0, 1, '', $V)",
+      {"a value's variants",
+       "INSERT INTO $S.qv_field_values (document_id, field_id, text, value_type, valid, "
+       "confidence, variants) VALUES ($D, 901, 'ab', 0, 1, '', $V)",
        Bytes(4417), Bytes(4416), Everyone},
       {"a document's access record", "UPDATE $S.qv_documents SET access_modified = $V WHERE id = $D", Text(4097),
        Text(4096), Everyone},
@@ -88,8 +94,8 @@ TEST_F(ServerInsideGuard, EveryTextAndBytesALoginStoresInAProjectsRowsIsBoundedB
        Text(4096), Everyone},
       {"a document's third access record", "UPDATE $S.qv_documents SET access_third = $V WHERE id = $D", Text(4097),
        Text(4096), Everyone},
-      {"a document's assembling errors", "UPDATE $S.qv_documents SET assembly_errors = $V WHERE id = $D",
-       Text(1048577), Text(1048576), Everyone},
+      {"a document's assembling errors", "UPDATE $S.qv_documents SET assembly_errors = $V WHERE id = $D", Text(1048577),
+       Text(1048576), Everyone},
       {"a document's barcode", "UPDATE $S.qv_documents SET barcode = $V WHERE id = $D", Text(65536), Text(65535),
        Everyone},
       {"a document's external id", "UPDATE $S.qv_documents SET external_id = $V WHERE id = $D", Text(65536),
@@ -117,54 +123,67 @@ TEST_F(ServerInsideGuard, EveryTextAndBytesALoginStoresInAProjectsRowsIsBoundedB
       {"a registration parameter's value",
        "INSERT INTO $S.qv_registration (document_id, name, value) VALUES ($D, 'Amount', $V)", Text(1048577),
        Text(1048576), Everyone},
-      {"a rule's name", "INSERT INTO $S.qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, "
-                        "target_field_id, target_instance_id, refs, position) VALUES ($D, 1, $V, 1, 0, '', 0, 0, '', 0)",
+      {"a rule's name",
+       "INSERT INTO $S.qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, "
+       "target_field_id, target_instance_id, refs, position) VALUES ($D, 1, $V, 1, 0, '', 0, 0, '', 0)",
        Text(4097), Text(4096), Everyone},
-      {"a rule's message", "INSERT INTO $S.qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, "
-                           "target_field_id, target_instance_id, refs, position) VALUES ($D, 1, 'r', 1, 0, $V, 0, 0, '', "
-                           "0)",
+      {"a rule's message",
+       "INSERT INTO $S.qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, text, "
+       "target_field_id, target_instance_id, refs, position) VALUES ($D, 1, 'r', 1, 0, $V, 0, 0, '', "
+       "0)",
        Text(65536), Text(65535), Everyone},
-      {"a rule error's references", "INSERT INTO $S.qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, "
-                                    "text, target_field_id, target_instance_id, refs, position) VALUES ($D, 1, 'r', 1, "
-                                    "0, '', 0, 0, $V, 0)",
+      {"a rule error's references",
+       "INSERT INTO $S.qv_rule_errors (document_id, rule_id, rule_name, is_error, kind, "
+       "text, target_field_id, target_instance_id, refs, position) VALUES ($D, 1, 'r', 1, "
+       "0, '', 0, 0, $V, 0)",
        Text(1048577), Text(1048576), Everyone},
-      {"a table's borders", "INSERT INTO $S.qv_page_tables (page_id, template_block_id, borders, fields, splitters, "
-                            "rows_matched) VALUES ($G, 1, $V, '', '', '')",
+      {"a table's borders",
+       "INSERT INTO $S.qv_page_tables (page_id, template_block_id, borders, fields, splitters, "
+       "rows_matched) VALUES ($G, 1, $V, '', '', '')",
        Text(1048577), Text(1048576), Everyone},
-      {"a table's fields", "INSERT INTO $S.qv_page_tables (page_id, template_block_id, borders, fields, splitters, "
-                           "rows_matched) VALUES ($G, 1, '', $V, '', '')",
+      {"a table's fields",
+       "INSERT INTO $S.qv_page_tables (page_id, template_block_id, borders, fields, splitters, "
+       "rows_matched) VALUES ($G, 1, '', $V, '', '')",
        Text(1048577), Text(1048576), Everyone},
-      {"a table's splitters", "INSERT INTO $S.qv_page_tables (page_id, template_block_id, borders, fields, splitters, "
-                              "rows_matched) VALUES ($G, 1, '', '', $V, '')",
+      {"a table's splitters",
+       "INSERT INTO $S.qv_page_tables (page_id, template_block_id, borders, fields, splitters, "
+       "rows_matched) VALUES ($G, 1, '', '', $V, '')",
        Text(1048577), Text(1048576), Everyone},
-      {"a table's rows", "INSERT INTO $S.qv_page_tables (page_id, template_block_id, borders, fields, splitters, "
-                         "rows_matched) VALUES ($G, 1, '', '', '', $V)",
+      {"a table's rows",
+       "INSERT INTO $S.qv_page_tables (page_id, template_block_id, borders, fields, splitters, "
+       "rows_matched) VALUES ($G, 1, '', '', '', $V)",
        Text(1048577), Text(1048576), Everyone},
       {"a page's placement", "INSERT INTO $S.qv_page_registrations (page_id, transform) VALUES ($G, $V)", Text(4097),
        Text(4096), Everyone},
-      {"a block's region", "INSERT INTO $S.qv_page_block_regions (page_id, template_block_id, region) "
-                           "VALUES ($G, 1, $V)",
+      {"a block's region",
+       "INSERT INTO $S.qv_page_block_regions (page_id, template_block_id, region) "
+       "VALUES ($G, 1, $V)",
        Text(4097), Text(4096), Everyone},
-      {"a watched file's key", "INSERT INTO $S.qv_hot_folder_files (file_key, document_id, committed) "
-                               "VALUES ($V, $D, '')",
+      {"a watched file's key",
+       "INSERT INTO $S.qv_hot_folder_files (file_key, document_id, committed) "
+       "VALUES ($V, $D, '')",
        Text(4097), Text(4096), Operator | Verifier},
-      {"a watched file's record", "INSERT INTO $S.qv_hot_folder_files (file_key, document_id, committed) "
-                                  "VALUES ('k', $D, $V)",
+      {"a watched file's record",
+       "INSERT INTO $S.qv_hot_folder_files (file_key, document_id, committed) "
+       "VALUES ('k', $D, $V)",
        Text(4097), Text(4096), Operator | Verifier},
-      {"a fingerprint's key", "INSERT INTO $S.qv_template_fingerprints (fingerprint_key, page_template_id, fingerprint) "
-                              "VALUES ($V, 1, '')",
+      {"a fingerprint's key",
+       "INSERT INTO $S.qv_template_fingerprints (fingerprint_key, page_template_id, fingerprint) "
+       "VALUES ($V, 1, '')",
        Bytes(4097), Bytes(4096), Everyone},
-      {"a page template's fingerprint", "INSERT INTO $S.qv_template_fingerprints (fingerprint_key, page_template_id, "
-                                        "fingerprint) VALUES ('\\x01', 1, $V)",
+      {"a page template's fingerprint",
+       "INSERT INTO $S.qv_template_fingerprints (fingerprint_key, page_template_id, "
+       "fingerprint) VALUES ('\\x01', 1, $V)",
        Bytes(4194305), Bytes(4194304), Everyone},
-      {"an import profile's identity", "INSERT INTO $S.qv_named (list, name, identity, position) VALUES (2, 'p', $V, 9)",
-       Text(4097), Text(4096), Operator},
-      {"an import profile's settings", "WITH n AS (INSERT INTO $S.qv_named (list, name, identity, position) "
-                                       "VALUES (2, 'p', 'i', 9) RETURNING id) "
-                                       "INSERT INTO $S.qv_import_profiles (id, settings) SELECT id, $V FROM n",
+      {"an import profile's identity",
+       "INSERT INTO $S.qv_named (list, name, identity, position) VALUES (2, 'p', $V, 9)", Text(4097), Text(4096),
+       Operator},
+      {"an import profile's settings",
+       "WITH n AS (INSERT INTO $S.qv_named (list, name, identity, position) "
+       "VALUES (2, 'p', 'i', 9) RETURNING id) "
+       "INSERT INTO $S.qv_import_profiles (id, settings) SELECT id, $V FROM n",
        Bytes(1048577), Bytes(1048576), Operator},
-      {"a batch's name", "UPDATE $S.qv_batches SET name = $V WHERE id = $B", Text(256), Text(255),
-       Operator | Verifier},
+      {"a batch's name", "UPDATE $S.qv_batches SET name = $V WHERE id = $B", Text(256), Text(255), Operator | Verifier},
       // The server's functions write as their caller.
       {"a field's value among a page's results", kPageResults, Text(1048577), Text(1048576), Everyone},
       {"a page's placement among a page's results",
@@ -186,13 +205,11 @@ TEST_F(ServerInsideGuard, EveryTextAndBytesALoginStoresInAProjectsRowsIsBoundedB
     const QString p = QString::number(project.id);
     const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
     const auto [monday, document] = MondayAndItsDocument(project);
-    const QString page = Admin()
-                             .Exec(QStringLiteral("SELECT id FROM %1.qv_pages WHERE document_id = $1")
-                                       .arg(schema)
-                                       .toUtf8()
-                                       .constData(),
-                                   {document})
-                             .Text(0, 0);
+    const QString page =
+        Admin()
+            .Exec(QStringLiteral("SELECT id FROM %1.qv_pages WHERE document_id = $1").arg(schema).toUtf8().constData(),
+                  {document})
+            .Text(0, 0);
     ASSERT_FALSE(page.isEmpty());
     std::unique_ptr<CPgConnection> pg = Direct(writer.user, QString::fromLatin1(writer.user) + "-pass");
     const int clientType = writer.writer == Operator ? -1 : writer.writer == Verifier ? 2 : 7;
@@ -206,9 +223,10 @@ TEST_F(ServerInsideGuard, EveryTextAndBytesALoginStoresInAProjectsRowsIsBoundedB
       if (writer.writer == Worker)
         Admin().Exec("INSERT INTO qv_queues (project_id, stage, position) VALUES ($1, 200, 0)", {p});
       const QString task = Admin()
-                               .Exec("INSERT INTO qv_tasks (project_id, stage, batch_ids) VALUES ($1, $2, "
-                                     "ARRAY[$3::bigint]) RETURNING id",
-                                     {p, stage, monday})
+                               .Exec(
+                                   "INSERT INTO qv_tasks (project_id, stage, batch_ids) VALUES ($1, $2, "
+                                   "ARRAY[$3::bigint]) RETURNING id",
+                                   {p, stage, monday})
                                .Text(0, 0);
       // As the server's own functions put documents in a task, round the rule that keeps logins from it.
       Admin().Exec("BEGIN");
@@ -219,8 +237,7 @@ TEST_F(ServerInsideGuard, EveryTextAndBytesALoginStoresInAProjectsRowsIsBoundedB
                        .constData(),
                    {stage, task, monday});
       Admin().Exec("COMMIT");
-      ASSERT_EQ(pg->Exec("SELECT task_id FROM qv_receive_task($1, $2, $3, '{}')", {ticket, p, stage}).Text(0, 0),
-                task);
+      ASSERT_EQ(pg->Exec("SELECT task_id FROM qv_receive_task($1, $2, $3, '{}')", {ticket, p, stage}).Text(0, 0), task);
     }
     const auto sql = [&](const char* text, const QString& value) {
       return QString::fromUtf8(text)
@@ -246,25 +263,26 @@ TEST_F(ServerInsideGuard, EveryTextAndBytesALoginStoresInAProjectsRowsIsBoundedB
     if (writer.writer == Operator) {
       Admin().Exec("BEGIN");
       Admin().Exec("SET LOCAL session_replication_role = replica");
-      Admin().Exec(sql("UPDATE $S.qv_documents SET process_notes = $V WHERE id = $D", Text(1048577)).toUtf8().constData());
+      Admin().Exec(
+          sql("UPDATE $S.qv_documents SET process_notes = $V WHERE id = $D", Text(1048577)).toUtf8().constData());
       Admin().Exec("COMMIT");
       QString why;
-      EXPECT_TRUE(ReachesARow(*pg, sql("UPDATE $S.qv_documents SET barcode = 'b', comment = 'c' WHERE id = $D", {}),
-                              why))
+      EXPECT_TRUE(
+          ReachesARow(*pg, sql("UPDATE $S.qv_documents SET barcode = 'b', comment = 'c' WHERE id = $D", {}), why))
           << why.toStdString();
-      EXPECT_TRUE(ReachesARow(*pg, sql("UPDATE $S.qv_documents SET process_notes = process_notes WHERE id = $D", {}),
-                              why))
+      EXPECT_TRUE(
+          ReachesARow(*pg, sql("UPDATE $S.qv_documents SET process_notes = process_notes WHERE id = $D", {}), why))
           << why.toStdString();
-      EXPECT_FALSE(ReachesARow(*pg, sql("UPDATE $S.qv_documents SET process_notes = $V WHERE id = $D", Text(1048578)),
-                               why));
+      EXPECT_FALSE(
+          ReachesARow(*pg, sql("UPDATE $S.qv_documents SET process_notes = $V WHERE id = $D", Text(1048578)), why));
       EXPECT_TRUE(why.startsWith(u"22001 ")) << why.toStdString();
     }
   }
 }
 
 // A station whose write the server refuses for its length says so in its words, with the bound, and stores nothing of
-// it: a field's value, a document's comment and a registration value through the engine's own objects, and a batch's
-// name.
+// it: a field's value, a document's comment, a registration value and a batch's name through the engine's own objects,
+// and a task's comment through its task service.
 TEST_F(ServerInsideGuard, AStationToldThatAValueIsTooLongForTheServerSaysSoInItsWordsAndStoresNothing) {
   const CProject project = UploadedProject();
   const Qel::CPtr<IServerConnection> station = Station(project.address, "gop", "gop-pass");
@@ -274,7 +292,13 @@ TEST_F(ServerInsideGuard, AStationToldThatAValueIsTooLongForTheServerSaysSoInIts
   const Qel::CPtr<IDocument> document = monday->GetDocuments()->GetAt(0);
   const QString schema = QStringLiteral("qv_project_%1").arg(project.id);
   const auto stored = [&](const char* sql) {
-    return Admin().Exec(QString::fromLatin1(sql).replace(QStringLiteral("$S"), schema).toUtf8().constData()).Int(0, 0);
+    return Admin()
+        .Exec(QString::fromLatin1(sql)
+                  .replace(QStringLiteral("$S"), schema)
+                  .replace(QStringLiteral("$P"), QString::number(project.id))
+                  .toUtf8()
+                  .constData())
+        .Int(0, 0);
   };
   struct CCase {
     const char* what;
@@ -287,10 +311,20 @@ TEST_F(ServerInsideGuard, AStationToldThatAValueIsTooLongForTheServerSaysSoInIts
        "SELECT count(*) FROM $S.qv_field_values"},
       {"a document's comment", [&] { document->SetComment(QString(65536, u'c')); }, 65535,
        "SELECT count(*) FROM $S.qv_documents WHERE comment <> ''"},
-      {"a registration value", [&] { document->GetRegistrationParameters()->SetValue("Amount", QString(1048577, u'r')); }, 1048576,
+      {"a registration value",
+       [&] { document->GetRegistrationParameters()->SetValue("Amount", QString(1048577, u'r')); }, 1048576,
        "SELECT count(*) FROM $S.qv_registration"},
       {"a batch's name", [&] { monday->SetName(QString(256, u'n')); }, 255,
        "SELECT count(*) FROM $S.qv_batches WHERE name <> 'Monday'"},
+      // Through the station's task service, not its project store.
+      {"a task's comment",
+       [&] {
+         Qel::CArray<Qel::CPtr<IDocument>> documents;
+         documents.Add(document);
+         station->GetTaskManager()->CreateTask(workspace.Get(), 400, documents, QString(4001, u't'), nullptr, 2, 0, 0,
+                                               -1);
+       },
+       4000, "SELECT count(*) FROM qv_tasks WHERE project_id = $P"},
   };
   const Qel::CUnicodeString server = station->GetServerName();
   for (const CCase& c : cases) {

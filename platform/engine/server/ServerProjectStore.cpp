@@ -971,7 +971,8 @@ void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
   }
   // The task this write counted on moved on to another ticket (an administrator took it) or back to its queue: lost as
   // a task taken from the station. A worker's task is lost as one whose ticket went, which ends its work on it.
-  if (state == u"QV009") throw CTaskLostError(m_link, m_workerTicket.isEmpty() ? "ERR_EN_TASK_TAKEN_AWAY" : "ERR_EN_TASK_LOST");
+  if (state == u"QV009")
+    throw CTaskLostError(m_link, m_workerTicket.isEmpty() ? "ERR_EN_TASK_TAKEN_AWAY" : "ERR_EN_TASK_LOST");
   ThrowIfTooLong(m_serverName, state, text);
   // The driver's own text of a connection that went ("… ()") is no refusal of the server's.
   if (state.startsWith(u"08") || state.startsWith(u"57P") || !Database().isOpen() ||

@@ -18,7 +18,8 @@ SET search_path = public;
 --    page: 1,048,576 characters;
 --  - a page's error and warning, a rule error's text, a document's barcode and external id: 65,535 characters, as a
 --    comment;
---  - keys, labels, file names and the records of who reached a document: 4,096 characters;
+--  - keys, labels, file names, the records of who reached a document and the identity of a definition, batch type or
+--    import profile: 4,096 characters;
 --  - an image: 524,288,000 bytes (the import's bound of a file, 500 MB); a page's preview 4 MB, its registration 16 MB,
 --    a definition page's fingerprint 4 MB, an import profile's settings 1 MB.
 -- A value stored before this step beyond its bound stays until it is changed. The names and comments of batches,
@@ -106,7 +107,11 @@ BEGIN
     PERFORM public.qv_bound_bytes(NEW.fingerprint_key, OLD.fingerprint_key, 4096, 'a fingerprint''s key');
     PERFORM public.qv_bound_bytes(NEW.fingerprint, OLD.fingerprint, 4194304, 'a page template''s fingerprint');
   WHEN 'qv_named' THEN
-    PERFORM public.qv_bound_length(NEW.identity, OLD.identity, 4096, 'an identity');
+    -- The lists of definitions, batch types and import profiles, whose identity the program makes (other lists keep
+    -- settings there, written by set-up users and administrators only).
+    IF NEW.list IN (0, 1, 2) THEN
+      PERFORM public.qv_bound_length(NEW.identity, OLD.identity, 4096, 'an identity');
+    END IF;
   WHEN 'qv_import_profiles' THEN
     PERFORM public.qv_bound_bytes(NEW.settings, OLD.settings, 1048576, 'an import profile''s settings record');
   ELSE
