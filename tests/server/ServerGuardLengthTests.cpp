@@ -338,6 +338,7 @@ TEST_F(ServerInsideGuard, AStationToldThatAValueIsTooLongForTheServerSaysSoInIts
     EXPECT_EQ(key, Qel::CUnicodeString("ERR_EN_SERVER_TEXT_TOO_LONG")) << c.what << ": " << text.Q().toStdString();
     EXPECT_EQ(text, Qel::CError("ERR_EN_SERVER_TEXT_TOO_LONG", {server, QString::number(c.bound)}).GetMessageText())
         << c.what;
+    EXPECT_TRUE(text.Q().contains(QString::number(c.bound))) << c.what << ": " << text.Q().toStdString();
     EXPECT_EQ(stored(c.nothingStored), 0) << c.what;
   }
   workspace->CloseProject();
