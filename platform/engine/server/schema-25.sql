@@ -210,12 +210,13 @@ BEGIN
   RETURN NEW;
 END $$;
 
--- Whether a task over the batch was taken from the ticket by another login and is not the ticket's again.
+-- Whether an open task over the batch was taken from the ticket by another login and is not the ticket's again. (A
+-- task finished since says nothing: the batch may be the ticket's to hold otherwise, an operator's outside tasks.)
 CREATE FUNCTION public.qv_task_left(p_ticket bigint, p_project bigint, p_batch bigint) RETURNS boolean
 LANGUAGE sql STABLE SET search_path = pg_catalog, public, pg_temp AS $$
   SELECT p_batch IS NOT NULL AND EXISTS (
     SELECT 1 FROM public.qv_tasks t WHERE t.left_ticket = p_ticket AND t.project_id = p_project
-      AND t.ticket_id IS DISTINCT FROM p_ticket AND p_batch = ANY (t.batch_ids))
+      AND t.finished_at IS NULL AND t.ticket_id IS DISTINCT FROM p_ticket AND p_batch = ANY (t.batch_ids))
 $$;
 
 CREATE OR REPLACE FUNCTION public.qv_fence(p_project bigint, p_tickets bigint[], p_kinds "char"[], p_objects bigint[])
