@@ -553,6 +553,16 @@
         <extracomment>%1: server, %2: the server's message</extracomment>
         <translation>The processing server %1 refused the request: %2</translation>
     </message>
+    <message id="ERR_EN_SERVER_TEXT_TOO_LONG">
+        <source>The processing server %1 did not store the change: it keeps at most %2 characters in this text.</source>
+        <extracomment>%1: server, %2: the most characters the server keeps there</extracomment>
+        <translation>The processing server %1 did not store the change: it keeps at most %2 characters in this text.</translation>
+    </message>
+    <message id="ERR_EN_SERVER_DATA_TOO_LONG">
+        <source>The processing server %1 did not store the change: it keeps at most %2 bytes there.</source>
+        <extracomment>%1: server, %2: the most bytes the server keeps there</extracomment>
+        <translation>The processing server %1 did not store the change: it keeps at most %2 bytes there.</translation>
+    </message>
     <message id="ERR_EN_SERVER_NOT_PERMITTED">
         <source>Your role on the processing server does not allow this: %1</source>
         <extracomment>%1: the server's message</extracomment>

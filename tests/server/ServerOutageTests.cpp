@@ -54,6 +54,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <map>
 #include <poll.h>
 #include <sys/socket.h>
@@ -984,6 +985,95 @@ TEST_F(ServerInsideLostWork, ATaskTheAdministratorTakesNamesTheTypingNotStoredOf
     EXPECT_TRUE(shown[0].contains(line)) << shown[0].toStdString();
   }));
 }
+
+// How a task is taken from the validator that holds it while the station does not know yet.
+enum class TTakenAway {
+  // The administrator's ticket holds it.
+  ByTheAdministrator,
+  // The administrator sends it back to its queue. (No other station takes it there while this one holds what it
+  // shows.)
+  BackToItsQueue,
+};
+
+struct CTakenAwayCase {
+  const char* name;
+  TTakenAway how;
+};
+void PrintTo(const CTakenAwayCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerInsideLostWrite : public ServerInsideLostWork, public testing::WithParamInterface<CTakenAwayCase> {};
+
+// The validator saves the typed name right after its task was taken from it, before the station learnt of it: the
+// write meets the server's refusal, which the station tells in its words for a task taken from it, not in the
+// server's. Once it learns of the loss it names the typing, keeps it and writes it when the task is back, as for any
+// other loss.
+TEST_P(ServerInsideLostWrite, AWriteThatMeetsTheTaskTakenFromTheStationIsToldAsTheTasksLossAndItsTypingIsKept) {
+  CreateTask(500, {0, 1, 2});
+  Qel::CScriptedMessageHandler messages;
+  Qel::CMessageHandlerSwitcher use(&messages);
+  EXPECT_TRUE(Run(ST_Validator, "vico", false, -1, [&](CMainFrame& frame) {
+    CTaskExplorerFrame* explorer = OpenNextTask(frame);
+    ASSERT_TRUE(explorer);
+    const qint64 task = Held(frame);
+    ASSERT_NO_FATAL_FAILURE(TypeNameIntoFirstClaim(frame, explorer, "Anna"));
+    messages.Clear();
+    // Told that the task went, then asked whether to copy what was not stored: no.
+    messages.PushAnswer(Qel::IDOK);
+    messages.PushAnswer(Qel::IDNO);
+    const QString id = QString::number(task);
+    switch (GetParam().how) {
+    case TTakenAway::ByTheAdministrator: {
+      const Qel::CPtr<IServerConnection> adam = QvServerTest::StationAs(address, "lost_adam", "lost_adam-pass");
+      CServerTicket ticket;
+      ASSERT_TRUE(adam->AcquireTicket(ticket));
+      Admin().Exec("UPDATE qv_tasks SET ticket_id = $1 WHERE id = $2", {QString::number(ticket.Id), id});
+      break;
+    }
+    case TTakenAway::BackToItsQueue:
+      Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id});
+      break;
+    }
+    // Saved with the document's Save command. No event is handled between the take and the write: whatever the
+    // keeper learnt meanwhile waits in the queue, and the write goes to the server.
+    CDocumentFrame* pane = explorer->GetDocumentFrame();
+    ASSERT_TRUE(pane);
+    pane->SendMessage(Wex::WM_COMMAND, CDocumentFrame::ID_SAVE);
+    QStringList shown;
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    ASSERT_FALSE(shown.isEmpty()) << "the refused write was not told";
+    EXPECT_EQ(shown[0], Qel::GetMessageText("ERR_EN_TASK_TAKEN_AWAY").Q()) << shown.join(" | ").toStdString();
+    EXPECT_EQ(Stored("Claim 1", nameId), "(none)");
+
+    const QPointer<QWidget> window = explorer->GetSafeHwnd();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          Wex::RunIdleUpdate();
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return window.isNull();
+        },
+        30000))
+        << "the station went on showing the lost task";
+    shown.clear();
+    for (const auto& record : messages.Records()) shown << record.text.Q();
+    const QString line = Qel::GetMessageText("MSG_SH_UNSTORED_VALUE_LINE").Q().arg("Claim 1", "Name", "Anna");
+    ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[1].contains(line)) << shown[1].toStdString();
+    ASSERT_EQ(frame.GetTasks().GetKeptValues().size(), 1u);
+
+    // The task back in its queue, the station takes it again and writes the typing kept.
+    messages.Clear();
+    Admin().Exec("UPDATE qv_tasks SET ticket_id = NULL WHERE id = $1", {id});
+    ASSERT_TRUE(OpenNextTask(frame));
+    EXPECT_EQ(Held(frame), task);
+    EXPECT_EQ(Stored("Claim 1", nameId), "Anna");
+    EXPECT_TRUE(frame.GetTasks().GetKeptValues().empty());
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerInside, ServerInsideLostWrite,
+                         testing::Values(CTakenAwayCase{"ByTheAdministrator", TTakenAway::ByTheAdministrator},
+                                         CTakenAwayCase{"BackToItsQueue", TTakenAway::BackToItsQueue}),
+                         [](const testing::TestParamInfo<CTakenAwayCase>& info) { return info.param.name; });
 
 // The program's own message boxes, read and answered as a person does: each once the program's loop has run its idle
 // pass under it (anyone reads a box for longer than that), with its default button; with No once too many came (the

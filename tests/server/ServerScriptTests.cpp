@@ -765,12 +765,13 @@ TEST(ServerScript, AnUpgradeRemovesAndNamesWhatTheProgramDidNotMakeAndTakesThePr
 
   auto sue = login("sue", "sue-pass-1");
   EXPECT_EQ(sue->Exec(functions).Text(0, 0).toStdString(), before.toStdString());
-  EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                      "WHERE c.relnamespace = $1::regnamespace AND NOT t.tgisinternal AND t.tgname NOT IN "
-                      "('qv_workflow', 'qv_texts', 'qv_keys_added', 'qv_keys_kept', 'qv_export_identity')",
-                      {schema})
-                .Int(0, 0),
-            0);
+  EXPECT_EQ(
+      sue->Exec("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                "WHERE c.relnamespace = $1::regnamespace AND NOT t.tgisinternal AND t.tgname NOT IN "
+                "('qv_workflow', 'qv_texts', 'qv_keys_added', 'qv_keys_kept', 'qv_export_identity', 'qv_lengths')",
+                {schema})
+          .Int(0, 0),
+      0);
   EXPECT_EQ(sue->Exec("SELECT count(*) FROM pg_policies WHERE schemaname = $1 AND (policyname = 'planted_rule' "
                       "OR (policyname = 'qv_content_read' AND tablename = 'qv_meta'))",
                       {schema})

@@ -730,7 +730,11 @@ TEST_P(ServerInsideStores, StoredAssemblingErrorsAndAccessRecordsAreReadWithinTh
         QStringLiteral("UPDATE %1.qv_documents SET assembly_errors = $1, access_modified = $2 WHERE id = $3")
             .arg(ProjectSchema(name))
             .toUtf8();
+    // As a server kept them from before it bounded what a login stores there.
+    Admin().Exec("BEGIN");
+    Admin().Exec("SET LOCAL session_replication_role = replica");
     for (const QStringList& row : rows) Admin().Exec(sql.constData(), row);
+    Admin().Exec("COMMIT");
   } else {
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stored-records");

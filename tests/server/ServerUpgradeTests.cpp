@@ -45,6 +45,8 @@ protected:
     // As the version before the document tree left it: field values without instances, no instance rows (the
     // step after it changes nothing on a server), and the server's record of its tables at that step.
     AdminOnSchema("DROP TABLE %1.qv_document_nodes");
+    // The server bounds the values of a table of that version once the table has the columns it bounds.
+    AdminOnSchema("DROP TRIGGER qv_lengths ON %1.qv_field_values");
     AdminOnSchema("ALTER TABLE %1.qv_field_values DROP COLUMN instance_id, DROP COLUMN chars, DROP COLUMN variants");
     AdminOnSchema("UPDATE %1.qv_meta SET value = '14' WHERE key = 'schema_version'");
     AdminOnSchema(
@@ -120,6 +122,16 @@ TEST_F(ServerInsideUpgrade, EveryStationIsToldTheServerNeedsItsUpgradeWhichKeeps
   EXPECT_NO_THROW(
       AdminOnSchema("INSERT INTO %1.qv_field_values (document_id, field_id, text, value_type, valid, "
                     "confidence) SELECT id, 2, 'new value', 0, 1, '\\x00' FROM %1.qv_documents"));
+  // And its values bounded, as a new project's are.
+  QString refused;
+  try {
+    AdminOnSchema(
+        "INSERT INTO %1.qv_field_values (document_id, field_id, text, value_type, valid, confidence) "
+        "SELECT id, 3, repeat('x', 1048577), 0, 1, '' FROM %1.qv_documents");
+  } catch (const Server::CPgFailure& failure) {
+    refused = failure.SqlState;
+  }
+  EXPECT_EQ(refused, "22001");
 }
 
 TEST_F(ServerInsideUpgrade, AFailedUpgradeLeavesTheProjectAsItWasAndSaysSo) {

@@ -401,6 +401,10 @@ public:
       }
       if (failure.SqlState == u"42501")
         throw Qel::CError("ERR_EN_SERVER_NOT_PERMITTED", {Server::ServerRefusalText(failure.Message)});
+      // A lock or a write under a task that moved on to another ticket (an administrator took it) or back to its
+      // queue.
+      if (failure.SqlState == u"QV009") throw Server::CTaskLostError(m_link, "ERR_EN_TASK_TAKEN_AWAY");
+      Server::ThrowIfTooLong(m_serverName, failure.SqlState, failure.Message);
       // Work already in an open task is not put in a second one; the server names that task.
       if (failure.SqlState == u"QV006") throw Qel::CError("ERR_EN_SERVER_WORK_IN_OPEN_TASK", {failure.Detail});
       // Another station holds a batch or document the request names: the server names it.

@@ -211,6 +211,15 @@ QString ServerRefusalText(const QString& libraryText) {
   return first.trimmed();
 }
 
+void ThrowIfTooLong(const Qel::CUnicodeString& serverName, const QString& sqlState, const QString& libraryText) {
+  if (sqlState != u"22001") return;
+  static const QRegularExpression bound(QStringLiteral("holds at most ([0-9]{1,12}) (characters|bytes)"));
+  const QRegularExpressionMatch match = bound.match(ServerRefusalText(libraryText));
+  if (!match.hasMatch()) return;
+  throw Qel::CError(match.captured(2) == u"bytes" ? "ERR_EN_SERVER_DATA_TOO_LONG" : "ERR_EN_SERVER_TEXT_TOO_LONG",
+                    {serverName, match.captured(1)});
+}
+
 void ThrowLoginWithoutUser(const CPgLogin& login, const Qel::CUnicodeString& serverName,
                            const std::shared_ptr<CServerLink>& link) {
   // Nobody was asked for a login where no server answers: that is what the user is to hear, not a refusal.

@@ -137,6 +137,10 @@ bool IsLostConnectionText(const QString& libraryText);
 // What the server said of a statement it refused, as a person reads it: its first line without the severity, the
 // error code or the lines that name where in the server's functions it was raised.
 QString ServerRefusalText(const QString& libraryText);
+// The server's refusal of a text or of bytes longer than it stores where they were to go (SQLSTATE 22001, "... holds at
+// most N characters", or bytes) raised in the program's words (ERR_EN_SERVER_TEXT_TOO_LONG,
+// ERR_EN_SERVER_DATA_TOO_LONG); nothing happens for any other refusal.
+void ThrowIfTooLong(const Qel::CUnicodeString& serverName, const QString& sqlState, const QString& libraryText);
 
 struct CPgLogin;
 // A login without a user name goes nowhere: where no server answers at the login's address that is what is raised

@@ -969,6 +969,11 @@ void CServerProjectStore::RaiseDatabaseError(const QSqlError& error) const {
     const QRegularExpressionMatch name = held.match(text);
     throw Qel::CError("ERR_EN_OBJECT_LOCKED", {name.hasMatch() ? name.captured(1) : text});
   }
+  // The task this write counted on moved on to another ticket (an administrator took it) or back to its queue: lost as
+  // a task taken from the station. A worker's task is lost as one whose ticket went, which ends its work on it.
+  if (state == u"QV009")
+    throw CTaskLostError(m_link, m_workerTicket.isEmpty() ? "ERR_EN_TASK_TAKEN_AWAY" : "ERR_EN_TASK_LOST");
+  ThrowIfTooLong(m_serverName, state, text);
   // The driver's own text of a connection that went ("… ()") is no refusal of the server's.
   if (state.startsWith(u"08") || state.startsWith(u"57P") || !Database().isOpen() ||
       (state.isEmpty() && IsLostConnectionText(text)))
