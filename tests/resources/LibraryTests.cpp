@@ -163,7 +163,8 @@ TEST(Texts, NoCountOfOneMeetsAPlural) {
                                     "MSG_SH_BATCH_TYPE_NAME_OUT_OF_RANGE",
                                     "MSG_SH_LOGIN_STRING_EXCEED",
                                     "MSG_SH_PASSWORD_STRING_EXCEED",
-                                    "MSG_EN_NAME_LENGTH_OUT_OF_RANGE"};
+                                    "MSG_EN_NAME_LENGTH_OUT_OF_RANGE",
+                                    "ERR_EN_SERVER_TEXT_TOO_LONG"};
   // Texts the program takes only for more than one (a range, or a count beside the text of its own for one).
   static const std::map<QString, QString> forOne{
       {"MSG_SH_PAGE_COUNT", "MSG_SH_ONE_PAGE"},

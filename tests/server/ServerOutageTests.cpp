@@ -1075,6 +1075,26 @@ INSTANTIATE_TEST_SUITE_P(ServerInside, ServerInsideLostWrite,
                                          CTakenAwayCase{"BackToItsQueue", TTakenAway::BackToItsQueue}),
                          [](const testing::TestParamInfo<CTakenAwayCase>& info) { return info.param.name; });
 
+// The send dialog (Send to Exceptions) that is up, with its comment field and its OK button; all null while none is.
+struct CShownSendDialog {
+  QWidget* dialog = nullptr;
+  QLineEdit* comment = nullptr;
+  QAbstractButton* ok = nullptr;
+};
+CShownSendDialog ShownSendDialog() {
+  CShownSendDialog shown;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || !dynamic_cast<CSendTaskDlg*>(Wex::CWindow::FromHandlePermanent(top))) continue;
+    shown.dialog = top;
+    for (QWidget* child : top->findChildren<QWidget*>()) {
+      const int id = child->property("ctrlId").toInt();
+      if (id == CSendTaskDlg::IDC_COMMENT) shown.comment = qobject_cast<QLineEdit*>(child);
+      if (id == Qel::IDOK) shown.ok = qobject_cast<QAbstractButton*>(child);
+    }
+  }
+  return shown;
+}
+
 // The program's own message boxes, read and answered as a person does: each once the program's loop has run its idle
 // pass under it (anyone reads a box for longer than that), with its default button; with No once too many came (the
 // question asked again and again would never end). Notes each box's text, and those that opened while another box or
@@ -1320,18 +1340,10 @@ TEST_F(ServerInsideVerifierSend, TheSendIsMadeAtOkWhileTheTaskAndItsWindowStandA
           QTimer look;
           look.setInterval(20);
           QObject::connect(&look, &QTimer::timeout, [&] {
-            QWidget* dialog = nullptr;
-            QLineEdit* comment = nullptr;
-            QAbstractButton* ok = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-              if (!top->isVisible() || !dynamic_cast<CSendTaskDlg*>(Wex::CWindow::FromHandlePermanent(top))) continue;
-              dialog = top;
-              for (QWidget* child : top->findChildren<QWidget*>()) {
-                const int id = child->property("ctrlId").toInt();
-                if (id == CSendTaskDlg::IDC_COMMENT) comment = qobject_cast<QLineEdit*>(child);
-                if (id == Qel::IDOK) ok = qobject_cast<QAbstractButton*>(child);
-              }
-            }
+            const CShownSendDialog shownDialog = ShownSendDialog();
+            QWidget* dialog = shownDialog.dialog;
+            QLineEdit* comment = shownDialog.comment;
+            QAbstractButton* ok = shownDialog.ok;
             if (!dialog) return;
             look.stop();
             opened = true;
@@ -1475,18 +1487,10 @@ TEST_F(ServerInsideVerifierSend, AWindowThatHoldsTheSendBackSaysWhyUnderTheComme
           QTimer look;
           look.setInterval(20);
           QObject::connect(&look, &QTimer::timeout, [&] {
-            QWidget* dialog = nullptr;
-            QLineEdit* comment = nullptr;
-            QAbstractButton* ok = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-              if (!top->isVisible() || !dynamic_cast<CSendTaskDlg*>(Wex::CWindow::FromHandlePermanent(top))) continue;
-              dialog = top;
-              for (QWidget* child : top->findChildren<QWidget*>()) {
-                const int id = child->property("ctrlId").toInt();
-                if (id == CSendTaskDlg::IDC_COMMENT) comment = qobject_cast<QLineEdit*>(child);
-                if (id == Qel::IDOK) ok = qobject_cast<QAbstractButton*>(child);
-              }
-            }
+            const CShownSendDialog shownDialog = ShownSendDialog();
+            QWidget* dialog = shownDialog.dialog;
+            QLineEdit* comment = shownDialog.comment;
+            QAbstractButton* ok = shownDialog.ok;
             if (!dialog) return;
             look.stop();
             opened = true;

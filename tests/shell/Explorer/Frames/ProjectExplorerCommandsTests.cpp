@@ -144,6 +144,35 @@ QString WhitePage(const QString& folder, const QString& name) {
   return path;
 }
 
+// A batch of as many documents of the definition, named after it and numbered.
+Qel::CPtr<IBatch> BatchOfDefinedDocuments(IProject* workspace, IDocumentTemplate* definition, const QString& name,
+                                          int documents) {
+  Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew(name);
+  for (int i = 0; i < documents; ++i)
+    batch->GetDocuments()->AddNew(QStringLiteral("%1 %2").arg(name).arg(i + 1))->SetTemplate(definition, 0, 0);
+  return batch;
+}
+
+// The batches' own settings: a data file named after each batch in the folder (made; empty when it cannot be).
+// Defined, not recognised, the documents count as erroneous: the user's standing answer exports them.
+QString ExportEachBatchToADataFileIn(IProject* workspace, const QString& out) {
+  RegisterExportClasses();
+  GetLumoApp().GetShellSettings()->m_dialogFlags.ShowErroneousDocumentExportDialog = false;
+  GetLumoApp().GetShellSettings()->m_skipErroneousDocumentsExport = false;
+  if (!QDir().mkpath(out)) return {};
+  const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
+  options->SetFileFormat(DFF_Csv);
+  options->SetFolder(out);
+  options->SetSubfolderPerBatch(0);
+  options->SetAllowedDocuments(2);
+  options->GetFileNaming()->SetTemplate(Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE"));
+  const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
+  CSyncWriter writer(own.Get());
+  own->SetExportOptions(options.Get());
+  writer.CommitWrite();
+  return out;
+}
+
 }  // namespace
 
 TEST(ProjectExplorerCommands, BatchTypeAndIntegrityErrorsAreOfferedForTheSelectedBatches) {
@@ -667,34 +696,12 @@ TEST(ProjectExplorerCommands, AnExportLetRunOnSaysWhatItDidWhenItHasEndedAndNoth
     IProject* workspace = GetCurrentProject()->GetWorkspace();
     const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Names");
     const auto add = [&](const QString& name, int documents) {
-      Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew(name);
-      for (int i = 0; i < documents; ++i)
-        batch->GetDocuments()
-            ->AddNew(QStringLiteral("%1 %2").arg(name).arg(i + 1))
-            ->SetTemplate(definition.Get(), 0, 0);
-      return batch;
+      return BatchOfDefinedDocuments(workspace, definition.Get(), name, documents);
     };
     const Qel::CPtr<IBatch> alpha = add("Alpha", 2), beta = add("Beta", 1), gamma = add("Gamma", 1),
                             delta = add("Delta", 1);
-    // The batches' own settings: a data file named after each batch in one folder. Defined, not recognised, the
-    // documents count as erroneous: the user's standing answer exports them.
-    RegisterExportClasses();
-    GetLumoApp().GetShellSettings()->m_dialogFlags.ShowErroneousDocumentExportDialog = false;
-    GetLumoApp().GetShellSettings()->m_skipErroneousDocumentsExport = false;
-    const QString out = QDir(folder).filePath("out");
-    ASSERT_TRUE(QDir().mkpath(out));
-    {
-      const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
-      options->SetFileFormat(DFF_Csv);
-      options->SetFolder(out);
-      options->SetSubfolderPerBatch(0);
-      options->SetAllowedDocuments(2);
-      options->GetFileNaming()->SetTemplate(Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE"));
-      const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
-      CSyncWriter writer(own.Get());
-      own->SetExportOptions(options.Get());
-      writer.CommitWrite();
-    }
+    const QString out = ExportEachBatchToADataFileIn(workspace, QDir(folder).filePath("out"));
+    ASSERT_FALSE(out.isEmpty());
     ASSERT_NE(ShownExplorer(frame), nullptr);
     const QString started = Qel::CMessage("MSG_SH_EXPORT_STARTED").Q();
     // Exports the batches, holding the folder until the task waits for it, and lets the task run on then.
@@ -752,31 +759,11 @@ TEST(ProjectExplorerCommands, AnExportLetRunOnWhileItWaitsForAHeldFolderLeavesTh
     IProject* workspace = GetCurrentProject()->GetWorkspace();
     const Qel::CPtr<IDocumentTemplate> definition = workspace->GetDocumentDefinitions()->AddNew("Names");
     const auto add = [&](const QString& name, int documents) {
-      Qel::CPtr<IBatch> batch = workspace->GetBatches()->AddNew(name);
-      for (int i = 0; i < documents; ++i)
-        batch->GetDocuments()
-            ->AddNew(QStringLiteral("%1 %2").arg(name).arg(i + 1))
-            ->SetTemplate(definition.Get(), 0, 0);
-      return batch;
+      return BatchOfDefinedDocuments(workspace, definition.Get(), name, documents);
     };
     const Qel::CPtr<IBatch> idle = add("Idle", 1);
-    RegisterExportClasses();
-    GetLumoApp().GetShellSettings()->m_dialogFlags.ShowErroneousDocumentExportDialog = false;
-    GetLumoApp().GetShellSettings()->m_skipErroneousDocumentsExport = false;
-    const QString out = QDir(folder).filePath("out");
-    ASSERT_TRUE(QDir().mkpath(out));
-    {
-      const Qel::CPtr<IFileExportOptions> options = CreateFileExportOptions();
-      options->SetFileFormat(DFF_Csv);
-      options->SetFolder(out);
-      options->SetSubfolderPerBatch(0);
-      options->SetAllowedDocuments(2);
-      options->GetFileNaming()->SetTemplate(Qel::GetMessageText("MSG_EN_DEFAULT_BATCH_TITLE"));
-      const Qel::CPtr<IBatchType> own = workspace->GetProjectProperties()->GetDefaultBatchType();
-      CSyncWriter writer(own.Get());
-      own->SetExportOptions(options.Get());
-      writer.CommitWrite();
-    }
+    const QString out = ExportEachBatchToADataFileIn(workspace, QDir(folder).filePath("out"));
+    ASSERT_FALSE(out.isEmpty());
     const QString started = Qel::CMessage("MSG_SH_EXPORT_STARTED").Q();
     enum TMeanwhile { WorksOn, ClosesTheProject };
     struct Case {
