@@ -783,6 +783,9 @@ bool CWindow::HandleEvent(QEvent* event) {
   case QEvent::MouseButtonDblClick:
   case QEvent::MouseMove:
   case QEvent::Wheel: {
+    // A disabled window takes no input, nor does a window within one: the owner a modal dialog disables is not to
+    // be worked on under it. Qt hands the event to the filter first; its own handling then ignores it.
+    if (!widget->isEnabled() && event->type() != QEvent::MouseMove) return false;
     MSG msg;
     if (!Internal::TranslateInputEvent(widget, event, msg)) return false;
     if (msg.message == WM_MOUSEMOVE) {
@@ -799,6 +802,7 @@ bool CWindow::HandleEvent(QEvent* event) {
   case QEvent::KeyRelease: {
     // A key without a virtual-key code ('#', '@', a letter of another alphabet, what a dead key leaves) has no
     // WM_KEYDOWN, but its character is typed all the same.
+    if (!widget->isEnabled()) return false;
     MSG msg;
     if (Internal::TranslateInputEvent(widget, event, msg) && Dispatch(msg.message, msg.wParam, msg.lParam, &result))
       return true;
@@ -815,6 +819,7 @@ bool CWindow::HandleEvent(QEvent* event) {
     return true;
   }
   case QEvent::ContextMenu: {
+    if (!widget->isEnabled()) return false;
     auto* ce = static_cast<QContextMenuEvent*>(event);
     return Dispatch(WM_CONTEXTMENU, WPARAM(widget),
                     MAKELPARAM(unsigned(ce->globalPos().x()), unsigned(ce->globalPos().y())), &result);

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace QV_FILE_NS {
@@ -207,6 +211,55 @@ TEST(WexWindow, AHiddenWindowIsNotTheActiveOne) {
   QApplication::setActiveWindow(window.GetSafeHwnd());
   EXPECT_EQ(CWindow::GetActiveWindow(), nullptr);
   window.DestroyWindow();
+}
+
+// Notes the input messages it gets.
+class CInputWindow : public CWindow {
+  WEX_DECLARE_MESSAGE_MAP()
+public:
+  std::vector<UINT> got;
+  LRESULT OnInput(UINT message, WPARAM, LPARAM, bool&) {
+    got.push_back(message);
+    return 0;
+  }
+};
+WEX_MESSAGE_MAP(CInputWindow, CWindow,
+                {MapMessage(WM_LBUTTONDOWN, &CInputWindow::OnInput), MapMessage(WM_LBUTTONUP, &CInputWindow::OnInput),
+                 MapMessage(WM_LBUTTONDBLCLK, &CInputWindow::OnInput),
+                 MapMessage(WM_MOUSEWHEEL, &CInputWindow::OnInput), MapMessage(WM_KEYDOWN, &CInputWindow::OnInput),
+                 MapMessage(WM_CONTEXTMENU, &CInputWindow::OnInput)})
+
+// A window within a disabled one (the owner a modal dialog disables) takes no clicks, wheel, keys or context menu,
+// as a disabled window takes none: a double click on a row of the main window under a modal dialog opened that row.
+// Enabled again, it takes them.
+TEST(WexWindow, AWindowWithinADisabledOneTakesNoInput) {
+  CWindow top;
+  top.Create(nullptr, Qel::CRect(0, 0, 300, 200), {}, WS_VISIBLE);
+  CInputWindow child;
+  child.Create(top, Qel::CRect(10, 10, 100, 80), {}, WS_VISIBLE);
+  QWidget* widget = child.GetSafeHwnd();
+  const auto sendAll = [&] {
+    const QPointF at(20, 20), global = widget->mapToGlobal(QPoint(20, 20));
+    for (const QEvent::Type type :
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
+      QMouseEvent mouse(type, at, global, Qt::LeftButton,
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(widget, &mouse);
+    }
+    QWheelEvent wheel(at, global, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(widget, &key);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), global.toPoint());
+    QApplication::sendEvent(widget, &menu);
+  };
+  top.EnableWindow(false);
+  sendAll();
+  EXPECT_TRUE(child.got.empty()) << child.got.size() << " input messages reached a window within a disabled one";
+  top.EnableWindow(true);
+  sendAll();
+  EXPECT_EQ(child.got, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEWHEEL, WM_KEYDOWN,
+                                          WM_CONTEXTMENU}));
 }
 
 }  // namespace
